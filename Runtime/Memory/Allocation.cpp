@@ -1,0 +1,46 @@
+#include "Runtime/Memory/Allocation.h"
+
+#include <cstring>
+
+#include "Runtime/Memory/MemoryManager.h"
+
+void* AllocateMemory(size_t size, size_t alignment, int32_t label, int32_t options, const char* file, int32_t line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* AllocateMemoryForLabel(size_t size, int32_t label, size_t alignment, const char* file, int32_t line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+}
+
+void* AllocateMemoryForLabelVR(size_t size, int32_t label, size_t alignment, const char* file, int32_t line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+}
+
+void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, int32_t label, int32_t options,
+    const char* file, int32_t line)
+{
+    // A product that wraps would hand out a block smaller than the caller believes.
+    if (size != 0 && count > SIZE_MAX / size)
+        return GetMemoryManager().Allocate(SIZE_MAX, alignment, label, options, file, line);
+    const size_t total = count * size;
+    void* block = GetMemoryManager().Allocate(total, alignment, label, options, file, line);
+    if (block != nullptr)
+        memset(block, 0, total);
+    return block;
+}
+
+void* ReallocateMemory(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
+    const char* file, int32_t line)
+{
+    return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
+}
+
+void FreeMemory(void* pointer, int32_t label)
+{
+    if (pointer == nullptr)
+        return;
+    GetMemoryManager().Deallocate(pointer, label);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The allocation interface every part of the program uses. Each request names a memory label
+// (MemoryLabels.h); the memory manager routes it to the allocator serving that label. All
+// functions may be called from any thread, before main included.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabels.h"
+
+/// Options of a request (a bit set).
+enum AllocateOptions : int32_t
+{
+    kAllocateOptionNone = 0,
+    /// The request may fail: null comes back without the out-of-memory report, and an oversized
+    /// request is reported as a warning instead of an error.
+    kAllocateOptionReturnNullIfOutOfMemory = 1,
+};
+
+/// The alignment every block has at least.
+constexpr size_t kDefaultMemoryAlignment = 16;
+
+/// At least `size` bytes aligned to max(alignment, 16), or null after a report (see options).
+void* AllocateMemory(size_t size, size_t alignment, int32_t label, int32_t options = kAllocateOptionNone,
+    const char* file = "", int32_t line = 0);
+/// AllocateMemory with options 0.
+void* AllocateMemoryForLabel(size_t size, int32_t label, size_t alignment, const char* file = "", int32_t line = 0);
+/// The same entry point for the VR code.
+void* AllocateMemoryForLabelVR(size_t size, int32_t label, size_t alignment, const char* file = "", int32_t line = 0);
+/// count × size bytes filled with zero.
+void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, int32_t label,
+    int32_t options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
+/// Null allocates, size 0 frees and returns null; on failure the old block stays valid.
+void* ReallocateMemory(void* pointer, size_t size, size_t alignment, int32_t label,
+    int32_t options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
+/// Frees a block under the label it was allocated with; null is ignored.
+void FreeMemory(void* pointer, int32_t label);

@@ -1,0 +1,698 @@
+#include "Runtime/Memory/MemoryManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/DebugAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/SplitThreadAllocator.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Memory/TLSAllocator.h"
+#include "Runtime/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Memory/Utilities/CommandLine.h"
+
+namespace
+{
+constexpr size_t kKiB = 1024;
+constexpr size_t kMiB = 1024 * 1024;
+constexpr size_t kMainThreadTempAllocatorSize = 1 * kMiB;
+
+constexpr size_t RoundUp16(size_t size)
+{
+    return (size + 15) & ~size_t(15);
+}
+
+// The manager, the fallback heap and every allocator object activation builds; the debug mode
+// builds fewer, so the normal set bounds the arena.
+constexpr size_t kArenaSize = RoundUp16(sizeof(MemoryManager)) + RoundUp16(sizeof(DynamicHeapAllocator)) +
+    RoundUp16(sizeof(BucketAllocator)) + 10 * RoundUp16(sizeof(DynamicHeapAllocator)) +
+    5 * RoundUp16(sizeof(SplitThreadAllocator)) + 2 * RoundUp16(sizeof(ThreadsafeLinearAllocator)) +
+    RoundUp16(sizeof(TLSAllocator)) + RoundUp16(sizeof(DebugAllocator));
+
+// Constant-initialised: usable by the first allocation, before any constructor has run.
+alignas(16) unsigned char g_Arena[kArenaSize];
+size_t g_ArenaUsed = 0;
+
+template<typename T, typename... Arguments>
+T* PlaceInArena(Arguments&&... arguments)
+{
+    const size_t size = RoundUp16(sizeof(T));
+    if (g_ArenaUsed + size > kArenaSize)
+    {
+        // A programming error: the arena is sized for exactly the objects placed in it.
+        fputs("MemoryManager: static allocator arena exhausted\n", stderr);
+        abort();
+    }
+    void* memory = g_Arena + g_ArenaUsed;
+    g_ArenaUsed += size;
+    return new (memory) T(static_cast<Arguments&&>(arguments)...);
+}
+
+size_t EffectiveAlignment(size_t alignment)
+{
+    if (alignment == 0)
+        alignment = 1;
+    return ((alignment - 1) | 15) + 1;
+}
+
+// The request plus its worst-case padding and bookkeeping must stay representable.
+bool IsOversized(size_t size, size_t effectiveAlignment)
+{
+    return size > SIZE_MAX - (effectiveAlignment - 1) - 65537;
+}
+
+void ReportOversized(int32_t options)
+{
+    const uint32_t mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeInternalError;
+    ReportLogEntry("Overflow in memory allocator.", 0, "", 0, mode);
+}
+
+bool IsTempLabel(int32_t label)
+{
+    return label >= 0 && label <= kMemLastTempLabel;
+}
+
+bool IsCustomLabel(int32_t label)
+{
+    return label >= kMemLabelCount;
+}
+
+// A custom-allocator slot holding a value up to the slot count is free (it links the next free
+// slot); anything larger is an allocator pointer.
+bool IsFreeCustomSlot(uintptr_t value)
+{
+    return value <= static_cast<uintptr_t>(MemoryManager::kMaxCustomAllocators);
+}
+}
+
+namespace MemoryManagerDetail
+{
+MemoryManager* g_MemoryManager = nullptr;
+
+MemoryManager& CreateMemoryManager()
+{
+    // The first allocation happens during static initialisation on the main thread, before any
+    // other thread exists, so the construction needs no lock.
+    if (g_MemoryManager == nullptr)
+    {
+        CurrentThread::EnsureMainThreadRecorded();
+        g_MemoryManager = PlaceInArena<MemoryManager>();
+    }
+    return *g_MemoryManager;
+}
+}
+
+MemoryManager::MemoryManager()
+    : m_NumAllocators(0)
+    , m_Initialized(false)
+    , m_Active(false)
+    , m_DebugAllocatorMode(false)
+    , m_TLSAllocator(nullptr)
+    , m_BucketAllocator(nullptr)
+    , m_FallbackAllocator(nullptr)
+    , m_NextFreeCustomAllocator(0)
+{
+    memset(m_Allocators, 0, sizeof(m_Allocators));
+    memset(m_MainAllocators, 0, sizeof(m_MainAllocators));
+    memset(m_ThreadAllocators, 0, sizeof(m_ThreadAllocators));
+    for (auto& counter : m_PassThroughAllocated)
+        counter.store(0, std::memory_order_relaxed);
+    m_FallbackAllocator = PlaceInArena<DynamicHeapAllocator>(1 * kMiB, 0, true, nullptr, "ALLOC_FALLBACK");
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        m_CustomAllocators[i] = static_cast<uintptr_t>(i + 1);
+    for (auto& route : m_Routes)
+        route = {m_FallbackAllocator, 0};
+}
+
+BaseAllocator* MemoryManager::GetFallbackAllocator() const
+{
+    return m_FallbackAllocator;
+}
+
+void MemoryManager::InitializeMainThreadAllocators()
+{
+    MemoryManager& manager = GetMemoryManager();
+    if (manager.m_Initialized)
+        return;
+    manager.ThreadInitialize(kMainThreadTempAllocatorSize);
+}
+
+void MemoryManager::ActivateAllocators()
+{
+    if (HasARGV("debugallocator"))
+    {
+        m_DebugAllocatorMode = true;
+        DebugAllocator* debugAllocator = PlaceInArena<DebugAllocator>("ALLOC_DEBUG");
+        const char* value = FindFirstValueForARGV("debugallocator");
+        if (value != nullptr && value[0] == '1')
+            debugAllocator->SetGuardMode(DebugAllocator::kGuardReadOnly);
+        else if (value != nullptr && value[0] == '0')
+            debugAllocator->SetGuardMode(DebugAllocator::kGuardReadWrite);
+        else
+            debugAllocator->SetGuardMode(DebugAllocator::kGuardNoAccess);
+        m_Allocators[m_NumAllocators++] = debugAllocator;
+        for (auto& route : m_Routes)
+            route = {debugAllocator, 0};
+    }
+    else
+    {
+        m_BucketAllocator = PlaceInArena<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * kMiB, 1);
+
+        auto addSplit = [this](const char* name, const char* mainName, size_t mainPool, const char* threadName,
+                            size_t threadPool, size_t splitSize) {
+            DynamicHeapAllocator* mainHeap =
+                PlaceInArena<DynamicHeapAllocator>(mainPool, splitSize, false, nullptr, mainName);
+            DynamicHeapAllocator* threadHeap =
+                PlaceInArena<DynamicHeapAllocator>(threadPool, splitSize, true, nullptr, threadName);
+            SplitThreadAllocator* split =
+                PlaceInArena<SplitThreadAllocator>(name, m_BucketAllocator, mainHeap, threadHeap);
+            m_MainAllocators[m_NumAllocators] = mainHeap;
+            m_ThreadAllocators[m_NumAllocators] = threadHeap;
+            m_Allocators[m_NumAllocators++] = split;
+            return split;
+        };
+
+        BaseAllocator* defaultAllocator =
+            addSplit("ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", 4 * kMiB, "ALLOC_DEFAULT_THREAD", 1 * kMiB, 1024);
+        BaseAllocator* tempJob = PlaceInArena<ThreadsafeLinearAllocator>(1 * kMiB, 64, "ALLOC_TEMP_JOB");
+        m_Allocators[m_NumAllocators++] = tempJob;
+        BaseAllocator* tempBackgroundJob =
+            PlaceInArena<ThreadsafeLinearAllocator>(1 * kMiB, 64, "ALLOC_TEMP_BACKGROUND_JOB");
+        m_Allocators[m_NumAllocators++] = tempBackgroundJob;
+        SplitThreadAllocator* gfx =
+            addSplit("ALLOC_GFX", "ALLOC_GFX_MAIN", 4 * kMiB, "ALLOC_GFX_THREAD", 1 * kMiB, 0);
+        BaseAllocator* cacheObjects = addSplit("ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN", 8 * kMiB,
+            "ALLOC_CACHEOBJECTS_THREAD", 2 * kMiB, 0);
+        BaseAllocator* typeTree =
+            addSplit("ALLOC_TYPETREE", "ALLOC_TYPETREE_MAIN", 4 * kMiB, "ALLOC_TYPETREE_THREAD", 1 * kMiB, 0);
+        BaseAllocator* profiler =
+            addSplit("ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", 4 * kMiB, "ALLOC_PROFILER_THREAD", 4 * kMiB, 0);
+
+        for (auto& route : m_Routes)
+            route = {defaultAllocator, 0};
+        m_Routes[kMemTempJobAlloc] = {tempJob, 0};
+        m_Routes[kMemTempBackgroundJobAlloc] = {tempBackgroundJob, 0};
+        for (int32_t label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                 kMemBatchedGeometry, kMemTexture})
+            m_Routes[label] = {gfx, kMemGfxThread};
+        m_Routes[kMemGfxThread] = {gfx->GetThreadHeap(), 0};
+        for (int32_t label : {kMemTextureCache, kMemSerialization, kMemFile})
+            m_Routes[label] = {cacheObjects, 0};
+        for (int32_t label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+            m_Routes[label] = {profiler, 0};
+        m_Routes[kMemTypeTree] = {typeTree, 0};
+        for (auto& route : m_Routes)
+        {
+            if (route.allocator == defaultAllocator)
+                route.alternativeLabel = kMemThread;
+        }
+        m_Routes[kMemBootstrap] = {m_FallbackAllocator, kMemThread};
+    }
+
+    m_TLSAllocator = PlaceInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
+    m_Routes[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
+    m_Allocators[m_NumAllocators++] = m_TLSAllocator;
+    m_Initialized = true;
+    m_Active = true;
+}
+
+void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
+{
+    const bool mainThread = CurrentThread::IsMainThread();
+    if (mainThread && !m_Initialized)
+        ActivateAllocators();
+    if (m_DebugAllocatorMode || m_TLSAllocator == nullptr)
+        return;
+    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, "", 0);
+    if (memory == nullptr)
+        return;
+    StackAllocator* stack =
+        new (memory) StackAllocator(tempAllocatorSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
+    m_TLSAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!CurrentThread::IsMainThread())
+    {
+        if (m_BucketAllocator != nullptr)
+            m_BucketAllocator->ThreadCleanup();
+        return;
+    }
+    TearDown();
+}
+
+void MemoryManager::TearDown()
+{
+    m_TLSAllocator = nullptr;
+    m_Active = false;
+    // The objects live in the arena: only their destructors run, the arena is never reused.
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        if (m_MainAllocators[i] != nullptr)
+            m_MainAllocators[i]->~BaseAllocator();
+        if (m_ThreadAllocators[i] != nullptr)
+            m_ThreadAllocators[i]->~BaseAllocator();
+        m_Allocators[i] = m_MainAllocators[i] = m_ThreadAllocators[i] = nullptr;
+    }
+    m_NumAllocators = 0;
+    if (m_BucketAllocator != nullptr)
+    {
+        m_BucketAllocator->~BucketAllocator();
+        m_BucketAllocator = nullptr;
+    }
+    for (auto& route : m_Routes)
+        route = {m_FallbackAllocator, 0};
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::TempAllocatorFrameMaintenance()
+{
+    if (m_TLSAllocator != nullptr)
+        m_TLSAllocator->FrameMaintenance(false);
+}
+
+size_t MemoryManager::GetTempAllocatorSize() const
+{
+    if (m_TLSAllocator == nullptr)
+        return 0;
+    StackAllocator* stack = m_TLSAllocator->GetCurrentAllocator();
+    return stack != nullptr ? stack->GetBlockSize() : 0;
+}
+
+bool MemoryManager::SetTempAllocatorRequestedSize(size_t size)
+{
+    if (m_TLSAllocator == nullptr || size < 1 * kMiB)
+        return false;
+    StackAllocator* stack = m_TLSAllocator->GetCurrentAllocator();
+    if (stack == nullptr)
+        return false;
+    stack->SetRequestedSize(size);
+    return true;
+}
+
+BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
+{
+    if (IsCustomLabel(label))
+    {
+        const int32_t slot = label - kMemLabelCount;
+        if (slot >= kMaxCustomAllocators || IsFreeCustomSlot(m_CustomAllocators[slot]))
+            return nullptr;
+        return reinterpret_cast<BaseAllocator*>(m_CustomAllocators[slot]);
+    }
+    if (label < 0)
+        return nullptr;
+    if (m_DebugAllocatorMode && label != kMemTempAlloc)
+        return m_Allocators[0];
+    return m_Routes[label].allocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
+{
+    if (IsCustomLabel(label))
+    {
+        MutexAutoLock lock(const_cast<Mutex&>(m_CustomAllocatorMutex));
+        return AllocatorForLabel(label);
+    }
+    return AllocatorForLabel(label);
+}
+
+int32_t MemoryManager::RemapLabel(int32_t label) const
+{
+    if (label < 0 || IsCustomLabel(label))
+        return label;
+    const int32_t alternative = m_Routes[label].alternativeLabel;
+    return alternative != 0 ? alternative : label;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
+    int32_t line)
+{
+    if (size == 0)
+        size = 1;
+    const size_t effectiveAlignment = EffectiveAlignment(alignment);
+    if (IsOversized(size, effectiveAlignment))
+    {
+        ReportOversized(options);
+        return nullptr;
+    }
+    if (!m_Active)
+        return m_FallbackAllocator->Allocate(size, effectiveAlignment);
+
+    void* block;
+    if constexpr (kMemoryPassThrough)
+    {
+        block = PassThroughAllocate(size, effectiveAlignment, label);
+    }
+    else
+    {
+        if (label == kMemTempAlloc)
+        {
+            block = m_TLSAllocator->Allocate(size, effectiveAlignment);
+            if (block == nullptr)
+                return Allocate(size, alignment, kMemTempOverflow, options, file, line);
+            return block;
+        }
+        BaseAllocator* allocator = AllocatorForLabel(label);
+        if (allocator == nullptr)
+        {
+            ReportLogEntry("Allocation with a memory label that has no allocator.", 0, "", 0, kLogModeInternalError);
+            return nullptr;
+        }
+        block = allocator->Allocate(size, effectiveAlignment);
+    }
+    if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+    return block;
+}
+
+void MemoryManager::Deallocate(void* pointer, int32_t label)
+{
+    if (pointer == nullptr)
+        return;
+    if constexpr (kMemoryPassThrough)
+    {
+        // Blocks taken before activation live in the fallback heap; everything else is malloc's,
+        // whether or not the manager is still active (static destructors free after tear-down).
+        if (m_FallbackAllocator->Contains(pointer))
+            m_FallbackAllocator->Deallocate(pointer);
+        else
+            PassThroughDeallocate(pointer, label);
+        return;
+    }
+    if (!m_Active)
+    {
+        FreeBySearch(pointer);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (!m_TLSAllocator->TryDeallocate(pointer))
+            AllocatorForLabel(kMemTempOverflow)->Deallocate(pointer);
+        return;
+    }
+    if (IsTempLabel(label))
+    {
+        AllocatorForLabel(label)->Deallocate(pointer);
+        return;
+    }
+    BaseAllocator* allocator = AllocatorForLabel(label);
+    if (allocator != nullptr && allocator->TryDeallocate(pointer))
+        return;
+    FreeBySearch(pointer);
+}
+
+BaseAllocator* MemoryManager::FindOwner(const void* pointer)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        if (allocator->IsAvailableOnCurrentThread() && allocator->Contains(pointer))
+            return allocator;
+    }
+    return GetAllocatorContainingPtr(pointer);
+}
+
+void MemoryManager::FreeBySearch(void* pointer)
+{
+    if (BaseAllocator* owner = FindOwner(pointer))
+    {
+        owner->Deallocate(pointer);
+        return;
+    }
+    // No allocator of ours owns it: after activation it came from the C library (a block taken
+    // before the manager routed anything is always in the fallback heap).
+    if (m_Active)
+        free(pointer);
+}
+
+void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
+    const char* file, int32_t line)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(pointer, label);
+        return nullptr;
+    }
+    const size_t effectiveAlignment = EffectiveAlignment(alignment);
+    if (IsOversized(size, effectiveAlignment))
+    {
+        ReportOversized(options);
+        return nullptr;
+    }
+    if (!m_Active)
+        return m_FallbackAllocator->Reallocate(pointer, size, effectiveAlignment);
+
+    if constexpr (kMemoryPassThrough)
+    {
+        if (m_FallbackAllocator->Contains(pointer))
+            return MoveBlock(m_FallbackAllocator, pointer, size, alignment, label, options, file, line);
+        void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);
+        if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+        return block;
+    }
+
+    if (IsTempLabel(label))
+    {
+        BaseAllocator* allocator = label == kMemTempAlloc ? m_TLSAllocator : AllocatorForLabel(label);
+        void* block = allocator->Reallocate(pointer, size, effectiveAlignment);
+        // Only a block the temporary allocator does not hold may be retried elsewhere: label 3's
+        // allocator cannot move a block it does not own.
+        if (block == nullptr && label != kMemTempOverflow && !allocator->Contains(pointer))
+            return Reallocate(pointer, size, alignment, kMemTempOverflow, options, file, line);
+        return block;
+    }
+
+    BaseAllocator* allocator = AllocatorForLabel(label);
+    if (allocator != nullptr && allocator->Contains(pointer))
+    {
+        void* block = allocator->Reallocate(pointer, size, effectiveAlignment);
+        if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+        return block;
+    }
+
+    BaseAllocator* owner = FindOwner(pointer);
+    if (owner == nullptr)
+    {
+        ReportLogEntry("ReallocateMemory: the block belongs to no allocator.", 0, "", 0, kLogModeInternalError);
+        return nullptr;
+    }
+    return MoveBlock(owner, pointer, size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, int32_t label,
+    int32_t options, const char* file, int32_t line)
+{
+    void* block = Allocate(size, alignment, label, options, file, line);
+    if (block == nullptr)
+        return nullptr;
+    const size_t oldSize = owner->GetPtrSize(pointer);
+    memcpy(block, pointer, oldSize < size ? oldSize : size);
+    owner->Deallocate(pointer);
+    return block;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* pointer)
+{
+    if (m_FallbackAllocator->Contains(pointer))
+        return m_FallbackAllocator;
+    {
+        MutexAutoLock lock(m_CustomAllocatorMutex);
+        for (uintptr_t slot : m_CustomAllocators)
+        {
+            if (!IsFreeCustomSlot(slot) && reinterpret_cast<BaseAllocator*>(slot)->Contains(pointer))
+                return reinterpret_cast<BaseAllocator*>(slot);
+        }
+    }
+    if (m_TLSAllocator != nullptr && m_TLSAllocator->Contains(pointer))
+        return m_TLSAllocator;
+    return nullptr;
+}
+
+int32_t MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+{
+    MutexAutoLock lock(m_CustomAllocatorMutex);
+    if (m_NextFreeCustomAllocator >= kMaxCustomAllocators)
+    {
+        ReportLogEntry("MemoryManager::AddCustomAllocator: no free custom allocator slot.", 0, "", 0,
+            kLogModeInternalError);
+        return -1;
+    }
+    const int32_t slot = m_NextFreeCustomAllocator;
+    m_NextFreeCustomAllocator = static_cast<int32_t>(m_CustomAllocators[slot]);
+    m_CustomAllocators[slot] = reinterpret_cast<uintptr_t>(allocator);
+    return kMemLabelCount + slot;
+}
+
+BaseAllocator* MemoryManager::GetCustomAllocator(int32_t label)
+{
+    MutexAutoLock lock(m_CustomAllocatorMutex);
+    return IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
+}
+
+BaseAllocator* MemoryManager::RemoveCustomAllocator(int32_t label)
+{
+    MutexAutoLock lock(m_CustomAllocatorMutex);
+    if (!IsCustomLabel(label))
+        return nullptr;
+    BaseAllocator* allocator = AllocatorForLabel(label);
+    if (allocator == nullptr)
+        return nullptr;
+    const int32_t slot = label - kMemLabelCount;
+    m_CustomAllocators[slot] = static_cast<uintptr_t>(m_NextFreeCustomAllocator);
+    m_NextFreeCustomAllocator = slot;
+    return allocator;
+}
+
+size_t MemoryManager::GetTotalAllocatedMemory()
+{
+    if constexpr (kMemoryPassThrough)
+    {
+        size_t total = 0;
+        for (const auto& counter : m_PassThroughAllocated)
+            total += counter.load(std::memory_order_relaxed);
+        return total;
+    }
+    size_t total = m_BucketAllocator != nullptr ? m_BucketAllocator->GetAllocatedMemorySize() : 0;
+    for (int i = 0; i < m_NumAllocators; ++i)
+        total += m_Allocators[i]->GetAllocatedMemorySize();
+    MutexAutoLock lock(m_CustomAllocatorMutex);
+    for (uintptr_t slot : m_CustomAllocators)
+    {
+        if (!IsFreeCustomSlot(slot))
+            total += reinterpret_cast<BaseAllocator*>(slot)->GetAllocatedMemorySize();
+    }
+    return total;
+}
+
+size_t MemoryManager::GetTotalReservedMemory()
+{
+    if constexpr (kMemoryPassThrough)
+        return GetTotalAllocatedMemory();
+    size_t total = m_BucketAllocator != nullptr ? m_BucketAllocator->GetReservedMemorySize() : 0;
+    for (int i = 0; i < m_NumAllocators; ++i)
+        total += m_Allocators[i]->GetReservedMemorySize();
+    MutexAutoLock lock(m_CustomAllocatorMutex);
+    for (uintptr_t slot : m_CustomAllocators)
+    {
+        if (!IsFreeCustomSlot(slot))
+            total += reinterpret_cast<BaseAllocator*>(slot)->GetReservedMemorySize();
+    }
+    return total;
+}
+
+size_t MemoryManager::GetTotalUnusedReservedMemory()
+{
+    return GetTotalReservedMemory() - GetTotalAllocatedMemory();
+}
+
+void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file)
+{
+    constexpr size_t kMessageBufferSize = 32 * kKiB;
+    constexpr const char* kPlainMessage = "Could not allocate memory: System out of memory!\n";
+    char stackBuffer[512];
+    char* buffer = static_cast<char*>(
+        Allocate(kMessageBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+    const size_t bufferSize = buffer != nullptr ? kMessageBufferSize : sizeof(stackBuffer);
+    char* text = buffer != nullptr ? buffer : stackBuffer;
+
+    const int written = snprintf(text, bufferSize,
+        "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. "
+        "MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+        size, alignment, GetLabelName(label), line, file != nullptr ? file : "");
+    if (written < 0 || static_cast<size_t>(written) >= bufferSize)
+    {
+        PrintConsole("%s", kPlainMessage);
+        ReportLogEntry(kPlainMessage, 0, "", 0, kLogModeFatalError);
+    }
+    else if (buffer != nullptr)
+    {
+        size_t length = static_cast<size_t>(written);
+        if (bufferSize - length > 16)
+        {
+            length += static_cast<size_t>(snprintf(text + length, bufferSize - length, "Memory overview\n\n"));
+            for (int i = 0; i < m_NumAllocators; ++i)
+            {
+                const BaseAllocator* allocator = m_Allocators[i];
+                char lineText[256];
+                const int lineLength = snprintf(lineText, sizeof(lineText),
+                    "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                    allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                    allocator->GetReservedMemorySize());
+                if (lineLength < 0 || lineLength > 255)
+                    continue;
+                if (static_cast<size_t>(lineLength) >= bufferSize - length)
+                    break;
+                memcpy(text + length, lineText, static_cast<size_t>(lineLength) + 1);
+                length += static_cast<size_t>(lineLength);
+            }
+        }
+        PrintConsole("%s", text);
+        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+    }
+    else
+    {
+        PrintConsole("%s", text);
+        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+    }
+    if (buffer != nullptr)
+        Deallocate(buffer, kMemTempAlloc);
+}
+
+size_t MemoryManager::GetPassThroughAllocatedMemory(int32_t label) const
+{
+    if (label < 0)
+        return 0;
+    return m_PassThroughAllocated[label < kMemLabelCount ? label : kMemLabelCount].load(std::memory_order_relaxed);
+}
+
+// The pass-through build keeps the label's byte count and leaves each block to malloc.
+void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, int32_t label)
+{
+    void* block = nullptr;
+    if (posix_memalign(&block, alignment, size) != 0)
+        return nullptr;
+    if (label >= 0)
+        m_PassThroughAllocated[label < kMemLabelCount ? label : kMemLabelCount].fetch_add(
+            malloc_usable_size(block), std::memory_order_relaxed);
+    return block;
+}
+
+void MemoryManager::PassThroughDeallocate(void* pointer, int32_t label)
+{
+    if (label >= 0)
+        m_PassThroughAllocated[label < kMemLabelCount ? label : kMemLabelCount].fetch_sub(
+            malloc_usable_size(pointer), std::memory_order_relaxed);
+    free(pointer);
+}
+
+void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t alignment, int32_t label)
+{
+    void* block = PassThroughAllocate(size, alignment, label);
+    if (block == nullptr)
+        return nullptr;
+    const size_t oldSize = malloc_usable_size(pointer);
+    memcpy(block, pointer, oldSize < size ? oldSize : size);
+    PassThroughDeallocate(pointer, label);
+    return block;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The one process-wide object behind the allocation interface (Allocation.h). It owns the
+// allocators, routes each request by its memory label, keeps the per-thread temporary allocators,
+// answers statistics and writes the out-of-memory report.
+//
+// It is built by the first allocation of the process, before main, and serves every label from
+// the fallback heap until the main thread's start-up (InitializeMainThreadAllocators) builds the
+// full allocator set and turns routing on. The manager and its allocators live in a static arena
+// and never touch the heap for themselves.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/MemoryLabels.h"
+
+class BaseAllocator;
+class BucketAllocator;
+class DynamicHeapAllocator;
+class TLSAllocator;
+
+/// True in builds where every block comes from malloc (the sanitizer builds), so that the
+/// sanitizers see each block; labels and per-label statistics are kept.
+#if defined(QUELT_MEMORY_PASSTHROUGH) && QUELT_MEMORY_PASSTHROUGH
+constexpr bool kMemoryPassThrough = true;
+#else
+constexpr bool kMemoryPassThrough = false;
+#endif
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomAllocators = 512;
+
+    MemoryManager();
+
+    // The work behind Allocation.h; see there. Any thread.
+    void* Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file, int32_t line);
+    void* Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
+        int32_t line);
+    void Deallocate(void* pointer, int32_t label);
+
+    /// Main thread, once, at core start-up: builds the allocator set and the main thread's 1 MiB
+    /// temporary allocator. Does nothing when already initialised.
+    static void InitializeMainThreadAllocators();
+    /// Every engine thread before its entry function, with its temporary block size.
+    void ThreadInitialize(size_t tempAllocatorSize);
+    /// Every engine thread after its entry function; on the main thread this tears the manager down.
+    void ThreadCleanup();
+    /// Main thread: once per frame with false, once at shut-down with true.
+    void FrameMaintenance(bool cleanup);
+    /// The calling thread's temporary allocator only.
+    void TempAllocatorFrameMaintenance();
+    /// Block size of the calling thread's temporary allocator; 0 without one.
+    size_t GetTempAllocatorSize() const;
+    /// False unless a temporary allocator exists and size ≥ 1 MiB.
+    bool SetTempAllocatorRequestedSize(size_t size);
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+
+    BaseAllocator* GetAllocatorForLabel(int32_t label) const;
+    BaseAllocator* GetAllocatorContainingPtr(const void* pointer);
+    /// The label another thread should use for memory it will own or free.
+    int32_t RemapLabel(int32_t label) const;
+
+    /// Registers a custom allocator; its label (143 and up), or -1 when the table is full.
+    int32_t AddCustomAllocator(BaseAllocator* allocator);
+    BaseAllocator* GetCustomAllocator(int32_t label);
+    /// Unregisters and returns the label's allocator.
+    BaseAllocator* RemoveCustomAllocator(int32_t label);
+
+    void ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file);
+
+    bool IsInitialized() const { return m_Initialized; }
+    bool IsActive() const { return m_Active; }
+    bool IsDebugAllocatorMode() const { return m_DebugAllocatorMode; }
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocator(int index) const { return m_Allocators[index]; }
+    BaseAllocator* GetFallbackAllocator() const;
+    BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
+    /// Bytes handed out under a label in the pass-through build (0 in other builds).
+    size_t GetPassThroughAllocatedMemory(int32_t label) const;
+
+private:
+    struct LabelRoute
+    {
+        BaseAllocator* allocator;
+        int32_t alternativeLabel;
+    };
+
+    void ActivateAllocators();
+    BaseAllocator* AllocatorForLabel(int32_t label) const;
+    BaseAllocator* FindOwner(const void* pointer);
+    void FreeBySearch(void* pointer);
+    /// Moves a block of `owner` into a new block under `label`; the old block stays on failure.
+    void* MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
+        const char* file, int32_t line);
+    void TearDown();
+    void* PassThroughAllocate(size_t size, size_t alignment, int32_t label);
+    void* PassThroughReallocate(void* pointer, size_t size, size_t alignment, int32_t label);
+    void PassThroughDeallocate(void* pointer, int32_t label);
+
+    int32_t m_NumAllocators;
+    bool m_Initialized;
+    bool m_Active;
+    bool m_DebugAllocatorMode;
+    TLSAllocator* m_TLSAllocator;
+    BucketAllocator* m_BucketAllocator;
+    DynamicHeapAllocator* m_FallbackAllocator;
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    BaseAllocator* m_MainAllocators[kMaxAllocators];
+    BaseAllocator* m_ThreadAllocators[kMaxAllocators];
+    Mutex m_CustomAllocatorMutex;
+    uintptr_t m_CustomAllocators[kMaxCustomAllocators];
+    int32_t m_NextFreeCustomAllocator;
+    LabelRoute m_Routes[kMemLabelCount];
+    std::atomic<size_t> m_PassThroughAllocated[kMemLabelCount + 1];
+};
+
+namespace MemoryManagerDetail
+{
+extern MemoryManager* g_MemoryManager;
+MemoryManager& CreateMemoryManager();
+}
+
+/// The manager, built on first use (the first allocation of the process). Any thread.
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManagerDetail::g_MemoryManager;
+    return manager != nullptr ? *manager : MemoryManagerDetail::CreateMemoryManager();
+}

@@ -1,0 +1,33 @@
+// The test runners' main: starts the engine core the way the player does (command line first,
+// then the main thread's allocators), runs the tests, and shuts the core down again.
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Utilities/CommandLine.h"
+
+int main(int argc, char** argv)
+{
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+
+    // gtest removes its own flags from the vector it is given; the engine keeps the full one.
+    std::vector<char*> testArguments(argv, argv + argc + 1);
+    int testArgumentCount = argc;
+    testing::InitGoogleTest(&testArgumentCount, testArguments.data());
+    const int result = RUN_ALL_TESTS();
+
+    MemoryManager& manager = GetMemoryManager();
+    manager.FrameMaintenance(true);
+    manager.ThreadCleanup();
+
+    fflush(stdout);
+    fflush(stderr);
+    if constexpr (kMemoryPassThrough)
+        return result;
+    // The heaps are gone: the test framework's static destructors must not run on them.
+    _exit(result);
+}

@@ -1,0 +1,54 @@
+# Helpers that keep every module built the same way.
+#
+# Engine code is compiled into OBJECT libraries so that self-registering code (type records,
+# runtime initialisers, module registrations, the replaced operator new) is never dropped by the
+# linker: the player and the test runners link the objects themselves, not an archive.
+
+# quelt_module(NAME SOURCES... [DEPENDS modules...] [LIBS libraries...])
+function(quelt_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  quelt_project_warnings(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
+endfunction()
+
+# quelt_module_tests(RUNNER SOURCES...): adds a module's test sources to the object library of a
+# layer's test runner, so that each layer links one test executable.
+function(quelt_module_tests runner)
+  if(NOT QUELT_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT TARGET ${runner}Objects)
+    add_library(${runner}Objects OBJECT)
+    target_link_libraries(${runner}Objects PUBLIC GTest::gtest GTest::gmock)
+    quelt_project_warnings(${runner}Objects)
+  endif()
+  target_sources(${runner}Objects PRIVATE ${ARGN})
+endfunction()
+
+# quelt_test_runner(RUNNER MODULES...): links a layer's test objects with the test main (which
+# starts the engine core as a real process does) and the engine modules they test, and registers
+# every test case with ctest.
+function(quelt_test_runner runner)
+  if(NOT QUELT_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${runner} ${PROJECT_SOURCE_DIR}/Tests/TestMain.cpp)
+  quelt_project_warnings(${runner})
+  target_link_libraries(${runner} PRIVATE ${runner}Objects ${ARGN})
+  target_link_libraries(${runner}Objects PUBLIC ${ARGN})
+  gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+endfunction()
+
+# quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program.
+function(quelt_benchmark name)
+  if(NOT QUELT_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;MODULES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  quelt_project_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,44 @@
+# Compiler, flags, launcher and linker for every target of the project.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(WARNING "QueltPlayer is built with g++; ${CMAKE_CXX_COMPILER_ID} is not supported")
+endif()
+
+# Floating-point results are compared exactly in tests and stored in files: no contraction into
+# fused multiply-adds and no fast-math. -mcx16 enables the 16-byte compare-and-swap the lock-free
+# containers rely on. No -march=native: the binary must run on any x86-64 machine.
+add_compile_options(-ffp-contract=off -fno-fast-math -mcx16 -fno-strict-aliasing)
+
+find_program(QUELT_CCACHE ccache)
+if(QUELT_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${QUELT_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${QUELT_CCACHE}")
+endif()
+
+find_program(QUELT_MOLD mold)
+if(QUELT_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# QUELT_SANITIZE=address,undefined (or thread) builds the whole tree with those sanitizers. The
+# memory manager then hands every block to malloc so the sanitizer sees each one.
+set(QUELT_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
+if(QUELT_SANITIZE)
+  add_compile_options(-fsanitize=${QUELT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${QUELT_SANITIZE})
+  add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
+endif()
+
+# Warnings are errors in our own code only; quelt_project_warnings() applies them per target.
+function(quelt_project_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
