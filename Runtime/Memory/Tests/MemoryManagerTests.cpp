@@ -1,1 +1,371 @@
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/STLAllocator.h"
+
+namespace
+{
+// Taken by a static constructor, before main activates the manager.
+struct PreMainAllocation
+{
+    void* block = nullptr;
+    bool managerWasActive = true;
+    bool servedByFallback = false;
+
+    PreMainAllocation()
+    {
+        managerWasActive = GetMemoryManager().IsActive();
+        block = AllocateMemory(40, 16, kMemDefault);
+        servedByFallback = GetMemoryManager().GetFallbackAllocator()->Contains(block);
+    }
+} g_PreMainAllocation;
+
+uintptr_t AddressOf(const void* pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer);
+}
+
+bool RoutesLikeTheRealManager()
+{
+    return !kMemoryPassThrough && !GetMemoryManager().IsDebugAllocatorMode();
+}
+
+// Serves a custom label from malloc and counts what it holds.
+class CountingAllocator : public BaseAllocator
+{
+public:
+    CountingAllocator() : BaseAllocator("COUNTING") {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* block = nullptr;
+        if (posix_memalign(&block, alignment, size) != 0)
+            return nullptr;
+        ++liveBlocks;
+        return block;
+    }
+    void* Reallocate(void* pointer, size_t size, size_t alignment) override { return nullptr; }
+    void Deallocate(void* pointer) override
+    {
+        --liveBlocks;
+        free(pointer);
+    }
+    bool Contains(const void* pointer) const override { return liveBlocks > 0; }
+    size_t GetPtrSize(const void* pointer) const override { return 0; }
+
+    int liveBlocks = 0;
+};
+}
+
+TEST(MemoryManager, AllocationBeforeMainIsServedByTheFallbackHeapAndFreedAfterActivation)
+{
+    ASSERT_NE(g_PreMainAllocation.block, nullptr);
+    EXPECT_FALSE(g_PreMainAllocation.managerWasActive);
+    EXPECT_TRUE(g_PreMainAllocation.servedByFallback);
+    ASSERT_TRUE(GetMemoryManager().IsActive());
+
+    BaseAllocator* fallback = GetMemoryManager().GetFallbackAllocator();
+    const size_t allocatedBefore = fallback->GetAllocatedMemorySize();
+    FreeMemory(g_PreMainAllocation.block, kMemDefault);
+    EXPECT_LT(fallback->GetAllocatedMemorySize(), allocatedBefore);
+    g_PreMainAllocation.block = nullptr;
+}
+
+TEST(MemoryManager, BlocksHaveAtLeastSixteenByteAlignmentAndSizeZeroIsServed)
+{
+    struct Row
+    {
+        size_t size;
+        size_t alignment;
+        size_t expectedAlignment;
+    };
+    const Row rows[] = {
+        {0, 16, 16},    // size 0 is served as one byte
+        {1, 4, 16},     // small alignments are raised to 16
+        {1, 8, 16},
+        {24, 1, 16},
+        {100, 64, 64},  // larger powers of two are kept
+        {5000, 128, 128},
+        {3 * 1024 * 1024, 256, 256},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << " alignment " << row.alignment);
+        void* block = AllocateMemory(row.size, row.alignment, kMemDefault);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(AddressOf(block) % row.expectedAlignment, 0u);
+        memset(block, 0xAB, row.size == 0 ? 1 : row.size);
+        FreeMemory(block, kMemDefault);
+    }
+}
+
+TEST(MemoryManager, OversizedRequestsAreRefusedWithTheOverflowMessage)
+{
+    const size_t sizes[] = {SIZE_MAX - 65535, SIZE_MAX, SIZE_MAX - 65536 - 14};
+    for (size_t size : sizes)
+    {
+        for (int32_t options : {kAllocateOptionNone, kAllocateOptionReturnNullIfOutOfMemory})
+        {
+            SCOPED_TRACE(testing::Message() << "size " << size << " options " << options);
+            testing::internal::CaptureStdout();
+            void* block = AllocateMemory(size, 16, kMemDefault, options);
+            const std::string output = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(block, nullptr);
+            EXPECT_EQ(output, "Overflow in memory allocator.\n");
+        }
+    }
+}
+
+TEST(MemoryManager, ZeroedAllocationWhoseSizeWrapsIsRefused)
+{
+    testing::internal::CaptureStdout();
+    void* block = AllocateZeroedMemory(SIZE_MAX / 8 + 2, 8, 16, kMemDefault);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(output, "Overflow in memory allocator.\n");
+
+    unsigned char* zeroed = static_cast<unsigned char*>(AllocateZeroedMemory(100, 3, 16, kMemDefault));
+    ASSERT_NE(zeroed, nullptr);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(zeroed[i], 0) << i;
+    FreeMemory(zeroed, kMemDefault);
+}
+
+TEST(MemoryManager, FailedRequestReportsOutOfMemoryWithTheAllocatorOverview)
+{
+    const size_t huge = size_t(1) << 50;
+    testing::internal::CaptureStdout();
+    void* block = AllocateMemory(huge, 16, kMemDefault, kAllocateOptionNone, "Huge.cpp", 42);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(block, nullptr);
+    const std::string expectedHead =
+        "Could not allocate memory: System out of memory!\nTrying to allocate: 1125899906842624B with 16 alignment. "
+        "MemoryLabel: Default\nAllocation happend at: Line:42 in Huge.cpp\nMemory overview\n\n[ ";
+    EXPECT_NE(output.find(expectedHead), std::string::npos) << output;
+    for (int i = 0; i < GetMemoryManager().GetAllocatorCount(); ++i)
+    {
+        const std::string line = std::string("[ ") + GetMemoryManager().GetAllocator(i)->GetName() + " ] used: ";
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(MemoryManager, RequestThatMayFailReturnsNullWithoutReport)
+{
+    testing::internal::CaptureStdout();
+    void* block = AllocateMemory(size_t(1) << 50, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(output.find("Could not allocate memory"), std::string::npos) << output;
+}
+
+TEST(MemoryManager, OutOfMemoryReportNamesSizeAlignmentAndLabel)
+{
+    testing::internal::CaptureStdout();
+    GetMemoryManager().ReportOutOfMemory(1073741824, 16, kMemDefault, 7, "Site.cpp");
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string expected =
+        "Could not allocate memory: System out of memory!\nTrying to allocate: 1073741824B with 16 alignment. "
+        "MemoryLabel: Default\nAllocation happend at: Line:7 in Site.cpp\nMemory overview\n\n[ ";
+    EXPECT_EQ(output.compare(0, expected.size(), expected), 0) << output;
+    const std::string firstLine = std::string("[ ") + GetMemoryManager().GetAllocator(0)->GetName() + " ] used: ";
+    EXPECT_EQ(output.find("[ "), output.find(firstLine));
+    if (RoutesLikeTheRealManager())
+    {
+        EXPECT_EQ(std::string(GetMemoryManager().GetAllocator(0)->GetName()), "ALLOC_DEFAULT");
+    }
+}
+
+TEST(MemoryLabels, NamesComeFromTheTableAndCustomLabelsAreCustom)
+{
+    struct Row
+    {
+        int32_t label;
+        const char* name;
+    };
+    const Row rows[] = {
+        {0, "TempLabels"}, {1, "TempAlloc"}, {9, "NewDelete"}, {68, "String"}, {117, "Yaml"},
+        {126, "Bootstrap"}, {142, "AssetReference"}, {143, "Custom"}, {100000, "Custom"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        EXPECT_STREQ(GetLabelName(row.label), row.name);
+    }
+}
+
+TEST(MemoryManager, RemapLabelGivesTheAlternativeLabel)
+{
+    if (!RoutesLikeTheRealManager())
+        GTEST_SKIP() << "routing differs in debug-allocator mode";
+    struct Row
+    {
+        int32_t label;
+        int32_t remapped;
+    };
+    const Row rows[] = {
+        {kMemTempAlloc, kMemTempJobAlloc}, {kMemDynamicGeometry, kMemGfxThread}, {kMemTexture, kMemGfxThread},
+        {kMemDefault, kMemThread}, {kMemTempJobAlloc, kMemTempJobAlloc}, {kMemGfxThread, kMemGfxThread},
+        {kMemTypeTree, kMemTypeTree}, {kMemBootstrap, kMemThread}, {200, 200},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(GetMemoryManager().RemapLabel(row.label), row.remapped);
+    }
+}
+
+TEST(MemoryManager, LabelsRouteToTheirAllocators)
+{
+    if (!RoutesLikeTheRealManager())
+        GTEST_SKIP() << "routing differs in debug-allocator mode";
+    struct Row
+    {
+        int32_t label;
+        const char* allocator;
+    };
+    const Row rows[] = {
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"}, {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
+        {kMemTempBackgroundJobAlloc, "ALLOC_TEMP_BACKGROUND_JOB"}, {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemVertexData, "ALLOC_GFX"}, {kMemGfxThread, "ALLOC_GFX_THREAD"}, {kMemFile, "ALLOC_CACHEOBJECTS"},
+        {kMemSerialization, "ALLOC_CACHEOBJECTS"}, {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+        {kMemTypeTree, "ALLOC_TYPETREE"}, {kMemBootstrap, "ALLOC_FALLBACK"}, {kMemString, "ALLOC_DEFAULT"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(row.label);
+        ASSERT_NE(allocator, nullptr);
+        EXPECT_STREQ(allocator->GetName(), row.allocator);
+    }
+}
+
+TEST(MemoryManager, ReallocationKeepsContentsWhenTheBlockMovesBetweenAllocators)
+{
+    struct Row
+    {
+        int32_t fromLabel;
+        int32_t toLabel;
+        size_t fromSize;
+        size_t toSize;
+    };
+    const Row rows[] = {
+        {kMemDefault, kMemDefault, 32, 4096},
+        {kMemDefault, kMemSerialization, 200, 100},
+        {kMemTempAlloc, kMemTempAlloc, 64, 300000},
+        {kMemVertexData, kMemDefault, 5000, 9000},
+        {kMemDefault, kMemDefault, 9000, 16},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.fromLabel << " -> " << row.toLabel);
+        unsigned char* block = static_cast<unsigned char*>(AllocateMemory(row.fromSize, 16, row.fromLabel));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < row.fromSize; ++i)
+            block[i] = static_cast<unsigned char>(i * 7);
+        unsigned char* moved = static_cast<unsigned char*>(ReallocateMemory(block, row.toSize, 16, row.toLabel));
+        ASSERT_NE(moved, nullptr);
+        const size_t kept = row.fromSize < row.toSize ? row.fromSize : row.toSize;
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(moved[i], static_cast<unsigned char>(i * 7)) << i;
+        FreeMemory(moved, row.toLabel);
+    }
+}
+
+TEST(MemoryManager, ReallocateOfNullAllocatesAndOfSizeZeroFrees)
+{
+    void* block = ReallocateMemory(nullptr, 48, 16, kMemDefault);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(ReallocateMemory(block, 0, 16, kMemDefault), nullptr);
+}
+
+TEST(MemoryManager, ArrayNewFreedThroughTheNewDeleteLabelIsReleased)
+{
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    char* block = new char[3000];
+    memset(block, 1, 3000);
+    EXPECT_GT(GetMemoryManager().GetTotalAllocatedMemory(), before);
+    FreeMemory(block, kMemNewDelete);
+    EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
+}
+
+TEST(MemoryManager, EveryFormOfNewAndDeleteRoundTrips)
+{
+    struct alignas(64) Wide
+    {
+        char bytes[64];
+    };
+    int* single = new int(5);
+    delete single;
+    int* array = new int[10];
+    delete[] array;
+    int* nothrowSingle = new (std::nothrow) int(6);
+    ASSERT_NE(nothrowSingle, nullptr);
+    delete nothrowSingle;
+    Wide* aligned = new Wide;
+    EXPECT_EQ(AddressOf(aligned) % 64, 0u);
+    delete aligned;
+    Wide* alignedArray = new Wide[3];
+    EXPECT_EQ(AddressOf(alignedArray) % 64, 0u);
+    delete[] alignedArray;
+    void* empty = operator new(0);
+    ASSERT_NE(empty, nullptr);
+    operator delete(empty);
+    EXPECT_EQ(operator new(SIZE_MAX, std::nothrow), nullptr);
+}
+
+TEST(MemoryManager, ContainersWithALabelAllocateThroughTheManager)
+{
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    {
+        std::vector<int, stl_allocator<int, kMemDefault>> numbers;
+        for (int i = 0; i < 10000; ++i)
+            numbers.push_back(i);
+        EXPECT_GE(GetMemoryManager().GetTotalAllocatedMemory(), before + 10000 * sizeof(int));
+        EXPECT_EQ(numbers[9999], 9999);
+    }
+    EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
+}
+
+TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeLabel)
+{
+    CountingAllocator first;
+    CountingAllocator second;
+    CountingAllocator third;
+    MemoryManager& manager = GetMemoryManager();
+    const int32_t firstLabel = manager.AddCustomAllocator(&first);
+    EXPECT_EQ(firstLabel, 143);
+    EXPECT_EQ(manager.AddCustomAllocator(&second), firstLabel + 1);
+    EXPECT_STREQ(GetLabelName(firstLabel), "Custom");
+
+    void* block = AllocateMemory(64, 16, firstLabel + 1);
+    ASSERT_NE(block, nullptr);
+    if (!kMemoryPassThrough)
+    {
+        EXPECT_EQ(second.liveBlocks, 1);
+    }
+    FreeMemory(block, firstLabel + 1);
+    EXPECT_EQ(second.liveBlocks, 0);
+
+    EXPECT_EQ(manager.RemoveCustomAllocator(firstLabel), &first);
+    EXPECT_EQ(manager.GetCustomAllocator(firstLabel), nullptr);
+    EXPECT_EQ(manager.AddCustomAllocator(&third), firstLabel);
+    EXPECT_EQ(manager.GetCustomAllocator(firstLabel), &third);
+    manager.RemoveCustomAllocator(firstLabel);
+    manager.RemoveCustomAllocator(firstLabel + 1);
+}
+
+TEST(MemoryManager, TemporaryAllocatorSizeRequestsBelowOneMebibyteAreRefused)
+{
+    MemoryManager& manager = GetMemoryManager();
+    const size_t before = manager.GetTempAllocatorSize();
+    EXPECT_FALSE(manager.SetTempAllocatorRequestedSize(512 * 1024));
+    EXPECT_EQ(manager.GetTempAllocatorSize(), before);
+}
