@@ -14,11 +14,15 @@ class BucketAllocator;
 class DynamicHeapAllocator : public BaseAllocator
 {
 public:
-    /// splitSize 0 sends every request to the large-pool list.
+    /// Pools of poolSize bytes; requests whose rounded size is below splitSize use pools of their
+    /// own (0 sends every request to the large-pool list). bucketAllocator may be null.
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, BucketAllocator* bucketAllocator,
         const char* name);
+    /// Returns every pool and direct block to the C library.
     ~DynamicHeapAllocator() override;
 
+    // See BaseAllocator. With locking any thread; without it the main thread, except Contains and
+    // GetPtrSize, which any thread may call.
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     void Deallocate(void* pointer) override;
@@ -27,18 +31,41 @@ public:
     size_t GetPtrSize(const void* pointer) const override;
     bool CheckIntegrity() override;
 
+    /// Size of each new pool. Any thread.
     size_t GetPoolSize() const { return m_PoolSize; }
 
+    /// The C-library calls beneath the heap: a 16-aligned allocation and its release.
+    using SystemAllocateFunction = void* (*)(size_t size);
+    using SystemFreeFunction = void (*)(void* memory);
+    /// Replaces the C-library calls (tests use it to refuse memory). Only before the first allocation.
+    void SetSystemMemoryFunctions(SystemAllocateFunction allocate, SystemFreeFunction release);
+
 private:
+    struct PoolListNode
+    {
+        PoolListNode* m_Previous;
+        PoolListNode* m_Next;
+    };
     struct PoolElement;
     struct LargeAllocation;
 
+    void* AllocateFromPools(PoolListNode& list, size_t size, size_t roundedSize, size_t alignment);
+    void* AllocateDirect(size_t size, size_t alignment);
+    void* RegisterPoolBlock(PoolElement* pool, void* block);
+    PoolElement* FindPool(const void* pointer) const;
+    LargeAllocation* FindLargeAllocation(const void* pointer) const;
+    void LinkPoolAtFront(PoolListNode& list, PoolElement* pool);
+    void ReleasePool(PoolElement* pool);
+    void ReleaseLargeAllocation(LargeAllocation* allocation);
+
     BucketAllocator* m_BucketAllocator;
     size_t m_SplitSize;
-    PoolElement* m_SmallPools;
-    PoolElement* m_LargePools;
+    PoolListNode m_SmallPools;
+    PoolListNode m_LargePools;
     mutable Mutex m_Mutex;
     bool m_UseLocking;
     uint32_t m_PoolSize;
     LargeAllocation* m_FirstLargeAllocation;
+    SystemAllocateFunction m_SystemAllocate;
+    SystemFreeFunction m_SystemFree;
 };

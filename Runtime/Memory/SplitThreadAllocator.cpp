@@ -1,25 +1,295 @@
-// TEMP stub: forwards to malloc until the real implementation lands.
 #include "Runtime/Memory/SplitThreadAllocator.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <malloc.h>
-namespace {
-void* StubAlloc(size_t s, size_t a) { void* p = nullptr; return posix_memalign(&p, a < 16 ? 16 : a, s) == 0 ? p : nullptr; }
-void* StubRealloc(void* p, size_t s, size_t a) { if (!p) return StubAlloc(s, a); if (!s) { free(p); return nullptr; } void* n = StubAlloc(s, a); if (!n) return nullptr; size_t o = malloc_usable_size(p); memcpy(n, p, o < s ? o : s); free(p); return n; }
+#include <new>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+
+// The main-thread heap has no lock, so only the main thread may change it. A thread that frees
+// one of its blocks therefore only records the pointer here; the main thread carries the frees
+// out at its next heap allocation, at frame maintenance and at its clean-up.
+struct SplitThreadAllocator::DeferredFreeList
+{
+    // Grown through the thread heap, which any thread may use.
+    void** m_Blocks;
+    uint32_t m_Count;
+    uint32_t m_Capacity;
+    // Set with the first queued pointer; the main thread tests it without the lock.
+    std::atomic<bool> m_Pending;
+    DynamicHeapAllocator* m_MainThreadHeap;
+    DynamicHeapAllocator* m_ThreadHeap;
+    Mutex m_Mutex;
+
+    DeferredFreeList(DynamicHeapAllocator* mainThreadHeap, DynamicHeapAllocator* threadHeap)
+        : m_Blocks(nullptr)
+        , m_Count(0)
+        , m_Capacity(0)
+        , m_Pending(false)
+        , m_MainThreadHeap(mainThreadHeap)
+        , m_ThreadHeap(threadHeap)
+    {
+    }
+};
+
+namespace
+{
+constexpr uint32_t kSplitMinimumDeferredCapacity = 128;
+
+// Serialises the creation (and release) of every split allocator's deferred-free list. Built at
+// load, long before any thread but the main one exists.
+Mutex g_SplitDeferredListMutex;
 }
 
-SplitThreadAllocator::SplitThreadAllocator(const char* name, BucketAllocator* b, DynamicHeapAllocator* m, DynamicHeapAllocator* t) : BaseAllocator(name), m_BucketAllocator(b), m_MainThreadHeap(m), m_ThreadHeap(t), m_DeferredFrees(nullptr) {}
-SplitThreadAllocator::~SplitThreadAllocator() {}
-void* SplitThreadAllocator::Allocate(size_t s, size_t a) { return StubAlloc(s, a); }
-void* SplitThreadAllocator::Reallocate(void* p, size_t s, size_t a) { return StubRealloc(p, s, a); }
-void SplitThreadAllocator::Deallocate(void* p) { free(p); }
-bool SplitThreadAllocator::Contains(const void*) const { return false; }
-size_t SplitThreadAllocator::GetPtrSize(const void* p) const { return malloc_usable_size(const_cast<void*>(p)); }
-bool SplitThreadAllocator::TryDeallocate(void*) { return false; }
-bool SplitThreadAllocator::CheckIntegrity() { return true; }
-size_t SplitThreadAllocator::GetAllocatedMemorySize() const { return 0; }
-size_t SplitThreadAllocator::GetReservedMemorySize() const { return 0; }
-size_t SplitThreadAllocator::GetOverheadMemorySize() const { return 0; }
-void SplitThreadAllocator::ThreadCleanup() {}
-void SplitThreadAllocator::FrameMaintenance(bool) {}
+SplitThreadAllocator::SplitThreadAllocator(const char* name, BucketAllocator* bucketAllocator,
+    DynamicHeapAllocator* mainThreadHeap, DynamicHeapAllocator* threadHeap)
+    : BaseAllocator(name)
+    , m_BucketAllocator(bucketAllocator)
+    , m_MainThreadHeap(mainThreadHeap)
+    , m_ThreadHeap(threadHeap)
+    , m_DeferredFrees(nullptr)
+{
+}
+
+SplitThreadAllocator::~SplitThreadAllocator()
+{
+    ReleaseDeferredFrees();
+}
+
+DynamicHeapAllocator* SplitThreadAllocator::CurrentHeap() const
+{
+    return CurrentThread::IsMainThread() ? m_MainThreadHeap : m_ThreadHeap;
+}
+
+DynamicHeapAllocator* SplitThreadAllocator::OtherHeap() const
+{
+    return CurrentThread::IsMainThread() ? m_ThreadHeap : m_MainThreadHeap;
+}
+
+SplitThreadAllocator::DeferredFreeList* SplitThreadAllocator::GetOrCreateDeferredFrees()
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list != nullptr)
+        return list;
+    MutexAutoLock lock(g_SplitDeferredListMutex);
+    list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list != nullptr)
+        return list;
+    void* memory = AllocateMemory(sizeof(DeferredFreeList), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    list = new (memory) DeferredFreeList(m_MainThreadHeap, m_ThreadHeap);
+    m_DeferredFrees.store(list, std::memory_order_release);
+    return list;
+}
+
+bool SplitThreadAllocator::QueueDeferredFree(void* pointer)
+{
+    DeferredFreeList* list = GetOrCreateDeferredFrees();
+    if (list == nullptr)
+        return false;
+    MutexAutoLock lock(list->m_Mutex);
+    if (list->m_Count + 1 > list->m_Capacity)
+    {
+        uint32_t capacity = list->m_Capacity * 2;
+        if (capacity < kSplitMinimumDeferredCapacity)
+            capacity = kSplitMinimumDeferredCapacity;
+        void* blocks = list->m_ThreadHeap->Reallocate(list->m_Blocks, capacity * sizeof(void*), 16);
+        if (blocks == nullptr)
+        {
+            ReportLogEntry("SplitThreadAllocator: could not grow the deferred free list.", 0, __FILE__, __LINE__,
+                kLogModeError);
+            return false;
+        }
+        list->m_Blocks = static_cast<void**>(blocks);
+        list->m_Capacity = capacity;
+    }
+    list->m_Blocks[list->m_Count++] = pointer;
+    list->m_Pending.store(true, std::memory_order_release);
+    return true;
+}
+
+void SplitThreadAllocator::DrainDeferredFrees()
+{
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return;
+    MutexAutoLock lock(list->m_Mutex);
+    list->m_Pending.store(false, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < list->m_Count; ++i)
+        list->m_MainThreadHeap->Deallocate(list->m_Blocks[i]);
+    list->m_Count = 0;
+}
+
+void SplitThreadAllocator::ReleaseDeferredFrees()
+{
+    MutexAutoLock creationLock(g_SplitDeferredListMutex);
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return;
+    DrainDeferredFrees();
+    // Normally a clean-up frame maintenance has released the array already.
+    if (list->m_Blocks != nullptr)
+        list->m_ThreadHeap->Deallocate(list->m_Blocks);
+    m_DeferredFrees.store(nullptr, std::memory_order_release);
+    list->~DeferredFreeList();
+    FreeMemory(list, kMemManager);
+}
+
+void* SplitThreadAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (m_BucketAllocator != nullptr && alignment <= 16 && size <= m_BucketAllocator->GetLargestSize())
+    {
+        if (void* block = m_BucketAllocator->Allocate(size, alignment))
+            return block;
+    }
+    if (CurrentThread::IsMainThread())
+    {
+        const DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+        if (list != nullptr && list->m_Pending.load(std::memory_order_acquire))
+            DrainDeferredFrees();
+        return m_MainThreadHeap->Allocate(size, alignment);
+    }
+    return m_ThreadHeap->Allocate(size, alignment);
+}
+
+void SplitThreadAllocator::Deallocate(void* pointer)
+{
+    TryDeallocate(pointer);
+}
+
+bool SplitThreadAllocator::TryDeallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return true;
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(pointer))
+        return true;
+    if (CurrentThread::IsMainThread())
+        return m_MainThreadHeap->TryDeallocate(pointer) || m_ThreadHeap->TryDeallocate(pointer);
+    if (m_ThreadHeap->TryDeallocate(pointer))
+        return true;
+    // Only the main heap's own blocks may wait for the main thread: anything else would be dropped
+    // silently by the drain, so it goes back to the caller's normal free path instead.
+    if (!m_MainThreadHeap->Contains(pointer))
+        return false;
+    return QueueDeferredFree(pointer);
+}
+
+void* SplitThreadAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment);
+    if (size == 0)
+    {
+        Deallocate(pointer);
+        return nullptr;
+    }
+
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
+    {
+        if (alignment <= 16 && size <= m_BucketAllocator->GetLargestSize())
+        {
+            if (void* block = m_BucketAllocator->Reallocate(pointer, size, alignment))
+                return block;
+        }
+        void* block = Allocate(size, alignment);
+        if (block == nullptr)
+            return nullptr;
+        const size_t oldSize = m_BucketAllocator->GetPtrSize(pointer);
+        memcpy(block, pointer, oldSize < size ? oldSize : size);
+        m_BucketAllocator->Deallocate(pointer);
+        return block;
+    }
+
+    DynamicHeapAllocator* currentHeap = CurrentHeap();
+    if (currentHeap->Contains(pointer))
+        return currentHeap->Reallocate(pointer, size, alignment);
+
+    DynamicHeapAllocator* otherHeap = OtherHeap();
+    if (!otherHeap->Contains(pointer))
+    {
+        // Its size could not be known, so nothing can be copied.
+        ReportLogEntry("SplitThreadAllocator::Reallocate: the block belongs to neither heap.", 0, __FILE__,
+            __LINE__, kLogModeInternalError);
+        return nullptr;
+    }
+    const size_t oldSize = otherHeap->GetPtrSize(pointer);
+    void* block = currentHeap->Allocate(size, alignment);
+    if (block == nullptr)
+        return nullptr;
+    memcpy(block, pointer, oldSize < size ? oldSize : size);
+    // Off the main thread this queues the main-heap block for the main thread to free.
+    Deallocate(pointer);
+    return block;
+}
+
+bool SplitThreadAllocator::Contains(const void* pointer) const
+{
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
+        return true;
+    return CurrentHeap()->Contains(pointer) || OtherHeap()->Contains(pointer);
+}
+
+size_t SplitThreadAllocator::GetPtrSize(const void* pointer) const
+{
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
+        return m_BucketAllocator->GetPtrSize(pointer);
+    if (m_MainThreadHeap->Contains(pointer))
+        return m_MainThreadHeap->GetPtrSize(pointer);
+    if (m_ThreadHeap->Contains(pointer))
+        return m_ThreadHeap->GetPtrSize(pointer);
+    return 0;
+}
+
+bool SplitThreadAllocator::CheckIntegrity()
+{
+    bool intact = m_ThreadHeap->CheckIntegrity();
+    if (CurrentThread::IsMainThread())
+        intact = m_MainThreadHeap->CheckIntegrity() && intact;
+    return intact;
+}
+
+size_t SplitThreadAllocator::GetAllocatedMemorySize() const
+{
+    return m_MainThreadHeap->GetAllocatedMemorySize() + m_ThreadHeap->GetAllocatedMemorySize();
+}
+
+size_t SplitThreadAllocator::GetReservedMemorySize() const
+{
+    return m_MainThreadHeap->GetReservedMemorySize() + m_ThreadHeap->GetReservedMemorySize();
+}
+
+size_t SplitThreadAllocator::GetOverheadMemorySize() const
+{
+    return m_MainThreadHeap->GetOverheadMemorySize() + m_ThreadHeap->GetOverheadMemorySize();
+}
+
+void SplitThreadAllocator::ThreadCleanup()
+{
+    if (CurrentThread::IsMainThread())
+        ReleaseDeferredFrees();
+}
+
+void SplitThreadAllocator::FrameMaintenance(bool cleanup)
+{
+    // Draining touches the main heap, which belongs to the main thread.
+    if (!CurrentThread::IsMainThread())
+        return;
+    DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list == nullptr)
+        return;
+    DrainDeferredFrees();
+    if (!cleanup)
+        return;
+    {
+        MutexAutoLock lock(list->m_Mutex);
+        list->m_ThreadHeap->Deallocate(list->m_Blocks);
+        list->m_Blocks = nullptr;
+        list->m_Capacity = 0;
+    }
+    ThreadCleanup();
+}

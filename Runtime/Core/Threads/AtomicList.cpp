@@ -1,1 +1,59 @@
-// TEMP stub
+#include "Runtime/Core/Threads/AtomicList.h"
+
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Threads/AtomicPair.h"
+
+// Unlike the stack's counter, this tag is the owner's version and repeats by design (additions
+// keep it), so a pair read word by word could match a swap while mixing two moments. Every guess
+// here therefore starts from a consistent 16-byte read, and a failed swap's found value is used
+// afterwards.
+
+AtomicNode* AtomicList::Load(uint64_t& tag) const
+{
+    const AtomicPair::Value value = AtomicPair::Read(&m_Head);
+    tag = AtomicPair::WordOf(value);
+    return AtomicPair::PointerOf<AtomicNode>(value);
+}
+
+void AtomicList::Init(AtomicNode* head, uint64_t tag)
+{
+    m_Head = head;
+    m_Tag = tag;
+}
+
+AtomicNode* AtomicList::TakeIfTag(AtomicNode* expectedHead, uint64_t tag)
+{
+    if (expectedHead == nullptr)
+        return nullptr;
+    const AtomicPair::Value expected = AtomicPair::Pack(expectedHead, tag);
+    const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, AtomicPair::Pack(nullptr, tag + 1));
+    return found == expected ? expectedHead : nullptr;
+}
+
+bool AtomicList::AddIfTag(AtomicNode* first, AtomicNode* last, uint64_t tag)
+{
+    AtomicPair::Value expected = AtomicPair::Read(&m_Head);
+    for (;;)
+    {
+        if (AtomicPair::WordOf(expected) != tag)
+            return false;
+        __atomic_store_n(&last->m_Next, AtomicPair::PointerOf<AtomicNode>(expected), __ATOMIC_RELAXED);
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, AtomicPair::Pack(first, tag));
+        if (found == expected)
+            return true;
+        expected = found;
+    }
+}
+
+AtomicNode* AtomicList::Exchange(uint64_t tag)
+{
+    AtomicPair::Value expected = AtomicPair::Read(&m_Head);
+    const AtomicPair::Value desired = AtomicPair::Pack(nullptr, tag);
+    for (;;)
+    {
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
+        if (found == expected)
+            return AtomicPair::PointerOf<AtomicNode>(expected);
+        expected = found;
+    }
+}

@@ -1,1 +1,90 @@
-// TEMP stub
+#include "Runtime/Core/Threads/AtomicStack.h"
+
+#include <new>
+
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Threads/AtomicPair.h"
+#include "Runtime/Memory/Allocation.h"
+
+// The pair is first read word by word (no locked instruction on the uncontended path) and the
+// swap validates it; after a failed swap the value the swap found is used, which is consistent.
+// A popped node's m_Next may be rewritten by a concurrent push of the same node, so links are
+// accessed atomically; the stale value is then discarded by the failing swap.
+
+void AtomicStack::Push(AtomicNode* node)
+{
+    PushAll(node, node);
+}
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);
+    for (;;)
+    {
+        __atomic_store_n(&last->m_Next, AtomicPair::PointerOf<AtomicNode>(expected), __ATOMIC_RELAXED);
+        const AtomicPair::Value desired = AtomicPair::Pack(first, AtomicPair::WordOf(expected) + 1);
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
+        if (found == expected)
+            return;
+        expected = found;
+    }
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);
+    for (;;)
+    {
+        AtomicNode* head = AtomicPair::PointerOf<AtomicNode>(expected);
+        if (head == nullptr)
+            return nullptr;
+        AtomicNode* next = __atomic_load_n(&head->m_Next, __ATOMIC_RELAXED);
+        const AtomicPair::Value desired = AtomicPair::Pack(next, AtomicPair::WordOf(expected) + 1);
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
+        if (found == expected)
+            return head;
+        expected = found;
+    }
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);
+    for (;;)
+    {
+        AtomicNode* head = AtomicPair::PointerOf<AtomicNode>(expected);
+        if (head == nullptr)
+            return nullptr;
+        const AtomicPair::Value desired = AtomicPair::Pack(nullptr, AtomicPair::WordOf(expected) + 1);
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
+        if (found == expected)
+            return head;
+        expected = found;
+    }
+}
+
+bool AtomicStack::IsEmpty() const
+{
+    return __atomic_load_n(&m_Head, __ATOMIC_ACQUIRE) == nullptr;
+}
+
+uint64_t AtomicStack::GetTag() const
+{
+    return __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    void* memory = AllocateMemory(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) AtomicStack();
+}
+
+void DestroyAtomicStack(AtomicStack* stack)
+{
+    if (stack == nullptr)
+        return;
+    stack->~AtomicStack();
+    FreeMemory(stack, kMemThread);
+}

@@ -1,1 +1,404 @@
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/BucketAllocator.h"
+
+namespace
+{
+constexpr size_t kBucketTestBlockSize = 4 * 1024 * 1024;
+// Pages one 4 MiB block yields, and blocks per page of the 16- and 128-byte buckets.
+constexpr int kBucketTestPagesPerBlock = 254;
+constexpr int kBucketTestBlocksPerPage16 = 1023;
+constexpr int kBucketTestBlocksPerPage128 = 127;
+
+// The manager's configuration: granularity 16, eight sizes, one 4 MiB block.
+class BucketAllocatorFixture : public testing::Test
+{
+protected:
+    BucketAllocator m_Allocator{"ALLOC_BUCKET_TEST", 16, 8, kBucketTestBlockSize, 1};
+};
+
+uint8_t BucketTestPatternByte(const void* block, size_t offset)
+{
+    return static_cast<uint8_t>((reinterpret_cast<uintptr_t>(block) >> 4) * 31 + offset);
+}
+
+void FillBucketTestPattern(void* block, size_t size)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(block);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = BucketTestPatternByte(block, i);
+}
+
+bool HasBucketTestPattern(const void* block, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(block);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] != BucketTestPatternByte(block, i))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(BucketAllocatorFixture, RequestsAreRoundedUpToTheirBucketAndOthersAreRefused)
+{
+    struct Row
+    {
+        size_t size;
+        size_t alignment;
+        size_t bucketSize; // 0: refused
+    };
+    const Row rows[] = {
+        {0, 16, 16},   // size 0 uses the smallest bucket
+        {1, 16, 16},
+        {16, 16, 16},
+        {17, 16, 32},
+        {48, 8, 48},
+        {100, 1, 112},
+        {128, 16, 128},
+        {129, 16, 0},  // above the largest size
+        {16, 32, 0},   // alignment above 16
+        {128, 64, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << " alignment " << row.alignment);
+        void* block = m_Allocator.Allocate(row.size, row.alignment);
+        EXPECT_EQ(m_Allocator.CanAllocate(row.size, row.alignment), row.bucketSize != 0);
+        if (row.bucketSize == 0)
+        {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        EXPECT_TRUE(m_Allocator.Contains(block));
+        EXPECT_EQ(m_Allocator.GetPtrSize(block), row.bucketSize);
+        m_Allocator.Deallocate(block);
+    }
+    EXPECT_EQ(m_Allocator.GetLargestSize(), 128u);
+}
+
+TEST_F(BucketAllocatorFixture, BlocksOfOneBucketNeverOverlapAndAFreedBlockIsReusedFirst)
+{
+    void* first = m_Allocator.Allocate(32, 16);
+    void* second = m_Allocator.Allocate(32, 16);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const intptr_t distance = static_cast<char*>(second) - static_cast<char*>(first);
+    EXPECT_GE(distance < 0 ? -distance : distance, 32);
+    m_Allocator.Deallocate(first);
+    EXPECT_EQ(m_Allocator.Allocate(17, 16), first);
+    m_Allocator.Deallocate(first);
+    m_Allocator.Deallocate(second);
+}
+
+TEST_F(BucketAllocatorFixture, ReallocateKeepsBlocksThatAreLargeEnoughAndMovesTheRest)
+{
+    struct Row
+    {
+        size_t newSize;
+        bool samePointer;
+        size_t newBucketSize; // 0: refused, the old block stays
+    };
+    const Row rows[] = {
+        {40, true, 48},
+        {48, true, 48},
+        {100, false, 112},
+        {129, false, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "48 -> " << row.newSize);
+        void* block = m_Allocator.Allocate(48, 16);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(m_Allocator.GetPtrSize(block), 48u);
+        FillBucketTestPattern(block, 48);
+        std::vector<uint8_t> original(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + 48);
+        const size_t allocatedBefore = m_Allocator.GetAllocatedMemorySize();
+
+        void* result = m_Allocator.Reallocate(block, row.newSize, 16);
+        if (row.newBucketSize == 0)
+        {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_TRUE(HasBucketTestPattern(block, 48));
+            EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), allocatedBefore);
+            m_Allocator.Deallocate(block);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result == block, row.samePointer);
+        EXPECT_EQ(m_Allocator.GetPtrSize(result), row.newBucketSize);
+        EXPECT_EQ(memcmp(result, original.data(), 48), 0);
+        EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), allocatedBefore - 48 + row.newBucketSize);
+        m_Allocator.Deallocate(result);
+    }
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+}
+
+TEST_F(BucketAllocatorFixture, ReallocateOfNullAllocatesAndToSizeZeroFrees)
+{
+    void* block = m_Allocator.Reallocate(nullptr, 20, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(m_Allocator.GetPtrSize(block), 32u);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 32u);
+    EXPECT_EQ(m_Allocator.Reallocate(block, 0, 16), nullptr);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Allocator.Allocate(32, 16), block);
+    m_Allocator.Deallocate(block);
+}
+
+TEST_F(BucketAllocatorFixture, PointersFromElsewhereAreNotOwned)
+{
+    int onTheStack = 0;
+    std::unique_ptr<char, decltype(&free)> onTheHeap(static_cast<char*>(malloc(64)), &free);
+    struct Row
+    {
+        const char* name;
+        void* pointer;
+    };
+    const Row rows[] = {
+        {"stack", &onTheStack},
+        {"C library heap", onTheHeap.get()},
+        {"null", nullptr},
+    };
+    void* live = m_Allocator.Allocate(64, 16);
+    ASSERT_NE(live, nullptr);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(m_Allocator.Contains(row.pointer));
+        EXPECT_EQ(m_Allocator.GetPtrSize(row.pointer), 0u);
+        EXPECT_FALSE(m_Allocator.TryDeallocate(row.pointer));
+        EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 64u);
+    }
+    EXPECT_TRUE(m_Allocator.TryDeallocate(live));
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Allocator.Allocate(64, 16), live);
+    m_Allocator.Deallocate(live);
+}
+
+TEST_F(BucketAllocatorFixture, StatisticsCountBucketSizesAndTheReservedBlock)
+{
+    EXPECT_EQ(m_Allocator.GetReservedMemorySize(), kBucketTestBlockSize);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Allocator.GetPeakAllocatedMemorySize(), 0u);
+
+    void* small = m_Allocator.Allocate(10, 16);
+    void* middle = m_Allocator.Allocate(40, 16);
+    void* large = m_Allocator.Allocate(128, 16);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 16u + 48u + 128u);
+    EXPECT_EQ(m_Allocator.GetPeakAllocatedMemorySize(), 16u + 48u + 128u);
+
+    m_Allocator.Deallocate(middle);
+    m_Allocator.Deallocate(large);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 16u);
+    EXPECT_EQ(m_Allocator.GetPeakAllocatedMemorySize(), 16u + 48u + 128u);
+    // Reuse does not raise the peak past its old height.
+    void* again = m_Allocator.Allocate(128, 16);
+    EXPECT_EQ(m_Allocator.GetPeakAllocatedMemorySize(), 16u + 48u + 128u);
+    EXPECT_EQ(m_Allocator.GetOverheadMemorySize(), 0u);
+    EXPECT_EQ(m_Allocator.GetReservedMemorySize(), kBucketTestBlockSize);
+
+    m_Allocator.Deallocate(small);
+    m_Allocator.Deallocate(again);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+}
+
+TEST_F(BucketAllocatorFixture, AfterTheBlocksPagesAreCutOnlyBucketsHoldingFreedBlocksServe)
+{
+    // One page goes to the 16-byte bucket, the other 253 to the 128-byte bucket.
+    void* small = m_Allocator.Allocate(16, 16);
+    ASSERT_NE(small, nullptr);
+    std::vector<void*> large;
+    for (;;)
+    {
+        void* block = m_Allocator.Allocate(128, 16);
+        if (block == nullptr)
+            break;
+        large.push_back(block);
+        ASSERT_LE(large.size(), size_t(kBucketTestPagesPerBlock * kBucketTestBlocksPerPage128));
+    }
+    EXPECT_EQ(large.size(), size_t((kBucketTestPagesPerBlock - 1) * kBucketTestBlocksPerPage128));
+    EXPECT_FALSE(m_Allocator.CanBucketGrow(128));
+    EXPECT_EQ(m_Allocator.GetReservedMemorySize(), kBucketTestBlockSize);
+
+    // A bucket that never got a page now meets the exhausted block.
+    EXPECT_TRUE(m_Allocator.CanBucketGrow(32));
+    EXPECT_EQ(m_Allocator.Allocate(32, 16), nullptr);
+    EXPECT_FALSE(m_Allocator.CanBucketGrow(32));
+
+    // A freed block is still served by its exhausted bucket.
+    void* freed = large.back();
+    large.pop_back();
+    m_Allocator.Deallocate(freed);
+    EXPECT_EQ(m_Allocator.Allocate(128, 16), freed);
+    large.push_back(freed);
+
+    // The 16-byte bucket serves the rest of its page, then it too stops.
+    std::vector<void*> smalls{small};
+    for (int i = 1; i < kBucketTestBlocksPerPage16; ++i)
+    {
+        void* block = m_Allocator.Allocate(1, 16);
+        ASSERT_NE(block, nullptr) << "block " << i;
+        smalls.push_back(block);
+    }
+    EXPECT_TRUE(m_Allocator.CanBucketGrow(16));
+    EXPECT_EQ(m_Allocator.Allocate(16, 16), nullptr);
+    EXPECT_FALSE(m_Allocator.CanBucketGrow(16));
+
+    for (void* block : large)
+        EXPECT_TRUE(m_Allocator.TryDeallocate(block));
+    for (void* block : smalls)
+        EXPECT_TRUE(m_Allocator.TryDeallocate(block));
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(m_Allocator.GetPeakAllocatedMemorySize(),
+        size_t((kBucketTestPagesPerBlock - 1) * kBucketTestBlocksPerPage128) * 128 + kBucketTestBlocksPerPage16 * 16);
+}
+
+TEST(BucketAllocator, AnAllocatorWithoutAnyBlockServesNothing)
+{
+    BucketAllocator allocator("ALLOC_BUCKET_TEST", 16, 8, kBucketTestBlockSize, 0);
+    for (size_t size : {size_t(1), size_t(64), size_t(128)})
+    {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(allocator.CanBucketGrow(size));
+        EXPECT_EQ(allocator.Allocate(size, 16), nullptr);
+    }
+    EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
+TEST(BucketAllocator, UnsupportedConfigurationsAreReportedAndServeNothing)
+{
+    struct Row
+    {
+        const char* name;
+        size_t granularity;
+        int32_t numSizes;
+        size_t blockSize;
+        int32_t maxBlocks;
+    };
+    const Row rows[] = {
+        {"granularity not a power of two", 24, 4, kBucketTestBlockSize, 1},
+        {"largest size beyond a page", 16, 1024, kBucketTestBlockSize, 1},
+        {"block size not whole pages", 16, 8, kBucketTestBlockSize + 100, 1},
+        {"block size of a single page", 16, 8, 16 * 1024, 1},
+        {"more blocks than the cursor can index", 16, 8, kBucketTestBlockSize, 257},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        testing::internal::CaptureStdout();
+        BucketAllocator allocator("ALLOC_BUCKET_TEST", row.granularity, row.numSizes, row.blockSize, row.maxBlocks);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find("BucketAllocator: unsupported configuration"), std::string::npos) << output;
+        EXPECT_EQ(allocator.Allocate(16, 16), nullptr);
+        EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+    }
+}
+
+namespace
+{
+// Each thread allocates blocks of every size class, writes a pattern into them and hands them
+// to the next thread, which checks and frees them. The live set catches a block handed out
+// twice; the pattern catches blocks that overlap.
+struct BucketHandOff
+{
+    BucketAllocator* allocator = nullptr;
+    Mutex mutex;
+    std::deque<std::pair<void*, size_t>> inboxes[4];
+    std::set<void*> live;
+    int duplicates = 0;
+    int damaged = 0;
+    int refused = 0;
+    bool misattributed = false;
+
+    void Take(int thread)
+    {
+        std::deque<std::pair<void*, size_t>> mine;
+        {
+            MutexAutoLock lock(mutex);
+            mine.swap(inboxes[thread]);
+        }
+        for (const auto& [block, size] : mine)
+        {
+            const bool intact = HasBucketTestPattern(block, size);
+            {
+                MutexAutoLock lock(mutex);
+                damaged += intact ? 0 : 1;
+                live.erase(block);
+            }
+            allocator->Deallocate(block);
+        }
+    }
+};
+
+void* RunBucketHandOffThread(void* data)
+{
+    auto* context = static_cast<std::pair<BucketHandOff*, int>*>(data);
+    BucketHandOff& handOff = *context->first;
+    const int thread = context->second;
+    for (int i = 0; i < 12000; ++i)
+    {
+        const size_t size = 1 + size_t(i * 7 + thread * 13) % 128;
+        void* block = handOff.allocator->Allocate(size, 16);
+        if (block == nullptr)
+        {
+            MutexAutoLock lock(handOff.mutex);
+            ++handOff.refused;
+            continue;
+        }
+        FillBucketTestPattern(block, size);
+        {
+            MutexAutoLock lock(handOff.mutex);
+            if (!handOff.live.insert(block).second)
+                ++handOff.duplicates;
+            if (handOff.allocator->GetPtrSize(block) != ((size + 15) & ~size_t(15)))
+                handOff.misattributed = true;
+            handOff.inboxes[(thread + 1) % 4].emplace_back(block, size);
+        }
+        if (i % 16 == 0)
+            handOff.Take(thread);
+    }
+    handOff.Take(thread);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(BucketAllocatorFixture, BlocksAllocatedAndFreedOnDifferentThreadsAreNeverHandedOutTwice)
+{
+    BucketHandOff handOff;
+    handOff.allocator = &m_Allocator;
+    Thread threads[4];
+    std::pair<BucketHandOff*, int> contexts[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        contexts[i] = {&handOff, i};
+        ASSERT_TRUE(threads[i].Run(RunBucketHandOffThread, &contexts[i]));
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit(false);
+    for (int i = 0; i < 4; ++i)
+        handOff.Take(i);
+
+    EXPECT_EQ(handOff.duplicates, 0);
+    EXPECT_EQ(handOff.damaged, 0);
+    EXPECT_EQ(handOff.refused, 0);
+    EXPECT_FALSE(handOff.misattributed);
+    EXPECT_TRUE(handOff.live.empty());
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_GT(m_Allocator.GetPeakAllocatedMemorySize(), 0u);
+}

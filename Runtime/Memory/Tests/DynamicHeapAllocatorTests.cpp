@@ -1,1 +1,1046 @@
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/Tlsf.h"
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// TLSF heap
+
+// Pool memory from the C library, 16-aligned like the heap's pools.
+class TlsfPoolMemory
+{
+public:
+    explicit TlsfPoolMemory(size_t bytes) : m_Bytes(bytes)
+    {
+        if (posix_memalign(&m_Memory, 16, bytes != 0 ? bytes : 16) != 0)
+            m_Memory = nullptr;
+    }
+    ~TlsfPoolMemory() { free(m_Memory); }
+    TlsfPoolMemory(const TlsfPoolMemory&) = delete;
+    TlsfPoolMemory& operator=(const TlsfPoolMemory&) = delete;
+
+    void* Get() const { return m_Memory; }
+    size_t Bytes() const { return m_Bytes; }
+
+private:
+    void* m_Memory = nullptr;
+    size_t m_Bytes;
+};
+
+struct TlsfWalkedBlock
+{
+    char* pointer;
+    size_t size;
+    bool used;
+};
+
+void TlsfTestCollectBlock(void* pointer, size_t size, bool used, void* userData)
+{
+    static_cast<std::vector<TlsfWalkedBlock>*>(userData)->push_back({static_cast<char*>(pointer), size, used});
+}
+
+std::vector<TlsfWalkedBlock> TlsfTestWalk(const tlsf::Control* control)
+{
+    std::vector<TlsfWalkedBlock> blocks;
+    tlsf::WalkPool(control, TlsfTestCollectBlock, &blocks);
+    return blocks;
+}
+
+void FillPattern(void* pointer, size_t size, unsigned seed)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(pointer);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(seed + i * 31);
+}
+
+bool HasPattern(const void* pointer, size_t size, unsigned seed)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(pointer);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (bytes[i] != static_cast<unsigned char>(seed + i * 31))
+            return false;
+    }
+    return true;
+}
+
+bool IsAlignedTo(const void* pointer, size_t alignment)
+{
+    return reinterpret_cast<uintptr_t>(pointer) % alignment == 0;
+}
+
+TEST(Tlsf, PoolsTooSmallForTheControlStructureAndOneBlockAreRefused)
+{
+    struct Row
+    {
+        size_t bytes;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {0, false},
+        {6575, false}, // one byte short of control + minimum block
+        {6576, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.bytes);
+        TlsfPoolMemory memory(row.bytes);
+        testing::internal::CaptureStdout();
+        tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), row.bytes);
+        const std::string output = testing::internal::GetCapturedStdout();
+        if (!row.accepted)
+        {
+            EXPECT_EQ(control, nullptr);
+            EXPECT_EQ(output, "tlsf_create: Pool size must be at least 6576 bytes.\n");
+            continue;
+        }
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(output, "");
+        void* only = tlsf::AllocateAligned(control, 8, 1);
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(tlsf::GetBlockSize(only), tlsf::kMinimumBlockSize);
+        EXPECT_EQ(static_cast<char*>(only) + tlsf::kMinimumBlockSize, static_cast<char*>(memory.Get()) + row.bytes);
+        EXPECT_EQ(tlsf::AllocateAligned(control, 8, 1), nullptr);
+        EXPECT_EQ(tlsf::CheckHeap(control), 0);
+    }
+}
+
+TEST(Tlsf, AllocationsHonourAlignmentAndSize)
+{
+    TlsfPoolMemory memory(1024 * 1024);
+    tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), memory.Bytes());
+    ASSERT_NE(control, nullptr);
+
+    const size_t alignments[] = {8, 16, 32, 64, 256, 4096};
+    const size_t sizes[] = {0, 1, 24, 100, 1000, 20000};
+    std::vector<void*> blocks;
+    for (size_t alignment : alignments)
+    {
+        for (size_t size : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << " size " << size);
+            void* block = tlsf::AllocateAligned(control, alignment, size);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(IsAlignedTo(block, alignment));
+            EXPECT_GE(tlsf::GetBlockSize(block), size < tlsf::kMinimumBlockSize ? tlsf::kMinimumBlockSize : size);
+            FillPattern(block, size, static_cast<unsigned>(blocks.size()));
+            blocks.push_back(block);
+            ASSERT_EQ(tlsf::CheckHeap(control), 0);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        tlsf::Free(control, blocks[i]);
+    EXPECT_EQ(tlsf::CheckHeap(control), 0);
+    const std::vector<TlsfWalkedBlock> walked = TlsfTestWalk(control);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_FALSE(walked[0].used);
+}
+
+TEST(Tlsf, RequestsOfFourGigabytesOrMoreAreRefused)
+{
+    TlsfPoolMemory memory(64 * 1024);
+    tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), memory.Bytes());
+    ASSERT_NE(control, nullptr);
+    const size_t sizes[] = {tlsf::kMaximumBlockSize, tlsf::kMaximumBlockSize - 1, SIZE_MAX};
+    for (size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(tlsf::AllocateAligned(control, 8, size), nullptr);
+        EXPECT_EQ(tlsf::AllocateAligned(control, 64, size), nullptr);
+    }
+    EXPECT_EQ(tlsf::CheckHeap(control), 0);
+}
+
+TEST(Tlsf, FreeingEveryBlockInAnyOrderMergesThePoolIntoOneFreeBlock)
+{
+    TlsfPoolMemory memory(64 * 1024);
+    tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), memory.Bytes());
+    ASSERT_NE(control, nullptr);
+    const size_t initialSize = TlsfTestWalk(control)[0].size;
+    EXPECT_EQ(initialSize, 64 * 1024 - tlsf::kControlSize);
+
+    void* blocks[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        blocks[i] = tlsf::AllocateAligned(control, 8, 100 + i * 300);
+        ASSERT_NE(blocks[i], nullptr);
+    }
+    // Middle first (no neighbour free), then blocks that merge forwards, backwards and both ways.
+    const int order[] = {2, 4, 3, 0, 5, 1};
+    for (int index : order)
+    {
+        tlsf::Free(control, blocks[index]);
+        ASSERT_EQ(tlsf::CheckHeap(control), 0) << "after freeing block " << index;
+    }
+    const std::vector<TlsfWalkedBlock> walked = TlsfTestWalk(control);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_FALSE(walked[0].used);
+    EXPECT_EQ(walked[0].size, initialSize);
+}
+
+class TlsfReallocation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Control = tlsf::CreateWithPool(m_Memory.Get(), m_Memory.Bytes());
+        ASSERT_NE(m_Control, nullptr);
+    }
+
+    TlsfPoolMemory m_Memory{64 * 1024};
+    tlsf::Control* m_Control = nullptr;
+};
+
+TEST_F(TlsfReallocation, GrowsInPlaceIntoAFreeSuccessorWhenItFits)
+{
+    struct Row
+    {
+        size_t newSize;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        {600, true},
+        {256 + 512 + 8, true},  // exactly the block, the free successor and its size word
+        {256 + 512 + 16, false}, // one granule more
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.newSize);
+        SetUp();
+        void* block = tlsf::AllocateAligned(m_Control, 8, 256);
+        void* successor = tlsf::AllocateAligned(m_Control, 8, 512);
+        void* guard = tlsf::AllocateAligned(m_Control, 8, 64);
+        ASSERT_TRUE(block && successor && guard);
+        tlsf::Free(m_Control, successor);
+        FillPattern(block, 256, 7);
+
+        void* resized = tlsf::ReallocateAligned(m_Control, block, 8, row.newSize);
+        ASSERT_NE(resized, nullptr);
+        EXPECT_EQ(resized == block, row.inPlace);
+        EXPECT_GE(tlsf::GetBlockSize(resized), row.newSize);
+        EXPECT_TRUE(HasPattern(resized, 256, 7));
+        EXPECT_EQ(tlsf::CheckHeap(m_Control), 0);
+    }
+}
+
+TEST_F(TlsfReallocation, ShrinkingSplitsOffASurplusOfThirtyTwoBytesOrMore)
+{
+    struct Row
+    {
+        size_t newSize;
+        size_t blockSize;
+    };
+    const Row rows[] = {
+        {232, 256}, // surplus 24: kept
+        {224, 224}, // surplus 32: a 24-byte free block behind it
+        {100, 104},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.newSize);
+        SetUp();
+        void* block = tlsf::AllocateAligned(m_Control, 8, 256);
+        void* guard = tlsf::AllocateAligned(m_Control, 8, 64);
+        ASSERT_TRUE(block && guard);
+        FillPattern(block, 256, 3);
+
+        EXPECT_EQ(tlsf::ReallocateAligned(m_Control, block, 8, row.newSize), block);
+        EXPECT_EQ(tlsf::GetBlockSize(block), row.blockSize);
+        EXPECT_TRUE(HasPattern(block, row.newSize, 3));
+        const std::vector<TlsfWalkedBlock> walked = TlsfTestWalk(m_Control);
+        ASSERT_GE(walked.size(), 3u);
+        if (row.blockSize != 256)
+        {
+            EXPECT_FALSE(walked[1].used);
+            EXPECT_EQ(walked[1].size, 256 - row.blockSize - 8);
+        }
+        else
+        {
+            EXPECT_EQ(walked[1].pointer, guard);
+        }
+        EXPECT_EQ(tlsf::CheckHeap(m_Control), 0);
+    }
+}
+
+TEST_F(TlsfReallocation, ShrinkingMergesTheSurplusWithAFreeSuccessor)
+{
+    void* block = tlsf::AllocateAligned(m_Control, 8, 512);
+    void* successor = tlsf::AllocateAligned(m_Control, 8, 200);
+    void* guard = tlsf::AllocateAligned(m_Control, 8, 64);
+    ASSERT_TRUE(block && successor && guard);
+    tlsf::Free(m_Control, successor);
+
+    EXPECT_EQ(tlsf::ReallocateAligned(m_Control, block, 8, 128), block);
+    const std::vector<TlsfWalkedBlock> walked = TlsfTestWalk(m_Control);
+    ASSERT_GE(walked.size(), 3u);
+    EXPECT_FALSE(walked[1].used);
+    EXPECT_EQ(walked[1].size, (512 - 128 - 8) + 8 + 200);
+    EXPECT_EQ(walked[2].pointer, guard);
+    EXPECT_EQ(tlsf::CheckHeap(m_Control), 0);
+}
+
+TEST_F(TlsfReallocation, MovesWhenTheSuccessorIsUsedOrTheBlockIsMisalignedAndKeepsTheContents)
+{
+    void* block = tlsf::AllocateAligned(m_Control, 8, 256);
+    void* guard = tlsf::AllocateAligned(m_Control, 8, 64);
+    ASSERT_TRUE(block && guard);
+    FillPattern(block, 256, 11);
+
+    void* grown = tlsf::ReallocateAligned(m_Control, block, 8, 1000);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_NE(grown, block);
+    EXPECT_TRUE(HasPattern(grown, 256, 11));
+
+    // The pool's first payload sits 8 bytes past a 16-byte boundary, so it is free again and
+    // misaligned for 64: even a smaller size must move.
+    ASSERT_FALSE(IsAlignedTo(block, 64));
+    void* aligned = tlsf::ReallocateAligned(m_Control, grown, 64, 100);
+    ASSERT_NE(aligned, nullptr);
+    EXPECT_TRUE(IsAlignedTo(aligned, 64));
+    EXPECT_TRUE(HasPattern(aligned, 100, 11));
+    EXPECT_EQ(tlsf::CheckHeap(m_Control), 0);
+}
+
+TEST_F(TlsfReallocation, AFailedMoveKeepsTheOldBlock)
+{
+    void* block = tlsf::AllocateAligned(m_Control, 8, 300);
+    ASSERT_NE(block, nullptr);
+    FillPattern(block, 300, 5);
+    const size_t sizes[] = {128 * 1024, tlsf::kMaximumBlockSize};
+    for (size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(tlsf::ReallocateAligned(m_Control, block, 8, size), nullptr);
+        EXPECT_TRUE(HasPattern(block, 300, 5));
+        EXPECT_EQ(tlsf::GetBlockSize(block), 304u);
+        EXPECT_EQ(tlsf::CheckHeap(m_Control), 0);
+    }
+}
+
+TEST_F(TlsfReallocation, ANullPointerAllocatesAndSizeZeroFrees)
+{
+    void* block = tlsf::ReallocateAligned(m_Control, nullptr, 32, 100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(IsAlignedTo(block, 32));
+    EXPECT_EQ(tlsf::ReallocateAligned(m_Control, block, 32, 0), nullptr);
+    const std::vector<TlsfWalkedBlock> walked = TlsfTestWalk(m_Control);
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_FALSE(walked[0].used);
+}
+
+TEST(Tlsf, CheckHeapReportsACorruptSizeWord)
+{
+    TlsfPoolMemory memory(64 * 1024);
+    tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), memory.Bytes());
+    void* first = tlsf::AllocateAligned(control, 8, 100);
+    void* second = tlsf::AllocateAligned(control, 8, 100);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(tlsf::CheckHeap(control), 0);
+
+    size_t* sizeWord = static_cast<size_t*>(second) - 1;
+    const size_t saved = *sizeWord;
+    *sizeWord = saved + 64;
+    EXPECT_GT(tlsf::CheckHeap(control), 0);
+    *sizeWord = saved | 1; // marked free but on no list
+    EXPECT_GT(tlsf::CheckHeap(control), 0);
+    *sizeWord = saved;
+    EXPECT_EQ(tlsf::CheckHeap(control), 0);
+}
+
+TEST(Tlsf, RandomOperationsKeepTheHeapConsistentAndTheContentsIntact)
+{
+    TlsfPoolMemory memory(512 * 1024);
+    tlsf::Control* control = tlsf::CreateWithPool(memory.Get(), memory.Bytes());
+    ASSERT_NE(control, nullptr);
+
+    struct Live
+    {
+        void* pointer;
+        size_t size;
+        unsigned seed;
+    };
+    std::vector<Live> live;
+    std::mt19937 random(20240611);
+    const size_t alignments[] = {8, 16, 32, 64, 128};
+    for (unsigned step = 0; step < 20000; ++step)
+    {
+        const unsigned operation = random() % 10;
+        const size_t alignment = alignments[random() % 5];
+        const size_t size = random() % 4 == 0 ? 1 + random() % 20000 : 1 + random() % 400;
+        if (operation < 5 || live.empty())
+        {
+            void* block = tlsf::AllocateAligned(control, alignment, size);
+            if (block == nullptr)
+                continue; // the pool is full for now
+            ASSERT_TRUE(IsAlignedTo(block, alignment));
+            ASSERT_GE(tlsf::GetBlockSize(block), size);
+            FillPattern(block, size, step);
+            live.push_back({block, size, step});
+        }
+        else if (operation < 8)
+        {
+            const size_t index = random() % live.size();
+            ASSERT_TRUE(HasPattern(live[index].pointer, live[index].size, live[index].seed));
+            tlsf::Free(control, live[index].pointer);
+            live[index] = live.back();
+            live.pop_back();
+        }
+        else
+        {
+            Live& entry = live[random() % live.size()];
+            void* resized = tlsf::ReallocateAligned(control, entry.pointer, alignment, size);
+            if (resized == nullptr)
+            {
+                ASSERT_TRUE(HasPattern(entry.pointer, entry.size, entry.seed));
+                continue;
+            }
+            ASSERT_TRUE(IsAlignedTo(resized, alignment));
+            ASSERT_TRUE(HasPattern(resized, entry.size < size ? entry.size : size, entry.seed));
+            FillPattern(resized, size, step);
+            entry = {resized, size, step};
+        }
+        if (step % 500 == 0)
+        {
+            ASSERT_EQ(tlsf::CheckHeap(control), 0) << "at step " << step;
+        }
+    }
+    for (const Live& entry : live)
+    {
+        ASSERT_TRUE(HasPattern(entry.pointer, entry.size, entry.seed));
+        tlsf::Free(control, entry.pointer);
+    }
+    EXPECT_EQ(tlsf::CheckHeap(control), 0);
+    EXPECT_EQ(TlsfTestWalk(control).size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dynamic heap
+
+constexpr size_t kTestPoolSize = 64 * 1024;
+
+// The C library as the heap sees it: records each request and refuses those above a limit.
+struct HeapTestSystem
+{
+    size_t refuseAbove = SIZE_MAX;
+    int allocations = 0;
+    int frees = 0;
+    size_t requests[32] = {};
+    void* lastMemory = nullptr;
+};
+HeapTestSystem g_HeapTestSystem;
+
+void* HeapTestAllocate(size_t size)
+{
+    HeapTestSystem& system = g_HeapTestSystem;
+    if (system.allocations < 32)
+        system.requests[system.allocations] = size;
+    ++system.allocations;
+    system.lastMemory = nullptr;
+    if (size > system.refuseAbove || posix_memalign(&system.lastMemory, 16, size) != 0)
+        return nullptr;
+    return system.lastMemory;
+}
+
+void HeapTestFree(void* memory)
+{
+    ++g_HeapTestSystem.frees;
+    free(memory);
+}
+
+class DynamicHeapAllocatorTest : public testing::Test
+{
+protected:
+    void SetUp() override { g_HeapTestSystem = HeapTestSystem(); }
+
+    static void UseTestSystem(DynamicHeapAllocator& heap) { heap.SetSystemMemoryFunctions(HeapTestAllocate, HeapTestFree); }
+
+    static size_t DirectRequest(size_t size, size_t alignment) { return size + alignment + 7; }
+};
+
+TEST_F(DynamicHeapAllocatorTest, RequestsFromAQuarterOfThePoolSizeThatTheFrontPoolCannotServeGoDirect)
+{
+    struct Row
+    {
+        size_t size;
+        bool fillFrontPool;
+        bool direct;
+    };
+    const Row rows[] = {
+        {kTestPoolSize, false, true},          // exactly the pool size never uses a pool
+        {kTestPoolSize - 16, false, true},     // a quarter or more with no pool to serve it
+        {kTestPoolSize / 4, true, true},       // a quarter, front pool too full
+        {kTestPoolSize / 4 - 16, true, false}, // smaller: a new pool
+        {kTestPoolSize / 4 - 16, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << (row.fillFrontPool ? " after filling" : ""));
+        SetUp();
+        DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+        UseTestSystem(heap);
+        std::vector<void*> fill;
+        if (row.fillFrontPool)
+        {
+            for (int i = 0; i < 3; ++i)
+                fill.push_back(heap.Allocate(15000, 16));
+            ASSERT_EQ(g_HeapTestSystem.allocations, 1);
+            ASSERT_EQ(heap.GetReservedMemorySize(), kTestPoolSize);
+        }
+        const int callsBefore = g_HeapTestSystem.allocations;
+        const size_t reservedBefore = heap.GetReservedMemorySize();
+
+        void* block = heap.Allocate(row.size, 16);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(g_HeapTestSystem.allocations, callsBefore + 1);
+        const size_t expectedRequest = row.direct ? DirectRequest(row.size, 16) : kTestPoolSize;
+        EXPECT_EQ(g_HeapTestSystem.requests[callsBefore], expectedRequest);
+        EXPECT_EQ(heap.GetReservedMemorySize(), reservedBefore + (row.direct ? row.size : kTestPoolSize));
+        EXPECT_TRUE(heap.Contains(block));
+
+        heap.Deallocate(block);
+        for (void* filled : fill)
+            heap.Deallocate(filled);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(g_HeapTestSystem.frees, g_HeapTestSystem.allocations);
+    }
+}
+
+TEST_F(DynamicHeapAllocatorTest, FreeingTheLastBlockOfAPoolReturnsItsMemoryAtOnce)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    UseTestSystem(heap);
+    void* first = heap.Allocate(1000, 16);
+    void* second = heap.Allocate(2000, 16);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(g_HeapTestSystem.allocations, 1);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize);
+
+    heap.Deallocate(first);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize);
+    EXPECT_EQ(g_HeapTestSystem.frees, 0);
+    heap.Deallocate(second);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(g_HeapTestSystem.frees, 1);
+    EXPECT_FALSE(heap.Contains(first));
+}
+
+TEST_F(DynamicHeapAllocatorTest, DirectBlocksArePaddedWith0xAAAndRecordTheirPaddingAndSize)
+{
+    const size_t alignments[] = {16, 64, 4096};
+    for (size_t alignment : alignments)
+    {
+        SCOPED_TRACE(alignment);
+        SetUp();
+        DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+        UseTestSystem(heap);
+        const size_t size = kTestPoolSize + 100;
+        char* block = static_cast<char*>(heap.Allocate(size, alignment));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(IsAlignedTo(block, alignment));
+        EXPECT_EQ(g_HeapTestSystem.requests[0], DirectRequest(size, alignment));
+
+        const unsigned char* raw = static_cast<const unsigned char*>(g_HeapTestSystem.lastMemory);
+        const size_t padding = alignment - 1 - (reinterpret_cast<uintptr_t>(raw) + 7) % alignment;
+        ASSERT_GE(padding, 8u);
+        EXPECT_EQ(reinterpret_cast<const char*>(raw) + padding + 8, block);
+        for (size_t i = 0; i + 4 < padding; ++i)
+            ASSERT_EQ(raw[i], 0xAA) << "padding byte " << i;
+        uint32_t paddingWord = 0;
+        memcpy(&paddingWord, raw + padding - 4, 4);
+        EXPECT_EQ(paddingWord, padding);
+        uint64_t header = 0;
+        memcpy(&header, raw + padding, 8);
+        EXPECT_EQ(header, size * 2 | 1);
+        EXPECT_EQ(heap.GetPtrSize(block), size);
+        heap.Deallocate(block);
+    }
+}
+
+TEST_F(DynamicHeapAllocatorTest, RefusedDirectMemoryIsProbedFourTimesWithGrowingPausesThenReported)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    UseTestSystem(heap);
+    g_HeapTestSystem.refuseAbove = 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    void* block = heap.Allocate(1000, 16);
+    const std::string output = testing::internal::GetCapturedStdout();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(output,
+        "DynamicHeapAllocator allocation probe 1 failed - Could not get memory for large allocation 1000.\n"
+        "DynamicHeapAllocator allocation probe 2 failed - Could not get memory for large allocation 1000.\n"
+        "DynamicHeapAllocator allocation probe 3 failed - Could not get memory for large allocation 1000.\n"
+        "DynamicHeapAllocator allocation probe 4 failed - Could not get memory for large allocation 1000.\n"
+        "DynamicHeapAllocator out of memory - Could not get memory for large allocation 1000!\n");
+    EXPECT_GE(seconds, 0.45);
+    // Pools halved while they still hold the request twice over, then five direct attempts.
+    const size_t expected[] = {65536, 32768, 16384, 8192, 4096, 2048, 1023, 1023, 1023, 1023, 1023};
+    ASSERT_EQ(g_HeapTestSystem.allocations, 11);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(g_HeapTestSystem.requests[i], expected[i]) << "request " << i;
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+}
+
+TEST_F(DynamicHeapAllocatorTest, RefusedPoolMemoryIsRetriedWithHalfThePoolSize)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    UseTestSystem(heap);
+    g_HeapTestSystem.refuseAbove = kTestPoolSize / 4;
+    void* block = heap.Allocate(1000, 16);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(g_HeapTestSystem.allocations, 3);
+    EXPECT_EQ(g_HeapTestSystem.requests[2], kTestPoolSize / 4);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize / 4);
+    heap.Deallocate(block);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, APoolSizeTooSmallForTheControlStructureLeavesOnlyDirectBlocks)
+{
+    DynamicHeapAllocator heap(6575, 0, false, nullptr, "TEST_HEAP");
+    UseTestSystem(heap);
+    testing::internal::CaptureStdout();
+    void* block = heap.Allocate(100, 16);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(output, "tlsf_create: Pool size must be at least 6576 bytes.\n");
+    ASSERT_EQ(g_HeapTestSystem.allocations, 2);
+    EXPECT_EQ(g_HeapTestSystem.requests[1], DirectRequest(100, 16));
+    EXPECT_EQ(heap.GetReservedMemorySize(), 100u);
+    heap.Deallocate(block);
+    EXPECT_EQ(g_HeapTestSystem.frees, 2);
+}
+
+TEST_F(DynamicHeapAllocatorTest, RequestsBelowTheSplitSizeUsePoolsOfTheirOwn)
+{
+    struct Row
+    {
+        size_t splitSize;
+        size_t expectedReserved;
+    };
+    const Row rows[] = {
+        {0, kTestPoolSize},        // one list for everything
+        {1024, 2 * kTestPoolSize}, // 100 below, 2000 above the split
+        {4096, kTestPoolSize},     // both below
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.splitSize);
+        DynamicHeapAllocator heap(kTestPoolSize, row.splitSize, false, nullptr, "TEST_HEAP");
+        void* small = heap.Allocate(100, 16);
+        void* large = heap.Allocate(2000, 16);
+        ASSERT_TRUE(small && large);
+        EXPECT_EQ(heap.GetReservedMemorySize(), row.expectedReserved);
+        heap.Deallocate(small);
+        heap.Deallocate(large);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    }
+}
+
+TEST_F(DynamicHeapAllocatorTest, RequestsAreRoundedUpToAThirtySecondOfTheirPowerOfTwo)
+{
+    struct Row
+    {
+        size_t size;
+        size_t alignment;
+        size_t rounded;
+    };
+    const Row rows[] = {
+        {20, 16, 32},
+        {33, 16, 48},     // 48 / 32 = 1: multiple of 1
+        {1040, 16, 1056}, // 1040 / 32 = 32: multiple of 32
+        {4100, 16, 4224}, // 4112 / 32 = 128: multiple of 128
+        {100, 64, 128},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.size);
+        DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+        void* block = heap.Allocate(row.size, row.alignment);
+        ASSERT_NE(block, nullptr);
+        const size_t usable = heap.GetPtrSize(block);
+        EXPECT_GE(usable, row.rounded);
+        EXPECT_LT(usable, row.rounded + 32); // no more than an unsplittable tail
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), usable);
+        heap.Deallocate(block);
+    }
+}
+
+TEST_F(DynamicHeapAllocatorTest, ResultsAreAlignedOnBothPaths)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    const size_t alignments[] = {16, 32, 64, 256, 4096};
+    const size_t sizes[] = {1, 100, 3000, kTestPoolSize / 2, kTestPoolSize * 2};
+    std::vector<void*> blocks;
+    for (size_t alignment : alignments)
+    {
+        for (size_t size : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << " size " << size);
+            void* block = heap.Allocate(size, alignment);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(IsAlignedTo(block, alignment));
+            EXPECT_GE(heap.GetPtrSize(block), size);
+            FillPattern(block, size, 1);
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks)
+        EXPECT_TRUE(heap.TryDeallocate(block));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, StatisticsFollowPoolAndDirectBlocks)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    void* pooled = heap.Allocate(1000, 16);
+    ASSERT_NE(pooled, nullptr);
+    const size_t pooledSize = heap.GetPtrSize(pooled);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), pooledSize);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize);
+    EXPECT_EQ(heap.GetOverheadMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+
+    const size_t directSize = 100000;
+    void* direct = heap.Allocate(directSize, 64);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), pooledSize + directSize);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize + directSize);
+    EXPECT_EQ(heap.GetOverheadMemorySize(), 64u + 7);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), pooledSize + directSize);
+
+    heap.Deallocate(direct);
+    heap.Deallocate(pooled);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetOverheadMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), pooledSize + directSize);
+}
+
+TEST_F(DynamicHeapAllocatorTest, PointersTheHeapDoesNotOwnAreLeftAlone)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    void* owned = heap.Allocate(200, 16);
+    ASSERT_NE(owned, nullptr);
+    int local = 0;
+    void* foreign = malloc(64);
+    const void* pointers[] = {&local, foreign, static_cast<char*>(owned) - 100000};
+    for (const void* pointer : pointers)
+    {
+        SCOPED_TRACE(pointer);
+        EXPECT_FALSE(heap.Contains(pointer));
+        EXPECT_EQ(heap.GetPtrSize(pointer), 0u);
+        EXPECT_FALSE(heap.TryDeallocate(const_cast<void*>(pointer)));
+    }
+    EXPECT_TRUE(heap.TryDeallocate(nullptr));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+    free(foreign);
+    heap.Deallocate(owned);
+}
+
+TEST_F(DynamicHeapAllocatorTest, SizesWhoseRoundingOverflowsAreReportedAndRefused)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 8, SIZE_MAX - 100};
+    for (size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        testing::internal::CaptureStdout();
+        void* block = heap.Allocate(size, 16);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(output, "Size overflow in allocator.\n");
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, ReallocationResizesPoolBlocksInPlaceAndMovesOthersWithTheirContents)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    char* block = static_cast<char*>(heap.Allocate(100, 16));
+    ASSERT_NE(block, nullptr);
+    FillPattern(block, 100, 9);
+
+    // Nothing behind it yet: grows in place.
+    char* grown = static_cast<char*>(heap.Reallocate(block, 400, 16));
+    EXPECT_EQ(grown, block);
+    EXPECT_TRUE(HasPattern(grown, 100, 9));
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), heap.GetPtrSize(grown));
+
+    // A used successor: moves within the pool.
+    void* guard = heap.Allocate(100, 16);
+    ASSERT_NE(guard, nullptr);
+    FillPattern(grown, 400, 10);
+    char* moved = static_cast<char*>(heap.Reallocate(grown, 3000, 16));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, grown);
+    EXPECT_TRUE(HasPattern(moved, 400, 10));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), heap.GetPtrSize(moved) + heap.GetPtrSize(guard));
+
+    // A pool block grown past the pool size becomes a direct block, and back again.
+    FillPattern(moved, 3000, 12);
+    char* direct = static_cast<char*>(heap.Reallocate(moved, kTestPoolSize * 2, 16));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_TRUE(HasPattern(direct, 3000, 12));
+    EXPECT_EQ(heap.GetPtrSize(direct), kTestPoolSize * 2);
+    FillPattern(direct, 5000, 13);
+    char* pooled = static_cast<char*>(heap.Reallocate(direct, 5000, 16));
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_TRUE(HasPattern(pooled, 5000, 13));
+    EXPECT_EQ(heap.GetReservedMemorySize(), kTestPoolSize);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+
+    // A failed reallocation keeps the block.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(heap.Reallocate(pooled, SIZE_MAX - 4, 16), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Size overflow in allocator.\n");
+    EXPECT_TRUE(HasPattern(pooled, 5000, 13));
+
+    EXPECT_EQ(heap.Reallocate(pooled, 0, 16), nullptr);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+    void* fresh = heap.Reallocate(nullptr, 64, 16);
+    EXPECT_TRUE(heap.Contains(fresh));
+    heap.Deallocate(fresh);
+    heap.Deallocate(guard);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, RandomOperationsMatchAShadowModel)
+{
+    DynamicHeapAllocator heap(32 * 1024, 512, false, nullptr, "TEST_HEAP");
+    struct Live
+    {
+        char* pointer;
+        size_t size;
+        unsigned seed;
+    };
+    std::vector<Live> live;
+    std::mt19937 random(77);
+    const size_t alignments[] = {16, 32, 64, 128};
+
+    auto checkModel = [&](unsigned step) {
+        size_t usable = 0;
+        for (const Live& entry : live)
+            usable += heap.GetPtrSize(entry.pointer);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), static_cast<int32_t>(live.size())) << "at step " << step;
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), usable) << "at step " << step;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(heap.CheckIntegrity());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "at step " << step;
+    };
+
+    for (unsigned step = 0; step < 15000; ++step)
+    {
+        const unsigned operation = random() % 10;
+        const size_t alignment = alignments[random() % 4];
+        const unsigned sizeClass = random() % 20;
+        const size_t size = sizeClass < 14 ? 1 + random() % 600 : sizeClass < 19 ? 600 + random() % 7000 : 8000 + random() % 40000;
+        if (operation < 5 || live.empty())
+        {
+            char* block = static_cast<char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(block, nullptr);
+            ASSERT_TRUE(IsAlignedTo(block, alignment));
+            ASSERT_GE(heap.GetPtrSize(block), size);
+            FillPattern(block, size, step);
+            live.push_back({block, size, step});
+        }
+        else if (operation < 8)
+        {
+            const size_t index = random() % live.size();
+            ASSERT_TRUE(HasPattern(live[index].pointer, live[index].size, live[index].seed));
+            ASSERT_TRUE(heap.TryDeallocate(live[index].pointer));
+            live[index] = live.back();
+            live.pop_back();
+        }
+        else
+        {
+            Live& entry = live[random() % live.size()];
+            char* resized = static_cast<char*>(heap.Reallocate(entry.pointer, size, alignment));
+            ASSERT_NE(resized, nullptr);
+            ASSERT_TRUE(IsAlignedTo(resized, alignment));
+            ASSERT_TRUE(HasPattern(resized, entry.size < size ? entry.size : size, entry.seed));
+            FillPattern(resized, size, step);
+            entry = {resized, size, step};
+        }
+        if (step % 1000 == 0)
+            checkModel(step);
+    }
+    checkModel(15000);
+    for (const Live& entry : live)
+    {
+        ASSERT_TRUE(HasPattern(entry.pointer, entry.size, entry.seed));
+        heap.Deallocate(entry.pointer);
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetOverheadMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, SmallRequestsAreServedByTheBucketAllocatorFirst)
+{
+    BucketAllocator bucket("TEST_BUCKET", 16, 8, 1024 * 1024, 1);
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, &bucket, "TEST_HEAP");
+
+    void* small = heap.Allocate(100, 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(bucket.Contains(small));
+    EXPECT_TRUE(heap.Contains(small));
+    EXPECT_EQ(heap.GetPtrSize(small), bucket.GetPtrSize(small));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+
+    // Too big or too strictly aligned for the buckets: the heap's own pools.
+    void* aligned = heap.Allocate(100, 64);
+    void* large = heap.Allocate(129, 16);
+    ASSERT_TRUE(aligned && large);
+    EXPECT_FALSE(bucket.Contains(aligned));
+    EXPECT_FALSE(bucket.Contains(large));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+
+    // Growing out of the buckets moves the contents into the heap and frees the bucket block.
+    FillPattern(small, 100, 21);
+    void* grown = heap.Reallocate(small, 500, 16);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_FALSE(bucket.Contains(grown));
+    EXPECT_TRUE(HasPattern(grown, 100, 21));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 3);
+
+    void* again = heap.Allocate(60, 16);
+    ASSERT_TRUE(bucket.Contains(again));
+    EXPECT_TRUE(heap.TryDeallocate(again));
+    for (void* block : {aligned, large, grown})
+        EXPECT_TRUE(heap.TryDeallocate(block));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST_F(DynamicHeapAllocatorTest, CheckIntegrityReportsACorruptPool)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    char* first = static_cast<char*>(heap.Allocate(100, 16));
+    char* second = static_cast<char*>(heap.Allocate(100, 16));
+    ASSERT_TRUE(first && second);
+    size_t* sizeWord = reinterpret_cast<size_t*>(second) - 1;
+    const size_t saved = *sizeWord;
+    *sizeWord = saved + 64;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(heap.CheckIntegrity());
+    const std::string output = testing::internal::GetCapturedStdout();
+    *sizeWord = saved;
+    EXPECT_NE(output.find("DynamicHeapAllocator::CheckIntegrity: pool of TEST_HEAP is corrupt"), std::string::npos)
+        << output;
+    heap.Deallocate(first);
+    heap.Deallocate(second);
+}
+
+struct HeapThreadWork
+{
+    DynamicHeapAllocator* heap;
+    unsigned seed;
+    std::atomic<int>* faults;
+};
+
+void* HeapTestThreadEntry(void* userData)
+{
+    const HeapThreadWork& work = *static_cast<HeapThreadWork*>(userData);
+    std::mt19937 random(work.seed);
+    struct Live
+    {
+        char* pointer;
+        size_t size;
+        unsigned seed;
+    };
+    Live live[32] = {};
+    for (unsigned step = 0; step < 6000; ++step)
+    {
+        Live& slot = live[random() % 32];
+        if (slot.pointer != nullptr)
+        {
+            if (!HasPattern(slot.pointer, slot.size, slot.seed))
+                ++*work.faults;
+            if (random() % 3 == 0)
+            {
+                const size_t size = 1 + random() % 2000;
+                char* resized = static_cast<char*>(work.heap->Reallocate(slot.pointer, size, 16));
+                if (resized == nullptr ||
+                    !HasPattern(resized, slot.size < size ? slot.size : size, slot.seed))
+                {
+                    ++*work.faults;
+                    slot.pointer = nullptr;
+                    continue;
+                }
+                slot = {resized, size, work.seed + step};
+                FillPattern(slot.pointer, slot.size, slot.seed);
+                continue;
+            }
+            if (!work.heap->TryDeallocate(slot.pointer))
+                ++*work.faults;
+            slot.pointer = nullptr;
+            continue;
+        }
+        const size_t size = random() % 50 == 0 ? 20000 + random() % 50000 : 1 + random() % 3000;
+        slot = {static_cast<char*>(work.heap->Allocate(size, 16)), size, work.seed + step};
+        if (slot.pointer == nullptr)
+        {
+            ++*work.faults;
+            continue;
+        }
+        FillPattern(slot.pointer, slot.size, slot.seed);
+    }
+    for (Live& slot : live)
+    {
+        if (slot.pointer != nullptr)
+            work.heap->Deallocate(slot.pointer);
+    }
+    return nullptr;
+}
+
+TEST_F(DynamicHeapAllocatorTest, ALockingHeapServesTwoThreadsAtOnce)
+{
+    DynamicHeapAllocator heap(kTestPoolSize, 1024, true, nullptr, "TEST_LOCKING_HEAP");
+    std::atomic<int> faults{0};
+    HeapThreadWork work[2] = {{&heap, 1, &faults}, {&heap, 2, &faults}};
+    Thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(threads[i].Run(HeapTestThreadEntry, &work[i]));
+    // The main thread looks on meanwhile; lookups lock on a locking heap.
+    for (int i = 0; i < 200; ++i)
+    {
+        int local = 0;
+        EXPECT_FALSE(heap.Contains(&local));
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit();
+
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+} // namespace
