@@ -4,6 +4,10 @@
 # runtime initialisers, module registrations, the replaced operator new) is never dropped by the
 # linker: the player and the test runners link the objects themselves, not an archive.
 
+# Tests ask for impossible amounts of memory on purpose: the sanitizer's allocator must answer
+# null as the C library does instead of stopping the process.
+set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+
 # quelt_module(NAME SOURCES... [DEPENDS modules...] [LIBS libraries...])
 function(quelt_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
@@ -39,7 +43,7 @@ function(quelt_test_runner runner)
   target_link_libraries(${runner} PRIVATE ${runner}Objects ${ARGN})
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
   gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+    PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}")
 endfunction()
 
 # quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program.
