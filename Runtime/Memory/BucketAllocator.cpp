@@ -78,7 +78,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
         snprintf(message, sizeof(message),
             "BucketAllocator: unsupported configuration (granularity %zu, %d sizes, block size %zu, %d blocks)",
             granularity, numSizes, blockSize, maxBlocks);
-        ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeInternalError);
+        ReportLogEntry(message, 0, "", 0, kLogModeInternalError);
         return;
     }
 
@@ -90,20 +90,20 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
     m_MaxBlocks = maxBlocks;
 
     void* bucketArray = AllocateMemory(sizeof(Bucket*) * size_t(numSizes), 16, kMemDynamicArray,
-        kAllocateOptionNone, __FILE__, __LINE__);
+        kAllocateOptionNone, "", 0);
     if (bucketArray == nullptr)
         return;
     m_Buckets = static_cast<Bucket**>(bucketArray);
     m_NumBuckets = numSizes;
     for (int32_t i = 0; i < numSizes; ++i)
     {
-        void* memory = AllocateMemory(sizeof(Bucket), 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        void* memory = AllocateMemory(sizeof(Bucket), 16, kMemDefault, kAllocateOptionNone, "", 0);
         m_Buckets[i] = memory != nullptr ? new (memory) Bucket(m_Granularity * uint32_t(i + 1)) : nullptr;
     }
 
     if (maxBlocks > 0)
         m_Blocks = static_cast<Block*>(AllocateMemory(sizeof(Block) * size_t(maxBlocks), 16, kMemDefault,
-            kAllocateOptionNone, __FILE__, __LINE__));
+            kAllocateOptionNone, "", 0));
     bool haveBlock = false;
     if (m_Blocks != nullptr)
     {
@@ -241,7 +241,7 @@ void BucketAllocator::Deallocate(void* pointer)
     if (bucket == nullptr)
     {
         // The page word of a real block always names a bucket; anything else is not ours.
-        ReportLogEntry("BucketAllocator::Deallocate: the pointer is not a bucket block", 0, __FILE__, __LINE__,
+        ReportLogEntry("BucketAllocator::Deallocate: the pointer is not a bucket block", 0, "", 0,
             kLogModeInternalError);
         return;
     }
@@ -306,7 +306,7 @@ void* BucketAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
     const size_t oldSize = PageBlockSize(pointer);
     if (oldSize == 0)
     {
-        ReportLogEntry("BucketAllocator::Reallocate: the pointer is not a bucket block", 0, __FILE__, __LINE__,
+        ReportLogEntry("BucketAllocator::Reallocate: the pointer is not a bucket block", 0, "", 0,
             kLogModeInternalError);
         return nullptr;
     }

@@ -52,7 +52,7 @@ DebugAllocator::DebugAllocator(const char* name)
     if (probe == MAP_FAILED)
     {
         // Without a starting point the system chooses every address; blocks still work.
-        ReportLogEntry("DebugAllocator: could not map a probe page.", 0, __FILE__, __LINE__, kLogModeError);
+        ReportLogEntry("DebugAllocator: could not map a probe page.", 0, "", 0, kLogModeError);
         return;
     }
     munmap(probe, m_PageSize);
@@ -127,8 +127,8 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     const size_t extraSize = mappingSize - size;
     if (extraSize > UINT16_MAX)
     {
-        ReportLogEntry("DebugAllocator::Allocate: the alignment is too large for a debug block.", 0, __FILE__,
-            __LINE__, kLogModeError);
+        ReportLogEntry("DebugAllocator::Allocate: the alignment is too large for a debug block.", 0, "",
+            0, kLogModeError);
         return nullptr;
     }
 
@@ -162,8 +162,8 @@ void* DebugAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
         return Allocate(size, alignment);
     if (!Contains(pointer))
     {
-        ReportLogEntry("DebugAllocator::Reallocate: the block was not allocated by this allocator.", 0, __FILE__,
-            __LINE__, kLogModeInternalError);
+        ReportLogEntry("DebugAllocator::Reallocate: the block was not allocated by this allocator.", 0, "",
+            0, kLogModeInternalError);
         return nullptr;
     }
     void* block = Allocate(size, alignment);
@@ -182,8 +182,8 @@ void DebugAllocator::Deallocate(void* pointer)
     if (!Contains(pointer))
     {
         // Unmapping from a header that is not ours would tear down unrelated memory.
-        ReportLogEntry("DebugAllocator::Deallocate: the block was not allocated by this allocator.", 0, __FILE__,
-            __LINE__, kLogModeInternalError);
+        ReportLogEntry("DebugAllocator::Deallocate: the block was not allocated by this allocator.", 0, "",
+            0, kLogModeInternalError);
         return;
     }
     BlockHeader header;

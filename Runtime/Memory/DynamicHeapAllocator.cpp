@@ -155,7 +155,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     const bool directFits = alignment <= SIZE_MAX - 7 && size <= SIZE_MAX - 7 - alignment;
     if (!HeapRoundRequest(size, alignment, rounded) || !directFits)
     {
-        ReportLogEntry("Size overflow in allocator.", 0, __FILE__, __LINE__, kLogModeInternalError);
+        ReportLogEntry("Size overflow in allocator.", 0, "", 0, kLogModeInternalError);
         return nullptr;
     }
 
@@ -420,7 +420,7 @@ bool DynamicHeapAllocator::CheckIntegrity()
                 snprintf(message, sizeof(message),
                     "DynamicHeapAllocator::CheckIntegrity: pool of %s is corrupt (%d faults, %u of %u blocks in use).",
                     m_Name, faults, usedBlocks, pool->m_LiveBlocks);
-                ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeInternalError);
+                ReportLogEntry(message, 0, "", 0, kLogModeInternalError);
             }
         }
     }

@@ -79,7 +79,7 @@ SplitThreadAllocator::DeferredFreeList* SplitThreadAllocator::GetOrCreateDeferre
     list = m_DeferredFrees.load(std::memory_order_acquire);
     if (list != nullptr)
         return list;
-    void* memory = AllocateMemory(sizeof(DeferredFreeList), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(DeferredFreeList), 16, kMemManager, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
         return nullptr;
     list = new (memory) DeferredFreeList(m_MainThreadHeap, m_ThreadHeap);
@@ -101,7 +101,7 @@ bool SplitThreadAllocator::QueueDeferredFree(void* pointer)
         void* blocks = list->m_ThreadHeap->Reallocate(list->m_Blocks, capacity * sizeof(void*), 16);
         if (blocks == nullptr)
         {
-            ReportLogEntry("SplitThreadAllocator: could not grow the deferred free list.", 0, __FILE__, __LINE__,
+            ReportLogEntry("SplitThreadAllocator: could not grow the deferred free list.", 0, "", 0,
                 kLogModeError);
             return false;
         }
@@ -213,8 +213,8 @@ void* SplitThreadAllocator::Reallocate(void* pointer, size_t size, size_t alignm
     if (!otherHeap->Contains(pointer))
     {
         // Its size could not be known, so nothing can be copied.
-        ReportLogEntry("SplitThreadAllocator::Reallocate: the block belongs to neither heap.", 0, __FILE__,
-            __LINE__, kLogModeInternalError);
+        ReportLogEntry("SplitThreadAllocator::Reallocate: the block belongs to neither heap.", 0, "",
+            0, kLogModeInternalError);
         return nullptr;
     }
     const size_t oldSize = otherHeap->GetPtrSize(pointer);

@@ -65,10 +65,10 @@ bool AtomicQueue::IsEmpty() const
 
 AtomicQueue* CreateAtomicQueue(int32_t label)
 {
-    void* memory = AllocateMemory(sizeof(AtomicQueue), 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(AtomicQueue), 16, label, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
         return nullptr;
-    void* dummy = AllocateMemory(sizeof(AtomicNode), 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+    void* dummy = AllocateMemory(sizeof(AtomicNode), 16, label, kAllocateOptionNone, "", 0);
     if (dummy == nullptr)
     {
         FreeMemory(memory, label);

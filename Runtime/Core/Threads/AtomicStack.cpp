@@ -75,7 +75,7 @@ uint64_t AtomicStack::GetTag() const
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = AllocateMemory(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateMemory(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
         return nullptr;
     return new (memory) AtomicStack();
