@@ -31,9 +31,6 @@ public:
     size_t GetPtrSize(const void* pointer) const override;
     bool CheckIntegrity() override;
 
-    /// Size of each new pool. Any thread.
-    size_t GetPoolSize() const { return m_PoolSize; }
-
     /// The C-library calls beneath the heap: a 16-aligned allocation and its release.
     using SystemAllocateFunction = void* (*)(size_t size);
     using SystemFreeFunction = void (*)(void* memory);

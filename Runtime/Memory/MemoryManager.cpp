@@ -63,10 +63,15 @@ size_t EffectiveAlignment(size_t alignment)
     return ((alignment - 1) | 15) + 1;
 }
 
-// The request plus its worst-case padding and bookkeeping must stay representable.
+// The request plus its worst-case padding and bookkeeping must stay representable. An alignment
+// within 15 of the top wraps the effective alignment to 0, and one within 65,537 of it leaves
+// no room for any size: both are refused rather than wrapped into a small bound.
 bool IsOversized(size_t size, size_t effectiveAlignment)
 {
-    return size > SIZE_MAX - (effectiveAlignment - 1) - 65537;
+    constexpr size_t kBookkeeping = 65537;
+    if (effectiveAlignment == 0 || effectiveAlignment - 1 > SIZE_MAX - kBookkeeping)
+        return true;
+    return size > SIZE_MAX - kBookkeeping - (effectiveAlignment - 1);
 }
 
 void ReportOversized(int32_t options)
@@ -458,18 +463,22 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
         ReportOversized(options);
         return nullptr;
     }
-    if (!m_Active)
-        return m_FallbackAllocator->Reallocate(pointer, size, effectiveAlignment);
-
     if constexpr (kMemoryPassThrough)
     {
-        if (m_FallbackAllocator->Contains(pointer))
+        // As in Deallocate: only blocks taken before activation are the fallback heap's; every
+        // other block is malloc's, also after tear-down (static destructors).
+        if (!m_FallbackAllocator->Contains(pointer))
+        {
+            void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);
+            if (block == nullptr && m_Active && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+            return block;
+        }
+        if (m_Active)
             return MoveBlock(m_FallbackAllocator, pointer, size, alignment, label, options, file, line);
-        void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);
-        if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-            ReportOutOfMemory(size, effectiveAlignment, label, line, file);
-        return block;
     }
+    if (!m_Active)
+        return m_FallbackAllocator->Reallocate(pointer, size, effectiveAlignment);
 
     if (IsTempLabel(label))
     {

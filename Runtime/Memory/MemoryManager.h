@@ -35,10 +35,12 @@ public:
 
     MemoryManager();
 
-    // The work behind Allocation.h; see there. Any thread.
+    /// The work behind AllocateMemory (Allocation.h). Any thread.
     void* Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file, int32_t line);
+    /// The work behind ReallocateMemory. Any thread.
     void* Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
         int32_t line);
+    /// The work behind FreeMemory. Any thread.
     void Deallocate(void* pointer, int32_t label);
 
     /// Main thread, once, at core start-up: builds the allocator set and the main thread's 1 MiB
@@ -57,21 +59,28 @@ public:
     /// False unless a temporary allocator exists and size ≥ 1 MiB.
     bool SetTempAllocatorRequestedSize(size_t size);
 
+    /// Bytes handed out by every allocator, custom ones included. Any thread.
     size_t GetTotalAllocatedMemory();
+    /// Bytes every allocator holds from the system. Any thread.
     size_t GetTotalReservedMemory();
+    /// Reserved minus allocated. Any thread.
     size_t GetTotalUnusedReservedMemory();
 
+    /// The allocator serving a label (the debug allocator in debug mode); null for a free custom slot. Any thread.
     BaseAllocator* GetAllocatorForLabel(int32_t label) const;
+    /// The fallback heap, a custom allocator or the temporary allocator owning the block, or null. Any thread.
     BaseAllocator* GetAllocatorContainingPtr(const void* pointer);
     /// The label another thread should use for memory it will own or free.
     int32_t RemapLabel(int32_t label) const;
 
     /// Registers a custom allocator; its label (143 and up), or -1 when the table is full.
     int32_t AddCustomAllocator(BaseAllocator* allocator);
+    /// The allocator registered under a custom label, or null. Any thread.
     BaseAllocator* GetCustomAllocator(int32_t label);
     /// Unregisters and returns the label's allocator.
     BaseAllocator* RemoveCustomAllocator(int32_t label);
 
+    /// Prints and logs the out-of-memory report with an overview of the allocators. Any thread.
     void ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file);
 
     bool IsInitialized() const { return m_Initialized; }

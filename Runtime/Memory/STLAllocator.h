@@ -1,6 +1,7 @@
 #pragma once
 // Routes a standard container's memory to a memory label: std::vector<T, stl_allocator<T, kMemX>>.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Memory/Allocation.h"
 
@@ -24,7 +25,9 @@ public:
 
     T* allocate(size_t count)
     {
-        return static_cast<T*>(AllocateMemory(count * sizeof(T), Alignment, Label, kAllocateOptionNone, "", 0));
+        // A product that wraps would hand out fewer bytes than asked for; SIZE_MAX is refused.
+        const size_t bytes = count > SIZE_MAX / sizeof(T) ? SIZE_MAX : count * sizeof(T);
+        return static_cast<T*>(AllocateMemory(bytes, Alignment, Label, kAllocateOptionNone, "", 0));
     }
 
     void deallocate(T* pointer, size_t) noexcept { FreeMemory(pointer, Label); }

@@ -268,6 +268,116 @@ TEST_F(BucketAllocatorFixture, AfterTheBlocksPagesAreCutOnlyBucketsHoldingFreedB
         size_t((kBucketTestPagesPerBlock - 1) * kBucketTestBlocksPerPage128) * 128 + kBucketTestBlocksPerPage16 * 16);
 }
 
+namespace
+{
+// Blocks of four 16 KiB pages: whatever the C library's alignment, pages are cut at 16 and 32 KiB
+// past the aligned start, so each block yields two pages.
+constexpr size_t kBucketTestSmallBlockSize = 64 * 1024;
+constexpr int kBucketTestPagesPerSmallBlock = 2;
+
+int BucketTestBlocksPerPage(size_t bucketSize)
+{
+    return int((16 * 1024 - 16) / bucketSize);
+}
+} // namespace
+
+TEST(BucketAllocator, AnExhaustedBlockIsFollowedByANewOneUntilTheMaximumIsReached)
+{
+    constexpr int kMaxBlocks = 3;
+    BucketAllocator allocator("ALLOC_BUCKET_TEST", 16, 8, kBucketTestSmallBlockSize, kMaxBlocks);
+    ASSERT_EQ(allocator.GetReservedMemorySize(), kBucketTestSmallBlockSize);
+
+    std::vector<void*> blocks;
+    for (;;)
+    {
+        void* block = allocator.Allocate(128, 16);
+        if (block == nullptr)
+            break;
+        ASSERT_TRUE(allocator.Contains(block));
+        ASSERT_EQ(allocator.GetPtrSize(block), 128u);
+        blocks.push_back(block);
+        ASSERT_LE(blocks.size(), size_t(kMaxBlocks * kBucketTestPagesPerSmallBlock * kBucketTestBlocksPerPage128));
+    }
+    EXPECT_EQ(blocks.size(), size_t(kMaxBlocks * kBucketTestPagesPerSmallBlock * kBucketTestBlocksPerPage128));
+    EXPECT_EQ(allocator.GetReservedMemorySize(), kMaxBlocks * kBucketTestSmallBlockSize);
+    EXPECT_FALSE(allocator.CanBucketGrow(128));
+    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+
+    // Blocks from the later blocks go back to their bucket like those of the first.
+    for (void* block : blocks)
+        EXPECT_TRUE(allocator.TryDeallocate(block));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.Allocate(128, 16), blocks.back());
+    allocator.Deallocate(blocks.back());
+}
+
+namespace
+{
+struct BucketGrowthRace
+{
+    BucketAllocator* allocator = nullptr;
+    std::vector<void*> blocks[8];
+};
+
+void* RunBucketGrowthThread(void* data)
+{
+    auto* context = static_cast<std::pair<BucketGrowthRace*, int>*>(data);
+    const size_t size = 16 * size_t(context->second + 1);
+    std::vector<void*>& mine = context->first->blocks[context->second];
+    while (void* block = context->first->allocator->Allocate(size, 16))
+    {
+        FillBucketTestPattern(block, size);
+        mine.push_back(block);
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(BucketAllocator, BucketsGrowingAtOnceShareTheBlocksWithoutLosingOrSharingAPage)
+{
+    constexpr int kMaxBlocks = 16;
+    BucketAllocator allocator("ALLOC_BUCKET_TEST", 16, 8, kBucketTestSmallBlockSize, kMaxBlocks);
+    BucketGrowthRace race;
+    race.allocator = &allocator;
+    Thread threads[8];
+    std::pair<BucketGrowthRace*, int> contexts[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        contexts[i] = {&race, i};
+        ASSERT_TRUE(threads[i].Run(RunBucketGrowthThread, &contexts[i]));
+    }
+    for (Thread& thread : threads)
+        thread.WaitForExit(false);
+
+    int pages = 0;
+    std::set<void*> all;
+    for (int i = 0; i < 8; ++i)
+    {
+        const size_t size = 16 * size_t(i + 1);
+        SCOPED_TRACE(size);
+        const int perPage = BucketTestBlocksPerPage(size);
+        // Without frees a bucket hands out exactly the blocks of the pages it took.
+        EXPECT_EQ(race.blocks[i].size() % perPage, 0u);
+        pages += int(race.blocks[i].size()) / perPage;
+        for (void* block : race.blocks[i])
+        {
+            EXPECT_TRUE(HasBucketTestPattern(block, size));
+            EXPECT_EQ(allocator.GetPtrSize(block), size);
+            all.insert(block);
+        }
+        EXPECT_FALSE(allocator.CanBucketGrow(size));
+    }
+    EXPECT_EQ(pages, kMaxBlocks * kBucketTestPagesPerSmallBlock);
+    EXPECT_EQ(allocator.GetReservedMemorySize(), kMaxBlocks * kBucketTestSmallBlockSize);
+    size_t handedOut = 0;
+    for (const std::vector<void*>& blocks : race.blocks)
+        handedOut += blocks.size();
+    EXPECT_EQ(all.size(), handedOut);
+    for (void* block : all)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
 TEST(BucketAllocator, AnAllocatorWithoutAnyBlockServesNothing)
 {
     BucketAllocator allocator("ALLOC_BUCKET_TEST", 16, 8, kBucketTestBlockSize, 0);

@@ -42,6 +42,7 @@ TEST_F(CommandLineFixture, OptionsMatchWithOneDashIgnoringAsciiCase)
     const Row rows[] = {
         {"batchmode", true}, {"BatchMode", true}, {"batchmode2", false}, {"nographics", false},
         {"-nographics", true}, {"debugallocator", true}, {"debug", false}, {"/path/player", false},
+        {"", false},
     };
     for (const Row& row : rows)
     {
@@ -76,5 +77,24 @@ TEST_F(CommandLineFixture, FirstValueFollowsTheValueRules)
             EXPECT_EQ(value, nullptr);
         else
             EXPECT_STREQ(value, row.expected);
+    }
+}
+
+TEST_F(CommandLineFixture, TheProgramPathIsMatchedLikeAnyOtherArgument)
+{
+    Use({"-player", "value", "-x"});
+    EXPECT_TRUE(HasARGV("player"));
+    EXPECT_STREQ(FindFirstValueForARGV("player"), "value");
+}
+
+TEST_F(CommandLineFixture, ACountOfZeroOrLessMatchesNothing)
+{
+    const char* const arguments[] = {"-batchmode", "1"};
+    for (int count : {0, -1})
+    {
+        SCOPED_TRACE(count);
+        StoreCommandLine(count, arguments);
+        EXPECT_FALSE(HasARGV("batchmode"));
+        EXPECT_EQ(FindFirstValueForARGV("batchmode"), nullptr);
     }
 }

@@ -460,6 +460,12 @@ void HeapTestFree(void* memory)
     free(memory);
 }
 
+bool HeapPoolHoldsForTest(const char* pool, const void* pointer)
+{
+    const char* address = static_cast<const char*>(pointer);
+    return address >= pool && address < pool + kTestPoolSize;
+}
+
 class DynamicHeapAllocatorTest : public testing::Test
 {
 protected:
@@ -516,6 +522,49 @@ TEST_F(DynamicHeapAllocatorTest, RequestsFromAQuarterOfThePoolSizeThatTheFrontPo
         EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
         EXPECT_EQ(g_HeapTestSystem.frees, g_HeapTestSystem.allocations);
     }
+}
+
+TEST_F(DynamicHeapAllocatorTest, APoolBehindTheFrontThatServesARequestMovesToTheFront)
+{
+    // Four blocks of this size fill a pool; freeing two neighbours leaves room for one more.
+    constexpr size_t kQuarterBlock = 14000;
+    DynamicHeapAllocator heap(kTestPoolSize, 0, false, nullptr, "TEST_HEAP");
+    UseTestSystem(heap);
+    void* first[4];
+    for (void*& block : first)
+    {
+        block = heap.Allocate(kQuarterBlock, 16);
+        ASSERT_NE(block, nullptr);
+    }
+    ASSERT_EQ(g_HeapTestSystem.allocations, 1);
+    const char* firstPool = static_cast<const char*>(g_HeapTestSystem.lastMemory);
+
+    void* second[4];
+    for (void*& block : second)
+    {
+        block = heap.Allocate(kQuarterBlock, 16);
+        ASSERT_NE(block, nullptr);
+    }
+    ASSERT_EQ(g_HeapTestSystem.allocations, 2);
+    const char* secondPool = static_cast<const char*>(g_HeapTestSystem.lastMemory);
+    for (void* block : second)
+        ASSERT_TRUE(HeapPoolHoldsForTest(secondPool, block));
+
+    heap.Deallocate(first[1]);
+    heap.Deallocate(first[2]);
+    // The front pool is full: the pool behind it serves the request without a new pool...
+    void* refill = heap.Allocate(kQuarterBlock, 16);
+    ASSERT_NE(refill, nullptr);
+    EXPECT_TRUE(HeapPoolHoldsForTest(firstPool, refill));
+    EXPECT_EQ(g_HeapTestSystem.allocations, 2);
+    // ...and is now the one asked first, although the other still has room for this.
+    void* small = heap.Allocate(1000, 16);
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(HeapPoolHoldsForTest(firstPool, small));
+
+    for (void* block : {first[0], first[3], refill, small, second[0], second[1], second[2], second[3]})
+        EXPECT_TRUE(heap.TryDeallocate(block));
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
 
 TEST_F(DynamicHeapAllocatorTest, FreeingTheLastBlockOfAPoolReturnsItsMemoryAtOnce)

@@ -109,14 +109,29 @@ TEST(MemoryManager, BlocksHaveAtLeastSixteenByteAlignmentAndSizeZeroIsServed)
 
 TEST(MemoryManager, OversizedRequestsAreRefusedWithTheOverflowMessage)
 {
-    const size_t sizes[] = {SIZE_MAX - 65535, SIZE_MAX, SIZE_MAX - 65536 - 14};
-    for (size_t size : sizes)
+    struct Row
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Row rows[] = {
+        {SIZE_MAX - 65535, 16},
+        {SIZE_MAX, 16},
+        {SIZE_MAX - 65536 - 14, 16},
+        // The padding of an alignment this large alone exceeds every size; the effective
+        // alignment must not wrap around to a small one.
+        {16, SIZE_MAX},
+        {16, SIZE_MAX - 3},
+        {16, SIZE_MAX - 65536},
+    };
+    for (const Row& row : rows)
     {
         for (int32_t options : {kAllocateOptionNone, kAllocateOptionReturnNullIfOutOfMemory})
         {
-            SCOPED_TRACE(testing::Message() << "size " << size << " options " << options);
+            SCOPED_TRACE(testing::Message() << "size " << row.size << " alignment " << row.alignment << " options "
+                                            << options);
             testing::internal::CaptureStdout();
-            void* block = AllocateMemory(size, 16, kMemDefault, options);
+            void* block = AllocateMemory(row.size, row.alignment, kMemDefault, options);
             const std::string output = testing::internal::GetCapturedStdout();
             EXPECT_EQ(block, nullptr);
             EXPECT_EQ(output, "Overflow in memory allocator.\n");
@@ -181,6 +196,19 @@ TEST(MemoryManager, OutOfMemoryReportNamesSizeAlignmentAndLabel)
     {
         EXPECT_EQ(std::string(GetMemoryManager().GetAllocator(0)->GetName()), "ALLOC_DEFAULT");
     }
+}
+
+TEST(MemoryManager, OutOfMemoryReportThatDoesNotFitFallsBackToThePlainText)
+{
+    // A site text longer than the whole message buffer cannot be formatted into it.
+    const std::string longSite(40000, 'x');
+    testing::internal::CaptureStdout();
+    GetMemoryManager().ReportOutOfMemory(64, 16, kMemDefault, 3, longSite.c_str());
+    const std::string output = testing::internal::GetCapturedStdout();
+    // Printed to the console and logged.
+    EXPECT_EQ(output,
+        "Could not allocate memory: System out of memory!\n"
+        "Could not allocate memory: System out of memory!\n\n");
 }
 
 TEST(MemoryLabels, NamesComeFromTheTableAndCustomLabelsAreCustom)
@@ -281,9 +309,12 @@ TEST(MemoryManager, ReallocationKeepsContentsWhenTheBlockMovesBetweenAllocators)
 
 TEST(MemoryManager, ReallocateOfNullAllocatesAndOfSizeZeroFrees)
 {
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
     void* block = ReallocateMemory(nullptr, 48, 16, kMemDefault);
     ASSERT_NE(block, nullptr);
+    EXPECT_GT(GetMemoryManager().GetTotalAllocatedMemory(), before);
     EXPECT_EQ(ReallocateMemory(block, 0, 16, kMemDefault), nullptr);
+    EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
 }
 
 TEST(MemoryManager, ArrayNewFreedThroughTheNewDeleteLabelIsReleased)
@@ -332,6 +363,18 @@ TEST(MemoryManager, ContainersWithALabelAllocateThroughTheManager)
         EXPECT_EQ(numbers[9999], 9999);
     }
     EXPECT_EQ(GetMemoryManager().GetTotalAllocatedMemory(), before);
+}
+
+TEST(MemoryManager, ContainerAllocationWhoseSizeWrapsIsRefused)
+{
+    stl_allocator<uint64_t, kMemDefault> allocator;
+    testing::internal::CaptureStdout();
+    // Eight bytes per element: the product wraps around to 16 bytes.
+    uint64_t* block = allocator.allocate(SIZE_MAX / 8 + 3);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(output, "Overflow in memory allocator.\n");
+    allocator.deallocate(block, 0);
 }
 
 TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeLabel)

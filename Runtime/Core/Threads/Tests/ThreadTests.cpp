@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -167,4 +168,43 @@ TEST(CurrentThread, TheTestBodyRunsOnTheMainThread)
 {
     EXPECT_TRUE(CurrentThread::IsMainThread());
     EXPECT_TRUE(pthread_equal(CurrentThread::GetMainThreadID(), CurrentThread::GetID()));
+}
+
+namespace
+{
+struct SelfJoiner
+{
+    Thread* self = nullptr;
+    std::atomic<bool> joined{false};
+};
+
+void* JoinItself(void* data)
+{
+    SelfJoiner* joiner = static_cast<SelfJoiner*>(data);
+    // The self-join clears the handle, so this thread stays unjoined (its stack is not
+    // reclaimed before the runner exits).
+    joiner->self->WaitForExit(false);
+    joiner->joined = true;
+    return nullptr;
+}
+}
+
+TEST(Thread, JoiningItselfIsReportedAndTheHandleIsCleared)
+{
+    // Static: no one can wait for the detached thread, which still touches both after the entry.
+    static SelfJoiner joiner;
+    static Thread thread;
+    joiner.joined = false;
+    thread.SetName("SelfJoiner");
+    joiner.self = &thread;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(thread.Run(JoinItself, &joiner));
+    while (!joiner.joined)
+        Thread::Sleep(0.001);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(joiner.joined);
+    EXPECT_NE(output.find("***Thread 'SelfJoiner' tried to join itself!***\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Error joining threads: " + std::to_string(EDEADLK) + "\n"), std::string::npos) << output;
+    // The handle is gone: the owner's wait is harmless.
+    thread.WaitForExit();
 }
