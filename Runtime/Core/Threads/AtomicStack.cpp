@@ -38,6 +38,9 @@ AtomicNode* AtomicStack::Pop()
         AtomicNode* head = AtomicPair::PointerOf<AtomicNode>(expected);
         if (head == nullptr)
             return nullptr;
+        // Another thread may pop this node and reuse its memory before our swap: the value read
+        // here is then stale, and the tag makes the swap fail. The node's memory must stay
+        // mapped while it can be on the stack (callers never return it to the system).
         AtomicNode* next = __atomic_load_n(&head->m_Next, __ATOMIC_RELAXED);
         const AtomicPair::Value desired = AtomicPair::Pack(next, AtomicPair::WordOf(expected) + 1);
         const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);

@@ -175,14 +175,15 @@ namespace
 struct SelfJoiner
 {
     Thread* self = nullptr;
+    pthread_t id;
     std::atomic<bool> joined{false};
 };
 
 void* JoinItself(void* data)
 {
     SelfJoiner* joiner = static_cast<SelfJoiner*>(data);
-    // The self-join clears the handle, so this thread stays unjoined (its stack is not
-    // reclaimed before the runner exits).
+    // The self-join clears the handle, so the test joins this thread through its raw id.
+    joiner->id = pthread_self();
     joiner->self->WaitForExit(false);
     joiner->joined = true;
     return nullptr;
@@ -191,10 +192,8 @@ void* JoinItself(void* data)
 
 TEST(Thread, JoiningItselfIsReportedAndTheHandleIsCleared)
 {
-    // Static: no one can wait for the detached thread, which still touches both after the entry.
-    static SelfJoiner joiner;
-    static Thread thread;
-    joiner.joined = false;
+    SelfJoiner joiner;
+    Thread thread;
     thread.SetName("SelfJoiner");
     joiner.self = &thread;
     testing::internal::CaptureStdout();
@@ -207,4 +206,5 @@ TEST(Thread, JoiningItselfIsReportedAndTheHandleIsCleared)
     EXPECT_NE(output.find("Error joining threads: " + std::to_string(EDEADLK) + "\n"), std::string::npos) << output;
     // The handle is gone: the owner's wait is harmless.
     thread.WaitForExit();
+    pthread_join(joiner.id, nullptr);
 }
