@@ -1,5 +1,7 @@
 #include "Runtime/Memory/BaseAllocator.h"
 
+#include <cstring>
+
 namespace
 {
 std::atomic<int32_t> g_NextAllocatorIdentifier{1};
@@ -17,6 +19,17 @@ bool BaseAllocator::TryDeallocate(void* pointer)
         return false;
     Deallocate(pointer);
     return true;
+}
+
+void* BaseAllocator::MoveBlock(BaseAllocator& target, BaseAllocator& owner, void* pointer, size_t oldSize,
+    size_t size, size_t alignment)
+{
+    void* block = target.Allocate(size, alignment);
+    if (block == nullptr)
+        return nullptr;
+    memcpy(block, pointer, oldSize < size ? oldSize : size);
+    owner.Deallocate(pointer);
+    return block;
 }
 
 void BaseAllocator::RegisterAllocation(size_t size, size_t overhead)

@@ -55,6 +55,11 @@ protected:
     void SubtractOverhead(size_t bytes) { Add(m_BookKeepingMemoryUsage, 0 - bytes); }
     void UpdatePeak();
 
+    /// Moves a block of `owner` holding `oldSize` bytes into a new block of `target`: copies what
+    /// fits and frees the old block. Null, with the old block kept, when `target` has no room.
+    static void* MoveBlock(BaseAllocator& target, BaseAllocator& owner, void* pointer, size_t oldSize, size_t size,
+        size_t alignment);
+
     static void Add(std::atomic<size_t>& counter, size_t delta)
     {
         counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);

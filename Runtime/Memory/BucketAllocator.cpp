@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -312,12 +311,7 @@ void* BucketAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
     }
     if (oldSize >= size)
         return pointer;
-    void* newPointer = Allocate(size, alignment);
-    if (newPointer == nullptr)
-        return nullptr;
-    memcpy(newPointer, pointer, oldSize);
-    Deallocate(pointer);
-    return newPointer;
+    return MoveBlock(*this, *this, pointer, oldSize, size, alignment);
 }
 
 bool BucketAllocator::CanBucketGrow(size_t size) const

@@ -166,13 +166,7 @@ void* DebugAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
             0, kLogModeInternalError);
         return nullptr;
     }
-    void* block = Allocate(size, alignment);
-    if (block == nullptr)
-        return nullptr;
-    const size_t oldSize = GetPtrSize(pointer);
-    memcpy(block, pointer, oldSize < size ? oldSize : size);
-    Deallocate(pointer);
-    return block;
+    return MoveBlock(*this, *this, pointer, GetPtrSize(pointer), size, alignment);
 }
 
 void DebugAllocator::Deallocate(void* pointer)

@@ -53,27 +53,6 @@ void HeapSystemFree(void* memory)
     free(memory);
 }
 
-// Locks only when asked; the heaps without locking are used from the main thread alone.
-class HeapConditionalLock
-{
-public:
-    HeapConditionalLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr)
-    {
-        if (m_Mutex != nullptr)
-            m_Mutex->Lock();
-    }
-    ~HeapConditionalLock()
-    {
-        if (m_Mutex != nullptr)
-            m_Mutex->Unlock();
-    }
-    HeapConditionalLock(const HeapConditionalLock&) = delete;
-    HeapConditionalLock& operator=(const HeapConditionalLock&) = delete;
-
-private:
-    Mutex* m_Mutex;
-};
-
 bool HeapRoundUp(size_t value, size_t multiple, size_t& result)
 {
     if (value > SIZE_MAX - (multiple - 1))
@@ -149,7 +128,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
             return block;
     }
 
-    HeapConditionalLock lock(m_Mutex, m_UseLocking);
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     size_t rounded = 0;
     // The direct path takes size + alignment + 7 bytes, which must not wrap either.
     const bool directFits = alignment <= SIZE_MAX - 7 && size <= SIZE_MAX - 7 - alignment;
@@ -302,7 +281,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* pointer)
     if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(pointer))
         return true;
 
-    HeapConditionalLock lock(m_Mutex, m_UseLocking);
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     if (PoolElement* pool = FindPool(pointer))
     {
         RegisterDeallocation(tlsf::GetBlockSize(pointer), 0);
@@ -324,7 +303,7 @@ bool DynamicHeapAllocator::Contains(const void* pointer) const
 {
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
         return true;
-    HeapConditionalLock lock(m_Mutex, m_UseLocking || !CurrentThread::IsMainThread());
+    OptionalMutexAutoLock lock((m_UseLocking || !CurrentThread::IsMainThread()) ? &m_Mutex : nullptr);
     return FindPool(pointer) != nullptr || FindLargeAllocation(pointer) != nullptr;
 }
 
@@ -332,7 +311,7 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* pointer) const
 {
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
         return m_BucketAllocator->GetPtrSize(pointer);
-    HeapConditionalLock lock(m_Mutex, m_UseLocking || !CurrentThread::IsMainThread());
+    OptionalMutexAutoLock lock((m_UseLocking || !CurrentThread::IsMainThread()) ? &m_Mutex : nullptr);
     if (FindPool(pointer) != nullptr)
         return tlsf::GetBlockSize(pointer);
     if (FindLargeAllocation(pointer) == nullptr)
@@ -361,16 +340,10 @@ void* DynamicHeapAllocator::Reallocate(void* pointer, size_t size, size_t alignm
             if (void* block = m_BucketAllocator->Reallocate(pointer, size, alignment))
                 return block;
         }
-        void* block = Allocate(size, alignment);
-        if (block == nullptr)
-            return nullptr;
-        const size_t oldSize = m_BucketAllocator->GetPtrSize(pointer);
-        memcpy(block, pointer, oldSize < size ? oldSize : size);
-        m_BucketAllocator->TryDeallocate(pointer);
-        return block;
+        return MoveBlock(*this, *m_BucketAllocator, pointer, m_BucketAllocator->GetPtrSize(pointer), size, alignment);
     }
 
-    HeapConditionalLock lock(m_Mutex, m_UseLocking);
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     size_t oldSize = 0;
     if (PoolElement* pool = FindPool(pointer))
     {
@@ -395,12 +368,7 @@ void* DynamicHeapAllocator::Reallocate(void* pointer, size_t size, size_t alignm
         return nullptr;
     }
 
-    void* block = Allocate(size, alignment);
-    if (block == nullptr)
-        return nullptr;
-    memcpy(block, pointer, oldSize < size ? oldSize : size);
-    Deallocate(pointer);
-    return block;
+    return MoveBlock(*this, *this, pointer, oldSize, size, alignment);
 }
 
 bool DynamicHeapAllocator::CheckIntegrity()

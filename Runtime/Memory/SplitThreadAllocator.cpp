@@ -196,13 +196,7 @@ void* SplitThreadAllocator::Reallocate(void* pointer, size_t size, size_t alignm
             if (void* block = m_BucketAllocator->Reallocate(pointer, size, alignment))
                 return block;
         }
-        void* block = Allocate(size, alignment);
-        if (block == nullptr)
-            return nullptr;
-        const size_t oldSize = m_BucketAllocator->GetPtrSize(pointer);
-        memcpy(block, pointer, oldSize < size ? oldSize : size);
-        m_BucketAllocator->Deallocate(pointer);
-        return block;
+        return MoveBlock(*this, *m_BucketAllocator, pointer, m_BucketAllocator->GetPtrSize(pointer), size, alignment);
     }
 
     DynamicHeapAllocator* currentHeap = CurrentHeap();
@@ -217,14 +211,9 @@ void* SplitThreadAllocator::Reallocate(void* pointer, size_t size, size_t alignm
             0, kLogModeInternalError);
         return nullptr;
     }
-    const size_t oldSize = otherHeap->GetPtrSize(pointer);
-    void* block = currentHeap->Allocate(size, alignment);
-    if (block == nullptr)
-        return nullptr;
-    memcpy(block, pointer, oldSize < size ? oldSize : size);
-    // Off the main thread this queues the main-heap block for the main thread to free.
-    Deallocate(pointer);
-    return block;
+    // Freed through this allocator: off the main thread that queues a main-heap block for the
+    // main thread to free.
+    return MoveBlock(*currentHeap, *this, pointer, otherHeap->GetPtrSize(pointer), size, alignment);
 }
 
 bool SplitThreadAllocator::Contains(const void* pointer) const

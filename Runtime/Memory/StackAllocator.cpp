@@ -1,7 +1,6 @@
 #include "Runtime/Memory/StackAllocator.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -179,12 +178,7 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
         return pointer;
     }
 
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    memcpy(moved, pointer, size < oldSize ? size : oldSize);
-    TryDeallocate(pointer);
-    return moved;
+    return MoveBlock(*this, *this, pointer, oldSize, size, alignment);
 }
 
 bool StackAllocator::Contains(const void* pointer) const

@@ -56,25 +56,12 @@ struct TLSAllocatorGlobalsLifetime
 };
 TLSAllocatorGlobalsLifetime g_TLSAllocatorGlobalsLifetime;
 
-class TLSAllocatorTableLock
+// Null before the process-wide globals exist and after they are destroyed at exit: no stack is
+// in the table then.
+Mutex* TLSAllocatorTableMutex()
 {
-public:
-    TLSAllocatorTableLock() : m_Mutex(g_TLSAllocatorTableMutex.load(std::memory_order_acquire))
-    {
-        if (m_Mutex != nullptr)
-            m_Mutex->Lock();
-    }
-    ~TLSAllocatorTableLock()
-    {
-        if (m_Mutex != nullptr)
-            m_Mutex->Unlock();
-    }
-    TLSAllocatorTableLock(const TLSAllocatorTableLock&) = delete;
-    TLSAllocatorTableLock& operator=(const TLSAllocatorTableLock&) = delete;
-
-private:
-    Mutex* m_Mutex;
-};
+    return g_TLSAllocatorTableMutex.load(std::memory_order_acquire);
+}
 }
 
 TLSAllocator::TLSAllocator(const char* name)
@@ -153,7 +140,7 @@ void TLSAllocator::ThreadInitialize(BaseAllocator* threadAllocator)
         return;
     StackAllocator* stack = static_cast<StackAllocator*>(threadAllocator);
     pthread_setspecific(g_TLSAllocatorKey, stack);
-    TLSAllocatorTableLock lock;
+    OptionalMutexAutoLock lock(TLSAllocatorTableMutex());
     for (auto& slot : m_ThreadTempAllocators)
     {
         if (slot.load(std::memory_order_relaxed) == nullptr)
@@ -171,7 +158,7 @@ void TLSAllocator::ThreadCleanup()
     if (stack == nullptr)
         return;
     pthread_setspecific(g_TLSAllocatorKey, nullptr);
-    TLSAllocatorTableLock lock;
+    OptionalMutexAutoLock lock(TLSAllocatorTableMutex());
     for (auto& slot : m_ThreadTempAllocators)
     {
         if (slot.load(std::memory_order_relaxed) == stack)
@@ -189,7 +176,7 @@ size_t TLSAllocator::SumOverThreads(Query query) const
 {
     // Under the table mutex: a thread's clean-up destroys its stack under the same lock, so no
     // stack is read while it is being freed.
-    TLSAllocatorTableLock lock;
+    OptionalMutexAutoLock lock(TLSAllocatorTableMutex());
     size_t total = 0;
     for (const auto& slot : m_ThreadTempAllocators)
     {

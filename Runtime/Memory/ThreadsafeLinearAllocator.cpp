@@ -1,7 +1,6 @@
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -280,12 +279,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* pointer, size_t size, size_t a
     const size_t effectiveAlignment = alignment == 0 ? 1 : alignment;
     if (oldSize >= size && (reinterpret_cast<uintptr_t>(pointer) & (effectiveAlignment - 1)) == 0)
         return pointer;
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    memcpy(moved, pointer, size < oldSize ? size : oldSize);
-    Deallocate(pointer);
-    return moved;
+    return MoveBlock(*this, *this, pointer, oldSize, size, alignment);
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const

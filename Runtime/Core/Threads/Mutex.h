@@ -22,6 +22,27 @@ private:
     pthread_mutex_t m_Mutex;
 };
 
+/// Locks a mutex, when one is given, for the lifetime of the object.
+class OptionalMutexAutoLock
+{
+public:
+    explicit OptionalMutexAutoLock(Mutex* mutex) : m_Mutex(mutex)
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Lock();
+    }
+    ~OptionalMutexAutoLock()
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Unlock();
+    }
+    OptionalMutexAutoLock(const OptionalMutexAutoLock&) = delete;
+    OptionalMutexAutoLock& operator=(const OptionalMutexAutoLock&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
+
 /// Locks for the lifetime of the object.
 class MutexAutoLock
 {
