@@ -56,3 +56,28 @@ function(quelt_benchmark name)
   quelt_project_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark)
 endfunction()
+
+# quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a
+# module, its Tests/*.cpp to the layer's test runner and its Benchmarks/*.cpp to one benchmark
+# program named after the folder. The lists are globbed with CONFIGURE_DEPENDS so that a new file
+# is picked up by the next build.
+function(quelt_folder module runner)
+  cmake_parse_arguments(ARG "" "" "TEST_LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
+  file(GLOB benchmarks CONFIGURE_DEPENDS ${dir}/Benchmarks/*.cpp)
+  if(sources)
+    target_sources(${module} PRIVATE ${sources})
+  endif()
+  if(tests AND QUELT_BUILD_TESTS)
+    quelt_module_tests(${runner} ${tests})
+    if(ARG_TEST_LIBS)
+      target_link_libraries(${runner}Objects PUBLIC ${ARG_TEST_LIBS})
+    endif()
+  endif()
+  if(benchmarks)
+    get_filename_component(folder ${dir} NAME)
+    quelt_benchmark(${folder}Benchmarks SOURCES ${benchmarks} MODULES ${module} ${ARG_TEST_LIBS})
+  endif()
+endfunction()
