@@ -1,0 +1,242 @@
+#pragma once
+// The engine's growable array of plain elements, charged to a memory label (DynamicArray by
+// default). Elements are relocated with byte copies, so only trivially copyable types are allowed.
+//
+// Besides owning a block, an array can view memory it does not own (assign_external): bit 63 of
+// the capacity word marks that. Such memory is never reallocated or freed; the first operation
+// that needs more room copies the elements into a new owned block.
+//
+// Growth: appending doubles (1, 2, 4, 8 ...); reserve and resize take exactly what is asked;
+// nothing shrinks except shrink_to_fit. No lock: one writer at a time, any thread.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>      // element relocation by byte copy
+#include <type_traits>  // trivially-copyable check
+
+#include "Runtime/Memory/Allocation.h"
+
+template<typename T>
+class dynamic_array
+{
+    static_assert(std::is_trivially_copyable_v<T>, "dynamic_array relocates its elements with byte copies");
+
+public:
+    using value_type = T;
+    using size_type = size_t;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    /// An empty owning array: no block, size 0, capacity 0.
+    explicit dynamic_array(MemLabelIdentifier label = kMemDynamicArray)
+        : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0)
+    {
+    }
+    /// `count` elements, each a copy of `value`.
+    dynamic_array(size_t count, const T& value, MemLabelIdentifier label = kMemDynamicArray) : dynamic_array(label)
+    {
+        resize_initialized(count, value);
+    }
+    /// A deep copy into owned memory under the source's label.
+    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label) { CopyFrom(other); }
+    /// A deep copy into owned memory under the given label.
+    dynamic_array(const dynamic_array& other, MemLabelIdentifier label) : dynamic_array(label) { CopyFrom(other); }
+    /// Takes over the source's memory (owned or viewed) and label; the source is left empty.
+    dynamic_array(dynamic_array&& other) noexcept
+        : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
+    {
+        other.m_Data = nullptr;
+        other.m_Size = 0;
+        other.m_Capacity = 0;
+    }
+    ~dynamic_array() { FreeOwned(); }
+
+    /// A deep copy of the source's elements under this array's label.
+    dynamic_array& operator=(const dynamic_array& other)
+    {
+        if (&other != this)
+        {
+            m_Size = 0;
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    /// Takes the source's memory when both labels are equal (or it is a view), else copies; this label stays.
+    dynamic_array& operator=(dynamic_array&& other) noexcept
+    {
+        if (&other == this)
+            return *this;
+        if (other.m_Label != m_Label && other.owns_data() && other.m_Data != nullptr)
+        {
+            m_Size = 0;
+            CopyFrom(other);
+            return *this;
+        }
+        FreeOwned();
+        m_Data = other.m_Data;
+        m_Size = other.m_Size;
+        m_Capacity = other.m_Capacity;
+        other.m_Data = nullptr;
+        other.m_Size = 0;
+        other.m_Capacity = 0;
+        return *this;
+    }
+
+    /// Makes the capacity at least n; never shrinks. Viewed memory is copied into a new owned block.
+    void reserve(size_t n)
+    {
+        if (capacity() >= n || n > kMaxElements)
+            return;
+        if (!owns_data())
+        {
+            T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label));
+            if (block == nullptr)
+                return;
+            if (m_Size != 0)
+                std::memcpy(static_cast<void*>(block), m_Data, m_Size * sizeof(T));
+            m_Data = block;
+            m_Capacity = n;
+            return;
+        }
+        void* block = ReallocateMemory(m_Data, n * sizeof(T), alignof(T), m_Label);
+        if (block == nullptr)
+            return;
+        m_Data = static_cast<T*>(block);
+        m_Capacity = n;
+    }
+    /// The growth step of appending: twice the capacity, or 1 from 0.
+    void grow()
+    {
+        const size_t current = capacity();
+        reserve(current == 0 ? 1 : current * 2);
+    }
+
+    /// Copies the value to the end, doubling the capacity when full.
+    void push_back(const T& value)
+    {
+        if (capacity() < m_Size + 1)
+        {
+            const T copy = value;  // the value may live in this array's block, which grow() moves
+            grow();
+            if (capacity() < m_Size + 1)
+                return;
+            m_Data[m_Size++] = copy;
+            return;
+        }
+        m_Data[m_Size++] = value;
+    }
+    /// Constructs an element at the end, doubling the capacity when full; null when no memory.
+    template<typename... Args>
+    T* emplace_back(Args&&... args)
+    {
+        if (capacity() < m_Size + 1)
+        {
+            grow();
+            if (capacity() < m_Size + 1)
+                return nullptr;
+        }
+        T* element = m_Data + m_Size++;
+        *element = T(static_cast<Args&&>(args)...);
+        return element;
+    }
+    /// Drops the last element (nothing when empty).
+    void pop_back()
+    {
+        if (m_Size != 0)
+            --m_Size;
+    }
+    /// Size n; grows to exactly n when short, new elements uninitialised. Shrinking only lowers the size.
+    void resize_uninitialized(size_t n)
+    {
+        if (capacity() < n)
+        {
+            reserve(n);
+            if (capacity() < n)
+                return;
+        }
+        m_Size = n;
+    }
+    /// As resize_uninitialized, with each new element a copy of `value`.
+    void resize_initialized(size_t n, const T& value = T())
+    {
+        const T copy = value;
+        const size_t oldSize = m_Size;
+        resize_uninitialized(n);
+        for (size_t i = oldSize; i < m_Size; ++i)
+            m_Data[i] = copy;
+    }
+    /// Views `count` elements at `pointer`; owned memory is freed first. The caller keeps them alive.
+    void assign_external(T* pointer, size_t count)
+    {
+        FreeOwned();
+        m_Data = pointer;
+        m_Size = count;
+        m_Capacity = count | kNotOwnedBit;
+    }
+    /// Owned memory only: the block is reallocated to exactly size elements.
+    void shrink_to_fit()
+    {
+        if (!owns_data() || m_Data == nullptr || capacity() == m_Size)
+            return;
+        if (m_Size == 0)
+        {
+            FreeMemory(m_Data, m_Label);
+            m_Data = nullptr;
+            m_Capacity = 0;
+            return;
+        }
+        void* block = ReallocateMemory(m_Data, m_Size * sizeof(T), alignof(T), m_Label);
+        if (block == nullptr)
+            return;
+        m_Data = static_cast<T*>(block);
+        m_Capacity = m_Size;
+    }
+    /// Size 0; the memory is kept.
+    void clear() { m_Size = 0; }
+
+    T& operator[](size_t index) { return m_Data[index]; }
+    const T& operator[](size_t index) const { return m_Data[index]; }
+    T* begin() { return m_Data; }
+    T* end() { return m_Data + m_Size; }
+    const T* begin() const { return m_Data; }
+    const T* end() const { return m_Data + m_Size; }
+    T& front() { return m_Data[0]; }
+    const T& front() const { return m_Data[0]; }
+    T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
+    T* data() { return m_Data; }
+    const T* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    /// Capacity in elements (bit 63 dropped).
+    size_t capacity() const { return m_Capacity & ~kNotOwnedBit; }
+    /// False while viewing memory given by assign_external.
+    bool owns_data() const { return (m_Capacity & kNotOwnedBit) == 0; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
+
+private:
+    static constexpr size_t kNotOwnedBit = size_t(1) << 63;
+    // Larger requests are refused before the byte count can wrap.
+    static constexpr size_t kMaxElements = (size_t(1) << 62) / sizeof(T);
+
+    void FreeOwned()
+    {
+        if (m_Data != nullptr && owns_data())
+            FreeMemory(m_Data, m_Label);
+        m_Data = nullptr;
+        m_Size = 0;
+        m_Capacity = 0;
+    }
+    void CopyFrom(const dynamic_array& other)
+    {
+        if (!owns_data())
+            FreeOwned();
+        resize_uninitialized(other.m_Size);
+        if (m_Size != 0)
+            std::memcpy(static_cast<void*>(m_Data), other.m_Data, m_Size * sizeof(T));
+    }
+
+    T* m_Data;
+    MemLabelIdentifier m_Label;
+    size_t m_Size;
+    size_t m_Capacity;
+};
