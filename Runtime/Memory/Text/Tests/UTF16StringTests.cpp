@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Memory/Text/UTF16String.h"
+
+namespace
+{
+// Serves a custom label from malloc and remembers the blocks it holds, so a test can see what an
+// object takes and frees.
+class UTF16StringCountingAllocator : public BaseAllocator
+{
+public:
+    UTF16StringCountingAllocator() : BaseAllocator("UTF16_TEST") {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* block = nullptr;
+        if (posix_memalign(&block, alignment, size) != 0 || m_Count == kMaxBlocks)
+            return nullptr;
+        m_Blocks[m_Count] = block;
+        m_Sizes[m_Count] = size;
+        ++m_Count;
+        return block;
+    }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void* pointer) override
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            if (m_Blocks[i] == pointer)
+            {
+                m_Blocks[i] = m_Blocks[m_Count - 1];
+                m_Sizes[i] = m_Sizes[m_Count - 1];
+                --m_Count;
+                break;
+            }
+        }
+        free(pointer);
+    }
+    bool Contains(const void* pointer) const override
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            if (m_Blocks[i] == pointer)
+                return true;
+        }
+        return false;
+    }
+    size_t GetPtrSize(const void* pointer) const override
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            if (m_Blocks[i] == pointer)
+                return m_Sizes[i];
+        }
+        return 0;
+    }
+
+    static constexpr int kMaxBlocks = 16;
+    void* m_Blocks[kMaxBlocks] = {};
+    size_t m_Sizes[kMaxBlocks] = {};
+    int m_Count = 0;
+};
+
+class UTF16StringAllocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kMemoryPassThrough || GetMemoryManager().IsDebugAllocatorMode())
+            GTEST_SKIP() << "blocks do not reach custom allocators in this build";
+        m_Label = static_cast<MemLabelIdentifier>(GetMemoryManager().AddCustomAllocator(&m_Allocator));
+        ASSERT_GE(m_Label, 0);
+    }
+    void TearDown() override
+    {
+        if (m_Label >= 0)
+            GetMemoryManager().RemoveCustomAllocator(m_Label);
+    }
+
+    UTF16StringCountingAllocator m_Allocator;
+    MemLabelIdentifier m_Label = static_cast<MemLabelIdentifier>(-1);
+};
+
+// A stand-in for the managed runtime: a managed string is a record of UTF-16 units.
+struct FakeManagedString
+{
+    std::vector<uint16_t> units;
+};
+
+std::string g_LastCreatedText;
+FakeManagedString g_CreatedString;
+
+ScriptingStringPtr FakeStringFromUTF8(const char* text)
+{
+    g_LastCreatedText = text;
+    return reinterpret_cast<ScriptingStringPtr>(&g_CreatedString);
+}
+
+const uint16_t* FakeGetStringChars(ScriptingStringPtr string)
+{
+    return reinterpret_cast<FakeManagedString*>(string)->units.data();
+}
+
+int32_t FakeGetStringLength(ScriptingStringPtr string)
+{
+    return string == nullptr ? 0 : static_cast<int32_t>(reinterpret_cast<FakeManagedString*>(string)->units.size());
+}
+
+class UTF16StringScripting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingStringServices services;
+        services.m_StringFromUTF8 = FakeStringFromUTF8;
+        services.m_GetStringChars = FakeGetStringChars;
+        services.m_GetStringLength = FakeGetStringLength;
+        SetScriptingStringServices(&services);
+        g_LastCreatedText.clear();
+    }
+    void TearDown() override { SetScriptingStringServices(nullptr); }
+};
+
+std::vector<uint16_t> UnitsOf(const UTF16String& text)
+{
+    return std::vector<uint16_t>(text.GetText(), text.GetText() + text.GetLength());
+}
+
+TEST(UTF16String, ConstructionFromUTF8ConvertsAndOwnsTheUnits)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::vector<uint16_t> units;
+        bool owns;
+    } cases[] = {
+        {"null text", nullptr, {}, false},
+        {"empty text", "", {}, false},
+        {"ASCII", "ab", {'a', 'b'}, true},
+        {"two-byte character", "h\xC3\xA9", {'h', 0xE9}, true},
+        {"emoji becomes a replacement unit", "\xF0\x9F\x98\x80!", {0xFFFD, '!'}, true},
+        {"ill-formed text keeps its buffer but no units", "\xC0\x80", {}, true},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const UTF16String text(row.text, kMemUTF16String);
+        EXPECT_EQ(text.GetLength(), static_cast<int32_t>(row.units.size()));
+        EXPECT_EQ(text.OwnsText(), row.owns);
+        EXPECT_EQ(text.GetText() != nullptr, row.owns);
+        if (!row.units.empty())
+        {
+            EXPECT_EQ(UnitsOf(text), row.units);
+        }
+        EXPECT_EQ(text.GetMemoryLabel(), kMemUTF16String);
+    }
+}
+
+TEST_F(UTF16StringAllocation, BuffersTakeTwoBytesPerUTF8ByteAndCopiesExactlyTwoPerUnit)
+{
+    {
+        UTF16String text("h\xC3\xA9llo", m_Label);  // 6 bytes, 5 units
+        ASSERT_EQ(m_Allocator.m_Count, 1);
+        EXPECT_EQ(m_Allocator.m_Sizes[0], 12u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(text.GetText()) % 16, 0u);
+
+        const UTF16String copy(text, m_Label);
+        ASSERT_EQ(m_Allocator.m_Count, 2);
+        EXPECT_EQ(m_Allocator.GetPtrSize(copy.GetText()), 10u);
+        EXPECT_NE(copy.GetText(), text.GetText());
+        EXPECT_EQ(UnitsOf(copy), UnitsOf(text));
+    }
+    EXPECT_EQ(m_Allocator.m_Count, 0);
+}
+
+TEST_F(UTF16StringAllocation, AssignmentCopiesUnderTheTargetsOwnLabelAndSelfAssignmentChangesNothing)
+{
+    UTF16String source("abc", kMemUTF16String);
+    UTF16String target("old text", m_Label);
+    ASSERT_EQ(m_Allocator.m_Count, 1);
+    target = source;
+    EXPECT_EQ(target.GetMemoryLabel(), m_Label);
+    ASSERT_EQ(m_Allocator.m_Count, 1);
+    EXPECT_EQ(m_Allocator.m_Blocks[0], target.GetText());
+    EXPECT_EQ(m_Allocator.m_Sizes[0], 6u);
+    EXPECT_EQ(UnitsOf(target), UnitsOf(source));
+
+    const uint16_t* before = target.GetText();
+    target.Assign(target);
+    EXPECT_EQ(target.GetText(), before);
+    EXPECT_EQ(target.GetLength(), 3);
+
+    const UTF16String empty(kMemUTF16String);
+    target = empty;
+    EXPECT_EQ(m_Allocator.m_Count, 0);
+    EXPECT_EQ(target.GetText(), nullptr);
+    EXPECT_FALSE(target.OwnsText());
+
+    target.AssignUTF8("xy");
+    EXPECT_EQ(m_Allocator.m_Count, 1);
+    EXPECT_EQ(target.GetLength(), 2);
+}
+
+TEST_F(UTF16StringAllocation, BorrowingAManagedStringFreesTheOwnedBufferAndNothingAtDestruction)
+{
+    ScriptingStringServices services;
+    services.m_GetStringChars = FakeGetStringChars;
+    services.m_GetStringLength = FakeGetStringLength;
+    SetScriptingStringServices(&services);
+    FakeManagedString managed{{'h', 'i'}};
+    {
+        UTF16String text("owned", m_Label);
+        ASSERT_EQ(m_Allocator.m_Count, 1);
+        text.AssignScriptingString(reinterpret_cast<ScriptingStringPtr>(&managed));
+        EXPECT_EQ(m_Allocator.m_Count, 0);
+        EXPECT_FALSE(text.OwnsText());
+        EXPECT_EQ(text.GetText(), managed.units.data());
+        EXPECT_EQ(text.GetLength(), 2);
+    }
+    EXPECT_EQ(m_Allocator.m_Count, 0);
+    EXPECT_EQ(managed.units, (std::vector<uint16_t>{'h', 'i'}));
+    SetScriptingStringServices(nullptr);
+}
+
+TEST_F(UTF16StringScripting, EmptyOrNullManagedStringsLeaveAnEmptyObjectThatOwnsNothing)
+{
+    FakeManagedString empty;
+    for (ScriptingStringPtr managed : {reinterpret_cast<ScriptingStringPtr>(&empty), ScriptingStringPtr(nullptr)})
+    {
+        UTF16String text("abc", kMemUTF16String);
+        text.AssignScriptingString(managed);
+        EXPECT_EQ(text.GetText(), nullptr);
+        EXPECT_EQ(text.GetLength(), 0);
+        EXPECT_FALSE(text.OwnsText());
+    }
+}
+
+TEST_F(UTF16StringScripting, ToScriptingStringPassesTheUTF8FormAndEmptyTextGivesNull)
+{
+    const UTF16String text("h\xC3\xA9 \xE2\x82\xAC", kMemUTF16String);
+    EXPECT_EQ(text.ToScriptingString(), reinterpret_cast<ScriptingStringPtr>(&g_CreatedString));
+    EXPECT_EQ(g_LastCreatedText, "h\xC3\xA9 \xE2\x82\xAC");
+
+    g_LastCreatedText = "untouched";
+    const UTF16String empty(kMemUTF16String);
+    EXPECT_EQ(empty.ToScriptingString(), nullptr);
+    const UTF16String illFormed("\xC0\x80", kMemUTF16String);
+    EXPECT_EQ(illFormed.ToScriptingString(), nullptr);
+    EXPECT_EQ(g_LastCreatedText, "untouched");
+}
+
+TEST(UTF16String, WithoutAScriptingRuntimeManagedStringsAreRefusedWithAReport)
+{
+    SetScriptingStringServices(nullptr);
+    FakeManagedString managed{{'h', 'i'}};
+    UTF16String text("abc", kMemUTF16String);
+    testing::internal::CaptureStdout();
+    text.AssignScriptingString(reinterpret_cast<ScriptingStringPtr>(&managed));
+    const UTF16String other("abc", kMemUTF16String);
+    EXPECT_EQ(other.ToScriptingString(), nullptr);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text.GetLength(), 0);
+    EXPECT_NE(output.find("UTF16String::AssignScriptingString: no scripting runtime is registered"), std::string::npos);
+    EXPECT_NE(output.find("UTF16String::ToScriptingString: no scripting runtime is registered"), std::string::npos);
+}
+}
