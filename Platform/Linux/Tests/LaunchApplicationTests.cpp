@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/Linux/LaunchApplication.h"
+#include "Runtime/Core/Services/ApplicationLauncher.h"
+
+namespace
+{
+// A fresh folder per test, made the working directory while the test runs (launched programs
+// inherit it), and removed with everything in it afterwards.
+class LaunchApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/QueltLaunchTestXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        m_SavedCwd = cwd;
+        ASSERT_EQ(chdir(m_Folder.c_str()), 0);
+        m_SavedOpenCommand = GetDefaultOpenCommand();
+    }
+    void TearDown() override
+    {
+        SetDefaultOpenCommand(m_SavedOpenCommand);
+        EXPECT_EQ(chdir(m_SavedCwd.c_str()), 0);
+        if (DIR* dir = opendir(m_Folder.c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    unlink((m_Folder + "/" + name).c_str());
+            }
+            closedir(dir);
+        }
+        rmdir(m_Folder.c_str());
+    }
+
+    std::string Path(const char* name) const { return m_Folder + "/" + name; }
+
+    static bool Exists(const std::string& path)
+    {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0;
+    }
+
+    // A program started without waiting gets a few seconds to leave its trace.
+    static bool AppearsSoon(const std::string& path)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            if (Exists(path))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static std::vector<std::string> ListFolder(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    names.push_back(name);
+            }
+            closedir(dir);
+        }
+        return names;
+    }
+
+    // True when this process has no child left, running or zombie.
+    static bool HasNoChildren()
+    {
+        errno = 0;
+        const pid_t result = waitpid(-1, nullptr, WNOHANG);
+        return result == -1 && errno == ECHILD;
+    }
+
+    std::string m_Folder;
+    std::string m_SavedCwd;
+    core::string m_SavedOpenCommand;
+};
+
+core::string EngineString(const std::string& text)
+{
+    return core::string(text.c_str(), text.size());
+}
+} // namespace
+
+TEST_F(LaunchApplicationTest, TheDefaultOpenCommandIsTheDesktopOpener)
+{
+    EXPECT_EQ(m_SavedOpenCommand, "xdg-open");
+}
+
+TEST_F(LaunchApplicationTest, AnArgumentStaysOneArgumentWithOrWithoutQuotes)
+{
+    struct Row
+    {
+        bool quote;
+        const char* expectedName;
+    };
+    const Row rows[] = {
+        {false, "a b"},
+        {true, "\"a b\""},  // the quote characters reach the program as part of the argument
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.quote ? "quoted" : "unquoted");
+        const core::string arguments[] = {core::string("a b")};
+        EXPECT_TRUE(LaunchApplication(core::string("touch"), arguments, row.quote, true));
+        const std::vector<std::string> names = ListFolder(m_Folder);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], row.expectedName);
+        unlink(Path(row.expectedName).c_str());
+    }
+}
+
+TEST_F(LaunchApplicationTest, NoShellInterpretsTheArguments)
+{
+    const core::string arguments[] = {core::string("x; touch injected"), core::string("$HOME"), core::string("*")};
+    EXPECT_TRUE(LaunchApplication(core::string("/usr/bin/touch"), arguments, false, true));
+    EXPECT_TRUE(Exists(Path("x; touch injected")));
+    EXPECT_TRUE(Exists(Path("$HOME")));
+    EXPECT_TRUE(Exists(Path("*")));
+    EXPECT_FALSE(Exists(Path("injected")));
+}
+
+TEST_F(LaunchApplicationTest, WaitingReturnsAfterTheProgramEndedWhateverItsStatus)
+{
+    struct Row
+    {
+        const char* script;
+        const char* marker;
+    };
+    const Row rows[] = {
+        {"sleep 0.2; echo done > finished0; exit 0", "finished0"},
+        {"sleep 0.2; echo done > finished3; exit 3", "finished3"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.script);
+        const core::string arguments[] = {core::string("-c"), core::string(row.script)};
+        EXPECT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, true));
+        EXPECT_TRUE(Exists(Path(row.marker)));
+        EXPECT_TRUE(HasNoChildren());
+    }
+}
+
+TEST_F(LaunchApplicationTest, WithoutWaitingTheProgramRunsAndNoChildIsLeftBehind)
+{
+    const core::string arguments[] = {core::string("-c"), core::string("sleep 1; echo x > late")};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, false));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // The call returned while the program was still sleeping...
+    EXPECT_FALSE(Exists(Path("late")));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    // ...and the program is no child of ours: nothing to reap, nothing left as a zombie.
+    EXPECT_TRUE(HasNoChildren());
+    EXPECT_TRUE(AppearsSoon(Path("late")));
+}
+
+TEST_F(LaunchApplicationTest, AProgramThatCannotRunIsReportedAndLeavesNoZombie)
+{
+    struct Row
+    {
+        const char* program;
+        bool wait;
+        const char* expectedOutput;
+    };
+    const Row rows[] = {
+        {"/nonexistent/program", false, "Error: execv(/nonexistent/program): No such file or directory\n"},
+        {"/nonexistent/program", true, "Error: execv(/nonexistent/program): No such file or directory\n"},
+        {"quelt-no-such-program-on-the-path", false, "Error: execv(quelt-no-such-program-on-the-path): No such file or directory\n"},
+        {"/tmp", false, "Error: execv(/tmp): Permission denied\n"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.program << (row.wait ? " waiting" : " not waiting"));
+        const core::string arguments[] = {core::string("argument")};
+        testing::internal::CaptureStdout();
+        // The process was started, so the launch itself succeeded.
+        const bool launched = LaunchApplication(core::string(row.program), arguments, false, row.wait);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(launched);
+        EXPECT_EQ(output, row.expectedOutput);
+        EXPECT_TRUE(HasNoChildren());
+    }
+}
+
+TEST_F(LaunchApplicationTest, TheOneArgumentFormRunsTheProgramWithThatArgument)
+{
+    EXPECT_TRUE(LaunchApplication(EngineString(Path("single")), core::string("touch")));
+    EXPECT_TRUE(AppearsSoon(Path("single")));
+    EXPECT_TRUE(HasNoChildren());
+}
+
+TEST_F(LaunchApplicationTest, TheOpeningFormRunsTheDefaultOpenCommandWithThePath)
+{
+    SetDefaultOpenCommand(core::string("touch"));
+    EXPECT_EQ(GetDefaultOpenCommand(), "touch");
+    EXPECT_TRUE(LaunchApplication(EngineString(Path("opened file"))));
+    EXPECT_TRUE(AppearsSoon(Path("opened file")));
+    EXPECT_TRUE(HasNoChildren());
+}
+
+TEST_F(LaunchApplicationTest, TheLowerLayersReachTheOpeningFormThroughTheirHook)
+{
+    ASSERT_NE(GetOpenWithDefaultApplicationHandler(), nullptr);
+    SetDefaultOpenCommand(core::string("touch"));
+    EXPECT_TRUE(OpenWithDefaultApplication(EngineString(Path("through the hook"))));
+    EXPECT_TRUE(AppearsSoon(Path("through the hook")));
+    EXPECT_TRUE(HasNoChildren());
+}
