@@ -115,8 +115,9 @@ void SphericalHarmonicsL2::Evaluate(const Vector3f* directions, int count, Color
     const Vector4f* shB = constants + 3;
     const Vector4f& shC = constants[6];
 
-    // Lanes are the channels r, g, b and alpha: each polynomial term gets one vector of its
-    // three channel weights, and alpha picks up exactly 1 from the constant term alone.
+    // Lanes are the channels r, g, b and a spare fourth lane: each polynomial term gets one vector
+    // of its three channel weights. Alpha is written as 1 directly, since a weight of 0 times an
+    // infinite or NaN direction would not stay 0.
     float weights[9][4];
     for (int lane = 0; lane < 3; ++lane)
     {
@@ -131,7 +132,7 @@ void SphericalHarmonicsL2::Evaluate(const Vector3f* directions, int count, Color
         weights[8][lane] = shC[lane];
     }
     for (int term = 0; term < 9; ++term)
-        weights[term][3] = term == 3 ? 1.0f : 0.0f;
+        weights[term][3] = 0.0f;
 
     __m128 w[9];
     for (int term = 0; term < 9; ++term)
@@ -149,7 +150,7 @@ void SphericalHarmonicsL2::Evaluate(const Vector3f* directions, int count, Color
         sum = _mm_add_ps(sum, _mm_mul_ps(w[8], _mm_set1_ps(x * x - y * y)));
         float lanes[4];
         _mm_storeu_ps(lanes, sum);
-        out[index] = ColorRGBAf(lanes[0], lanes[1], lanes[2], lanes[3]);
+        out[index] = ColorRGBAf(lanes[0], lanes[1], lanes[2], 1.0f);
     }
 }
 

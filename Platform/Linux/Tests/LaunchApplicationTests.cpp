@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -92,6 +94,40 @@ protected:
         errno = 0;
         const pid_t result = waitpid(-1, nullptr, WNOHANG);
         return result == -1 && errno == ECHILD;
+    }
+
+    // The descriptor numbers open in the process `pid` ("self" for this one), leaving out the one
+    // that lists them.
+    static std::set<std::string> OpenDescriptors(const std::string& pid)
+    {
+        std::set<std::string> numbers;
+        if (DIR* dir = opendir(("/proc/" + pid + "/fd").c_str()))
+        {
+            const std::string own = pid == "self" ? std::to_string(dirfd(dir)) : std::string();
+            while (dirent* entry = readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name != "." && name != ".." && name != own)
+                    numbers.insert(name);
+            }
+            closedir(dir);
+        }
+        return numbers;
+    }
+
+    static std::string ReadFirstLine(const std::string& path)
+    {
+        std::string line;
+        if (FILE* file = std::fopen(path.c_str(), "r"))
+        {
+            char buffer[256];
+            if (std::fgets(buffer, sizeof(buffer), file) != nullptr)
+                line = buffer;
+            std::fclose(file);
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+            line.pop_back();
+        return line;
     }
 
     std::string m_Folder;
@@ -229,4 +265,30 @@ TEST_F(LaunchApplicationTest, TheLowerLayersReachTheOpeningFormThroughTheirHook)
     EXPECT_TRUE(OpenWithDefaultApplication(EngineString(Path("through the hook"))));
     EXPECT_TRUE(AppearsSoon(Path("through the hook")));
     EXPECT_TRUE(HasNoChildren());
+}
+
+TEST_F(LaunchApplicationTest, TheProgramInheritsNoDescriptorOfTheLauncherItself)
+{
+    // The program records its id and then becomes a sleeper whose descriptors are exactly those it
+    // was started with; any number that this process did not have open before the launch is one
+    // the launcher let through (its status pipe).
+    const std::set<std::string> before = OpenDescriptors("self");
+    const core::string arguments[] = {core::string("-c"), core::string("echo $$ > pid.tmp && mv pid.tmp pid && exec sleep 3")};
+    ASSERT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, false));
+    ASSERT_TRUE(AppearsSoon(Path("pid")));
+    const std::string pid = ReadFirstLine(Path("pid"));
+    ASSERT_FALSE(pid.empty());
+    bool sleeping = false;
+    for (int i = 0; i < 500 && !sleeping; ++i)
+    {
+        sleeping = ReadFirstLine("/proc/" + pid + "/comm") == "sleep";
+        if (!sleeping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(sleeping);
+    const std::set<std::string> inherited = OpenDescriptors(pid);
+    EXPECT_FALSE(inherited.empty());
+    for (const std::string& number : inherited)
+        EXPECT_TRUE(before.count(number) != 0) << "descriptor " << number << " leaked into the program";
+    kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGTERM);
 }

@@ -124,6 +124,19 @@ TEST(SphericalHarmonicsL2, EvaluateMatchesTheBasisPolynomials)
     EXPECT_EQ(colors.back().r, -9.0f);
 }
 
+TEST(SphericalHarmonicsL2, EvaluateWritesAlphaOneEvenForNonFiniteDirections)
+{
+    SphericalHarmonicsL2 sh = Zeroed();
+    sh.AddAmbientLight(ColorRGBAf(0.2f, 0.3f, 0.4f, 1));
+    const float infinity = INFINITY;
+    const Vector3f rows[] = {Vector3f(NAN, 0, 0), Vector3f(0, infinity, 0), Vector3f(-infinity, 1, NAN)};
+    for (const Vector3f& direction : rows)
+    {
+        SCOPED_TRACE(testing::Message() << direction.x << " " << direction.y << " " << direction.z);
+        EXPECT_EQ(EvaluateOne(sh, direction).a, 1.0f);
+    }
+}
+
 TEST(SphericalHarmonicsL2, EvaluateOfNoDirectionsWritesNothing)
 {
     SphericalHarmonicsL2 sh = Zeroed();
