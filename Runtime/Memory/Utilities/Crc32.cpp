@@ -3,6 +3,13 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#define QUELT_CRC32_CAN_FOLD 1
+#include <immintrin.h>
+#else
+#define QUELT_CRC32_CAN_FOLD 0
+#endif
+
 // Three table-driven steps, all bit-identical to the byte-at-a-time definition
 // crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFF]:
 //  - slicing: sixteen bytes are folded with sixteen independent lookups in tables that stand for
@@ -124,7 +131,7 @@ inline uint32_t Crc32SkipLane(uint32_t crc)
 }
 }
 
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
+uint32_t Crc32Internal::UpdateWithTables(uint32_t crc, const void* data, size_t length)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
 
@@ -151,4 +158,150 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
         --length;
     }
     return crc;
+}
+
+// Folding, for long inputs. The register update is linear, so starting from register r is the
+// same as starting from zero with r added to the first four bytes; from zero, the register after
+// a message M(x) (first bit = highest power) is M(x) * x^32 mod P. Any polynomial congruent to M
+// modulo P gives the same register, so the message is shrunk block by block: a 128-bit block H
+// that lies D bits before the end of what has been read is replaced by
+//   H_high * (x^(D+64) mod P) + H_low * (x^D mod P),
+// a product of at most 128 bits that is added onto the block D bits later. Four lanes of blocks
+// move 512 bits per step; at the end the lanes fold into one block whose register is taken with
+// the tables, and the bytes after it continue on the tables.
+//
+// Bit order: sixteen bytes loaded as a little-endian 128-bit integer hold the coefficient of
+// x^(127-i) in bit i, and each half holds its 64 coefficients reflected. The carry-less product
+// of two reflected 64-bit halves comes out reflected in 128 bits but one power short (bit i holds
+// x^(126-i)), and a 32-bit reflected multiplier k placed in the low bits stands for k * x^32.
+// So the multiplier for x^n is the reflected x^(n-33) mod P: n = D+64 for the leading half,
+// n = D for the trailing one.
+namespace
+{
+constexpr size_t kCrc32FoldBlockBytes = 16;
+constexpr size_t kCrc32FoldLanes = 4;
+constexpr size_t kCrc32FoldStepBytes = kCrc32FoldLanes * kCrc32FoldBlockBytes;
+// Below one step of all lanes (after the unaligned head) the tables are as quick.
+constexpr size_t kCrc32FoldMinimumBytes = kCrc32FoldStepBytes;
+
+// x^exponent mod P, reflected as the register is (bit i holds the coefficient of x^(31-i)).
+constexpr uint32_t Crc32ReflectedPowerOfX(unsigned exponent)
+{
+    uint32_t value = 0x80000000u;
+    for (unsigned i = 0; i < exponent; ++i)
+        value = (value & 1u) != 0 ? (value >> 1) ^ kCrc32Polynomial : value >> 1;
+    return value;
+}
+
+// The byte 0x01 is x^7, and its table entry is x^7 * x^32 mod P.
+static_assert(Crc32ReflectedPowerOfX(39) == kCrc32Tables.slices[0][1], "powers of x share the table's bit order");
+
+constexpr Crc32Internal::FoldMultipliers MakeCrc32FoldMultipliers(unsigned distanceBits)
+{
+    return {Crc32ReflectedPowerOfX(distanceBits + 64 - 33), Crc32ReflectedPowerOfX(distanceBits - 33)};
+}
+
+constexpr Crc32Internal::FoldMultipliers kCrc32FoldOneBlock = MakeCrc32FoldMultipliers(128);
+constexpr Crc32Internal::FoldMultipliers kCrc32FoldOneStep = MakeCrc32FoldMultipliers(128 * kCrc32FoldLanes);
+
+#if QUELT_CRC32_CAN_FOLD
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Crc32FoldMultiplierPair(
+    Crc32Internal::FoldMultipliers multipliers)
+{
+    return _mm_set_epi64x(static_cast<long long>(multipliers.trailing), static_cast<long long>(multipliers.leading));
+}
+
+// The block moved forward and added onto `next`.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Crc32FoldOnto(__m128i block, __m128i multipliers, __m128i next)
+{
+    const __m128i leading = _mm_clmulepi64_si128(block, multipliers, 0x00);
+    const __m128i trailing = _mm_clmulepi64_si128(block, multipliers, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(leading, trailing), next);
+}
+#endif
+}
+
+bool Crc32Internal::FoldingSupported()
+{
+#if QUELT_CRC32_CAN_FOLD
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
+Crc32Internal::FoldMultipliers Crc32Internal::GetFoldMultipliers(unsigned distanceBits)
+{
+    if (distanceBits == 128)
+        return kCrc32FoldOneBlock;
+    if (distanceBits == 128 * kCrc32FoldLanes)
+        return kCrc32FoldOneStep;
+    return {0, 0};
+}
+
+#if QUELT_CRC32_CAN_FOLD
+__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Internal::UpdateWithFolding(
+    uint32_t crc, const void* data, size_t length)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % kCrc32FoldBlockBytes;
+    const size_t head = (kCrc32FoldBlockBytes - misalignment) % kCrc32FoldBlockBytes;
+    if (length < head + kCrc32FoldMinimumBytes)
+        return UpdateWithTables(crc, bytes, length);
+    crc = UpdateWithTables(crc, bytes, head);
+    bytes += head;
+    length -= head;
+
+    const __m128i* blocks = reinterpret_cast<const __m128i*>(bytes);
+    __m128i lane0 = _mm_xor_si128(_mm_load_si128(blocks), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i lane1 = _mm_load_si128(blocks + 1);
+    __m128i lane2 = _mm_load_si128(blocks + 2);
+    __m128i lane3 = _mm_load_si128(blocks + 3);
+    blocks += kCrc32FoldLanes;
+    length -= kCrc32FoldStepBytes;
+
+    const __m128i stepMultipliers = Crc32FoldMultiplierPair(kCrc32FoldOneStep);
+    while (length >= kCrc32FoldStepBytes)
+    {
+        lane0 = Crc32FoldOnto(lane0, stepMultipliers, _mm_load_si128(blocks));
+        lane1 = Crc32FoldOnto(lane1, stepMultipliers, _mm_load_si128(blocks + 1));
+        lane2 = Crc32FoldOnto(lane2, stepMultipliers, _mm_load_si128(blocks + 2));
+        lane3 = Crc32FoldOnto(lane3, stepMultipliers, _mm_load_si128(blocks + 3));
+        blocks += kCrc32FoldLanes;
+        length -= kCrc32FoldStepBytes;
+    }
+
+    const __m128i blockMultipliers = Crc32FoldMultiplierPair(kCrc32FoldOneBlock);
+    __m128i folded = Crc32FoldOnto(lane0, blockMultipliers, lane1);
+    folded = Crc32FoldOnto(folded, blockMultipliers, lane2);
+    folded = Crc32FoldOnto(folded, blockMultipliers, lane3);
+    while (length >= kCrc32FoldBlockBytes)
+    {
+        folded = Crc32FoldOnto(folded, blockMultipliers, _mm_load_si128(blocks));
+        ++blocks;
+        length -= kCrc32FoldBlockBytes;
+    }
+
+    const uint64_t foldedLow = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+    const uint64_t foldedHigh = static_cast<uint64_t>(_mm_extract_epi64(folded, 1));
+    crc = Crc32Fold16(0, foldedLow, foldedHigh);
+    return UpdateWithTables(crc, blocks, length);
+}
+#else
+// Never chosen where folding is not supported; kept so that every build offers the same entries.
+uint32_t Crc32Internal::UpdateWithFolding(uint32_t crc, const void* data, size_t length)
+{
+    return UpdateWithTables(crc, data, length);
+}
+#endif
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
+{
+    using UpdateFunction = uint32_t (*)(uint32_t, const void*, size_t);
+    if (length < kCrc32FoldMinimumBytes)
+        return Crc32Internal::UpdateWithTables(crc, data, length);
+    static const UpdateFunction update =
+        Crc32Internal::FoldingSupported() ? &Crc32Internal::UpdateWithFolding : &Crc32Internal::UpdateWithTables;
+    return update(crc, data, length);
 }

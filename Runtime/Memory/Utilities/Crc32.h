@@ -1,7 +1,9 @@
 #pragma once
 // The standard reflected CRC-32 (polynomial 0xEDB88320, the checksum of PNG and zip), split into
 // begin, update and end so that data arriving in pieces can be checksummed as it comes. The
-// tables are fixed when the program is built; every function may be called from any thread.
+// tables are fixed when the program is built; on x86 processors with carry-less multiplication
+// long inputs take a folding path, chosen once on the first update. Every function may be
+// called from any thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,4 +20,32 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 constexpr uint32_t Crc32End(uint32_t crc)
 {
     return ~crc;
+}
+
+// The two update paths behind Crc32Update, open so that tests can check each against the other
+// and against other implementations; both give the same results as Crc32Update.
+namespace Crc32Internal
+{
+/// Crc32Update through the tables only, on any processor; any thread.
+uint32_t UpdateWithTables(uint32_t crc, const void* data, size_t length);
+
+/// Whether this processor can run UpdateWithFolding; any thread.
+bool FoldingSupported();
+
+/// Crc32Update through carry-less multiplication folding (tables for short inputs and the
+/// unaligned ends); only when FoldingSupported() is true; any thread.
+uint32_t UpdateWithFolding(uint32_t crc, const void* data, size_t length);
+
+/// The pair of multipliers that move a 128-bit block `distanceBits` further along the message.
+struct FoldMultipliers
+{
+    /// For the block's first (higher-degree) eight bytes.
+    uint32_t leading;
+    /// For the block's last eight bytes.
+    uint32_t trailing;
+};
+
+/// The multipliers the folding path uses for a distance of 128 or 512 bits (others give {0, 0});
+/// any thread.
+FoldMultipliers GetFoldMultipliers(unsigned distanceBits);
 }

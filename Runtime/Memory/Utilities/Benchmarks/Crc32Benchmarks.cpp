@@ -1,5 +1,5 @@
-// CRC-32 of 64 KiB buffers: this program's table-driven checksum against zlib's crc32 on the same
-// data in the same run.
+// CRC-32 of 64 KiB buffers: this program's checksum (the path Crc32Update chooses, and the tables
+// alone) against zlib's crc32 on the same data in the same run.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -39,6 +39,17 @@ void EngineCrc32(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
 }
 
+void EngineCrc32Tables(benchmark::State& state)
+{
+    const std::vector<unsigned char>& buffer = BenchmarkBuffer();
+    for (auto _ : state)
+    {
+        uint32_t crc = Crc32End(Crc32Internal::UpdateWithTables(Crc32Begin(), buffer.data(), buffer.size()));
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+}
+
 void ZlibCrc32(benchmark::State& state)
 {
     const std::vector<unsigned char>& buffer = BenchmarkBuffer();
@@ -52,6 +63,7 @@ void ZlibCrc32(benchmark::State& state)
 }
 
 BENCHMARK(EngineCrc32);
+BENCHMARK(EngineCrc32Tables);
 BENCHMARK(ZlibCrc32);
 
 BENCHMARK_MAIN();
