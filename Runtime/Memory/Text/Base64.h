@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// Replaces `out`'s text (its label stays) with the Base64 form of the bytes. With a lineLength
 /// above 0 the separator is put between lines of lineLength / 4 groups (line lengths 1 to 3
 /// give one group per line); any non-empty output ends with the separator. A null separator is
 /// the empty text.

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Text/Hash128.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// The 32 lower-case digits of the hash in a new string under label String.
 core::string Hash128ToString(const Hash128& hash);
 /// The text of the hash made of the four words in that order (as the script bindings hold it).
 core::string Hash128WordsToString(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// Writes 2 × length lower-case digits into `chars` (no terminator).
 void BytesToHexString(const void* data, size_t length, char* chars);
 /// The digits of the bytes in a new string under label String.
 core::string HexStringFromBytes(const void* data, size_t length);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// "%i".
 core::string IntToString(int32_t value);
 /// "%u".
 core::string UnsignedIntToString(uint32_t value);

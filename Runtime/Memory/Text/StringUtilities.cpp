@@ -145,16 +145,19 @@ void EscapeString(core::string& text)
 
     core::string result(text.GetMemoryLabel());
     result.reserve(size + size / 16);
+    // Plain characters go in as runs: once the escapes outgrow the reservation, a run doubles the
+    // capacity where single characters would grow it by one each.
+    size_t runStart = 0;
     for (size_t i = 0; i < size; ++i)
     {
-        switch (chars[i])
-        {
-            case '\r': result.append("\\r", 2); break;
-            case '\n': result.append("\\n", 2); break;
-            case '\\': result.append("\\\\", 2); break;
-            default: result.push_back(chars[i]); break;
-        }
+        const char* escape = chars[i] == '\r' ? "\\r" : chars[i] == '\n' ? "\\n" : chars[i] == '\\' ? "\\\\" : nullptr;
+        if (escape == nullptr)
+            continue;
+        result.append(chars + runStart, i - runStart);
+        result.append(escape, 2);
+        runStart = i + 1;
     }
+    result.append(chars + runStart, size - runStart);
     text = std::move(result);
 }
 

@@ -20,6 +20,7 @@ public:
     UTF16String(const UTF16String& other);
     /// An owned copy under `label`.
     UTF16String(const UTF16String& other, MemLabelIdentifier label);
+    /// Frees the buffer when this object owns it.
     ~UTF16String();
 
     /// Copies `other`'s units into a new owned buffer under this object's label.
@@ -41,6 +42,7 @@ public:
     int32_t GetLength() const { return m_Length; }
     /// True when this object frees its buffer.
     bool OwnsText() const { return m_OwnsText != 0; }
+    /// The label owned buffers are taken under.
     MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
 private:

@@ -166,6 +166,37 @@ TEST(StringUtilities, EscapingAndUnescapingRewriteInPlaceUnderTheSameLabel)
     }
 }
 
+TEST(StringUtilities, EscapingPastTheReservationGrowsTheResultGeometrically)
+{
+    // The result is reserved to the length plus a sixteenth; plain text that arrives after the
+    // escapes have used that up must not grow it one character at a time.
+    const struct
+    {
+        const char* name;
+        size_t leadingPlain;
+        size_t lineFeeds;
+        size_t trailingPlain;
+    } cases[] = {
+        {"escapes before a long plain tail", 0, 200, 1000},
+        {"plain, escapes, plain", 100, 200, 900},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string plain =
+            std::string(row.leadingPlain, 'a') + std::string(row.lineFeeds, '\n') + std::string(row.trailingPlain, 'b');
+        core::string text = Labelled(plain, kMemTempAlloc);
+        EscapeString(text);
+        std::string expected = std::string(row.leadingPlain, 'a');
+        for (size_t i = 0; i < row.lineFeeds; ++i)
+            expected += "\\n";
+        expected += std::string(row.trailingPlain, 'b');
+        EXPECT_EQ(UtilitiesStdOf(text), expected);
+        const size_t reservation = plain.size() + plain.size() / 16;
+        EXPECT_GE(text.capacity(), 2 * reservation);
+    }
+}
+
 TEST(StringUtilities, UnescapeDropsUnknownBackslashesButKeepsOneAtTheEnd)
 {
     const struct
