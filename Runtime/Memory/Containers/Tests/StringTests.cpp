@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Containers/Tests/RecordingAllocator.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {

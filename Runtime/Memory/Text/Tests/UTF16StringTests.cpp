@@ -5,88 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
 #include "Runtime/Memory/Text/UTF16String.h"
 
 namespace
 {
-// Serves a custom label from malloc and remembers the blocks it holds, so a test can see what an
-// object takes and frees.
-class UTF16StringCountingAllocator : public BaseAllocator
-{
-public:
-    UTF16StringCountingAllocator() : BaseAllocator("UTF16_TEST") {}
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* block = nullptr;
-        if (posix_memalign(&block, alignment, size) != 0 || m_Count == kMaxBlocks)
-            return nullptr;
-        m_Blocks[m_Count] = block;
-        m_Sizes[m_Count] = size;
-        ++m_Count;
-        return block;
-    }
-    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
-    void Deallocate(void* pointer) override
-    {
-        for (int i = 0; i < m_Count; ++i)
-        {
-            if (m_Blocks[i] == pointer)
-            {
-                m_Blocks[i] = m_Blocks[m_Count - 1];
-                m_Sizes[i] = m_Sizes[m_Count - 1];
-                --m_Count;
-                break;
-            }
-        }
-        free(pointer);
-    }
-    bool Contains(const void* pointer) const override
-    {
-        for (int i = 0; i < m_Count; ++i)
-        {
-            if (m_Blocks[i] == pointer)
-                return true;
-        }
-        return false;
-    }
-    size_t GetPtrSize(const void* pointer) const override
-    {
-        for (int i = 0; i < m_Count; ++i)
-        {
-            if (m_Blocks[i] == pointer)
-                return m_Sizes[i];
-        }
-        return 0;
-    }
-
-    static constexpr int kMaxBlocks = 16;
-    void* m_Blocks[kMaxBlocks] = {};
-    size_t m_Sizes[kMaxBlocks] = {};
-    int m_Count = 0;
-};
-
-class UTF16StringAllocation : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kMemoryPassThrough || GetMemoryManager().IsDebugAllocatorMode())
-            GTEST_SKIP() << "blocks do not reach custom allocators in this build";
-        m_Label = static_cast<MemLabelIdentifier>(GetMemoryManager().AddCustomAllocator(&m_Allocator));
-        ASSERT_GE(m_Label, 0);
-    }
-    void TearDown() override
-    {
-        if (m_Label >= 0)
-            GetMemoryManager().RemoveCustomAllocator(m_Label);
-    }
-
-    UTF16StringCountingAllocator m_Allocator;
-    MemLabelIdentifier m_Label = static_cast<MemLabelIdentifier>(-1);
-};
+using UTF16StringAllocation = RecordingLabelTest;
 
 // A stand-in for the managed runtime: a managed string is a record of UTF-16 units.
 struct FakeManagedString
@@ -168,29 +93,28 @@ TEST_F(UTF16StringAllocation, BuffersTakeTwoBytesPerUTF8ByteAndCopiesExactlyTwoP
 {
     {
         UTF16String text("h\xC3\xA9llo", m_Label);  // 6 bytes, 5 units
-        ASSERT_EQ(m_Allocator.m_Count, 1);
-        EXPECT_EQ(m_Allocator.m_Sizes[0], 12u);
+        ASSERT_EQ(m_Allocator.LiveBlocks(), 1);
+        EXPECT_EQ(m_Allocator.GetPtrSize(text.GetText()), 12u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(text.GetText()) % 16, 0u);
 
         const UTF16String copy(text, m_Label);
-        ASSERT_EQ(m_Allocator.m_Count, 2);
+        ASSERT_EQ(m_Allocator.LiveBlocks(), 2);
         EXPECT_EQ(m_Allocator.GetPtrSize(copy.GetText()), 10u);
         EXPECT_NE(copy.GetText(), text.GetText());
         EXPECT_EQ(UnitsOf(copy), UnitsOf(text));
     }
-    EXPECT_EQ(m_Allocator.m_Count, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
 }
 
 TEST_F(UTF16StringAllocation, AssignmentCopiesUnderTheTargetsOwnLabelAndSelfAssignmentChangesNothing)
 {
     UTF16String source("abc", kMemUTF16String);
     UTF16String target("old text", m_Label);
-    ASSERT_EQ(m_Allocator.m_Count, 1);
+    ASSERT_EQ(m_Allocator.LiveBlocks(), 1);
     target = source;
     EXPECT_EQ(target.GetMemoryLabel(), m_Label);
-    ASSERT_EQ(m_Allocator.m_Count, 1);
-    EXPECT_EQ(m_Allocator.m_Blocks[0], target.GetText());
-    EXPECT_EQ(m_Allocator.m_Sizes[0], 6u);
+    ASSERT_EQ(m_Allocator.LiveBlocks(), 1);
+    EXPECT_EQ(m_Allocator.GetPtrSize(target.GetText()), 6u);
     EXPECT_EQ(UnitsOf(target), UnitsOf(source));
 
     const uint16_t* before = target.GetText();
@@ -200,12 +124,12 @@ TEST_F(UTF16StringAllocation, AssignmentCopiesUnderTheTargetsOwnLabelAndSelfAssi
 
     const UTF16String empty(kMemUTF16String);
     target = empty;
-    EXPECT_EQ(m_Allocator.m_Count, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
     EXPECT_EQ(target.GetText(), nullptr);
     EXPECT_FALSE(target.OwnsText());
 
     target.AssignUTF8("xy");
-    EXPECT_EQ(m_Allocator.m_Count, 1);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 1);
     EXPECT_EQ(target.GetLength(), 2);
 }
 
@@ -218,14 +142,14 @@ TEST_F(UTF16StringAllocation, BorrowingAManagedStringFreesTheOwnedBufferAndNothi
     FakeManagedString managed{{'h', 'i'}};
     {
         UTF16String text("owned", m_Label);
-        ASSERT_EQ(m_Allocator.m_Count, 1);
+        ASSERT_EQ(m_Allocator.LiveBlocks(), 1);
         text.AssignScriptingString(reinterpret_cast<ScriptingStringPtr>(&managed));
-        EXPECT_EQ(m_Allocator.m_Count, 0);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
         EXPECT_FALSE(text.OwnsText());
         EXPECT_EQ(text.GetText(), managed.units.data());
         EXPECT_EQ(text.GetLength(), 2);
     }
-    EXPECT_EQ(m_Allocator.m_Count, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
     EXPECT_EQ(managed.units, (std::vector<uint16_t>{'h', 'i'}));
     SetScriptingStringServices(nullptr);
 }

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "Runtime/Memory/Utilities/BitArray.h"
-#include "Runtime/Memory/Utilities/Tests/UtilitiesLabelRecorder.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
-class BitArrayLabel : public UtilitiesLabelTest
+class BitArrayLabel : public RecordingLabelTest
 {
 };
 }
@@ -100,22 +100,19 @@ TEST_F(BitArrayLabel, WordsAreAllocatedAndFreedUnderTheLabel)
 {
     uint32_t* words = BitArray::Create(33, m_Label);
     ASSERT_NE(words, nullptr);
-    EXPECT_EQ(m_Recorder.m_LiveBlocks, 1);
-    EXPECT_EQ(m_Recorder.m_LastSize, 8u);
-    EXPECT_EQ(m_Recorder.m_LastAlignment, 16u);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 1);
+    EXPECT_EQ(m_Allocator.m_LastSize, 8u);
+    EXPECT_EQ(m_Allocator.m_LastAlignment, 16u);
     BitArray::Free(words, m_Label);
-    EXPECT_EQ(m_Recorder.m_LiveBlocks, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
 }
 
 TEST_F(BitArrayLabel, CreateGivesNullWhenTheMemoryCannotBeObtained)
 {
-    void* fillers[UtilitiesLabelRecorder::kMaxBlocks] = {};
-    for (void*& filler : fillers)
-        filler = AllocateMemory(1, 16, m_Label);
+    m_Allocator.m_FailRequests = true;
     testing::internal::CaptureStdout();
     uint32_t* words = BitArray::Create(64, m_Label);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(words, nullptr);
-    for (void* filler : fillers)
-        FreeMemory(filler, m_Label);
+    m_Allocator.m_FailRequests = false;
 }

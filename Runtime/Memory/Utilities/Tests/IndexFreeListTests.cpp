@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Runtime/Memory/Utilities/IndexFreeList.h"
-#include "Runtime/Memory/Utilities/Tests/UtilitiesLabelRecorder.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
-class IndexFreeListLabel : public UtilitiesLabelTest
+class IndexFreeListLabel : public RecordingLabelTest
 {
 };
 }
@@ -174,10 +174,10 @@ TEST_F(IndexFreeListLabel, TheSlotArrayLivesUnderTheListsLabelAndIsFreedWithIt)
 {
     {
         IndexFreeList list(static_cast<MemLabelIdentifier>(m_Label));
-        EXPECT_EQ(m_Recorder.m_LiveBlocks, 1);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 1);
         for (int i = 0; i < 20; ++i)
             list.Allocate();
         EXPECT_EQ(list.GetSlotCount(), 21u);
     }
-    EXPECT_EQ(m_Recorder.m_LiveBlocks, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Memory/Utilities/EnumValueText.h"
 #include "Runtime/Memory/Utilities/KeyedPointerTable.h"
 #include "Runtime/Memory/Utilities/RefCountedObject.h"
-#include "Runtime/Memory/Utilities/Tests/UtilitiesLabelRecorder.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ private:
     std::atomic<int>* m_Destructions;
 };
 
-class RefCountedObjectLabel : public UtilitiesLabelTest
+class RefCountedObjectLabel : public RecordingLabelTest
 {
 };
 }
@@ -70,7 +70,7 @@ TEST_F(RefCountedObjectLabel, TheLastReleaseDestroysTheObjectAndFreesItUnderItsL
         ASSERT_NE(resource, nullptr);
         EXPECT_EQ(resource->GetRefCount(), 1);
         EXPECT_EQ(resource->GetMemoryLabel(), m_Label);
-        EXPECT_EQ(m_Recorder.m_LiveBlocks, 1);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 1);
 
         for (int i = 0; i < row.extraReferences; ++i)
             resource->Retain();
@@ -78,11 +78,11 @@ TEST_F(RefCountedObjectLabel, TheLastReleaseDestroysTheObjectAndFreesItUnderItsL
         {
             resource->Release();
             EXPECT_EQ(destructions.load(), 0);
-            EXPECT_EQ(m_Recorder.m_LiveBlocks, 1);
+            EXPECT_EQ(m_Allocator.LiveBlocks(), 1);
         }
         resource->Release();
         EXPECT_EQ(destructions.load(), 1);
-        EXPECT_EQ(m_Recorder.m_LiveBlocks, 0);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
     }
 }
 
