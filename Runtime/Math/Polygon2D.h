@@ -13,10 +13,11 @@ class Polygon2D
 public:
     /// One path: its points.
     using Path = dynamic_array<Vector2f>;
+    /// The path list.
+    using PathList = dynamic_array<Path>;
 
     /// An empty polygon (no paths, no storage) charging the given label.
     explicit Polygon2D(MemLabelIdentifier label = kMemDefault);
-    ~Polygon2D();
     Polygon2D(const Polygon2D&) = delete;
     Polygon2D& operator=(const Polygon2D&) = delete;
 
@@ -26,21 +27,16 @@ public:
     void SetPathCount(size_t n);
 
     /// Number of paths.
-    size_t GetPathCount() const { return m_PathCount; }
+    size_t GetPathCount() const { return m_Paths.size(); }
     /// Room in the path list, in paths.
-    size_t GetPathCapacity() const { return m_PathCapacity; }
+    size_t GetPathCapacity() const { return m_Paths.capacity(); }
     /// Path i; i must be below GetPathCount().
     Path& GetPath(size_t i) { return m_Paths[i]; }
     /// Path i; i must be below GetPathCount().
     const Path& GetPath(size_t i) const { return m_Paths[i]; }
     /// The label every block of the polygon is charged to.
-    MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_Paths.GetMemoryLabel(); }
 
 private:
-    bool ReallocatePathList(size_t capacity);
-
-    Path* m_Paths = nullptr;
-    size_t m_PathCount = 0;
-    size_t m_PathCapacity = 0;
-    MemLabelIdentifier m_Label;
+    PathList m_Paths;
 };

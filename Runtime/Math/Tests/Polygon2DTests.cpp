@@ -1,113 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Math/Polygon2D.h"
-#include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
-// Serves a custom label from malloc and remembers every live block with its size.
-class Polygon2DTestsCountingAllocator : public BaseAllocator
-{
-public:
-    Polygon2DTestsCountingAllocator() : BaseAllocator("POLYGONCOUNT") {}
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        void* block = nullptr;
-        if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0)
-            return nullptr;
-        for (Record& record : m_Records)
-        {
-            if (record.block == nullptr)
-            {
-                record = {block, size};
-                ++liveBlocks;
-                return block;
-            }
-        }
-        free(block);
-        return nullptr;
-    }
-    void* Reallocate(void* pointer, size_t size, size_t alignment) override
-    {
-        Record* old = Find(pointer);
-        if (old == nullptr)
-            return nullptr;
-        void* block = Allocate(size, alignment);
-        if (block == nullptr)
-            return nullptr;
-        std::memcpy(block, pointer, old->size < size ? old->size : size);
-        Deallocate(pointer);
-        return block;
-    }
-    void Deallocate(void* pointer) override
-    {
-        Record* record = Find(pointer);
-        if (record == nullptr)
-            return;
-        record->block = nullptr;
-        --liveBlocks;
-        free(pointer);
-    }
-    bool Contains(const void* pointer) const override
-    {
-        for (const Record& record : m_Records)
-            if (record.block != nullptr && record.block == pointer)
-                return true;
-        return false;
-    }
-    size_t GetPtrSize(const void* pointer) const override
-    {
-        for (const Record& record : m_Records)
-            if (record.block != nullptr && record.block == pointer)
-                return record.size;
-        return 0;
-    }
-
-    int liveBlocks = 0;
-
-private:
-    struct Record
-    {
-        void* block;
-        size_t size;
-    };
-    Record* Find(const void* pointer)
-    {
-        for (Record& record : m_Records)
-            if (record.block != nullptr && record.block == pointer)
-                return &record;
-        return nullptr;
-    }
-    Record m_Records[64] = {};
-};
-
-// Routes a fresh custom label to a counting allocator for the duration of one test.
-class Polygon2DAllocation : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (kMemoryPassThrough)
-            GTEST_SKIP() << "pass-through builds do not route labels to custom allocators";
-        m_Label = static_cast<MemLabelIdentifier>(GetMemoryManager().AddCustomAllocator(&m_Allocator));
-        ASSERT_GE(m_Label, kMemLabelCount);
-    }
-    void TearDown() override
-    {
-        if (!kMemoryPassThrough && m_Label >= kMemLabelCount)
-        {
-            EXPECT_EQ(m_Allocator.liveBlocks, 0);
-            GetMemoryManager().RemoveCustomAllocator(m_Label);
-        }
-    }
-
-    Polygon2DTestsCountingAllocator m_Allocator;
-    MemLabelIdentifier m_Label = kMemDefault;
-};
+using Polygon2DAllocation = RecordingLabelTest;
 
 const Vector2f kSquare[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
 const Vector2f kTriangle[] = {Vector2f(5, 5), Vector2f(6, 5), Vector2f(5, 7)};
@@ -215,12 +115,12 @@ TEST_F(Polygon2DAllocation, EveryBlockIsChargedToThePolygonsLabel)
 {
     Polygon2D polygon(m_Label);
     polygon.SetOnePath(kSquare, 4);
-    EXPECT_EQ(m_Allocator.liveBlocks, 2); // the path list and path 0's points
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 2); // the path list and path 0's points
     EXPECT_EQ(polygon.GetPath(0).GetMemoryLabel(), m_Label);
     polygon.SetPathCount(3);
     EXPECT_EQ(polygon.GetPath(2).GetMemoryLabel(), m_Label);
     polygon.GetPath(2).resize_uninitialized(2);
-    EXPECT_EQ(m_Allocator.liveBlocks, 3);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 3);
 }
 
 TEST_F(Polygon2DAllocation, RemovedPathsFreeTheirPoints)
@@ -229,13 +129,13 @@ TEST_F(Polygon2DAllocation, RemovedPathsFreeTheirPoints)
     polygon.SetPathCount(3);
     for (size_t i = 0; i < 3; ++i)
         polygon.GetPath(i).resize_uninitialized(5);
-    ASSERT_EQ(m_Allocator.liveBlocks, 4);
+    ASSERT_EQ(m_Allocator.LiveBlocks(), 4);
 
     polygon.SetOnePath(kTriangle, 3);
-    EXPECT_EQ(m_Allocator.liveBlocks, 2);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 2);
 
     polygon.SetPathCount(0);
-    EXPECT_EQ(m_Allocator.liveBlocks, 1); // only the path list remains
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 1); // only the path list remains
 }
 
 TEST_F(Polygon2DAllocation, DestructionFreesEverything)
@@ -245,7 +145,7 @@ TEST_F(Polygon2DAllocation, DestructionFreesEverything)
         polygon.SetPathCount(2);
         polygon.GetPath(0).resize_uninitialized(8);
         polygon.GetPath(1).resize_uninitialized(1);
-        EXPECT_EQ(m_Allocator.liveBlocks, 3);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 3);
     }
-    EXPECT_EQ(m_Allocator.liveBlocks, 0);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
 }

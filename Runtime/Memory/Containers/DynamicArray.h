@@ -1,24 +1,30 @@
 #pragma once
 // The engine's growable array of plain elements, charged to a memory label (DynamicArray by
-// default). Elements are relocated with byte copies, so only trivially copyable types are allowed.
+// default). Elements are relocated with byte copies, so only types that allow that are accepted:
+// trivially copyable ones and those marked by IsByteRelocatable (arrays of arrays, arrays of
+// strings). For the marked ones the array runs their constructors and destructors: copying,
+// appending, popping, clearing, shrinking resizes and destruction.
 //
-// Besides owning a block, an array can view memory it does not own (assign_external): bit 63 of
-// the capacity word marks that. Such memory is never reallocated or freed; the first operation
-// that needs more room copies the elements into a new owned block.
+// Besides owning a block, an array of trivially copyable elements can view memory it does not own
+// (assign_external): bit 63 of the capacity word marks that. Such memory is never reallocated or
+// freed; the first operation that needs more room copies the elements into a new owned block.
 //
 // Growth: appending doubles (1, 2, 4, 8 ...); reserve and resize take exactly what is asked;
 // nothing shrinks except shrink_to_fit. No lock: one writer at a time, any thread.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>      // element relocation by byte copy
+#include <new>          // placement construction of elements
 #include <type_traits>  // trivially-copyable check
+#include <utility>      // std::move of elements
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
 
 template<typename T>
 class dynamic_array
 {
-    static_assert(std::is_trivially_copyable_v<T>, "dynamic_array relocates its elements with byte copies");
+    static_assert(kIsByteRelocatable<T>, "dynamic_array relocates its elements with byte copies");
 
 public:
     using value_type = T;
@@ -54,10 +60,7 @@ public:
     dynamic_array& operator=(const dynamic_array& other)
     {
         if (&other != this)
-        {
-            m_Size = 0;
             CopyFrom(other);
-        }
         return *this;
     }
     /// Takes the source's memory when both labels are equal (or it is a view), else copies; this label stays.
@@ -67,7 +70,6 @@ public:
             return *this;
         if (other.m_Label != m_Label && other.owns_data() && other.m_Data != nullptr)
         {
-            m_Size = 0;
             CopyFrom(other);
             return *this;
         }
@@ -91,8 +93,9 @@ public:
             T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label));
             if (block == nullptr)
                 return;
+            // Only trivially copyable elements can be viewed, so the copy leaves nothing to destroy.
             if (m_Size != 0)
-                std::memcpy(static_cast<void*>(block), m_Data, m_Size * sizeof(T));
+                std::memcpy(static_cast<void*>(block), static_cast<const void*>(m_Data), m_Size * sizeof(T));
             m_Data = block;
             m_Capacity = n;
             return;
@@ -115,14 +118,32 @@ public:
     {
         if (capacity() < m_Size + 1)
         {
-            const T copy = value;  // the value may live in this array's block, which grow() moves
+            T copy(value);  // the value may live in this array's block, which grow() moves
             grow();
             if (capacity() < m_Size + 1)
                 return;
-            m_Data[m_Size++] = copy;
+            ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(copy));
+            ++m_Size;
             return;
         }
-        m_Data[m_Size++] = value;
+        ::new (static_cast<void*>(m_Data + m_Size)) T(value);
+        ++m_Size;
+    }
+    /// Moves the value to the end, doubling the capacity when full.
+    void push_back(T&& value)
+    {
+        if (capacity() < m_Size + 1)
+        {
+            T moved(std::move(value));  // as above: the value may live in the block grow() moves
+            grow();
+            if (capacity() < m_Size + 1)
+                return;
+            ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(moved));
+            ++m_Size;
+            return;
+        }
+        ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(value));
+        ++m_Size;
     }
     /// Constructs an element at the end, doubling the capacity when full; null when no memory.
     template<typename... Args>
@@ -130,23 +151,30 @@ public:
     {
         if (capacity() < m_Size + 1)
         {
+            // The arguments may refer to elements of this array: build the element before grow() moves them.
+            T element(static_cast<Args&&>(args)...);
             grow();
             if (capacity() < m_Size + 1)
                 return nullptr;
+            T* slot = ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(element));
+            ++m_Size;
+            return slot;
         }
-        T* element = m_Data + m_Size++;
-        *element = T(static_cast<Args&&>(args)...);
-        return element;
+        T* slot = ::new (static_cast<void*>(m_Data + m_Size)) T(static_cast<Args&&>(args)...);
+        ++m_Size;
+        return slot;
     }
     /// Drops the last element (nothing when empty).
     void pop_back()
     {
         if (m_Size != 0)
-            --m_Size;
+            DestroyFrom(m_Size - 1);
     }
     /// Size n; grows to exactly n when short, new elements uninitialised. Shrinking only lowers the size.
+    /// Trivially copyable elements only: other elements need resize_initialized.
     void resize_uninitialized(size_t n)
     {
+        static_assert(std::is_trivially_copyable_v<T>, "elements with constructors cannot be left uninitialised");
         if (capacity() < n)
         {
             reserve(n);
@@ -155,18 +183,30 @@ public:
         }
         m_Size = n;
     }
-    /// As resize_uninitialized, with each new element a copy of `value`.
+    /// Size n; grows to exactly n when short, each new element a copy of `value`. Shrinking destroys
+    /// the elements from n on and keeps the block.
     void resize_initialized(size_t n, const T& value = T())
     {
-        const T copy = value;
-        const size_t oldSize = m_Size;
-        resize_uninitialized(n);
-        for (size_t i = oldSize; i < m_Size; ++i)
-            m_Data[i] = copy;
+        if (n <= m_Size)
+        {
+            DestroyFrom(n);
+            return;
+        }
+        const T copy(value);  // the value may live in this array's block, which reserve() moves
+        if (capacity() < n)
+        {
+            reserve(n);
+            if (capacity() < n)
+                return;
+        }
+        for (; m_Size < n; ++m_Size)
+            ::new (static_cast<void*>(m_Data + m_Size)) T(copy);
     }
     /// Views `count` elements at `pointer`; owned memory is freed first. The caller keeps them alive.
+    /// Trivially copyable elements only: the array neither constructs nor destroys what it views.
     void assign_external(T* pointer, size_t count)
     {
+        static_assert(std::is_trivially_copyable_v<T>, "only plain elements can be viewed");
         FreeOwned();
         m_Data = pointer;
         m_Size = count;
@@ -190,8 +230,8 @@ public:
         m_Data = static_cast<T*>(block);
         m_Capacity = m_Size;
     }
-    /// Size 0; the memory is kept.
-    void clear() { m_Size = 0; }
+    /// Size 0, every element destroyed; the memory is kept.
+    void clear() { DestroyFrom(0); }
 
     T& operator[](size_t index) { return m_Data[index]; }
     const T& operator[](size_t index) const { return m_Data[index]; }
@@ -218,21 +258,51 @@ private:
     // Larger requests are refused before the byte count can wrap.
     static constexpr size_t kMaxElements = (size_t(1) << 62) / sizeof(T);
 
+    // Destroys the elements from index `first` on and lowers the size to it.
+    void DestroyFrom(size_t first)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+        {
+            for (size_t i = first; i < m_Size; ++i)
+                m_Data[i].~T();
+        }
+        m_Size = first;
+    }
     void FreeOwned()
     {
         if (m_Data != nullptr && owns_data())
+        {
+            DestroyFrom(0);
             FreeMemory(m_Data, m_Label);
+        }
         m_Data = nullptr;
         m_Size = 0;
         m_Capacity = 0;
     }
+    // Replaces the elements by copies of the source's: grows to exactly its size when short.
     void CopyFrom(const dynamic_array& other)
     {
-        if (!owns_data())
+        if (owns_data())
+            DestroyFrom(0);
+        else
             FreeOwned();
-        resize_uninitialized(other.m_Size);
-        if (m_Size != 0)
-            std::memcpy(static_cast<void*>(m_Data), other.m_Data, m_Size * sizeof(T));
+        if (capacity() < other.m_Size)
+        {
+            reserve(other.m_Size);
+            if (capacity() < other.m_Size)
+                return;
+        }
+        if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            if (other.m_Size != 0)
+                std::memcpy(static_cast<void*>(m_Data), static_cast<const void*>(other.m_Data), other.m_Size * sizeof(T));
+            m_Size = other.m_Size;
+        }
+        else
+        {
+            for (; m_Size < other.m_Size; ++m_Size)
+                ::new (static_cast<void*>(m_Data + m_Size)) T(other.m_Data[m_Size]);
+        }
     }
 
     T* m_Data;

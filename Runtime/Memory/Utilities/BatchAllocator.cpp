@@ -43,6 +43,17 @@ void BatchAllocator::AllocateField(uintptr_t destination, int32_t parentIndex, s
         Refuse("BatchAllocator::AllocateField: the parent array must be described before its children.");
         return;
     }
+    if (parentIndex != kNoParent)
+    {
+        // Commit writes a whole pointer there; past the parent's array it would land in another
+        // array of the batch or beyond the block.
+        const size_t parentBytes = m_Entries[parentIndex].bytes;
+        if (destination > parentBytes || parentBytes - destination < sizeof(void*))
+        {
+            Refuse("BatchAllocator::AllocateField: the pointer does not lie inside its parent's array.");
+            return;
+        }
+    }
 
     const uint64_t offset = (m_TotalSize + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
     uint64_t bytes = 0;
@@ -53,7 +64,7 @@ void BatchAllocator::AllocateField(uintptr_t destination, int32_t parentIndex, s
         return;
     }
 
-    m_Entries[m_EntryCount] = Entry{destination, parentIndex, offset};
+    m_Entries[m_EntryCount] = Entry{destination, parentIndex, offset, bytes};
     ++m_EntryCount;
     m_TotalSize = offset + bytes;
     m_LargestAlignment = ((m_LargestAlignment - 1) | (alignment - 1)) + 1;

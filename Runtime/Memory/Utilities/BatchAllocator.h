@@ -26,7 +26,8 @@ public:
 
     /// Appends an array of `elementCount` × `elementSize` bytes aligned to `alignment` (a power of
     /// two). Its address goes to the pointer at `destination` when `parentIndex` is kNoParent,
-    /// else to the pointer `destination` bytes into the array of entry `parentIndex`.
+    /// else to the pointer `destination` bytes into the array of entry `parentIndex`, which must
+    /// lie wholly inside that array.
     void AllocateField(uintptr_t destination, int32_t parentIndex, size_t elementSize, size_t elementCount,
         size_t alignment);
 
@@ -56,6 +57,8 @@ private:
         uintptr_t destination;
         int32_t parentIndex;
         size_t offset;
+        // The array's bytes, so that a child's pointer can be kept inside its parent's array.
+        size_t bytes;
     };
 
     void Refuse(const char* message);

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/Containers/Tests/RecordingAllocator.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
@@ -370,4 +371,200 @@ TEST(DynamicArray, CountsTooLargeToAllocateAreRefusedAndLeaveTheArray)
         EXPECT_EQ(array.capacity(), 1u);
         EXPECT_EQ(array[0], 3);
     }
+}
+
+TEST_F(DynamicArrayStorage, AppendingAnElementOfTheArrayItselfSurvivesGrowth)
+{
+    // The recording allocator moves every reallocated block and scribbles over the old one, so a
+    // value read from the old block after growth comes out wrong.
+    enum class Append
+    {
+        kPushBackCopy,
+        kPushBackMove,
+        kEmplaceBack,
+    };
+    struct Row
+    {
+        const char* name;
+        Append append;
+    };
+    const Row rows[] = {
+        {"push_back of a copy", Append::kPushBackCopy},
+        {"push_back of a moved element", Append::kPushBackMove},
+        {"emplace_back from an element", Append::kEmplaceBack},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        dynamic_array<int64_t> array(m_Label);
+        array.push_back(41);
+        for (int i = 0; i < 10; ++i)
+        {
+            if (row.append == Append::kPushBackCopy)
+                array.push_back(array[0]);
+            else if (row.append == Append::kPushBackMove)
+                array.push_back(std::move(array[0]));
+            else
+                array.emplace_back(array[0]);
+        }
+        ASSERT_EQ(array.size(), 11u);
+        for (int64_t value : array)
+            EXPECT_EQ(value, 41);
+    }
+}
+
+namespace
+{
+using ArrayTestPath = dynamic_array<int32_t>;
+
+// An inner array of `count` elements, each `value`, with its own block under the label.
+ArrayTestPath ArrayTestFilledInner(MemLabelIdentifier label, size_t count, int32_t value)
+{
+    ArrayTestPath inner(label);
+    inner.resize_initialized(count, value);
+    return inner;
+}
+}
+
+TEST_F(DynamicArrayStorage, ArraysOfArraysGrowByRelocationAndKeepTheirInnerBlocks)
+{
+    dynamic_array<ArrayTestPath> outer(m_Label);
+    for (int32_t i = 0; i < 5; ++i)
+        outer.push_back(ArrayTestFilledInner(m_Label, 3, i));
+    EXPECT_EQ(outer.capacity(), 8u);  // 1, 2, 4, 8 as for plain elements
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 6);  // the outer block and one per inner array
+    EXPECT_EQ(m_Allocator.m_LastSize, 8 * sizeof(ArrayTestPath));
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        ASSERT_EQ(outer[size_t(i)].size(), 3u);
+        EXPECT_EQ(outer[size_t(i)][2], i);
+        EXPECT_EQ(outer[size_t(i)].GetMemoryLabel(), m_Label);
+    }
+    const int innerAllocations = m_Allocator.m_Allocations;
+    outer.reserve(20);  // the inner arrays are relocated with their block pointers, not copied
+    EXPECT_EQ(m_Allocator.m_Allocations, innerAllocations);
+    EXPECT_EQ(outer[4][0], 4);
+}
+
+TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
+{
+    enum class Removal
+    {
+        kPopBack,
+        kResizeSmaller,
+        kClear,
+        kCopyAssignSmaller,
+        kMoveAssign,
+    };
+    struct Row
+    {
+        const char* name;
+        Removal removal;
+        int liveBlocksAfter;
+    };
+    // Before the removal: the outer array's block and 4 inner blocks, plus the other array's 2.
+    const Row rows[] = {
+        {"pop_back frees the last inner block", Removal::kPopBack, 4 + 2},
+        {"a shrinking resize frees the removed inner blocks", Removal::kResizeSmaller, 2 + 2},
+        {"clear frees every inner block and keeps the outer one", Removal::kClear, 1 + 2},
+        {"copy assignment destroys the old elements and copies the new one", Removal::kCopyAssignSmaller, 2 + 2},
+        {"move assignment frees the old elements and takes the other blocks", Removal::kMoveAssign, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        {
+            dynamic_array<ArrayTestPath> outer(m_Label);
+            outer.reserve(4);
+            for (int32_t i = 0; i < 4; ++i)
+                outer.push_back(ArrayTestFilledInner(m_Label, 2, i));
+            ASSERT_EQ(m_Allocator.LiveBlocks(), 5);
+            dynamic_array<ArrayTestPath> other(m_Label);
+            other.push_back(ArrayTestFilledInner(m_Label, 1, 7));
+
+            switch (row.removal)
+            {
+                case Removal::kPopBack:
+                    outer.pop_back();
+                    EXPECT_EQ(outer.size(), 3u);
+                    break;
+                case Removal::kResizeSmaller:
+                    outer.resize_initialized(1, ArrayTestPath(m_Label));
+                    EXPECT_EQ(outer.capacity(), 4u);
+                    break;
+                case Removal::kClear:
+                    outer.clear();
+                    break;
+                case Removal::kCopyAssignSmaller:
+                    outer = other;  // outer block kept, one deep copy of the inner array
+                    ASSERT_EQ(outer.size(), 1u);
+                    EXPECT_NE(outer[0].data(), other[0].data());
+                    EXPECT_EQ(outer[0][0], 7);
+                    break;
+                case Removal::kMoveAssign:
+                    outer = std::move(other);
+                    ASSERT_EQ(outer.size(), 1u);
+                    EXPECT_EQ(outer[0][0], 7);
+                    break;
+            }
+            EXPECT_EQ(m_Allocator.LiveBlocks(), row.liveBlocksAfter);
+        }
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 0);  // destruction frees the inner blocks that remain
+    }
+}
+
+TEST_F(DynamicArrayStorage, ArraysOfStringsCopyDeeplyAndFreeEveryText)
+{
+    const char* const kLongTexts[] = {"a text longer than fifteen", "another text past the inline area"};
+    {
+        dynamic_array<core::string> texts(m_Label);
+        for (const char* text : kLongTexts)
+            texts.emplace_back(text, m_Label);
+        texts.push_back(texts[0]);  // grows from 2 to 4 while copying its own element
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[2], texts[0]);
+        EXPECT_NE(texts[2].c_str(), texts[0].c_str());
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 4);
+
+        const dynamic_array<core::string> copy(texts);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 8);
+        EXPECT_TRUE(StringEqualsCString(copy[1], kLongTexts[1]));
+        EXPECT_EQ(copy[1].GetMemoryLabel(), m_Label);
+
+        texts.resize_initialized(5, core::string("short", m_Label));
+        EXPECT_EQ(texts.size(), 5u);
+        EXPECT_TRUE(StringEqualsCString(texts[4], "short"));
+        texts.resize_initialized(1);
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 1 + 1 + 4);
+    }
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
+}
+
+TEST(DynamicArray, ArraysOfStringsAndArraysKeepTheirContentThroughCopiesAndGrowth)
+{
+    // Runs in every build, so the sanitizer sees each element destroyed exactly once.
+    dynamic_array<core::string> texts;
+    for (int i = 0; i < 9; ++i)
+        texts.push_back(core::string("a text well past the inline area") + core::string(size_t(i), 'x'));
+    dynamic_array<core::string> copy(texts, kMemDefault);
+    texts = copy;
+    texts.resize_initialized(3);
+    copy.pop_back();
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(copy.size(), 8u);
+    EXPECT_EQ(texts[2].size(), 34u);
+    EXPECT_EQ(copy[7].size(), 39u);
+
+    dynamic_array<dynamic_array<int32_t>> nested;
+    for (int32_t i = 0; i < 5; ++i)
+        nested.emplace_back(size_t(i + 1), i);
+    dynamic_array<dynamic_array<int32_t>> other(nested);
+    nested = std::move(other);
+    nested.push_back(nested[0]);
+    ASSERT_EQ(nested.size(), 6u);
+    EXPECT_EQ(nested[4].size(), 5u);
+    EXPECT_EQ(nested[4][4], 4);
+    EXPECT_EQ(nested[5].size(), 1u);
+    nested.clear();
+    EXPECT_TRUE(nested.empty());
 }

@@ -6,7 +6,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Utilities/BatchAllocator.h"
-#include "Runtime/Memory/Utilities/Tests/UtilitiesLabelRecorder.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
@@ -15,7 +15,7 @@ uintptr_t BatchAddress(const void* pointer)
     return reinterpret_cast<uintptr_t>(pointer);
 }
 
-class BatchAllocatorLabel : public UtilitiesLabelTest
+class BatchAllocatorLabel : public RecordingLabelTest
 {
 };
 }
@@ -188,22 +188,18 @@ TEST_F(BatchAllocatorLabel, TheBatchIsOneAllocationUnderTheLabelAndOneFree)
     batch.AlignTo64();
     void* block = batch.Commit(m_Label);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(m_Recorder.m_Allocations, 1);
-    EXPECT_EQ(m_Recorder.m_LastSize, 192u);
-    EXPECT_EQ(m_Recorder.m_LastAlignment, 64u);
+    EXPECT_EQ(m_Allocator.m_Allocations, 1);
+    EXPECT_EQ(m_Allocator.m_LastSize, 192u);
+    EXPECT_EQ(m_Allocator.m_LastAlignment, 64u);
 
     FreeMemory(root, m_Label);
-    EXPECT_EQ(m_Recorder.m_Frees, 1);
-    EXPECT_EQ(m_Recorder.m_LiveBlocks, 0);
+    EXPECT_EQ(m_Allocator.m_Frees, 1);
+    EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
 }
 
 TEST_F(BatchAllocatorLabel, AFailedAllocationLeavesTheDestinationsUnwritten)
 {
-    // The recorder's table is full, so it refuses the next block.
-    void* fillers[UtilitiesLabelRecorder::kMaxBlocks] = {};
-    for (void*& filler : fillers)
-        filler = AllocateMemory(1, 16, m_Label);
-
+    m_Allocator.m_FailRequests = true;
     void* root = &root;
     BatchAllocator batch;
     batch.AllocateField(BatchAddress(&root), BatchAllocator::kNoParent, 16, 1, 8);
@@ -212,7 +208,49 @@ TEST_F(BatchAllocatorLabel, AFailedAllocationLeavesTheDestinationsUnwritten)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(root, &root);
+    m_Allocator.m_FailRequests = false;
+}
 
-    for (void* filler : fillers)
-        FreeMemory(filler, m_Label);
+TEST(BatchAllocator, AChildPointerMustLieInsideItsParentsArray)
+{
+    struct Row
+    {
+        const char* name;
+        uintptr_t destination;
+        bool accepted;
+    };
+    // The parent is one array of 24 bytes; Commit writes an 8-byte pointer at the destination.
+    const Row rows[] = {
+        {"at the start", 0, true},
+        {"the last whole pointer", 16, true},
+        {"one byte past the end", 17, false},
+        {"just past the array", 24, false},
+        {"far outside the block", uintptr_t(1) << 40, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        void* root = nullptr;
+        BatchAllocator batch;
+        batch.AllocateField(BatchAddress(&root), BatchAllocator::kNoParent, 8, 3, 8);
+        testing::internal::CaptureStdout();
+        batch.AllocateField(row.destination, 0, 4, 4, 4);
+        void* block = batch.Commit(kMemDefault);
+        const std::string output = testing::internal::GetCapturedStdout();
+        if (row.accepted)
+        {
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(output, "");
+            void* child = nullptr;
+            memcpy(&child, static_cast<char*>(block) + row.destination, sizeof(child));
+            EXPECT_EQ(BatchAddress(child), BatchAddress(block) + 24);
+            FreeMemory(block, kMemDefault);
+        }
+        else
+        {
+            EXPECT_EQ(block, nullptr);
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(output, "BatchAllocator::AllocateField: the pointer does not lie inside its parent's array.\n");
+        }
+    }
 }
