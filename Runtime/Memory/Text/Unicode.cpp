@@ -69,6 +69,24 @@ inline UTF32 UnicodeDecodeUTF8(const UTF8* source, size_t trailingCount)
     return value - kUnicodeDecodingOffsets[trailingCount];
 }
 
+// Decodes the sequence at `source`: kConversionOK with its code point and byte count, or the
+// reason it cannot be decoded (cut off by the end of the input, or illegal).
+inline ConversionResult UnicodeReadUTF8(const UTF8* source, const UTF8* sourceEnd, UTF32* value, size_t* byteCount)
+{
+    const size_t trailingCount = UnicodeTrailingByteCount(*source);
+    if (trailingCount >= static_cast<size_t>(sourceEnd - source))
+    {
+        return kSourceExhausted;
+    }
+    if (!IsLegalUTF8Sequence(source, trailingCount + 1))
+    {
+        return kSourceIllegal;
+    }
+    *value = UnicodeDecodeUTF8(source, trailingCount);
+    *byteCount = trailingCount + 1;
+    return kConversionOK;
+}
+
 // Shared loop of the UTF-8 to UTF-16 converters. `strictSurrogates` stops at a surrogate value.
 ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
     bool strictSurrogates)
@@ -78,18 +96,13 @@ ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* so
     UTF16* target = *targetStart;
     while (source < sourceEnd)
     {
-        const size_t trailingCount = UnicodeTrailingByteCount(*source);
-        if (trailingCount >= static_cast<size_t>(sourceEnd - source))
+        UTF32 value = 0;
+        size_t byteCount = 0;
+        result = UnicodeReadUTF8(source, sourceEnd, &value, &byteCount);
+        if (result != kConversionOK)
         {
-            result = kSourceExhausted;
             break;
         }
-        if (!IsLegalUTF8Sequence(source, trailingCount + 1))
-        {
-            result = kSourceIllegal;
-            break;
-        }
-        const UTF32 value = UnicodeDecodeUTF8(source, trailingCount);
         if (value > kUnicodeMaxBasicPlane)
         {
             *target++ = static_cast<UTF16>(kReplacementCharacter);
@@ -109,7 +122,7 @@ ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* so
         {
             *target++ = static_cast<UTF16>(value);
         }
-        source += trailingCount + 1;
+        source += byteCount;
     }
     *sourceStart = source;
     *targetStart = target;
@@ -191,19 +204,15 @@ ConversionResult ConvertUTF8ToUTF32(const UTF8** sourceStart, const UTF8* source
     UTF32* target = *targetStart;
     while (source < sourceEnd)
     {
-        const size_t trailingCount = UnicodeTrailingByteCount(*source);
-        if (trailingCount >= static_cast<size_t>(sourceEnd - source))
+        UTF32 value = 0;
+        size_t byteCount = 0;
+        result = UnicodeReadUTF8(source, sourceEnd, &value, &byteCount);
+        if (result != kConversionOK)
         {
-            result = kSourceExhausted;
             break;
         }
-        if (!IsLegalUTF8Sequence(source, trailingCount + 1))
-        {
-            result = kSourceIllegal;
-            break;
-        }
-        *target++ = UnicodeDecodeUTF8(source, trailingCount);
-        source += trailingCount + 1;
+        *target++ = value;
+        source += byteCount;
     }
     *sourceStart = source;
     *targetStart = target;
