@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Memory/Text/HexText.h"
 #include "Runtime/Memory/Text/TextComparison.h"
 
 namespace
@@ -11,22 +12,10 @@ bool IsInEscapeAlphabet(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-// Any character that is not a hex digit counts as 0.
-unsigned HexDigitValueOrZero(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    return 0;
-}
-
 void AppendByteEscape(core::string& output, unsigned char byte)
 {
-    static const char kHexDigits[] = "0123456789abcdef";
-    const char escape[3] = {'_', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    char escape[3] = {'_'};
+    BytesToHexString(&byte, 1, escape + 1);
     output.append(escape, sizeof(escape));
 }
 
@@ -67,8 +56,9 @@ core::string EscapeToFileName(const core::string& text)
         const char c = bytes[special];
         if (c == '%' && length - special > 2)
         {
-            unsigned char decoded = static_cast<unsigned char>(
-                HexDigitValueOrZero(bytes[special + 1]) * 16 + HexDigitValueOrZero(bytes[special + 2]));
+            // A character that is not a hex digit counts as 0.
+            unsigned char decoded = 0;
+            HexStringToBytes(bytes + special + 1, 1, &decoded);
             decoded = static_cast<unsigned char>(FoldCaseASCII(static_cast<char>(decoded)));
             if ((decoded >= '0' && decoded <= '9') || (decoded >= 'a' && decoded <= 'z') || decoded == ' ')
                 AppendEscapedCharacter(output, static_cast<char>(decoded));
