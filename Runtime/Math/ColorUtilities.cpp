@@ -41,11 +41,6 @@ constexpr HtmlNamedColor kColorNameTable[] = {
     {"magenta", {255, 0, 255, 255}},
 };
 
-bool IsHtmlColorHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 float ClampColorUnit(float v)
 {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
@@ -87,7 +82,7 @@ bool ParseHtmlColorString(const core::string& text, ColorRGBA32& out)
         return false;
     for (size_t i = 1; i < length; ++i)
     {
-        if (!IsHtmlColorHexDigit(chars[i]))
+        if (!IsHexDigit(chars[i]))
             return false;
     }
 

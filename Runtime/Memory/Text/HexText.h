@@ -6,6 +6,11 @@
 #include <cstdint>
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// True for 0-9, a-f and A-F.
+inline bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 /// Writes 2 × length lower-case digits into `chars` (no terminator).
 void BytesToHexString(const void* data, size_t length, char* chars);
 /// The digits of the bytes in a new string under label String.
