@@ -286,7 +286,21 @@ TEST_F(LaunchApplicationTest, TheProgramInheritsNoDescriptorOfTheLauncherItself)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(sleeping);
-    const std::set<std::string> inherited = OpenDescriptors(pid);
+    // The program may still open and close files of its own while it starts (locale data), so
+    // only a descriptor that stays open across samples spread over a quarter of a second counts.
+    std::set<std::string> inherited = OpenDescriptors(pid);
+    for (int sample = 0; sample < 5; ++sample)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::set<std::string> now = OpenDescriptors(pid);
+        std::set<std::string> kept;
+        for (const std::string& number : inherited)
+        {
+            if (now.count(number) != 0)
+                kept.insert(number);
+        }
+        inherited = kept;
+    }
     EXPECT_FALSE(inherited.empty());
     for (const std::string& number : inherited)
         EXPECT_TRUE(before.count(number) != 0) << "descriptor " << number << " leaked into the program";
