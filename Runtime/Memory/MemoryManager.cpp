@@ -328,6 +328,11 @@ BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
     return m_Routes[label].allocator;
 }
 
+BaseAllocator* MemoryManager::PassThroughCustomAllocator(int32_t label) const
+{
+    return m_Active && IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
+}
+
 BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
 {
     if (IsCustomLabel(label))
@@ -363,7 +368,11 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int3
     void* block;
     if constexpr (kMemoryPassThrough)
     {
-        block = PassThroughAllocate(size, effectiveAlignment, label);
+        // A registered custom allocator keeps its blocks even here: it chose where they come from.
+        if (BaseAllocator* custom = PassThroughCustomAllocator(label))
+            block = custom->Allocate(size, effectiveAlignment);
+        else
+            block = PassThroughAllocate(size, effectiveAlignment, label);
     }
     else
     {
@@ -393,8 +402,12 @@ void MemoryManager::Deallocate(void* pointer, int32_t label)
         return;
     if constexpr (kMemoryPassThrough)
     {
-        // Blocks taken before activation live in the fallback heap; everything else is malloc's,
-        // whether or not the manager is still active (static destructors free after tear-down).
+        // Blocks taken before activation live in the fallback heap; a custom label's blocks are its
+        // allocator's; everything else is malloc's, whether or not the manager is still active
+        // (static destructors free after tear-down).
+        BaseAllocator* custom = PassThroughCustomAllocator(label);
+        if (custom != nullptr && custom->TryDeallocate(pointer))
+            return;
         if (m_FallbackAllocator->Contains(pointer))
             m_FallbackAllocator->Deallocate(pointer);
         else
@@ -465,8 +478,17 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
     }
     if constexpr (kMemoryPassThrough)
     {
-        // As in Deallocate: only blocks taken before activation are the fallback heap's; every
-        // other block is malloc's, also after tear-down (static destructors).
+        // As in Deallocate: a custom label's blocks are its allocator's, only blocks taken before
+        // activation are the fallback heap's, and every other block is malloc's, also after
+        // tear-down (static destructors).
+        BaseAllocator* custom = PassThroughCustomAllocator(label);
+        if (custom != nullptr && custom->Contains(pointer))
+        {
+            void* block = custom->Reallocate(pointer, size, effectiveAlignment);
+            if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+            return block;
+        }
         if (!m_FallbackAllocator->Contains(pointer))
         {
             void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);

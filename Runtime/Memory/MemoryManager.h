@@ -102,6 +102,8 @@ private:
 
     void ActivateAllocators();
     BaseAllocator* AllocatorForLabel(int32_t label) const;
+    // In pass-through builds: the registered allocator of a custom label, else null.
+    BaseAllocator* PassThroughCustomAllocator(int32_t label) const;
     BaseAllocator* FindOwner(const void* pointer);
     void FreeBySearch(void* pointer);
     /// Moves a block of `owner` into a new block under `label`; the old block stays on failure.

@@ -205,15 +205,13 @@ private:
 };
 
 /// Registers a RecordingAllocator under a fresh custom label for each test and checks at the end
-/// that every block came back and nothing foreign was freed. Skipped in pass-through builds, where
-/// the manager hands every block to the C library.
+/// that every block came back and nothing foreign was freed. Custom labels keep their allocator
+/// in pass-through builds too, so these tests also run under the sanitizers.
 class RecordingLabelTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (kMemoryPassThrough)
-            GTEST_SKIP() << "pass-through builds do not route custom labels";
         m_Label = static_cast<MemLabelIdentifier>(GetMemoryManager().AddCustomAllocator(&m_Allocator));
         ASSERT_GE(static_cast<int32_t>(m_Label), static_cast<int32_t>(kMemLabelCount));
         m_Registered = true;
