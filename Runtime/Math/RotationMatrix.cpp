@@ -95,8 +95,8 @@ Matrix3x3f FromToRotationMatrix(const Vector3f& from, const Vector3f& to)
     }
     if (static_cast<double>(e) < -kFromToParallelCosine)
     {
-        // Half-turn about the part of a reference axis perpendicular to from; the reference must not
-        // be parallel to from, so X gives way to Y when from lies along X.
+        // Half-turn about an axis perpendicular to from, built from a reference axis that must not
+        // be parallel to from: X, or Y when from lies along X.
         Vector3f reference = (from.y * from.y + from.z * from.z < 1e-6f) ? Vector3f::kYAxis : Vector3f::kXAxis;
         Vector3f u = Normalize(Cross(from, reference));
         Vector3f v = Cross(u, from);
