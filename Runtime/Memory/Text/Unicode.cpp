@@ -336,18 +336,29 @@ bool IsValidUTF8(const UTF8* bytes, size_t length)
     return true;
 }
 
-bool UTF8ToUTF16(const char* text, size_t byteCount, UTF16* units, size_t& unitCount)
+namespace
+{
+// Runs a UTF-8 converter over the whole text. An illegal sequence gives nothing at all; a sequence
+// cut off by the end only drops that last sequence.
+template<typename Unit>
+bool UnicodeConvertWholeUTF8(ConversionResult (*convert)(const UTF8**, const UTF8*, Unit**), const char* text,
+    size_t byteCount, Unit* units, size_t& unitCount)
 {
     const UTF8* source = reinterpret_cast<const UTF8*>(text);
-    UTF16* target = units;
-    const ConversionResult result = ConvertUTF8ToUTF16(&source, source + byteCount, &target);
-    if (result == kSourceIllegal)
+    Unit* target = units;
+    if (convert(&source, source + byteCount, &target) == kSourceIllegal)
     {
         unitCount = 0;
         return false;
     }
     unitCount = static_cast<size_t>(target - units);
     return true;
+}
+}
+
+bool UTF8ToUTF16(const char* text, size_t byteCount, UTF16* units, size_t& unitCount)
+{
+    return UnicodeConvertWholeUTF8<UTF16>(ConvertUTF8ToUTF16, text, byteCount, units, unitCount);
 }
 
 bool UTF8ToUTF16Array(const char* text, size_t byteCount, dynamic_array<UTF16>& array)
@@ -384,16 +395,7 @@ bool UTF16ToUTF8String(const UTF16* units, size_t unitCount, core::string& strin
 
 bool UTF8ToUTF32(const char* text, size_t byteCount, UTF32* codePoints, size_t& codePointCount)
 {
-    const UTF8* source = reinterpret_cast<const UTF8*>(text);
-    UTF32* target = codePoints;
-    const ConversionResult result = ConvertUTF8ToUTF32(&source, source + byteCount, &target);
-    if (result == kSourceIllegal)
-    {
-        codePointCount = 0;
-        return false;
-    }
-    codePointCount = static_cast<size_t>(target - codePoints);
-    return true;
+    return UnicodeConvertWholeUTF8<UTF32>(ConvertUTF8ToUTF32, text, byteCount, codePoints, codePointCount);
 }
 
 bool IsASCIIUTF16(const UTF16* units, size_t count)
