@@ -1,5 +1,6 @@
 // The test runners' main: starts the engine core the way the player does (command line first,
-// then the main thread's allocators), runs the tests, and shuts the core down again.
+// then the main thread's allocators, then the registered initialisations), runs the tests, and
+// shuts the core down again in reverse.
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -8,17 +9,21 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
 
 int main(int argc, char** argv)
 {
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
     // gtest removes its own flags from the vector it is given; the engine keeps the full one.
     std::vector<char*> testArguments(argv, argv + argc + 1);
     int testArgumentCount = argc;
     testing::InitGoogleTest(&testArgumentCount, testArguments.data());
     const int result = RUN_ALL_TESTS();
+
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
 
     MemoryManager& manager = GetMemoryManager();
     manager.FrameMaintenance(true);
