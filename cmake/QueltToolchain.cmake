@@ -29,6 +29,9 @@ if(QUELT_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Executables export their symbols so that native stack traces in the log name the engine's frames.
+set(CMAKE_ENABLE_EXPORTS ON)
+
 # QUELT_SANITIZE=address,undefined (or thread) builds the whole tree with those sanitizers. The
 # memory manager then hands every block to malloc so the sanitizer sees each one.
 set(QUELT_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Linux/LaunchApplication.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ApplicationLauncher.h"
 
 namespace
@@ -220,24 +221,23 @@ TEST_F(LaunchApplicationTest, AProgramThatCannotRunIsReportedAndLeavesNoZombie)
     {
         const char* program;
         bool wait;
-        const char* expectedOutput;
+        const char* expectedMessage;
     };
     const Row rows[] = {
-        {"/nonexistent/program", false, "Error: execv(/nonexistent/program): No such file or directory\n"},
-        {"/nonexistent/program", true, "Error: execv(/nonexistent/program): No such file or directory\n"},
-        {"quelt-no-such-program-on-the-path", false, "Error: execv(quelt-no-such-program-on-the-path): No such file or directory\n"},
-        {"/tmp", false, "Error: execv(/tmp): Permission denied\n"},
+        {"/nonexistent/program", false, "Error: execv(/nonexistent/program): No such file or directory"},
+        {"/nonexistent/program", true, "Error: execv(/nonexistent/program): No such file or directory"},
+        {"quelt-no-such-program-on-the-path", false, "Error: execv(quelt-no-such-program-on-the-path): No such file or directory"},
+        {"/tmp", false, "Error: execv(/tmp): Permission denied"},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << row.program << (row.wait ? " waiting" : " not waiting"));
         const core::string arguments[] = {core::string("argument")};
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         // The process was started, so the launch itself succeeded.
         const bool launched = LaunchApplication(core::string(row.program), arguments, false, row.wait);
-        const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(launched);
-        EXPECT_EQ(output, row.expectedOutput);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {row.expectedMessage});
         EXPECT_TRUE(HasNoChildren());
     }
 }

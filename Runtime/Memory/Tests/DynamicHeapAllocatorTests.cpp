@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
@@ -814,11 +815,10 @@ TEST_F(DynamicHeapAllocatorTest, SizesWhoseRoundingOverflowsAreReportedAndRefuse
     for (size_t size : sizes)
     {
         SCOPED_TRACE(size);
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         void* block = heap.Allocate(size, 16);
-        const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(block, nullptr);
-        EXPECT_EQ(output, "Size overflow in allocator.\n");
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Size overflow in allocator."});
     }
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
@@ -862,9 +862,11 @@ TEST_F(DynamicHeapAllocatorTest, ReallocationResizesPoolBlocksInPlaceAndMovesOth
     EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
 
     // A failed reallocation keeps the block.
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(heap.Reallocate(pooled, SIZE_MAX - 4, 16), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Size overflow in allocator.\n");
+    {
+        LogCapture capture;
+        EXPECT_EQ(heap.Reallocate(pooled, SIZE_MAX - 4, 16), nullptr);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Size overflow in allocator."});
+    }
     EXPECT_TRUE(HasPattern(pooled, 5000, 13));
 
     EXPECT_EQ(heap.Reallocate(pooled, 0, 16), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -130,22 +131,22 @@ TEST(MemoryManager, OversizedRequestsAreRefusedWithTheOverflowMessage)
         {
             SCOPED_TRACE(testing::Message() << "size " << row.size << " alignment " << row.alignment << " options "
                                             << options);
-            testing::internal::CaptureStdout();
+            LogCapture capture;
             void* block = AllocateMemory(row.size, row.alignment, kMemDefault, options);
-            const std::string output = testing::internal::GetCapturedStdout();
             EXPECT_EQ(block, nullptr);
-            EXPECT_EQ(output, "Overflow in memory allocator.\n");
+            EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Overflow in memory allocator."});
         }
     }
 }
 
 TEST(MemoryManager, ZeroedAllocationWhoseSizeWrapsIsRefused)
 {
-    testing::internal::CaptureStdout();
-    void* block = AllocateZeroedMemory(SIZE_MAX / 8 + 2, 8, 16, kMemDefault);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(block, nullptr);
-    EXPECT_EQ(output, "Overflow in memory allocator.\n");
+    {
+        LogCapture capture;
+        void* block = AllocateZeroedMemory(SIZE_MAX / 8 + 2, 8, 16, kMemDefault);
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Overflow in memory allocator."});
+    }
 
     unsigned char* zeroed = static_cast<unsigned char*>(AllocateZeroedMemory(100, 3, 16, kMemDefault));
     ASSERT_NE(zeroed, nullptr);
@@ -202,13 +203,13 @@ TEST(MemoryManager, OutOfMemoryReportThatDoesNotFitFallsBackToThePlainText)
 {
     // A site text longer than the whole message buffer cannot be formatted into it.
     const std::string longSite(40000, 'x');
+    LogCapture capture;
     testing::internal::CaptureStdout();
     GetMemoryManager().ReportOutOfMemory(64, 16, kMemDefault, 3, longSite.c_str());
     const std::string output = testing::internal::GetCapturedStdout();
     // Printed to the console and logged.
-    EXPECT_EQ(output,
-        "Could not allocate memory: System out of memory!\n"
-        "Could not allocate memory: System out of memory!\n\n");
+    EXPECT_EQ(output.rfind("Could not allocate memory: System out of memory!\n", 0), 0u) << output;
+    EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Could not allocate memory: System out of memory!\n"});
 }
 
 TEST(MemoryLabels, NamesComeFromTheTableAndCustomLabelsAreCustom)
@@ -368,12 +369,11 @@ TEST(MemoryManager, ContainersWithALabelAllocateThroughTheManager)
 TEST(MemoryManager, ContainerAllocationWhoseSizeWrapsIsRefused)
 {
     stl_allocator<uint64_t, kMemDefault> allocator;
-    testing::internal::CaptureStdout();
+    LogCapture capture;
     // Eight bytes per element: the product wraps around to 16 bytes.
     uint64_t* block = allocator.allocate(SIZE_MAX / 8 + 3);
-    const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(block, nullptr);
-    EXPECT_EQ(output, "Overflow in memory allocator.\n");
+    EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Overflow in memory allocator."});
     allocator.deallocate(block, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Utilities/BatchAllocator.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
@@ -141,19 +142,19 @@ TEST(BatchAllocator, RefusedBatchesReportOnceAndCommitNothing)
     };
     const Row rows[] = {
         {"alignment 0", 4, 1, 0, BatchAllocator::kNoParent, 0,
-            "BatchAllocator::AllocateField: alignment is not a power of two.\n"},
+            "BatchAllocator::AllocateField: alignment is not a power of two."},
         {"alignment 12", 4, 1, 12, BatchAllocator::kNoParent, 0,
-            "BatchAllocator::AllocateField: alignment is not a power of two.\n"},
+            "BatchAllocator::AllocateField: alignment is not a power of two."},
         {"parent not yet described", 4, 1, 4, 1, 0,
-            "BatchAllocator::AllocateField: the parent array must be described before its children.\n"},
+            "BatchAllocator::AllocateField: the parent array must be described before its children."},
         {"negative parent other than none", 4, 1, 4, -2, 0,
-            "BatchAllocator::AllocateField: the parent array must be described before its children.\n"},
+            "BatchAllocator::AllocateField: the parent array must be described before its children."},
         {"element size times count wraps", SIZE_MAX / 2, 3, 4, BatchAllocator::kNoParent, 0,
-            "BatchAllocator::AllocateField: the batch size overflows.\n"},
+            "BatchAllocator::AllocateField: the batch size overflows."},
         {"offset plus size wraps", SIZE_MAX - 8, 1, 4, BatchAllocator::kNoParent, 0,
-            "BatchAllocator::AllocateField: the batch size overflows.\n"},
+            "BatchAllocator::AllocateField: the batch size overflows."},
         {"more arrays than the table holds", 4, 1, 4, BatchAllocator::kNoParent, BatchAllocator::kMaxEntries,
-            "BatchAllocator::AllocateField: too many arrays in one batch (at most 16).\n"},
+            "BatchAllocator::AllocateField: too many arrays in one batch (at most 16)."},
     };
     for (const Row& row : rows)
     {
@@ -165,14 +166,13 @@ TEST(BatchAllocator, RefusedBatchesReportOnceAndCommitNothing)
         for (int i = 1; i < row.extraEntries; ++i)
             batch.AllocateField(BatchAddress(&extra), BatchAllocator::kNoParent, 4, 1, 4);
 
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         batch.AllocateField(BatchAddress(&extra), row.parentIndex, row.elementSize, row.elementCount, row.alignment);
         // A second fault in the same batch adds no report.
         batch.AllocateField(BatchAddress(&extra), BatchAllocator::kNoParent, 4, 1, 3);
         void* block = batch.Commit(kMemDefault);
-        const std::string output = testing::internal::GetCapturedStdout();
 
-        EXPECT_EQ(output, row.message);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {row.message});
         EXPECT_EQ(block, nullptr);
         EXPECT_EQ(first, nullptr);
         EXPECT_EQ(extra, nullptr);
@@ -233,14 +233,13 @@ TEST(BatchAllocator, AChildPointerMustLieInsideItsParentsArray)
         void* root = nullptr;
         BatchAllocator batch;
         batch.AllocateField(BatchAddress(&root), BatchAllocator::kNoParent, 8, 3, 8);
-        testing::internal::CaptureStdout();
+        LogCapture capture;
         batch.AllocateField(row.destination, 0, 4, 4, 4);
         void* block = batch.Commit(kMemDefault);
-        const std::string output = testing::internal::GetCapturedStdout();
         if (row.accepted)
         {
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(output, "");
+            EXPECT_TRUE(capture.Empty());
             void* child = nullptr;
             memcpy(&child, static_cast<char*>(block) + row.destination, sizeof(child));
             EXPECT_EQ(BatchAddress(child), BatchAddress(block) + 24);
@@ -250,7 +249,8 @@ TEST(BatchAllocator, AChildPointerMustLieInsideItsParentsArray)
         {
             EXPECT_EQ(block, nullptr);
             EXPECT_EQ(root, nullptr);
-            EXPECT_EQ(output, "BatchAllocator::AllocateField: the pointer does not lie inside its parent's array.\n");
+            EXPECT_EQ(capture.Messages(),
+                std::vector<std::string> {"BatchAllocator::AllocateField: the pointer does not lie inside its parent's array."});
         }
     }
 }

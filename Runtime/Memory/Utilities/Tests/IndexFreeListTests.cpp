@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Utilities/IndexFreeList.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -162,9 +163,11 @@ TEST(IndexFreeList, StrayReleasesAreReportedAndLeaveTheListIntact)
         list.Allocate();
         list.Allocate();
         list.Free(2);
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(list.Free(row.index), 0u);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "IndexFreeList::Free: the index is not allocated.\n");
+        {
+            LogCapture capture;
+            EXPECT_EQ(list.Free(row.index), 0u);
+            EXPECT_EQ(capture.Messages(), std::vector<std::string> {"IndexFreeList::Free: the index is not allocated."});
+        }
         EXPECT_EQ(list.Allocate(), 2u);
         EXPECT_EQ(list.Allocate(), 4u);
     }

@@ -1,0 +1,76 @@
+#include "Runtime/Core/Logging/StackTrace.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <execinfo.h>
+#include <libunwind.h>
+#include <new>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Containers/String.h"
+
+namespace
+{
+constexpr int kMaxStackTraceFrames = 128;
+
+std::atomic<StacktraceProvider> g_StacktraceProvider{nullptr};
+
+// Symbol lookup and text assembly are serialised. The lock is never destroyed: entries reported
+// from static destructors at exit may still ask for a trace.
+Mutex& GetStackTraceMutex()
+{
+    alignas(Mutex) static unsigned char s_Storage[sizeof(Mutex)];
+    static Mutex* s_Mutex = new (s_Storage) Mutex();
+    return *s_Mutex;
+}
+
+// Built before main so that no two threads race to construct it later.
+struct StackTraceMutexInitializer
+{
+    StackTraceMutexInitializer() { GetStackTraceMutex(); }
+} g_StackTraceMutexInitializer;
+} // namespace
+
+void GetDefaultStacktrace(core::string& text, int skipFrames)
+{
+    MutexAutoLock lock(GetStackTraceMutex());
+
+    void* frames[kMaxStackTraceFrames];
+    const int count = unw_backtrace(frames, kMaxStackTraceFrames);
+    if (count <= 0)
+        return;
+
+    // The C library allocates the symbol lines with malloc in one block; they are freed likewise.
+    char** symbols = backtrace_symbols(frames, count);
+    if (symbols == nullptr)
+        return;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // The skipped frames are the innermost ones, whether they have a symbol line or not.
+        if (skipFrames > 0)
+        {
+            --skipFrames;
+            continue;
+        }
+        if (symbols[i] == nullptr)
+            continue;
+        text.append(symbols[i]);
+        text.append("\n", 1);
+    }
+    std::free(symbols);
+}
+
+void GetStacktrace(core::string& text, int skipFrames)
+{
+    const StacktraceProvider provider = g_StacktraceProvider.load(std::memory_order_acquire);
+    if (provider != nullptr)
+        provider(text, skipFrames);
+    else
+        GetDefaultStacktrace(text, skipFrames);
+}
+
+void SetStacktraceProvider(StacktraceProvider provider)
+{
+    g_StacktraceProvider.store(provider, std::memory_order_release);
+}
