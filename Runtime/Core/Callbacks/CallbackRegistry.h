@@ -1,0 +1,74 @@
+#pragma once
+// The engine's event lists: the code that owns an event invokes its list, and any subsystem that
+// wants to hear it registers a function, usually from its module's registration function at start-up.
+// The registry is constant-initialised, so it is usable before main and from the log at any time.
+// Registration and invocation happen on the main thread (logMessage on the reporting thread).
+#include <cstdint>
+
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+
+struct LogEntry;
+enum LogType : int32_t;
+
+/// The 61 global event lists, in index order 0..60.
+struct CallbackRegistry
+{
+    /// Number of shadow-caster culling lists, one per renderer type.
+    static constexpr int kShadowCasterCullingListCount = 12;
+
+    CallbackArray<> afterSceneActivation;               // 0
+    CallbackArray<> scriptReloadCompleted;              // 1
+    CallbackArray<> sceneUnloaded;                      // 2
+    CallbackArray<> sceneObjectsUnloading;              // 3
+    CallbackArray<> preloadThreadStep;                  // 4
+    CallbackArray<> sceneIntegrated;                    // 5
+    CallbackArray<> sceneIntegratedLate;                // 6
+    CallbackArray<> rootAddedToScene;                   // 7
+    CallbackArray<> unloadUnusedAssets;                 // 8
+    CallbackArray<> scriptClassesChanged;               // 9
+    CallbackArray<> beforeSceneActivation;              // 10
+    CallbackArray<> unused11;                           // 11: nothing registers or invokes it
+    CallbackArray<> engineInitialized;                  // 12
+    CallbackArray<> gfxDeviceCreating;                  // 13
+    CallbackArray<> rendererRegistration;               // 14
+    CallbackArray<> engineGraphicsInitialized;          // 15
+    CallbackArray<> gfxDeviceInitialized;               // 16
+    CallbackArray<> screenChanged;                      // 17
+    CallbackArray<> cleanupStage1;                      // 18
+    CallbackArray<> cleanupStage2;                      // 19
+    CallbackArray<> cleanupStage3;                      // 20
+    CallbackArray<> crashHandling;                      // 21
+    CallbackArray<> unused22;                           // 22: nothing registers or invokes it
+    CallbackArray<> analyticsEvent;                     // 23
+    CallbackArray<> assembliesLoaded;                   // 24
+    CallbackArray<> animationEvent;                     // 25
+    CallbackArray<> guiEvent;                           // 26
+    CallbackArray<> audioConfigurationChanged;          // 27
+    CallbackArray<> connectServicesEvent;               // 28
+    CallbackArray<> pauseStateChanged;                  // 29
+    CallbackArray<> playerStartup;                      // 30
+    CallbackArray<> playerInitialized;                  // 31
+    CallbackArray<> quitting;                           // 32
+    CallbackArray<> arEvent;                            // 33
+    CallbackArray<> directorEvent1;                     // 34
+    CallbackArray<> arEvent2;                           // 35
+    CallbackArray<> directorEvent2;                     // 36
+    CallbackArray<> audioSystemEvent;                   // 37
+    CallbackArray<> beforeFirstScene;                   // 38
+    CallbackArray<> cameraPreRender;                    // 39
+    CallbackArray<> cameraRender;                       // 40
+    CallbackArray<> cullingCustom;                      // 41
+    CallbackArray<> shadowCasterCulling[kShadowCasterCullingListCount]; // 42..53
+    /// Every log entry: (entry, log type, is-main-thread).
+    CallbackArray<const LogEntry&, LogType, bool> logMessage; // 54
+    CallbackArray<> activeSceneChanged;                 // 55
+    CallbackArray<> gameManagersRegistered;             // 56
+    CallbackArray<> cullingLightProbeProxies;           // 57
+    CallbackArray<> lightProbesChanged;                 // 58
+    CallbackArray<> preloadIntegration;                 // 59
+    /// Graphics device events for native plug-ins: (event type).
+    CallbackArray<int> gfxDeviceEvent;                  // 60
+};
+
+/// The process-wide registry; valid from static initialisation on. Main thread (see above).
+CallbackRegistry& GetCallbackRegistry();

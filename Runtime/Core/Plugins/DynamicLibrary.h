@@ -1,0 +1,11 @@
+#pragma once
+// Shared libraries opened at run time. Each name is opened once: repeated requests get the handle
+// remembered for that name. Main thread (the scripting loader and the XR binding call these).
+
+/// The handle of the library named `name` (a path or a file name the dynamic linker searches),
+/// opening it on the first request; null when it cannot be opened (not remembered, not reported).
+void* FindOrLoadDynamicLibrary(const char* name);
+/// The address of `symbolName` in the library; a missing symbol is reported and gives null.
+void* LoadDynamicLibrarySymbol(void* handle, const char* symbolName);
+/// Closes the library of `handle` and forgets its name; an unknown handle does nothing.
+void UnloadDynamicLibrary(void* handle);

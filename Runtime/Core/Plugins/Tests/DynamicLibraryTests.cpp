@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
+
+namespace
+{
+// libm is mapped into every runner already, so opening and closing it never unmaps anything.
+const char* const kAlwaysLoadedLibrary = "libm.so.6";
+
+// True while the dynamic linker still has the library mapped (RTLD_NOLOAD never opens it).
+bool IsLibraryMapped(const char* path)
+{
+    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return true;
+}
+} // namespace
+
+TEST(DynamicLibrary, LoadingTheSameNameTwiceOpensItOnceAndGivesTheSameHandle)
+{
+#ifndef QUELT_TEST_PLUGIN_PATH
+    GTEST_SKIP() << "the test plug-in is not built";
+#else
+    // The plug-in is mapped only while someone holds it open: one unload after two requests
+    // unmaps it only if the second request did not open it again.
+    void* first = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    void* second = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    ASSERT_NE(first, nullptr) << dlerror();
+    EXPECT_EQ(second, first);
+    UnloadDynamicLibrary(first);
+    EXPECT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+#endif
+}
+
+TEST(DynamicLibrary, UnloadingAndLoadingTheSameNameAgainOpensTheLibraryAgain)
+{
+#ifndef QUELT_TEST_PLUGIN_PATH
+    GTEST_SKIP() << "the test plug-in is not built";
+#else
+    void* handle = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    ASSERT_NE(handle, nullptr);
+    UnloadDynamicLibrary(handle);
+    ASSERT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+
+    void* reopened = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+    UnloadDynamicLibrary(reopened);
+    EXPECT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+#endif
+}
+
+TEST(DynamicLibrary, UnloadingAnUnknownHandleDoesNothing)
+{
+    void* handle = FindOrLoadDynamicLibrary(kAlwaysLoadedLibrary);
+    ASSERT_NE(handle, nullptr);
+    int notALibrary = 0;
+    UnloadDynamicLibrary(&notALibrary);
+    UnloadDynamicLibrary(nullptr);
+    EXPECT_EQ(FindOrLoadDynamicLibrary(kAlwaysLoadedLibrary), handle);
+    UnloadDynamicLibrary(handle);
+}
+
+TEST(DynamicLibrary, ALibraryThatCannotBeOpenedGivesNullWithoutAMessage)
+{
+    LogCapture capture;
+    EXPECT_EQ(FindOrLoadDynamicLibrary("/nonexistent/libQueltMissing.so"), nullptr);
+    EXPECT_EQ(FindOrLoadDynamicLibrary("/nonexistent/libQueltMissing.so"), nullptr);
+    EXPECT_EQ(FindOrLoadDynamicLibrary(nullptr), nullptr);
+    EXPECT_TRUE(capture.Empty());
+}
+
+TEST(DynamicLibrary, AFoundSymbolIsTheLoadersAddressAndIsNotReported)
+{
+    void* handle = FindOrLoadDynamicLibrary(kAlwaysLoadedLibrary);
+    ASSERT_NE(handle, nullptr);
+    LogCapture capture;
+    void* symbol = LoadDynamicLibrarySymbol(handle, "cos");
+    EXPECT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol, dlsym(handle, "cos"));
+    EXPECT_TRUE(capture.Empty());
+    UnloadDynamicLibrary(handle);
+}
+
+TEST(DynamicLibrary, AMissingSymbolGivesNullAndReportsTheNameWithTheLoadersError)
+{
+    void* handle = FindOrLoadDynamicLibrary(kAlwaysLoadedLibrary);
+    ASSERT_NE(handle, nullptr);
+    // The loader's text for the same failed lookup, taken the same way.
+    dlerror();
+    dlsym(handle, "QueltNoSuchSymbol");
+    const std::string loaderError = dlerror();
+
+    LogCapture capture;
+    EXPECT_EQ(LoadDynamicLibrarySymbol(handle, "QueltNoSuchSymbol"), nullptr);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0], "Could not load symbol QueltNoSuchSymbol : " + loaderError + "\n");
+    EXPECT_EQ(capture.Entries()[0].mode & kLogModeError, static_cast<uint32_t>(kLogModeError));
+    UnloadDynamicLibrary(handle);
+}
