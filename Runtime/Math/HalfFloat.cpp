@@ -43,7 +43,9 @@ constexpr HalfConversionTable BuildHalfConversionTable()
 }
 } // namespace
 
-constinit HalfConversionTable g_HalfConversionTable = BuildHalfConversionTable();
+// All zero until the runtime initialisations run InitHalfConversionTables (registered by the math
+// start-up, MathConstants.cpp).
+constinit HalfConversionTable g_HalfConversionTable{};
 
 void InitHalfConversionTables()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // Conversion of floats to 16-bit half floats through a 256-entry table indexed by the float's
-// biased exponent. The table is filled at compile time, so conversions are valid before main;
-// InitHalfConversionTables rebuilds it in place. Any thread (the table is read-only once built).
+// biased exponent. The table is filled by InitHalfConversionTables, which the math start-up
+// registers as a runtime initialisation of order 0: conversions are valid once the engine core
+// has run its initialisations. Any thread (the table is read-only once built).
 #include <cstdint>
 #include <cstring>
 
@@ -16,7 +17,7 @@ struct HalfConversionTable
 /// The process-wide table read by FloatToHalf.
 extern HalfConversionTable g_HalfConversionTable;
 
-/// Fills g_HalfConversionTable. Main thread, at start-up (it already holds the same values).
+/// Fills g_HalfConversionTable. Main thread, from the runtime initialisations.
 void InitHalfConversionTables();
 
 /// The half nearest to f (ties away from zero); overflow gives infinity, NaN stays a NaN,

@@ -525,7 +525,10 @@ Vector3f Matrix4x4f::MultiplyVector3(const Vector3f& v) const
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
 {
     // Column j of the product is a's columns weighted by column j of b. All loads come before the
-    // first store, so out may alias a or b.
+    // first store, so out may alias a or b. Both inputs are asked for first, so the second's cache
+    // line is on its way while the first is loaded.
+    _mm_prefetch(reinterpret_cast<const char*>(a.m_Data), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b.m_Data), _MM_HINT_T0);
     const __m128 a0 = _mm_loadu_ps(a.m_Data + 0);
     const __m128 a1 = _mm_loadu_ps(a.m_Data + 4);
     const __m128 a2 = _mm_loadu_ps(a.m_Data + 8);

@@ -156,8 +156,6 @@ public:
     Vector3f MultiplyPoint3(const Vector3f& p) const;
     /// M * (v, 0): the upper 3x3 applied to a direction.
     Vector3f MultiplyVector3(const Vector3f& v) const;
-    /// M * (p, 1) divided by its w; false (and `out` zero) when w is exactly 0.
-    bool PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const;
 };
 
 inline constexpr Matrix4x4f Matrix4x4f::identity{

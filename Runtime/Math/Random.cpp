@@ -1,7 +1,5 @@
 #include "Runtime/Math/Random.h"
 
-#include <ctime>
-
 namespace
 {
 constexpr uint32_t kRandSeedMultiplier = 1812433253u;
@@ -53,12 +51,8 @@ void SeedRandom4(Rand4& out, uint32_t seed)
 
 Rand& GetScriptingRand()
 {
-    static Rand s_ScriptingRand(static_cast<uint32_t>(time(nullptr)));
+    // Created on first use so any unit's static initialiser may reach it; the math start-up
+    // (MathConstants.cpp) seeds it from the calendar time before main.
+    static Rand s_ScriptingRand;
     return s_ScriptingRand;
 }
-
-namespace
-{
-// Seeds the scripting generator during static initialisation, before main runs.
-[[maybe_unused]] Rand& g_ScriptingRandSeededBeforeMain = GetScriptingRand();
-} // namespace

@@ -27,6 +27,17 @@ struct Vector2f
     /// Divides in place.
     constexpr Vector2f& operator/=(float s) { x /= s; y /= s; return *this; }
 
+    /// (0, 0); set before main (MathConstants.cpp).
+    static const Vector2f zero;
+    /// (1, 1); set before main.
+    static const Vector2f one;
+    /// (+inf, +inf); set before main.
+    static const Vector2f infinity;
+    /// (1, 0); set before main.
+    static const Vector2f xAxis;
+    /// (0, 1); set before main.
+    static const Vector2f yAxis;
+
     static const Vector2f kZero;
     static const Vector2f kOne;
     static const Vector2f kXAxis;

@@ -30,6 +30,19 @@ struct Vector3f
     /// Divides in place.
     constexpr Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
 
+    /// (0, 0, 0); set before main (MathConstants.cpp).
+    static const Vector3f zero;
+    /// (1, 1, 1); set before main.
+    static const Vector3f one;
+    /// (+inf, +inf, +inf): greater than every finite float; set before main.
+    static const Vector3f infinity;
+    /// (1, 0, 0); set before main.
+    static const Vector3f xAxis;
+    /// (0, 1, 0); set before main.
+    static const Vector3f yAxis;
+    /// (0, 0, 1); set before main.
+    static const Vector3f zAxis;
+
     static const Vector3f kZero;
     static const Vector3f kOne;
     static const Vector3f kXAxis;

@@ -31,6 +31,13 @@ struct Vector4f
     /// Divides in place.
     constexpr Vector4f& operator/=(float s) { x /= s; y /= s; z /= s; w /= s; return *this; }
 
+    /// (0, 0, 0, 0); set before main (MathConstants.cpp).
+    static const Vector4f zero;
+    /// (1, 1, 1, 1); set before main.
+    static const Vector4f one;
+    /// (+inf, +inf, +inf, +inf); set before main.
+    static const Vector4f infinity;
+
     static const Vector4f kZero;
     static const Vector4f kOne;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+// Per-vertex tangent space for normal mapping. The mesh code owns the loop over triangles and the
+// per-vertex accumulators: it adds each corner of ComputeTriangleTangentContributions to the sums
+// of that corner's vertex and turns every vertex's sums into a tangent with FinalizeVertexTangent.
+// ComputeTangentFrames is the simpler float variant that builds whole 3x3 frames in one call.
+// All functions are pure (they touch only the caller's buffers) and may be called from any thread.
+#include <cstdint>
+
+#include "Runtime/Math/Geometry/Vector3d.h"
+#include "Runtime/Math/Vector4.h"
+
+class Matrix3x3f;
+struct Vector2f;
+struct Vector3f;
+
+/// What one triangle adds to the accumulators of one of its corners' vertices.
+struct TangentCornerContribution
+{
+    Vector3d m_Tangent;
+    Vector3d m_Bitangent;
+};
+
+/// What one triangle adds at its corners 0, 1, 2, in that order (18 doubles).
+struct TriangleTangentContribution
+{
+    TangentCornerContribution m_Corners[3];
+};
+
+/// Texture-space tangent and bitangent of a triangle, weighted by |det| of its texture triangle and by each
+/// corner's angle. Texture coordinates on one line (|det| below 1e-8) contribute zero vectors.
+TriangleTangentContribution ComputeTriangleTangentContributions(const Vector3f& p0, const Vector3f& p1, const Vector3f& p2,
+                                                                const Vector2f& w0, const Vector2f& w1, const Vector2f& w2);
+
+/// Tangent (x, y, z) orthogonal to the normal and handedness w = +1 or -1 from a vertex's accumulated sums;
+/// sums too small or parallel to the normal fall back to the coordinate axes least aligned with it.
+Vector4f FinalizeVertexTangent(const Vector3d& tangentSum, const Vector3d& bitangentSum, const Vector3f& normal);
+
+/// One frame per vertex (columns tangent, bitangent, normal) from unweighted float sums over the triangles.
+/// Triangles whose texture determinant is below 1e-6 in magnitude, or that name a vertex at or beyond
+/// vertexCount, are skipped. `frames` holds vertexCount matrices; `indices` holds 3 * triangleCount entries.
+void ComputeTangentFrames(const Vector3f* positions, const Vector2f* texCoords, const Vector3f* normals, Matrix3x3f* frames,
+                          int vertexCount, const uint32_t* indices, int triangleCount);

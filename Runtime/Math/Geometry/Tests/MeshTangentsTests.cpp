@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "Runtime/Math/Geometry/MeshTangents.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+namespace
+{
+constexpr double kMeshTangentsTestsPi = 3.14159265358979323846;
+
+void MeshTangentsTestsExpectNear(const Vector3d& actual, const Vector3d& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-12);
+    EXPECT_NEAR(actual.y, expected.y, 1e-12);
+    EXPECT_NEAR(actual.z, expected.z, 1e-12);
+}
+} // namespace
+
+TEST(MeshTangents, DoubleVectorHelpersGuardLengthsAtOrBelow1e10)
+{
+    EXPECT_EQ(Vector3dDot(Vector3d(1, 2, 3), Vector3d(4, -5, 6)), 12.0);
+    EXPECT_EQ(Vector3dMagnitude(Vector3d(2, 3, 6)), 7.0);
+    MeshTangentsTestsExpectNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 2.0), Vector3d(1, 2, 3));
+    MeshTangentsTestsExpectNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 1e-10), Vector3d(0, 0, 0));
+    MeshTangentsTestsExpectNear(Vector3dNormalizeOrZero(Vector3d(0, 3, 4)), Vector3d(0, 0.6, 0.8));
+    MeshTangentsTestsExpectNear(Vector3dNormalizeOrZero(Vector3d(1e-11, 0, 0)), Vector3d(0, 0, 0));
+}
+
+TEST(MeshTangents, TriangleContributionsAreWeightedByTextureAreaAndCornerAngle)
+{
+    const Vector3f p0(0, 0, 0), p1(1, 0, 0), p2(0, 1, 0);
+    struct Row
+    {
+        const char* name;
+        Vector2f w0, w1, w2;
+        Vector3d tangent, bitangent; // before the corner angle
+    };
+    const Row rows[] = {
+        {"unit mapping", Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector3d(1, 0, 0), Vector3d(0, 1, 0)},
+        {"doubled texture scale weighs |det| = 4", Vector2f(0, 0), Vector2f(2, 0), Vector2f(0, 2), Vector3d(4, 0, 0), Vector3d(0, 4, 0)},
+        {"mirrored u", Vector2f(0, 0), Vector2f(-1, 0), Vector2f(0, 1), Vector3d(-1, 0, 0), Vector3d(0, 1, 0)},
+        {"rotated mapping", Vector2f(0, 0), Vector2f(0, 1), Vector2f(-1, 0), Vector3d(0, -1, 0), Vector3d(1, 0, 0)},
+        {"collinear texture coordinates contribute nothing", Vector2f(0, 0), Vector2f(1, 1), Vector2f(2, 2), Vector3d(), Vector3d()},
+    };
+    const double angles[3] = {kMeshTangentsTestsPi / 2, kMeshTangentsTestsPi / 4, kMeshTangentsTestsPi / 4};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const TriangleTangentContribution contribution = ComputeTriangleTangentContributions(p0, p1, p2, row.w0, row.w1, row.w2);
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            SCOPED_TRACE(corner);
+            MeshTangentsTestsExpectNear(contribution.m_Corners[corner].m_Tangent, row.tangent * angles[corner]);
+            MeshTangentsTestsExpectNear(contribution.m_Corners[corner].m_Bitangent, row.bitangent * angles[corner]);
+        }
+    }
+    static_assert(sizeof(TriangleTangentContribution) == 18 * sizeof(double), "the mesh code reads 18 doubles per triangle");
+}
+
+TEST(MeshTangents, ZeroLengthEdgeCountsAsARightAngle)
+{
+    const TriangleTangentContribution contribution = ComputeTriangleTangentContributions(
+        Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1));
+    // e1 is zero, so T = -e2 * t1 / det = 0 and only B survives: (0, 1, 0) times each corner's angle.
+    const double halfPi = kMeshTangentsTestsPi / 2;
+    MeshTangentsTestsExpectNear(contribution.m_Corners[0].m_Bitangent, Vector3d(0, halfPi, 0));
+    MeshTangentsTestsExpectNear(contribution.m_Corners[1].m_Bitangent, Vector3d(0, halfPi, 0));
+    MeshTangentsTestsExpectNear(contribution.m_Corners[2].m_Bitangent, Vector3d(0, 0, 0)); // both edges point the same way
+}
+
+TEST(MeshTangents, FinalizedTangentIsOrthogonalToTheNormalWithHandedness)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3d tangentSum, bitangentSum;
+        Vector3f normal;
+        Vector4f expected;
+    };
+    const float invSqrt2 = 0.70710678f;
+    const Row rows[] = {
+        {"aligned sums", Vector3d(1.5, 0, 0), Vector3d(0, 1.5, 0), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"mirrored texture", Vector3d(-1.5, 0, 0), Vector3d(0, 1.5, 0), Vector3f(0, 0, 1), Vector4f(-1, 0, 0, -1)},
+        {"normal component removed", Vector3d(2, 0, 5), Vector3d(0, 1, -3), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"tilted normal", Vector3d(1, 0, 0), Vector3d(0, 1, 0), Vector3f(invSqrt2, 0, invSqrt2), Vector4f(invSqrt2, 0, -invSqrt2, 1)},
+        {"bitangent on the far side", Vector3d(1, 0, 0), Vector3d(0, -2, 0), Vector3f(0, 0, 1), Vector4f(1, 0, 0, -1)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Vector4f tangent = FinalizeVertexTangent(row.tangentSum, row.bitangentSum, row.normal);
+        EXPECT_NEAR(tangent.x, row.expected.x, 1e-6f);
+        EXPECT_NEAR(tangent.y, row.expected.y, 1e-6f);
+        EXPECT_NEAR(tangent.z, row.expected.z, 1e-6f);
+        EXPECT_EQ(tangent.w, row.expected.w);
+    }
+}
+
+TEST(MeshTangents, DegenerateSumsFallBackToTheAxesLeastAlignedWithTheNormal)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3d tangentSum, bitangentSum;
+        Vector3f normal;
+        Vector4f expected;
+    };
+    const Row rows[] = {
+        {"tangent parallel to the normal", Vector3d(0, 0, 3), Vector3d(0, 1, 0), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"zero sums, normal +z: x then y", Vector3d(), Vector3d(), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"bitangent only (tangent too small)", Vector3d(5e-7, 0, 0), Vector3d(0, 1, 0), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"bitangent parallel to the tangent", Vector3d(0, 1, 0), Vector3d(0, 2, 0), Vector3f(0, 0, 1), Vector4f(1, 0, 0, 1)},
+        {"normal +x: y then z", Vector3d(), Vector3d(), Vector3f(1, 0, 0), Vector4f(0, 1, 0, 1)},
+        {"normal +y: x then z", Vector3d(), Vector3d(), Vector3f(0, 1, 0), Vector4f(1, 0, 0, -1)},
+        {"normal mostly y: z then x", Vector3d(), Vector3d(), Vector3f(0.6f, 0.8f, 0), Vector4f(0, 0, 1, 1)},
+        {"normal mostly x: z then y", Vector3d(), Vector3d(), Vector3f(0.8f, 0.6f, 0), Vector4f(0, 0, 1, -1)},
+        {"normal -z", Vector3d(), Vector3d(), Vector3f(0, 0, -1), Vector4f(1, 0, 0, -1)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Vector4f tangent = FinalizeVertexTangent(row.tangentSum, row.bitangentSum, row.normal);
+        EXPECT_NEAR(tangent.x, row.expected.x, 1e-6f);
+        EXPECT_NEAR(tangent.y, row.expected.y, 1e-6f);
+        EXPECT_NEAR(tangent.z, row.expected.z, 1e-6f);
+        EXPECT_EQ(tangent.w, row.expected.w);
+    }
+}
+
+// The accumulation the mesh code does, over a quad of two triangles with a stretched mapping: every
+// vertex, shared or not, ends with the same unit tangent along u.
+TEST(MeshTangents, AccumulatedQuadGivesEveryVertexTheMappedTangent)
+{
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(2, 1, 0), Vector3f(0, 1, 0)};
+    const Vector2f texCoords[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 0.5f), Vector2f(0, 0.5f)};
+    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    Vector3d tangentSums[4], bitangentSums[4];
+    for (const auto& triangle : triangles)
+    {
+        const TriangleTangentContribution contribution =
+            ComputeTriangleTangentContributions(positions[triangle[0]], positions[triangle[1]], positions[triangle[2]],
+                                                texCoords[triangle[0]], texCoords[triangle[1]], texCoords[triangle[2]]);
+        for (int corner = 0; corner < 3; ++corner)
+        {
+            tangentSums[triangle[corner]] += contribution.m_Corners[corner].m_Tangent;
+            bitangentSums[triangle[corner]] += contribution.m_Corners[corner].m_Bitangent;
+        }
+    }
+    for (int vertex = 0; vertex < 4; ++vertex)
+    {
+        SCOPED_TRACE(vertex);
+        const Vector4f tangent = FinalizeVertexTangent(tangentSums[vertex], bitangentSums[vertex], Vector3f(0, 0, 1));
+        EXPECT_NEAR(tangent.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(tangent.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(tangent.z, 0.0f, 1e-6f);
+        EXPECT_EQ(tangent.w, 1.0f);
+    }
+}
+
+TEST(MeshTangents, TangentFramesFollowTheTextureDirections)
+{
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    const uint32_t indices[3] = {0, 1, 2};
+    struct Row
+    {
+        const char* name;
+        Vector2f texCoords[3];
+        uint32_t lastIndex;
+        Vector3f tangent, bitangent;
+    };
+    const Row rows[] = {
+        {"rotated mapping", {Vector2f(0, 0), Vector2f(0, 1), Vector2f(-1, 0)}, 2, Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+        {"scaled mapping is normalised", {Vector2f(0, 0), Vector2f(3, 0), Vector2f(0, 5)}, 2, Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+        // No contribution: the bitangent falls back to (0, 1, 0) and the tangent to bitangent x normal.
+        {"collinear texture coordinates", {Vector2f(0, 0), Vector2f(1, 1), Vector2f(2, 2)}, 2, Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+        {"an index past the vertices skips the triangle", {Vector2f(0, 0), Vector2f(0, 1), Vector2f(-1, 0)}, 3, Vector3f(1, 0, 0),
+         Vector3f(0, 1, 0)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const uint32_t rowIndices[3] = {indices[0], indices[1], row.lastIndex};
+        Matrix3x3f frames[3];
+        ComputeTangentFrames(positions, row.texCoords, normals, frames, 3, rowIndices, 1);
+        for (int vertex = 0; vertex < 3; ++vertex)
+        {
+            SCOPED_TRACE(vertex);
+            EXPECT_TRUE(CompareApproximately(frames[vertex].GetColumn(0), row.tangent, 1e-6f));
+            EXPECT_TRUE(CompareApproximately(frames[vertex].GetColumn(1), row.bitangent, 1e-6f));
+            EXPECT_EQ(frames[vertex].GetColumn(2), normals[vertex]);
+        }
+    }
+}
+
+TEST(MeshTangents, TangentFramesTurnZeroLengthTextureDirectionsIntoNonFiniteValues)
+{
+    // Valid texture coordinates on three coincident positions: dU and dV have zero length.
+    const Vector3f positions[3] = {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, 1, 1)};
+    const Vector2f texCoords[3] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1)};
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    const uint32_t indices[3] = {0, 1, 2};
+    Matrix3x3f frames[3];
+    ComputeTangentFrames(positions, texCoords, normals, frames, 3, indices, 1);
+    for (int vertex = 0; vertex < 3; ++vertex)
+    {
+        SCOPED_TRACE(vertex);
+        EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 0)));
+        EXPECT_FALSE(std::isfinite(frames[vertex].Get(0, 1)));
+    }
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+
+#include "Runtime/Math/MathConstants.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Math/SimdMathAvailable.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+
+TEST(MathConstants, NamedVectorsHoldTheirValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Vector3f::zero, Vector3f(0, 0, 0));
+    EXPECT_EQ(Vector3f::one, Vector3f(1, 1, 1));
+    EXPECT_EQ(Vector3f::infinity, Vector3f(inf, inf, inf));
+    EXPECT_EQ(Vector3f::xAxis, Vector3f(1, 0, 0));
+    EXPECT_EQ(Vector3f::yAxis, Vector3f(0, 1, 0));
+    EXPECT_EQ(Vector3f::zAxis, Vector3f(0, 0, 1));
+    EXPECT_EQ(Vector2f::zero, Vector2f(0, 0));
+    EXPECT_EQ(Vector2f::one, Vector2f(1, 1));
+    EXPECT_EQ(Vector2f::infinity, Vector2f(inf, inf));
+    EXPECT_EQ(Vector2f::xAxis, Vector2f(1, 0));
+    EXPECT_EQ(Vector2f::yAxis, Vector2f(0, 1));
+    EXPECT_EQ(Vector4f::zero, Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(Vector4f::one, Vector4f(1, 1, 1, 1));
+    EXPECT_EQ(Vector4f::infinity, Vector4f(inf, inf, inf, inf));
+}
+
+TEST(MathConstants, InfinityIsGreaterThanEveryFiniteFloat)
+{
+    const float largest = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_GT(Vector3f::infinity[axis], largest);
+        EXPECT_LT(-Vector3f::infinity[axis], -largest);
+    }
+}
+
+TEST(MathConstants, IrradianceConstantsHaveTheirStoredBitsAndMeaning)
+{
+    const double pi = 3.14159265358979323846;
+    // Basis constant of each function times the convolution factor of its band (1, 2/3, 1/4).
+    const double band0 = 1.0 / (2.0 * std::sqrt(pi));
+    const double band1 = std::sqrt(3.0 / (4.0 * pi)) * 2.0 / 3.0;
+    const double band2 = std::sqrt(15.0 / (4.0 * pi)) / 4.0;
+    const double band2Zonal = std::sqrt(5.0 / (16.0 * pi)) / 4.0;
+    const double band2Sectoral = std::sqrt(15.0 / (16.0 * pi)) / 4.0;
+    struct Row
+    {
+        uint32_t bits;
+        double meaning;
+    };
+    const Row rows[9] = {
+        {0x3E906EBAu, band0},
+        {0xBEA6C6BCu, -band1},
+        {0x3EA6C6BCu, band1},
+        {0xBEA6C6BCu, -band1},
+        {0x3E8BD8A0u, band2},
+        {0xBE8BD8A0u, -band2},
+        {0x3DA17B01u, band2Zonal},
+        {0xBE8BD8A0u, -band2},
+        {0x3E0BD8A0u, band2Sectoral},
+    };
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::bit_cast<uint32_t>(kSHIrradianceConstants[i]), rows[i].bits);
+        EXPECT_NEAR(kSHIrradianceConstants[i], rows[i].meaning, 1e-6);
+    }
+}
+
+TEST(MathConstants, ScriptingGeneratorIsSeededFromTheCalendarTimeBeforeMain)
+{
+    // No test draws from the scripting generator without restoring its state, so it still holds
+    // the start-up seeding: x is a recent calendar time and each further word follows from it.
+    const RandState state = GetScriptingRand().GetState();
+    const uint32_t now = static_cast<uint32_t>(time(nullptr));
+    EXPECT_LE(state.x, now);
+    EXPECT_GE(state.x, now - 24u * 3600u);
+    EXPECT_EQ(state.y, state.x * 1812433253u + 1u);
+    EXPECT_EQ(state.z, state.y * 1812433253u + 1u);
+    EXPECT_EQ(state.w, state.z * 1812433253u + 1u);
+}
+
+TEST(SimdMathAvailable, FourLanePathIsAlwaysAvailable)
+{
+    EXPECT_TRUE(SimdMathAvailable());
+    EXPECT_TRUE(SimdMathAvailableForLights());
+    // The cached answer stays the same.
+    EXPECT_TRUE(SimdMathAvailable());
+}
