@@ -213,6 +213,14 @@ void LogEntry::Dispatch() const
     copy.stackTrace = "";
     copy.printedStackTrace = "";
 
+    // Capturing a trace allocates its texts, and an allocator that fails reports from inside that
+    // allocation. Such a report has to count as nested, or every failed capture would start the
+    // next one without end. An entry that Output would drop anyway needs no trace at all.
+    const intptr_t depth = GetLogDepth();
+    if (depth > kMaxLogDepth)
+        return;
+    SetLogDepth(depth + 1);
+
     // The strings outlive Output; the entry copy only borrows their texts.
     core::string stackTraceText(kMemTempAlloc);
     core::string printedStackTraceText(kMemTempAlloc);
@@ -240,6 +248,7 @@ void LogEntry::Dispatch() const
         copy.printedStackTrace = stackTraceText.c_str();
     }
 
+    SetLogDepth(depth);
     copy.Output();
 }
 

@@ -178,7 +178,15 @@ void SetLogFilePath(const char* path)
 
 FILE* GetLogFile()
 {
-    return ResolveLogFileForPrinting();
+    // Callers write to the result: while nothing is chosen yet they get standard output for this
+    // use only, as a printed text does.
+    FILE* stream = ResolveLogFileForPrinting();
+    return stream != nullptr ? stream : stdout;
+}
+
+bool IsLogFileSet()
+{
+    return g_LogFile.load(std::memory_order_acquire) != nullptr;
 }
 
 void CloseLogFile()

@@ -50,9 +50,11 @@ void PrintLongText(const char* text, int maximumLength);
 /// other path is kept, truncated and opened, and an unopenable one leaves the log file unset.
 /// Main thread, during start-up.
 void SetLogFilePath(const char* path);
-/// The log file, resolving an unset one as printing does (null while unset before the player
-/// settings exist). Any thread.
+/// The log file, resolving an unset one as printing does (standard output, not kept, while unset
+/// before the player settings exist). Any thread.
 FILE* GetLogFile();
+/// True once a log file is chosen (standard output included). Any thread.
+bool IsLogFileSet();
 /// Closes an opened log file (standard output is never closed) and leaves the log file unset, so
 /// text falls back to standard output. Main thread, when no other thread prints.
 void CloseLogFile();

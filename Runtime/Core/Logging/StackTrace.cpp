@@ -33,18 +33,21 @@ struct StackTraceMutexInitializer
 
 void GetDefaultStacktrace(core::string& text, int skipFrames)
 {
-    MutexAutoLock lock(GetStackTraceMutex());
-
     void* frames[kMaxStackTraceFrames];
-    const int count = unw_backtrace(frames, kMaxStackTraceFrames);
-    if (count <= 0)
-        return;
-
-    // The C library allocates the symbol lines with malloc in one block; they are freed likewise.
-    char** symbols = backtrace_symbols(frames, count);
+    char** symbols = nullptr;
+    int count = 0;
+    {
+        MutexAutoLock lock(GetStackTraceMutex());
+        count = unw_backtrace(frames, kMaxStackTraceFrames);
+        // The C library allocates the symbol lines with malloc in one block; they are freed likewise.
+        if (count > 0)
+            symbols = backtrace_symbols(frames, count);
+    }
     if (symbols == nullptr)
         return;
 
+    // The text grows outside the lock: its allocator may report from inside the allocation while
+    // holding a lock of its own, and that report may ask for a trace on another thread.
     for (int i = 0; i < count; ++i)
     {
         // The skipped frames are the innermost ones, whether they have a symbol line or not.

@@ -597,6 +597,75 @@ TEST_F(LogEntryTest, AFullAssertHasTheWorkedLayoutWithTheProvidersTrace)
 
 namespace
 {
+// Stand in for an allocator that fails while a trace text grows: each capture reports once more
+// from inside itself. The cap turns a missing guard into a wrong count instead of a stack overflow.
+constexpr int kLogTestMaxCaptureCalls = 8;
+int g_LogTestCaptureCalls = 0;
+
+bool CountLogTestCaptureAndReport()
+{
+    if (++g_LogTestCaptureCalls > kLogTestMaxCaptureCalls)
+        return false;
+    ReportLogEntry("Capture failed", 0, "", 0, kLogModeError);
+    return true;
+}
+
+void ReportingLogTestStacktraceProvider(core::string& text, int)
+{
+    if (CountLogTestCaptureAndReport())
+        text.append("frame\n");
+}
+
+void ReportingLogTestTraceCallback(const core::string&, core::string& stackTrace, core::string& printedStackTrace,
+    int32_t, core::string&, int32_t*, uint32_t, int32_t)
+{
+    if (!CountLogTestCaptureAndReport())
+        return;
+    stackTrace.assign("frame\n");
+    printedStackTrace.assign("frame\n");
+}
+} // namespace
+
+TEST_F(LogEntryTest, AReportFromInsideATraceCaptureIsDeliveredAndOneLevelDeeperIsDropped)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t errorTableEntry;
+        StacktraceProvider provider;
+        LogStackTraceCallback callback;
+    };
+    const Row rows[] = {
+        {"native trace", kStackTraceLogFull, ReportingLogTestStacktraceProvider, nullptr},
+        {"script trace", kStackTraceLogScriptOnly, nullptr, ReportingLogTestTraceCallback},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_LogTestCaptureCalls = 0;
+        g_LogTestPrinted.clear();
+        SetStackTraceLogType(kLogTypeError, row.errorTableEntry);
+        SetStacktraceProvider(row.provider);
+        SetLogStackTraceCallback(row.callback);
+
+        ReportLogEntry("Foo", 0, "", 12, kLogModeError);
+        // The depth is back to zero afterwards.
+        SetStacktraceProvider(nullptr);
+        SetLogStackTraceCallback(nullptr);
+        ReportLogEntry("After", 0, "", 12, kLogModeError);
+
+        // The outer capture and the capture of the report it made; the report made inside that
+        // second capture is dropped before it captures anything.
+        EXPECT_EQ(g_LogTestCaptureCalls, 2);
+        std::vector<std::string> printed;
+        for (const RecordedLogText& text : g_LogTestPrinted)
+            printed.push_back(text.text.substr(0, text.text.find('\n')));
+        EXPECT_EQ(printed, (std::vector<std::string> {"Capture failed", "Foo", "After"}));
+    }
+}
+
+namespace
+{
 struct LogCallbackCall
 {
     std::string message;

@@ -34,10 +34,9 @@ enum class LogStartupDestination
 
 LogStartupDestination CurrentLogStartupDestination()
 {
-    FILE* logFile = GetLogFile();
-    if (logFile == nullptr)
+    if (!IsLogFileSet())
         return LogStartupDestination::kUnset;
-    return logFile == stdout ? LogStartupDestination::kStandardOutput : LogStartupDestination::kFile;
+    return GetLogFile() == stdout ? LogStartupDestination::kStandardOutput : LogStartupDestination::kFile;
 }
 
 // The log file and the kept path are process-wide: every test starts and ends with them unset.

@@ -119,7 +119,8 @@ TEST_F(PrintConsoleTest, TextBeforeTheSettingsExistGoesToStandardOutputAndLeaves
     testing::internal::CaptureStdout();
     PrintConsole("early %d\n", 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "early 1\n");
-    EXPECT_EQ(GetLogFile(), nullptr);
+    EXPECT_EQ(GetLogFile(), stdout);
+    EXPECT_FALSE(IsLogFileSet());
 
     // A log file chosen afterwards still takes over.
     const std::string path = PathInFolder("late.log");
@@ -194,7 +195,7 @@ TEST_F(PrintConsoleTest, AnUnopenablePathLeavesTheLogFileUnsetAndTextFallsBackTo
     const std::string unopenable = regular + "/Player.log";
     SetLogFilePath(unopenable.c_str());
 
-    EXPECT_EQ(GetLogFile(), nullptr);
+    EXPECT_FALSE(IsLogFileSet());
     EXPECT_EQ(GetLogFilePath(), unopenable.c_str());
     testing::internal::CaptureStdout();
     PrintConsole("two\n");

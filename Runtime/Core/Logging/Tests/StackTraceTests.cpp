@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/StackTrace.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
@@ -41,6 +48,92 @@ void FixedStackTraceTestProvider(core::string& text, int skipFrames)
     text.append(std::to_string(skipFrames).c_str());
     text.append("\n");
 }
+
+// Serves one custom label from malloc. Its first allocation asks another thread for a trace and
+// waits for it a while, as an allocator that reports while holding its own lock would.
+class TraceProbingStackTraceTestAllocator : public BaseAllocator
+{
+public:
+    static constexpr int kMaxLive = 16;
+
+    TraceProbingStackTraceTestAllocator() : BaseAllocator("TEST_TRACE_PROBE") {}
+    ~TraceProbingStackTraceTestAllocator() override
+    {
+        if (m_Probe.joinable())
+            m_Probe.join();
+        for (const LiveBlock& live : m_Live)
+            std::free(live.block);
+    }
+
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        if (!m_Probe.joinable())
+        {
+            std::promise<void> done;
+            std::future<void> finished = done.get_future();
+            m_Probe = std::thread([promise = std::move(done)]() mutable {
+                core::string probeText;
+                GetDefaultStacktrace(probeText, 0);
+                promise.set_value();
+            });
+            m_ProbeFinishedMeanwhile = finished.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+        }
+        return Reallocate(nullptr, size, alignment);
+    }
+    void* Reallocate(void* pointer, size_t size, size_t alignment) override
+    {
+        LiveBlock* slot = Find(pointer);
+        if (slot == nullptr)
+            return nullptr;
+        void* block = nullptr;
+        if (posix_memalign(&block, alignment, size) != 0)
+            return nullptr;
+        if (pointer != nullptr)
+            std::memcpy(block, pointer, slot->size < size ? slot->size : size);
+        std::free(pointer);
+        *slot = {block, size};
+        return block;
+    }
+    void Deallocate(void* pointer) override
+    {
+        if (LiveBlock* slot = Find(pointer); slot != nullptr && pointer != nullptr)
+            *slot = {};
+        std::free(pointer);
+    }
+    bool Contains(const void* pointer) const override
+    {
+        for (const LiveBlock& live : m_Live)
+        {
+            if (live.block == pointer && pointer != nullptr)
+                return true;
+        }
+        return false;
+    }
+    size_t GetPtrSize(const void*) const override { return 0; }
+
+    std::thread m_Probe;
+    bool m_ProbeFinishedMeanwhile = false;
+
+private:
+    struct LiveBlock
+    {
+        void* block = nullptr;
+        size_t size = 0;
+    };
+
+    // The slot holding `pointer`; null finds a free slot.
+    LiveBlock* Find(const void* pointer)
+    {
+        for (LiveBlock& live : m_Live)
+        {
+            if (live.block == pointer)
+                return &live;
+        }
+        return nullptr;
+    }
+
+    LiveBlock m_Live[kMaxLive];
+};
 
 class StackTraceTest : public testing::Test
 {
@@ -83,4 +176,21 @@ TEST_F(StackTraceTest, AnInstalledProviderReplacesTheOwnOneUntilCleared)
     text.clear();
     GetStacktrace(text, 0);
     EXPECT_NE(std::string(text.c_str()).find(") [0x"), std::string::npos) << text.c_str();
+}
+
+TEST_F(StackTraceTest, TheTraceTextGrowsWithoutHoldingTheTraceLock)
+{
+    TraceProbingStackTraceTestAllocator allocator;
+    const int32_t label = GetMemoryManager().AddCustomAllocator(&allocator);
+    ASSERT_GE(label, 0);
+    {
+        core::string text(static_cast<MemLabelIdentifier>(label));
+        GetDefaultStacktrace(text, 0);
+        EXPECT_FALSE(text.empty());
+    }
+    ASSERT_TRUE(allocator.m_Probe.joinable()) << "the trace text was never allocated";
+    allocator.m_Probe.join();
+    GetMemoryManager().RemoveCustomAllocator(label);
+    EXPECT_TRUE(allocator.m_ProbeFinishedMeanwhile)
+        << "another thread could not take a trace while this one allocated inside its own";
 }
