@@ -1,6 +1,7 @@
 #include "Runtime/Math/Geometry/Intersection.h"
 
 #include <cmath>
+#include <cstddef>
 #include <emmintrin.h> // SSE2: the structure-of-arrays plane tests, four planes per step
 
 #include "Runtime/Math/Geometry/AABB.h"
@@ -33,9 +34,93 @@ inline bool IsAABBBehindPlane(const Vector3f& center, const Vector3f& extent, co
     return distance + radius < 0.0f;
 }
 
-inline __m128 IntersectAbsPs(__m128 v, __m128 absMask)
+// The four-lane plane tests look at two blocks (eight planes, a whole frustum) between branches.
+// Whether a box in a scene is culled is close to a coin toss, so a branch after every block
+// mispredicts on about every other box and costs far more than the second block's arithmetic;
+// the result is the same, and sets of more than eight planes still stop at the first pair of
+// blocks that rejects.
+
+static_assert(sizeof(AABB) == 24 && offsetof(AABB, m_Extent) == 12, "the box is read as six consecutive floats");
+
+// A box broadcast to all four lanes once, then tested against any number of plane blocks.
+struct IntersectSoABox
 {
-    return _mm_and_ps(v, absMask);
+    __m128 m_CenterX, m_CenterY, m_CenterZ;
+    __m128 m_ExtentX, m_ExtentY, m_ExtentZ;
+
+    explicit IntersectSoABox(const AABB& box)
+    {
+        // Two overlapping loads cover the six floats (centre x, y, z, extent x | centre z, extent
+        // x, y, z) without reading past the box.
+        const __m128 low = _mm_loadu_ps(&box.m_Center.x);
+        const __m128 high = _mm_loadu_ps(&box.m_Center.z);
+        m_CenterX = _mm_shuffle_ps(low, low, _MM_SHUFFLE(0, 0, 0, 0));
+        m_CenterY = _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1));
+        m_CenterZ = _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 2, 2));
+        m_ExtentX = _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 1, 1, 1));
+        m_ExtentY = _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 2, 2));
+        m_ExtentZ = _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+
+    // All ones in the lanes whose plane has the box entirely on its negative side.
+    __m128 Outside(const SoAPlaneBlock& block) const
+    {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 nx = _mm_load_ps(block.m_NormalX);
+        const __m128 ny = _mm_load_ps(block.m_NormalY);
+        const __m128 nz = _mm_load_ps(block.m_NormalZ);
+        const __m128 distance = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, m_CenterX), _mm_mul_ps(ny, m_CenterY)), _mm_mul_ps(nz, m_CenterZ)), _mm_load_ps(block.m_Distance));
+        const __m128 radius = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), m_ExtentX), _mm_mul_ps(_mm_and_ps(ny, absMask), m_ExtentY)),
+            _mm_mul_ps(_mm_and_ps(nz, absMask), m_ExtentZ));
+        return _mm_cmplt_ps(_mm_add_ps(distance, radius), _mm_setzero_ps());
+    }
+};
+
+// A sphere broadcast to all four lanes once, from one aligned load of (x, y, z, radius).
+struct IntersectSoASphere
+{
+    __m128 m_CenterX, m_CenterY, m_CenterZ;
+    __m128 m_NegativeRadius;
+
+    explicit IntersectSoASphere(const Sphere& sphere)
+    {
+        const __m128 packed = _mm_load_ps(&sphere.m_Center.x);
+        m_CenterX = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(0, 0, 0, 0));
+        m_CenterY = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(1, 1, 1, 1));
+        m_CenterZ = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 radius = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(3, 3, 3, 3));
+        m_NegativeRadius = _mm_xor_ps(radius, _mm_set1_ps(-0.0f));
+    }
+
+    // All ones in the lanes whose plane has the sphere more than its radius behind it.
+    __m128 Outside(const SoAPlaneBlock& block) const
+    {
+        const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(block.m_NormalX), m_CenterX),
+                                                          _mm_mul_ps(_mm_load_ps(block.m_NormalY), m_CenterY)),
+                                               _mm_mul_ps(_mm_load_ps(block.m_NormalZ), m_CenterZ)),
+            _mm_load_ps(block.m_Distance));
+        return _mm_cmplt_ps(distance, m_NegativeRadius);
+    }
+};
+
+// Every pair of blocks but the last ends the walk as soon as it rejects; the last one or two
+// blocks give the answer as a value rather than through a branch.
+template<typename Shape>
+bool IntersectSoAPlaneBlocks(const Shape& shape, const SoAPlaneBlock* blocks, int blockCount)
+{
+    if (blockCount <= 0)
+        return true;
+    int block = 0;
+    for (; blockCount - block > 2; block += 2)
+    {
+        if (_mm_movemask_ps(_mm_or_ps(shape.Outside(blocks[block]), shape.Outside(blocks[block + 1]))) != 0)
+            return false;
+    }
+    __m128 outside = shape.Outside(blocks[block]);
+    if (block + 1 < blockCount)
+        outside = _mm_or_ps(outside, shape.Outside(blocks[block + 1]));
+    return _mm_movemask_ps(outside) == 0;
 }
 } // namespace
 
@@ -174,51 +259,12 @@ int ConvertPlanesToSoA(const Plane* planes, int count, SoAPlaneBlock* outBlocks,
 
 bool IntersectAABBPlanesSoA(const AABB& box, const SoAPlaneBlock* blocks, int count)
 {
-    const int blockCount = GetSoAPlaneBlockCount(count);
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 cx = _mm_set1_ps(box.m_Center.x);
-    const __m128 cy = _mm_set1_ps(box.m_Center.y);
-    const __m128 cz = _mm_set1_ps(box.m_Center.z);
-    const __m128 ex = _mm_set1_ps(box.m_Extent.x);
-    const __m128 ey = _mm_set1_ps(box.m_Extent.y);
-    const __m128 ez = _mm_set1_ps(box.m_Extent.z);
-    for (int block = 0; block < blockCount; ++block)
-    {
-        const SoAPlaneBlock& b = blocks[block];
-        const __m128 nx = _mm_load_ps(b.m_NormalX);
-        const __m128 ny = _mm_load_ps(b.m_NormalY);
-        const __m128 nz = _mm_load_ps(b.m_NormalZ);
-        const __m128 d = _mm_load_ps(b.m_Distance);
-        const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)), d);
-        const __m128 radius = _mm_add_ps(_mm_add_ps(_mm_mul_ps(IntersectAbsPs(nx, absMask), ex), _mm_mul_ps(IntersectAbsPs(ny, absMask), ey)),
-            _mm_mul_ps(IntersectAbsPs(nz, absMask), ez));
-        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(distance, radius), zero)) != 0)
-            return false;
-    }
-    return true;
+    return IntersectSoAPlaneBlocks(IntersectSoABox(box), blocks, GetSoAPlaneBlockCount(count));
 }
 
 bool IntersectSpherePlanesSoA(const Sphere& sphere, const SoAPlaneBlock* blocks, int count)
 {
-    const int blockCount = GetSoAPlaneBlockCount(count);
-    // One aligned load of (x, y, z, radius), then each lane broadcast.
-    const __m128 packed = _mm_load_ps(&sphere.m_Center.x);
-    const __m128 cx = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 cy = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 cz = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(2, 2, 2, 2));
-    const __m128 radius = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 negativeRadius = _mm_xor_ps(radius, _mm_set1_ps(-0.0f));
-    for (int block = 0; block < blockCount; ++block)
-    {
-        const SoAPlaneBlock& b = blocks[block];
-        const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(b.m_NormalX), cx), _mm_mul_ps(_mm_load_ps(b.m_NormalY), cy)),
-                                               _mm_mul_ps(_mm_load_ps(b.m_NormalZ), cz)),
-            _mm_load_ps(b.m_Distance));
-        if (_mm_movemask_ps(_mm_cmplt_ps(distance, negativeRadius)) != 0)
-            return false;
-    }
-    return true;
+    return IntersectSoAPlaneBlocks(IntersectSoASphere(sphere), blocks, GetSoAPlaneBlockCount(count));
 }
 
 float PointDistanceBehindPlanes(const Vector3f& point, const Plane* planes, int count)
@@ -293,7 +339,7 @@ bool IntersectSphereTransformedAABB(const AABB& box, const Matrix4x4f& localToWo
         {
             const Vector3f normal = inverse.GetAxis(k);
             const float length = Magnitude(normal);
-            normals[k] = length > kIntersectNormalLengthTolerance ? normal / length : Vector3f::kZero;
+            normals[k] = length > kIntersectNormalLengthTolerance ? normal / length : Vector3f::zero;
             halfThickness[k] = box.m_Extent[k] * Dot(localToWorld.GetAxis(k), normals[k]);
         }
     }

@@ -433,6 +433,37 @@ TEST(PlaneCulling, FourLaneTestsAgreeWithTheScalarTestsOnRandomAndTouchingBoxes)
     EXPECT_GT(touchingBoxes, 100);
 }
 
+TEST(PlaneCulling, FourLaneTestsSeeARejectingPlaneAtAnyIndexOfAnyCount)
+{
+    // Sets of 1 to 13 planes (up to four blocks, odd and even block counts) that all pass the box
+    // and the sphere, then one plane that culls both at each index in turn: whichever block holds
+    // it, and whether that block is walked in a pair or alone, the four-lane tests must see it.
+    const AABB box = Box(0, 0, 0, 1, 1, 1);
+    const Sphere sphere(Vector3f(0, 0, 0), 1);
+    const Plane passing(0, 1, 0, 10);
+    const Plane culling(0, 1, 0, -5);
+    for (int count = 1; count <= 13; ++count)
+    {
+        SCOPED_TRACE(testing::Message() << count << " planes");
+        std::vector<Plane> planes(count, passing);
+        alignas(16) SoAPlaneBlock blocks[4];
+        const int padded = ConvertPlanesToSoA(planes.data(), count, blocks);
+        EXPECT_TRUE(IntersectAABBPlanesSoA(box, blocks, count));
+        EXPECT_TRUE(IntersectAABBPlanesSoA(box, blocks, padded));
+        EXPECT_TRUE(IntersectSpherePlanesSoA(sphere, blocks, count));
+        for (int index = 0; index < count; ++index)
+        {
+            SCOPED_TRACE(testing::Message() << "culling plane " << index);
+            std::vector<Plane> withCulling = planes;
+            withCulling[index] = culling;
+            ConvertPlanesToSoA(withCulling.data(), count, blocks);
+            EXPECT_FALSE(IntersectAABBPlanesSoA(box, blocks, count));
+            EXPECT_FALSE(IntersectAABBPlanesSoA(box, blocks, padded));
+            EXPECT_FALSE(IntersectSpherePlanesSoA(sphere, blocks, count));
+        }
+    }
+}
+
 TEST(PlaneCulling, SphereAgainstBlocksIsStrictAtTheRadius)
 {
     alignas(16) SoAPlaneBlock blocks[2];
