@@ -97,7 +97,7 @@ Matrix3x3f FromToRotationMatrix(const Vector3f& from, const Vector3f& to)
     {
         // Half-turn about an axis perpendicular to from, built from a reference axis that must not
         // be parallel to from: X, or Y when from lies along X.
-        Vector3f reference = (from.y * from.y + from.z * from.z < 1e-6f) ? Vector3f::kYAxis : Vector3f::kXAxis;
+        Vector3f reference = (from.y * from.y + from.z * from.z < 1e-6f) ? Vector3f::yAxis : Vector3f::xAxis;
         Vector3f u = Normalize(Cross(from, reference));
         Vector3f v = Cross(u, from);
         for (int r = 0; r < 3; ++r)

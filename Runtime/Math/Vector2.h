@@ -37,17 +37,7 @@ struct Vector2f
     static const Vector2f xAxis;
     /// (0, 1); set before main.
     static const Vector2f yAxis;
-
-    static const Vector2f kZero;
-    static const Vector2f kOne;
-    static const Vector2f kXAxis;
-    static const Vector2f kYAxis;
 };
-
-inline constexpr Vector2f Vector2f::kZero{0.0f, 0.0f};
-inline constexpr Vector2f Vector2f::kOne{1.0f, 1.0f};
-inline constexpr Vector2f Vector2f::kXAxis{1.0f, 0.0f};
-inline constexpr Vector2f Vector2f::kYAxis{0.0f, 1.0f};
 
 /// Component-wise sum.
 inline constexpr Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }

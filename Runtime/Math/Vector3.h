@@ -42,19 +42,7 @@ struct Vector3f
     static const Vector3f yAxis;
     /// (0, 0, 1); set before main.
     static const Vector3f zAxis;
-
-    static const Vector3f kZero;
-    static const Vector3f kOne;
-    static const Vector3f kXAxis;
-    static const Vector3f kYAxis;
-    static const Vector3f kZAxis;
 };
-
-inline constexpr Vector3f Vector3f::kZero{0.0f, 0.0f, 0.0f};
-inline constexpr Vector3f Vector3f::kOne{1.0f, 1.0f, 1.0f};
-inline constexpr Vector3f Vector3f::kXAxis{1.0f, 0.0f, 0.0f};
-inline constexpr Vector3f Vector3f::kYAxis{0.0f, 1.0f, 0.0f};
-inline constexpr Vector3f Vector3f::kZAxis{0.0f, 0.0f, 1.0f};
 
 /// Component-wise sum.
 inline constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -87,7 +75,7 @@ inline float Magnitude(const Vector3f& a) { return std::sqrt(SqrMagnitude(a)); }
 /// a / |a|; the caller makes sure a is not zero (see NormalizeSafe / NormalizeRobust otherwise).
 inline Vector3f Normalize(const Vector3f& a) { return a / Magnitude(a); }
 /// a / |a|, or fallback when |a| is 1e-5 or less.
-inline Vector3f NormalizeSafe(const Vector3f& a, const Vector3f& fallback = Vector3f::kZero)
+inline Vector3f NormalizeSafe(const Vector3f& a, const Vector3f& fallback = Vector3f::zero)
 {
     float length = Magnitude(a);
     return length > kDefaultCompareEpsilon ? a / length : fallback;

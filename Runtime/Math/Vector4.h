@@ -37,13 +37,7 @@ struct Vector4f
     static const Vector4f one;
     /// (+inf, +inf, +inf, +inf); set before main.
     static const Vector4f infinity;
-
-    static const Vector4f kZero;
-    static const Vector4f kOne;
 };
-
-inline constexpr Vector4f Vector4f::kZero{0.0f, 0.0f, 0.0f, 0.0f};
-inline constexpr Vector4f Vector4f::kOne{1.0f, 1.0f, 1.0f, 1.0f};
 
 /// Component-wise sum.
 inline constexpr Vector4f operator+(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }

@@ -28,7 +28,7 @@ void VectorUtilitiesNormalizeFirst(Vector3f& u)
     if (length > kDefaultCompareEpsilon)
         u /= length;
     else
-        u = Vector3f::kXAxis;
+        u = Vector3f::xAxis;
 }
 } // namespace
 
@@ -46,7 +46,7 @@ Vector3f NormalizeRobust(const Vector3f& v, float& inverseLength, float toleranc
     if (c.x == 0.0f && c.y == 0.0f && c.z == 0.0f)
     {
         inverseLength = 0.0f;
-        return Vector3f::kYAxis;
+        return Vector3f::yAxis;
     }
     int largest = std::fabs(c.x) < std::fabs(c.y) ? 1 : 0;
     if (std::fabs(c.z) > std::fabs(c[largest]))

@@ -14,7 +14,7 @@ Vector3f LightScreenBoundsProject(const Matrix4x4f& m, const Vector3f& p)
 {
     const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
     if (!(std::fabs(w) > 1e-7f))
-        return Vector3f::kZero;
+        return Vector3f::zero;
     const float inverseW = 1.0f / w;
     return Vector3f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
                     m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),

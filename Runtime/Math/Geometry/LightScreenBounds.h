@@ -9,8 +9,8 @@ struct MinMaxAABB;
 struct Plane;
 struct Vector3f;
 
-/// Most clipped vertices, over all faces, that CalculateProjectedBoundsOfClippedFaces keeps; faces that
-/// would clip to more are left out (the light volumes need at most 30).
+/// Most clipped vertices, over all faces, that CalculateProjectedBoundsOfClippedFaces keeps; a face is left
+/// out once the room left is below twice its vertex count, its worst case (the light volumes need at most 30).
 constexpr int kProjectedBoundsMaxClippedVertices = 128;
 
 /// Grows `box` (initialised by the caller) by the projections through `matrix` of what remains of the

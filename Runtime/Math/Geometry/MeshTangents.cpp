@@ -38,31 +38,31 @@ void MeshTangentsAxisFrame(const Vector3f& normal, Vector3f& tangent, Vector3f& 
     Vector3f first, second;
     if (ax <= ay && ax <= az)
     {
-        first = Vector3f::kXAxis;
-        second = ay <= az ? Vector3f::kYAxis : Vector3f::kZAxis;
+        first = Vector3f::xAxis;
+        second = ay <= az ? Vector3f::yAxis : Vector3f::zAxis;
     }
     else if (ax >= ay && ay <= az)
     {
-        first = Vector3f::kYAxis;
-        second = ax <= az ? Vector3f::kXAxis : Vector3f::kZAxis;
+        first = Vector3f::yAxis;
+        second = ax <= az ? Vector3f::xAxis : Vector3f::zAxis;
     }
     else if (ax <= ay)
     {
-        first = Vector3f::kZAxis;
-        second = Vector3f::kXAxis;
+        first = Vector3f::zAxis;
+        second = Vector3f::xAxis;
     }
     else
     {
-        first = Vector3f::kZAxis;
-        second = Vector3f::kYAxis;
+        first = Vector3f::zAxis;
+        second = Vector3f::yAxis;
     }
 
     const Vector3f projected = first - normal * Dot(normal, first);
     const float projectedLength = Magnitude(projected);
-    tangent = projectedLength > 1e-5f ? projected / projectedLength : Vector3f::kZero;
+    tangent = projectedLength > 1e-5f ? projected / projectedLength : Vector3f::zero;
     const Vector3f rest = second - normal * Dot(normal, second) - tangent * Dot(projected, second);
     const float restLength = Magnitude(rest);
-    bitangent = restLength > 1e-5f ? rest / restLength : Vector3f::kZero;
+    bitangent = restLength > 1e-5f ? rest / restLength : Vector3f::zero;
 }
 
 Vector3f MeshTangentsPointAt(const Vector3f& p0, const Vector3f& e1, const Vector3f& e2, const Vector2f& w0, float s1, float t1,

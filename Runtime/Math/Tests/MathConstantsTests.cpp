@@ -6,12 +6,33 @@
 #include <ctime>
 #include <limits>
 
+#include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/SimdMathAvailable.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+
+namespace
+{
+// What the half table held when the runtime initialisations had run and before any test could fill
+// it itself: the state the start-up registration alone leaves.
+bool g_MathConstantsTestsHalfTableFilledAtStart = false;
+
+class MathConstantsTestsStartState : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // 1.0 has biased exponent 127: half exponent 15, and the one-bit-wider layout doubles it.
+        g_MathConstantsTestsHalfTableFilledAtStart = g_HalfConversionTable.base[127] == (15u << 11) && FloatToHalf(1.0f) == 0x3C00u;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_MathConstantsTestsStartState =
+    ::testing::AddGlobalTestEnvironment(new MathConstantsTestsStartState);
+} // namespace
 
 TEST(MathConstants, NamedVectorsHoldTheirValues)
 {
@@ -86,6 +107,11 @@ TEST(MathConstants, ScriptingGeneratorIsSeededFromTheCalendarTimeBeforeMain)
     EXPECT_EQ(state.y, state.x * 1812433253u + 1u);
     EXPECT_EQ(state.z, state.y * 1812433253u + 1u);
     EXPECT_EQ(state.w, state.z * 1812433253u + 1u);
+}
+
+TEST(MathConstants, HalfTablesAreFilledByTheRuntimeInitialisations)
+{
+    EXPECT_TRUE(g_MathConstantsTestsHalfTableFilledAtStart);
 }
 
 TEST(SimdMathAvailable, FourLanePathIsAlwaysAvailable)

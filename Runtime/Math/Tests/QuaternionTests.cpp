@@ -72,8 +72,8 @@ TEST(Quaternion, HamiltonProductOfTheUnitAxesFollowsTheRightHandedRules)
 
 TEST(Quaternion, ProductAppliesTheRightOperandFirst)
 {
-    const Quaternionf a = QuaternionTestsAboutAxis(Vector3f::kYAxis, kHalfPi);
-    const Quaternionf b = QuaternionTestsAboutAxis(Vector3f::kXAxis, kHalfPi);
+    const Quaternionf a = QuaternionTestsAboutAxis(Vector3f::yAxis, kHalfPi);
+    const Quaternionf b = QuaternionTestsAboutAxis(Vector3f::xAxis, kHalfPi);
     const Vector3f v(0.0f, 0.0f, 1.0f);
     // b turns +Z to -Y, which a leaves alone; applied the other way round, a turns +Z to +X, which b leaves alone.
     EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(a * b, v), RotateVectorByQuat(a, RotateVectorByQuat(b, v))));
@@ -89,9 +89,9 @@ TEST(Quaternion, PositiveRotationsTurnAxesTheWayEveryCallerRelies)
         Vector3f axis, from, to;
     };
     const Row rows[] = {
-        {"about +Y, +Z towards +X", Vector3f::kYAxis, Vector3f::kZAxis, Vector3f::kXAxis},
-        {"about +X, +Y towards +Z", Vector3f::kXAxis, Vector3f::kYAxis, Vector3f::kZAxis},
-        {"about +Z, +X towards +Y", Vector3f::kZAxis, Vector3f::kXAxis, Vector3f::kYAxis},
+        {"about +Y, +Z towards +X", Vector3f::yAxis, Vector3f::zAxis, Vector3f::xAxis},
+        {"about +X, +Y towards +Z", Vector3f::xAxis, Vector3f::yAxis, Vector3f::zAxis},
+        {"about +Z, +X towards +Y", Vector3f::zAxis, Vector3f::xAxis, Vector3f::yAxis},
     };
     for (const Row& row : rows)
     {
@@ -124,9 +124,9 @@ TEST(Quaternion, NormalizeSafeFallsBackToTheIdentityForDegenerateInput)
 TEST(Quaternion, EulerAnglesApplyInTheNamedOrder)
 {
     const Vector3f angles(0.4f, -1.1f, 2.3f);
-    const Quaternionf qx = QuaternionTestsAboutAxis(Vector3f::kXAxis, angles.x);
-    const Quaternionf qy = QuaternionTestsAboutAxis(Vector3f::kYAxis, angles.y);
-    const Quaternionf qz = QuaternionTestsAboutAxis(Vector3f::kZAxis, angles.z);
+    const Quaternionf qx = QuaternionTestsAboutAxis(Vector3f::xAxis, angles.x);
+    const Quaternionf qy = QuaternionTestsAboutAxis(Vector3f::yAxis, angles.y);
+    const Quaternionf qz = QuaternionTestsAboutAxis(Vector3f::zAxis, angles.z);
     const Quaternionf* axisRotation[3] = {&qx, &qy, &qz};
     // The axes of each order in the order their rotations reach the vector.
     const int applied[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
@@ -197,7 +197,7 @@ TEST(Quaternion, EulerRoundTripAtGimbalLockKeepsTheRotationInEveryOrder)
     // Axes per order: middle, first applied, last applied.
     const int axes[6][3] = {{1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
     const float middleAngles[] = {kHalfPi, -kHalfPi};
-    const Vector3f probes[] = {Vector3f::kXAxis, Vector3f::kYAxis, Vector3f::kZAxis};
+    const Vector3f probes[] = {Vector3f::xAxis, Vector3f::yAxis, Vector3f::zAxis};
     for (int order = 0; order < kRotationOrderCount; ++order)
     {
         for (float middleAngle : middleAngles)
@@ -270,7 +270,7 @@ TEST(Quaternion, SlerpNormalisesOnlyOnTheNearlyParallelBranch)
         const Quaternionf b(0.0f, 0.0f, std::sqrt(1.0f - row.dot * row.dot), row.dot);
         const float angle = 2.0f * std::acos(row.dot);
         const Quaternionf mid = Slerp(a, b, 0.5f);
-        EXPECT_TRUE(CompareApproximately(mid, QuaternionTestsAboutAxis(Vector3f::kZAxis, angle * 0.5f), 1e-4f));
+        EXPECT_TRUE(CompareApproximately(mid, QuaternionTestsAboutAxis(Vector3f::zAxis, angle * 0.5f), 1e-4f));
         const Quaternionf blend = a + (b - a) * 0.5f;
         if (row.normalised)
             EXPECT_EQ(mid, blend / Magnitude(blend));
@@ -286,7 +286,7 @@ TEST(Quaternion, AngleBetweenRotationsIgnoresTheSign)
         Quaternionf a, b;
         float expected;
     };
-    const Quaternionf quarterY = QuaternionTestsAboutAxis(Vector3f::kYAxis, kHalfPi);
+    const Quaternionf quarterY = QuaternionTestsAboutAxis(Vector3f::yAxis, kHalfPi);
     const Row rows[] = {
         {Quaternionf::kIdentity, Quaternionf::kIdentity, 0.0f},
         {Quaternionf::kIdentity, quarterY, kHalfPi},
@@ -373,8 +373,8 @@ TEST(Quaternion, AxisAngleQuaternionAndMatrixDescribeTheSameRotation)
 TEST(Quaternion, LerpBlendsAlongTheShorterArcAndNormalises)
 {
     const Quaternionf a = Quaternionf::kIdentity;
-    const Quaternionf b = QuaternionTestsAboutAxis(Vector3f::kXAxis, kHalfPi);
-    EXPECT_TRUE(CompareApproximately(Lerp(a, b, 0.5f), QuaternionTestsAboutAxis(Vector3f::kXAxis, kHalfPi * 0.5f)));
+    const Quaternionf b = QuaternionTestsAboutAxis(Vector3f::xAxis, kHalfPi);
+    EXPECT_TRUE(CompareApproximately(Lerp(a, b, 0.5f), QuaternionTestsAboutAxis(Vector3f::xAxis, kHalfPi * 0.5f)));
     EXPECT_TRUE(CompareApproximately(Lerp(a, -b, 0.5f), Lerp(a, b, 0.5f)));
     EXPECT_NEAR(Magnitude(Lerp(a, b, 0.3f)), 1.0f, 1e-6f);
 }

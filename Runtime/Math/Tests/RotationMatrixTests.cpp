@@ -41,9 +41,9 @@ bool RotationMatrixTestsIsIdentity(const Matrix3x3f& m)
 TEST(RotationMatrix, EulerToMatrixRotatesZThenXThenY)
 {
     const Vector3f angles(0.3f, -0.9f, 1.2f);
-    const Matrix3x3f rx = AxisAngleToMatrix(Vector3f::kXAxis, angles.x);
-    const Matrix3x3f ry = AxisAngleToMatrix(Vector3f::kYAxis, angles.y);
-    const Matrix3x3f rz = AxisAngleToMatrix(Vector3f::kZAxis, angles.z);
+    const Matrix3x3f rx = AxisAngleToMatrix(Vector3f::xAxis, angles.x);
+    const Matrix3x3f ry = AxisAngleToMatrix(Vector3f::yAxis, angles.y);
+    const Matrix3x3f rz = AxisAngleToMatrix(Vector3f::zAxis, angles.z);
     const Vector3f v(0.2f, 0.5f, -0.7f);
     const Vector3f expected = RotationMatrixTestsMultiply(ry, RotationMatrixTestsMultiply(rx, RotationMatrixTestsMultiply(rz, v)));
     EXPECT_TRUE(CompareApproximately(RotationMatrixTestsMultiply(EulerToMatrix(angles), v), expected));
@@ -77,16 +77,16 @@ TEST(RotationMatrix, LookRotationMapsZToForwardAndKeepsUpInThePlane)
         Matrix3x3f m;
         ASSERT_TRUE(LookRotationToMatrix(row.forward, row.up, m));
         const Vector3f forward = Normalize(row.forward);
-        EXPECT_TRUE(CompareApproximately(RotationMatrixTestsMultiply(m, Vector3f::kZAxis), forward));
-        const Vector3f y = RotationMatrixTestsMultiply(m, Vector3f::kYAxis);
+        EXPECT_TRUE(CompareApproximately(RotationMatrixTestsMultiply(m, Vector3f::zAxis), forward));
+        const Vector3f y = RotationMatrixTestsMultiply(m, Vector3f::yAxis);
         EXPECT_NEAR(Dot(y, forward), 0.0f, 1e-6f);
         EXPECT_GT(Dot(y, row.up), 0.0f);
-        EXPECT_NEAR(Dot(RotationMatrixTestsMultiply(m, Vector3f::kXAxis), row.up), 0.0f, 1e-5f);
+        EXPECT_NEAR(Dot(RotationMatrixTestsMultiply(m, Vector3f::xAxis), row.up), 0.0f, 1e-5f);
         EXPECT_NEAR(m.GetDeterminant(), 1.0f, 1e-5f);
 
         Quaternionf q;
         ASSERT_TRUE(LookRotationToQuaternion(row.forward, row.up, q));
-        EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(q, Vector3f::kZAxis), forward));
+        EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(q, Vector3f::zAxis), forward));
     }
 }
 

@@ -14,10 +14,10 @@ TEST(Vector, CrossProductIsRightHanded)
         Vector3f a, b, expected;
     };
     const Row rows[] = {
-        {Vector3f::kXAxis, Vector3f::kYAxis, Vector3f::kZAxis},
-        {Vector3f::kYAxis, Vector3f::kZAxis, Vector3f::kXAxis},
-        {Vector3f::kZAxis, Vector3f::kXAxis, Vector3f::kYAxis},
-        {Vector3f::kYAxis, Vector3f::kXAxis, -Vector3f::kZAxis},
+        {Vector3f::xAxis, Vector3f::yAxis, Vector3f::zAxis},
+        {Vector3f::yAxis, Vector3f::zAxis, Vector3f::xAxis},
+        {Vector3f::zAxis, Vector3f::xAxis, Vector3f::yAxis},
+        {Vector3f::yAxis, Vector3f::xAxis, -Vector3f::zAxis},
         {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(-3, 6, -3)},
     };
     for (const Row& row : rows)

@@ -2,19 +2,14 @@
 
 #include <cmath>
 #include <random>
-#include <string>
 
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/VectorUtilities.h"
 
 namespace
 {
 constexpr float kVectorTestsPi = 3.14159265358979323846f;
-
-std::string VectorTestsText(const Vector3f& v)
-{
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
 
 Vector3f VectorTestsRandom(std::mt19937& random, float range)
 {
@@ -68,7 +63,7 @@ TEST(VectorUtilities, RotateTowardsTurnsByAtMostTheAngleAndAdjustsTheLength)
     {
         SCOPED_TRACE(row.name);
         const Vector3f result = RotateTowards(row.current, row.target, row.radians, row.magnitude);
-        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorTestsText(result);
+        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorText(result);
     }
 }
 
@@ -94,7 +89,7 @@ TEST(VectorUtilities, SlerpVector3InterpolatesDirectionAndLength)
     {
         SCOPED_TRACE(row.name);
         const Vector3f result = SlerpVector3(row.a, row.b, row.t);
-        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorTestsText(result);
+        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorText(result);
     }
 }
 
@@ -117,8 +112,8 @@ TEST(VectorUtilities, OrthoNormalizeMakesAUnitPerpendicularPair)
         Vector3f u = row.u;
         Vector3f v = row.v;
         OrthoNormalize(u, v);
-        EXPECT_TRUE(CompareApproximately(u, row.expectedU)) << VectorTestsText(u);
-        EXPECT_TRUE(CompareApproximately(v, row.expectedV)) << VectorTestsText(v);
+        EXPECT_TRUE(CompareApproximately(u, row.expectedU)) << VectorText(u);
+        EXPECT_TRUE(CompareApproximately(v, row.expectedV)) << VectorText(v);
     }
 }
 
@@ -165,9 +160,9 @@ TEST(VectorUtilities, OrthoNormalize3ReplacesDegenerateVectors)
         SCOPED_TRACE(row.name);
         Vector3f u = row.u, v = row.v, w = row.w;
         OrthoNormalize3(u, v, w);
-        EXPECT_TRUE(CompareApproximately(u, row.expectedU)) << VectorTestsText(u);
-        EXPECT_TRUE(CompareApproximately(v, row.expectedV)) << VectorTestsText(v);
-        EXPECT_TRUE(CompareApproximately(w, row.expectedW)) << VectorTestsText(w);
+        EXPECT_TRUE(CompareApproximately(u, row.expectedU)) << VectorText(u);
+        EXPECT_TRUE(CompareApproximately(v, row.expectedV)) << VectorText(v);
+        EXPECT_TRUE(CompareApproximately(w, row.expectedW)) << VectorText(w);
     }
 }
 
@@ -193,7 +188,7 @@ TEST(VectorUtilities, NormalizeRobustHandlesTinyHugeAndAxisVectors)
         SCOPED_TRACE(row.name);
         float inverseLength = -1.0f;
         const Vector3f result = NormalizeRobust(row.v, inverseLength, 1e-5f);
-        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorTestsText(result);
+        EXPECT_TRUE(CompareApproximately(result, row.expected)) << VectorText(result);
         EXPECT_NEAR(inverseLength, row.expectedInverseLength, std::fabs(row.expectedInverseLength) * 1e-5f);
         EXPECT_EQ(NormalizeRobust(row.v), result);
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace
@@ -21,13 +22,6 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 bool SameBits(const Vector3f& a, const Vector3f& b)
 {
     return std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
-}
-
-void ExpectVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 // The box from (0, 0, 0) to (2, 4, 6) that most cases measure against.
@@ -235,8 +229,8 @@ TEST(TransformAABB, ExtentStaysNonNegativeUnderMirroringAndGrowsUnderRotation)
         SCOPED_TRACE(row.name);
         AABB result;
         TransformAABB(box, row.matrix, result);
-        ExpectVectorNear(result.m_Center, row.center, 1e-6f);
-        ExpectVectorNear(result.m_Extent, row.extent, 1e-6f);
+        EXPECT_TRUE(VectorsNear(result.m_Center, row.center, 1e-6f));
+        EXPECT_TRUE(VectorsNear(result.m_Extent, row.extent, 1e-6f));
         EXPECT_GE(result.m_Extent.x, 0.0f);
         EXPECT_GE(result.m_Extent.y, 0.0f);
         EXPECT_GE(result.m_Extent.z, 0.0f);
@@ -270,13 +264,13 @@ TEST(TransformAABB, CornerTransformAgreesWithTheExtentFormulaForAffineMatrices)
         AABB byCorners;
         TransformAABB(box, m, byExtent);
         TransformAABBByCorners(box, m, byCorners);
-        ExpectVectorNear(byCorners.m_Center, byExtent.m_Center, 1e-4f);
-        ExpectVectorNear(byCorners.m_Extent, byExtent.m_Extent, 1e-4f);
+        EXPECT_TRUE(VectorsNear(byCorners.m_Center, byExtent.m_Center, 1e-4f));
+        EXPECT_TRUE(VectorsNear(byCorners.m_Extent, byExtent.m_Extent, 1e-4f));
 
         MinMaxAABB minMax;
         TransformMinMaxAABB(MinMaxAABB(box), m, minMax);
-        ExpectVectorNear(minMax.m_Min, byExtent.GetMin(), 1e-4f);
-        ExpectVectorNear(minMax.m_Max, byExtent.GetMax(), 1e-4f);
+        EXPECT_TRUE(VectorsNear(minMax.m_Min, byExtent.GetMin(), 1e-4f));
+        EXPECT_TRUE(VectorsNear(minMax.m_Max, byExtent.GetMax(), 1e-4f));
     }
 }
 
@@ -299,13 +293,13 @@ TEST(TransformAABB, QuaternionFormMatchesTheMatrixFormAndInvertsIt)
         tr.SetTR(position, rotation);
         AABB byMatrix;
         TransformAABB(box, tr, byMatrix);
-        ExpectVectorNear(byQuaternion.m_Center, byMatrix.m_Center, 1e-4f);
-        ExpectVectorNear(byQuaternion.m_Extent, byMatrix.m_Extent, 1e-4f);
+        EXPECT_TRUE(VectorsNear(byQuaternion.m_Center, byMatrix.m_Center, 1e-4f));
+        EXPECT_TRUE(VectorsNear(byQuaternion.m_Extent, byMatrix.m_Extent, 1e-4f));
 
         // Back through the inverse, the centre returns; the extent only grows (a box of a box).
         AABB back;
         InverseTransformAABB(byQuaternion, position, rotation, back);
-        ExpectVectorNear(back.m_Center, box.m_Center, 1e-4f);
+        EXPECT_TRUE(VectorsNear(back.m_Center, box.m_Center, 1e-4f));
         EXPECT_GE(back.m_Extent.x, box.m_Extent.x - 1e-4f);
         EXPECT_GE(back.m_Extent.y, box.m_Extent.y - 1e-4f);
         EXPECT_GE(back.m_Extent.z, box.m_Extent.z - 1e-4f);
@@ -319,8 +313,8 @@ TEST(TransformAABB, InverseTransformUndoesAPureTranslationAndQuarterTurn)
     const AABB moved(Vector3f(10.0f, 21.0f, 30.0f), Vector3f(2.0f, 1.0f, 3.0f));
     AABB local;
     InverseTransformAABB(moved, Vector3f(10.0f, 20.0f, 30.0f), quarterTurn, local);
-    ExpectVectorNear(local.m_Center, Vector3f(1.0f, 0.0f, 0.0f), 1e-6f);
-    ExpectVectorNear(local.m_Extent, Vector3f(1.0f, 2.0f, 3.0f), 1e-6f);
+    EXPECT_TRUE(VectorsNear(local.m_Center, Vector3f(1.0f, 0.0f, 0.0f), 1e-6f));
+    EXPECT_TRUE(VectorsNear(local.m_Extent, Vector3f(1.0f, 2.0f, 3.0f), 1e-6f));
 }
 
 TEST(CalculateBoundsOfPoints, NoPointsGiveZeroCentreAndInfiniteExtent)

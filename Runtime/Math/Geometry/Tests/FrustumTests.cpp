@@ -8,17 +8,11 @@
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace
 {
-void ExpectFrustumVectorNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // The clip-space cube corners in frustum-corner order.
 const Vector3f kClipCubeCorners[8] = {
     {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
@@ -62,7 +56,7 @@ TEST(ExtractProjectionPlanes, OrthographicPlanesAreTheBoxFacesWithUnitNormals)
     for (int i = 0; i < 6; ++i)
     {
         SCOPED_TRACE(i);
-        ExpectFrustumVectorNear(planes[i].m_Normal, expected[i].m_Normal, 1e-6f);
+        EXPECT_TRUE(VectorsNear(planes[i].m_Normal, expected[i].m_Normal, 1e-6f));
         EXPECT_NEAR(planes[i].m_Distance, expected[i].m_Distance, 1e-5f);
     }
 }
@@ -170,7 +164,7 @@ TEST(GetFrustumCornersFromMatrix, InverseViewProjectionCornersProjectBackToTheCl
         for (int row = 0; row < 4; ++row)
             clip[row] = viewProjection.Get(row, 0) * p.x + viewProjection.Get(row, 1) * p.y + viewProjection.Get(row, 2) * p.z +
                         viewProjection.Get(row, 3);
-        ExpectFrustumVectorNear(Vector3f(clip[0], clip[1], clip[2]) / clip[3], kClipCubeCorners[i], 1e-3f);
+        EXPECT_TRUE(VectorsNear(Vector3f(clip[0], clip[1], clip[2]) / clip[3], kClipCubeCorners[i], 1e-3f));
     }
     // The near face lies 0.3 in front of the camera at (1, 2, 3), the far face 100.
     EXPECT_NEAR(corners[0].z, 3.0f - 0.3f, 1e-4f);
@@ -242,7 +236,7 @@ TEST(CalculateSphereFrom4Points, FindsTheSphereThroughFourPoints)
             points[k] = expectedCenter + Normalize(directions[k] + jitter) * expectedRadius;
         }
         CalculateSphereFrom4Points(points, center, radius);
-        ExpectFrustumVectorNear(center, expectedCenter, 1e-3f);
+        EXPECT_TRUE(VectorsNear(center, expectedCenter, 1e-3f));
         EXPECT_NEAR(radius, expectedRadius, 1e-3f);
     }
 }
@@ -286,7 +280,7 @@ TEST(CalculateFrustumSliceBoundingSphere, PicksTheFirstCandidateThatHoldsAllFour
         Vector3f center;
         float radius;
         CalculateFrustumSliceBoundingSphere(corners, center, radius);
-        ExpectFrustumVectorNear(center, row.center, 1e-5f);
+        EXPECT_TRUE(VectorsNear(center, row.center, 1e-5f));
         EXPECT_NEAR(radius, row.radius, 1e-5f);
     }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Geometry/LightScreenBounds.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace
@@ -22,10 +23,8 @@ struct LightBoundsTestsFaces
 
 void LightBoundsTestsExpectBox(const MinMaxAABB& box, const Vector3f& minimum, const Vector3f& maximum)
 {
-    EXPECT_TRUE(CompareApproximately(box.m_Min, minimum, 1e-6f))
-        << "min " << box.m_Min.x << ", " << box.m_Min.y << ", " << box.m_Min.z;
-    EXPECT_TRUE(CompareApproximately(box.m_Max, maximum, 1e-6f))
-        << "max " << box.m_Max.x << ", " << box.m_Max.y << ", " << box.m_Max.z;
+    EXPECT_TRUE(VectorsNear(box.m_Min, minimum, 1e-6f)) << "min";
+    EXPECT_TRUE(VectorsNear(box.m_Max, maximum, 1e-6f)) << "max";
 }
 } // namespace
 

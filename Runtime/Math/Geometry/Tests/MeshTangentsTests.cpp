@@ -5,29 +5,23 @@
 
 #include "Runtime/Math/Geometry/MeshTangents.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace
 {
 constexpr double kMeshTangentsTestsPi = 3.14159265358979323846;
-
-void MeshTangentsTestsExpectNear(const Vector3d& actual, const Vector3d& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-12);
-    EXPECT_NEAR(actual.y, expected.y, 1e-12);
-    EXPECT_NEAR(actual.z, expected.z, 1e-12);
-}
 } // namespace
 
 TEST(MeshTangents, DoubleVectorHelpersGuardLengthsAtOrBelow1e10)
 {
     EXPECT_EQ(Vector3dDot(Vector3d(1, 2, 3), Vector3d(4, -5, 6)), 12.0);
     EXPECT_EQ(Vector3dMagnitude(Vector3d(2, 3, 6)), 7.0);
-    MeshTangentsTestsExpectNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 2.0), Vector3d(1, 2, 3));
-    MeshTangentsTestsExpectNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 1e-10), Vector3d(0, 0, 0));
-    MeshTangentsTestsExpectNear(Vector3dNormalizeOrZero(Vector3d(0, 3, 4)), Vector3d(0, 0.6, 0.8));
-    MeshTangentsTestsExpectNear(Vector3dNormalizeOrZero(Vector3d(1e-11, 0, 0)), Vector3d(0, 0, 0));
+    EXPECT_TRUE(VectorsNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 2.0), Vector3d(1, 2, 3), 1e-12));
+    EXPECT_TRUE(VectorsNear(Vector3dDivideOrZero(Vector3d(2, 4, 6), 1e-10), Vector3d(0, 0, 0), 1e-12));
+    EXPECT_TRUE(VectorsNear(Vector3dNormalizeOrZero(Vector3d(0, 3, 4)), Vector3d(0, 0.6, 0.8), 1e-12));
+    EXPECT_TRUE(VectorsNear(Vector3dNormalizeOrZero(Vector3d(1e-11, 0, 0)), Vector3d(0, 0, 0), 1e-12));
 }
 
 TEST(MeshTangents, TriangleContributionsAreWeightedByTextureAreaAndCornerAngle)
@@ -54,8 +48,8 @@ TEST(MeshTangents, TriangleContributionsAreWeightedByTextureAreaAndCornerAngle)
         for (int corner = 0; corner < 3; ++corner)
         {
             SCOPED_TRACE(corner);
-            MeshTangentsTestsExpectNear(contribution.m_Corners[corner].m_Tangent, row.tangent * angles[corner]);
-            MeshTangentsTestsExpectNear(contribution.m_Corners[corner].m_Bitangent, row.bitangent * angles[corner]);
+            EXPECT_TRUE(VectorsNear(contribution.m_Corners[corner].m_Tangent, row.tangent * angles[corner], 1e-12));
+            EXPECT_TRUE(VectorsNear(contribution.m_Corners[corner].m_Bitangent, row.bitangent * angles[corner], 1e-12));
         }
     }
     static_assert(sizeof(TriangleTangentContribution) == 18 * sizeof(double), "the mesh code reads 18 doubles per triangle");
@@ -67,9 +61,9 @@ TEST(MeshTangents, ZeroLengthEdgeCountsAsARightAngle)
         Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1));
     // e1 is zero, so T = -e2 * t1 / det = 0 and only B survives: (0, 1, 0) times each corner's angle.
     const double halfPi = kMeshTangentsTestsPi / 2;
-    MeshTangentsTestsExpectNear(contribution.m_Corners[0].m_Bitangent, Vector3d(0, halfPi, 0));
-    MeshTangentsTestsExpectNear(contribution.m_Corners[1].m_Bitangent, Vector3d(0, halfPi, 0));
-    MeshTangentsTestsExpectNear(contribution.m_Corners[2].m_Bitangent, Vector3d(0, 0, 0)); // both edges point the same way
+    EXPECT_TRUE(VectorsNear(contribution.m_Corners[0].m_Bitangent, Vector3d(0, halfPi, 0), 1e-12));
+    EXPECT_TRUE(VectorsNear(contribution.m_Corners[1].m_Bitangent, Vector3d(0, halfPi, 0), 1e-12));
+    EXPECT_TRUE(VectorsNear(contribution.m_Corners[2].m_Bitangent, Vector3d(0, 0, 0), 1e-12)); // both edges point the same way
 }
 
 TEST(MeshTangents, FinalizedTangentIsOrthogonalToTheNormalWithHandedness)

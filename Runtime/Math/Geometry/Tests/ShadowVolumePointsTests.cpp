@@ -64,6 +64,44 @@ TEST(ShadowVolumePoints, ABoxApartFromTheFrustumAppendsNothing)
     EXPECT_EQ(points[0], Vector3f(7, 7, 7));
 }
 
+// A plane that cuts the volume leaves a hole that the crossing points close as one more face, so the
+// later planes clip the cap too; after the last plane (max z) nothing clips any more and no cap is added.
+TEST(ShadowVolumePoints, CutsByTheFirstFivePlanesAddACapFaceButTheLastDoesNot)
+{
+    struct Row
+    {
+        const char* name;
+        MinMaxAABB box;
+        size_t vertexCount; // vertices listed, each followed by its extrusion
+        float capZ;         // the z of the cut
+    };
+    const Row rows[] = {
+        // Min z (fifth plane) removes the near face and halves the four sides: far 4 + sides 4 x 4 + cap 8.
+        {"cut by min z", MinMaxAABB(Vector3f(-2, -2, -0.5f), Vector3f(2, 2, 2)), 28, -0.5f},
+        // Max z (sixth plane) removes the far face instead: near 4 + sides 4 x 4, no cap.
+        {"cut by max z", MinMaxAABB(Vector3f(-2, -2, -2), Vector3f(2, 2, 0.5f)), 20, 0.5f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        dynamic_array<Vector3f> points;
+        ClipFrustumByBoxAndExtrude(kShadowTestsCube, Vector3f(0, 0, 1), row.box, points);
+        ASSERT_EQ(points.size(), 2 * row.vertexCount);
+        size_t onCut = 0;
+        for (size_t i = 0; i < points.size(); i += 2)
+        {
+            const Vector3f& v = points[i];
+            EXPECT_GE(v.z, row.box.m_Min.z);
+            EXPECT_LE(v.z, row.box.m_Max.z);
+            onCut += v.z == row.capZ ? 1 : 0;
+            // The extrusion runs against +z down to the box's min z.
+            EXPECT_EQ(points[i + 1], Vector3f(v.x, v.y, row.box.m_Min.z));
+        }
+        // Each of the four sides ends in two crossing points on the cut; a cap lists those eight again.
+        EXPECT_EQ(onCut, row.vertexCount == 28 ? 16u : 8u);
+    }
+}
+
 // The box cuts the cube down to [0, 1]^3: every listed vertex lies in that cube, its corners are all
 // there, and every vertex is followed by its trace against the direction to the box's minimum faces.
 TEST(ShadowVolumePoints, APartlyCoveredFrustumIsClippedAndExtrudedToTheBoxBoundary)
