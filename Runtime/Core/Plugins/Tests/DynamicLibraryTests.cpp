@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <filesystem>
+#include <stdlib.h> // mkdtemp
 #include <string>
+#include <system_error>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
@@ -74,6 +77,26 @@ TEST(DynamicLibrary, ALibraryThatCannotBeOpenedGivesNullWithoutAMessage)
     EXPECT_EQ(FindOrLoadDynamicLibrary("/nonexistent/libQueltMissing.so"), nullptr);
     EXPECT_EQ(FindOrLoadDynamicLibrary(nullptr), nullptr);
     EXPECT_TRUE(capture.Empty());
+}
+
+TEST(DynamicLibrary, AFailedLoadIsNotRememberedSoALaterRequestOpensTheLibraryOnceItExists)
+{
+#ifndef QUELT_TEST_PLUGIN_PATH
+    GTEST_SKIP() << "the test plug-in is not built";
+#else
+    char directory[] = "/tmp/QueltDynamicLibraryXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::filesystem::path path = std::filesystem::path(directory) / "libQueltLateArrival.so";
+
+    EXPECT_EQ(FindOrLoadDynamicLibrary(path.c_str()), nullptr);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::copy_file(QUELT_TEST_PLUGIN_PATH, path, error)) << error.message();
+    void* handle = FindOrLoadDynamicLibrary(path.c_str());
+    EXPECT_NE(handle, nullptr) << dlerror();
+    if (handle != nullptr)
+        UnloadDynamicLibrary(handle);
+    std::filesystem::remove_all(directory, error);
+#endif
 }
 
 TEST(DynamicLibrary, AFoundSymbolIsTheLoadersAddressAndIsNotReported)

@@ -224,6 +224,13 @@ TEST_F(PluginCallbacksTest, RenderingEventsReachEveryPluginWithAnEventCallbackIn
     EXPECT_EQ(s_PluginCalls, (std::vector<std::string> {"B7x", "A7x"}));
 }
 
+TEST_F(PluginCallbacksTest, APluginWithNeitherCallbackIsNotKept)
+{
+    // Kept, it would count as a plug-in that did not answer true, and mode 0 would say true.
+    AddPluginCallbacks(nullptr, nullptr, nullptr);
+    EXPECT_FALSE(InvokePluginEventCallbacks(1, 0));
+}
+
 TEST_F(PluginCallbacksTest, IssuedRenderingEventsGoThroughTheDevicesIssuerOnlyOnceOneIsInstalled)
 {
     char data[] = "d";
