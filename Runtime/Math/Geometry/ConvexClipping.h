@@ -6,7 +6,7 @@
 struct Plane;
 struct Vector3f;
 
-/// Keeps the part of the polygon (count vertices) on the side n . p + d >= 0 of the plane and writes it
+/// Keeps the portion of the polygon (count vertices) on the side n . p + d >= 0 of the plane and writes it
 /// to outVertices, starting from the second input vertex. Every point where an edge crosses the plane is
 /// also appended at crossingPoints[crossingCount++], so crossings collect over several calls until the
 /// caller resets crossingCount. A count of 2 or less gives outCount 0. outVertices must hold count + 1

@@ -1,5 +1,5 @@
 #pragma once
-// The points that bound a shadow caster volume: the part of a view frustum inside a box, each of its
+// The points that bound a shadow caster volume: the portion of a view frustum inside a box, each of its
 // vertices paired with its extrusion against the light direction to where it leaves the box. The shadow
 // set-up fits its light-space bounds around them. No allocation besides the caller's output array's
 // growth; any thread, one writer per output array.

@@ -282,7 +282,7 @@ TEST(LightFrustum, IntersectsSeparatesOnlyFrustumsThatDoNotOverlap)
     const LightFrustum backToBack = MakeLightFrustum(Vector3f(0, 0, 8), kFacingBack, 2, 1, 0, 4);
     // Overlapping it by one unit.
     const LightFrustum overlappingBases = MakeLightFrustum(Vector3f(0, 0, 7), kFacingBack, 2, 1, 0, 4);
-    // A small frustum wholly within the part the cut removes (depths 0.1 to 0.5, on the axis).
+    // A small frustum wholly within the region the cut removes (depths 0.1 to 0.5, on the axis).
     const LightFrustum inTheCutPart = MakeLightFrustum(Vector3f(0, 0, 0.1f), Matrix3x3f::identity, 0.05f, 0.05f, 0, 0.4f);
     const LightFrustum smallInside = MakeLightFrustum(Vector3f(0, 0, 2), Matrix3x3f::identity, 0.1f, 0.1f, 0, 1);
     const LightFrustum farAside = MakeLightFrustum(Vector3f(20, 0, 0), Matrix3x3f::identity, 2, 1, 0, 4);
@@ -307,7 +307,7 @@ TEST(LightFrustum, IntersectsSeparatesOnlyFrustumsThatDoNotOverlap)
         {"identical, cut", &cut, &cut, true},
         {"back to back, touching only at the bases", &wide, &backToBack, false},
         {"bases overlapping", &wide, &overlappingBases, true},
-        {"in the part the near cut removes", &cut, &inTheCutPart, false},
+        {"in the region the near cut removes", &cut, &inTheCutPart, false},
         {"in the same place without the cut", &wide, &inTheCutPart, true},
         {"one inside the other", &wide, &smallInside, true},
         {"far aside", &wide, &farAside, false},
