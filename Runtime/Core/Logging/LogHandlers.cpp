@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Utilities/CommandLine.h"
 
 namespace
@@ -175,12 +176,7 @@ bool OpenLogFile()
         PrintConsole("Unable to open log %s\n", path.c_str());
         return false;
     }
-    char* text = path.data();
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        if (text[i] == '\\')
-            text[i] = '/';
-    }
+    ConvertSeparatorsToForwardSlashes(path);
     CreateFolderOfLogPath(path);
     FILE* stream = std::fopen(path.c_str(), "w");
     if (stream == nullptr)

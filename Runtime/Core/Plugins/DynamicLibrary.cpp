@@ -3,10 +3,8 @@
 #include <dlfcn.h>
 #include <functional>
 #include <map>
-#include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -17,31 +15,22 @@ namespace
 using DynamicLibraryMap = std::map<core::string, void*, std::less<core::string>,
     stl_allocator<std::pair<const core::string, void*>, kMemManager>>;
 
-DynamicLibraryMap* s_DynamicLibraries = nullptr;
+// Created on first use, destroyed by the runtime clean-up. The libraries stay open: code of
+// theirs may still run during the rest of the shutdown.
+LazyGlobalObjectSlot s_DynamicLibrariesSlot = {nullptr, kMemManager, alignof(DynamicLibraryMap), "DynamicLibraries"};
+RegisterRuntimeInitializeAndCleanup s_DynamicLibraryMapCleanup(nullptr, &DestroyLazyGlobalObject<DynamicLibraryMap>, 0, &s_DynamicLibrariesSlot);
+
+// Null until first use and after the clean-up.
+DynamicLibraryMap* FindDynamicLibraryMap()
+{
+    return GetLazyGlobalObject<DynamicLibraryMap>(s_DynamicLibrariesSlot);
+}
 
 DynamicLibraryMap* GetDynamicLibraryMap()
 {
-    if (s_DynamicLibraries == nullptr)
-    {
-        void* block = AllocateMemory(sizeof(DynamicLibraryMap), alignof(DynamicLibraryMap), kMemManager,
-            kAllocateOptionNone, __FILE__, __LINE__);
-        if (block != nullptr)
-            s_DynamicLibraries = new (block) DynamicLibraryMap();
-    }
-    return s_DynamicLibraries;
+    CreateLazyGlobalObject<DynamicLibraryMap>(&s_DynamicLibrariesSlot);
+    return FindDynamicLibraryMap();
 }
-
-// The libraries stay open: code of theirs may still run during the rest of the shutdown.
-void DestroyDynamicLibraryMap(void*)
-{
-    if (s_DynamicLibraries == nullptr)
-        return;
-    s_DynamicLibraries->~DynamicLibraryMap();
-    FreeMemory(s_DynamicLibraries, kMemManager);
-    s_DynamicLibraries = nullptr;
-}
-
-RegisterRuntimeInitializeAndCleanup s_DynamicLibraryMapCleanup(nullptr, &DestroyDynamicLibraryMap);
 } // namespace
 
 void* FindOrLoadDynamicLibrary(const char* name)
@@ -78,14 +67,15 @@ void* LoadDynamicLibrarySymbol(void* handle, const char* symbolName)
 
 void UnloadDynamicLibrary(void* handle)
 {
-    if (s_DynamicLibraries == nullptr)
+    DynamicLibraryMap* libraries = FindDynamicLibraryMap();
+    if (libraries == nullptr)
         return;
-    for (DynamicLibraryMap::iterator it = s_DynamicLibraries->begin(); it != s_DynamicLibraries->end(); ++it)
+    for (DynamicLibraryMap::iterator it = libraries->begin(); it != libraries->end(); ++it)
     {
         if (it->second == handle)
         {
             dlclose(handle);
-            s_DynamicLibraries->erase(it);
+            libraries->erase(it);
             return;
         }
     }

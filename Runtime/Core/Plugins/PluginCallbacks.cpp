@@ -1,8 +1,5 @@
 #include "Runtime/Core/Plugins/PluginCallbacks.h"
 
-#include <new>
-
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
 
@@ -17,31 +14,23 @@ struct PluginCallbackEntry
 
 using PluginCallbackList = dynamic_array<PluginCallbackEntry>;
 
-PluginCallbackList* s_PluginCallbacks = nullptr;
 PluginCallbackIssuer s_PluginCallbackIssuer = nullptr;
+
+// Created on first use, destroyed by the runtime clean-up.
+LazyGlobalObjectSlot s_PluginCallbacksSlot = {nullptr, kMemDynamicArray, alignof(PluginCallbackList), "PluginCallbackList"};
+RegisterRuntimeInitializeAndCleanup s_PluginCallbackListCleanup(nullptr, &DestroyLazyGlobalObject<PluginCallbackList>, 0, &s_PluginCallbacksSlot);
+
+// Null until first use and after the clean-up.
+PluginCallbackList* FindPluginCallbackList()
+{
+    return GetLazyGlobalObject<PluginCallbackList>(s_PluginCallbacksSlot);
+}
 
 PluginCallbackList* GetPluginCallbackList()
 {
-    if (s_PluginCallbacks == nullptr)
-    {
-        void* block = AllocateMemory(sizeof(PluginCallbackList), alignof(PluginCallbackList), kMemDynamicArray,
-            kAllocateOptionNone, __FILE__, __LINE__);
-        if (block != nullptr)
-            s_PluginCallbacks = new (block) PluginCallbackList(kMemDynamicArray);
-    }
-    return s_PluginCallbacks;
+    CreateLazyGlobalObject<PluginCallbackList>(&s_PluginCallbacksSlot);
+    return FindPluginCallbackList();
 }
-
-void DestroyPluginCallbackList(void*)
-{
-    if (s_PluginCallbacks == nullptr)
-        return;
-    s_PluginCallbacks->~PluginCallbackList();
-    FreeMemory(s_PluginCallbacks, kMemDynamicArray);
-    s_PluginCallbacks = nullptr;
-}
-
-RegisterRuntimeInitializeAndCleanup s_PluginCallbackListCleanup(nullptr, &DestroyPluginCallbackList);
 } // namespace
 
 void AddPluginCallbacks(void* library, QueltRenderingExtEventFunction renderingEvent,
@@ -56,15 +45,17 @@ void AddPluginCallbacks(void* library, QueltRenderingExtEventFunction renderingE
 
 void ClearPluginCallbacks()
 {
-    if (s_PluginCallbacks != nullptr)
-        s_PluginCallbacks->clear();
+    PluginCallbackList* list = FindPluginCallbackList();
+    if (list != nullptr)
+        list->clear();
 }
 
 void InvokePluginRenderingEvents(int eventId, void* data)
 {
-    if (s_PluginCallbacks == nullptr)
+    const PluginCallbackList* list = FindPluginCallbackList();
+    if (list == nullptr)
         return;
-    for (const PluginCallbackEntry& entry : *s_PluginCallbacks)
+    for (const PluginCallbackEntry& entry : *list)
     {
         if (entry.renderingEvent != nullptr)
             entry.renderingEvent(eventId, data);
@@ -73,9 +64,10 @@ void InvokePluginRenderingEvents(int eventId, void* data)
 
 void IssuePluginRenderingEvents(void* data)
 {
-    if (s_PluginCallbacks == nullptr || s_PluginCallbackIssuer == nullptr)
+    const PluginCallbackList* list = FindPluginCallbackList();
+    if (list == nullptr || s_PluginCallbackIssuer == nullptr)
         return;
-    for (const PluginCallbackEntry& entry : *s_PluginCallbacks)
+    for (const PluginCallbackEntry& entry : *list)
     {
         if (entry.renderingEvent != nullptr)
             s_PluginCallbackIssuer(entry.renderingEvent, data);
@@ -84,10 +76,11 @@ void IssuePluginRenderingEvents(void* data)
 
 bool InvokePluginEventCallbacks(int query, int mode)
 {
-    if (s_PluginCallbacks == nullptr || s_PluginCallbacks->size() == 0)
+    const PluginCallbackList* list = FindPluginCallbackList();
+    if (list == nullptr || list->size() == 0)
         return false;
     bool anyAnsweredTrue = false;
-    for (const PluginCallbackEntry& entry : *s_PluginCallbacks)
+    for (const PluginCallbackEntry& entry : *list)
     {
         if (entry.renderingQuery != nullptr && entry.renderingQuery(query))
             anyAnsweredTrue = true;

@@ -1,8 +1,5 @@
 #include "Runtime/Core/Plugins/ShaderPlugins.h"
 
-#include <new>
-
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
 
@@ -21,7 +18,6 @@ struct ShaderPluginEntry
 
 using ShaderPluginList = dynamic_array<ShaderPluginEntry>;
 
-ShaderPluginList* s_ShaderPlugins = nullptr;
 ShaderKeywordIndexLookup s_ShaderKeywordIndexLookup = nullptr;
 
 ShaderPluginKeywords& GetGlobalShaderPluginKeywords()
@@ -30,35 +26,29 @@ ShaderPluginKeywords& GetGlobalShaderPluginKeywords()
     return keywords;
 }
 
+// Created on first use, destroyed by the runtime clean-up.
+LazyGlobalObjectSlot s_ShaderPluginsSlot = {nullptr, kMemDynamicArray, alignof(ShaderPluginList), "ShaderPluginList"};
+RegisterRuntimeInitializeAndCleanup s_ShaderPluginListCleanup(nullptr, &DestroyLazyGlobalObject<ShaderPluginList>, 0, &s_ShaderPluginsSlot);
+
+// Null until first use and after the clean-up.
+ShaderPluginList* FindShaderPluginList()
+{
+    return GetLazyGlobalObject<ShaderPluginList>(s_ShaderPluginsSlot);
+}
+
 ShaderPluginList* GetShaderPluginList()
 {
-    if (s_ShaderPlugins == nullptr)
-    {
-        void* block = AllocateMemory(sizeof(ShaderPluginList), alignof(ShaderPluginList), kMemDynamicArray,
-            kAllocateOptionNone, __FILE__, __LINE__);
-        if (block != nullptr)
-            s_ShaderPlugins = new (block) ShaderPluginList(kMemDynamicArray);
-    }
-    return s_ShaderPlugins;
+    CreateLazyGlobalObject<ShaderPluginList>(&s_ShaderPluginsSlot);
+    return FindShaderPluginList();
 }
-
-void DestroyShaderPluginList(void*)
-{
-    if (s_ShaderPlugins == nullptr)
-        return;
-    s_ShaderPlugins->~ShaderPluginList();
-    FreeMemory(s_ShaderPlugins, kMemDynamicArray);
-    s_ShaderPlugins = nullptr;
-}
-
-RegisterRuntimeInitializeAndCleanup s_ShaderPluginListCleanup(nullptr, &DestroyShaderPluginList);
 
 bool AnyShaderPluginHasFlag(uint32_t bit, bool flagsA)
 {
-    if (s_ShaderPlugins == nullptr)
+    const ShaderPluginList* list = FindShaderPluginList();
+    if (list == nullptr)
         return false;
     const uint32_t mask = 1u << (bit % 32u);
-    for (const ShaderPluginEntry& entry : *s_ShaderPlugins)
+    for (const ShaderPluginEntry& entry : *list)
     {
         if (((flagsA ? entry.flagsA : entry.flagsB) & mask) != 0)
             return true;
@@ -134,8 +124,9 @@ const ShaderPluginKeywords& GetShaderPluginKeywords()
 
 void ClearShaderPlugins()
 {
-    if (s_ShaderPlugins != nullptr)
-        s_ShaderPlugins->clear();
+    ShaderPluginList* list = FindShaderPluginList();
+    if (list != nullptr)
+        list->clear();
     ShaderPluginKeywords& global = GetGlobalShaderPluginKeywords();
     global = ShaderPluginKeywords();
 }

@@ -12,29 +12,12 @@ constinit const AABB AABB::zero{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f,
 
 namespace
 {
-// Rows 0-2 of the matrix applied to (p, 1); no division by a w term.
-Vector3f AffineTransformAABBPoint(const Matrix4x4f& m, const Vector3f& p)
-{
-    Vector3f result;
-    for (int row = 0; row < 3; ++row)
-        result[row] = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
-    return result;
-}
-
 // Each product taken by magnitude, so a mirroring matrix still yields a non-negative extent.
 Vector3f RotatedAABBExtent(const Matrix3x3f& r, const Vector3f& e)
 {
     Vector3f result;
     for (int row = 0; row < 3; ++row)
         result[row] = std::fabs(r.Get(row, 0) * e.x) + std::fabs(r.Get(row, 1) * e.y) + std::fabs(r.Get(row, 2) * e.z);
-    return result;
-}
-
-Vector3f RotateAABBVector(const Matrix3x3f& r, const Vector3f& v)
-{
-    Vector3f result;
-    for (int row = 0; row < 3; ++row)
-        result[row] = r.Get(row, 0) * v.x + r.Get(row, 1) * v.y + r.Get(row, 2) * v.z;
     return result;
 }
 
@@ -203,7 +186,7 @@ bool BoundsInt::IsInside(const BoundsInt& outer) const
 
 void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& outResult)
 {
-    const Vector3f center = AffineTransformAABBPoint(matrix, box.m_Center);
+    const Vector3f center = matrix.MultiplyPoint3(box.m_Center);
     const Vector3f extent = RotatedAABBExtent(Matrix3x3f(matrix), box.m_Extent);
     outResult.m_Center = center;
     outResult.m_Extent = extent;
@@ -212,7 +195,7 @@ void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& outResult)
 void TransformAABBByQuaternion(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& outResult)
 {
     const Matrix3x3f r = QuaternionToMatrix(rotation);
-    const Vector3f center = RotateAABBVector(r, box.m_Center) + position;
+    const Vector3f center = r.MultiplyVector3(box.m_Center) + position;
     const Vector3f extent = RotatedAABBExtent(r, box.m_Extent);
     outResult.m_Center = center;
     outResult.m_Extent = extent;
@@ -221,7 +204,7 @@ void TransformAABBByQuaternion(const AABB& box, const Vector3f& position, const 
 void InverseTransformAABB(const AABB& box, const Vector3f& position, const Quaternionf& rotation, AABB& outResult)
 {
     const Matrix3x3f r = QuaternionToMatrix(Conjugate(rotation));
-    const Vector3f center = RotateAABBVector(r, box.m_Center - position);
+    const Vector3f center = r.MultiplyVector3(box.m_Center - position);
     const Vector3f extent = RotatedAABBExtent(r, box.m_Extent);
     outResult.m_Center = center;
     outResult.m_Extent = extent;
@@ -235,7 +218,7 @@ void TransformAABBByCorners(const AABB& box, const Matrix4x4f& matrix, AABB& out
     Vector3f maximum = -Vector3f::infinity;
     for (const Vector3f& corner : corners)
     {
-        const Vector3f p = AffineTransformAABBPoint(matrix, corner);
+        const Vector3f p = matrix.MultiplyPoint3(corner);
         minimum = Min(minimum, p);
         maximum = Max(maximum, p);
     }
@@ -251,7 +234,7 @@ void TransformMinMaxAABB(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMax
     Vector3f maximum = -Vector3f::infinity;
     for (const Vector3f& corner : corners)
     {
-        const Vector3f p = AffineTransformAABBPoint(matrix, corner);
+        const Vector3f p = matrix.MultiplyPoint3(corner);
         minimum = Min(minimum, p);
         maximum = Max(maximum, p);
     }

@@ -24,14 +24,6 @@ Plane FrustumRowCombination(const Matrix4x4f& m, int row, float sign)
     plane.NormalizeUnsafe();
     return plane;
 }
-
-Vector3f FrustumAffinePoint(const Matrix4x4f& m, const Vector3f& p)
-{
-    Vector3f result;
-    for (int row = 0; row < 3; ++row)
-        result[row] = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
-    return result;
-}
 } // namespace
 
 void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane outPlanes[6])
@@ -141,10 +133,10 @@ void CalculateSpotLightPyramid(const Matrix4x4f& matrix, Vector3f outPoints[5], 
 {
     const float r = range / k;
     outPoints[0] = Vector3f(matrix.Get(0, 3), matrix.Get(1, 3), matrix.Get(2, 3));
-    outPoints[1] = FrustumAffinePoint(matrix, Vector3f(-r, -r, range));
-    outPoints[2] = FrustumAffinePoint(matrix, Vector3f(r, -r, range));
-    outPoints[3] = FrustumAffinePoint(matrix, Vector3f(r, r, range));
-    outPoints[4] = FrustumAffinePoint(matrix, Vector3f(-r, r, range));
+    outPoints[1] = matrix.MultiplyPoint3(Vector3f(-r, -r, range));
+    outPoints[2] = matrix.MultiplyPoint3(Vector3f(r, -r, range));
+    outPoints[3] = matrix.MultiplyPoint3(Vector3f(r, r, range));
+    outPoints[4] = matrix.MultiplyPoint3(Vector3f(-r, r, range));
 }
 
 void CalculateConeBoundingSphere(const Matrix4x4f& matrix, Sphere& outSphere, float range, float k)

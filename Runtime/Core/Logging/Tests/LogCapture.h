@@ -24,6 +24,7 @@ struct CapturedLogEntry
     int32_t line = 0;
     int32_t errorNumber = 0;
     uint32_t mode = 0;
+    int32_t instanceID = 0;
     LogType type = kLogTypeLog;
     bool isMainThread = false;
 };
@@ -110,6 +111,7 @@ private:
         captured.line = entry.line;
         captured.errorNumber = entry.errorNumber;
         captured.mode = entry.mode;
+        captured.instanceID = entry.instanceID;
         captured.type = type;
         captured.isMainThread = isMainThread;
         // Recursive: copying the texts may allocate, and an allocator may report in turn.

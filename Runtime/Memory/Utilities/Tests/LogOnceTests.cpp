@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -15,17 +14,6 @@
 #include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
 
 // The reported set is the process's own; each test uses messages no other code reports.
-
-namespace
-{
-// The log capture does not keep the instance ID, so the table test listens for it itself.
-int32_t s_LogOnceLastInstanceID = 0;
-
-void RecordLogOnceInstanceID(const LogEntry& entry, LogType, bool)
-{
-    s_LogOnceLastInstanceID = entry.instanceID;
-}
-}
 
 TEST(LogOnce, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
 {
@@ -47,12 +35,10 @@ TEST(LogOnce, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
         {"LogOnce test: texture has no data", kLogModeError, 5, false},
         {"LogOnce test: texture has no data", kLogModeWarning, 6, false},
     };
-    GetCallbackRegistry().logMessage.Register(&RecordLogOnceInstanceID);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << row.message << " mode " << row.mode << " id " << row.instanceID);
         LogCapture capture;
-        s_LogOnceLastInstanceID = -1;
         LogOnce(core::string(row.message), row.mode, row.instanceID);
         const std::vector<CapturedLogEntry> entries = capture.Entries();
         ASSERT_EQ(entries.size(), row.reported ? 1u : 0u);
@@ -63,10 +49,9 @@ TEST(LogOnce, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
             EXPECT_EQ(entries[0].errorNumber, 0);
             EXPECT_EQ(entries[0].file, "");
             EXPECT_EQ(entries[0].line, 0);
-            EXPECT_EQ(s_LogOnceLastInstanceID, row.instanceID);
+            EXPECT_EQ(entries[0].instanceID, row.instanceID);
         }
     }
-    GetCallbackRegistry().logMessage.Unregister(&RecordLogOnceInstanceID);
 }
 
 TEST(LogOnce, ClearingTheReportedMessagesLetsAMessageReportOnceMore)
