@@ -13,9 +13,15 @@
 #include "Runtime/Memory/Utilities/LogOnce.h"
 #include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
 
-// The reported set is the process's own; each test uses messages no other code reports.
+// The reported set is the process's own; each test uses messages no other code reports and
+// starts from an empty set, so a repeated run sees what its first run saw.
+class LogOnceTest : public testing::Test
+{
+protected:
+    void SetUp() override { ClearReportedMessages(); }
+};
 
-TEST(LogOnce, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
+TEST_F(LogOnceTest, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
 {
     struct Row
     {
@@ -54,7 +60,7 @@ TEST(LogOnce, AKeyReportsOnceAndAnotherObjectModeOrCaseReportsAgain)
     }
 }
 
-TEST(LogOnce, ClearingTheReportedMessagesLetsAMessageReportOnceMore)
+TEST_F(LogOnceTest, ClearingTheReportedMessagesLetsAMessageReportOnceMore)
 {
     const core::string message("LogOnce test: render target kind unsupported");
     LogCapture capture;
@@ -68,7 +74,7 @@ TEST(LogOnce, ClearingTheReportedMessagesLetsAMessageReportOnceMore)
     EXPECT_EQ(capture.CountContaining(message.c_str()), 2u);
 }
 
-TEST(LogOnce, ConcurrentCallersReportEachKeyOnce)
+TEST_F(LogOnceTest, ConcurrentCallersReportEachKeyOnce)
 {
     constexpr int kThreads = 6;
     constexpr int kKeys = 20;

@@ -10,7 +10,9 @@
 
 // The table is the program's own and cannot be reset: these tests append entries whose callbacks
 // only record into static storage, so the runner's final clean-up may run them harmlessly. Clean-up
-// passes run in a child process, where running the program's real clean-ups does no damage.
+// passes run in a child process, where running the program's real clean-ups does no damage. A
+// repeated run of a test finds its earlier entries still in the table: every run records under a
+// new generation, and entries of earlier generations record nothing.
 namespace
 {
 // The calls one test's entries received, in order.
@@ -20,6 +22,7 @@ struct RuntimeInitRecorder
     int m_InitCount;
     int m_Cleanups[16];
     int m_CleanupCount;
+    int m_Generation;
 };
 
 // User data of one test entry.
@@ -27,13 +30,29 @@ struct RuntimeInitProbe
 {
     RuntimeInitRecorder* m_Recorder;
     int m_Tag;
+    int m_Generation;
 };
+
+// Empties the recorder for a new run of its test.
+void BeginRecording(RuntimeInitRecorder& recorder)
+{
+    const int generation = recorder.m_Generation + 1;
+    recorder = {};
+    recorder.m_Generation = generation;
+}
+
+// A probe of the recorder's current run. It is never freed: the table keeps pointing at it until the
+// runner's final clean-up calls it.
+RuntimeInitProbe* MakeProbe(RuntimeInitRecorder& recorder, int tag)
+{
+    return new RuntimeInitProbe {&recorder, tag, recorder.m_Generation};
+}
 
 void RecordRuntimeInit(void* userData)
 {
     RuntimeInitProbe& probe = *static_cast<RuntimeInitProbe*>(userData);
     RuntimeInitRecorder& recorder = *probe.m_Recorder;
-    if (recorder.m_InitCount < 16)
+    if (probe.m_Generation == recorder.m_Generation && recorder.m_InitCount < 16)
         recorder.m_Inits[recorder.m_InitCount++] = probe.m_Tag;
 }
 
@@ -41,7 +60,7 @@ void RecordRuntimeCleanup(void* userData)
 {
     RuntimeInitProbe& probe = *static_cast<RuntimeInitProbe*>(userData);
     RuntimeInitRecorder& recorder = *probe.m_Recorder;
-    if (recorder.m_CleanupCount < 16)
+    if (probe.m_Generation == recorder.m_Generation && recorder.m_CleanupCount < 16)
         recorder.m_Cleanups[recorder.m_CleanupCount++] = probe.m_Tag;
 }
 
@@ -74,24 +93,17 @@ const RuntimeInitializeAndCleanupEntry* FindEntryFor(const void* userData)
 }
 
 RuntimeInitRecorder g_OrderRecorder;
-RuntimeInitProbe g_OrderProbes[] = {
-    {&g_OrderRecorder, 1}, {&g_OrderRecorder, -2}, {&g_OrderRecorder, 0}, {&g_OrderRecorder, -1}};
-
 RuntimeInitRecorder g_RepeatRecorder;
-RuntimeInitProbe g_RepeatProbes[] = {{&g_RepeatRecorder, 10}, {&g_RepeatRecorder, 20}};
-
 RuntimeInitRecorder g_HalfRecorder;
-RuntimeInitProbe g_CleanupOnlyProbe = {&g_HalfRecorder, 1};
-RuntimeInitProbe g_InitOnlyProbe = {&g_HalfRecorder, 2};
-
 RuntimeInitRecorder g_NestedRecorder;
-RuntimeInitProbe g_NestedProbes[] = {{&g_NestedRecorder, 1}, {&g_NestedRecorder, 2}, {&g_NestedRecorder, 3}};
+// The entry the first nested init registers.
+RuntimeInitProbe* g_NestedLateProbe = nullptr;
 
-// Registers the nested entry (tag 3) with an order lower than everything else in the table.
+// Registers the nested entry with an order lower than everything else in the table.
 void RecordAndRegisterNested(void* userData)
 {
     RecordRuntimeInit(userData);
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, -1000, &g_NestedProbes[2]);
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, -1000, g_NestedLateProbe);
 }
 
 // Counts live instances so construction and destruction are both seen.
@@ -119,8 +131,10 @@ void RegisterUntilFullThenOnceMore()
 
 TEST(RuntimeInitializeAndCleanup, InitsRunByAscendingOrderAndCleanupsInReverse)
 {
-    for (RuntimeInitProbe& probe : g_OrderProbes)
-        RegisterRuntimeInitializeAndCleanup registration(&RecordRuntimeInit, &RecordRuntimeCleanup, probe.m_Tag, &probe);
+    BeginRecording(g_OrderRecorder);
+    for (int order : {1, -2, 0, -1})
+        RegisterRuntimeInitializeAndCleanup registration(
+            &RecordRuntimeInit, &RecordRuntimeCleanup, order, MakeProbe(g_OrderRecorder, order));
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
     EXPECT_EQ(RecordedInits(g_OrderRecorder), (std::vector<int>{-2, -1, 0, 1}));
@@ -129,11 +143,12 @@ TEST(RuntimeInitializeAndCleanup, InitsRunByAscendingOrderAndCleanupsInReverse)
 
 TEST(RuntimeInitializeAndCleanup, ASecondPassRunsOnlyEntriesAddedSinceTheFirst)
 {
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 0, &g_RepeatProbes[0]);
+    BeginRecording(g_RepeatRecorder);
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 0, MakeProbe(g_RepeatRecorder, 10));
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     EXPECT_EQ(RecordedInits(g_RepeatRecorder), (std::vector<int>{10}));
 
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, -1, &g_RepeatProbes[1]);
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, -1, MakeProbe(g_RepeatRecorder, 20));
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     EXPECT_EQ(RecordedInits(g_RepeatRecorder), (std::vector<int>{10, 20}));
 
@@ -143,12 +158,15 @@ TEST(RuntimeInitializeAndCleanup, ASecondPassRunsOnlyEntriesAddedSinceTheFirst)
 
 TEST(RuntimeInitializeAndCleanup, HalfEntriesAreCleanedUpByTheirCleanupAloneRegardlessOfInit)
 {
-    RegisterRuntimeInitializeAndCleanup::Register(nullptr, &RecordRuntimeCleanup, 0, &g_CleanupOnlyProbe);
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 0, &g_InitOnlyProbe);
+    BeginRecording(g_HalfRecorder);
+    RuntimeInitProbe* cleanupOnlyProbe = MakeProbe(g_HalfRecorder, 1);
+    RuntimeInitProbe* initOnlyProbe = MakeProbe(g_HalfRecorder, 2);
+    RegisterRuntimeInitializeAndCleanup::Register(nullptr, &RecordRuntimeCleanup, 0, cleanupOnlyProbe);
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 0, initOnlyProbe);
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
-    const RuntimeInitializeAndCleanupEntry* cleanupOnly = FindEntryFor(&g_CleanupOnlyProbe);
-    const RuntimeInitializeAndCleanupEntry* initOnly = FindEntryFor(&g_InitOnlyProbe);
+    const RuntimeInitializeAndCleanupEntry* cleanupOnly = FindEntryFor(cleanupOnlyProbe);
+    const RuntimeInitializeAndCleanupEntry* initOnly = FindEntryFor(initOnlyProbe);
     ASSERT_NE(cleanupOnly, nullptr);
     ASSERT_NE(initOnly, nullptr);
     EXPECT_FALSE(cleanupOnly->m_Initialized);
@@ -159,15 +177,17 @@ TEST(RuntimeInitializeAndCleanup, HalfEntriesAreCleanedUpByTheirCleanupAloneRega
 
 TEST(RuntimeInitializeAndCleanup, AnEntryRegisteredByAnInitRunsInTheSamePassAfterAllEarlierEntries)
 {
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordAndRegisterNested, nullptr, 0, &g_NestedProbes[0]);
-    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 5, &g_NestedProbes[1]);
+    BeginRecording(g_NestedRecorder);
+    g_NestedLateProbe = MakeProbe(g_NestedRecorder, 3);
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordAndRegisterNested, nullptr, 0, MakeProbe(g_NestedRecorder, 1));
+    RegisterRuntimeInitializeAndCleanup::Register(&RecordRuntimeInit, nullptr, 5, MakeProbe(g_NestedRecorder, 2));
     const int countBefore = RegisterRuntimeInitializeAndCleanup::GetEntryCount();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
     EXPECT_EQ(RegisterRuntimeInitializeAndCleanup::GetEntryCount(), countBefore + 1);
     // Order -1000 would sort first, but it arrived during the walk and runs unsorted at its end.
     EXPECT_EQ(RecordedInits(g_NestedRecorder), (std::vector<int>{1, 2, 3}));
-    const RuntimeInitializeAndCleanupEntry* nested = FindEntryFor(&g_NestedProbes[2]);
+    const RuntimeInitializeAndCleanupEntry* nested = FindEntryFor(g_NestedLateProbe);
     ASSERT_NE(nested, nullptr);
     EXPECT_TRUE(nested->m_Initialized);
 
