@@ -1,14 +1,16 @@
 # Entry points for developers and CI. Everything installs what it needs first.
 #   make test           build and run every test (RelWithDebInfo, build/)
 #   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
+#   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test build-sanitize test-sanitize clean
+.PHONY: deps build test build-sanitize test-sanitize build-tsan test-tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,5 +33,16 @@ build-sanitize: deps $(SANITIZE_DIR)/build.ninja
 test-sanitize: build-sanitize
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DQUELT_SANITIZE=thread -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+
+# Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
+build-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests
+
+test-tsan: build-tsan
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+		$(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -39,6 +39,10 @@ if(QUELT_SANITIZE)
   add_compile_options(-fsanitize=${QUELT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUELT_SANITIZE})
   add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
+  if(QUELT_SANITIZE MATCHES "thread")
+    # Stress tests shrink their loops under ThreadSanitizer, which runs code about ten times slower.
+    add_compile_definitions(QUELT_TSAN=1)
+  endif()
 endif()
 
 # Warnings are errors in our own code only; quelt_project_warnings() applies them per target.

@@ -6,6 +6,8 @@ packages=(
   g++ make cmake ninja-build ccache mold git
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libunwind-dev
+  liblz4-dev liblzma-dev libglu1-mesa-dev
+  libxxhash-dev xz-utils
 )
 
 missing=()

@@ -38,7 +38,13 @@ void GetDefaultStacktrace(core::string& text, int skipFrames)
     int count = 0;
     {
         MutexAutoLock lock(GetStackTraceMutex());
+#if defined(QUELT_TSAN)
+        // libunwind's per-thread cache is torn down by a thread-exit destructor that crashes
+        // inside ThreadSanitizer's runtime; the C library's walker keeps no such state.
+        count = backtrace(frames, kMaxStackTraceFrames);
+#else
         count = unw_backtrace(frames, kMaxStackTraceFrames);
+#endif
         // The C library allocates the symbol lines with malloc in one block; they are freed likewise.
         if (count > 0)
             symbols = backtrace_symbols(frames, count);

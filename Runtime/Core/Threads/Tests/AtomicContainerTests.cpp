@@ -117,7 +117,7 @@ TEST(AtomicStack, CreatedStacksAreEmptyAlignedAndDestroyable)
     DestroyAtomicStack(stack);
 }
 
-TEST(AtomicStack, ConcurrentPushAndPopNeitherLoseNorShareNodes)
+TEST(AtomicStackConcurrency, PushAndPopNeitherLoseNorShareNodes)
 {
     constexpr int kThreads = 4;
     constexpr int kNodes = 100000;
@@ -227,7 +227,7 @@ TEST(AtomicQueue, EntriesComeOutInTheOrderTheyWentInIncludingChains)
     EXPECT_EQ(queue.Dequeue(), nullptr);
 }
 
-TEST(AtomicQueue, ConcurrentProducersAndConsumersSeeEachEntryOnceAndEachProducerInOrder)
+TEST(AtomicQueueConcurrency, ProducersAndConsumersSeeEachEntryOnceAndEachProducerInOrder)
 {
     constexpr int kProducers = 4;
     constexpr int kConsumers = 4;
@@ -385,7 +385,7 @@ TEST_F(AtomicListFixture, ExchangeEmptiesTheListUnderTheNewTagAndReturnsTheOldCh
     EXPECT_EQ(m_List.TakeIfTag(&m_Nodes[0], 6), nullptr);
 }
 
-TEST(AtomicList, ConcurrentAddsUnderOneTagAllLandAndStopOnceTheTagMoves)
+TEST(AtomicListConcurrency, AddsUnderOneTagAllLandAndStopOnceTheTagMoves)
 {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 20000;
