@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Math/Polygon2D.h"
+#include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
