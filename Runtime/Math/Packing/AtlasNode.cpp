@@ -1,0 +1,164 @@
+#include "Runtime/Math/Packing/AtlasNode.h"
+
+#include <algorithm>
+
+namespace
+{
+    // Split position of a side: the rectangle plus its padding, for block-compressed atlases rounded up
+    // to whole 4-texel blocks so every placement starts on a block boundary.
+    float AtlasSplitPosition(float extent, float padding, bool alignTo4)
+    {
+        const float v = extent + padding;
+        if (!alignTo4)
+            return v;
+        return static_cast<float>((static_cast<int>(v) + 3) & ~3);
+    }
+}
+
+AtlasNode::~AtlasNode()
+{
+    DeleteChildren();
+}
+
+void AtlasNode::InitRoot(float width, float height)
+{
+    Reset();
+    m_X = 0.0f;
+    m_Y = 0.0f;
+    m_Width = width;
+    m_Height = height;
+    m_EdgeFlags = kAtlasEdgeAll;
+}
+
+void AtlasNode::Reset()
+{
+    DeleteChildren();
+    m_Used = false;
+    m_EdgeFlags = 0;
+}
+
+void AtlasNode::DeleteChildren()
+{
+    for (AtlasNode*& child : m_Child)
+    {
+        delete child;
+        child = nullptr;
+    }
+}
+
+AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool allowShrink, float padX, float padY)
+{
+    // Iterative over splits: after a split the search continues in child 0 of the new pair, which is
+    // a plain tail step, so only the descent into existing children recurses.
+    AtlasNode* node = this;
+    for (;;)
+    {
+        if (!node->IsLeaf())
+        {
+            if (AtlasNode* leaf = node->m_Child[0]->Insert(width, height, alignTo4, allowShrink, padX, padY))
+                return leaf;
+            node = node->m_Child[1];
+            continue;
+        }
+        if (node->m_Used)
+            return nullptr;
+
+        if (allowShrink)
+        {
+            // Only a node spanning the whole atlas in a direction can tell the rectangle is too big for
+            // any atlas; scaling both sides by the same factor keeps the aspect ratio.
+            float hScale = 1.0f;
+            float vScale = 1.0f;
+            if ((node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight)) == (kAtlasEdgeLeft | kAtlasEdgeRight) && width > node->m_Width)
+                hScale = node->m_Width / width;
+            if ((node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop)) == (kAtlasEdgeBottom | kAtlasEdgeTop) && height > node->m_Height)
+                vScale = node->m_Height / height;
+            const float scale = std::min(hScale, vScale);
+            width *= scale;
+            height *= scale;
+            // Side / (side / atlas) can round a hair above the atlas; the side that set the scale is
+            // held to the atlas, or the padding on that border could never be forgiven and every
+            // fresh atlas would refuse the rectangle again.
+            if (scale < 1.0f && scale == hScale)
+                width = std::min(width, node->m_Width);
+            if (scale < 1.0f && scale == vScale)
+                height = std::min(height, node->m_Height);
+        }
+
+        // Against the atlas's right or top border no gap to a neighbour is needed, so the padding on
+        // that side may shrink to whatever room is left.
+        bool overflowX = width > node->m_Width - padX + 0.5f;
+        if (overflowX && (node->m_EdgeFlags & kAtlasEdgeRight) != 0 && node->m_Width >= width)
+        {
+            overflowX = false;
+            padX = node->m_Width - width;
+        }
+        bool overflowY = height > node->m_Height - padY + 0.5f;
+        if (overflowY && (node->m_EdgeFlags & kAtlasEdgeTop) != 0 && node->m_Height >= height)
+        {
+            overflowY = false;
+            padY = node->m_Height - height;
+        }
+        if (overflowX || overflowY)
+            return nullptr;
+
+        const float slackX = node->m_Width - width;
+        const float slackY = node->m_Height - height;
+        const bool fitsSnugly = slackX <= std::max(2.0f * padX, 1e-5f) && slackY <= std::max(2.0f * padY, 1e-5f);
+        const bool fitsInBlock = alignTo4 && slackX < 4.0f && slackY < 4.0f;
+        if (fitsSnugly || fitsInBlock)
+        {
+            node->m_Used = true;
+            return node;
+        }
+
+        const float right = node->m_X + node->m_Width;
+        const float top = node->m_Y + node->m_Height;
+        const bool acrossX = slackX > slackY;
+        const float split = acrossX ? node->m_X + AtlasSplitPosition(width, padX, alignTo4)
+                                    : node->m_Y + AtlasSplitPosition(height, padY, alignTo4);
+        // At fractional positions (left by scaled sizes) rounding can leave a slack just above the snug
+        // tolerance while the split lands on the node's far edge: child 0 would be the node again and
+        // the split would repeat forever. The rectangle then fills the node up to rounding in the
+        // larger-slack direction, and so in both, so the node is taken as it is.
+        if (split >= (acrossX ? right : top))
+        {
+            node->m_Used = true;
+            return node;
+        }
+
+        AtlasNode* first = new AtlasNode();
+        AtlasNode* second = new AtlasNode();
+        node->m_Child[0] = first;
+        node->m_Child[1] = second;
+        if (acrossX)
+        {
+            const float splitX = split;
+            first->m_X = node->m_X;
+            first->m_Y = node->m_Y;
+            first->m_Width = splitX - node->m_X;
+            first->m_Height = node->m_Height;
+            first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeLeft);
+            second->m_X = splitX;
+            second->m_Y = node->m_Y;
+            second->m_Width = right - splitX;
+            second->m_Height = node->m_Height;
+            second->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeRight);
+        }
+        else
+        {
+            const float splitY = split;
+            first->m_X = node->m_X;
+            first->m_Y = node->m_Y;
+            first->m_Width = node->m_Width;
+            first->m_Height = splitY - node->m_Y;
+            first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight | kAtlasEdgeBottom);
+            second->m_X = node->m_X;
+            second->m_Y = splitY;
+            second->m_Width = node->m_Width;
+            second->m_Height = top - splitY;
+            second->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight | kAtlasEdgeTop);
+        }
+        node = first;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Places rectangles of given sizes into as many equally sized atlases as needed. Pure computation on
+// the caller's arrays; any thread, one call per set of arrays.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+/// Packs `count` sizes into width x height atlases, in input order, opening a new atlas when no
+/// existing one takes a size. A size larger than the atlas is scaled down in `sizes` itself. Fills one
+/// position (pixels) and one atlas index per size. False (atlasCount 0) for negative padding, width or
+/// height, for a NaN, infinite or negative size, and when `cancel` is given and becomes true.
+bool PackAtlasRects(Vector2f* sizes, int32_t count, int32_t width, int32_t height, dynamic_array<Vector2f>& positions,
+    dynamic_array<int32_t>& atlasIndices, int32_t& atlasCount, int32_t padding, const std::atomic<bool>* cancel = nullptr);
