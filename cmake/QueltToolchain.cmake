@@ -42,6 +42,9 @@ if(QUELT_SANITIZE)
   if(QUELT_SANITIZE MATCHES "thread")
     # Stress tests shrink their loops under ThreadSanitizer, which runs code about ten times slower.
     add_compile_definitions(QUELT_TSAN=1)
+    # The race detector does not model standalone fences and the compiler warns at each one. The
+    # orderings it must see are carried by the atomics and the semaphore calls next to them.
+    add_compile_options(-Wno-tsan)
   endif()
 endif()
 

@@ -1,0 +1,151 @@
+#pragma once
+// A single-producer, single-consumer byte ring: one writer thread writes items and submits them,
+// one reader thread reads the same items in the same order and releases them.
+//
+//     // writer thread                          // reader thread
+//     Command* c = ring.WriteValueType<Command>();   const Command* c = ring.ReadValueType<Command>();
+//     *c = ...;                                  Execute(*c);
+//     ring.SubmitData();                         ring.ReleaseReadData();
+//
+// Both sides must make the same sequence of requests (same sizes, same alignments): that is what
+// lets each side decide on its own where the ring wraps. A side that runs out spins, then sleeps
+// until the other side publishes. The writer owns the ring's lifetime; destroy it after both sides
+// have stopped.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabels.h"
+
+class Semaphore;
+
+/// The single-producer, single-consumer byte ring (see the file comment).
+class BlockingRingBuffer
+{
+public:
+    /// How the buffer behaves when a side runs out.
+    enum Mode : uint32_t
+    {
+        /// A ring: each side waits for the other.
+        kModeBlockingRing = 0,
+        /// A block that is already fully written; nothing ever waits.
+        kModeFixedBlock = 1,
+        /// A recording buffer that grows on the writer side and never wraps.
+        kModeGrowingBuffer = 2,
+        /// A chain of separately allocated blocks (ChainedRingBuffer only).
+        kModeChainedBlocks = 3,
+    };
+
+    /// Called with true before a side sleeps and with false after it wakes.
+    using BlockingHook = void (*)(bool blocking);
+    /// Called while the reader spins; true means it did useful work and the spin starts over.
+    using IdleCallback = bool (*)();
+
+    /// A buffer of `size` bytes under `label` (no buffer when size is 0). Writer's thread.
+    BlockingRingBuffer(Mode mode, uint32_t size, MemLabelIdentifier label);
+    /// A fixed block reading `size` bytes of existing data; it allocates and owns nothing.
+    BlockingRingBuffer(const void* data, uint32_t size);
+    /// Frees the owned buffer and the semaphores; both sides must have stopped.
+    virtual ~BlockingRingBuffer();
+    BlockingRingBuffer(const BlockingRingBuffer&) = delete;
+    BlockingRingBuffer& operator=(const BlockingRingBuffer&) = delete;
+
+    /// Restarts the buffer empty in `mode`, reallocating it to `size` bytes when size > 0. Neither side active.
+    void Create(Mode mode, uint32_t size);
+    /// Forgets the buffer (without freeing it) and every hook; the mode becomes fixed block. Neither side active.
+    virtual void ClearState();
+
+    /// Space for an item of `size` bytes at `alignment` (a power of two); waits for it. Null when
+    /// a growing or chained buffer is refused the memory for it. Writer thread.
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    /// The next item of `size` bytes at `alignment`, as written; waits for it. Reader thread.
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    /// Space for one T. Writer thread.
+    template<typename T>
+    T* WriteValueType() { return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignof(T))); }
+    /// The next T. Reader thread.
+    template<typename T>
+    const T* ReadValueType() { return static_cast<const T*>(GetReadDataPointer(sizeof(T), alignof(T))); }
+
+    /// Publishes everything written so far and wakes a sleeping reader. Writer thread.
+    void SubmitData();
+    /// Hands everything read so far back to the writer and wakes a sleeping writer. Reader thread.
+    void ReleaseReadData();
+
+    /// Moves `size` bytes of any size through the buffer in chunks of at most `chunkSize`. In a ring
+    /// a chunk's space must not exceed (ring size - alignment) / 2: a chunk that wraps lands on the
+    /// bytes the reader released in the lap before, and only that much is sure to be released
+    /// when the reader has caught up. A chunk refused its space ends the block there. Writer thread.
+    void WriteStreamingData(const void* source, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+    /// Receives a block sent by WriteStreamingData with the same arguments; a null
+    /// `destination` skips it. Reader thread.
+    void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+
+    /// True when submitted data waits to be read. Reader thread.
+    bool HasData() const;
+    /// Bytes recorded so far in a growing buffer, the buffer size otherwise. Writer thread.
+    uint32_t GetCurrentSize() const;
+    /// Half the writer's buffer size: items this large are streamed, not written inline. Writer thread.
+    uint32_t GetHalfCapacity() const { return m_Writer.size / 2; }
+    /// Empties a growing buffer for a new recording, keeping its memory. Writer thread.
+    void ResetGrowing();
+    /// The buffer the reader reads from. Reader thread.
+    const uint8_t* GetReadBuffer() const { return m_Reader.buffer; }
+    /// The mode the buffer runs in.
+    Mode GetMode() const { return m_Mode; }
+
+    /// Installs the reader's blocking hook; set before the reader starts.
+    void SetReaderBlockingHook(BlockingHook hook) { m_ReaderBlockingHook = hook; }
+    /// Installs the writer's blocking hook; set before the writer starts.
+    void SetWriterBlockingHook(BlockingHook hook) { m_WriterBlockingHook = hook; }
+    /// Installs the reader's idle callback; set before the reader starts.
+    void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
+
+protected:
+    /// Makes [start, end) of the current lap readable, moving to the next lap when it does not fit. Reader thread.
+    virtual void WaitForData(uint32_t& start, uint32_t& end);
+    /// Makes [start, end) of the current lap writable, moving to the next lap when it does not fit. Writer thread.
+    virtual void WaitForSpace(uint32_t& start, uint32_t& end);
+
+    /// Zeroes both counts and both sides' states.
+    void ResetCountsAndStates();
+    /// Creates the reader's and the writer's semaphores unless they exist.
+    void CreateRingSemaphores();
+    /// The reader's sleep: announce, re-check, wake the writer if it sleeps, wait.
+    void SleepReader(uint32_t seenWrittenCount);
+    /// The writer's sleep, the mirror of SleepReader.
+    void SleepWriter(uint32_t seenReleasedCount);
+
+    /// One side's view of the buffer; changed only by that side.
+    struct SideState
+    {
+        uint8_t* buffer = nullptr;
+        uint32_t position = 0;
+        uint32_t availableEnd = 0;
+        uint32_t size = 0;
+        /// Absolute byte offset of the start of the current lap (or block).
+        uint32_t base = 0;
+        /// The other side's sleeping counter; tested by this side after it publishes.
+        std::atomic<int32_t> otherSleeping{0};
+    };
+
+    Mode m_Mode = kModeFixedBlock;
+    uint8_t* m_OwnedBuffer = nullptr;
+    MemLabelIdentifier m_Label = kMemDefault;
+    Semaphore* m_WriterSemaphore = nullptr;
+    Semaphore* m_ReaderSemaphore = nullptr;
+
+    // Each group of fields that one side changes often gets its own cache line, so the two
+    // threads do not pull the same line back and forth.
+    /// Absolute count of bytes the reader has released.
+    alignas(64) std::atomic<uint32_t> m_ReleasedCount{0};
+    /// Absolute count of bytes the writer has submitted.
+    alignas(64) std::atomic<uint32_t> m_WrittenCount{0};
+    /// The reader's state; its otherSleeping is the writer-sleeping counter.
+    alignas(64) SideState m_Reader;
+    /// The writer's state; its otherSleeping is the reader-sleeping counter.
+    alignas(64) SideState m_Writer;
+
+    alignas(64) BlockingHook m_ReaderBlockingHook = nullptr;
+    BlockingHook m_WriterBlockingHook = nullptr;
+    IdleCallback m_ReaderIdleCallback = nullptr;
+};
