@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Memory/Utilities/LittleEndianLoads.h"
+
 #if defined(__x86_64__)
 #define QUELT_CRC32_CAN_FOLD 1
 #include <immintrin.h>
@@ -84,14 +86,6 @@ constexpr Crc32Tables kCrc32Tables = MakeCrc32Tables();
 static_assert(kCrc32Tables.slices[0][1] == 0x77073096u, "byte table of the reflected polynomial");
 static_assert(kCrc32Tables.slices[0][255] == 0x2D02EF8Du, "byte table of the reflected polynomial");
 
-inline uint64_t Crc32LoadLittle64(const unsigned char* bytes)
-{
-    uint64_t word;
-    memcpy(&word, bytes, sizeof(word));
-    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        word = __builtin_bswap64(word);
-    return word;
-}
 
 // Eight bytes (as a little-endian word) folded into the register. Taking the bytes from two
 // 32-bit halves lets the compiler use byte-register moves for the low bytes of each half.
@@ -120,7 +114,7 @@ inline uint32_t Crc32Fold16(uint32_t crc, uint64_t low, uint64_t high)
 template <size_t... Lane>
 inline void Crc32FoldLanes(uint32_t (&lanes)[kCrc32Lanes], const unsigned char* bytes, std::index_sequence<Lane...>)
 {
-    ((lanes[Lane] = Crc32Fold8(lanes[Lane], Crc32LoadLittle64(bytes + Lane * kCrc32LaneBytes))), ...);
+    ((lanes[Lane] = Crc32Fold8(lanes[Lane], LoadLittleEndian64(bytes + Lane * kCrc32LaneBytes))), ...);
 }
 
 // The register after kCrc32LaneBytes zero bytes.
@@ -148,7 +142,7 @@ uint32_t Crc32Internal::UpdateWithTables(uint32_t crc, const void* data, size_t 
     }
     while (length >= kCrc32Slices)
     {
-        crc = Crc32Fold16(crc, Crc32LoadLittle64(bytes), Crc32LoadLittle64(bytes + 8));
+        crc = Crc32Fold16(crc, LoadLittleEndian64(bytes), LoadLittleEndian64(bytes + 8));
         bytes += kCrc32Slices;
         length -= kCrc32Slices;
     }

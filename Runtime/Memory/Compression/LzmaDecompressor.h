@@ -1,0 +1,29 @@
+#pragma once
+// LZMA decoding of payloads made of the 5 property bytes (properties byte, little-endian 32-bit
+// dictionary size) followed directly by the raw stream, with no uncompressed-size field. The
+// stream may or may not carry an end marker; without one, decoding stops when the destination
+// is full. One-shot decoding: any thread. A streaming state: one thread at a time.
+#include "Runtime/Memory/Compression/Decompressor.h"
+
+/// Reads kCompressionLzma payloads, whole or streamed.
+class LzmaDecompressor final : public Decompressor
+{
+public:
+    /// Always kCompressionLzma.
+    int32_t GetCompressionType() const override;
+    /// Decodes until the destination is full or the stream's end marker; on success the sizes
+    /// become the bytes consumed (the 5 header bytes included) and produced. Damaged data, or
+    /// input that ends before either happens, fails and leaves both sizes as given.
+    bool Decompress(const void* source, uint64_t& sourceSize, void* destination,
+        uint64_t& destinationSize) const override;
+    /// Makes a state (label File) when `state` is null, else frees the decoder tables of the one
+    /// given, so that the next DecompressStream reads a new header. Always true.
+    bool StartStreaming(void*& state) const override;
+    /// Frees the decoder tables and the state; null does nothing.
+    void EndStreaming(void* state) const override;
+    /// The first call needs at least the 5 header bytes (it does not wait for them). Decodes
+    /// until the destination is full, the input runs out or the stream ends, so `finish` changes
+    /// nothing: a cut stream returns true with short output. False on a null state or damaged data.
+    bool DecompressStream(void* state, const void* source, uint64_t& sourceSize, void* destination,
+        uint64_t& destinationSize, bool finish) const override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Test helper: whole files as byte vectors, for the codec tests.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+/// The path of a file in this folder's Data/.
+inline std::string CompressionTestDataPath(const char* name)
+{
+    const std::string thisFile = __FILE__;
+    return thisFile.substr(0, thisFile.find_last_of('/') + 1) + "Data/" + name;
+}
+
+/// The file's bytes; `found` tells whether it could be opened.
+inline std::vector<uint8_t> ReadCompressionTestFile(const std::string& path, bool& found)
+{
+    std::ifstream file(path, std::ios::binary);
+    found = file.good();
+    if (!found)
+        return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
