@@ -1,0 +1,143 @@
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
+
+#include <new>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+
+// A request travels as the first two data words of a queue node: {function, user data}. The
+// request queue moves data words from node to node and hands back a different node than the one
+// enqueued (see AtomicQueue.h), so keeping the request in the words themselves means no node
+// ever has to find "its" request again; nodes simply circulate between the pool and the queue.
+
+namespace
+{
+BackgroundWorker* g_BackgroundWorker = nullptr;
+
+constexpr uint64_t kBackgroundTempAllocatorSize = 32768;
+constexpr uint32_t kBackgroundQueueFlags = 2;
+const char* const kBackgroundWorkerName = "BackgroundWorker";
+} // namespace
+
+BackgroundWorker::BackgroundWorker() : m_RequestLabel(kMemThread)
+{
+    void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    if (memory != nullptr)
+    {
+        m_Queue = new (memory) JobQueue(kWorkerCount, kBackgroundTempAllocatorSize, -1, kBackgroundQueueFlags,
+            kBackgroundWorkerName, kBackgroundWorkerName);
+        m_Queue->SetThreadPriority(kLowPriority);
+    }
+    m_Requests = CreateAtomicQueue(m_RequestLabel);
+    m_RequestPool = CreateAtomicStack();
+}
+
+BackgroundWorker::~BackgroundWorker()
+{
+    if (m_Queue != nullptr)
+    {
+        m_Queue->Shutdown(JobQueue::kQuitWhenIdle);
+        m_Queue->~JobQueue();
+        FreeMemory(m_Queue, kMemJobScheduler);
+        m_Queue = nullptr;
+    }
+    // Requests nobody ran any more are dropped, not called: their main-thread step is over.
+    if (m_Requests != nullptr && m_RequestPool != nullptr)
+    {
+        for (AtomicNode* node = m_Requests->Dequeue(); node != nullptr; node = m_Requests->Dequeue())
+            m_RequestPool->Push(node);
+    }
+    if (m_RequestPool != nullptr)
+    {
+        for (AtomicNode* node = m_RequestPool->Pop(); node != nullptr; node = m_RequestPool->Pop())
+            FreeMemory(node, m_RequestLabel);
+        DestroyAtomicStack(m_RequestPool);
+        m_RequestPool = nullptr;
+    }
+    if (m_Requests != nullptr)
+    {
+        DestroyAtomicQueue(m_Requests, m_RequestLabel);
+        m_Requests = nullptr;
+    }
+}
+
+JobFence BackgroundWorker::ScheduleJobDepends(JobFunction function, void* userData, const JobFence& dependsOn)
+{
+    if (m_Queue == nullptr)
+        return JobFence();
+    return m_Queue->ScheduleGroup(function, userData, dependsOn, kJobScheduleDefault);
+}
+
+void BackgroundWorker::QueueRequest(JobFunction function, void* userData)
+{
+    if (m_Requests == nullptr || m_RequestPool == nullptr)
+        return;
+    AtomicNode* node = m_RequestPool->Pop();
+    if (node == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(AtomicNode), 16, m_RequestLabel, kAllocateOptionNone, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return;
+        node = new (memory) AtomicNode();
+    }
+    // Atomic stores: a consumer with a stale view may read these words while its swap fails.
+    __atomic_store_n(&node->m_Data[0], reinterpret_cast<void*>(function), __ATOMIC_RELAXED);
+    __atomic_store_n(&node->m_Data[1], userData, __ATOMIC_RELAXED);
+    m_Requests->Enqueue(node);
+}
+
+void BackgroundWorker::ProcessRequests()
+{
+    if (m_Requests == nullptr)
+        return;
+    for (AtomicNode* node = m_Requests->Dequeue(); node != nullptr; node = m_Requests->Dequeue())
+    {
+        const JobFunction function = reinterpret_cast<JobFunction>(node->m_Data[0]);
+        void* userData = node->m_Data[1];
+        // The node goes back first: the request may queue further requests, which reuse it.
+        m_RequestPool->Push(node);
+        function(userData);
+    }
+}
+
+void BackgroundWorker::Stop()
+{
+    if (m_Queue != nullptr)
+        m_Queue->Shutdown(JobQueue::kQuitWhenIdle);
+}
+
+void CreateBackgroundWorker()
+{
+    if (g_BackgroundWorker != nullptr)
+    {
+        ReportLogEntry("CreateBackgroundWorker: the background worker exists already", 0, __FILE__, __LINE__,
+            kLogModeError);
+        return;
+    }
+    void* memory = AllocateMemory(sizeof(BackgroundWorker), alignof(BackgroundWorker), kMemJobScheduler,
+        kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory != nullptr)
+        g_BackgroundWorker = new (memory) BackgroundWorker();
+}
+
+void DestroyBackgroundWorker()
+{
+    BackgroundWorker* worker = g_BackgroundWorker;
+    if (worker == nullptr)
+        return;
+    g_BackgroundWorker = nullptr;
+    worker->~BackgroundWorker();
+    FreeMemory(worker, kMemJobScheduler);
+}
+
+BackgroundWorker* GetBackgroundWorker()
+{
+    return g_BackgroundWorker;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Slow, blocking work (file and network operations, completions that wait on input and output)
+// runs on a queue of its own, so it never occupies the processor-sized global job queue; and
+// background work posts requests back to the main thread, which runs them once per frame.
+//
+//     JobFence fence = GetBackgroundWorker()->ScheduleJobDepends(ReadFile, request, JobFence());
+//     GetBackgroundWorker()->QueueRequest(OnReadDone, request);   // from the background job
+//     SyncFence(fence);                                           // the ordinary fence wait
+#include "Runtime/Core/Jobs/JobFence.h"
+
+class AtomicQueue;
+class AtomicStack;
+class JobQueue;
+
+/// The background job queue (sixteen low-priority workers) and the main thread's request queue.
+class BackgroundWorker
+{
+public:
+    /// Number of background worker threads.
+    static constexpr int32_t kWorkerCount = 16;
+
+    /// Creates the queue and its workers. The main thread.
+    BackgroundWorker();
+    /// Stops the workers after their queued work, drops unrun requests and frees every node. The main thread.
+    ~BackgroundWorker();
+    BackgroundWorker(const BackgroundWorker&) = delete;
+    BackgroundWorker& operator=(const BackgroundWorker&) = delete;
+
+    /// Runs function(userData) on a background worker once `dependsOn` is done (empty: at once),
+    /// first in, first out. Wait on the fence with SyncFence. Any thread.
+    JobFence ScheduleJobDepends(JobFunction function, void* userData, const JobFence& dependsOn);
+    /// Queues function(userData) to run on the main thread in ProcessRequests. Any thread.
+    void QueueRequest(JobFunction function, void* userData);
+    /// Runs every queued request in order, including ones queued meanwhile. The main thread.
+    void ProcessRequests();
+    /// Lets the workers finish all queued work, then stops them. The main thread.
+    void Stop();
+
+    /// The background queue.
+    JobQueue* GetQueue() const { return m_Queue; }
+
+private:
+    JobQueue* m_Queue = nullptr;
+    AtomicQueue* m_Requests = nullptr;
+    AtomicStack* m_RequestPool = nullptr;
+    int32_t m_RequestLabel;
+};
+
+/// Creates the global background worker. The main thread (InitializeJobSystem).
+void CreateBackgroundWorker();
+/// Destroys the global background worker and clears it. The main thread (CleanupJobSystem).
+void DestroyBackgroundWorker();
+/// The global background worker, or null outside InitializeJobSystem .. CleanupJobSystem. Any thread.
+BackgroundWorker* GetBackgroundWorker();

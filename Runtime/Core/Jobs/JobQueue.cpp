@@ -1,0 +1,812 @@
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+
+// The job system takes no lock. A group moves through its states by changing the tag of its job
+// list with 16-byte swaps (see JobGroup.h), and whoever wins a swap owns the step it stands for:
+// - taking the list of a created group (TakeIfTag) starts it, exactly once, whether the taker is
+//   a worker that dequeued it, a thread waiting for it or a group scheduled after it;
+// - the thread whose subtraction brings the remaining count to zero completes it, exchanging
+//   the list for the completed tag and releasing everything that waited in it.
+// A group whose node sits in a pending queue carries the pending flag in its remaining count;
+// it returns to the pool only when both the last job and the dequeuing worker are done with it.
+
+namespace
+{
+// Shared by every queue. Pooled memory stays allocated while any queue exists, because a stale
+// pop may still read a node's link and a stale fence may still read its group's tag.
+AtomicStack g_JobGroupNodePool;
+AtomicStack g_JobInfoPool;
+std::atomic<int32_t> g_LiveJobQueueCount{0};
+
+JobQueue* g_GlobalJobQueue = nullptr;
+
+// The main thread sleeps on it while it waits for a group; other threads spin.
+thread_local Semaphore* t_JobWaitSemaphore = nullptr;
+
+constexpr int32_t kMaxJobWorkers = 128;
+constexpr uint64_t kGlobalWorkerTempAllocatorSize = 262144;
+
+inline void JobQueueCpuPause()
+{
+    __builtin_ia32_pause();
+}
+
+// Only ever stored as the function of waiter entries, which completion recognises by it.
+void JobQueueSignalWaiter(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+inline void* WaiterFunction()
+{
+    return reinterpret_cast<void*>(&JobQueueSignalWaiter);
+}
+
+// Links are written atomically because a thread holding a stale pointer to a pooled node may
+// still read its link inside AtomicStack::Pop (its swap then fails).
+inline void SetJobLink(AtomicNode* node, AtomicNode* next)
+{
+    __atomic_store_n(&node->m_Next, next, __ATOMIC_RELAXED);
+}
+
+inline JobInfo* JobLink(const AtomicNode* node)
+{
+    return static_cast<JobInfo*>(__atomic_load_n(&node->m_Next, __ATOMIC_ACQUIRE));
+}
+
+JobInfo* TakePooledJobInfo()
+{
+    if (AtomicNode* node = g_JobInfoPool.Pop())
+        return static_cast<JobInfo*>(node);
+    void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) JobInfo();
+}
+
+void ReturnPooledJobInfo(JobInfo* job)
+{
+    g_JobInfoPool.Push(job);
+}
+
+JobGroup* TakePooledJobGroup()
+{
+    if (AtomicNode* node = g_JobGroupNodePool.Pop())
+        return GroupOfNode(node);
+    void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    if (nodeMemory == nullptr || groupMemory == nullptr)
+    {
+        FreeMemory(nodeMemory, kMemThread);
+        FreeMemory(groupMemory, kMemThread);
+        return nullptr;
+    }
+    JobGroup* group = new (groupMemory) JobGroup();
+    AtomicNode* node = new (nodeMemory) AtomicNode();
+    node->m_Data[0] = group;
+    group->m_Node = node;
+    return group;
+}
+
+void ReturnPooledJobGroup(JobGroup* group)
+{
+    g_JobGroupNodePool.Push(group->m_Node);
+}
+
+void FreeJobPools()
+{
+    for (AtomicNode* node = g_JobGroupNodePool.Pop(); node != nullptr; node = g_JobGroupNodePool.Pop())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->~JobGroup();
+        FreeMemory(group, kMemThread);
+        FreeMemory(node, kMemThread);
+    }
+    for (AtomicNode* node = g_JobInfoPool.Pop(); node != nullptr; node = g_JobInfoPool.Pop())
+    {
+        JobInfo* job = static_cast<JobInfo*>(node);
+        job->~JobInfo();
+        FreeMemory(job, kMemThread);
+    }
+}
+
+Semaphore* CurrentThreadWaitSemaphore()
+{
+    if (t_JobWaitSemaphore == nullptr)
+        t_JobWaitSemaphore = CreateHeapSemaphore();
+    return t_JobWaitSemaphore;
+}
+
+inline uint32_t VersionOfTag(uint64_t tag)
+{
+    return static_cast<uint32_t>(tag);
+}
+} // namespace
+
+JobInfo* JobGroup::FirstJob() const
+{
+    uint64_t tag = 0;
+    return static_cast<JobInfo*>(m_Jobs.Load(tag));
+}
+
+uint32_t JobGroup::LoadTag() const
+{
+    uint64_t tag = 0;
+    m_Jobs.Load(tag);
+    return VersionOfTag(tag);
+}
+
+JobPoolCounts CountJobPools()
+{
+    // Detach, count and put back: nothing else may use the pools meanwhile.
+    JobPoolCounts counts{0, 0};
+    AtomicStack* pools[2] = {&g_JobGroupNodePool, &g_JobInfoPool};
+    int64_t* results[2] = {&counts.m_Groups, &counts.m_Jobs};
+    for (int i = 0; i < 2; ++i)
+    {
+        AtomicNode* first = pools[i]->PopAll();
+        AtomicNode* last = first;
+        for (AtomicNode* node = first; node != nullptr; node = node->m_Next)
+        {
+            ++*results[i];
+            last = node;
+        }
+        if (first != nullptr)
+            pools[i]->PushAll(first, last);
+    }
+    return counts;
+}
+
+JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firstCore, uint32_t flags,
+    const char* groupName, const char* threadName)
+    : m_Flags(flags), m_ThreadName(threadName != nullptr ? threadName : ""),
+      m_GroupName(groupName != nullptr ? groupName : "")
+{
+    g_LiveJobQueueCount.fetch_add(1);
+    if (workerCount < 0)
+        workerCount = 0;
+
+    void* semaphoreMemory = AllocateMemory(sizeof(CountingSemaphore), alignof(CountingSemaphore), kMemJobScheduler,
+        kAllocateOptionNone, __FILE__, __LINE__);
+    m_Semaphore = semaphoreMemory != nullptr ? new (semaphoreMemory) CountingSemaphore(workerCount) : nullptr;
+    m_ReadyJobs = CreateAtomicStack();
+    m_PendingGroups = CreateAtomicQueue(kMemThread);
+    m_DefaultDependency = CreateJobGroup(0, nullptr, 0);
+    if (m_DefaultDependency != nullptr)
+        m_DefaultDependencyVersion = m_DefaultDependency->LoadTag() + 2;
+    if (m_Semaphore == nullptr || m_ReadyJobs == nullptr || m_PendingGroups == nullptr || m_DefaultDependency == nullptr)
+    {
+        ReportLogEntry("JobQueue: could not create the queue's containers; the queue runs no workers", 0, __FILE__,
+            __LINE__, kLogModeError);
+        return;
+    }
+
+    if (workerCount == 0)
+        return;
+    void* threadMemory = AllocateMemory(sizeof(Thread) * static_cast<size_t>(workerCount), alignof(Thread),
+        kMemJobScheduler, kAllocateOptionNone, __FILE__, __LINE__);
+    if (threadMemory == nullptr)
+        return;
+    m_Threads = static_cast<Thread*>(threadMemory);
+    m_WorkerCount = workerCount;
+    for (int32_t i = 0; i < workerCount; ++i)
+        new (&m_Threads[i]) Thread();
+    for (int32_t i = 0; i < workerCount; ++i)
+    {
+        Thread& thread = m_Threads[i];
+        thread.SetName(m_ThreadName);
+        thread.SetTempAllocatorSize(static_cast<size_t>(tempAllocatorSize));
+        const int32_t affinity = firstCore >= 0 && firstCore + i < 31 ? int32_t(1) << (firstCore + i) : -1;
+        thread.Run(&JobQueue::WorkerLoop, this, 0, affinity);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kQuitNow);
+    ReleaseContainers();
+    if (m_Semaphore != nullptr)
+    {
+        m_Semaphore->~CountingSemaphore();
+        FreeMemory(m_Semaphore, kMemJobScheduler);
+        m_Semaphore = nullptr;
+    }
+}
+
+JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
+{
+    JobGroup* group = TakePooledJobGroup();
+    if (group == nullptr)
+        return nullptr;
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (uint32_t i = 0; i < jobCount; ++i)
+    {
+        JobInfo* job = TakePooledJobInfo();
+        if (job == nullptr)
+        {
+            for (JobInfo* taken = first; taken != nullptr;)
+            {
+                JobInfo* next = JobLink(taken);
+                ReturnPooledJobInfo(taken);
+                taken = next;
+            }
+            ReturnPooledJobGroup(group);
+            return nullptr;
+        }
+        job->m_Function = nullptr;
+        job->m_UserData = nullptr;
+        job->m_Index = 0;
+        job->m_Group = group;
+        SetJobLink(job, nullptr);
+        if (last != nullptr)
+            SetJobLink(last, job);
+        else
+            first = job;
+        last = job;
+    }
+    group->m_Remaining.store(jobCount, std::memory_order_relaxed);
+    group->m_LastJob = last;
+    group->m_Completion = nullptr;
+    group->m_CompletionUserData = nullptr;
+    group->m_Dependency = dependency;
+    group->m_DependencyVersion = dependencyVersion;
+    group->m_Mode = kJobScheduleDefault;
+    group->m_Queue = this;
+    // A reused group keeps its tag, so its next fence continues from where the last use ended.
+    // Holders of old fences may be reading the list, hence a swap rather than a plain store; the
+    // list of a pooled group is empty, so the add cannot fail.
+    if (first != nullptr)
+    {
+        uint64_t tag = 0;
+        group->m_Jobs.Load(tag);
+        group->m_Jobs.AddIfTag(first, last, tag);
+    }
+    return group;
+}
+
+JobFence JobQueue::SubmitGroup(JobGroup* group, uint32_t mode)
+{
+    if (group == nullptr)
+        return JobFence();
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+    const uint32_t remaining = group->m_Remaining.load(std::memory_order_relaxed);
+    const int32_t realJobs = static_cast<int32_t>(remaining - (group->m_Completion != nullptr ? 1u : 0u));
+    if (head == nullptr || realJobs <= 0)
+    {
+        ReturnPooledJobGroup(group);
+        return JobFence();
+    }
+    // Everything the group's new owners read is computed before the hand-over: from then on the
+    // group may complete and be reused at any moment.
+    const JobFence fence{group, VersionOfTag(tag + 2)};
+    m_QueuedJobs.fetch_add(realJobs);
+    group->m_Mode = mode;
+    if (mode == kJobScheduleReadyAtOnce)
+    {
+        JobInfo* last = group->m_LastJob;
+        group->m_Jobs.TakeIfTag(head, tag);
+        ScheduleAfterDependency(group, head, last);
+    }
+    else
+    {
+        AtomicNode* node = group->m_Node;
+        group->m_Remaining.fetch_add(kJobGroupPendingFlag);
+        m_PendingGroups->Enqueue(node);
+    }
+    WakeWorkers(realJobs);
+    return fence;
+}
+
+void JobQueue::SubmitGroupChain(JobGroup* firstGroup, JobGroup* lastGroup)
+{
+    if (firstGroup == nullptr || lastGroup == nullptr)
+        return;
+    int32_t jobs = 0;
+    for (AtomicNode* node = firstGroup->m_Node;; node = node->m_Next)
+    {
+        JobGroup* group = GroupOfNode(node);
+        const int32_t unfinished = static_cast<int32_t>(
+            group->m_Remaining.load(std::memory_order_relaxed) & ~kJobGroupPendingFlag);
+        const int32_t groupJobs = unfinished - (group->m_Completion != nullptr ? 1 : 0);
+        if (groupJobs > 0)
+            jobs += groupJobs;
+        if (group == lastGroup)
+            break;
+    }
+    // Jobs of batched groups that a waiting thread ran before the kick were subtracted from the
+    // queued count already and are not added here, so the count can only err low: workers then
+    // sleep a little sooner instead of spinning for work that will never come.
+    m_QueuedJobs.fetch_add(jobs);
+    m_PendingGroups->EnqueueAll(firstGroup->m_Node, lastGroup->m_Node);
+    WakeWorkers(jobs);
+}
+
+JobFence JobQueue::ScheduleGroup(JobFunction function, void* userData, const JobFence& dependsOn, uint32_t flags)
+{
+    JobGroup* group = CreateJobGroup(1, dependsOn.m_Group, dependsOn.m_Version);
+    if (group == nullptr)
+        return JobFence();
+    JobInfo* job = group->FirstJob();
+    job->m_Function = reinterpret_cast<void*>(function);
+    job->m_UserData = userData;
+    return SubmitGroup(group, flags & kJobScheduleReadyAtOnce);
+}
+
+JobFence JobQueue::ScheduleForEachGroup(JobForEachFunction function, void* userData, uint32_t iterations,
+    JobFunction combine, const JobFence& dependsOn, uint32_t flags)
+{
+    if (iterations == 0)
+        return JobFence();
+    if (iterations > kJobIndexMask + 1)
+    {
+        ReportLogEntry("JobQueue::ScheduleForEachGroup: too many iterations for one group", 0, __FILE__, __LINE__,
+            kLogModeError);
+        return JobFence();
+    }
+    JobGroup* group = CreateJobGroup(iterations, dependsOn.m_Group, dependsOn.m_Version);
+    if (group == nullptr)
+        return JobFence();
+    uint32_t index = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr; job = JobLink(job), ++index)
+    {
+        job->m_Function = reinterpret_cast<void*>(function);
+        job->m_UserData = userData;
+        job->m_Index = index | kJobCallWithIndex;
+    }
+    if (combine != nullptr)
+    {
+        group->m_Completion = combine;
+        group->m_CompletionUserData = userData;
+        group->m_Remaining.fetch_add(1, std::memory_order_relaxed);
+    }
+    return SubmitGroup(group, flags & kJobScheduleReadyAtOnce);
+}
+
+JobGroup* JobQueue::DependencyOrNull(JobGroup* group) const
+{
+    JobGroup* dependency = group->m_Dependency;
+    return dependency == m_DefaultDependency ? nullptr : dependency;
+}
+
+void JobQueue::WakeWorkers(int32_t jobCount)
+{
+    const int32_t wake = jobCount < m_WorkerCount ? jobCount : m_WorkerCount;
+    if (wake > 0)
+        m_Semaphore->Signal(wake);
+}
+
+void JobQueue::PushReady(JobInfo* first, JobInfo* last, int32_t jobCount)
+{
+    m_ReadyJobs->PushAll(first, last);
+    if (jobCount > 0)
+        WakeWorkers(jobCount);
+}
+
+void JobQueue::ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last)
+{
+    JobGroup* dependency = DependencyOrNull(group);
+    uint32_t wanted = group->m_DependencyVersion;
+    while (dependency != nullptr)
+    {
+        uint64_t tag = 0;
+        JobInfo* head = static_cast<JobInfo*>(dependency->m_Jobs.Load(tag));
+        uint64_t runningTag = tag;
+        if (VersionOfTag(tag) == wanted - 2)
+        {
+            if (head != nullptr && dependency->m_Jobs.TakeIfTag(head, tag) == head)
+            {
+                // This thread started the dependency: ours wait in its list, and its own chain
+                // goes on behind its dependency in turn.
+                dependency->m_Jobs.AddIfTag(first, last, tag + 1);
+                first = head;
+                last = dependency->m_LastJob;
+                wanted = dependency->m_DependencyVersion;
+                dependency = DependencyOrNull(dependency);
+                continue;
+            }
+            runningTag = tag + 1;
+        }
+        if (VersionOfTag(runningTag) == wanted - 1 && dependency->m_Jobs.AddIfTag(first, last, runningTag))
+            return;
+        break;
+    }
+    PushReady(first, last, 0);
+}
+
+int32_t JobQueue::StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere)
+{
+    const bool pending = (count & kJobGroupPendingFlag) != 0;
+    if (group->m_Jobs.TakeIfTag(head, tag) != head)
+    {
+        // Someone else started it; a dequeuer still owes the pending flag.
+        if (pending)
+            ClearPendingFlag(group);
+        return 0;
+    }
+    JobInfo* last = group->m_LastJob;
+    int32_t result = 0;
+    if (DependencyOrNull(group) != nullptr)
+    {
+        ScheduleAfterDependency(group, head, last);
+    }
+    else if (runHere)
+    {
+        if (head != last)
+        {
+            PushReady(JobLink(head), last, 0);
+            result = -1;
+        }
+        else
+        {
+            result = 1;
+        }
+        // The count carries the pending flag here, so this job's subtraction also drops it.
+        ExecuteJob(head, VersionOfTag(tag + 2), count);
+        return result;
+    }
+    else
+    {
+        PushReady(head, last, 0);
+    }
+    if (pending)
+        ClearPendingFlag(group);
+    return result;
+}
+
+void JobQueue::ClearPendingFlag(JobGroup* group)
+{
+    // Adding the flag's value wraps it away; when nothing else was left, the last job ran
+    // already and this thread pools the group once the completion's exchange has landed.
+    const uint32_t before = group->m_Remaining.fetch_add(kJobGroupPendingFlag);
+    if (before != kJobGroupPendingFlag)
+        return;
+    while ((group->LoadTag() & 1u) != 0)
+        JobQueueCpuPause();
+    ReturnPooledJobGroup(group);
+}
+
+int32_t JobQueue::ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count)
+{
+    JobGroup* group = job->m_Group;
+    group->m_Queue->m_QueuedJobs.fetch_sub(1);
+    if (DependencyOrNull(group) != nullptr)
+        WaitForDependency(group);
+
+    // Read everything before the job runs and the count drops: the last job's thread may pool
+    // and reuse the group (and this job) at once.
+    void* function = job->m_Function;
+    void* userData = job->m_UserData;
+    const uint32_t index = job->m_Index;
+    const JobFunction completion = group->m_Completion;
+    void* completionUserData = group->m_CompletionUserData;
+    if ((index & kJobCallWithIndex) != 0)
+        reinterpret_cast<JobForEachFunction>(function)(userData, index & kJobIndexMask);
+    else
+        reinterpret_cast<JobFunction>(function)(userData);
+    ReturnPooledJobInfo(job);
+
+    uint32_t remaining = group->m_Remaining.fetch_sub(count) - count;
+    if ((remaining & ~kJobGroupPendingFlag) == 1 && completion != nullptr)
+    {
+        completion(completionUserData);
+        remaining = group->m_Remaining.fetch_sub(1) - 1;
+    }
+    if ((remaining & ~kJobGroupPendingFlag) != 0)
+        return 0;
+
+    // Complete: the exchange makes every fence of this use done and hands over what waited.
+    JobInfo* entry = static_cast<JobInfo*>(group->m_Jobs.Exchange(completedTag));
+    JobInfo* readyFirst = nullptr;
+    JobInfo* readyLast = nullptr;
+    int32_t readyCount = 0;
+    while (entry != nullptr)
+    {
+        JobInfo* next = JobLink(entry);
+        if (entry->m_Function == WaiterFunction())
+        {
+            Semaphore* semaphore = static_cast<Semaphore*>(entry->m_UserData);
+            ReturnPooledJobInfo(entry);
+            semaphore->Signal();
+        }
+        else
+        {
+            if (readyLast != nullptr)
+                SetJobLink(readyLast, entry);
+            else
+                readyFirst = entry;
+            readyLast = entry;
+            ++readyCount;
+        }
+        entry = next;
+    }
+    if (readyFirst != nullptr)
+        PushReady(readyFirst, readyLast, readyCount);
+    if (remaining == 0)
+        ReturnPooledJobGroup(group);
+    return 1;
+}
+
+void JobQueue::WaitForDependency(JobGroup* group)
+{
+    JobGroup* dependency = group->m_Dependency;
+    const uint32_t wanted = group->m_DependencyVersion;
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(dependency->m_Jobs.Load(tag));
+    if (VersionOfTag(tag) == wanted - 2 && StartGroup(dependency, head, tag, 1, true) > 0)
+        return;
+    while (dependency->LoadTag() == wanted - 1)
+    {
+        if (!ExecuteReadyJob())
+            JobQueueCpuPause();
+    }
+}
+
+bool JobQueue::ExecuteReadyJob()
+{
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->Pop());
+    if (job == nullptr)
+        return false;
+    // A ready job's group is started and cannot complete before this job has run, so its tag is
+    // stable here and the completed tag is one above it.
+    ExecuteJob(job, job->m_Group->LoadTag() + 1, 1);
+    return true;
+}
+
+bool JobQueue::ExecutePendingGroup()
+{
+    AtomicNode* node = m_PendingGroups->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = GroupOfNode(node);
+    // The queue hands back another node carrying the group; it is the group's pool node now.
+    group->m_Node = node;
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+    if (head != nullptr && (tag & 1u) == 0)
+        StartGroup(group, head, tag, 1u + kJobGroupPendingFlag, true);
+    else
+        ClearPendingFlag(group);
+    return true;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    return ExecuteReadyJob() || ExecutePendingGroup();
+}
+
+bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
+{
+    uint64_t tag = 0;
+    group->m_Jobs.Load(tag);
+    if (VersionOfTag(tag) != version - 1)
+        return false;
+    JobInfo* entry = TakePooledJobInfo();
+    if (entry == nullptr)
+        return false;
+    entry->m_Function = WaiterFunction();
+    entry->m_UserData = semaphore;
+    entry->m_Index = 0;
+    entry->m_Group = nullptr;
+    if (group->m_Jobs.AddIfTag(entry, entry, tag))
+        return true;
+    ReturnPooledJobInfo(entry);
+    return false;
+}
+
+void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
+{
+    if (group == nullptr)
+        return;
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+    if (VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0)
+        return;
+    const bool mainThread = CurrentThread::IsMainThread();
+    while (group->LoadTag() == version - 1)
+    {
+        if (ExecuteReadyJob())
+            continue;
+        if (mainThread)
+        {
+            Semaphore* semaphore = CurrentThreadWaitSemaphore();
+            if (semaphore != nullptr && AddWaiter(group, version, semaphore))
+                semaphore->WaitForSignal();
+            else if (semaphore == nullptr)
+                JobQueueCpuPause();
+        }
+        else
+        {
+            JobQueueCpuPause();
+        }
+    }
+}
+
+bool JobQueue::IsGroupDone(const JobGroup* group, uint32_t version)
+{
+    if (group == nullptr)
+        return true;
+    const uint32_t tag = group->LoadTag();
+    return tag != version - 2 && tag != version - 1;
+}
+
+int32_t JobQueue::GetQueuedJobCount() const
+{
+    return m_QueuedJobs.load();
+}
+
+void* JobQueue::WorkerLoop(void* queueData)
+{
+    JobQueue* queue = static_cast<JobQueue*>(queueData);
+    queue->m_ActiveWorkers.fetch_add(1);
+    for (;;)
+    {
+        // The mode is read before looking for work: a queue told to stop when idle leaves only
+        // after a search that began after the request, so work handed over before it is not lost.
+        const int32_t quitMode = queue->m_QuitMode.load();
+        if (quitMode == kQuitNow)
+            break;
+        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
+            continue;
+        if (quitMode == kQuitWhenIdle)
+            break;
+        if (queue->m_QueuedJobs.load() >= queue->m_ActiveWorkers.load())
+        {
+            // Jobs exist but cannot run yet (they wait on a dependency or an enqueue in flight).
+            Thread::Sleep(0);
+            continue;
+        }
+        queue->m_ActiveWorkers.fetch_sub(1);
+        queue->m_Semaphore->Wait();
+        queue->m_ActiveWorkers.fetch_add(1);
+    }
+    queue->m_ActiveWorkers.fetch_sub(1);
+    return nullptr;
+}
+
+void JobQueue::Shutdown(int32_t mode)
+{
+    int32_t running = kQuitNone;
+    if (!m_QuitMode.compare_exchange_strong(running, mode))
+        return;
+    if (m_WorkerCount > 0)
+        m_Semaphore->Signal(m_WorkerCount);
+    if (m_Threads == nullptr)
+        return;
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].WaitForExit(true);
+    for (int32_t i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].~Thread();
+    FreeMemory(m_Threads, kMemJobScheduler);
+    m_Threads = nullptr;
+}
+
+void JobQueue::ReleaseContainers()
+{
+    // Kept until the queue is deleted rather than freed by Shutdown: between the engine's stop
+    // and clean-up steps other threads may still wait on this queue's fences and help with its
+    // ready jobs.
+    if (m_DefaultDependency != nullptr)
+        ReturnPooledJobGroup(m_DefaultDependency);
+    m_DefaultDependency = nullptr;
+    if (m_PendingGroups != nullptr)
+    {
+        ReleaseLeftoverPendingGroups();
+        DestroyAtomicQueue(m_PendingGroups, kMemThread);
+    }
+    m_PendingGroups = nullptr;
+    DestroyAtomicStack(m_ReadyJobs);
+    m_ReadyJobs = nullptr;
+    // The pools are shared: only the last queue may free what rests in them.
+    if (g_LiveJobQueueCount.fetch_sub(1) == 1)
+        FreeJobPools();
+}
+
+const Thread* JobQueue::GetWorker(int32_t index) const
+{
+    if (m_Threads == nullptr || index < 0 || index >= m_WorkerCount)
+        return nullptr;
+    return &m_Threads[index];
+}
+
+void JobQueue::ReleaseLeftoverPendingGroups()
+{
+    // A stop that does not drain leaves nodes here that no worker will take. A group that some
+    // waiting thread started still owes only the pending flag, which the dequeuing worker would
+    // have cleared; a group nobody started is dropped: its jobs go back to the pool and its use
+    // is marked over, so its fences and its dependents do not wait for work that will never run.
+    for (AtomicNode* node = m_PendingGroups->Dequeue(); node != nullptr; node = m_PendingGroups->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->m_Node = node;
+        uint64_t tag = 0;
+        JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+        if (head == nullptr || (tag & 1u) != 0 || group->m_Jobs.TakeIfTag(head, tag) != head)
+        {
+            ClearPendingFlag(group);
+            continue;
+        }
+        for (JobInfo* job = head; job != nullptr;)
+        {
+            JobInfo* next = JobLink(job);
+            ReturnPooledJobInfo(job);
+            job = next;
+        }
+        group->m_Jobs.Exchange(tag + 2);
+        ReturnPooledJobGroup(group);
+    }
+}
+
+void JobQueue::SetThreadPriority(int32_t level)
+{
+    for (int32_t i = 0; m_Threads != nullptr && i < m_WorkerCount; ++i)
+        m_Threads[i].SetPriority(static_cast<ThreadPriority>(level));
+}
+
+int32_t ClampJobQueueWorkerCount(int32_t requested, int32_t onlineProcessors)
+{
+    int32_t count = requested;
+    if (requested == -1)
+        count = (onlineProcessors < 1 ? 1 : onlineProcessors) - 1;
+    if (count < 1)
+        count = 1;
+    if (count > kMaxJobWorkers)
+        count = kMaxJobWorkers;
+    return count;
+}
+
+void CreateJobQueue(const char* groupName, const char* threadName, int32_t workerCount)
+{
+    if (g_GlobalJobQueue != nullptr)
+    {
+        ReportLogEntry("CreateJobQueue: the job queue exists already", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const int32_t count = ClampJobQueueWorkerCount(workerCount, online > 0 ? static_cast<int32_t>(online) : 1);
+    void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    g_GlobalJobQueue = new (memory) JobQueue(count, kGlobalWorkerTempAllocatorSize, -1, 0, groupName, threadName);
+}
+
+void DestroyJobQueue()
+{
+    JobQueue* queue = g_GlobalJobQueue;
+    if (queue == nullptr)
+        return;
+    queue->Shutdown(JobQueue::kQuitNow);
+    g_GlobalJobQueue = nullptr;
+    queue->~JobQueue();
+    FreeMemory(queue, kMemJobScheduler);
+}
+
+JobQueue* GetJobQueue()
+{
+    return g_GlobalJobQueue;
+}
+
+bool IsJobQueueCreated()
+{
+    return g_GlobalJobQueue != nullptr;
+}
+
+int32_t GetJobQueueWorkerCount()
+{
+    return g_GlobalJobQueue != nullptr ? g_GlobalJobQueue->GetWorkerCount() : 0;
+}

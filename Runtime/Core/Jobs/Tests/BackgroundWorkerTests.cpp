@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+namespace
+{
+struct RequestLog
+{
+    std::vector<int> order;
+    BackgroundWorker* worker = nullptr;
+};
+
+struct Request
+{
+    RequestLog* log;
+    int id;
+};
+
+void RecordRequest(void* data)
+{
+    Request* request = static_cast<Request*>(data);
+    request->log->order.push_back(request->id);
+}
+
+// Queues request 99 while the requests are being processed.
+void RecordAndQueueAnother(void* data)
+{
+    static Request late{nullptr, 99};
+    Request* request = static_cast<Request*>(data);
+    RecordRequest(request);
+    late.log = request->log;
+    request->log->worker->QueueRequest(&RecordRequest, &late);
+}
+
+struct Gate
+{
+    std::atomic<int32_t> open{0};
+    std::atomic<int32_t> entered{0};
+    std::atomic<int32_t> left{0};
+};
+
+void BlockingJob(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->entered.fetch_add(1);
+    while (gate->open.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate->left.fetch_add(1);
+}
+
+void CountJob(void* counter)
+{
+    static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
+}
+} // namespace
+
+TEST(BackgroundWorker, RequestsRunInQueueOrderIncludingOnesQueuedMeanwhile)
+{
+    BackgroundWorker worker;
+    RequestLog log;
+    log.worker = &worker;
+    Request first{&log, 1};
+    Request second{&log, 2};
+    Request third{&log, 3};
+    worker.QueueRequest(&RecordRequest, &first);
+    worker.QueueRequest(&RecordAndQueueAnother, &second);
+    worker.QueueRequest(&RecordRequest, &third);
+    worker.ProcessRequests();
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 99}), log.order);
+    worker.ProcessRequests();
+    EXPECT_EQ(4u, log.order.size()) << "each request runs once";
+}
+
+TEST(BackgroundWorker, RequestsStillQueuedAtDestructionAreDropped)
+{
+    RequestLog log;
+    Request request{&log, 7};
+    {
+        BackgroundWorker worker;
+        for (int i = 0; i < 3; ++i)
+            worker.QueueRequest(&RecordRequest, &request);
+    }
+    EXPECT_TRUE(log.order.empty());
+}
+
+TEST(BackgroundWorker, BackgroundJobsRunAfterTheirDependencyAndAreSyncedAsUsual)
+{
+    CreateJobQueue("Test Job System", "Worker Thread", 2);
+    {
+        BackgroundWorker worker;
+        Gate gate;
+        JobFence global;
+        ScheduleJob(global, &BlockingJob, &gate);
+        std::atomic<int32_t> counter{0};
+        JobFence background = worker.ScheduleJobDepends(&CountJob, &counter, global);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(0, counter.load());
+        gate.open.store(1);
+        SyncFence(background);
+        EXPECT_EQ(1, counter.load());
+        EXPECT_TRUE(IsFenceDone(global));
+
+        // Requests posted from background work reach the main thread's step.
+        RequestLog log;
+        Request request{&log, 5};
+        struct Post
+        {
+            BackgroundWorker* worker;
+            Request* request;
+        } post{&worker, &request};
+        JobFence poster = worker.ScheduleJobDepends(
+            [](void* data) {
+                Post* p = static_cast<Post*>(data);
+                p->worker->QueueRequest(&RecordRequest, p->request);
+            },
+            &post, JobFence());
+        SyncFence(poster);
+        worker.ProcessRequests();
+        EXPECT_EQ((std::vector<int>{5}), log.order);
+    }
+    DestroyJobQueue();
+}
+
+TEST(BackgroundWorker, SixteenBlockingJobsKeepTheGlobalWorkersFree)
+{
+    CreateJobQueue("Test Job System", "Worker Thread", 2);
+    {
+        BackgroundWorker worker;
+        Gate gate;
+        JobFence blocked[BackgroundWorker::kWorkerCount];
+        for (JobFence& fence : blocked)
+            fence = worker.ScheduleJobDepends(&BlockingJob, &gate, JobFence());
+        while (gate.entered.load() < BackgroundWorker::kWorkerCount)
+            std::this_thread::yield();
+
+        std::atomic<int32_t> counter{0};
+        JobFence global;
+        ScheduleJobForEach(global, [](void* data, uint32_t) { CountJob(data); }, &counter, 64);
+        SyncFence(global);
+        EXPECT_EQ(64, counter.load());
+        EXPECT_EQ(0, gate.left.load());
+
+        gate.open.store(1);
+        for (JobFence& fence : blocked)
+            SyncFence(fence);
+        EXPECT_EQ(BackgroundWorker::kWorkerCount, gate.left.load());
+    }
+    DestroyJobQueue();
+}
+
+TEST(BackgroundWorker, RunsSixteenLowPriorityWorkersNamedBackgroundWorker)
+{
+    BackgroundWorker worker;
+    const JobQueue* queue = worker.GetQueue();
+    ASSERT_NE(nullptr, queue);
+    ASSERT_EQ(16, queue->GetWorkerCount());
+    EXPECT_STREQ("BackgroundWorker", queue->GetGroupName());
+    for (int32_t i = 0; i < queue->GetWorkerCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Thread* thread = queue->GetWorker(i);
+        ASSERT_NE(nullptr, thread);
+        EXPECT_STREQ("BackgroundWorker", thread->GetName());
+        EXPECT_EQ(kLowPriority, thread->GetPriority());
+        EXPECT_EQ(32768u, thread->GetTempAllocatorSize());
+    }
+    EXPECT_EQ(nullptr, queue->GetWorker(16));
+}
+
+TEST(BackgroundWorker, StopLetsQueuedWorkFinish)
+{
+    BackgroundWorker worker;
+    std::atomic<int32_t> counter{0};
+    for (int i = 0; i < 100; ++i)
+        worker.ScheduleJobDepends(&CountJob, &counter, JobFence());
+    worker.Stop();
+    EXPECT_EQ(100, counter.load());
+}
+
+TEST(JobSystem, StartUpCreatesTheQueueAndTheWorkerAndCleanUpRemovesThem)
+{
+    ASSERT_FALSE(IsJobQueueCreated());
+    ASSERT_EQ(nullptr, GetBackgroundWorker());
+    InitializeJobSystem();
+    ASSERT_TRUE(IsJobQueueCreated());
+    ASSERT_NE(nullptr, GetBackgroundWorker());
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    EXPECT_EQ(ClampJobQueueWorkerCount(-1, static_cast<int32_t>(online)), GetJobQueueWorkerCount());
+    EXPECT_STREQ("Quelt Job System", GetJobQueue()->GetGroupName());
+    EXPECT_EQ(BackgroundWorker::kWorkerCount, GetBackgroundWorker()->GetQueue()->GetWorkerCount());
+    for (int32_t i = 0; i < GetJobQueueWorkerCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Thread* thread = GetJobQueue()->GetWorker(i);
+        ASSERT_NE(nullptr, thread);
+        EXPECT_STREQ("Worker Thread", thread->GetName());
+        EXPECT_EQ(kNormalPriority, thread->GetPriority());
+        EXPECT_EQ(262144u, thread->GetTempAllocatorSize());
+    }
+
+    std::atomic<int32_t> counter{0};
+    JobFence fence;
+    ScheduleJob(fence, &CountJob, &counter);
+    JobFence background = GetBackgroundWorker()->ScheduleJobDepends(&CountJob, &counter, fence);
+    SyncFence(background);
+    SyncFence(fence);
+    EXPECT_EQ(2, counter.load());
+
+    StopJobSystemThreads();
+    EXPECT_EQ(JobQueue::kQuitNow, GetJobQueue()->GetQuitMode());
+    EXPECT_EQ(JobQueue::kQuitWhenIdle, GetBackgroundWorker()->GetQueue()->GetQuitMode());
+    CleanupJobSystem();
+    EXPECT_FALSE(IsJobQueueCreated());
+    EXPECT_EQ(nullptr, GetBackgroundWorker());
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+// Random dependency chains on private queues of 1, 2 and 8 workers, scheduled from the main
+// thread (which sleeps while it waits) and from a second thread (which spins and helps).
+
+namespace
+{
+#if defined(QUELT_TSAN)
+constexpr int kStressGroups = 150;
+#else
+constexpr int kStressGroups = 3000;
+#endif
+constexpr uint32_t kMaxIterations = 8;
+
+struct StressGroup
+{
+    std::atomic<int32_t> runs[kMaxIterations] = {};
+    std::atomic<int32_t> combines{0};
+    std::atomic<int32_t> done{0};
+    StressGroup* dependency = nullptr;
+    uint32_t iterations = 0;
+    std::atomic<int32_t> orderViolations{0};
+};
+
+void StressIteration(void* data, uint32_t index)
+{
+    StressGroup* group = static_cast<StressGroup*>(data);
+    if (group->dependency != nullptr && group->dependency->done.load() == 0)
+        group->orderViolations.fetch_add(1);
+    group->runs[index].fetch_add(1);
+}
+
+void StressCombine(void* data)
+{
+    StressGroup* group = static_cast<StressGroup*>(data);
+    for (uint32_t i = 0; i < group->iterations; ++i)
+    {
+        if (group->runs[i].load() != 1)
+            group->orderViolations.fetch_add(1);
+    }
+    group->combines.fetch_add(1);
+    group->done.store(1);
+}
+
+// Schedules `count` groups, each after a random earlier one (or none), and waits for some fences
+// along the way so that groups are reused while older fences are still held.
+void RunStressChains(JobQueue& queue, StressGroup* groups, JobFence* fences, int count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i)
+    {
+        StressGroup& group = groups[i];
+        group.iterations = 1 + random() % kMaxIterations;
+        JobFence dependsOn;
+        if (i > 0 && random() % 4 != 0)
+        {
+            const int dependency = i - 1 - static_cast<int>(random() % (i < 16 ? i : 16));
+            group.dependency = &groups[dependency];
+            dependsOn = fences[dependency];
+        }
+        const uint32_t mode = random() % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce;
+        fences[i] = queue.ScheduleForEachGroup(&StressIteration, &group, group.iterations, &StressCombine, dependsOn, mode);
+        if (random() % 8 == 0)
+        {
+            const int waited = static_cast<int>(random() % (i + 1));
+            queue.WaitForJobGroup(fences[waited].m_Group, fences[waited].m_Version);
+            EXPECT_TRUE(JobQueue::IsGroupDone(fences[waited].m_Group, fences[waited].m_Version));
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        queue.WaitForJobGroup(fences[i].m_Group, fences[i].m_Version);
+}
+
+void CheckStressGroups(const StressGroup* groups, const JobFence* fences, int count)
+{
+    int failures = 0;
+    for (int i = 0; i < count && failures < 5; ++i)
+    {
+        const StressGroup& group = groups[i];
+        bool ok = group.combines.load() == 1 && group.orderViolations.load() == 0 &&
+            JobQueue::IsGroupDone(fences[i].m_Group, fences[i].m_Version);
+        for (uint32_t j = 0; j < group.iterations; ++j)
+            ok = ok && group.runs[j].load() == 1;
+        if (!ok)
+        {
+            ++failures;
+            ADD_FAILURE() << "group " << i << ": combines " << group.combines.load() << ", violations "
+                          << group.orderViolations.load();
+        }
+    }
+}
+} // namespace
+
+TEST(JobQueueConcurrency, RandomDependencyChainsRunEveryJobExactlyOnce)
+{
+    for (const int32_t workers : {1, 2, 8})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobQueue queue(workers, 65536, -1, 0, "Stress Jobs", "Stress Worker");
+        std::vector<StressGroup> mainGroups(kStressGroups);
+        std::vector<StressGroup> otherGroups(kStressGroups);
+        std::vector<JobFence> mainFences(kStressGroups);
+        std::vector<JobFence> otherFences(kStressGroups);
+        std::thread other([&] { RunStressChains(queue, otherGroups.data(), otherFences.data(), kStressGroups, 7u + workers); });
+        RunStressChains(queue, mainGroups.data(), mainFences.data(), kStressGroups, 1u + workers);
+        other.join();
+        CheckStressGroups(mainGroups.data(), mainFences.data(), kStressGroups);
+        CheckStressGroups(otherGroups.data(), otherFences.data(), kStressGroups);
+        // Every fence stays done although its group has since served later uses.
+        queue.Shutdown(JobQueue::kQuitWhenIdle);
+    }
+}
+
+TEST(JobQueueConcurrency, QuitWhenIdleDrainsChainsQueuedBeforeShutdown)
+{
+    for (const int32_t workers : {1, 2, 8})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        JobQueue queue(workers, 65536, -1, 0, "Stress Jobs", "Stress Worker");
+        const int count = kStressGroups / 2;
+        std::vector<StressGroup> groups(count);
+        std::vector<JobFence> fences(count);
+        std::mt19937 random(42u + workers);
+        for (int i = 0; i < count; ++i)
+        {
+            groups[i].iterations = 1 + random() % kMaxIterations;
+            JobFence dependsOn;
+            if (i > 0)
+            {
+                groups[i].dependency = &groups[i - 1];
+                dependsOn = fences[i - 1];
+            }
+            fences[i] = queue.ScheduleForEachGroup(&StressIteration, &groups[i], groups[i].iterations, &StressCombine,
+                dependsOn, kJobScheduleDefault);
+        }
+        queue.Shutdown(JobQueue::kQuitWhenIdle);
+        CheckStressGroups(groups.data(), fences.data(), count);
+    }
+}

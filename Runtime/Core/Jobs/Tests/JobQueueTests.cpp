@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+
+namespace
+{
+// A private queue for one test. Zero workers make the order of events deterministic: only the
+// waiting thread runs jobs.
+struct TestJobQueue
+{
+    explicit TestJobQueue(int32_t workers) : queue(workers, 65536, -1, 0, "Test Jobs", "Test Worker") {}
+    // Groups that a waiter started while their node still sat in the pending queue are pooled by
+    // whoever dequeues them; do that here so no group is left behind.
+    ~TestJobQueue()
+    {
+        while (queue.ExecuteOneJob())
+        {
+        }
+    }
+    JobQueue queue;
+};
+
+void CountJob(void* counter)
+{
+    static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
+}
+
+struct OrderLog
+{
+    std::atomic<int32_t> next{0};
+    int32_t order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+struct OrderedJob
+{
+    OrderLog* log;
+    int32_t id;
+};
+
+void RecordOrderJob(void* data)
+{
+    OrderedJob* job = static_cast<OrderedJob*>(data);
+    job->log->order[job->id] = job->log->next.fetch_add(1);
+}
+
+JobFence CreateUnsubmittedGroup(JobQueue& queue, OrderedJob* job, const JobFence& dependsOn)
+{
+    JobGroup* group = queue.CreateJobGroup(1, dependsOn.m_Group, dependsOn.m_Version);
+    JobInfo* info = group->FirstJob();
+    info->m_Function = reinterpret_cast<void*>(&RecordOrderJob);
+    info->m_UserData = job;
+    return JobFence{group, group->LoadTag() + 2};
+}
+} // namespace
+
+TEST(JobQueue, WaitingOnAnEmptyFenceReturnsAtOnce)
+{
+    TestJobQueue test(0);
+    test.queue.WaitForJobGroup(nullptr, 0);
+    EXPECT_TRUE(JobQueue::IsGroupDone(nullptr, 0));
+}
+
+TEST(JobQueue, AFenceOfAReusedGroupIsDone)
+{
+    TestJobQueue test(0);
+    std::atomic<int32_t> counter{0};
+    // Ready at once: the group goes back to the pool as soon as its job has run (a pending
+    // group would wait for its node to be dequeued first).
+    const JobFence first = test.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleReadyAtOnce);
+    EXPECT_FALSE(JobQueue::IsGroupDone(first.m_Group, first.m_Version));
+    test.queue.WaitForJobGroup(first.m_Group, first.m_Version);
+    EXPECT_EQ(1, counter.load());
+
+    // The pool is last in, first out, so the next group is the same one at the next version.
+    const JobFence second = test.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleReadyAtOnce);
+    ASSERT_EQ(first.m_Group, second.m_Group);
+    EXPECT_EQ(first.m_Version + 2, second.m_Version);
+    EXPECT_TRUE(JobQueue::IsGroupDone(first.m_Group, first.m_Version));
+    EXPECT_FALSE(JobQueue::IsGroupDone(second.m_Group, second.m_Version));
+    test.queue.WaitForJobGroup(first.m_Group, first.m_Version);
+    EXPECT_EQ(1, counter.load()) << "waiting on the stale fence must not run the new use";
+    test.queue.WaitForJobGroup(second.m_Group, second.m_Version);
+    EXPECT_EQ(2, counter.load());
+}
+
+TEST(JobQueue, AWaitingThreadRunsTheJobsWhenNoWorkerTakesThem)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t mode;
+        bool fromMainThread;
+    };
+    const Row rows[] = {
+        {"pending, main thread (sleeps when nothing is ready)", kJobScheduleDefault, true},
+        {"ready at once, main thread", kJobScheduleReadyAtOnce, true},
+        {"pending, other thread (spins)", kJobScheduleDefault, false},
+        {"ready at once, other thread", kJobScheduleReadyAtOnce, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TestJobQueue test(0);
+        std::atomic<int32_t> counter{0};
+        auto body = [&] {
+            const JobFence fence = test.queue.ScheduleForEachGroup(
+                [](void* data, uint32_t) { CountJob(data); }, &counter, 10, nullptr, JobFence(), row.mode);
+            test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        };
+        if (row.fromMainThread)
+            body();
+        else
+            std::thread(body).join();
+        EXPECT_EQ(10, counter.load());
+    }
+}
+
+TEST(JobQueue, TheMainThreadSleepsUntilAWorkerCompletesTheGroup)
+{
+    ASSERT_TRUE(CurrentThread::IsMainThread());
+    TestJobQueue test(1);
+    std::atomic<int32_t> started{0};
+    std::atomic<int32_t> finished{0};
+    struct Data
+    {
+        std::atomic<int32_t>* started;
+        std::atomic<int32_t>* finished;
+    } data{&started, &finished};
+    const JobFence fence = test.queue.ScheduleGroup(
+        [](void* user) {
+            Data* d = static_cast<Data*>(user);
+            d->started->store(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            d->finished->store(1);
+        },
+        &data, JobFence(), kJobScheduleDefault);
+    while (started.load() == 0)
+        std::this_thread::yield();
+    test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+    EXPECT_EQ(1, finished.load());
+    EXPECT_TRUE(JobQueue::IsGroupDone(fence.m_Group, fence.m_Version));
+}
+
+TEST(JobQueue, SubmittingAGroupStartsTheUnsubmittedGroupsItDependsOn)
+{
+    for (const uint32_t mode : {uint32_t(kJobScheduleDefault), uint32_t(kJobScheduleReadyAtOnce)})
+    {
+        SCOPED_TRACE(mode);
+        TestJobQueue test(0);
+        OrderLog log;
+        OrderedJob first{&log, 0};
+        OrderedJob second{&log, 1};
+        OrderedJob third{&log, 2};
+        const JobFence a = CreateUnsubmittedGroup(test.queue, &first, JobFence());
+        const JobFence b = CreateUnsubmittedGroup(test.queue, &second, a);
+        JobGroup* c = test.queue.CreateJobGroup(1, b.m_Group, b.m_Version);
+        JobInfo* info = c->FirstJob();
+        info->m_Function = reinterpret_cast<void*>(&RecordOrderJob);
+        info->m_UserData = &third;
+        const JobFence fence = test.queue.SubmitGroup(c, mode);
+        test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        EXPECT_EQ(0, log.order[0]);
+        EXPECT_EQ(1, log.order[1]);
+        EXPECT_EQ(2, log.order[2]);
+        EXPECT_TRUE(JobQueue::IsGroupDone(a.m_Group, a.m_Version));
+        EXPECT_TRUE(JobQueue::IsGroupDone(b.m_Group, b.m_Version));
+    }
+}
+
+TEST(JobQueue, AGroupRunsOnlyAfterARunningDependencyCompletes)
+{
+    TestJobQueue test(2);
+    std::atomic<int32_t> gate{0};
+    std::atomic<int32_t> dependencyDone{0};
+    std::atomic<int32_t> dependentSawDone{-1};
+    struct Data
+    {
+        std::atomic<int32_t>* gate;
+        std::atomic<int32_t>* done;
+        std::atomic<int32_t>* saw;
+    } data{&gate, &dependencyDone, &dependentSawDone};
+    const JobFence dependency = test.queue.ScheduleGroup(
+        [](void* user) {
+            Data* d = static_cast<Data*>(user);
+            while (d->gate->load() == 0)
+                std::this_thread::yield();
+            d->done->store(1);
+        },
+        &data, JobFence(), kJobScheduleReadyAtOnce);
+    const JobFence dependent = test.queue.ScheduleGroup(
+        [](void* user) {
+            Data* d = static_cast<Data*>(user);
+            d->saw->store(d->done->load());
+        },
+        &data, dependency, kJobScheduleReadyAtOnce);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(-1, dependentSawDone.load());
+    gate.store(1);
+    test.queue.WaitForJobGroup(dependent.m_Group, dependent.m_Version);
+    EXPECT_EQ(1, dependentSawDone.load());
+}
+
+TEST(JobQueue, TheCompletionFunctionRunsOnceAfterAllJobsOnAThreadThatRanAJob)
+{
+    for (const int32_t workers : {0, 1, 4})
+    {
+        SCOPED_TRACE(workers);
+        TestJobQueue test(workers);
+        struct Data
+        {
+            std::atomic<int32_t> jobs{0};
+            std::atomic<int32_t> completions{0};
+            int32_t jobsSeenByCompletion = -1;
+            pthread_t jobThreads[64] = {};
+            pthread_t completionThread{};
+        } data;
+        const JobFence fence = test.queue.ScheduleForEachGroup(
+            [](void* user, uint32_t index) {
+                Data* d = static_cast<Data*>(user);
+                d->jobThreads[index] = pthread_self();
+                d->jobs.fetch_add(1);
+            },
+            &data, 64,
+            [](void* user) {
+                Data* d = static_cast<Data*>(user);
+                d->jobsSeenByCompletion = d->jobs.load();
+                d->completionThread = pthread_self();
+                d->completions.fetch_add(1);
+            },
+            JobFence(), kJobScheduleDefault);
+        test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        EXPECT_EQ(64, data.jobs.load());
+        EXPECT_EQ(1, data.completions.load());
+        EXPECT_EQ(64, data.jobsSeenByCompletion);
+        bool ranAJob = false;
+        for (const pthread_t thread : data.jobThreads)
+            ranAJob = ranAJob || pthread_equal(thread, data.completionThread);
+        EXPECT_TRUE(ranAJob) << "the completion runs where the last job finished";
+    }
+}
+
+TEST(JobQueue, AGroupWithoutJobsGivesTheEmptyFence)
+{
+    TestJobQueue test(0);
+    JobGroup* group = test.queue.CreateJobGroup(0, nullptr, 0);
+    ASSERT_NE(nullptr, group);
+    EXPECT_TRUE(test.queue.SubmitGroup(group, kJobScheduleDefault).IsEmpty());
+    EXPECT_TRUE(test.queue.ScheduleForEachGroup(nullptr, nullptr, 0, nullptr, JobFence(), 0).IsEmpty());
+}
+
+TEST(JobQueue, WarmPoolsAllocateNothingMore)
+{
+    // Without workers the two rounds take the same steps, so they need the same groups and jobs.
+    TestJobQueue test(0);
+    std::atomic<int32_t> counter{0};
+    auto round = [&] {
+        JobFence fences[8];
+        for (int i = 0; i < 8; ++i)
+            fences[i] = test.queue.ScheduleForEachGroup([](void* data, uint32_t) { CountJob(data); }, &counter, 16,
+                nullptr, i > 0 ? fences[i - 1] : JobFence(), i % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
+        for (JobFence& fence : fences)
+            test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        // Pending groups that the wait started go back to the pool when their node is dequeued.
+        while (test.queue.ExecuteOneJob())
+        {
+        }
+    };
+    round();
+    const JobPoolCounts warm = CountJobPools();
+    round();
+    const JobPoolCounts again = CountJobPools();
+    EXPECT_EQ(256, counter.load());
+    EXPECT_GE(warm.m_Jobs, 16);
+    EXPECT_GE(warm.m_Groups, 1);
+    EXPECT_EQ(warm.m_Groups, again.m_Groups);
+    EXPECT_EQ(warm.m_Jobs, again.m_Jobs);
+}
+
+TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
+{
+    for (const int32_t workers : {1, 2, 8})
+    {
+        SCOPED_TRACE(workers);
+        TestJobQueue test(workers);
+        std::atomic<int32_t> counter{0};
+        for (int i = 0; i < 200; ++i)
+            test.queue.ScheduleGroup(&CountJob, &counter, JobFence(), i % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
+        test.queue.Shutdown(JobQueue::kQuitWhenIdle);
+        EXPECT_EQ(200, counter.load());
+    }
+}
+
+TEST(JobQueue, QuitNowStopsTheWorkersAtTheirNextCheck)
+{
+    TestJobQueue test(1);
+    std::atomic<int32_t> counter{0};
+    std::atomic<int32_t> started{0};
+    struct Data
+    {
+        JobQueue* queue;
+        std::atomic<int32_t>* counter;
+        std::atomic<int32_t>* started;
+    } data{&test.queue, &counter, &started};
+    // The first job holds the only worker until the quit request is visible, so the worker's
+    // next check sees it and leaves the rest queued.
+    test.queue.ScheduleGroup(
+        [](void* user) {
+            Data* d = static_cast<Data*>(user);
+            d->started->store(1);
+            while (d->queue->GetQuitMode() != JobQueue::kQuitNow)
+                std::this_thread::yield();
+            d->counter->fetch_add(1);
+        },
+        &data, JobFence(), kJobScheduleDefault);
+    while (started.load() == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 50; ++i)
+        test.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
+    test.queue.Shutdown(JobQueue::kQuitNow);
+    EXPECT_EQ(1, counter.load());
+    test.queue.Shutdown(JobQueue::kQuitWhenIdle);
+    EXPECT_EQ(JobQueue::kQuitNow, test.queue.GetQuitMode()) << "a second Shutdown changes nothing";
+}
+
+TEST(JobQueue, DeletingAStoppedQueuePoolsTheGroupsLeftInItsPendingQueue)
+{
+    // Another queue keeps the shared pools alive, and three groups held at once warm them so
+    // that nothing below allocates and every group and job must come back.
+    TestJobQueue keeper(0);
+    std::atomic<int32_t> counter{0};
+    JobFence warm[3];
+    for (JobFence& fence : warm)
+        fence = keeper.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleReadyAtOnce);
+    for (const JobFence& fence : warm)
+        keeper.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+    ASSERT_EQ(3, counter.load());
+    const JobPoolCounts before = CountJobPools();
+
+    JobFence dropped;
+    {
+        JobQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+        // Run by the waiting thread: its node still sits in the pending queue with the flag.
+        const JobFence waited = queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
+        queue.WaitForJobGroup(waited.m_Group, waited.m_Version);
+        // Never started: the stop drops it.
+        dropped = queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
+        queue.Shutdown(JobQueue::kQuitNow);
+    }
+    EXPECT_EQ(4, counter.load()) << "the dropped job must not run";
+    EXPECT_TRUE(JobQueue::IsGroupDone(dropped.m_Group, dropped.m_Version));
+    const JobPoolCounts after = CountJobPools();
+    EXPECT_EQ(before.m_Groups, after.m_Groups);
+    EXPECT_EQ(before.m_Jobs, after.m_Jobs);
+}
+
+TEST(JobQueue, WorkerCountsAreClampedToOneThrough128)
+{
+    struct Row
+    {
+        int32_t requested;
+        int32_t online;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {-1, 1, 1},   // single processor: still one worker
+        {-1, 8, 7},   // one per processor beyond the first
+        {-1, 0, 1},   // an unknown count counts as one processor
+        {300, 8, 128},
+        {128, 8, 128},
+        {0, 8, 1},
+        {-5, 8, 1},
+        {3, 8, 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.requested << " on " << row.online);
+        EXPECT_EQ(row.expected, ClampJobQueueWorkerCount(row.requested, row.online));
+    }
+}
+
+TEST(JobQueue, TheGlobalQueueExistsFromCreateToDestroy)
+{
+    ASSERT_FALSE(IsJobQueueCreated());
+    EXPECT_EQ(0, GetJobQueueWorkerCount());
+    CreateJobQueue("Test Job System", "Worker Thread", 300);
+    ASSERT_TRUE(IsJobQueueCreated());
+    EXPECT_EQ(128, GetJobQueueWorkerCount());
+    EXPECT_STREQ("Test Job System", GetJobQueue()->GetGroupName());
+    DestroyJobQueue();
+    EXPECT_FALSE(IsJobQueueCreated());
+    EXPECT_EQ(nullptr, GetJobQueue());
+}
