@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 
 // Batched groups are linked through their pool nodes and carry the pending flag from the start,
@@ -56,11 +57,7 @@ void JobBatchDispatcher::ScheduleJobForEach(JobFence& fence, JobForEachFunction 
     JobQueue* queue = GetJobQueue();
     if (queue == nullptr)
     {
-        SyncFenceNoClear(dependsOn);
-        for (uint32_t i = 0; i < iterations; ++i)
-            function(userData, i);
-        if (combine != nullptr)
-            combine(userData);
+        RunJobForEachOnCallingThread(function, userData, iterations, combine, dependsOn);
         return;
     }
     if (iterations > kJobIndexMask + 1)

@@ -76,6 +76,16 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* user
     ScheduleJobForEachDepends(fence, function, userData, iterations, JobFence(), combine, flags);
 }
 
+void RunJobForEachOnCallingThread(JobForEachFunction function, void* userData, uint32_t iterations,
+    JobFunction combine, const JobFence& dependsOn)
+{
+    SyncFenceNoClear(dependsOn);
+    for (uint32_t i = 0; i < iterations; ++i)
+        function(userData, i);
+    if (combine != nullptr)
+        combine(userData);
+}
+
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, uint32_t iterations,
     const JobFence& dependsOn, JobFunction combine, uint32_t flags)
 {
@@ -85,11 +95,7 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, voi
     JobQueue* queue = GetJobQueue();
     if (queue == nullptr)
     {
-        SyncFenceNoClear(dependsOn);
-        for (uint32_t i = 0; i < iterations; ++i)
-            function(userData, i);
-        if (combine != nullptr)
-            combine(userData);
+        RunJobForEachOnCallingThread(function, userData, iterations, combine, dependsOn);
         return;
     }
     fence = queue->ScheduleForEachGroup(function, userData, iterations, combine, dependsOn, flags);

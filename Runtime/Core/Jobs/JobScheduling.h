@@ -25,6 +25,10 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* user
 /// ScheduleJobForEach after `dependsOn`.
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* userData, uint32_t iterations,
     const JobFence& dependsOn, JobFunction combine = nullptr, uint32_t flags = kJobScheduleDefault);
+/// Runs function(userData, i) for every i and then `combine` (may be null) on the calling thread once
+/// `dependsOn` is done: the work of a for-each job while no job queue exists.
+void RunJobForEachOnCallingThread(JobForEachFunction function, void* userData, uint32_t iterations,
+    JobFunction combine, const JobFence& dependsOn);
 /// One group of `count` jobs; count 0 returns at once without touching the fence.
 void ScheduleMultipleJobs(JobFence& fence, const JobDescription* jobs, uint32_t count,
     uint32_t flags = kJobScheduleDefault);

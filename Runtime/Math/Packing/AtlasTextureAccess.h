@@ -94,7 +94,7 @@ public:
     virtual bool IsFormatSupported(int32_t format) const = 0;
     /// Bytes of one width x height image of the format (0 for non-positive sizes).
     virtual size_t ComputeImageByteSize(int32_t width, int32_t height, int32_t format) const = 0;
-    /// The part of `view` at (x, y, width, height), clipped to it; empty when the view has no data.
+    /// The region of `view` at (x, y, width, height), clipped to it; empty when the view has no data.
     virtual AtlasImageView SubRect(const AtlasImageView& view, int32_t x, int32_t y, int32_t width, int32_t height) const = 0;
     /// Copies source into destination with format conversion; mode 0 for equal sizes, 2 to scale.
     virtual void BlitImage(const AtlasImageView& destination, const AtlasImageView& source, int32_t mode) const = 0;
