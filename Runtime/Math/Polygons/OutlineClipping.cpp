@@ -42,16 +42,16 @@ bool OutlineClippingSamePoint(const OutlineVertex& v, const Vector2f& p)
     return v.x == p.x && v.y == p.y;
 }
 
-// Whether segment a-b crosses an edge that survives the removal of vertex d by extension. The four
-// edges around d (PP-P, P-C, C-N, N-NN) are replaced by the new ones and are not tested: the new edge
-// P'-N' passes through C by construction, so it always touches C's own edges there.
-bool OutlineClippingCrossesSurvivingEdges(const Outline& outline, const Vector2f& a, const Vector2f& b, int32_t d)
+// Whether segment a-b crosses an outline edge other than the skippedCount edges starting at vertex
+// skippedFrom (wrapped). Edges that share an end with the segment touch it there by construction and
+// never count.
+bool OutlineClippingCrossesEdges(const Outline& outline, const Vector2f& a, const Vector2f& b, int32_t skippedFrom,
+    int32_t skippedCount)
 {
     const int32_t count = outline.GetVertexCount();
     for (int32_t k = 0; k < count; ++k)
     {
-        const int32_t fromRemoved = outline.WrapPosition(k - d + 2);
-        if (fromRemoved < 4)
+        if (outline.WrapPosition(k - skippedFrom) < skippedCount)
             continue;
         const OutlineVertex& start = outline.m_Vertices[static_cast<size_t>(k)];
         const OutlineVertex& end = outline.m_Vertices[static_cast<size_t>((k + 1) % count)];
@@ -250,19 +250,7 @@ int32_t Outline::FindCheapestVertex() const
 
 bool Outline::SegmentCrossesOutline(const Vector2f& a, const Vector2f& b) const
 {
-    const int32_t count = GetVertexCount();
-    for (int32_t k = 0; k < count; ++k)
-    {
-        const OutlineVertex& start = m_Vertices[static_cast<size_t>(k)];
-        const OutlineVertex& end = m_Vertices[static_cast<size_t>((k + 1) % count)];
-        // Edges that share an end with the segment touch it there by construction.
-        if (OutlineClippingSamePoint(start, a) || OutlineClippingSamePoint(end, b) || OutlineClippingSamePoint(start, b) ||
-            OutlineClippingSamePoint(end, a))
-            continue;
-        if (SegmentsIntersect2D(a, b, Vector2f(start.x, start.y), Vector2f(end.x, end.y)))
-            return true;
-    }
-    return false;
+    return OutlineClippingCrossesEdges(*this, a, b, 0, 0);
 }
 
 bool Outline::RemoveCheapestVertex()
@@ -292,13 +280,15 @@ bool Outline::RemoveCheapestVertex()
             const OutlineVertex& nn = VertexAt(d + 2);
             const Vector2f before(pp.x, pp.y);
             const Vector2f after(nn.x, nn.y);
-            const bool crossesBefore = OutlineClippingCrossesSurvivingEdges(*this, before, movedP, d);
-            const bool crossesMiddle = OutlineClippingCrossesSurvivingEdges(*this, movedP, movedN, d);
-            const bool crossesAfter = OutlineClippingCrossesSurvivingEdges(*this, movedN, after, d);
+            // The new edges are tested against the edges that survive the removal: the four around d
+            // (PP-P, P-C, C-N, N-NN) are replaced, and P'-N' passes through C by construction, so it
+            // always touches C's own edges there.
+            const bool crossesBefore = OutlineClippingCrossesEdges(*this, before, movedP, d - 2, 4);
+            const bool crossesMiddle = OutlineClippingCrossesEdges(*this, movedP, movedN, d - 2, 4);
+            const bool crossesAfter = OutlineClippingCrossesEdges(*this, movedN, after, d - 2, 4);
             // The two outer new edges are not adjacent either: with few vertices left they can meet.
-            const bool newEdgesMeet = before.x != after.x || before.y != after.y
-                                          ? SegmentsIntersect2D(before, movedP, movedN, after)
-                                          : false;
+            const bool newEdgesMeet =
+                (before.x != after.x || before.y != after.y) && SegmentsIntersect2D(before, movedP, movedN, after);
             if (crossesBefore || crossesMiddle || crossesAfter || newEdgesMeet)
             {
                 vertex.removalCost = -1.0f;
