@@ -3,47 +3,92 @@
 # Engine code is compiled into OBJECT libraries so that self-registering code (type records,
 # runtime initialisers, module registrations, the replaced operator new) is never dropped by the
 # linker: the player and the test runners link the objects themselves, not an archive.
+#
+# Every folder lists its sources the same way: quelt_folder() globs its *.cpp, Tests/*.cpp and
+# Benchmarks/*.cpp. A layer declares its module with quelt_module(), its test objects with
+# quelt_test_objects() and its runner with quelt_test_runner().
 
 # Tests ask for impossible amounts of memory on purpose: the sanitizer's allocator must answer
 # null as the C library does instead of stopping the process.
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
 
-# quelt_module(NAME SOURCES... [DEPENDS modules...] [LIBS libraries...])
+# A test that runs longer than this fails with its name instead of holding up the whole run.
+set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
+
+# Test sources are compiled in batches of this many files: most of a test file's compile time is
+# the test framework's headers and macros, which a batch pays once.
+set(QUELT_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together as one unit")
+
+# Engine sources are compiled in smaller batches: they are cheaper one by one, and a change to one
+# recompiles its whole batch.
+set(QUELT_SOURCE_BATCH_SIZE 4 CACHE STRING "Engine sources compiled together as one unit")
+
+# Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
+set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)
+
+# quelt_module(NAME [DEPENDS modules...] [LIBS libraries...]): a module without sources yet; its
+# folders add them with quelt_folder().
 function(quelt_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LIBS" ${ARGN})
-  add_library(${name} OBJECT ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  add_library(${name} OBJECT)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUELT_SOURCE_BATCH_SIZE})
   quelt_project_warnings(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
+  # Objects of an object library reach only a target that links it directly, so a program built on
+  # this module links every module below it too: remember them.
+  set(modules ${name})
+  foreach(dependency ${ARG_DEPENDS})
+    get_target_property(below ${dependency} QUELT_MODULES)
+    list(APPEND modules ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  set_target_properties(${name} PROPERTIES QUELT_MODULES "${modules}")
 endfunction()
 
-# quelt_module_tests(RUNNER SOURCES...): adds a module's test sources to the object library of a
-# layer's test runner, so that each layer links one test executable.
-function(quelt_module_tests runner)
+# quelt_test_objects(RUNNER): the object library that collects a layer's test sources, so that each
+# layer links one test executable. Test objects carry line tables only (-g1): enough for a
+# failure's stack trace, a fraction of full debug information's compile time.
+function(quelt_test_objects runner)
   if(NOT QUELT_BUILD_TESTS)
     return()
   endif()
-  if(NOT TARGET ${runner}Objects)
-    add_library(${runner}Objects OBJECT)
-    target_link_libraries(${runner}Objects PUBLIC GTest::gtest GTest::gmock)
-    quelt_project_warnings(${runner}Objects)
-  endif()
-  target_sources(${runner}Objects PRIVATE ${ARGN})
+  add_library(${runner}Objects OBJECT)
+  target_link_libraries(${runner}Objects PUBLIC GTest::gtest)
+  target_include_directories(${runner}Objects PRIVATE ${PROJECT_SOURCE_DIR})
+  # In a batch each test file is an included file, where the compiler warns about every fixture in
+  # an anonymous namespace; within one test runner that is what such a fixture is for.
+  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -Wno-subobject-linkage)
+  set_target_properties(${runner}Objects PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUELT_TEST_BATCH_SIZE})
+  quelt_project_warnings(${runner}Objects)
 endfunction()
 
 # quelt_test_runner(RUNNER MODULES...): links a layer's test objects with the test main (which
 # starts the engine core as a real process does) and the engine modules they test, and registers
-# every test case with ctest.
+# every test case with ctest under the time limit.
 function(quelt_test_runner runner)
   if(NOT QUELT_BUILD_TESTS)
     return()
   endif()
-  add_executable(${runner} ${PROJECT_SOURCE_DIR}/Tests/TestMain.cpp)
+  if(NOT TARGET ${runner}Objects)
+    message(FATAL_ERROR "quelt_test_runner(${runner}): the layer declares no test objects")
+  endif()
+  add_executable(${runner})
   quelt_project_warnings(${runner})
-  target_link_libraries(${runner} PRIVATE ${runner}Objects ${ARGN})
+  target_link_libraries(${runner} PRIVATE QueltTestSupport ${runner}Objects ${ARGN})
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
   gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}")
+    PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}" TIMEOUT ${QUELT_TEST_TIMEOUT})
+endfunction()
+
+# quelt_test_program(NAME SOURCES...): a program the tests start, placed where TestProgramPath()
+# finds it and built whenever the tests are.
+function(quelt_test_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUELT_TEST_PROGRAM_DIR})
+  quelt_project_warnings(${name})
 endfunction()
 
 # quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program.
@@ -58,49 +103,36 @@ function(quelt_benchmark name)
 endfunction()
 
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a
-# module, its Tests/*.cpp to the layer's test runner and its Benchmarks/*.cpp to one benchmark
+# module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one benchmark
 # program named after the folder. The lists are globbed with CONFIGURE_DEPENDS so that a new file
-# is picked up by the next build.
+# is picked up by the next build. A folder with none of the three is a mistake in the build.
 function(quelt_folder module runner)
   cmake_parse_arguments(ARG "" "" "TEST_LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
   file(GLOB benchmarks CONFIGURE_DEPENDS ${dir}/Benchmarks/*.cpp)
+  if(NOT sources AND NOT tests AND NOT benchmarks)
+    message(FATAL_ERROR "quelt_folder(${module}): ${dir} has no sources, tests or benchmarks")
+  endif()
+  if(NOT TARGET ${module})
+    message(FATAL_ERROR "quelt_folder(${module}): no such module; declare it with quelt_module()")
+  endif()
   if(sources)
     target_sources(${module} PRIVATE ${sources})
   endif()
   if(tests AND QUELT_BUILD_TESTS)
-    quelt_module_tests(${runner} ${tests})
+    if(NOT TARGET ${runner}Objects)
+      message(FATAL_ERROR "quelt_folder(${module}): the layer declares no ${runner} test objects")
+    endif()
+    target_sources(${runner}Objects PRIVATE ${tests})
     if(ARG_TEST_LIBS)
       target_link_libraries(${runner}Objects PUBLIC ${ARG_TEST_LIBS})
     endif()
   endif()
   if(benchmarks)
     get_filename_component(folder ${dir} NAME)
-    quelt_benchmark(${folder}Benchmarks SOURCES ${benchmarks} MODULES ${module} ${ARG_TEST_LIBS})
-  endif()
-endfunction()
-
-# quelt_globbed_module(NAME RUNNER DEPENDS modules...): a module made of the current folder's
-# *.cpp, its Tests/*.cpp run by RUNNER and its Benchmarks/*.cpp in one program NAMEBenchmarks
-# (NAME without its "Quelt" prefix). Nothing is made while the folder has no sources yet.
-function(quelt_globbed_module name runner)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
-  file(GLOB benchmarks CONFIGURE_DEPENDS ${dir}/Benchmarks/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  quelt_module(${name} SOURCES ${sources} DEPENDS ${ARG_DEPENDS})
-  if(tests)
-    quelt_module_tests(${runner} ${tests})
-    quelt_test_runner(${runner} ${name} ${ARG_DEPENDS})
-  endif()
-  if(benchmarks)
-    string(REGEX REPLACE "^Quelt" "" shortName ${name})
-    quelt_benchmark(${shortName}Benchmarks SOURCES ${benchmarks} MODULES ${name} ${ARG_DEPENDS})
+    get_target_property(modules ${module} QUELT_MODULES)
+    quelt_benchmark(${folder}Benchmarks SOURCES ${benchmarks} MODULES ${modules} ${ARG_TEST_LIBS})
   endif()
 endfunction()

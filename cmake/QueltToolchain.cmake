@@ -18,10 +18,15 @@ endif()
 # containers rely on. No -march=native: the binary must run on any x86-64 machine.
 add_compile_options(-ffp-contract=off -fno-fast-math -mcx16 -fno-strict-aliasing)
 
+# The compiler cache is shared by every checkout: paths under the source tree are hashed relative
+# to it and the build folder is left out of the hash, so a clone of the same commit in another
+# folder (as CI makes) finds the objects an earlier build left.
 find_program(QUELT_CCACHE ccache)
-if(QUELT_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${QUELT_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${QUELT_CCACHE}")
+find_program(QUELT_ENV env)
+if(QUELT_CCACHE AND QUELT_ENV)
+  set(launcher "${QUELT_ENV};CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1;${QUELT_CCACHE}")
+  set(CMAKE_C_COMPILER_LAUNCHER "${launcher}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${launcher}")
 endif()
 
 find_program(QUELT_MOLD mold)

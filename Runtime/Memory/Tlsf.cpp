@@ -46,7 +46,10 @@ constexpr size_t kAlignmentGapMinimum = kSplitMinimum;
 
 static_assert(kFirstLevelCount == 25, "the 64-bit configuration has 25 first-level classes");
 static_assert(kSmallBlockSize == 256, "blocks below 256 bytes share the first class");
+} // namespace
 
+// The control structure holds pointers to blocks, so the block type has the namespace's linkage,
+// not a file-local one.
 struct Block
 {
     size_t sizeWord;
@@ -57,7 +60,6 @@ struct Block
 static_assert(sizeof(Block) == kBlockOverhead + 2 * sizeof(void*));
 static_assert(kMinimumBlockSize == 2 * sizeof(void*) + sizeof(void*),
     "a free block holds two links and the previous-physical slot of its successor");
-} // namespace
 
 struct Control
 {

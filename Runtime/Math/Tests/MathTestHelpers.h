@@ -13,6 +13,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+/// Non-finite inputs for the edge-case rows of the math and geometry tests.
+inline const float kTestNaN = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float kTestInfinity = std::numeric_limits<float>::infinity();
+
 namespace MathTestHelpersDetail
 {
 template<typename Component>

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Jobs/Tests/CountJob.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -56,11 +57,6 @@ void BlockingJob(void* data)
     while (gate->open.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     gate->left.fetch_add(1);
-}
-
-void CountJob(void* counter)
-{
-    static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
 }
 } // namespace
 

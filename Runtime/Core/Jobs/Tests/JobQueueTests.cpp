@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/Tests/CountJob.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 
 namespace
@@ -25,11 +26,6 @@ struct TestJobQueue
     }
     JobQueue queue;
 };
-
-void CountJob(void* counter)
-{
-    static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
-}
 
 struct OrderLog
 {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(QUELT_LOG_OUTPUT_PROGRAM) && defined(QUELT_LOG_GOLDEN_FOLDER)
+#include "Tests/TestPaths.h"
 
 extern char** environ;
 
@@ -29,7 +29,7 @@ std::string ReadLogOutputTestFile(const std::string& path)
 
 std::string ReadLogOutputGolden(const char* name)
 {
-    return ReadLogOutputTestFile(std::string(QUELT_LOG_GOLDEN_FOLDER) + "/" + name);
+    return ReadLogOutputTestFile(TestSourcePath(std::string("Runtime/Core/Logging/Tests/Golden/") + name));
 }
 
 struct LogOutputRun
@@ -49,7 +49,7 @@ LogOutputRun RunLogOutputProgram(const std::vector<std::string>& arguments)
         return run;
 
     std::vector<std::string> texts;
-    texts.push_back(QUELT_LOG_OUTPUT_PROGRAM);
+    texts.push_back(TestProgramPath("LogOutputProgram"));
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> vector;
     for (std::string& text : texts)
@@ -260,5 +260,3 @@ TEST_F(LogOutputProgramTest, FullStackTracesPutANativeTraceBetweenEachMessageAnd
         cleaned.size());
     EXPECT_GT(afterAssert, std::string("An error\n\nA warning\n\nAssertion failed: An assert\n").size());
 }
-
-#endif

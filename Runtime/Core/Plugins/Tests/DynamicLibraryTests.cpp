@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -23,40 +24,37 @@ bool IsLibraryMapped(const char* path)
     dlclose(handle);
     return true;
 }
+
+std::string TestPluginPath()
+{
+    return TestProgramPath("libQueltTestPlugin.so");
+}
 } // namespace
 
 TEST(DynamicLibrary, LoadingTheSameNameTwiceOpensItOnceAndGivesTheSameHandle)
 {
-#ifndef QUELT_TEST_PLUGIN_PATH
-    GTEST_SKIP() << "the test plug-in is not built";
-#else
     // The plug-in is mapped only while someone holds it open: one unload after two requests
     // unmaps it only if the second request did not open it again.
-    void* first = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
-    void* second = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    void* first = FindOrLoadDynamicLibrary(TestPluginPath().c_str());
+    void* second = FindOrLoadDynamicLibrary(TestPluginPath().c_str());
     ASSERT_NE(first, nullptr) << dlerror();
     EXPECT_EQ(second, first);
     UnloadDynamicLibrary(first);
-    EXPECT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
-#endif
+    EXPECT_FALSE(IsLibraryMapped(TestPluginPath().c_str()));
 }
 
 TEST(DynamicLibrary, UnloadingAndLoadingTheSameNameAgainOpensTheLibraryAgain)
 {
-#ifndef QUELT_TEST_PLUGIN_PATH
-    GTEST_SKIP() << "the test plug-in is not built";
-#else
-    void* handle = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    void* handle = FindOrLoadDynamicLibrary(TestPluginPath().c_str());
     ASSERT_NE(handle, nullptr);
     UnloadDynamicLibrary(handle);
-    ASSERT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+    ASSERT_FALSE(IsLibraryMapped(TestPluginPath().c_str()));
 
-    void* reopened = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    void* reopened = FindOrLoadDynamicLibrary(TestPluginPath().c_str());
     ASSERT_NE(reopened, nullptr);
-    EXPECT_TRUE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
+    EXPECT_TRUE(IsLibraryMapped(TestPluginPath().c_str()));
     UnloadDynamicLibrary(reopened);
-    EXPECT_FALSE(IsLibraryMapped(QUELT_TEST_PLUGIN_PATH));
-#endif
+    EXPECT_FALSE(IsLibraryMapped(TestPluginPath().c_str()));
 }
 
 TEST(DynamicLibrary, UnloadingAnUnknownHandleDoesNothing)
@@ -81,22 +79,18 @@ TEST(DynamicLibrary, ALibraryThatCannotBeOpenedGivesNullWithoutAMessage)
 
 TEST(DynamicLibrary, AFailedLoadIsNotRememberedSoALaterRequestOpensTheLibraryOnceItExists)
 {
-#ifndef QUELT_TEST_PLUGIN_PATH
-    GTEST_SKIP() << "the test plug-in is not built";
-#else
     char directory[] = "/tmp/QueltDynamicLibraryXXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::filesystem::path path = std::filesystem::path(directory) / "libQueltLateArrival.so";
 
     EXPECT_EQ(FindOrLoadDynamicLibrary(path.c_str()), nullptr);
     std::error_code error;
-    ASSERT_TRUE(std::filesystem::copy_file(QUELT_TEST_PLUGIN_PATH, path, error)) << error.message();
+    ASSERT_TRUE(std::filesystem::copy_file(TestPluginPath().c_str(), path, error)) << error.message();
     void* handle = FindOrLoadDynamicLibrary(path.c_str());
     EXPECT_NE(handle, nullptr) << dlerror();
     if (handle != nullptr)
         UnloadDynamicLibrary(handle);
     std::filesystem::remove_all(directory, error);
-#endif
 }
 
 TEST(DynamicLibrary, AFoundSymbolIsTheLoadersAddressAndIsNotReported)

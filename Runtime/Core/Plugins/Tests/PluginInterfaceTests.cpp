@@ -12,6 +12,7 @@
 #include "Runtime/Core/Plugins/PluginGraphicsEvents.h"
 #include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -135,10 +136,7 @@ TEST_F(PluginInterfaceTest, TheProcessWideEventIDRangeAdvancesByTheReservedCount
 
 TEST_F(PluginInterfaceTest, ALoadedPluginFindsTheGraphicsInterfaceAndHearsDeviceEvents)
 {
-#ifndef QUELT_TEST_PLUGIN_PATH
-    GTEST_SKIP() << "the test plug-in is not built";
-#else
-    void* library = FindOrLoadDynamicLibrary(QUELT_TEST_PLUGIN_PATH);
+    void* library = FindOrLoadDynamicLibrary(TestProgramPath("libQueltTestPlugin.so").c_str());
     ASSERT_NE(library, nullptr);
     auto load = reinterpret_cast<QueltPluginLoadFunction>(LoadDynamicLibrarySymbol(library, QUELT_PLUGIN_LOAD_NAME));
     auto shutdown = reinterpret_cast<void (*)()>(LoadDynamicLibrarySymbol(library, "QueltTestPluginShutdown"));
@@ -161,7 +159,6 @@ TEST_F(PluginInterfaceTest, ALoadedPluginFindsTheGraphicsInterfaceAndHearsDevice
     GetCallbackRegistry().gfxDeviceEvent.Invoke(6);
     EXPECT_EQ(lastEvent(), 5);
     UnloadDynamicLibrary(library);
-#endif
 }
 
 namespace

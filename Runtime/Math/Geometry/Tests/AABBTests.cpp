@@ -16,9 +16,6 @@
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 bool SameBits(const Vector3f& a, const Vector3f& b)
 {
     return std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
@@ -75,12 +72,12 @@ TEST(AABB, NanCoordinateIsLeftUnclampedAndAddsNothing)
 {
     Vector3f closest;
     float sqrDistance = -1.0f;
-    kUnitTestBox.GetClosestPoint(Vector3f(kNaN, 6.0f, 2.0f), closest, sqrDistance);
+    kUnitTestBox.GetClosestPoint(Vector3f(kTestNaN, 6.0f, 2.0f), closest, sqrDistance);
     EXPECT_TRUE(std::isnan(closest.x));
     EXPECT_EQ(closest.y, 4.0f);
     EXPECT_EQ(closest.z, 2.0f);
     EXPECT_EQ(sqrDistance, 4.0f);
-    EXPECT_EQ(kUnitTestBox.SqrDistance(Vector3f(kNaN, 6.0f, 2.0f)), 4.0f);
+    EXPECT_EQ(kUnitTestBox.SqrDistance(Vector3f(kTestNaN, 6.0f, 2.0f)), 4.0f);
 }
 
 TEST(AABB, SqrDistanceAgreesWithClosestPointOverRandomPoints)
@@ -120,7 +117,7 @@ TEST(AABB, ContainsIncludesBothBounds)
         {"just above the +z face", {1.0f, 2.0f, above6}, false},
         {"far outside on y", {1.0f, 40.0f, 3.0f}, false},
         // Neither rejecting comparison holds for a NaN.
-        {"NaN coordinate", {kNaN, 2.0f, 3.0f}, true},
+        {"NaN coordinate", {kTestNaN, 2.0f, 3.0f}, true},
     };
     const MinMaxAABB minMax(kUnitTestBox);
     for (const Row& row : rows)
@@ -179,8 +176,8 @@ TEST(AABB, TheTwoFloatFormsNumberTheirCornersDifferently)
 TEST(MinMaxAABB, EmptyBoxGrowsToTheFirstPointAndConvertsToCentreAndExtent)
 {
     MinMaxAABB box;
-    EXPECT_EQ(box.m_Min, Vector3f(kInf, kInf, kInf));
-    EXPECT_EQ(box.m_Max, Vector3f(-kInf, -kInf, -kInf));
+    EXPECT_EQ(box.m_Min, Vector3f(kTestInfinity, kTestInfinity, kTestInfinity));
+    EXPECT_EQ(box.m_Max, Vector3f(-kTestInfinity, -kTestInfinity, -kTestInfinity));
     EXPECT_FALSE(box.IsValid());
 
     box.Encapsulate(Vector3f(1.0f, -2.0f, 3.0f));
@@ -333,7 +330,7 @@ TEST(CalculateBoundsOfPoints, NoPointsGiveZeroCentreAndInfiniteExtent)
         AABB box(Vector3f(7, 7, 7), Vector3f(7, 7, 7));
         CalculateBoundsOfPoints(box, Matrix4x4f::identity, row.points, row.count);
         EXPECT_EQ(box.m_Center, Vector3f(0.0f, 0.0f, 0.0f));
-        EXPECT_EQ(box.m_Extent, Vector3f(kInf, kInf, kInf));
+        EXPECT_EQ(box.m_Extent, Vector3f(kTestInfinity, kTestInfinity, kTestInfinity));
     }
 }
 

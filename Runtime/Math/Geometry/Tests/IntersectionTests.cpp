@@ -14,13 +14,11 @@
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Tests/MathTestHelpers.h"
 #include "Runtime/Math/Vector3.h"
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
-
 // The six faces of the cube from -1 to 1, normals inward: left, right, bottom, top, near, far.
 const Plane kCubePlanes[6] = {
     Plane(1, 0, 0, 1), Plane(-1, 0, 0, 1), Plane(0, 1, 0, 1), Plane(0, -1, 0, 1), Plane(0, 0, 1, 1), Plane(0, 0, -1, 1),
@@ -127,7 +125,7 @@ TEST(BoxIntersection, StrictAndInclusiveFormsDifferOnlyForTouchingBoxes)
         {"sharing a corner, order swapped", Box(2, -2, 2, 1, 1, 1), Box(0, 0, 0, 1, 1, 1), false, true},
         {"apart on z only", Box(0, 0, 0, 1, 1, 1), Box(0, 0, 2.5f, 1, 1, 1), false, false},
         {"one inside the other", Box(0, 0, 0, 5, 5, 5), Box(1, -1, 1, 1, 1, 1), true, true},
-        {"NaN centre", Box(kNaN, 0, 0, 1, 1, 1), Box(0, 0, 0, 1, 1, 1), false, false},
+        {"NaN centre", Box(kTestNaN, 0, 0, 1, 1, 1), Box(0, 0, 0, 1, 1, 1), false, false},
     };
     for (const Row& row : rows)
     {
@@ -151,8 +149,8 @@ TEST(BoxIntersection, MinMaxTestIsInclusiveAndANaNBoundSeparatesNothing)
         {"sharing a face", MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), MinMaxAABB(Vector3f(1, 0, 0), Vector3f(2, 1, 1)), true},
         {"apart on y", MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), MinMaxAABB(Vector3f(0, 1.5f, 0), Vector3f(1, 2, 1)), false},
         {"apart on z, b below a", MinMaxAABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), MinMaxAABB(Vector3f(0, 0, -3), Vector3f(1, 1, -2)), false},
-        {"NaN bounds on x", MinMaxAABB(Vector3f(kNaN, 0, 0), Vector3f(kNaN, 1, 1)), MinMaxAABB(Vector3f(5, 0, 0), Vector3f(6, 1, 1)), true},
-        {"NaN bounds on x, apart on y", MinMaxAABB(Vector3f(kNaN, 0, 0), Vector3f(kNaN, 1, 1)), MinMaxAABB(Vector3f(5, 2, 0), Vector3f(6, 3, 1)), false},
+        {"NaN bounds on x", MinMaxAABB(Vector3f(kTestNaN, 0, 0), Vector3f(kTestNaN, 1, 1)), MinMaxAABB(Vector3f(5, 0, 0), Vector3f(6, 1, 1)), true},
+        {"NaN bounds on x, apart on y", MinMaxAABB(Vector3f(kTestNaN, 0, 0), Vector3f(kTestNaN, 1, 1)), MinMaxAABB(Vector3f(5, 2, 0), Vector3f(6, 3, 1)), false},
     };
     for (const Row& row : rows)
     {
@@ -198,7 +196,7 @@ TEST(SphereIntersection, StrictAndInclusiveFormsDifferOnlyForTouchingShapes)
         {"apart", Sphere(Vector3f(0, 0, 0), 1), Sphere(Vector3f(0, 0, 3.5f), 2), false, false},
         {"concentric", Sphere(Vector3f(1, 1, 1), 0.5f), Sphere(Vector3f(1, 1, 1), 2), true, true},
         {"two points at the same place", Sphere(Vector3f(1, 1, 1), 0), Sphere(Vector3f(1, 1, 1), 0), false, true},
-        {"NaN radius", Sphere(Vector3f(0, 0, 0), kNaN), Sphere(Vector3f(0, 0, 0), 1), false, false},
+        {"NaN radius", Sphere(Vector3f(0, 0, 0), kTestNaN), Sphere(Vector3f(0, 0, 0), 1), false, false},
     };
     for (const SphereRow& row : sphereRows)
     {
@@ -246,8 +244,8 @@ TEST(PlaneCulling, ABoxIsCulledOnlyWhenEntirelyBehindSomePlane)
         {"outside the near plane only", Box(0, 0, -3, 1, 1, 1), false},
         {"outside the far plane only", Box(0, 0, 3, 1, 1, 1), false},
         {"larger than the cube", Box(0, 0, 0, 10, 10, 10), true},
-        {"NaN centre passes", Box(kNaN, 5, 5, 1, 1, 1), true},
-        {"infinite extent passes", Box(50, 50, 50, kInf, 1, 1), true},
+        {"NaN centre passes", Box(kTestNaN, 5, 5, 1, 1, 1), true},
+        {"infinite extent passes", Box(50, 50, 50, kTestInfinity, 1, 1), true},
     };
     for (const Row& row : rows)
     {
@@ -480,7 +478,7 @@ TEST(PlaneCulling, SphereAgainstBlocksIsStrictAtTheRadius)
         {"just outside the right plane", Sphere(Vector3f(3, 0, 0), 1.875f), false},
         {"behind the far plane only", Sphere(Vector3f(0, 0, -4), 2), false},
         {"radius 0 on a plane", Sphere(Vector3f(0, 1, 0), 0), true},
-        {"NaN centre passes", Sphere(Vector3f(kNaN, 0, 0), 1), true},
+        {"NaN centre passes", Sphere(Vector3f(kTestNaN, 0, 0), 1), true},
     };
     for (const Row& row : rows)
     {

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "Tests/TestPaths.h"
+
 /// The path of a file in this folder's Data/.
 inline std::string CompressionTestDataPath(const char* name)
 {
-    const std::string thisFile = __FILE__;
-    return thisFile.substr(0, thisFile.find_last_of('/') + 1) + "Data/" + name;
+    return TestSourcePath(std::string("Runtime/Memory/Compression/Tests/Data/") + name);
 }
 
 /// The file's bytes; `found` tells whether it could be opened.

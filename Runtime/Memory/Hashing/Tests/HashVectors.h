@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Tests/TestPaths.h"
+
 /// One "[title]" section and its rows.
 struct HashVectorSection
 {
@@ -19,8 +21,7 @@ struct HashVectorSection
 /// Every section of the file; empty when it cannot be read.
 inline std::vector<HashVectorSection> LoadHashVectorSections()
 {
-    const std::string thisFile = __FILE__;
-    std::ifstream file(thisFile.substr(0, thisFile.find_last_of('/') + 1) + "Data/hash-vectors.txt");
+    std::ifstream file(TestSourcePath("Runtime/Memory/Hashing/Tests/Data/hash-vectors.txt"));
     std::vector<HashVectorSection> sections;
     std::string line;
     while (std::getline(file, line))

@@ -1,4 +1,4 @@
-#include "Runtime/Math/OpenConsoleFile.h"
+#include "Runtime/Core/Logging/OpenConsoleFile.h"
 
 #include "Runtime/Core/Logging/LogFilePath.h"
 #include "Runtime/Core/Services/ApplicationLauncher.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging/LogFilePath.h"
 #include "Runtime/Core/Services/ApplicationLauncher.h"
-#include "Runtime/Math/OpenConsoleFile.h"
+#include "Runtime/Core/Logging/OpenConsoleFile.h"
 
 namespace
 {

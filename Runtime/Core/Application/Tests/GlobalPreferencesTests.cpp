@@ -9,7 +9,7 @@
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Utilities/GlobalPreferences.h"
+#include "Runtime/Core/Application/GlobalPreferences.h"
 
 namespace
 {

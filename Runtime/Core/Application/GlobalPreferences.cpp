@@ -1,4 +1,4 @@
-#include "Runtime/Memory/Utilities/GlobalPreferences.h"
+#include "Runtime/Core/Application/GlobalPreferences.h"
 
 #include <cerrno>
 #include <cstdio>

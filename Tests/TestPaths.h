@@ -1,0 +1,11 @@
+#pragma once
+// Test helper: where tests find their data files and the helper programs the build made for them.
+// The two folders are compiled into TestPaths.cpp alone, so every other test object is the same in
+// any checkout of a commit and the compiler cache can share it between checkouts.
+#include <string>
+
+/// Absolute path of a file of the source tree, given relative to its root ("Runtime/...").
+std::string TestSourcePath(const std::string& relative);
+
+/// Absolute path of a program or plug-in the build made for the tests, by its file name.
+std::string TestProgramPath(const std::string& fileName);
