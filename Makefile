@@ -3,6 +3,7 @@
 #   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
+#   make layering       check every include against the layering matrix (scripts/layering.txt)
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
@@ -10,10 +11,13 @@ SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test build-sanitize test-sanitize build-tsan test-tsan clean
+.PHONY: deps layering build test build-sanitize test-sanitize build-tsan test-tsan clean
 
 deps:
 	@scripts/install-deps.sh
+
+layering: deps
+	@python3 scripts/check-layering.py
 
 $(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
@@ -21,7 +25,9 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The layering check runs first: a wrong-way include fails before minutes of building.
+test: layering
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 $(SANITIZE_DIR)/build.ninja: | deps

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake ninja-build ccache mold git
+  g++ make cmake ninja-build ccache mold git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libunwind-dev
   liblz4-dev liblzma-dev libglu1-mesa-dev

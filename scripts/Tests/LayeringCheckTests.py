@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The layering check passes today's tree and names the broken rule in a scratch copy of it."""
+import importlib.util
+import os
+import shutil
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TREE = os.path.dirname(os.path.dirname(HERE))
+
+spec = importlib.util.spec_from_file_location("check_layering", os.path.join(TREE, "scripts", "check-layering.py"))
+check_layering = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layering)
+
+
+class LayeringCheckTests(unittest.TestCase):
+    def test_todays_tree_keeps_to_the_matrix(self):
+        self.assertEqual(check_layering.check(TREE), [])
+
+    def test_a_wrong_way_include_in_a_scratch_copy_fails_with_its_file_line_and_rule(self):
+        memory_rule = "module Runtime/Memory may include only Runtime/Core/Threads/Mutex.h"
+        cases = [
+            # (file to write, include line, the text the report must hold; None: no report)
+            ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Math/Vector3.h"',
+             "Runtime/Memory/Scratch.cpp:2: includes Runtime/Math/Vector3.h (Runtime/Math), but " + memory_rule),
+            ("Runtime/Memory/Scratch.cpp", '#include "../Math/Vector3.h"',
+             "includes Runtime/Math/Vector3.h (Runtime/Math)"),
+            ("Runtime/Math/Scratch.cpp", '#include "Platform/Linux/LaunchApplication.h"',
+             "but module Runtime/Math may include only Runtime/Memory, Runtime/Core/Logging/LogEntry.h"),
+            ("Runtime/Core/Scratch.cpp", '#include "Runtime/Math/Vector3.h"', "module Runtime/Core may include only"),
+            # The log capture is a test helper: engine code of Memory may not use it, its tests may.
+            ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Core/Logging/Tests/LogCapture.h"', memory_rule),
+            ("Runtime/Memory/Tests/Scratch.cpp", '#include "Runtime/Core/Logging/Tests/LogCapture.h"', None),
+            ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Core/Threads/Mutex.h"', None),
+            ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Core/Jobs/JobQueue.h"', memory_rule),
+            ("Runtime/Memory/Scratch.cpp", '#include <lz4.h>', None),
+            ("Runtime/Unlisted/Scratch.cpp", '#include "Runtime/Memory/Allocation.h"',
+             "Runtime/Unlisted/Scratch.cpp: belongs to no module"),
+        ]
+        for path, include, expected in cases:
+            with self.subTest(path=path, include=include), tempfile.TemporaryDirectory() as scratch:
+                for top in check_layering.SOURCE_FOLDERS:
+                    shutil.copytree(os.path.join(TREE, top), os.path.join(scratch, top))
+                os.makedirs(os.path.join(scratch, "scripts"))
+                shutil.copy(os.path.join(TREE, check_layering.MATRIX), os.path.join(scratch, "scripts"))
+                os.makedirs(os.path.dirname(os.path.join(scratch, path)), exist_ok=True)
+                with open(os.path.join(scratch, path), "w", encoding="utf-8") as source:
+                    source.write("// scratch\n" + include + "\n")
+
+                problems = check_layering.check(scratch)
+                if expected is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertIn(expected, problems[0])
+                    if "may include only" in problems[0]:
+                        self.assertIn("(scripts/layering.txt:", problems[0])
+
+    def test_an_unreadable_matrix_line_is_reported(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            os.makedirs(os.path.join(scratch, "scripts"))
+            with open(os.path.join(scratch, check_layering.MATRIX), "w", encoding="utf-8") as matrix:
+                matrix.write("Runtime/Memory\nmodule Runtime/Core\n  one two three\n")
+            self.assertEqual(check_layering.check(scratch), [
+                "scripts/layering.txt:1: an entry before the first module",
+                "scripts/layering.txt:3: cannot read 'one two three'"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Checks every quoted #include of the engine's sources against the layering matrix.
+
+Usage: check-layering.py [TREE]   (TREE defaults to the repository this script lives in)
+
+Prints one line per include that breaks the matrix (file, line, the include and the rule it breaks)
+and exits with status 1 when there is any, 0 when the tree keeps to the matrix.
+"""
+import os
+import re
+import sys
+
+MATRIX = os.path.join("scripts", "layering.txt")
+SOURCE_FOLDERS = ("Runtime", "Platform", "Tests")
+SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+class Module:
+    def __init__(self, folder, line):
+        self.folder = folder
+        self.line = line
+        self.allowed = []
+        self.tests_allowed = []
+
+
+def read_matrix(tree):
+    path = os.path.join(tree, MATRIX)
+    modules = []
+    errors = []
+    with open(path, encoding="utf-8") as matrix:
+        for number, text in enumerate(matrix, 1):
+            text = text.split("#", 1)[0].strip()
+            if not text:
+                continue
+            words = text.split()
+            if words[0] == "module" and len(words) == 2:
+                modules.append(Module(words[1].rstrip("/"), number))
+            elif not modules:
+                errors.append(f"{MATRIX}:{number}: an entry before the first module")
+            elif words[0] == "tests:" and len(words) == 2:
+                modules[-1].tests_allowed.append(words[1].rstrip("/"))
+            elif len(words) == 1:
+                modules[-1].allowed.append(words[0].rstrip("/"))
+            else:
+                errors.append(f"{MATRIX}:{number}: cannot read '{text}'")
+    return modules, errors
+
+
+def covers(entry, path):
+    return path == entry or path.startswith(entry + "/")
+
+
+def module_of(modules, path):
+    best = None
+    for module in modules:
+        if covers(module.folder, path) and (best is None or len(module.folder) > len(best.folder)):
+            best = module
+    return best
+
+
+def is_test_file(path):
+    return path.startswith("Tests/") or "/Tests/" in path
+
+
+def source_files(tree):
+    for top in SOURCE_FOLDERS:
+        for folder, subfolders, files in os.walk(os.path.join(tree, top)):
+            subfolders.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), tree).replace(os.sep, "/")
+
+
+def resolve(tree, source, included):
+    """The included file's path from the tree's root, or None for a header outside the project."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(source), included)).replace(os.sep, "/")
+    if not beside.startswith("..") and os.path.isfile(os.path.join(tree, beside)):
+        return beside
+    rooted = os.path.normpath(included).replace(os.sep, "/")
+    if rooted.split("/", 1)[0] in SOURCE_FOLDERS:
+        return rooted
+    return None
+
+
+def check(tree):
+    modules, problems = read_matrix(tree)
+    if problems:
+        return problems
+    for source in source_files(tree):
+        owner = module_of(modules, source)
+        if owner is None:
+            problems.append(f"{source}: belongs to no module of {MATRIX}; give its folder an entry")
+            continue
+        allowed = owner.allowed + (owner.tests_allowed if is_test_file(source) else [])
+        with open(os.path.join(tree, source), encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = resolve(tree, source, match.group(1))
+                if target is None:
+                    continue
+                target_module = module_of(modules, target)
+                if target_module is owner:
+                    continue
+                if any(covers(entry, target) for entry in allowed):
+                    continue
+                where = target_module.folder if target_module else "no module"
+                rule = ", ".join(allowed) if allowed else "nothing"
+                problems.append(
+                    f"{source}:{number}: includes {target} ({where}), but module {owner.folder} "
+                    f"may include only {rule} ({MATRIX}:{owner.line})")
+    return problems
+
+
+def main(arguments):
+    tree = arguments[1] if len(arguments) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(tree)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"layering check: {len(problems)} include(s) break the matrix")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
