@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 int main(int argc, char** argv)
 {

@@ -91,7 +91,8 @@ function(quelt_test_program name)
   quelt_project_warnings(${name})
 endfunction()
 
-# quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program.
+# quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program; the library gives its
+# main, so a folder may hold several benchmark files.
 function(quelt_benchmark name)
   if(NOT QUELT_BUILD_BENCHMARKS)
     return()
@@ -99,7 +100,7 @@ function(quelt_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;MODULES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   quelt_project_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark_main)
 endfunction()
 
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a

@@ -17,7 +17,7 @@
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

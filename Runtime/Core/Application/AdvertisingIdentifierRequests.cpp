@@ -7,7 +7,7 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 struct AdvertisingIdentifierRequests::ManagedNode
 {

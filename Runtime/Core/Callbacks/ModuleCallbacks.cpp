@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Logging/LogHandlers.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

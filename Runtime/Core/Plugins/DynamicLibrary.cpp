@@ -8,7 +8,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Plugins/PluginAPI.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/STLAllocator.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Plugins/ShaderPlugins.h"
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

@@ -117,5 +117,3 @@ void BM_ScalarMultiplyMatrices4x4(benchmark::State& state)
 }
 BENCHMARK(BM_ScalarMultiplyMatrices4x4);
 } // namespace
-
-BENCHMARK_MAIN();

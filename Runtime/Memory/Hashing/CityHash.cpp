@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Runtime/Memory/Utilities/LittleEndianLoads.h"
+#include "Runtime/Memory/Hashing/LittleEndianLoads.h"
 
 namespace
 {

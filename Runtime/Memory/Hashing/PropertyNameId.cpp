@@ -5,7 +5,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
 #include "Runtime/Memory/Text/Unicode.h"
-#include "Runtime/Memory/Utilities/Crc32.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Memory/Text/Hash128.h"
-#include "Runtime/Memory/Utilities/LittleEndianLoads.h"
+#include "Runtime/Memory/Hashing/Hash128.h"
+#include "Runtime/Memory/Hashing/LittleEndianLoads.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

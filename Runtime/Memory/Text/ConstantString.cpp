@@ -5,7 +5,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/CommonStrings.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 // A counted block: the count, the label it was allocated with, then the text and its NUL. The
 // handle points at the text, so the header sits 8 bytes before it.

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Memory/Text/Hash128.h"
+#include "Runtime/Memory/Hashing/Hash128.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 /// The 32 lower-case digits of the hash in a new string under label String.

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Application/AdvertisingIdentifierRequests.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

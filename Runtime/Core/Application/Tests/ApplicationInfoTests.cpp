@@ -3,7 +3,7 @@
 #include "Runtime/Core/Application/ApplicationInfo.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {

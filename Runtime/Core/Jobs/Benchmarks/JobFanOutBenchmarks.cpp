@@ -152,5 +152,3 @@ void BM_MutexThreadPoolFanOut(benchmark::State& state)
 BENCHMARK(BM_JobQueueForEachFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_JobQueueSingleGroupsFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MutexThreadPoolFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 /// A command line "<program> arguments..." stored while the object lives.
 class ScopedTestCommandLine

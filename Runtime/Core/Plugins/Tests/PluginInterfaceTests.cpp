@@ -11,7 +11,7 @@
 #include "Runtime/Core/Plugins/PluginCallbacks.h"
 #include "Runtime/Core/Plugins/PluginGraphicsEvents.h"
 #include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
-#include "Runtime/Memory/Utilities/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Tests/TestPaths.h"
 
 namespace

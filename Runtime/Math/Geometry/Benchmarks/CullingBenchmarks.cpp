@@ -111,5 +111,3 @@ void BM_CullSpheresSoA(benchmark::State& state)
 }
 BENCHMARK(BM_CullSpheresSoA);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -96,5 +96,3 @@ BENCHMARK(Lz4ThroughFactory);
 BENCHMARK(Lz4DirectCall);
 BENCHMARK(Lz4ThroughFactory);
 BENCHMARK(Lz4DirectCall);
-
-BENCHMARK_MAIN();

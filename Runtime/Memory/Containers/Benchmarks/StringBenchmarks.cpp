@@ -7,7 +7,7 @@
 
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

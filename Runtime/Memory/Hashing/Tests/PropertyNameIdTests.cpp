@@ -6,7 +6,7 @@
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Memory/Hashing/Tests/HashVectors.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
-#include "Runtime/Memory/Utilities/Crc32.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
 {

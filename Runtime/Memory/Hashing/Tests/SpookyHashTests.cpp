@@ -5,7 +5,7 @@
 
 #include "Runtime/Memory/Hashing/SpookyHash.h"
 #include "Runtime/Memory/Hashing/Tests/HashVectors.h"
-#include "Runtime/Memory/Text/Hash128.h"
+#include "Runtime/Memory/Hashing/Hash128.h"
 
 namespace
 {

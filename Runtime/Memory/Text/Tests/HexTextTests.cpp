@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Text/Hash128.h"
+#include "Runtime/Memory/Hashing/Hash128.h"
 #include "Runtime/Memory/Text/Hash128Text.h"
 #include "Runtime/Memory/Text/HexText.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Logging/LogStartup.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Utilities/CommandLine.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
 {

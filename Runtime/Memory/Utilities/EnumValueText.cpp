@@ -1,9 +1,0 @@
-#include "Runtime/Memory/Utilities/EnumValueText.h"
-
-#include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Text/FormatString.h"
-
-core::string FormatUnknownEnumValue(int32_t value)
-{
-    return FormatString("UNKNOWN:%i", static_cast<int>(value));
-}
