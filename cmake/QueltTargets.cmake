@@ -9,11 +9,16 @@
 # quelt_test_objects() and its runner with quelt_test_runner().
 
 # Tests ask for impossible amounts of memory on purpose: the sanitizer's allocator must answer
-# null as the C library does instead of stopping the process.
-set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+# null as the C library does instead of stopping the process. The leak scan of a sanitized process
+# costs more than most tests, so each test's own process skips it and one run of the whole runner
+# (every test in one process) looks for leaks instead: a leak in any test is still found there.
+set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
+set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
 
 # A test that runs longer than this fails with its name instead of holding up the whole run.
 set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
+# A run of a whole runner grows with the runner, so it gets five times one test's limit.
+math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_TEST_TIMEOUT} * 5")
 
 # Test sources are compiled in batches of this many files: most of a test file's compile time is
 # the test framework's headers and macros, which a batch pays once.
@@ -67,7 +72,8 @@ endfunction()
 
 # quelt_test_runner(RUNNER MODULES...): links a layer's test objects with the test main (which
 # starts the engine core as a real process does) and the engine modules they test, and registers
-# every test case with ctest under the time limit.
+# every test case with ctest under the time limit; sanitizer builds add the whole run that looks
+# for leaks.
 function(quelt_test_runner runner)
   if(NOT QUELT_BUILD_TESTS)
     return()
@@ -81,6 +87,11 @@ function(quelt_test_runner runner)
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
   gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}" TIMEOUT ${QUELT_TEST_TIMEOUT})
+  if(QUELT_SANITIZE)
+    add_test(NAME ${runner}.AllTestsInOneProcess COMMAND ${runner})
+    set_tests_properties(${runner}.AllTestsInOneProcess PROPERTIES
+      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT})
+  endif()
 endfunction()
 
 # quelt_test_program(NAME SOURCES...): a program the tests start, placed where TestProgramPath()

@@ -44,6 +44,15 @@ if(QUELT_SANITIZE)
   add_compile_options(-fsanitize=${QUELT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUELT_SANITIZE})
   add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
+  # Sanitizer builds look for faults, not speed: -O1 keeps their reports exact and compiles much
+  # faster than -O2, and line tables are all a sanitizer's stack trace needs.
+  add_compile_options(-O1 -g1)
+  if(QUELT_SANITIZE MATCHES "address")
+    # Address-sanitized code carries hundreds of thousands of absolute addresses in its global
+    # metadata; a position-independent executable relocates each at start, which cost every test
+    # process a third of its run. Shared libraries stay position-independent.
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  endif()
   if(QUELT_SANITIZE MATCHES "thread")
     # Stress tests shrink their loops under ThreadSanitizer, which runs code about ten times slower.
     add_compile_definitions(QUELT_TSAN=1)
