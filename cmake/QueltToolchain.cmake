@@ -34,6 +34,9 @@ if(QUELT_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# QUELT_ASSERT checks the engine's invariants in every build but Release (Runtime/Core/Logging/Assert.h).
+add_compile_definitions($<IF:$<CONFIG:Release>,QUELT_ENABLE_ASSERTS=0,QUELT_ENABLE_ASSERTS=1>)
+
 # Executables export their symbols so that native stack traces in the log name the engine's frames.
 set(CMAKE_ENABLE_EXPORTS ON)
 
