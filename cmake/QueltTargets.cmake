@@ -37,8 +37,6 @@ function(quelt_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   add_library(${name} OBJECT)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  set_target_properties(${name} PROPERTIES
-    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUELT_SOURCE_BATCH_SIZE})
   quelt_project_warnings(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   # Objects of an object library reach only a target that links it directly, so a program built on
@@ -65,8 +63,6 @@ function(quelt_test_objects runner)
   # In a batch each test file is an included file, where the compiler warns about every fixture in
   # an anonymous namespace; within one test runner that is what such a fixture is for.
   target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -Wno-subobject-linkage)
-  set_target_properties(${runner}Objects PROPERTIES
-    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUELT_TEST_BATCH_SIZE})
   quelt_project_warnings(${runner}Objects)
 endfunction()
 
@@ -114,6 +110,36 @@ function(quelt_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark_main)
 endfunction()
 
+# quelt_add_batched(TARGET BATCH_SIZE SOURCES...): adds the sources to the target compiled in
+# batches: one generated file per batch includes its sources by their path from the source root.
+# (The build system's own batching writes absolute paths into the batch files, so a checkout in
+# another folder could never reuse a cached object.) The sources stay listed, as headers, for tools.
+function(quelt_add_batched target batchSize)
+  set(sources ${ARGN})
+  list(LENGTH sources count)
+  get_filename_component(folderName ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(batchIndex 0)
+  set(batchText "")
+  set(inBatch 0)
+  set(position 0)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND batchText "#include \"${relative}\"\n")
+    math(EXPR inBatch "${inBatch} + 1")
+    math(EXPR position "${position} + 1")
+    if(inBatch EQUAL batchSize OR position EQUAL count)
+      set(batchFile ${CMAKE_CURRENT_BINARY_DIR}/Batches/${target}_${folderName}_${batchIndex}.cpp)
+      file(GENERATE OUTPUT ${batchFile} CONTENT "// Generated: a batch of ${target}'s sources.\n${batchText}")
+      target_sources(${target} PRIVATE ${batchFile})
+      set(batchText "")
+      set(inBatch 0)
+      math(EXPR batchIndex "${batchIndex} + 1")
+    endif()
+  endforeach()
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
+
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a
 # module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one benchmark
 # program named after the folder. The lists are globbed with CONFIGURE_DEPENDS so that a new file
@@ -131,13 +157,13 @@ function(quelt_folder module runner)
     message(FATAL_ERROR "quelt_folder(${module}): no such module; declare it with quelt_module()")
   endif()
   if(sources)
-    target_sources(${module} PRIVATE ${sources})
+    quelt_add_batched(${module} ${QUELT_SOURCE_BATCH_SIZE} ${sources})
   endif()
   if(tests AND QUELT_BUILD_TESTS)
     if(NOT TARGET ${runner}Objects)
       message(FATAL_ERROR "quelt_folder(${module}): the layer declares no ${runner} test objects")
     endif()
-    target_sources(${runner}Objects PRIVATE ${tests})
+    quelt_add_batched(${runner}Objects ${QUELT_TEST_BATCH_SIZE} ${tests})
     if(ARG_TEST_LIBS)
       target_link_libraries(${runner}Objects PUBLIC ${ARG_TEST_LIBS})
     endif()

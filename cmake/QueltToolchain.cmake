@@ -29,6 +29,16 @@ if(QUELT_CCACHE AND QUELT_ENV)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${launcher}")
 endif()
 
+# __FILE__ in log messages reads from the source root ("Runtime/..."), whichever folder the checkout
+# is in. Through the cache the compiler sees paths relative to the build folder, so that relative
+# prefix is the one mapped (an absolute one would make every checkout hash differently).
+if(QUELT_CCACHE AND QUELT_ENV)
+  file(RELATIVE_PATH sourceFromBuild ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  add_compile_options(-fmacro-prefix-map=${sourceFromBuild}/=)
+else()
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+
 find_program(QUELT_MOLD mold)
 if(QUELT_MOLD)
   add_link_options(-fuse-ld=mold)
