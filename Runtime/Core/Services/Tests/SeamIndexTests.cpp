@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,10 +19,26 @@ std::string ReadSeamIndexFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// Adds the type named after each "SeamSlot<" (and an optional "const ") in the text.
+void AddSeamSlotTypesOf(const std::string& text, std::set<std::string>& types)
+{
+    const std::string opening = "SeamSlot<";
+    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1))
+    {
+        size_t begin = at + opening.size();
+        if (text.compare(begin, 6, "const ") == 0)
+            begin += 6;
+        size_t end = begin;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        if (end > begin)
+            types.insert(text.substr(begin, end - begin));
+    }
+}
+
 // The seam types held in a SeamSlot by the engine's own sources (tests and the slot itself aside).
 std::set<std::string> FindSeamSlotTypes()
 {
-    const std::regex slotPattern(R"(SeamSlot<(?:const )?([A-Za-z0-9_]+)\*?>)");
     std::set<std::string> types;
     for (const char* root : {"Runtime", "Platform"})
     {
@@ -33,9 +49,7 @@ std::set<std::string> FindSeamSlotTypes()
                 continue;
             if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")
                 continue;
-            const std::string text = ReadSeamIndexFile(entry.path());
-            for (std::sregex_iterator match(text.begin(), text.end(), slotPattern), end; match != end; ++match)
-                types.insert((*match)[1].str());
+            AddSeamSlotTypesOf(ReadSeamIndexFile(entry.path()), types);
         }
     }
     // The slot's own header and the module slots' macro parameter are not seams of their own.
