@@ -160,7 +160,7 @@ bool OpenWithDefaultApplicationLinux(const core::string& path)
 // Holds "xdg-open" from static initialisation on, and offers the opener to the lower layers.
 [[maybe_unused]] const bool g_LaunchApplicationRegistered = [] {
     GetDefaultOpenCommandState();
-    SetOpenWithDefaultApplicationHandler(&OpenWithDefaultApplicationLinux);
+    SetOpenWithDefaultApplicationHook(&OpenWithDefaultApplicationLinux);
     return true;
 }();
 } // namespace

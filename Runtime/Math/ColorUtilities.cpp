@@ -1,9 +1,9 @@
 #include "Runtime/Math/ColorUtilities.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Text/HexText.h"
 #include "Runtime/Memory/Text/TextComparison.h"
 
@@ -53,7 +53,7 @@ uint8_t QuantizeColorUnit(float v)
     return static_cast<uint8_t>(static_cast<int>(clamped * 255.0f + 0.5f));
 }
 
-constinit std::atomic<ActiveColorSpaceFunction> g_ActiveColorSpaceFunction{nullptr};
+constinit SeamSlot<ActiveColorSpaceHook> g_ActiveColorSpaceSlot;
 } // namespace
 
 bool ParseHtmlColorString(const core::string& text, ColorRGBA32& out)
@@ -134,15 +134,15 @@ ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin)
     return result;
 }
 
-void SetActiveColorSpaceFunction(ActiveColorSpaceFunction function)
+void SetActiveColorSpaceHook(ActiveColorSpaceHook hook)
 {
-    g_ActiveColorSpaceFunction.store(function, std::memory_order_release);
+    g_ActiveColorSpaceSlot.Set(hook);
 }
 
 int GetActiveColorSpace()
 {
-    const ActiveColorSpaceFunction function = g_ActiveColorSpaceFunction.load(std::memory_order_acquire);
-    return function != nullptr ? function() : -1;
+    const ActiveColorSpaceHook hook = g_ActiveColorSpaceSlot.Get();
+    return hook != nullptr ? hook() : -1;
 }
 
 uint32_t ScalePackedChannel(uint32_t color, uint32_t factor, uint32_t mask, uint32_t shift)

@@ -15,9 +15,9 @@ bool ParseHtmlColorString(const core::string& text, ColorRGBA32& out);
 ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin);
 
 /// Answers the active colour space, or -1 while the player settings do not exist.
-using ActiveColorSpaceFunction = int (*)();
+using ActiveColorSpaceHook = int (*)();
 /// Installs the source of GetActiveColorSpace (the player settings layer does at start-up); null removes it.
-void SetActiveColorSpaceFunction(ActiveColorSpaceFunction function);
+void SetActiveColorSpaceHook(ActiveColorSpaceHook hook);
 /// The player settings' active colour space, or -1 when there are no player settings yet.
 int GetActiveColorSpace();
 

@@ -260,7 +260,7 @@ TEST_F(LaunchApplicationTest, TheOpeningFormRunsTheDefaultOpenCommandWithThePath
 
 TEST_F(LaunchApplicationTest, TheLowerLayersReachTheOpeningFormThroughTheirHook)
 {
-    ASSERT_NE(GetOpenWithDefaultApplicationHandler(), nullptr);
+    ASSERT_NE(GetOpenWithDefaultApplicationHook(), nullptr);
     SetDefaultOpenCommand(core::string("touch"));
     EXPECT_TRUE(OpenWithDefaultApplication(EngineString(Path("through the hook"))));
     EXPECT_TRUE(AppearsSoon(Path("through the hook")));

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 
 namespace
 {
-ApplicationServices g_ApplicationServices;
+// All members null: every question gets the built-in answer.
+constexpr ApplicationServices kBuiltInApplicationServices;
+constinit SeamSlot<const ApplicationServices*> g_ApplicationServicesSlot{&kBuiltInApplicationServices};
 
 // A text computed once per process. A fixed buffer instead of a heap string, because a global
 // string would be freed at exit after the memory manager is gone. Longer paths than the buffer
@@ -67,33 +70,37 @@ ApplicationServicesOnceText g_UserCacheFolderText;
 
 void SetApplicationServices(const ApplicationServices* services)
 {
-    g_ApplicationServices = services != nullptr ? *services : ApplicationServices();
+    g_ApplicationServicesSlot.Set(services);
 }
 
 const ApplicationServices& GetApplicationServices()
 {
-    return g_ApplicationServices;
+    return *g_ApplicationServicesSlot.Get();
 }
 
 core::string GetPlayerSettingsCompanyName()
 {
-    return g_ApplicationServices.m_GetCompanyName != nullptr ? g_ApplicationServices.m_GetCompanyName() : core::string();
+    const ApplicationServices& services = GetApplicationServices();
+    return services.m_GetCompanyName != nullptr ? services.m_GetCompanyName() : core::string();
 }
 
 core::string GetPlayerSettingsProductName()
 {
-    return g_ApplicationServices.m_GetProductName != nullptr ? g_ApplicationServices.m_GetProductName() : core::string();
+    const ApplicationServices& services = GetApplicationServices();
+    return services.m_GetProductName != nullptr ? services.m_GetProductName() : core::string();
 }
 
 core::string GetPlayerSettingsBundleVersion()
 {
-    return g_ApplicationServices.m_GetBundleVersion != nullptr ? g_ApplicationServices.m_GetBundleVersion() : core::string();
+    const ApplicationServices& services = GetApplicationServices();
+    return services.m_GetBundleVersion != nullptr ? services.m_GetBundleVersion() : core::string();
 }
 
 core::string GetDataFolderPath()
 {
-    if (g_ApplicationServices.m_GetDataFolderPath != nullptr)
-        return g_ApplicationServices.m_GetDataFolderPath();
+    const ApplicationServices& services = GetApplicationServices();
+    if (services.m_GetDataFolderPath != nullptr)
+        return services.m_GetDataFolderPath();
     return GetApplicationServicesOnceText(g_DataFolderText, &ComputeApplicationServicesDataFolder);
 }
 
@@ -106,15 +113,17 @@ core::string MakeDataFolderPath(const core::string& executablePath)
 
 core::string GetUserConfigFolder()
 {
-    if (g_ApplicationServices.m_GetUserConfigFolder != nullptr)
-        return g_ApplicationServices.m_GetUserConfigFolder();
+    const ApplicationServices& services = GetApplicationServices();
+    if (services.m_GetUserConfigFolder != nullptr)
+        return services.m_GetUserConfigFolder();
     return GetApplicationServicesOnceText(g_UserConfigFolderText, &ComputeApplicationServicesConfigFolder);
 }
 
 core::string GetUserCacheFolder()
 {
-    if (g_ApplicationServices.m_GetUserCacheFolder != nullptr)
-        return g_ApplicationServices.m_GetUserCacheFolder();
+    const ApplicationServices& services = GetApplicationServices();
+    if (services.m_GetUserCacheFolder != nullptr)
+        return services.m_GetUserCacheFolder();
     return GetApplicationServicesOnceText(g_UserCacheFolderText, &ComputeApplicationServicesCacheFolder);
 }
 
@@ -140,8 +149,9 @@ core::string GetUserFolderFromEnvironment(const char* variableName, const char* 
 
 double GetTimeSinceStartup()
 {
-    if (g_ApplicationServices.m_GetTimeSinceStartup != nullptr)
-        return g_ApplicationServices.m_GetTimeSinceStartup();
+    const ApplicationServices& services = GetApplicationServices();
+    if (services.m_GetTimeSinceStartup != nullptr)
+        return services.m_GetTimeSinceStartup();
     // The origin is the first call's own reading, so that call returns exactly 0.
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     static const std::chrono::steady_clock::time_point s_Origin = now;

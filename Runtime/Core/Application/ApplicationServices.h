@@ -30,10 +30,10 @@ struct ApplicationServices
     double (*m_GetTimeSinceStartup)() = nullptr;
 };
 
-/// Installs the functions (copied; null restores every built-in one). Main thread, at start-up or
-/// shut-down (tests restore the previous set).
+/// Installs the functions (kept, not copied: they must outlive their installation; null restores
+/// every built-in one). Main thread, at start-up or shut-down (tests restore the previous set).
 void SetApplicationServices(const ApplicationServices* services);
-/// The installed functions (all null when none are). Any thread.
+/// The installed functions (a set of all null members when none are). Any thread.
 const ApplicationServices& GetApplicationServices();
 
 /// The player settings text "companyName"; empty while no settings exist. Main thread.

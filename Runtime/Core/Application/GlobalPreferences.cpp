@@ -12,12 +12,13 @@
 #include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 namespace
 {
-PreferencesFileFormat g_PreferencesFileFormat;
+constinit SeamSlot<const PreferencesFileServices*> g_PreferencesFileServicesSlot;
 
 // Owns one map for the length of a call, so every path out releases it.
 class GlobalPreferencesScopedMap
@@ -25,10 +26,11 @@ class GlobalPreferencesScopedMap
 public:
     GlobalPreferencesScopedMap()
     {
-        if (g_PreferencesFileFormat.m_CreateMap != nullptr && g_PreferencesFileFormat.m_DestroyMap != nullptr)
+        const PreferencesFileServices* services = g_PreferencesFileServicesSlot.Get();
+        if (services != nullptr && services->m_CreateMap != nullptr && services->m_DestroyMap != nullptr)
         {
-            m_Destroy = g_PreferencesFileFormat.m_DestroyMap;
-            m_Map = g_PreferencesFileFormat.m_CreateMap();
+            m_Destroy = services->m_DestroyMap;
+            m_Map = services->m_CreateMap();
         }
     }
     ~GlobalPreferencesScopedMap()
@@ -93,9 +95,9 @@ bool WriteGlobalPreferencesFileReplacing(const PreferencesFileMap& map, const co
 }
 } // namespace
 
-void SetPreferencesFileFormat(const PreferencesFileFormat* format)
+void SetPreferencesFileServices(const PreferencesFileServices* services)
 {
-    g_PreferencesFileFormat = format != nullptr ? *format : PreferencesFileFormat();
+    g_PreferencesFileServicesSlot.Set(services);
 }
 
 core::string GetGlobalPreferencesPath()

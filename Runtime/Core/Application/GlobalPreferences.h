@@ -5,7 +5,7 @@
 // are stored as "yes" and "no".
 //
 // The file format belongs to the player-preferences subsystem, which installs it at start-up
-// (SetPreferencesFileFormat). Until then reads find nothing and writes are refused and reported.
+// (SetPreferencesFileServices). Until then reads find nothing and writes are refused and reported.
 //
 // A write never loses what the file held: a file that exists but does not load is left alone
 // (the write is refused and reported), and the new contents go to a temporary file in the same
@@ -31,7 +31,7 @@ public:
 };
 
 /// Makes and releases empty preference maps; installed by the player-preferences subsystem.
-struct PreferencesFileFormat
+struct PreferencesFileServices
 {
     /// A new empty map, or null when none can be made.
     PreferencesFileMap* (*m_CreateMap)() = nullptr;
@@ -39,8 +39,9 @@ struct PreferencesFileFormat
     void (*m_DestroyMap)(PreferencesFileMap* map) = nullptr;
 };
 
-/// Installs the file format (copied; null removes it). Main thread, at start-up or shut-down.
-void SetPreferencesFileFormat(const PreferencesFileFormat* format);
+/// Installs the file format (kept, not copied: it must outlive its installation; null removes it).
+/// Main thread, at start-up or shut-down.
+void SetPreferencesFileServices(const PreferencesFileServices* services);
 
 /// The user configuration folder joined with "global.prefs"; empty when that folder is unknown.
 core::string GetGlobalPreferencesPath();

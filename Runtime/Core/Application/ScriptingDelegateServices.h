@@ -32,7 +32,8 @@ struct ScriptingDelegateServices
     void (*m_LogException)(ScriptingObjectPtr exception) = nullptr;
 };
 
-/// Registers the functions (copied; null clears them). Main thread, before any script runs.
+/// Registers the functions (kept, not copied: they must outlive their registration; null clears
+/// them). Main thread, before any script runs.
 void SetScriptingDelegateServices(const ScriptingDelegateServices* services);
 /// The registered functions, or null when they are not all present. Any thread.
 const ScriptingDelegateServices* GetScriptingDelegateServices();

@@ -1,13 +1,14 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 
 static_assert(kModuleSlotCount == 42, "every optional module has exactly one registration slot");
 
 namespace
 {
 // Constant-initialised: modules fill their slots from static constructors in any file order.
-constinit ModuleRegistrationFunction s_ModuleRegistrationFunctions[kModuleSlotCount] = {};
+constinit SeamSlot<ModuleRegistrationHook> s_ModuleRegistrationSlots[kModuleSlotCount];
 
 bool IsModuleRegistrationSlot(ModuleRegistrationSlot slot)
 {
@@ -15,27 +16,27 @@ bool IsModuleRegistrationSlot(ModuleRegistrationSlot slot)
 }
 } // namespace
 
-void SetModuleRegistrationFunction(ModuleRegistrationSlot slot, ModuleRegistrationFunction function)
+void SetModuleRegistrationHook(ModuleRegistrationSlot slot, ModuleRegistrationHook hook)
 {
     if (!IsModuleRegistrationSlot(slot))
     {
-        ReportLogEntry("SetModuleRegistrationFunction: the slot is outside the module table.", 0, __FILE__, __LINE__,
+        ReportLogEntry("SetModuleRegistrationHook: the slot is outside the module table.", 0, __FILE__, __LINE__,
             kLogModeInternalError);
         return;
     }
-    s_ModuleRegistrationFunctions[slot] = function;
+    s_ModuleRegistrationSlots[slot].Set(hook);
 }
 
-ModuleRegistrationFunction GetModuleRegistrationFunction(ModuleRegistrationSlot slot)
+ModuleRegistrationHook GetModuleRegistrationHook(ModuleRegistrationSlot slot)
 {
-    return IsModuleRegistrationSlot(slot) ? s_ModuleRegistrationFunctions[slot] : nullptr;
+    return IsModuleRegistrationSlot(slot) ? s_ModuleRegistrationSlots[slot].Get() : nullptr;
 }
 
 void RegisterAllModules()
 {
-    for (ModuleRegistrationFunction function : s_ModuleRegistrationFunctions)
+    for (const SeamSlot<ModuleRegistrationHook>& slot : s_ModuleRegistrationSlots)
     {
-        if (function != nullptr)
-            function();
+        if (const ModuleRegistrationHook hook = slot.Get())
+            hook();
     }
 }

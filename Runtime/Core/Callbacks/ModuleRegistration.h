@@ -53,12 +53,12 @@ enum ModuleRegistrationSlot : int32_t
 };
 
 /// A module's registration function: registers its classes and lifecycle callbacks.
-using ModuleRegistrationFunction = void (*)();
+using ModuleRegistrationHook = void (*)();
 
 /// Fills (or with null empties) a slot; a slot outside the table is reported and ignored.
 /// Static initialisation or main thread.
-void SetModuleRegistrationFunction(ModuleRegistrationSlot slot, ModuleRegistrationFunction function);
+void SetModuleRegistrationHook(ModuleRegistrationSlot slot, ModuleRegistrationHook hook);
 /// The function in a slot; null for an empty slot or one outside the table. Main thread.
-ModuleRegistrationFunction GetModuleRegistrationFunction(ModuleRegistrationSlot slot);
+ModuleRegistrationHook GetModuleRegistrationHook(ModuleRegistrationSlot slot);
 /// Calls every filled slot once, in slot order; empty slots are skipped. Main thread.
 void RegisterAllModules();

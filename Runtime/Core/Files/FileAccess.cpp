@@ -1,6 +1,5 @@
 #include "Runtime/Core/Files/FileAccess.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -86,7 +86,7 @@ bool PosixIsDirectory(const char* path)
     return path != nullptr && path[0] != '\0' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-class PosixFileAccessBackend final : public FileAccessBackend
+class PosixFileAccessServices final : public FileAccessServices
 {
 public:
     FileReader* CreateReader() override
@@ -137,29 +137,28 @@ public:
     }
 };
 
-PosixFileAccessBackend g_PosixFileAccessBackend;
-std::atomic<FileAccessBackend*> g_InstalledFileAccessBackend{nullptr};
+PosixFileAccessServices g_PosixFileAccessServices;
+constinit SeamSlot<FileAccessServices*> g_FileAccessServicesSlot{&g_PosixFileAccessServices};
 }
 
-void SetFileAccessBackend(FileAccessBackend* backend)
+void SetFileAccessServices(FileAccessServices* services)
 {
-    g_InstalledFileAccessBackend.store(backend, std::memory_order_release);
+    g_FileAccessServicesSlot.Set(services);
 }
 
-FileAccessBackend& GetFileAccessBackend()
+FileAccessServices& GetFileAccessServices()
 {
-    FileAccessBackend* installed = g_InstalledFileAccessBackend.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : g_PosixFileAccessBackend;
+    return *g_FileAccessServicesSlot.Get();
 }
 
-FileAccessBackend& GetPosixFileAccessBackend()
+FileAccessServices& GetPosixFileAccessServices()
 {
-    return g_PosixFileAccessBackend;
+    return g_PosixFileAccessServices;
 }
 
 bool IsDirectoryCreated(const char* path)
 {
-    return GetFileAccessBackend().IsDirectoryCreated(path);
+    return GetFileAccessServices().IsDirectoryCreated(path);
 }
 
 bool IsDirectoryCreated(const core::string& path)
@@ -172,7 +171,7 @@ bool IsDirectoryCreated(const core::string& path)
 
 bool CreateDirectoryRecursive(const char* path)
 {
-    return GetFileAccessBackend().CreateDirectoryRecursive(path);
+    return GetFileAccessServices().CreateDirectoryRecursive(path);
 }
 
 bool CreateDirectoryRecursive(const core::string& path)
@@ -197,7 +196,7 @@ void FileReadHandle::ReleaseReader()
 
 bool FileReadHandle::Open(const char* path)
 {
-    FileAccessBackend& current = GetFileAccessBackend();
+    FileAccessServices& current = GetFileAccessServices();
     // A reader belongs to the back end that made it; after a switch the old one is given back.
     if (m_Reader != nullptr && m_Backend != &current)
         ReleaseReader();

@@ -1,7 +1,7 @@
 #pragma once
 // The few file services the foundation needs before the virtual file system exists: reading
 // byte ranges of a file and making sure a directory exists. They go through a replaceable
-// back end; until the file system installs its own (SetFileAccessBackend at start-up), a POSIX
+// back end; until the file system installs its own (SetFileAccessServices at start-up), a POSIX
 // back end serves plain paths.
 //
 // Usage: FileReadHandle file; if (file.Open(path)) { file.Read(position, buffer, size); }
@@ -25,11 +25,11 @@ public:
     virtual bool IsOpen() const = 0;
 };
 
-/// The file system's side: makes readers and answers directory questions. Any thread.
-class FileAccessBackend
+/// The file system's services: makes readers and answers directory questions. Any thread.
+class FileAccessServices
 {
 public:
-    virtual ~FileAccessBackend() = default;
+    virtual ~FileAccessServices() = default;
     /// A new, closed reader, or null when none can be made.
     virtual FileReader* CreateReader() = 0;
     /// Destroys a reader this back end created (closing it first).
@@ -42,11 +42,11 @@ public:
 
 /// Installs the file system's back end; null restores the POSIX one. Call at start-up or shut-down,
 /// while no reader of the previous back end is open elsewhere (each handle keeps its creator).
-void SetFileAccessBackend(FileAccessBackend* backend);
+void SetFileAccessServices(FileAccessServices* services);
 /// The back end in use. Any thread.
-FileAccessBackend& GetFileAccessBackend();
+FileAccessServices& GetFileAccessServices();
 /// The built-in POSIX back end.
-FileAccessBackend& GetPosixFileAccessBackend();
+FileAccessServices& GetPosixFileAccessServices();
 
 /// True when the path exists as a directory. Any thread.
 bool IsDirectoryCreated(const char* path);
@@ -82,5 +82,5 @@ private:
     void ReleaseReader();
 
     FileReader* m_Reader = nullptr;
-    FileAccessBackend* m_Backend = nullptr;
+    FileAccessServices* m_Backend = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Memory/Allocation.h"
@@ -35,7 +36,7 @@ static_assert(offsetof(SafetyNode, secondaryVersion) == offsetof(SafetyNode, pri
     "the secondary word follows the primary");
 
 std::atomic<AtomicStack*> g_SafetyNodePool{nullptr};
-std::atomic<RaiseInvalidOperationExceptionFunction> g_RaiseInvalidOperationException{nullptr};
+constinit SeamSlot<RaiseInvalidOperationExceptionHook> g_RaiseInvalidOperationExceptionSlot;
 
 // Version words are read by checks on one thread while another thread releases.
 uint32_t LoadSafetyWord(const uint32_t* word)
@@ -109,7 +110,7 @@ void RaiseBufferDeallocated()
 {
     char message[512];
     snprintf(message, sizeof(message), "%s", kBufferDeallocatedMessage);
-    if (RaiseInvalidOperationExceptionFunction raiser = g_RaiseInvalidOperationException.load(std::memory_order_acquire))
+    if (RaiseInvalidOperationExceptionHook raiser = g_RaiseInvalidOperationExceptionSlot.Get())
     {
         raiser("%s", message);
         return;
@@ -209,7 +210,7 @@ void AtomicSafetyHandle::CheckDeallocateAndThrow(AtomicSafetyHandle handle)
     RaiseBufferDeallocated();
 }
 
-void SetRaiseInvalidOperationExceptionFunction(RaiseInvalidOperationExceptionFunction raiser)
+void SetRaiseInvalidOperationExceptionHook(RaiseInvalidOperationExceptionHook hook)
 {
-    g_RaiseInvalidOperationException.store(raiser, std::memory_order_release);
+    g_RaiseInvalidOperationExceptionSlot.Set(hook);
 }

@@ -37,8 +37,8 @@ struct AtomicSafetyHandle
 };
 
 /// The scripting runtime's raiser of "InvalidOperationException"; it does not return.
-using RaiseInvalidOperationExceptionFunction = void (*)(const char* format, ...);
+using RaiseInvalidOperationExceptionHook = void (*)(const char* format, ...);
 
 /// Installs the raiser (null removes it); until one is installed, failed checks are reported
 /// through the log as errors. The scripting layer calls it at start-up. Main thread.
-void SetRaiseInvalidOperationExceptionFunction(RaiseInvalidOperationExceptionFunction raiser);
+void SetRaiseInvalidOperationExceptionHook(RaiseInvalidOperationExceptionHook hook);

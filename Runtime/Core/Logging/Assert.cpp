@@ -1,10 +1,10 @@
 #include "Runtime/Core/Logging/Assert.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 
 namespace
 {
@@ -18,17 +18,17 @@ void ReportAssertAndAbort(const char* condition, const char* message, const char
 }
 
 // Constant-initialised, so asserts in code that runs before main find the default.
-std::atomic<AssertFailureHook> s_AssertFailureHook{&ReportAssertAndAbort};
+constinit SeamSlot<AssertFailureHook> g_AssertFailureSlot{&ReportAssertAndAbort};
 } // namespace
 
 void SetAssertFailureHook(AssertFailureHook hook)
 {
-    s_AssertFailureHook.store(hook != nullptr ? hook : &ReportAssertAndAbort, std::memory_order_release);
+    g_AssertFailureSlot.Set(hook);
 }
 
 AssertFailureHook GetAssertFailureHook()
 {
-    return s_AssertFailureHook.load(std::memory_order_acquire);
+    return g_AssertFailureSlot.Get();
 }
 
 void QueltAssertFailed(const char* condition, const char* message, const char* file, int32_t line)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogHandlers.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/StackTrace.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -47,8 +48,8 @@ std::atomic<int32_t> g_StackTraceLogTypes[kStackTraceLogTypeCount] = {
     kStackTraceLogScriptOnly,
 };
 
-std::atomic<LogStackTraceCallback> g_LogStackTraceCallback{nullptr};
-std::atomic<ManagedLogHook> g_ManagedLogHook{nullptr};
+constinit SeamSlot<LogStackTraceCallback> g_LogStackTraceSlot;
+constinit SeamSlot<ManagedLogHook> g_ManagedLogSlot;
 
 // The per-thread depth lives in a thread-local key whose value is the depth itself (a new thread
 // reads null, depth 0). The key is made during static initialisation through the initialiser
@@ -166,18 +167,17 @@ void SetStackTraceLogTypeForAll(int32_t mode)
 
 void SetLogStackTraceCallback(LogStackTraceCallback callback)
 {
-    g_LogStackTraceCallback.store(callback, std::memory_order_release);
+    g_LogStackTraceSlot.Set(callback);
 }
 
 void SetManagedLogHook(ManagedLogHook hook)
 {
-    g_ManagedLogHook.store(hook, std::memory_order_release);
+    g_ManagedLogSlot.Set(hook);
 }
 
 void ClearManagedLogHook(ManagedLogHook hook)
 {
-    ManagedLogHook expected = hook;
-    g_ManagedLogHook.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    g_ManagedLogSlot.ResetIf(hook);
 }
 
 void ReportLogEntry(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
@@ -228,7 +228,7 @@ void LogEntry::Dispatch() const
 
     if (stackTraceMode == kStackTraceLogScriptOnly)
     {
-        const LogStackTraceCallback callback = g_LogStackTraceCallback.load(std::memory_order_acquire);
+        const LogStackTraceCallback callback = g_LogStackTraceSlot.Get();
         if (callback != nullptr)
         {
             // A change the callback makes to the message copy is deliberately not taken over.
@@ -310,7 +310,7 @@ void LogEntry::Output() const
     else
         printer("%s\n", messageText);
 
-    const ManagedLogHook hook = g_ManagedLogHook.load(std::memory_order_acquire);
+    const ManagedLogHook hook = g_ManagedLogSlot.Get();
     if (hook != nullptr)
         hook(fullText, errorNumber, fileText, line, mode, instanceID, identifier, extra);
 

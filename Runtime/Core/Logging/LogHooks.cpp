@@ -1,20 +1,20 @@
 #include "Runtime/Core/Logging/LogHooks.h"
 
-#include <atomic>
+#include "Runtime/Core/Services/SeamSlot.h"
 
 namespace
 {
-std::atomic<RemoveLogEntriesHook> g_RemoveLogEntriesHook{nullptr};
+constinit SeamSlot<RemoveLogEntriesHook> g_RemoveLogEntriesSlot;
 } // namespace
 
 void SetRemoveLogEntriesHook(RemoveLogEntriesHook hook)
 {
-    g_RemoveLogEntriesHook.store(hook, std::memory_order_release);
+    g_RemoveLogEntriesSlot.Set(hook);
 }
 
 void RemoveLogEntriesWithIdentifier(uint32_t identifier)
 {
-    const RemoveLogEntriesHook hook = g_RemoveLogEntriesHook.load(std::memory_order_acquire);
+    const RemoveLogEntriesHook hook = g_RemoveLogEntriesSlot.Get();
     if (hook != nullptr)
         hook(identifier);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogFilePath.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 
 namespace
@@ -14,8 +15,8 @@ namespace
 // Unset (null) until a log file is chosen or printing settles on standard output. Printing
 // threads read these words without a lock; only the main thread writes them.
 std::atomic<FILE*> g_LogFile{nullptr};
-std::atomic<ConsolePrintHook> g_ConsolePrintHook{nullptr};
-std::atomic<PlayerSettingsExistQuery> g_PlayerSettingsExistQuery{nullptr};
+constinit SeamSlot<ConsolePrintHook> g_ConsolePrintSlot;
+constinit SeamSlot<PlayerSettingsExistHook> g_PlayerSettingsExistSlot;
 
 // The standard output that RedirectStdoutToFile put aside; -1 while none is recorded. The
 // redirection swaps descriptors beneath the same stream, so the original's position travels with
@@ -37,7 +38,7 @@ FILE* ResolveLogFileForPrinting()
         return stream;
     // Before the settings exist the choice of the log file may still come; afterwards an unset
     // log file is standard output for good.
-    const PlayerSettingsExistQuery query = g_PlayerSettingsExistQuery.load(std::memory_order_acquire);
+    const PlayerSettingsExistHook query = g_PlayerSettingsExistSlot.Get();
     if (query != nullptr && query())
     {
         g_LogFile.store(stdout, std::memory_order_release);
@@ -48,7 +49,7 @@ FILE* ResolveLogFileForPrinting()
 
 void PrintConsoleTypedWithCopy(int type, const char* format, va_list arguments)
 {
-    const ConsolePrintHook hook = g_ConsolePrintHook.load(std::memory_order_acquire);
+    const ConsolePrintHook hook = g_ConsolePrintSlot.Get();
     if (hook != nullptr)
     {
         // The hook may read its arguments; printing then needs a fresh list of its own.
@@ -127,12 +128,12 @@ void PrintLogConsoleV(const char* format, va_list arguments)
 
 void SetConsolePrintHook(ConsolePrintHook hook)
 {
-    g_ConsolePrintHook.store(hook, std::memory_order_release);
+    g_ConsolePrintSlot.Set(hook);
 }
 
 ConsolePrintHook GetConsolePrintHook()
 {
-    return g_ConsolePrintHook.load(std::memory_order_acquire);
+    return g_ConsolePrintSlot.Get();
 }
 
 void PrintLongText(const char* text, int maximumLength)
@@ -197,9 +198,9 @@ void CloseLogFile()
         std::fclose(previous);
 }
 
-void SetPlayerSettingsExistQuery(PlayerSettingsExistQuery query)
+void SetPlayerSettingsExistHook(PlayerSettingsExistHook hook)
 {
-    g_PlayerSettingsExistQuery.store(query, std::memory_order_release);
+    g_PlayerSettingsExistSlot.Set(hook);
 }
 
 bool RedirectStdoutToFile(const char* path)

@@ -60,9 +60,9 @@ bool IsLogFileSet();
 void CloseLogFile();
 
 /// Answers whether the player settings exist yet; the settings layer installs it.
-using PlayerSettingsExistQuery = bool (*)();
-/// Installs the settings query; null means the settings do not exist yet. Main thread.
-void SetPlayerSettingsExistQuery(PlayerSettingsExistQuery query);
+using PlayerSettingsExistHook = bool (*)();
+/// Installs the settings hook; null means the settings do not exist yet. Main thread.
+void SetPlayerSettingsExistHook(PlayerSettingsExistHook hook);
 
 /// Records standard output and sends it to the file at `path` until RestoreStdout; false when a
 /// record exists already or the file cannot be opened. Main thread.

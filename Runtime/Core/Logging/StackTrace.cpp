@@ -1,11 +1,11 @@
 #include "Runtime/Core/Logging/StackTrace.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <execinfo.h>
 #include <libunwind.h>
 #include <new>
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -13,7 +13,7 @@ namespace
 {
 constexpr int kMaxStackTraceFrames = 128;
 
-std::atomic<StacktraceProvider> g_StacktraceProvider{nullptr};
+constinit SeamSlot<StacktraceHook> g_StacktraceSlot{&GetDefaultStacktrace};
 
 // Symbol lookup and text assembly are serialised. The lock is never destroyed: entries reported
 // from static destructors at exit may still ask for a trace.
@@ -72,14 +72,10 @@ void GetDefaultStacktrace(core::string& text, int skipFrames)
 
 void GetStacktrace(core::string& text, int skipFrames)
 {
-    const StacktraceProvider provider = g_StacktraceProvider.load(std::memory_order_acquire);
-    if (provider != nullptr)
-        provider(text, skipFrames);
-    else
-        GetDefaultStacktrace(text, skipFrames);
+    g_StacktraceSlot.Get()(text, skipFrames);
 }
 
-void SetStacktraceProvider(StacktraceProvider provider)
+void SetStacktraceHook(StacktraceHook hook)
 {
-    g_StacktraceProvider.store(provider, std::memory_order_release);
+    g_StacktraceSlot.Set(hook);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Plugins/PluginCallbacks.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
@@ -14,7 +15,7 @@ struct PluginCallbackEntry
 
 using PluginCallbackList = dynamic_array<PluginCallbackEntry>;
 
-PluginCallbackIssuer s_PluginCallbackIssuer = nullptr;
+constinit SeamSlot<PluginCallbackIssueHook> s_PluginCallbackIssueSlot;
 
 // Created on first use, destroyed by the runtime clean-up.
 LazyGlobalObjectSlot s_PluginCallbacksSlot = {nullptr, kMemDynamicArray, alignof(PluginCallbackList), "PluginCallbackList"};
@@ -65,12 +66,13 @@ void InvokePluginRenderingEvents(int eventId, void* data)
 void IssuePluginRenderingEvents(void* data)
 {
     const PluginCallbackList* list = FindPluginCallbackList();
-    if (list == nullptr || s_PluginCallbackIssuer == nullptr)
+    const PluginCallbackIssueHook issue = s_PluginCallbackIssueSlot.Get();
+    if (list == nullptr || issue == nullptr)
         return;
     for (const PluginCallbackEntry& entry : *list)
     {
         if (entry.renderingEvent != nullptr)
-            s_PluginCallbackIssuer(entry.renderingEvent, data);
+            issue(entry.renderingEvent, data);
     }
 }
 
@@ -92,7 +94,7 @@ bool InvokePluginEventCallbacks(int query, int mode)
     return false;
 }
 
-void SetPluginCallbackIssuer(PluginCallbackIssuer issuer)
+void SetPluginCallbackIssueHook(PluginCallbackIssueHook hook)
 {
-    s_PluginCallbackIssuer = issuer;
+    s_PluginCallbackIssueSlot.Set(hook);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Plugins/ShaderPlugins.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
@@ -18,7 +19,7 @@ struct ShaderPluginEntry
 
 using ShaderPluginList = dynamic_array<ShaderPluginEntry>;
 
-ShaderKeywordIndexLookup s_ShaderKeywordIndexLookup = nullptr;
+constinit SeamSlot<ShaderKeywordIndexHook> s_ShaderKeywordIndexSlot;
 
 ShaderPluginKeywords& GetGlobalShaderPluginKeywords()
 {
@@ -59,9 +60,10 @@ bool AnyShaderPluginHasFlag(uint32_t bit, bool flagsA)
 
 void ShaderPluginKeywords::AddKeyword(const char* name)
 {
-    if (name == nullptr || s_ShaderKeywordIndexLookup == nullptr)
+    const ShaderKeywordIndexHook lookup = s_ShaderKeywordIndexSlot.Get();
+    if (name == nullptr || lookup == nullptr)
         return;
-    const int index = s_ShaderKeywordIndexLookup(name);
+    const int index = lookup(name);
     if (index < 0 || index >= kShaderKeywordCount)
         return;
     m_KeywordMasks[index / 64] |= uint64_t(1) << (index % 64);
@@ -131,7 +133,7 @@ void ClearShaderPlugins()
     global = ShaderPluginKeywords();
 }
 
-void SetShaderKeywordIndexLookup(ShaderKeywordIndexLookup lookup)
+void SetShaderKeywordIndexHook(ShaderKeywordIndexHook hook)
 {
-    s_ShaderKeywordIndexLookup = lookup;
+    s_ShaderKeywordIndexSlot.Set(hook);
 }

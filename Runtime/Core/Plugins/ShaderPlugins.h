@@ -9,7 +9,7 @@
 constexpr int kShaderPluginKeywordWords = 4;
 
 /// Looks a shader keyword up by name (registering it); installed by the shaders subsystem.
-using ShaderKeywordIndexLookup = int (*)(const char* name);
+using ShaderKeywordIndexHook = int (*)(const char* name);
 
 /// Collects what a shader plug-in declares: keyword bits and two sets of flags.
 class ShaderPluginKeywords : public ShaderPluginKeywordsInterface
@@ -43,4 +43,4 @@ const ShaderPluginKeywords& GetShaderPluginKeywords();
 /// Forgets every shader plug-in and clears the union (the plug-in loader's shutdown).
 void ClearShaderPlugins();
 /// Installs the keyword lookup AddKeyword uses (null removes it).
-void SetShaderKeywordIndexLookup(ShaderKeywordIndexLookup lookup);
+void SetShaderKeywordIndexHook(ShaderKeywordIndexHook hook);

@@ -1,25 +1,25 @@
 #include "Runtime/Core/Services/ApplicationLauncher.h"
 
-#include <atomic>
+#include "Runtime/Core/Services/SeamSlot.h"
 
 namespace
 {
 // Constant-initialised, so a registration made by another file's static initialiser is never lost.
-constinit std::atomic<OpenWithDefaultApplicationFunction> g_OpenWithDefaultApplication{nullptr};
+constinit SeamSlot<OpenWithDefaultApplicationHook> g_OpenWithDefaultApplicationSlot;
 } // namespace
 
-void SetOpenWithDefaultApplicationHandler(OpenWithDefaultApplicationFunction function)
+void SetOpenWithDefaultApplicationHook(OpenWithDefaultApplicationHook hook)
 {
-    g_OpenWithDefaultApplication.store(function, std::memory_order_release);
+    g_OpenWithDefaultApplicationSlot.Set(hook);
 }
 
-OpenWithDefaultApplicationFunction GetOpenWithDefaultApplicationHandler()
+OpenWithDefaultApplicationHook GetOpenWithDefaultApplicationHook()
 {
-    return g_OpenWithDefaultApplication.load(std::memory_order_acquire);
+    return g_OpenWithDefaultApplicationSlot.Get();
 }
 
 bool OpenWithDefaultApplication(const core::string& path)
 {
-    const OpenWithDefaultApplicationFunction function = GetOpenWithDefaultApplicationHandler();
-    return function != nullptr && function(path);
+    const OpenWithDefaultApplicationHook hook = GetOpenWithDefaultApplicationHook();
+    return hook != nullptr && hook(path);
 }

@@ -5,11 +5,11 @@
 #include "Runtime/Memory/Containers/String.h"
 
 /// Opens `path` with the default application without waiting; true when the opener was started.
-using OpenWithDefaultApplicationFunction = bool (*)(const core::string& path);
+using OpenWithDefaultApplicationHook = bool (*)(const core::string& path);
 
 /// Installs the platform's opener; null removes it.
-void SetOpenWithDefaultApplicationHandler(OpenWithDefaultApplicationFunction function);
+void SetOpenWithDefaultApplicationHook(OpenWithDefaultApplicationHook hook);
 /// The installed opener, or null.
-OpenWithDefaultApplicationFunction GetOpenWithDefaultApplicationHandler();
+OpenWithDefaultApplicationHook GetOpenWithDefaultApplicationHook();
 /// Opens `path` through the installed opener; false when none is installed.
 bool OpenWithDefaultApplication(const core::string& path);

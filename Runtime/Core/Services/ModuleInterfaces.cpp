@@ -1,5 +1,20 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/SeamSlot.h"
+
+namespace
+{
+// The stand-in of an empty slot: every operation does nothing and answers a neutral value.
+template <typename Interface>
+class NullModuleInterface final : public Interface
+{
+public:
+    constexpr NullModuleInterface() = default;
+    bool IsModulePresent() const override { return false; }
+};
+} // namespace
+
 // X(type): one slot each; the accessors are Get<type> and Set<type>.
 #define QUELT_MODULE_INTERFACE_SLOTS(X) \
     X(Physics2DModuleInterface) \
@@ -25,19 +40,21 @@
     X(AnimationSyncInterface) \
     X(TerrainPhysicsModuleInterface)
 
-// Plain pointers: written only at start-up and clean-up, read without synchronisation afterwards.
+// Constant-initialised, stand-in included, so a module publishing from a static initialiser, or a
+// caller running before main, always finds a valid slot.
 #define QUELT_DEFINE_MODULE_INTERFACE_SLOT(type) \
     namespace \
     { \
-    type* s_##type##Slot = nullptr; \
+    constinit NullModuleInterface<type> s_Null##type; \
+    constinit SeamSlot<type*> s_##type##Slot{&s_Null##type}; \
     } \
-    type* Get##type() \
+    type& Get##type() \
     { \
-        return s_##type##Slot; \
+        return *s_##type##Slot.Get(); \
     } \
-    void Set##type(type* value) \
+    void Set##type(type* moduleInterface) \
     { \
-        s_##type##Slot = value; \
+        s_##type##Slot.Set(moduleInterface); \
     }
 
 QUELT_MODULE_INTERFACE_SLOTS(QUELT_DEFINE_MODULE_INTERFACE_SLOT)

@@ -1,9 +1,11 @@
 #pragma once
 // Slots through which core code reaches features of optional modules without depending on them.
-// A module publishes one object of its interface when it starts and empties the slot when it stops;
-// callers skip the feature while the slot is null. Each interface's operations are defined by the
-// module that implements it. Setters: main thread during start-up and clean-up (the XR slot also
-// when devices load or unload). Getters: any thread; do not keep the pointer across a clean-up.
+// A module publishes one object of its interface (ModuleInterfaceBases.h) when it starts and
+// empties the slot when it stops. A slot is never empty to its callers: while no module has
+// published into it, its getter answers a do-nothing stand-in whose operations do nothing and
+// answer neutral values (IsModulePresent() is false), so callers need no null check. Setters: main
+// thread during start-up and clean-up (the XR slot also when devices load or unload). Getters:
+// any thread; do not keep the reference across a clean-up.
 
 class Physics2DModuleInterface;
 class ClothModuleInterface;
@@ -28,91 +30,91 @@ class TerrainModuleInterface;
 class AnimationSyncInterface;
 class TerrainPhysicsModuleInterface;
 
-/// The 2D physics manager, or null.
-Physics2DModuleInterface* GetPhysics2DModuleInterface();
-/// Publishes (or with null empties) the 2D physics slot.
+/// The 2D physics manager, or the do-nothing stand-in while none is published.
+Physics2DModuleInterface& GetPhysics2DModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetPhysics2DModuleInterface(Physics2DModuleInterface* moduleInterface);
-/// The cloth module, or null.
-ClothModuleInterface* GetClothModuleInterface();
-/// Publishes (or with null empties) the cloth slot.
+/// The cloth module, or the do-nothing stand-in while none is published.
+ClothModuleInterface& GetClothModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetClothModuleInterface(ClothModuleInterface* moduleInterface);
-/// The 3D physics module, or null.
-PhysicsModuleInterface* GetPhysicsModuleInterface();
-/// Publishes (or with null empties) the 3D physics slot.
+/// The 3D physics module, or the do-nothing stand-in while none is published.
+PhysicsModuleInterface& GetPhysicsModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetPhysicsModuleInterface(PhysicsModuleInterface* moduleInterface);
-/// The text rendering module, or null.
-TextRenderingModuleInterface* GetTextRenderingModuleInterface();
-/// Publishes (or with null empties) the text rendering slot.
+/// The text rendering module, or the do-nothing stand-in while none is published.
+TextRenderingModuleInterface& GetTextRenderingModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetTextRenderingModuleInterface(TextRenderingModuleInterface* moduleInterface);
-/// The screen capture module, or null.
-ScreenCaptureModuleInterface* GetScreenCaptureModuleInterface();
-/// Publishes (or with null empties) the screen capture slot.
+/// The screen capture module, or the do-nothing stand-in while none is published.
+ScreenCaptureModuleInterface& GetScreenCaptureModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetScreenCaptureModuleInterface(ScreenCaptureModuleInterface* moduleInterface);
-/// The slot no module of the player fills; null unless something publishes into it.
-UnassignedModuleInterface* GetUnassignedModuleInterface();
-/// Publishes (or with null empties) the unassigned slot.
+/// The slot no module of the player fills; the stand-in unless something publishes into it.
+UnassignedModuleInterface& GetUnassignedModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetUnassignedModuleInterface(UnassignedModuleInterface* moduleInterface);
-/// The immediate-mode GUI module, or null.
-IMGUIModuleInterface* GetIMGUIModuleInterface();
-/// Publishes (or with null empties) the immediate-mode GUI slot.
+/// The immediate-mode GUI module, or the do-nothing stand-in while none is published.
+IMGUIModuleInterface& GetIMGUIModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetIMGUIModuleInterface(IMGUIModuleInterface* moduleInterface);
-/// The multiplayer transport manager, or null.
-MultiplayerTransport* GetMultiplayerTransport();
-/// Publishes (or with null empties) the multiplayer transport slot.
-void SetMultiplayerTransport(MultiplayerTransport* transport);
-/// The occlusion culling back end, or null.
-OcclusionCullingInterface* GetOcclusionCullingInterface();
-/// Publishes (or with null empties) the occlusion culling slot.
+/// The multiplayer transport manager, or the do-nothing stand-in while none is published.
+MultiplayerTransport& GetMultiplayerTransport();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetMultiplayerTransport(MultiplayerTransport* moduleInterface);
+/// The occlusion culling back end, or the do-nothing stand-in while none is published.
+OcclusionCullingInterface& GetOcclusionCullingInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetOcclusionCullingInterface(OcclusionCullingInterface* moduleInterface);
-/// The global illumination runtime manager, or null.
-GIRuntimeManager* GetGIRuntimeManager();
-/// Publishes (or with null empties) the global illumination slot.
-void SetGIRuntimeManager(GIRuntimeManager* manager);
-/// The particle system module, or null.
-ParticleSystemModuleInterface* GetParticleSystemModuleInterface();
-/// Publishes (or with null empties) the particle system slot.
+/// The global illumination runtime manager, or the do-nothing stand-in while none is published.
+GIRuntimeManager& GetGIRuntimeManager();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetGIRuntimeManager(GIRuntimeManager* moduleInterface);
+/// The particle system module, or the do-nothing stand-in while none is published.
+ParticleSystemModuleInterface& GetParticleSystemModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetParticleSystemModuleInterface(ParticleSystemModuleInterface* moduleInterface);
-/// The audio module, or null.
-AudioModuleInterface* GetAudioModuleInterface();
-/// Publishes (or with null empties) the audio slot.
+/// The audio module, or the do-nothing stand-in while none is published.
+AudioModuleInterface& GetAudioModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetAudioModuleInterface(AudioModuleInterface* moduleInterface);
-/// The animation module, or null.
-AnimationModuleInterface* GetAnimationModuleInterface();
-/// Publishes (or with null empties) the animation slot.
+/// The animation module, or the do-nothing stand-in while none is published.
+AnimationModuleInterface& GetAnimationModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetAnimationModuleInterface(AnimationModuleInterface* moduleInterface);
-/// The vehicles module, or null.
-VehiclesModuleInterface* GetVehiclesModuleInterface();
-/// Publishes (or with null empties) the vehicles slot.
+/// The vehicles module, or the do-nothing stand-in while none is published.
+VehiclesModuleInterface& GetVehiclesModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetVehiclesModuleInterface(VehiclesModuleInterface* moduleInterface);
-/// The loaded XR device, or null.
-VRDeviceInterface* GetVRDeviceInterface();
-/// Publishes (or with null empties) the XR device slot.
-void SetVRDeviceInterface(VRDeviceInterface* device);
-/// The 3D physics queries, or null.
-PhysicsQueryInterface* GetPhysicsQueryInterface();
-/// Publishes (or with null empties) the 3D physics query slot.
-void SetPhysicsQueryInterface(PhysicsQueryInterface* queryInterface);
-/// The cluster input channel, or null.
-ClusterInputInterface* GetClusterInputInterface();
-/// Publishes (or with null empties) the cluster input slot.
-void SetClusterInputInterface(ClusterInputInterface* clusterInput);
-/// The video manager, or null.
-VideoModuleInterface* GetVideoModuleInterface();
-/// Publishes (or with null empties) the video slot.
+/// The loaded XR device, or the do-nothing stand-in while none is published.
+VRDeviceInterface& GetVRDeviceInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetVRDeviceInterface(VRDeviceInterface* moduleInterface);
+/// The 3D physics queries, or the do-nothing stand-in while none is published.
+PhysicsQueryInterface& GetPhysicsQueryInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetPhysicsQueryInterface(PhysicsQueryInterface* moduleInterface);
+/// The cluster input channel, or the do-nothing stand-in while none is published.
+ClusterInputInterface& GetClusterInputInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetClusterInputInterface(ClusterInputInterface* moduleInterface);
+/// The video manager, or the do-nothing stand-in while none is published.
+VideoModuleInterface& GetVideoModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetVideoModuleInterface(VideoModuleInterface* moduleInterface);
-/// The UI canvas manager, or null.
-UIModuleInterface* GetUIModuleInterface();
-/// Publishes (or with null empties) the UI canvas slot.
+/// The UI canvas manager, or the do-nothing stand-in while none is published.
+UIModuleInterface& GetUIModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetUIModuleInterface(UIModuleInterface* moduleInterface);
-/// The terrain manager, or null.
-TerrainModuleInterface* GetTerrainModuleInterface();
-/// Publishes (or with null empties) the terrain slot.
+/// The terrain manager, or the do-nothing stand-in while none is published.
+TerrainModuleInterface& GetTerrainModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetTerrainModuleInterface(TerrainModuleInterface* moduleInterface);
-/// The animation state synchronisation, or null.
-AnimationSyncInterface* GetAnimationSyncInterface();
-/// Publishes (or with null empties) the animation synchronisation slot.
-void SetAnimationSyncInterface(AnimationSyncInterface* syncInterface);
-/// The terrain physics module, or null.
-TerrainPhysicsModuleInterface* GetTerrainPhysicsModuleInterface();
-/// Publishes (or with null empties) the terrain physics slot.
+/// The animation state synchronisation, or the do-nothing stand-in while none is published.
+AnimationSyncInterface& GetAnimationSyncInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
+void SetAnimationSyncInterface(AnimationSyncInterface* moduleInterface);
+/// The terrain physics module, or the do-nothing stand-in while none is published.
+TerrainPhysicsModuleInterface& GetTerrainPhysicsModuleInterface();
+/// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetTerrainPhysicsModuleInterface(TerrainPhysicsModuleInterface* moduleInterface);

@@ -116,13 +116,13 @@ int ColorSpaceTestNoSettings()
 
 TEST(GetActiveColorSpace, AnswersMinusOneUntilThePlayerSettingsExist)
 {
-    SetActiveColorSpaceFunction(nullptr);
+    SetActiveColorSpaceHook(nullptr);
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceFunction(&ColorSpaceTestNoSettings);
+    SetActiveColorSpaceHook(&ColorSpaceTestNoSettings);
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceFunction(&ColorSpaceTestLinear);
+    SetActiveColorSpaceHook(&ColorSpaceTestLinear);
     EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetActiveColorSpaceFunction(nullptr);
+    SetActiveColorSpaceHook(nullptr);
 }
 
 TEST(ScalePackedChannel, ScalesOneChannelInPlaceTruncatingAndSaturating)

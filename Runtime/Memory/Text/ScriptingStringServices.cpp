@@ -1,18 +1,18 @@
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
+
 namespace
 {
-ScriptingStringServices g_ScriptingStringServices;
-bool g_ScriptingStringServicesSet = false;
+constinit SeamSlot<const ScriptingStringServices*> g_ScriptingStringServicesSlot;
 }
 
 void SetScriptingStringServices(const ScriptingStringServices* services)
 {
-    g_ScriptingStringServicesSet = services != nullptr;
-    g_ScriptingStringServices = services != nullptr ? *services : ScriptingStringServices();
+    g_ScriptingStringServicesSlot.Set(services);
 }
 
 const ScriptingStringServices* GetScriptingStringServices()
 {
-    return g_ScriptingStringServicesSet ? &g_ScriptingStringServices : nullptr;
+    return g_ScriptingStringServicesSlot.Get();
 }

@@ -19,7 +19,8 @@ struct ScriptingStringServices
     int32_t (*m_GetStringLength)(ScriptingStringPtr string) = nullptr;
 };
 
-/// Registers the functions (copied; null clears them). Main thread, before any script runs.
+/// Registers the functions (kept, not copied: they must outlive their registration; null clears
+/// them). Main thread, before any script runs.
 void SetScriptingStringServices(const ScriptingStringServices* services);
 /// The registered functions, or null when none are. Any thread.
 const ScriptingStringServices* GetScriptingStringServices();

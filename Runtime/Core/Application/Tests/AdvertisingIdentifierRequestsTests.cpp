@@ -109,7 +109,7 @@ protected:
     void SetUp() override
     {
         s_Scripting = &m_Scripting;
-        ScriptingDelegateServices scripting;
+        static ScriptingDelegateServices scripting;
         scripting.m_AcquireStrongHandle = &FakeAcquire;
         scripting.m_ResolveHandle = &FakeResolve;
         scripting.m_ReleaseHandle = &FakeRelease;
@@ -117,15 +117,15 @@ protected:
         scripting.m_LogException = &FakeLogException;
         SetScriptingDelegateServices(&scripting);
 
-        m_PreviousServices = GetApplicationServices();
-        ApplicationServices services = m_PreviousServices;
-        services.m_GetTimeSinceStartup = &AdvertisingTestClock;
-        SetApplicationServices(&services);
+        m_PreviousServices = &GetApplicationServices();
+        m_Services = *m_PreviousServices;
+        m_Services.m_GetTimeSinceStartup = &AdvertisingTestClock;
+        SetApplicationServices(&m_Services);
         s_AdvertisingNow = 0.0;
     }
     void TearDown() override
     {
-        SetApplicationServices(&m_PreviousServices);
+        SetApplicationServices(m_PreviousServices);
         SetScriptingDelegateServices(nullptr);
         s_Scripting = nullptr;
     }
@@ -140,7 +140,8 @@ protected:
     }
 
     FakeScripting m_Scripting;
-    ApplicationServices m_PreviousServices;
+    const ApplicationServices* m_PreviousServices = nullptr;
+    ApplicationServices m_Services;
     AdvertisingIdentifierRequests m_Requests;
 };
 } // namespace

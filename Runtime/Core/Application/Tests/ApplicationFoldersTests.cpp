@@ -27,19 +27,19 @@ class ApplicationFoldersTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Previous = GetApplicationServices();
+        m_Previous = &GetApplicationServices();
         char pattern[] = "/tmp/quelt-app-folders-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Base = pattern;
-        ApplicationServices services;
-        services.m_GetCompanyName = &FolderTestCompany;
-        services.m_GetProductName = &FolderTestProduct;
-        services.m_GetDataFolderPath = &FolderTestDataFolder;
-        SetApplicationServices(&services);
+        m_Services = ApplicationServices();
+        m_Services.m_GetCompanyName = &FolderTestCompany;
+        m_Services.m_GetProductName = &FolderTestProduct;
+        m_Services.m_GetDataFolderPath = &FolderTestDataFolder;
+        SetApplicationServices(&m_Services);
     }
     void TearDown() override
     {
-        SetApplicationServices(&m_Previous);
+        SetApplicationServices(m_Previous);
         std::error_code ignored;
         std::filesystem::remove_all(m_Base, ignored);
     }
@@ -62,7 +62,8 @@ protected:
         return count;
     }
 
-    ApplicationServices m_Previous;
+    const ApplicationServices* m_Previous = nullptr;
+    ApplicationServices m_Services;
     std::string m_Base;
 };
 
@@ -260,10 +261,8 @@ TEST_F(ApplicationFoldersTest, PersistentAndCacheFoldersGoUnderTheUserFolders)
     static std::string s_Cache;
     s_Config = m_Base + "/config";
     s_Cache = m_Base + "/cache";
-    ApplicationServices services = GetApplicationServices();
-    services.m_GetUserConfigFolder = []() { return core::string(s_Config.c_str()); };
-    services.m_GetUserCacheFolder = []() { return core::string(s_Cache.c_str()); };
-    SetApplicationServices(&services);
+    m_Services.m_GetUserConfigFolder = []() { return core::string(s_Config.c_str()); };
+    m_Services.m_GetUserCacheFolder = []() { return core::string(s_Cache.c_str()); };
     EXPECT_EQ(std::string(GetPersistentDataPath().c_str()), s_Config + "/Co/Prod");
     EXPECT_EQ(std::string(GetTemporaryCachePath().c_str()), s_Cache + "/Co/Prod");
     EXPECT_TRUE(IsFolder("config/Co/Prod"));

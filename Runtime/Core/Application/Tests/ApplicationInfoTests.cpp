@@ -20,14 +20,15 @@ protected:
     void SetUp() override
     {
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_Previous = GetApplicationServices();
-        ApplicationServices services = m_Previous;
-        services.m_GetBundleVersion = &InfoTestBundleVersion;
-        SetApplicationServices(&services);
+        m_Previous = &GetApplicationServices();
+        m_Services = *m_Previous;
+        m_Services.m_GetBundleVersion = &InfoTestBundleVersion;
+        SetApplicationServices(&m_Services);
     }
-    void TearDown() override { SetApplicationServices(&m_Previous); }
+    void TearDown() override { SetApplicationServices(m_Previous); }
 
-    ApplicationServices m_Previous;
+    const ApplicationServices* m_Previous = nullptr;
+    ApplicationServices m_Services;
 };
 } // namespace
 

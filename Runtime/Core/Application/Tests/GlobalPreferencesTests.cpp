@@ -90,22 +90,22 @@ protected:
         s_PreferencesFolder = m_Root + "/config/quelt3d";
         m_Path = s_PreferencesFolder + "/global.prefs";
 
-        m_PreviousServices = GetApplicationServices();
-        ApplicationServices services = m_PreviousServices;
-        services.m_GetUserConfigFolder = &PreferencesTestConfigFolder;
-        SetApplicationServices(&services);
+        m_PreviousServices = &GetApplicationServices();
+        m_Services = *m_PreviousServices;
+        m_Services.m_GetUserConfigFolder = &PreferencesTestConfigFolder;
+        SetApplicationServices(&m_Services);
 
-        PreferencesFileFormat format;
+        static PreferencesFileServices format;
         format.m_CreateMap = &CreateLinePreferencesMap;
         format.m_DestroyMap = &DestroyLinePreferencesMap;
-        SetPreferencesFileFormat(&format);
+        SetPreferencesFileServices(&format);
         LinePreferencesMap::s_FailWrites = false;
         LinePreferencesMap::s_WriteCount = 0;
     }
     void TearDown() override
     {
-        SetPreferencesFileFormat(nullptr);
-        SetApplicationServices(&m_PreviousServices);
+        SetPreferencesFileServices(nullptr);
+        SetApplicationServices(m_PreviousServices);
         std::error_code ignored;
         std::filesystem::remove_all(m_Root, ignored);
     }
@@ -135,7 +135,8 @@ protected:
 
     std::string m_Root;
     std::string m_Path;
-    ApplicationServices m_PreviousServices;
+    const ApplicationServices* m_PreviousServices = nullptr;
+    ApplicationServices m_Services;
 };
 } // namespace
 
@@ -268,7 +269,7 @@ TEST_F(GlobalPreferencesTest, AWriteThroughALinkReplacesTheLinkedFileAndKeepsThe
 TEST_F(GlobalPreferencesTest, WithoutAFileFormatReadsFindNothingAndWritesAreRefused)
 {
     WriteFile("s key=yes\n");
-    SetPreferencesFileFormat(nullptr);
+    SetPreferencesFileServices(nullptr);
     EXPECT_TRUE(GetGlobalPreference("key").empty());
     EXPECT_FALSE(GetGlobalBoolPreference("key", false));
     LogCapture capture;

@@ -26,17 +26,17 @@ protected:
         s_ModuleSlotCalls.clear();
         for (int slot = 0; slot < kModuleSlotCount; ++slot)
         {
-            m_Saved[slot] = GetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(slot));
-            SetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(slot), nullptr);
+            m_Saved[slot] = GetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(slot));
+            SetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(slot), nullptr);
         }
     }
     void TearDown() override
     {
         for (int slot = 0; slot < kModuleSlotCount; ++slot)
-            SetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(slot), m_Saved[slot]);
+            SetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(slot), m_Saved[slot]);
     }
 
-    ModuleRegistrationFunction m_Saved[kModuleSlotCount] = {};
+    ModuleRegistrationHook m_Saved[kModuleSlotCount] = {};
 };
 
 template<int Slot>
@@ -46,7 +46,7 @@ void RecordModuleSlot()
 }
 
 template<int... Slots>
-constexpr std::array<ModuleRegistrationFunction, sizeof...(Slots)> MakeSlotRecorders(std::integer_sequence<int, Slots...>)
+constexpr std::array<ModuleRegistrationHook, sizeof...(Slots)> MakeSlotRecorders(std::integer_sequence<int, Slots...>)
 {
     return {&RecordModuleSlot<Slots>...};
 }
@@ -80,7 +80,7 @@ TEST_F(ModuleRegistrationTest, RegisterAllModulesCallsFilledSlotsInTableOrderAnd
     for (int slot = kModuleSlotCount - 1; slot >= 0; --slot)
     {
         if (slot % 3 != 0)
-            SetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(slot), recorders[slot]);
+            SetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(slot), recorders[slot]);
     }
     for (int slot = 0; slot < kModuleSlotCount; ++slot)
     {
@@ -96,18 +96,18 @@ TEST_F(ModuleRegistrationTest, RegisterAllModulesCallsFilledSlotsInTableOrderAnd
 TEST_F(ModuleRegistrationTest, ASlotOutsideTheTableIsReportedAndReadsAsEmpty)
 {
     LogCapture capture;
-    SetModuleRegistrationFunction(kModuleSlotCount, &RecordModuleSlot<0>);
-    SetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(-1), &RecordModuleSlot<0>);
+    SetModuleRegistrationHook(kModuleSlotCount, &RecordModuleSlot<0>);
+    SetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(-1), &RecordModuleSlot<0>);
     EXPECT_EQ(capture.Entries().size(), 2u);
-    EXPECT_EQ(GetModuleRegistrationFunction(kModuleSlotCount), nullptr);
-    EXPECT_EQ(GetModuleRegistrationFunction(static_cast<ModuleRegistrationSlot>(-1)), nullptr);
+    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotCount), nullptr);
+    EXPECT_EQ(GetModuleRegistrationHook(static_cast<ModuleRegistrationSlot>(-1)), nullptr);
     RegisterAllModules();
     EXPECT_TRUE(s_ModuleSlotCalls.empty());
 }
 
 TEST_F(ModuleRegistrationTest, RegisterModulesCalledThreeTimesRegistersTheModulesOnce)
 {
-    SetModuleRegistrationFunction(kModuleSlotVideo, &ModuleThatRegistersAnInitialization);
+    SetModuleRegistrationHook(kModuleSlotVideo, &ModuleThatRegistersAnInitialization);
     ModuleCallbacks callbacks;
     callbacks.afterRegisterModules.Register(&AfterRegisterModulesHook);
 

@@ -43,14 +43,14 @@ uint8_t ReadTestByte(int file, uint64_t position)
 
 // Forwards to the POSIX back end, records every open and read in order, and can hold the opens
 // of one path until released, so a test can keep the read thread busy at a known point.
-class RecordingFileBackend : public FileAccessBackend
+class RecordingFileBackend : public FileAccessServices
 {
 public:
     class Reader : public FileReader
     {
     public:
-        explicit Reader(RecordingFileBackend& owner) : m_Owner(owner), m_Inner(GetPosixFileAccessBackend().CreateReader()) {}
-        ~Reader() override { GetPosixFileAccessBackend().DestroyReader(m_Inner); }
+        explicit Reader(RecordingFileBackend& owner) : m_Owner(owner), m_Inner(GetPosixFileAccessServices().CreateReader()) {}
+        ~Reader() override { GetPosixFileAccessServices().DestroyReader(m_Inner); }
         bool Open(const char* path) override
         {
             m_Path = path;
@@ -74,8 +74,8 @@ public:
 
     FileReader* CreateReader() override { return new Reader(*this); }
     void DestroyReader(FileReader* reader) override { delete reader; }
-    bool IsDirectoryCreated(const char* path) override { return GetPosixFileAccessBackend().IsDirectoryCreated(path); }
-    bool CreateDirectoryRecursive(const char* path) override { return GetPosixFileAccessBackend().CreateDirectoryRecursive(path); }
+    bool IsDirectoryCreated(const char* path) override { return GetPosixFileAccessServices().IsDirectoryCreated(path); }
+    bool CreateDirectoryRecursive(const char* path) override { return GetPosixFileAccessServices().CreateDirectoryRecursive(path); }
 
     void Record(const std::string& event)
     {
@@ -157,7 +157,7 @@ protected:
                 std::fputc(ReadTestByte(i, position), file);
             std::fclose(file);
         }
-        SetFileAccessBackend(&m_Backend);
+        SetFileAccessServices(&m_Backend);
         m_Manager = CreateAsyncReadManager();
         ASSERT_NE(m_Manager, nullptr);
     }
@@ -166,7 +166,7 @@ protected:
     {
         m_Backend.ReleaseGate();
         DestroyAsyncReadManager();
-        SetFileAccessBackend(nullptr);
+        SetFileAccessServices(nullptr);
         EXPECT_EQ(RemoveAsyncReadTestTree(m_Root), 0);
     }
 

@@ -38,7 +38,7 @@ protected:
 
     void TearDown() override
     {
-        SetFileAccessBackend(nullptr);
+        SetFileAccessServices(nullptr);
         EXPECT_EQ(RemoveFileAccessTestTree(m_Root), 0);
     }
 
@@ -47,18 +47,18 @@ protected:
 };
 
 // Answers every directory question with its flag and counts the readers it makes.
-class FileAccessFlagBackend : public FileAccessBackend
+class FileAccessFlagBackend : public FileAccessServices
 {
 public:
     FileReader* CreateReader() override
     {
         ++m_CreatedReaders;
-        return GetPosixFileAccessBackend().CreateReader();
+        return GetPosixFileAccessServices().CreateReader();
     }
     void DestroyReader(FileReader* reader) override
     {
         ++m_DestroyedReaders;
-        GetPosixFileAccessBackend().DestroyReader(reader);
+        GetPosixFileAccessServices().DestroyReader(reader);
     }
     bool IsDirectoryCreated(const char*) override { return m_Answer; }
     bool CreateDirectoryRecursive(const char*) override { return m_Answer; }
@@ -144,8 +144,8 @@ TEST_F(FileAccessTest, DirectoryQueriesFailForFilesAndUnusablePaths)
 TEST_F(FileAccessTest, AnInstalledBackendServesUntilTheDefaultIsRestored)
 {
     FileAccessFlagBackend backend;
-    SetFileAccessBackend(&backend);
-    EXPECT_EQ(&GetFileAccessBackend(), &backend);
+    SetFileAccessServices(&backend);
+    EXPECT_EQ(&GetFileAccessServices(), &backend);
     EXPECT_TRUE(IsDirectoryCreated((m_Root + "/missing").c_str()));
     backend.m_Answer = false;
     EXPECT_FALSE(CreateDirectoryRecursive(m_Root.c_str()));
@@ -159,11 +159,11 @@ TEST_F(FileAccessTest, AnInstalledBackendServesUntilTheDefaultIsRestored)
         EXPECT_EQ(backend.m_CreatedReaders, 1);
 
         // After a switch the old reader goes back to the back end that made it.
-        SetFileAccessBackend(nullptr);
+        SetFileAccessServices(nullptr);
         ASSERT_TRUE(file.Open(m_File.c_str()));
         EXPECT_EQ(backend.m_DestroyedReaders, 1);
     }
     EXPECT_EQ(backend.m_DestroyedReaders, 1);
-    EXPECT_EQ(&GetFileAccessBackend(), &GetPosixFileAccessBackend());
+    EXPECT_EQ(&GetFileAccessServices(), &GetPosixFileAccessServices());
     EXPECT_TRUE(IsDirectoryCreated(m_Root.c_str()));
 }

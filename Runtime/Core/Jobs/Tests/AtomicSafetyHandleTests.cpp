@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         g_RaisedSafetyMessages.clear();
-        SetRaiseInvalidOperationExceptionFunction(&RecordRaisedSafetyException);
+        SetRaiseInvalidOperationExceptionHook(&RecordRaisedSafetyException);
     }
-    void TearDown() override { SetRaiseInvalidOperationExceptionFunction(nullptr); }
+    void TearDown() override { SetRaiseInvalidOperationExceptionHook(nullptr); }
 
     // Which of the three checks pass: read, write, deallocate.
     static std::vector<bool> Passes(AtomicSafetyHandle handle)
@@ -172,7 +172,7 @@ TEST_F(AtomicSafetyHandleTest, UsingTheSecondaryVersionOfAReleasedHandleIsReport
 
 TEST(AtomicSafetyHandle, WithoutAScriptingRuntimeAFailedCheckIsLoggedAsAnError)
 {
-    SetRaiseInvalidOperationExceptionFunction(nullptr);
+    SetRaiseInvalidOperationExceptionHook(nullptr);
     LogCapture capture;
     AtomicSafetyHandle::CheckWriteAndThrowNoEarlyOut(AtomicSafetyHandle());
     std::vector<CapturedLogEntry> entries = capture.Entries();

@@ -579,11 +579,11 @@ void FixedLogTestStacktraceProvider(core::string& text, int skipFrames)
 
 TEST_F(LogEntryTest, AFullAssertHasTheWorkedLayoutWithTheProvidersTrace)
 {
-    SetStacktraceProvider(FixedLogTestStacktraceProvider);
+    SetStacktraceHook(FixedLogTestStacktraceProvider);
     SetStackTraceLogType(kLogTypeAssert, kStackTraceLogFull);
 
     ReportLogEntry("Foo", 0, "", 12, kLogModeAssert);
-    SetStacktraceProvider(nullptr);
+    SetStacktraceHook(nullptr);
 
     EXPECT_EQ(g_LogTestProviderSkip, 0);
     ASSERT_EQ(g_LogTestPrinted.size(), 1u);
@@ -632,7 +632,7 @@ TEST_F(LogEntryTest, AReportFromInsideATraceCaptureIsDeliveredAndOneLevelDeeperI
     {
         const char* name;
         int32_t errorTableEntry;
-        StacktraceProvider provider;
+        StacktraceHook provider;
         LogStackTraceCallback callback;
     };
     const Row rows[] = {
@@ -645,12 +645,12 @@ TEST_F(LogEntryTest, AReportFromInsideATraceCaptureIsDeliveredAndOneLevelDeeperI
         g_LogTestCaptureCalls = 0;
         g_LogTestPrinted.clear();
         SetStackTraceLogType(kLogTypeError, row.errorTableEntry);
-        SetStacktraceProvider(row.provider);
+        SetStacktraceHook(row.provider);
         SetLogStackTraceCallback(row.callback);
 
         ReportLogEntry("Foo", 0, "", 12, kLogModeError);
         // The depth is back to zero afterwards.
-        SetStacktraceProvider(nullptr);
+        SetStacktraceHook(nullptr);
         SetLogStackTraceCallback(nullptr);
         ReportLogEntry("After", 0, "", 12, kLogModeError);
 

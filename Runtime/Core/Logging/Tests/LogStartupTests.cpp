@@ -62,7 +62,7 @@ protected:
     {
         CloseLogFile();
         ClearLogHandlers();
-        SetPlayerSettingsExistQuery(nullptr);
+        SetPlayerSettingsExistHook(nullptr);
     }
 
     std::string m_Folder;

@@ -21,18 +21,18 @@ class OpenConsoleFileTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedOpener = GetOpenWithDefaultApplicationHandler();
-        SetOpenWithDefaultApplicationHandler(&RecordConsoleFileOpen);
+        m_SavedOpener = GetOpenWithDefaultApplicationHook();
+        SetOpenWithDefaultApplicationHook(&RecordConsoleFileOpen);
         g_ConsoleFileOpened = core::string("untouched");
         g_ConsoleFileOpenCount = 0;
     }
     void TearDown() override
     {
-        SetOpenWithDefaultApplicationHandler(m_SavedOpener);
+        SetOpenWithDefaultApplicationHook(m_SavedOpener);
         ClearLogFilePath();
     }
 
-    OpenWithDefaultApplicationFunction m_SavedOpener = nullptr;
+    OpenWithDefaultApplicationHook m_SavedOpener = nullptr;
 };
 } // namespace
 
@@ -54,7 +54,7 @@ TEST_F(OpenConsoleFileTest, WithoutALogFileTheEmptyPathIsOpened)
 
 TEST_F(OpenConsoleFileTest, WithoutAnOpenerNothingHappens)
 {
-    SetOpenWithDefaultApplicationHandler(nullptr);
+    SetOpenWithDefaultApplicationHook(nullptr);
     SetLogFilePathText("/tmp/Player.log");
     OpenConsoleFile();
     EXPECT_EQ(g_ConsoleFileOpenCount, 0);

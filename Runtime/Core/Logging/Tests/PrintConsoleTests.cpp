@@ -78,7 +78,7 @@ protected:
     {
         CloseLogFile();
         ClearLogFilePath();
-        SetPlayerSettingsExistQuery(nullptr);
+        SetPlayerSettingsExistHook(nullptr);
         SetConsolePrintHook(nullptr);
         g_PrintHookRecords.clear();
         g_PrintHookLetsTextThrough = false;
@@ -131,12 +131,12 @@ TEST_F(PrintConsoleTest, TextBeforeTheSettingsExistGoesToStandardOutputAndLeaves
 
 TEST_F(PrintConsoleTest, OnceTheSettingsExistStandardOutputBecomesTheLogFileForGood)
 {
-    SetPlayerSettingsExistQuery(&PrintConsoleTestSettingsExist);
+    SetPlayerSettingsExistHook(&PrintConsoleTestSettingsExist);
     testing::internal::CaptureStdout();
     PrintConsole("settled\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "settled\n");
 
-    SetPlayerSettingsExistQuery(nullptr);
+    SetPlayerSettingsExistHook(nullptr);
     EXPECT_EQ(GetLogFile(), stdout);
 }
 

@@ -138,7 +138,7 @@ private:
 class StackTraceTest : public testing::Test
 {
 protected:
-    void TearDown() override { SetStacktraceProvider(nullptr); }
+    void TearDown() override { SetStacktraceHook(nullptr); }
 };
 } // namespace
 
@@ -167,12 +167,12 @@ TEST_F(StackTraceTest, TheTraceIsAppendedToWhatTheTextHolds)
 
 TEST_F(StackTraceTest, AnInstalledProviderReplacesTheOwnOneUntilCleared)
 {
-    SetStacktraceProvider(FixedStackTraceTestProvider);
+    SetStacktraceHook(FixedStackTraceTestProvider);
     core::string text;
     GetStacktrace(text, 3);
     EXPECT_STREQ(text.c_str(), "provided frame 3\n");
 
-    SetStacktraceProvider(nullptr);
+    SetStacktraceHook(nullptr);
     text.clear();
     GetStacktrace(text, 0);
     EXPECT_NE(std::string(text.c_str()).find(") [0x"), std::string::npos) << text.c_str();

@@ -205,7 +205,7 @@ protected:
     void TearDown() override
     {
         ClearPluginCallbacks();
-        SetPluginCallbackIssuer(nullptr);
+        SetPluginCallbackIssueHook(nullptr);
     }
 };
 } // namespace
@@ -237,7 +237,7 @@ TEST_F(PluginCallbacksTest, IssuedRenderingEventsGoThroughTheDevicesIssuerOnlyOn
     IssuePluginRenderingEvents(data);
     EXPECT_TRUE(s_PluginCalls.empty());
 
-    SetPluginCallbackIssuer(&RecordingIssuer);
+    SetPluginCallbackIssueHook(&RecordingIssuer);
     IssuePluginRenderingEvents(data);
     EXPECT_EQ(s_PluginCalls, (std::vector<std::string> {"issue", "A-1d", "issue", "B-1d"}));
 }

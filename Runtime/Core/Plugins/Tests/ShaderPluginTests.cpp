@@ -58,12 +58,12 @@ protected:
     void SetUp() override
     {
         ClearShaderPlugins();
-        SetShaderKeywordIndexLookup(&LookUpTestKeyword);
+        SetShaderKeywordIndexHook(&LookUpTestKeyword);
     }
     void TearDown() override
     {
         ClearShaderPlugins();
-        SetShaderKeywordIndexLookup(nullptr);
+        SetShaderKeywordIndexHook(nullptr);
     }
 };
 } // namespace
@@ -158,7 +158,7 @@ TEST_F(ShaderPluginTest, AddKeywordIgnoresNullNamesIndicesOutsideTheTableAndAMis
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name != nullptr ? row.name : "null");
-        SetShaderKeywordIndexLookup(row.withLookup ? &LookUpTestKeyword : nullptr);
+        SetShaderKeywordIndexHook(row.withLookup ? &LookUpTestKeyword : nullptr);
         ShaderPluginKeywords keywords;
         keywords.AddKeyword(row.name);
         for (int word = 0; word < kShaderPluginKeywordWords; ++word)

@@ -20,26 +20,26 @@ class ApplicationLauncherTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Saved = GetOpenWithDefaultApplicationHandler();
+        m_Saved = GetOpenWithDefaultApplicationHook();
         g_LauncherTestSeenPath = core::string();
         g_LauncherTestCalls = 0;
     }
-    void TearDown() override { SetOpenWithDefaultApplicationHandler(m_Saved); }
+    void TearDown() override { SetOpenWithDefaultApplicationHook(m_Saved); }
 
-    OpenWithDefaultApplicationFunction m_Saved = nullptr;
+    OpenWithDefaultApplicationHook m_Saved = nullptr;
 };
 } // namespace
 
 TEST_F(ApplicationLauncherTest, WithoutAnOpenerOpeningFails)
 {
-    SetOpenWithDefaultApplicationHandler(nullptr);
+    SetOpenWithDefaultApplicationHook(nullptr);
     EXPECT_FALSE(OpenWithDefaultApplication(core::string("/tmp/Player.log")));
 }
 
 TEST_F(ApplicationLauncherTest, TheInstalledOpenerReceivesThePathAndDecidesTheResult)
 {
-    SetOpenWithDefaultApplicationHandler(&RecordingOpener);
-    EXPECT_EQ(GetOpenWithDefaultApplicationHandler(), &RecordingOpener);
+    SetOpenWithDefaultApplicationHook(&RecordingOpener);
+    EXPECT_EQ(GetOpenWithDefaultApplicationHook(), &RecordingOpener);
 
     EXPECT_TRUE(OpenWithDefaultApplication(core::string("/tmp/Player.log")));
     EXPECT_EQ(g_LauncherTestSeenPath, "/tmp/Player.log");

@@ -1,19 +1,41 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 
 namespace
 {
-// The interfaces are only declared here, so any distinct address stands in for a module's object.
+// What a module publishes: its own object of the slot's interface.
+template <typename Interface>
+class PublishedTestModule final : public Interface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+};
+
+// One row per slot: its name, the interface its getter answers and a module object to publish.
 struct ModuleInterfaceSlotRow
 {
     const char* name;
-    const void* (*get)();
-    void (*set)(void*);
+    const ModuleInterface& (*get)();
+    void (*publish)();
+    void (*unpublish)();
+    const ModuleInterface& (*published)();
 };
 
-#define QUELT_TEST_SLOT_ROW(type) \
-    {#type, [] { return static_cast<const void*>(Get##type()); }, [](void* value) { Set##type(static_cast<type*>(value)); }}
+#define QUELT_TEST_SLOT_ROW(type)                                                       \
+    {                                                                                   \
+        #type, []() -> const ModuleInterface& { return Get##type(); },                  \
+            []() { Set##type(&PublishedModuleOf<type>()); }, []() { Set##type(nullptr); }, \
+            []() -> const ModuleInterface& { return PublishedModuleOf<type>(); }        \
+    }
+
+template <typename Interface>
+PublishedTestModule<Interface>& PublishedModuleOf()
+{
+    static PublishedTestModule<Interface> s_Module;
+    return s_Module;
+}
 
 const ModuleInterfaceSlotRow kModuleInterfaceSlotRows[] = {
     QUELT_TEST_SLOT_ROW(Physics2DModuleInterface),
@@ -43,29 +65,35 @@ const ModuleInterfaceSlotRow kModuleInterfaceSlotRows[] = {
 #undef QUELT_TEST_SLOT_ROW
 } // namespace
 
-TEST(ModuleInterfaces, EverySlotIsEmptyWithoutItsModuleHoldsWhatIsPublishedAndIsEmptyAgainAfterCleanUp)
+TEST(ModuleInterfaces, AnEmptySlotAnswersItsStandInAPublishedModuleIsReturnedAndUnpublishingRestoresTheStandIn)
 {
     constexpr int kSlotCount = sizeof(kModuleInterfaceSlotRows) / sizeof(kModuleInterfaceSlotRows[0]);
     static_assert(kSlotCount == 22);
-    char objects[kSlotCount] = {};
-    for (const ModuleInterfaceSlotRow& row : kModuleInterfaceSlotRows)
+    const ModuleInterface* standIns[kSlotCount] = {};
+    for (int i = 0; i < kSlotCount; ++i)
     {
+        const ModuleInterfaceSlotRow& row = kModuleInterfaceSlotRows[i];
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.get(), nullptr);
+        standIns[i] = &row.get();
+        EXPECT_FALSE(row.get().IsModulePresent());
+        EXPECT_NE(standIns[i], &row.published());
     }
     // All published at once: a slot sharing storage with another would show the other's object.
-    for (int i = 0; i < kSlotCount; ++i)
-        kModuleInterfaceSlotRows[i].set(&objects[i]);
-    for (int i = 0; i < kSlotCount; ++i)
-    {
-        SCOPED_TRACE(kModuleInterfaceSlotRows[i].name);
-        EXPECT_EQ(kModuleInterfaceSlotRows[i].get(), &objects[i]);
-    }
     for (const ModuleInterfaceSlotRow& row : kModuleInterfaceSlotRows)
-        row.set(nullptr);
+        row.publish();
     for (const ModuleInterfaceSlotRow& row : kModuleInterfaceSlotRows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.get(), nullptr);
+        EXPECT_EQ(&row.get(), &row.published());
+        EXPECT_TRUE(row.get().IsModulePresent());
+    }
+    for (const ModuleInterfaceSlotRow& row : kModuleInterfaceSlotRows)
+        row.unpublish();
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        const ModuleInterfaceSlotRow& row = kModuleInterfaceSlotRows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&row.get(), standIns[i]);
+        EXPECT_FALSE(row.get().IsModulePresent());
     }
 }

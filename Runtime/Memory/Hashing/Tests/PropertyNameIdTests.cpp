@@ -31,7 +31,7 @@ class PropertyNameIdTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ScriptingStringServices services;
+        static ScriptingStringServices services;
         services.m_GetStringChars = PropertyNameFakeChars;
         services.m_GetStringLength = PropertyNameFakeLength;
         SetScriptingStringServices(&services);

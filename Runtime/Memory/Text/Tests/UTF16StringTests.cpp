@@ -43,7 +43,7 @@ class UTF16StringScripting : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ScriptingStringServices services;
+        static ScriptingStringServices services;
         services.m_StringFromUTF8 = FakeStringFromUTF8;
         services.m_GetStringChars = FakeGetStringChars;
         services.m_GetStringLength = FakeGetStringLength;

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     if (playerPrefsFolder != nullptr)
         UseDefaultPlayerLog(playerPrefsFolder);
     // From here on the player's settings are loaded, as they are when its first scene runs.
-    SetPlayerSettingsExistQuery(&LogOutputProgramSettingsExist);
+    SetPlayerSettingsExistHook(&LogOutputProgramSettingsExist);
 
     ReportLogEntry("An error", 0, "", 10, kLogModeError);
     ReportLogEntry("A warning", 0, "", 20, kLogModeWarning);
