@@ -61,6 +61,22 @@ constinit const float kSHIrradianceConstants[9] = {
     std::bit_cast<float>(0x3E0BD8A0u),
 };
 
+// One shared, constant-initialised table: ready before any other unit's static initialiser reads it.
+alignas(16) constinit const float kSignPatternVectors[12][4] = {
+    {1.0f, 1.0f, 1.0f, 1.0f},
+    {-1.0f, 1.0f, -1.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, -1.0f, -1.0f},
+    {1.0f, -1.0f, 1.0f, 1.0f},
+    {-1.0f, 1.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f, 1.0f},
+    {-1.0f, 1.0f, 1.0f, -1.0f},
+    {1.0f, -1.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, -1.0f, 1.0f},
+    {1.0f, -1.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f, -1.0f},
+};
+
 constinit const Vector3f Vector3f::zero{0.0f, 0.0f, 0.0f};
 constinit const Vector3f Vector3f::one{1.0f, 1.0f, 1.0f};
 constinit const Vector3f Vector3f::infinity{kMathConstantsInfinity, kMathConstantsInfinity, kMathConstantsInfinity};

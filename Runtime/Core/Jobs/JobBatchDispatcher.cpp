@@ -63,22 +63,9 @@ void JobBatchDispatcher::ScheduleJobForEach(JobFence& fence, JobForEachFunction 
     if (iterations > kJobIndexMask + 1)
         return;
     const JobFence& dependency = dependsOn.IsEmpty() ? m_DefaultDependency : dependsOn;
-    JobGroup* group = queue->CreateJobGroup(iterations, dependency.m_Group, dependency.m_Version);
+    JobGroup* group = queue->CreateForEachGroup(function, userData, iterations, combine, dependency);
     if (group == nullptr)
         return;
-    uint32_t index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = static_cast<JobInfo*>(job->m_Next), ++index)
-    {
-        job->m_Function = reinterpret_cast<void*>(function);
-        job->m_UserData = userData;
-        job->m_Index = index | kJobCallWithIndex;
-    }
-    if (combine != nullptr)
-    {
-        group->m_Completion = combine;
-        group->m_CompletionUserData = userData;
-        group->m_Remaining.fetch_add(1, std::memory_order_relaxed);
-    }
     AddToBatch(fence, group);
 }
 

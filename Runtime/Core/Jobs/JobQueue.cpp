@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -358,9 +359,19 @@ JobFence JobQueue::ScheduleForEachGroup(JobForEachFunction function, void* userD
             kLogModeError);
         return JobFence();
     }
-    JobGroup* group = CreateJobGroup(iterations, dependsOn.m_Group, dependsOn.m_Version);
+    JobGroup* group = CreateForEachGroup(function, userData, iterations, combine, dependsOn);
     if (group == nullptr)
         return JobFence();
+    return SubmitGroup(group, flags & kJobScheduleReadyAtOnce);
+}
+
+JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userData, uint32_t iterations,
+    JobFunction combine, const JobFence& dependsOn)
+{
+    QUELT_ASSERT(iterations >= 1 && iterations <= kJobIndexMask + 1, "a for-each group holds 1 to 2^30 jobs");
+    JobGroup* group = CreateJobGroup(iterations, dependsOn.m_Group, dependsOn.m_Version);
+    if (group == nullptr)
+        return nullptr;
     uint32_t index = 0;
     for (JobInfo* job = group->FirstJob(); job != nullptr; job = JobLink(job), ++index)
     {
@@ -374,7 +385,7 @@ JobFence JobQueue::ScheduleForEachGroup(JobForEachFunction function, void* userD
         group->m_CompletionUserData = userData;
         group->m_Remaining.fetch_add(1, std::memory_order_relaxed);
     }
-    return SubmitGroup(group, flags & kJobScheduleReadyAtOnce);
+    return group;
 }
 
 JobGroup* JobQueue::DependencyOrNull(JobGroup* group) const

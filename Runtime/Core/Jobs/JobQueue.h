@@ -46,6 +46,10 @@ public:
     /// A group of `jobCount` jobs (to be filled by the caller) that runs after `dependency` reaches
     /// `dependencyVersion`; null or the default dependency means none. Null when memory is refused. Any thread.
     JobGroup* CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion);
+    /// A group of `iterations` (1 to kJobIndexMask + 1) jobs function(userData, i), then `combine`
+    /// (may be null) once after all of them, filled and ready to hand over; null when memory is refused. Any thread.
+    JobGroup* CreateForEachGroup(JobForEachFunction function, void* userData, uint32_t iterations,
+        JobFunction combine, const JobFence& dependsOn);
     /// Hands a group over; returns its fence (empty for a group without jobs, which goes back to the
     /// pool). `mode` is kJobScheduleReadyAtOnce or the pending mode. Any thread.
     JobFence SubmitGroup(JobGroup* group, uint32_t mode);

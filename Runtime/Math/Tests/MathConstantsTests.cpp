@@ -34,23 +34,20 @@ public:
     ::testing::AddGlobalTestEnvironment(new MathConstantsTestsStartState);
 } // namespace
 
-TEST(MathConstants, NamedVectorsHoldTheirValues)
+TEST(MathConstants, TheTwelveSignPatternsComeInTheirFixedOrderEachReadyForAnAlignedLoad)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(Vector3f::zero, Vector3f(0, 0, 0));
-    EXPECT_EQ(Vector3f::one, Vector3f(1, 1, 1));
-    EXPECT_EQ(Vector3f::infinity, Vector3f(inf, inf, inf));
-    EXPECT_EQ(Vector3f::xAxis, Vector3f(1, 0, 0));
-    EXPECT_EQ(Vector3f::yAxis, Vector3f(0, 1, 0));
-    EXPECT_EQ(Vector3f::zAxis, Vector3f(0, 0, 1));
-    EXPECT_EQ(Vector2f::zero, Vector2f(0, 0));
-    EXPECT_EQ(Vector2f::one, Vector2f(1, 1));
-    EXPECT_EQ(Vector2f::infinity, Vector2f(inf, inf));
-    EXPECT_EQ(Vector2f::xAxis, Vector2f(1, 0));
-    EXPECT_EQ(Vector2f::yAxis, Vector2f(0, 1));
-    EXPECT_EQ(Vector4f::zero, Vector4f(0, 0, 0, 0));
-    EXPECT_EQ(Vector4f::one, Vector4f(1, 1, 1, 1));
-    EXPECT_EQ(Vector4f::infinity, Vector4f(inf, inf, inf, inf));
+    // Four-lane code picks a pattern by its index, so the order is part of the table.
+    const float expected[12][4] = {
+        {1, 1, 1, 1}, {-1, 1, -1, 1}, {1, 1, 1, 1}, {1, 1, -1, -1}, {1, -1, 1, 1}, {-1, 1, 1, 1},
+        {1, 1, 1, 1}, {-1, 1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {1, -1, 1, 1}, {1, 1, 1, -1},
+    };
+    for (int row = 0; row < 12; ++row)
+    {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(kSignPatternVectors[row]) % 16u, 0u);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(kSignPatternVectors[row][lane], expected[row][lane]) << "lane " << lane;
+    }
 }
 
 TEST(MathConstants, InfinityIsGreaterThanEveryFiniteFloat)

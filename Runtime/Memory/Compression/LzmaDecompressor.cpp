@@ -39,6 +39,8 @@ struct LzmaStreamState
     lzma_stream stream;
     lzma_options_lzma options;
     bool propertiesRead;
+    // The end symbol has been decoded: the stream holds no more output.
+    bool ended;
 };
 
 // Starts `stream` on the raw data after the 5-byte header at `header`; false when the header
@@ -72,6 +74,7 @@ void ResetLzmaStreamState(LzmaStreamState& state)
         lzma_end(&state.stream);
     state.stream = LZMA_STREAM_INIT;
     state.propertiesRead = false;
+    state.ended = false;
 }
 }
 
@@ -152,7 +155,7 @@ void LzmaDecompressor::EndStreaming(void* state) const
 }
 
 bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_t& sourceSize, void* destination,
-    uint64_t& destinationSize, bool /*finish*/) const
+    uint64_t& destinationSize, bool finish) const
 {
     LzmaStreamState* streamState = static_cast<LzmaStreamState*>(state);
     if (streamState == nullptr || (source == nullptr && sourceSize != 0) ||
@@ -187,13 +190,16 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
         const size_t outputBefore = stream.avail_out;
         // The raw decoder decodes the same either way; the library's finishing mode only adds the
         // rule that every later call offer exactly the input still unread, which a caller that
-        // sets `finish` and then offers a shorter window would break. The stream marks its own
-        // end, or stops at the destination size, so running mode serves both cases.
+        // sets `finish` and then offers a shorter window would break. Running mode decodes, and
+        // the end check below gives `finish` its meaning.
         const lzma_ret result = lzma_code(&stream, LZMA_RUN);
         consumed += inputBefore - stream.avail_in;
         produced += outputBefore - stream.avail_out;
         if (result == LZMA_STREAM_END)
+        {
+            streamState->ended = true;
             break;
+        }
         // The library's "no progress possible" answer: more input is needed, which the caller
         // supplies on its next call.
         if (result == LZMA_BUF_ERROR)
@@ -202,6 +208,31 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
             return false;
         if (stream.avail_in == 0 || (stream.avail_in == inputBefore && stream.avail_out == outputBefore))
             break;
+    }
+    // A finishing call must see the stream end within its destination. Once the destination is
+    // full, the stream must end right there: one more byte of room shows whether the end symbol
+    // follows, or more output, which the destination cannot take. Input that ends before the
+    // answer is known leaves the call as successful as any call still waiting for input.
+    if (finish && !streamState->ended && produced >= destinationSize)
+    {
+        uint8_t beyond = 0;
+        stream.next_in = input + consumed;
+        stream.avail_in = static_cast<size_t>(sourceSize - consumed);
+        stream.next_out = &beyond;
+        stream.avail_out = 1;
+        const size_t inputBefore = stream.avail_in;
+        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+        consumed += inputBefore - stream.avail_in;
+        if (result == LZMA_STREAM_END)
+            streamState->ended = true;
+        if (stream.avail_out == 0 || (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR))
+        {
+            stream.next_in = nullptr;
+            stream.avail_in = 0;
+            stream.next_out = nullptr;
+            stream.avail_out = 0;
+            return false;
+        }
     }
     // The stream must not keep pointers into the caller's buffers between calls.
     stream.next_in = nullptr;

@@ -22,8 +22,9 @@ public:
     /// Frees the decoder tables and the state; null does nothing.
     void EndStreaming(void* state) const override;
     /// The first call needs at least the 5 header bytes (it does not wait for them). Decodes
-    /// until the destination is full, the input runs out or the stream ends, so `finish` changes
-    /// nothing: a cut stream returns true with short output. False on a null state or damaged data.
+    /// until the destination is full, the input runs out or the stream ends; a cut stream returns
+    /// true with short output. With `finish`, a stream that goes on past a full destination is a
+    /// data error. False on a null state, damaged data or that error. One thread per state.
     bool DecompressStream(void* state, const void* source, uint64_t& sourceSize, void* destination,
         uint64_t& destinationSize, bool finish) const override;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
@@ -411,9 +412,9 @@ TEST(BucketAllocator, UnsupportedConfigurationsAreReportedAndServeNothing)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        testing::internal::CaptureStdout();
+        BeginConsoleCapture();
         BucketAllocator allocator("ALLOC_BUCKET_TEST", row.granularity, row.numSizes, row.blockSize, row.maxBlocks);
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = EndConsoleCapture();
         EXPECT_NE(output.find("BucketAllocator: unsupported configuration"), std::string::npos) << output;
         EXPECT_EQ(allocator.Allocate(16, 16), nullptr);
         EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/DebugAllocator.h"
@@ -169,10 +170,10 @@ TEST_F(DebugAllocatorTest, FreeingAForeignBlockIsReportedAndChangesNothing)
     void* live = m_Allocator.Allocate(40, 16);
     ASSERT_NE(live, nullptr);
 
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     m_Allocator.Deallocate(foreign + 32);
     m_Allocator.Deallocate(nullptr);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
 
     EXPECT_NE(output.find("DebugAllocator::Deallocate"), std::string::npos);
     EXPECT_EQ(m_Allocator.GetNumberOfAllocations(), 1);
@@ -255,9 +256,9 @@ TEST_F(DebugAllocatorTest, FailedReallocationKeepsTheOldBlock)
 
 TEST_F(DebugAllocatorTest, AlignmentsTooLargeForTheHeaderAreRefused)
 {
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     void* block = m_Allocator.Allocate(16, 65536);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_EQ(block, nullptr);
     EXPECT_NE(output.find("DebugAllocator::Allocate"), std::string::npos);
 }

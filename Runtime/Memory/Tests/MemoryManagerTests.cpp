@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/BaseAllocator.h"
@@ -158,9 +159,9 @@ TEST(MemoryManager, ZeroedAllocationWhoseSizeWrapsIsRefused)
 TEST(MemoryManager, FailedRequestReportsOutOfMemoryWithTheAllocatorOverview)
 {
     const size_t huge = size_t(1) << 50;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     void* block = AllocateMemory(huge, 16, kMemDefault, kAllocateOptionNone, "Huge.cpp", 42);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_EQ(block, nullptr);
     const std::string expectedHead =
         "Could not allocate memory: System out of memory!\nTrying to allocate: 1125899906842624B with 16 alignment. "
@@ -175,18 +176,18 @@ TEST(MemoryManager, FailedRequestReportsOutOfMemoryWithTheAllocatorOverview)
 
 TEST(MemoryManager, RequestThatMayFailReturnsNullWithoutReport)
 {
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     void* block = AllocateMemory(size_t(1) << 50, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(output.find("Could not allocate memory"), std::string::npos) << output;
 }
 
 TEST(MemoryManager, OutOfMemoryReportNamesSizeAlignmentAndLabel)
 {
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     GetMemoryManager().ReportOutOfMemory(1073741824, 16, kMemDefault, 7, "Site.cpp");
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     const std::string expected =
         "Could not allocate memory: System out of memory!\nTrying to allocate: 1073741824B with 16 alignment. "
         "MemoryLabel: Default\nAllocation happend at: Line:7 in Site.cpp\nMemory overview\n\n[ ";
@@ -204,9 +205,9 @@ TEST(MemoryManager, OutOfMemoryReportThatDoesNotFitFallsBackToThePlainText)
     // A site text longer than the whole message buffer cannot be formatted into it.
     const std::string longSite(40000, 'x');
     LogCapture capture;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     GetMemoryManager().ReportOutOfMemory(64, 16, kMemDefault, 3, longSite.c_str());
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     // Printed to the console and logged.
     EXPECT_EQ(output.rfind("Could not allocate memory: System out of memory!\n", 0), 0u) << output;
     EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Could not allocate memory: System out of memory!\n"});

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
@@ -319,9 +320,9 @@ TEST_F(SplitThreadAllocatorTest, ReallocatingAForeignBlockIsReportedAndKeepsIt)
     void* foreign = foreignHeap.Allocate(256, 16);
     ASSERT_NE(foreign, nullptr);
 
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     void* moved = m_Split.Reallocate(foreign, 512, 16);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
 
     EXPECT_EQ(moved, nullptr);
     EXPECT_NE(output.find("SplitThreadAllocator::Reallocate"), std::string::npos);

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -537,14 +539,14 @@ TEST_F(TLSAllocatorTest, AStackBeyondTheTableIsServedButMissingFromTheStatistics
         worker.thread.Run(
             [](void* data) -> void* {
                 Worker& self = *static_cast<Worker*>(data);
-                while (self.state.load() != 1)
-                    Thread::Sleep(0.0005);
+                // A worker never told to go gives up, so the test fails instead of hanging.
+                if (!PollUntil([&self] { return self.state.load() == 1; }))
+                    return nullptr;
                 StackAllocator* stack = self.tls->GetCurrentAllocator();
                 void* block = AllocateMemory(kRequest, 16, kMemTempAlloc);
                 self.servedByOwnStack = stack != nullptr && stack->GetAllocatedMemorySize() == kRequest;
                 self.state.store(2);
-                while (self.state.load() != 3)
-                    Thread::Sleep(0.0005);
+                PollUntil([&self] { return self.state.load() == 3; });
                 FreeMemory(block, kMemTempAlloc);
                 return nullptr;
             },
@@ -557,8 +559,7 @@ TEST_F(TLSAllocatorTest, AStackBeyondTheTableIsServedButMissingFromTheStatistics
     {
         const size_t before = m_TLS->GetAllocatedMemorySize();
         worker.state.store(1);
-        while (worker.state.load() != 2)
-            Thread::Sleep(0.0005);
+        EXPECT_TRUE(PollUntil([&worker] { return worker.state.load() == 2; }));
         const size_t growth = m_TLS->GetAllocatedMemorySize() - before;
         EXPECT_TRUE(worker.servedByOwnStack);
         if (growth == kRequest)
@@ -579,10 +580,10 @@ TEST(TLSAllocatorInstance, ASecondInstanceIsReportedAsAnError)
 {
     ASSERT_NE(GetMemoryManager().GetAllocatorForLabel(kMemTempAlloc), nullptr);
     alignas(TLSAllocator) unsigned char storage[sizeof(TLSAllocator)];
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     TLSAllocator* second = new (storage) TLSAllocator("ALLOC_TEMP_THREAD");
     second->~TLSAllocator();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_NE(output.find("Only one instance of the TLS allocator is allowed because of TLS implementation"),
         std::string::npos);
 }

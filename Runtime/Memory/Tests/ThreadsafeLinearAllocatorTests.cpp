@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 
@@ -92,9 +93,9 @@ TEST(ThreadsafeLinearAllocator, FreeingAForeignOrFreedPointerIsReportedAndChange
     void* kept = allocator.Allocate(100, 16);
     void* freed = allocator.Allocate(100, 16);
 
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     allocator.Deallocate(freed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(EndConsoleCapture(), "");
 
     alignas(16) unsigned char foreign[64] = {};
     struct Row
@@ -110,9 +111,9 @@ TEST(ThreadsafeLinearAllocator, FreeingAForeignOrFreedPointerIsReportedAndChange
     {
         SCOPED_TRACE(row.what);
         const size_t allocatedBefore = allocator.GetAllocatedMemorySize();
-        testing::internal::CaptureStdout();
+        BeginConsoleCapture();
         EXPECT_TRUE(allocator.TryDeallocate(row.pointer));
-        EXPECT_EQ(CountOccurrences(testing::internal::GetCapturedStdout(), kInvalidPointerMessage), 1u);
+        EXPECT_EQ(CountOccurrences(EndConsoleCapture(), kInvalidPointerMessage), 1u);
         EXPECT_EQ(allocator.GetAllocatedMemorySize(), allocatedBefore);
     }
     // The live block's count was not disturbed: freeing it empties the block.
@@ -141,7 +142,7 @@ TEST(ThreadsafeLinearAllocator, RequestsThatFitNoBlockAreServedUnderTempOverflow
         ThreadsafeLinearAllocator allocator(kBlockSize, 64, "ALLOC_TEMP_JOB");
         // TempOverflow shares its allocator with other labels: nothing else may allocate between
         // the three readings.
-        testing::internal::CaptureStdout();
+        BeginConsoleCapture();
         const size_t overflowBefore = TempOverflowBytes();
         char* block = static_cast<char*>(allocator.Allocate(row.size, 16));
         const size_t overflowDuring = TempOverflowBytes();
@@ -154,7 +155,7 @@ TEST(ThreadsafeLinearAllocator, RequestsThatFitNoBlockAreServedUnderTempOverflow
         }
         allocator.Deallocate(block);
         const size_t overflowAfter = TempOverflowBytes();
-        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string output = EndConsoleCapture();
 
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(allocator.GetReservedMemorySize(), kBlockSize);
@@ -237,9 +238,9 @@ TEST(ThreadsafeLinearAllocator, AnAllocationKeptForFourFramesIsReportedOnTheFour
         int warnedAt = 0;
         for (int frame = 1; frame <= 4; ++frame)
         {
-            testing::internal::CaptureStdout();
+            BeginConsoleCapture();
             allocator.FrameMaintenance(false);
-            const std::string output = testing::internal::GetCapturedStdout();
+            const std::string output = EndConsoleCapture();
             if (output.find(kOldAllocationMessage) != std::string::npos && warnedAt == 0)
                 warnedAt = frame;
             if (frame == row.freeAfterFrame)
@@ -260,15 +261,15 @@ TEST(ThreadsafeLinearAllocator, CleanupWarnsOnceWhileAllocationsRemain)
     void* second = allocator.Allocate(12 * kLinearTestKiB, 16);
     ASSERT_EQ(allocator.GetReservedMemorySize(), 32 * kLinearTestKiB);
 
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     allocator.FrameMaintenance(true);
-    EXPECT_EQ(CountOccurrences(testing::internal::GetCapturedStdout(), kRemainingAllocationMessage), 1u);
+    EXPECT_EQ(CountOccurrences(EndConsoleCapture(), kRemainingAllocationMessage), 1u);
 
     allocator.Deallocate(first);
     allocator.Deallocate(second);
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     allocator.FrameMaintenance(true);
-    EXPECT_EQ(CountOccurrences(testing::internal::GetCapturedStdout(), kRemainingAllocationMessage), 0u);
+    EXPECT_EQ(CountOccurrences(EndConsoleCapture(), kRemainingAllocationMessage), 0u);
 }
 
 TEST(ThreadsafeLinearAllocator, ReallocateKeepsABlockThatIsLargeAndAlignedEnough)
@@ -311,9 +312,9 @@ TEST(ThreadsafeLinearAllocator, ReallocateKeepsABlockThatIsLargeAndAlignedEnough
         if (!row.keeps)
         {
             // The old block was freed: freeing it again is reported.
-            testing::internal::CaptureStdout();
+            BeginConsoleCapture();
             allocator.Deallocate(block);
-            EXPECT_NE(testing::internal::GetCapturedStdout().find(kInvalidPointerMessage), std::string::npos);
+            EXPECT_NE(EndConsoleCapture().find(kInvalidPointerMessage), std::string::npos);
             EXPECT_EQ(allocator.GetPtrSize(result), row.size);
         }
         allocator.Deallocate(result);
@@ -331,7 +332,7 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeKeepEveryBlockIntact)
     std::atomic<int> corrupted{0};
     std::atomic<int> failed{0};
 
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     std::thread threads[kThreads];
     for (int t = 0; t < kThreads; ++t)
     {
@@ -374,7 +375,7 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndFreeKeepEveryBlockIntact)
     }
     for (std::thread& thread : threads)
         thread.join();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
 
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(failed.load(), 0);

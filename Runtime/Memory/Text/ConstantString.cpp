@@ -149,6 +149,11 @@ void ConstantString::Assign(const ConstantString& other)
     RetainConstantText(m_Text);
 }
 
+void ConstantString::AssignFrom(const ConstantString& other)
+{
+    Assign(other);
+}
+
 void ConstantString::Release()
 {
     ReleaseConstantText(m_Text);

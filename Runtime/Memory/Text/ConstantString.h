@@ -44,6 +44,8 @@ public:
     void AssignText(const char* text);
     /// Shares the other handle's text; nothing when both already hold the same pointer.
     void Assign(const ConstantString& other);
+    /// The same operation as Assign, under the name the handles of serialized type names call it by.
+    void AssignFrom(const ConstantString& other);
     /// Drops this handle's share (the last share frees the block) and leaves the handle null.
     void Release();
     /// Release, then points at the static empty text "".

@@ -70,30 +70,36 @@ inline UTF32 UnicodeDecodeUTF8(const UTF8* source, size_t trailingCount)
 }
 
 // Decodes the sequence at `source`: kConversionOK with its code point and byte count, or the
-// reason it cannot be decoded (cut off by the end of the input, or illegal).
+// reason it cannot be decoded. Only a well-formed beginning of a sequence that the end of the input
+// cuts off counts as exhausted; a lead byte that can never start a sequence, or a wrong
+// continuation byte before the end, is illegal however short the input is.
 inline ConversionResult UnicodeReadUTF8(const UTF8* source, const UTF8* sourceEnd, UTF32* value, size_t* byteCount)
 {
-    const size_t trailingCount = UnicodeTrailingByteCount(*source);
-    if (trailingCount >= static_cast<size_t>(sourceEnd - source))
+    const size_t length = UnicodeTrailingByteCount(*source) + 1u;
+    const size_t available = static_cast<size_t>(sourceEnd - source);
+    if (length > available)
     {
-        return kSourceExhausted;
+        // The legality test checks the lead and each byte it is given, not the announced length,
+        // so on the bytes that are there it tells a cut-off sequence from a broken one.
+        return IsLegalUTF8Sequence(source, available) ? kSourceExhausted : kSourceIllegal;
     }
-    if (!IsLegalUTF8Sequence(source, trailingCount + 1))
+    if (!IsLegalUTF8Sequence(source, length))
     {
         return kSourceIllegal;
     }
-    *value = UnicodeDecodeUTF8(source, trailingCount);
-    *byteCount = trailingCount + 1;
+    *value = UnicodeDecodeUTF8(source, length - 1u);
+    *byteCount = length;
     return kConversionOK;
 }
 
-// Shared loop of the UTF-8 to UTF-16 converters. `strictSurrogates` stops at a surrogate value.
-ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
-    bool strictSurrogates)
+// The one UTF-8 decoding loop of the converters. `store` writes the units of a decoded value and
+// advances the target, or returns false to stop with kSourceIllegal before the value's sequence.
+template<typename Unit, typename Store>
+ConversionResult UnicodeUTF8DecodeLoop(const UTF8** sourceStart, const UTF8* sourceEnd, Unit** targetStart, Store store)
 {
     ConversionResult result = kConversionOK;
     const UTF8* source = *sourceStart;
-    UTF16* target = *targetStart;
+    Unit* target = *targetStart;
     while (source < sourceEnd)
     {
         UTF32 value = 0;
@@ -103,6 +109,23 @@ ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* so
         {
             break;
         }
+        if (!store(value, target))
+        {
+            result = kSourceIllegal;
+            break;
+        }
+        source += byteCount;
+    }
+    *sourceStart = source;
+    *targetStart = target;
+    return result;
+}
+
+// The UTF-8 to UTF-16 decoding: single units only. `strictSurrogates` stops at a surrogate value.
+ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* sourceEnd, UTF16** targetStart,
+    bool strictSurrogates)
+{
+    return UnicodeUTF8DecodeLoop(sourceStart, sourceEnd, targetStart, [strictSurrogates](UTF32 value, UTF16*& target) {
         if (value > kUnicodeMaxBasicPlane)
         {
             *target++ = static_cast<UTF16>(kReplacementCharacter);
@@ -113,8 +136,7 @@ ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* so
             // stays safe if that test is ever relaxed.
             if (strictSurrogates)
             {
-                result = kSourceIllegal;
-                break;
+                return false;
             }
             *target++ = static_cast<UTF16>(kReplacementCharacter);
         }
@@ -122,11 +144,8 @@ ConversionResult UnicodeUTF8ToUTF16Loop(const UTF8** sourceStart, const UTF8* so
         {
             *target++ = static_cast<UTF16>(value);
         }
-        source += byteCount;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+        return true;
+    });
 }
 }
 
@@ -199,24 +218,10 @@ ConversionResult ConvertUTF8ToUTF16WithFlags(const UTF8** sourceStart, const UTF
 
 ConversionResult ConvertUTF8ToUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, UTF32** targetStart)
 {
-    ConversionResult result = kConversionOK;
-    const UTF8* source = *sourceStart;
-    UTF32* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        UTF32 value = 0;
-        size_t byteCount = 0;
-        result = UnicodeReadUTF8(source, sourceEnd, &value, &byteCount);
-        if (result != kConversionOK)
-        {
-            break;
-        }
+    return UnicodeUTF8DecodeLoop(sourceStart, sourceEnd, targetStart, [](UTF32 value, UTF32*& target) {
         *target++ = value;
-        source += byteCount;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+        return true;
+    });
 }
 
 ConversionResult ConvertUTF32ToUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart, UTF8* targetEnd)

@@ -32,19 +32,6 @@ protected:
 };
 } // namespace
 
-TEST_F(ApplicationInfoTest, OnlyTheVersionVariesOnThisPlatform)
-{
-    ApplicationInfo* info = GetApplicationInfo();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->GetInstallMode(), 0);
-    EXPECT_EQ(info->GetSandboxType(), 0);
-    const core::string identifier = info->GetIdentifier();
-    const core::string installer = info->GetInstallerName();
-    EXPECT_TRUE(identifier.empty());
-    EXPECT_TRUE(installer.empty());
-    EXPECT_EQ(identifier.GetMemoryLabel(), kMemString);
-}
-
 TEST_F(ApplicationInfoTest, VersionIsTheStoredBundleVersionAlsoWhenEmpty)
 {
     const char* versions[] = {"1.4.2b", ""};

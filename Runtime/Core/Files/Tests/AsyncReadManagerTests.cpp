@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileAccess.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 
 namespace
@@ -318,9 +319,9 @@ TEST_F(AsyncReadManagerTest, ClosedAndFailedSlotsAreTakenBeforeAnyCachedFile)
     // A failed open takes the least recently used slot (file 1's) and leaves it at stamp 0, so the
     // next new file reuses that slot and file 2 stays cached.
     uint8_t buffer[4];
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     EXPECT_EQ(ReadAndWait(m_Root + "/missing.bin", 0, 4, buffer), kAsyncReadFailed);
-    testing::internal::GetCapturedStdout();
+    EndConsoleCapture();
     ASSERT_EQ(ReadFileAndWait(11), kAsyncReadDone);
     ASSERT_EQ(ReadFileAndWait(2), kAsyncReadDone);
     EXPECT_EQ(Opens(2), 1);

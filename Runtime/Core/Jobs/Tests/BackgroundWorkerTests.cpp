@@ -11,6 +11,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -54,8 +55,8 @@ void BlockingJob(void* data)
 {
     Gate* gate = static_cast<Gate*>(data);
     gate->entered.fetch_add(1);
-    while (gate->open.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A gate never opened lets the job go late, so the test fails on the order instead of hanging.
+    PollUntil([gate] { return gate->open.load() != 0; });
     gate->left.fetch_add(1);
 }
 } // namespace

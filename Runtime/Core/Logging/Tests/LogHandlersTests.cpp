@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/LogFilePath.h"
 #include "Runtime/Core/Logging/LogHandlers.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -230,9 +231,9 @@ TEST_F(LogHandlersTest, OpenLogFileReportsAMissingOrUnopenableCleanedLog)
     {
         SCOPED_TRACE(row.name);
         ScopedTestCommandLine commandLine(row.arguments);
-        testing::internal::CaptureStdout();
+        BeginConsoleCapture();
         EXPECT_FALSE(OpenLogFile());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.expectOutput);
+        EXPECT_EQ(EndConsoleCapture(), row.expectOutput);
         LogToHandlers(0, "%s", "nobody listens");
     }
 }

@@ -123,12 +123,13 @@ TEST_F(LogOutputProgramTest, TheLogFileAndTheCleanedLogHoldTheGoldenTexts)
     {
         const char* name;
         std::vector<std::string> extraArguments;
+        const char* logGolden;
     };
     const Row rows[] = {
-        {"default stack-trace modes", {}},
+        {"default stack-trace modes", {}, "LogFile.txt"},
         // The value is compared case-sensitively, so this one changes nothing.
-        {"stack-trace value in the wrong case", {"-stackTraceLogType", "full"}},
-        {"stack traces switched off", {"-stackTraceLogType", "None"}},
+        {"stack-trace value in the wrong case", {"-stackTraceLogType", "full"}, "LogFile.txt"},
+        {"stack traces switched off", {"-stackTraceLogType", "None"}, "LogFileWithoutTraces.txt"},
     };
     for (const Row& row : rows)
     {
@@ -139,10 +140,7 @@ TEST_F(LogOutputProgramTest, TheLogFileAndTheCleanedLogHoldTheGoldenTexts)
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.standardOutput, "");
-        if (row.extraArguments.size() == 2 && row.extraArguments[1] == "None")
-            EXPECT_EQ(ReadLogOutputTestFile(m_LogPath), ReadLogOutputGolden("LogFileWithoutTraces.txt"));
-        else
-            EXPECT_EQ(ReadLogOutputTestFile(m_LogPath), ReadLogOutputGolden("LogFile.txt"));
+        EXPECT_EQ(ReadLogOutputTestFile(m_LogPath), ReadLogOutputGolden(row.logGolden));
         EXPECT_EQ(ReadLogOutputTestFile(m_CleanedPath), ReadLogOutputGolden("CleanedLog.txt"));
     }
 }

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -99,19 +100,6 @@ bool CountRingIdle()
 {
     g_RingIdleCalls.fetch_add(1);
     return false;
-}
-
-template<typename Predicate>
-bool EventuallyRing(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!predicate())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 } // namespace
 
@@ -474,7 +462,7 @@ TEST(BlockingRingBufferConcurrency, AReaderWithoutDataSleepsThroughItsHookAndWak
         value = *ring.ReadValueType<uint32_t>();
         ring.ReleaseReadData();
     });
-    ASSERT_TRUE(EventuallyRing([] { return g_RingHookBlocked.load() >= 1; }));
+    ASSERT_TRUE(PollUntil([] { return g_RingHookBlocked.load() >= 1; }));
     *ring.WriteValueType<uint32_t>() = 1234;
     ring.SubmitData();
     reader.join();
@@ -495,7 +483,7 @@ TEST(BlockingRingBufferConcurrency, AWriterWithoutSpaceSleepsThroughItsHookAndWa
         *ring.WriteValueType<uint32_t>() = 42;
         ring.SubmitData();
     });
-    ASSERT_TRUE(EventuallyRing([] { return g_RingHookBlocked.load() >= 1; }));
+    ASSERT_TRUE(PollUntil([] { return g_RingHookBlocked.load() >= 1; }));
     ring.GetReadDataPointer(256, 4);
     ring.ReleaseReadData();
     EXPECT_EQ(*ring.ReadValueType<uint32_t>(), 42u);
@@ -514,7 +502,7 @@ TEST(BlockingRingBufferConcurrency, TheReaderCallsItsIdleCallbackWhileItSpins)
         value = *ring.ReadValueType<uint32_t>();
         ring.ReleaseReadData();
     });
-    ASSERT_TRUE(EventuallyRing([] { return g_RingIdleCalls.load() >= 1; }));
+    ASSERT_TRUE(PollUntil([] { return g_RingIdleCalls.load() >= 1; }));
     *ring.WriteValueType<uint32_t>() = 5;
     ring.SubmitData();
     reader.join();

@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 
 namespace
 {
@@ -26,29 +27,31 @@ std::string SemaphoreFailureText(const char* verb, int errorCode)
 {
     return std::string("Failed to ") + verb + " a semaphore (" + strerror(errorCode) + ")\n";
 }
-
-// Polls until the predicate holds; gives up after two seconds so a fault fails instead of hanging.
-template<typename Predicate>
-bool EventuallySemaphore(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!predicate())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 } // namespace
 
 TEST(Semaphore, SignalsAreCountedSoWaitsAfterThemReturnAtOnce)
 {
     Semaphore semaphore;
     semaphore.Signal(3);
-    semaphore.WaitForSignal(2);
-    semaphore.WaitForSignal();
-    SUCCEED();
+    // The waits run on a helper so that a lost signal fails the test instead of hanging it.
+    std::atomic<int> taken{0};
+    std::thread waiter([&] {
+        semaphore.WaitForSignal(2);
+        taken.fetch_add(2);
+        semaphore.WaitForSignal();
+        taken.fetch_add(1);
+        // A fourth wait has no signal to take until one more is posted.
+        semaphore.WaitForSignal();
+        taken.fetch_add(1);
+    });
+    EXPECT_TRUE(PollUntil([&] { return taken.load() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(taken.load(), 3);
+    semaphore.Signal();
+    EXPECT_TRUE(PollUntil([&] { return taken.load() == 4; }));
+    if (taken.load() != 4)
+        semaphore.Signal(4);
+    waiter.join();
 }
 
 TEST(Semaphore, APostThatFailsIsReportedAndTheCallerContinues)
@@ -126,10 +129,10 @@ TEST(CountingSemaphoreConcurrency, ASignalWakesExactlyAsManySleepersAsItsUnits)
             semaphore.Wait();
             woken.fetch_add(1);
         });
-    ASSERT_TRUE(EventuallySemaphore([&] { return semaphore.GetCount() == -kSleepers; }));
+    ASSERT_TRUE(PollUntil([&] { return semaphore.GetCount() == -kSleepers; }));
 
     semaphore.Signal(2);
-    EXPECT_TRUE(EventuallySemaphore([&] { return woken.load() == 2; }));
+    EXPECT_TRUE(PollUntil([&] { return woken.load() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(woken.load(), 2);
     EXPECT_EQ(semaphore.GetCount(), -2);

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <string>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -119,10 +121,10 @@ TEST(Thread, FailedCreationIsReportedAndLeavesTheThreadNotRunning)
     Observed observed;
     Thread thread;
     thread.SetName("Impossible");
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     // No system can give a thread a stack of an exbibyte.
     const bool started = thread.Run(SleepThenFinish, &observed, size_t(1) << 60);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_FALSE(started);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_NE(output.find("Failed to create thread 'Impossible'"), std::string::npos) << output;
@@ -196,12 +198,11 @@ TEST(Thread, JoiningItselfIsReportedAndTheHandleIsCleared)
     Thread thread;
     thread.SetName("SelfJoiner");
     joiner.self = &thread;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     ASSERT_TRUE(thread.Run(JoinItself, &joiner));
-    while (!joiner.joined)
-        Thread::Sleep(0.001);
-    const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(joiner.joined);
+    const bool joined = PollUntil([&joiner] { return joiner.joined.load(); });
+    const std::string output = EndConsoleCapture();
+    ASSERT_TRUE(joined);
     EXPECT_NE(output.find("***Thread 'SelfJoiner' tried to join itself!***\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Error joining threads: " + std::to_string(EDEADLK) + "\n"), std::string::npos) << output;
     // The handle is gone: the owner's wait is harmless.

@@ -308,7 +308,22 @@ namespace
     }
 }
 
-TEST(PackTextures, AtlasSizeAndRectanglesFollowTheTextures)
+// The set-up every packing test repeats: the device services and a fresh, empty atlas.
+class PackTexturesTest : public testing::Test
+{
+protected:
+    // Starts over with default services and an empty atlas, for tables that pack once per row.
+    void Reset()
+    {
+        m_Services = PackTestServices();
+        m_Atlas = MakePackTestAtlas();
+    }
+
+    PackTestServices m_Services;
+    PackTestTexture m_Atlas = MakePackTestAtlas();
+};
+
+TEST_F(PackTexturesTest, AtlasSizeAndRectanglesFollowTheTextures)
 {
     struct Row
     {
@@ -336,14 +351,13 @@ TEST(PackTextures, AtlasSizeAndRectanglesFollowTheTextures)
         std::vector<AtlasTexture*> pointers;
         for (PackTestTexture& t : textures)
             pointers.push_back(&t);
-        PackTestServices services;
-        PackTestTexture atlas = MakePackTestAtlas();
+        Reset();
         std::vector<Rectf> rects(pointers.size());
-        ASSERT_TRUE(PackTextures(services, atlas, row.maxSize, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(),
+        ASSERT_TRUE(PackTextures(m_Services, m_Atlas, row.maxSize, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(),
             row.padding, false, false));
-        EXPECT_EQ(atlas.m_Width, row.atlasWidth);
-        EXPECT_EQ(atlas.m_Height, row.atlasHeight);
-        EXPECT_EQ(atlas.m_Format, kAtlasFormatARGB32);
+        EXPECT_EQ(m_Atlas.m_Width, row.atlasWidth);
+        EXPECT_EQ(m_Atlas.m_Height, row.atlasHeight);
+        EXPECT_EQ(m_Atlas.m_Format, kAtlasFormatARGB32);
         // Either placement order of equal textures is sound; compare as a set.
         std::vector<Rectf> expected = row.rects;
         auto byX = [](const Rectf& a, const Rectf& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
@@ -356,7 +370,7 @@ TEST(PackTextures, AtlasSizeAndRectanglesFollowTheTextures)
 
 // Sets that only the second or the third placement order fits into the first atlas size; trying the
 // other orders before doubling keeps them in 64 x 64.
-TEST(PackTextures, EveryOrderIsTriedBeforeTheAtlasGrows)
+TEST_F(PackTexturesTest, EveryOrderIsTriedBeforeTheAtlasGrows)
 {
     struct Row
     {
@@ -379,50 +393,45 @@ TEST(PackTextures, EveryOrderIsTriedBeforeTheAtlasGrows)
         std::vector<AtlasTexture*> pointers;
         for (PackTestTexture& t : textures)
             pointers.push_back(&t);
-        PackTestServices services;
-        PackTestTexture atlas = MakePackTestAtlas();
+        Reset();
         std::vector<Rectf> rects(pointers.size());
-        ASSERT_TRUE(PackTextures(services, atlas, 2048, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(), 0,
+        ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(), 0,
             false, false));
-        EXPECT_EQ(atlas.m_Width, 64);
-        EXPECT_EQ(atlas.m_Height, 64);
+        EXPECT_EQ(m_Atlas.m_Width, 64);
+        EXPECT_EQ(m_Atlas.m_Height, 64);
         for (size_t i = 0; i < rects.size(); ++i)
             EXPECT_TRUE(RectIs(rects[i], row.rects[i].x, row.rects[i].y, row.rects[i].width, row.rects[i].height)) << "rect " << i;
     }
 }
 
-TEST(PackTextures, DeviceLimitCapsTheAtlas)
+TEST_F(PackTexturesTest, DeviceLimitCapsTheAtlas)
 {
-    PackTestServices services;
-    services.m_MaxTextureSize = 32;
+    m_Services.m_MaxTextureSize = 32;
     PackTestTexture texture("big", 64, 64, kAtlasFormatRGBA32, false, true);
     AtlasTexture* list[] = { &texture };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rect;
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 1, list, &rect, 0, false, false));
-    EXPECT_EQ(atlas.m_Width, 32);
-    EXPECT_EQ(atlas.m_Height, 32);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 1, list, &rect, 0, false, false));
+    EXPECT_EQ(m_Atlas.m_Width, 32);
+    EXPECT_EQ(m_Atlas.m_Height, 32);
     EXPECT_TRUE(RectIs(rect, 0, 0, 1, 1));
 }
 
-TEST(PackTextures, RepeatedTextureIsPackedOnceAndNullEntriesGetEmptyRects)
+TEST_F(PackTexturesTest, RepeatedTextureIsPackedOnceAndNullEntriesGetEmptyRects)
 {
-    PackTestServices services;
     PackTestTexture a("a", 64, 64, kAtlasFormatRGBA32, false, true);
     PackTestTexture b("b", 64, 64, kAtlasFormatRGBA32, false, true);
     AtlasTexture* list[] = { &a, nullptr, &a, &b };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[4] = { Rectf(9, 9, 9, 9), Rectf(9, 9, 9, 9), Rectf(9, 9, 9, 9), Rectf(9, 9, 9, 9) };
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 4, list, rects, 0, false, false));
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 4, list, rects, 0, false, false));
     EXPECT_EQ(rects[0], rects[2]);
     EXPECT_TRUE(RectIs(rects[1], 0, 0, 0, 0));
     EXPECT_NE(rects[0], rects[3]);
     // Only two textures were packed: 128 x 64, not room for three.
-    EXPECT_EQ(atlas.m_Width, 128);
-    EXPECT_EQ(atlas.m_Height, 64);
+    EXPECT_EQ(m_Atlas.m_Width, 128);
+    EXPECT_EQ(m_Atlas.m_Height, 64);
 }
 
-TEST(PackTextures, AtlasFormatFollowsTheSources)
+TEST_F(PackTexturesTest, AtlasFormatFollowsTheSources)
 {
     struct Source
     {
@@ -458,33 +467,29 @@ TEST(PackTextures, AtlasFormatFollowsTheSources)
         std::vector<AtlasTexture*> pointers;
         for (PackTestTexture& t : textures)
             pointers.push_back(&t);
-        PackTestServices services;
-        services.m_Supported = row.supported;
-        PackTestTexture atlas = MakePackTestAtlas();
+        Reset();
+        m_Services.m_Supported = row.supported;
         std::vector<Rectf> rects(pointers.size());
-        ASSERT_TRUE(PackTextures(services, atlas, 2048, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(), 0, false, false));
-        EXPECT_EQ(atlas.m_Format, row.expectedFormat);
+        ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, static_cast<int32_t>(pointers.size()), pointers.data(), rects.data(), 0, false, false));
+        EXPECT_EQ(m_Atlas.m_Format, row.expectedFormat);
     }
 }
 
-TEST(PackTextures, HalvedCompressedSourceGivesAnUncompressedAtlas)
+TEST_F(PackTexturesTest, HalvedCompressedSourceGivesAnUncompressedAtlas)
 {
-    PackTestServices services;
     PackTestTexture texture("dxt", 4096, 4096, kAtlasFormatDXT1, false, false);
     AtlasTexture* list[] = { &texture };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rect;
-    ASSERT_TRUE(PackTextures(services, atlas, 1024, 1, list, &rect, 0, false, false));
-    EXPECT_EQ(atlas.m_Width, 1024);
-    EXPECT_EQ(atlas.m_Format, kAtlasFormatARGB32);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 1024, 1, list, &rect, 0, false, false));
+    EXPECT_EQ(m_Atlas.m_Width, 1024);
+    EXPECT_EQ(m_Atlas.m_Format, kAtlasFormatARGB32);
     // Not in memory: the texels came through the texture's own copy, scaled to the packing size.
     EXPECT_EQ(texture.m_CopyMipArguments, (std::vector<int32_t>{ 2, 1, 0 }));
-    EXPECT_EQ(atlas.PixelAt(0, 1023, 1023), (PackTestColor{ 255, 0, 0, 255 }));
+    EXPECT_EQ(m_Atlas.PixelAt(0, 1023, 1023), (PackTestColor{ 255, 0, 0, 255 }));
 }
 
-TEST(PackTextures, CompressedPlacementsStartOnBlockBoundaries)
+TEST_F(PackTexturesTest, CompressedPlacementsStartOnBlockBoundaries)
 {
-    PackTestServices services;
     std::vector<PackTestTexture> textures;
     const int32_t sides[] = { 6, 6, 10, 5 };
     textures.reserve(4);
@@ -493,119 +498,110 @@ TEST(PackTextures, CompressedPlacementsStartOnBlockBoundaries)
     std::vector<AtlasTexture*> pointers;
     for (PackTestTexture& t : textures)
         pointers.push_back(&t);
-    PackTestTexture atlas = MakePackTestAtlas();
     std::vector<Rectf> rects(4);
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 4, pointers.data(), rects.data(), 0, false, false));
-    ASSERT_EQ(atlas.m_Format, kAtlasFormatDXT1);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 4, pointers.data(), rects.data(), 0, false, false));
+    ASSERT_EQ(m_Atlas.m_Format, kAtlasFormatDXT1);
     for (size_t i = 0; i < rects.size(); ++i)
     {
         SCOPED_TRACE(i);
-        const int32_t x = static_cast<int32_t>(rects[i].x * static_cast<float>(atlas.m_Width));
-        const int32_t y = static_cast<int32_t>(rects[i].y * static_cast<float>(atlas.m_Height));
+        const int32_t x = static_cast<int32_t>(rects[i].x * static_cast<float>(m_Atlas.m_Width));
+        const int32_t y = static_cast<int32_t>(rects[i].y * static_cast<float>(m_Atlas.m_Height));
         EXPECT_EQ(x % 4, 0);
         EXPECT_EQ(y % 4, 0);
     }
 }
 
-TEST(PackTextures, UncompressedTexelsLandInTheirRectanglesAndGapsAreCleared)
+TEST_F(PackTexturesTest, UncompressedTexelsLandInTheirRectanglesAndGapsAreCleared)
 {
-    PackTestServices services;
     const PackTestColor red = { 255, 0, 0, 255 };
     const PackTestColor blue = { 0, 0, 255, 128 };
     PackTestTexture a("a", 30, 64, kAtlasFormatRGBA32, false, true, { red });
     PackTestTexture b("b", 30, 64, kAtlasFormatRGBA32, false, true, { blue });
     AtlasTexture* list[] = { &a, &b };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[2];
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 2, list, rects, 2, false, false));
-    ASSERT_EQ(atlas.m_Width, 64);
-    ASSERT_EQ(atlas.m_Height, 64);
-    ASSERT_EQ(atlas.m_Format, kAtlasFormatARGB32);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 2, list, rects, 2, false, false));
+    ASSERT_EQ(m_Atlas.m_Width, 64);
+    ASSERT_EQ(m_Atlas.m_Height, 64);
+    ASSERT_EQ(m_Atlas.m_Format, kAtlasFormatARGB32);
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);
         const int32_t x = static_cast<int32_t>(rects[i].x * 64.0f);
         const PackTestColor expected = i == 0 ? red : blue;
-        EXPECT_EQ(atlas.PixelAt(0, x, 0), expected);
-        EXPECT_EQ(atlas.PixelAt(0, x + 29, 63), expected);
+        EXPECT_EQ(m_Atlas.PixelAt(0, x, 0), expected);
+        EXPECT_EQ(m_Atlas.PixelAt(0, x + 29, 63), expected);
     }
     // The padding column between the two stays zero (the atlas storage started as garbage).
     const int32_t gapX = static_cast<int32_t>(std::min(rects[0].x, rects[1].x) * 64.0f) + 30;
-    EXPECT_EQ(atlas.PixelAt(0, gapX, 10), (PackTestColor{ 0, 0, 0, 0 }));
-    EXPECT_EQ(services.m_BlitModes, (std::vector<int32_t>{ 0, 0 }));
+    EXPECT_EQ(m_Atlas.PixelAt(0, gapX, 10), (PackTestColor{ 0, 0, 0, 0 }));
+    EXPECT_EQ(m_Services.m_BlitModes, (std::vector<int32_t>{ 0, 0 }));
 }
 
-TEST(PackTextures, EveryMipLevelIsCopiedAtTheHalvedPlacement)
+TEST_F(PackTexturesTest, EveryMipLevelIsCopiedAtTheHalvedPlacement)
 {
-    PackTestServices services;
     const PackTestColor level0 = { 10, 20, 30, 255 };
     const PackTestColor level1 = { 40, 50, 60, 255 };
     const PackTestColor level2 = { 70, 80, 90, 255 };
     PackTestTexture a("a", 8, 8, kAtlasFormatRGBA32, true, true, { level0, level1, level2 });
     PackTestTexture b("b", 8, 8, kAtlasFormatRGBA32, true, true, { level0, level1, level2 });
     AtlasTexture* list[] = { &a, &b };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[2];
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 2, list, rects, 0, false, false));
-    ASSERT_TRUE(atlas.m_Mips);
-    ASSERT_EQ(atlas.m_Width, 16);
-    ASSERT_EQ(atlas.m_Height, 8);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 2, list, rects, 0, false, false));
+    ASSERT_TRUE(m_Atlas.m_Mips);
+    ASSERT_EQ(m_Atlas.m_Width, 16);
+    ASSERT_EQ(m_Atlas.m_Height, 8);
     const int32_t bx = static_cast<int32_t>(rects[1].x * 16.0f);
-    EXPECT_EQ(atlas.PixelAt(0, bx + 7, 7), level0);
-    EXPECT_EQ(atlas.PixelAt(1, bx / 2 + 3, 3), level1);
-    EXPECT_EQ(atlas.PixelAt(2, bx / 4 + 1, 1), level2);
+    EXPECT_EQ(m_Atlas.PixelAt(0, bx + 7, 7), level0);
+    EXPECT_EQ(m_Atlas.PixelAt(1, bx / 2 + 3, 3), level1);
+    EXPECT_EQ(m_Atlas.PixelAt(2, bx / 4 + 1, 1), level2);
     // The atlas's fourth level (2 x 1) holds one texel of each texture's last (1 x 1) level.
-    EXPECT_EQ(atlas.PixelAt(3, bx / 8, 0), level2);
+    EXPECT_EQ(m_Atlas.PixelAt(3, bx / 8, 0), level2);
 }
 
-TEST(PackTextures, DXT1BlocksAreCopiedPerLevelUntilPlacementsLeaveTheBlockGrid)
+TEST_F(PackTexturesTest, DXT1BlocksAreCopiedPerLevelUntilPlacementsLeaveTheBlockGrid)
 {
-    PackTestServices services;
     PackTestTexture a("a", 8, 8, kAtlasFormatDXT1, true, true);
     PackTestTexture b("b", 8, 8, kAtlasFormatDXT1, true, true);
     MarkCompressed(a, 0xA1);
     MarkCompressed(b, 0xB2);
     AtlasTexture* list[] = { &a, &b };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[2];
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 2, list, rects, 0, false, false));
-    ASSERT_EQ(atlas.m_Format, kAtlasFormatDXT1);
-    ASSERT_EQ(atlas.m_Width, 16);
-    ASSERT_EQ(atlas.m_Height, 8);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 2, list, rects, 0, false, false));
+    ASSERT_EQ(m_Atlas.m_Format, kAtlasFormatDXT1);
+    ASSERT_EQ(m_Atlas.m_Width, 16);
+    ASSERT_EQ(m_Atlas.m_Height, 8);
     const bool aFirst = rects[0].x == 0.0f;
     const uint8_t left = aFirst ? 0xA1 : 0xB2;
     const uint8_t right = aFirst ? 0xB2 : 0xA1;
     // Level 0 is 4 x 2 blocks of 8 bytes: each texture fills a 2 x 2 block square.
-    const uint8_t* level0 = atlas.m_Data.data();
+    const uint8_t* level0 = m_Atlas.m_Data.data();
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 4; ++column)
             EXPECT_EQ(level0[(row * 4 + column) * 8], column < 2 ? left : right) << row << "," << column;
     // Level 1 (8 x 4 texels, 2 x 1 blocks): placements at x 0 and 4, one block each.
-    const uint8_t* level1 = level0 + atlas.LevelBytes(0);
+    const uint8_t* level1 = level0 + m_Atlas.LevelBytes(0);
     EXPECT_EQ(level1[0], left);
     EXPECT_EQ(level1[8], right);
     // Level 2: the right placement would start at x 2, inside a block, so nothing more is copied.
-    const uint8_t* level2 = level1 + atlas.LevelBytes(1);
-    for (size_t i = 0; i < atlas.LevelBytes(2); ++i)
+    const uint8_t* level2 = level1 + m_Atlas.LevelBytes(1);
+    for (size_t i = 0; i < m_Atlas.LevelBytes(2); ++i)
         EXPECT_EQ(level2[i], 0) << i;
 }
 
-TEST(PackTextures, DXT1SourcesInADXT5AtlasGetOpaqueAlphaBlocks)
+TEST_F(PackTexturesTest, DXT1SourcesInADXT5AtlasGetOpaqueAlphaBlocks)
 {
-    PackTestServices services;
     PackTestTexture dxt1("one", 4, 4, kAtlasFormatDXT1, false, true);
     PackTestTexture dxt5("five", 4, 4, kAtlasFormatDXT5, false, true);
     MarkCompressed(dxt1, 0x11);
     MarkCompressed(dxt5, 0x55);
     AtlasTexture* list[] = { &dxt1, &dxt5 };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[2];
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 2, list, rects, 0, false, false));
-    ASSERT_EQ(atlas.m_Format, kAtlasFormatDXT5);
-    ASSERT_EQ(atlas.m_Width, 8);
-    ASSERT_EQ(atlas.m_Height, 4);
-    const uint8_t* one = atlas.m_Data.data() + (rects[0].x == 0.0f ? 0 : 16);
-    const uint8_t* five = atlas.m_Data.data() + (rects[0].x == 0.0f ? 16 : 0);
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 2, list, rects, 0, false, false));
+    ASSERT_EQ(m_Atlas.m_Format, kAtlasFormatDXT5);
+    ASSERT_EQ(m_Atlas.m_Width, 8);
+    ASSERT_EQ(m_Atlas.m_Height, 4);
+    const uint8_t* one = m_Atlas.m_Data.data() + (rects[0].x == 0.0f ? 0 : 16);
+    const uint8_t* five = m_Atlas.m_Data.data() + (rects[0].x == 0.0f ? 16 : 0);
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ(one[i], 0xFF) << i;
@@ -615,44 +611,39 @@ TEST(PackTextures, DXT1SourcesInADXT5AtlasGetOpaqueAlphaBlocks)
         EXPECT_EQ(five[i], 0x55) << i;
 }
 
-TEST(PackTextures, CompressedSourceWithoutPixelsIsNamedAndLeftBlank)
+TEST_F(PackTexturesTest, CompressedSourceWithoutPixelsIsNamedAndLeftBlank)
 {
     LogCapture capture;
-    PackTestServices services;
     PackTestTexture missing("FarAwayRock", 4, 4, kAtlasFormatDXT1, false, false);
     PackTestTexture present("near", 4, 4, kAtlasFormatDXT1, false, true);
     MarkCompressed(present, 0x77);
     AtlasTexture* list[] = { &missing, &present };
-    PackTestTexture atlas = MakePackTestAtlas();
     Rectf rects[2];
-    ASSERT_TRUE(PackTextures(services, atlas, 2048, 2, list, rects, 0, false, false));
+    ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, 2, list, rects, 0, false, false));
     EXPECT_TRUE(capture.Contains("Could not read texture data for texture 'FarAwayRock'. Make sure that Read/Write access is "
                                  "enabled in the texture importer advanced settings\n"));
-    const uint8_t* blank = atlas.m_Data.data() + (rects[0].x == 0.0f ? 0 : 8);
+    const uint8_t* blank = m_Atlas.m_Data.data() + (rects[0].x == 0.0f ? 0 : 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(blank[i], 0) << i;
 }
 
-TEST(PackTextures, RefusedAtlasStorageIsReported)
+TEST_F(PackTexturesTest, RefusedAtlasStorageIsReported)
 {
     LogCapture capture;
-    PackTestServices services;
     PackTestTexture texture("t", 16, 16, kAtlasFormatRGBA32, true, true);
     AtlasTexture* list[] = { &texture };
-    PackTestTexture atlas = MakePackTestAtlas();
-    atlas.m_RefuseStorage = true;
+    m_Atlas.m_RefuseStorage = true;
     Rectf rect;
-    EXPECT_FALSE(PackTextures(services, atlas, 2048, 1, list, &rect, 0, true, false));
+    EXPECT_FALSE(PackTextures(m_Services, m_Atlas, 2048, 1, list, &rect, 0, true, false));
     EXPECT_TRUE(capture.Contains("Unable to init atlas texture"));
-    EXPECT_TRUE(atlas.m_AppliedModes.empty());
+    EXPECT_TRUE(m_Atlas.m_AppliedModes.empty());
     // Storage was asked for with the mip flag of the mip-mapped source and the fixed trailing arguments.
-    EXPECT_EQ(atlas.m_CreateArguments, (std::vector<int32_t>{ 16, 16, kAtlasFormatARGB32, 1, 1, -1, 0 }));
+    EXPECT_EQ(m_Atlas.m_CreateArguments, (std::vector<int32_t>{ 16, 16, kAtlasFormatARGB32, 1, 1, -1, 0 }));
 }
 
-TEST(PackTextures, TexturesThatNeverFitFailAfterTheShrinkRoundsWithoutMessage)
+TEST_F(PackTexturesTest, TexturesThatNeverFitFailAfterTheShrinkRoundsWithoutMessage)
 {
     LogCapture capture;
-    PackTestServices services;
     // Five 4x4 textures cannot shrink and need more than the 8x8 limit.
     std::vector<PackTestTexture> textures;
     textures.reserve(5);
@@ -661,14 +652,13 @@ TEST(PackTextures, TexturesThatNeverFitFailAfterTheShrinkRoundsWithoutMessage)
     std::vector<AtlasTexture*> pointers;
     for (PackTestTexture& t : textures)
         pointers.push_back(&t);
-    PackTestTexture atlas = MakePackTestAtlas();
     std::vector<Rectf> rects(5);
-    EXPECT_FALSE(PackTextures(services, atlas, 3, 5, pointers.data(), rects.data(), 0, true, false));
+    EXPECT_FALSE(PackTextures(m_Services, m_Atlas, 3, 5, pointers.data(), rects.data(), 0, true, false));
     EXPECT_TRUE(capture.Empty());
-    EXPECT_TRUE(atlas.m_CreateArguments.empty());
+    EXPECT_TRUE(m_Atlas.m_CreateArguments.empty());
 }
 
-TEST(PackTextures, ApplyFinishesTheAtlasWrite)
+TEST_F(PackTexturesTest, ApplyFinishesTheAtlasWrite)
 {
     struct Row
     {
@@ -686,14 +676,13 @@ TEST(PackTextures, ApplyFinishesTheAtlasWrite)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        PackTestServices services;
+        Reset();
         PackTestTexture texture("t", 8, 8, row.sourceFormat, false, true);
         AtlasTexture* list[] = { &texture };
-        PackTestTexture atlas = MakePackTestAtlas();
         Rectf rect;
-        ASSERT_TRUE(PackTextures(services, atlas, 2048, row.textureCount, list, &rect, 0, true, row.makeNoLongerReadable));
-        EXPECT_EQ(atlas.m_RegenerateCount, row.expectedRegenerations);
-        EXPECT_EQ(atlas.m_Readable, !row.makeNoLongerReadable);
-        EXPECT_EQ(atlas.m_AppliedModes, std::vector<int32_t>{ 0 });
+        ASSERT_TRUE(PackTextures(m_Services, m_Atlas, 2048, row.textureCount, list, &rect, 0, true, row.makeNoLongerReadable));
+        EXPECT_EQ(m_Atlas.m_RegenerateCount, row.expectedRegenerations);
+        EXPECT_EQ(m_Atlas.m_Readable, !row.makeNoLongerReadable);
+        EXPECT_EQ(m_Atlas.m_AppliedModes, std::vector<int32_t>{ 0 });
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -74,9 +75,9 @@ TEST(Polygon2D, SetOnePathWithoutPointsReportsAndLeavesAnEmptyPath)
 {
     Polygon2D polygon(kMemDefault);
     polygon.SetOnePath(kSquare, 4);
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     polygon.SetOnePath(nullptr, 4);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_NE(output.find("Polygon2D::SetOnePath"), std::string::npos);
     ASSERT_EQ(polygon.GetPathCount(), 1u);
     EXPECT_TRUE(polygon.GetPath(0).empty());

@@ -74,11 +74,12 @@ protected:
             piece = std::min(piece, compressed.size() - inputPosition);
             uint64_t sourceSize = piece;
             uint64_t destinationSize = std::min(outputLimit, capacity - outputPosition);
-            const bool last = inputPosition + piece == compressed.size();
+            // Only the call that can take the rest of the stream finishes it.
+            const bool last = inputPosition + piece == compressed.size() && outputPosition + destinationSize == capacity;
             if (!m_Decompressor->DecompressStream(state, compressed.data() + inputPosition, sourceSize,
                     output.data() + outputPosition, destinationSize, last))
             {
-                ADD_FAILURE() << "call refused at input " << inputPosition;
+                ADD_FAILURE() << "call refused at input " << inputPosition << ", output " << outputPosition << (last ? ", finishing" : "");
                 break;
             }
             EXPECT_LE(sourceSize, piece);
@@ -340,6 +341,65 @@ TEST_F(LzmaDecompressorTest, RestartingAStateBeginsANewStreamWithItsOwnHeader)
         EXPECT_TRUE(std::equal(output.begin(), output.begin() + 100, fixture.original.begin()));
     }
     m_Decompressor->EndStreaming(state);
+}
+
+TEST_F(LzmaDecompressorTest, AFinishingCallWhoseStreamGoesOnPastTheDestinationIsADataError)
+{
+    for (const LzmaFixture& fixture : m_Fixtures)
+    {
+        SCOPED_TRACE(fixture.name);
+        const struct
+        {
+            const char* name;
+            size_t capacity;
+            bool finish;
+            bool expectDecoded;
+        } rows[] = {
+            {"destination ends where the stream ends", fixture.original.size(), true, true},
+            {"destination with room to spare", fixture.original.size() + 10, true, true},
+            {"destination one byte short", fixture.original.size() - 1, true, false},
+            {"destination of half the output", fixture.original.size() / 2, true, false},
+            {"half the output, not finishing", fixture.original.size() / 2, false, true},
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            std::vector<uint8_t> output(row.capacity);
+            void* state = nullptr;
+            ASSERT_TRUE(m_Decompressor->StartStreaming(state));
+            uint64_t sourceSize = fixture.compressed.size();
+            uint64_t destinationSize = output.size();
+            EXPECT_EQ(m_Decompressor->DecompressStream(state, fixture.compressed.data(), sourceSize, output.data(),
+                          destinationSize, row.finish),
+                row.expectDecoded);
+            if (row.expectDecoded)
+            {
+                const size_t expectSize = std::min(row.capacity, fixture.original.size());
+                EXPECT_EQ(destinationSize, expectSize);
+                EXPECT_TRUE(std::equal(output.begin(), output.begin() + expectSize, fixture.original.begin()));
+            }
+            m_Decompressor->EndStreaming(state);
+        }
+
+        // A stream decoded in pieces may finish on its last piece: only that call must see the end.
+        std::vector<uint8_t> output(fixture.original.size());
+        void* state = nullptr;
+        ASSERT_TRUE(m_Decompressor->StartStreaming(state));
+        uint64_t sourceSize = fixture.compressed.size();
+        uint64_t destinationSize = output.size() / 2;
+        ASSERT_TRUE(m_Decompressor->DecompressStream(state, fixture.compressed.data(), sourceSize, output.data(),
+            destinationSize, false));
+        const uint64_t firstConsumed = sourceSize;
+        const uint64_t firstProduced = destinationSize;
+        sourceSize = fixture.compressed.size() - firstConsumed;
+        destinationSize = output.size() - firstProduced;
+        EXPECT_TRUE(m_Decompressor->DecompressStream(state, fixture.compressed.data() + firstConsumed, sourceSize,
+            output.data() + firstProduced, destinationSize, true));
+        EXPECT_EQ(firstProduced + destinationSize, fixture.original.size());
+        EXPECT_EQ(firstConsumed + sourceSize, fixture.compressed.size());
+        EXPECT_TRUE(output == fixture.original);
+        m_Decompressor->EndStreaming(state);
+    }
 }
 
 TEST_F(LzmaDecompressorTest, ATruncatedOrDamagedStreamStopsCleanly)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/BitArray.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -110,9 +111,9 @@ TEST_F(BitArrayLabel, WordsAreAllocatedAndFreedUnderTheLabel)
 TEST_F(BitArrayLabel, CreateGivesNullWhenTheMemoryCannotBeObtained)
 {
     m_Allocator.m_FailRequests = true;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     uint32_t* words = BitArray::Create(64, m_Label);
-    testing::internal::GetCapturedStdout();
+    EndConsoleCapture();
     EXPECT_EQ(words, nullptr);
     m_Allocator.m_FailRequests = false;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/BlockArena.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -88,7 +89,7 @@ TEST_F(BlockArenaMemory, ARefusedBlockLeavesTheWriterWhereItWas)
     BlockArena arena(m_Label, 64);
     uint8_t* end = nullptr;
     m_Allocator.m_FailRequests = true;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     EXPECT_EQ(arena.NewBlock(end, true), nullptr);
     m_Allocator.m_FailRequests = false;
     EXPECT_EQ(end, nullptr);
@@ -100,7 +101,7 @@ TEST_F(BlockArenaMemory, ARefusedBlockLeavesTheWriterWhereItWas)
     m_Allocator.m_FailRequests = true;
     EXPECT_EQ(arena.NewBlock(end, true), nullptr);
     m_Allocator.m_FailRequests = false;
-    testing::internal::GetCapturedStdout();
+    EndConsoleCapture();
     EXPECT_EQ(end, fullEnd);
     EXPECT_EQ(arena.GetBlockCount(), 1u);
     EXPECT_EQ(arena.GetCompletedBytes(), 0u);

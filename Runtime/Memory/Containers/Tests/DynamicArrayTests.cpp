@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
@@ -308,10 +309,10 @@ TEST_F(DynamicArrayStorage, AFailedGrowthLeavesTheArrayAsItWas)
     dynamic_array<int32_t> array(m_Label);
     array.push_back(1);
     m_Allocator.m_FailRequests = true;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     array.push_back(2);
     array.resize_uninitialized(100);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = EndConsoleCapture();
     m_Allocator.m_FailRequests = false;
 
     EXPECT_EQ(array.size(), 1u);

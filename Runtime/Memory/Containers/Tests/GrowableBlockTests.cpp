@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/GrowableBlock.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -105,9 +106,9 @@ TEST_F(GrowableBlockMemory, ARefusedReallocationKeepsTheBufferAndItsBytes)
     for (int i = 0; i < 256; ++i)
         before[i] = static_cast<uint8_t>(i);
     m_Allocator.m_FailRequests = true;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     EXPECT_FALSE(block.Grow(248, 272));
-    testing::internal::GetCapturedStdout();
+    EndConsoleCapture();
     m_Allocator.m_FailRequests = false;
     EXPECT_EQ(block.GetData(), before);
     EXPECT_EQ(block.GetCapacity(), 256u);

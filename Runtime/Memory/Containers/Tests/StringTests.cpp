@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 
@@ -489,11 +490,11 @@ TEST_F(StringStorage, AFailedAllocationLeavesTheTextUnchanged)
 {
     core::string text = StringTestPrefix(10, m_Label);
     m_Allocator.m_FailRequests = true;
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     text.append(kAlphabet, 30);
     text.reserve(40);
     text.resize(50);
-    const std::string report = testing::internal::GetCapturedStdout();
+    const std::string report = EndConsoleCapture();
     m_Allocator.m_FailRequests = false;
 
     EXPECT_EQ(text, core::string(kAlphabet, 10));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/BatchAllocator.h"
@@ -203,9 +204,9 @@ TEST_F(BatchAllocatorLabel, AFailedAllocationLeavesTheDestinationsUnwritten)
     void* root = &root;
     BatchAllocator batch;
     batch.AllocateField(BatchAddress(&root), BatchAllocator::kNoParent, 16, 1, 8);
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     void* block = batch.Commit(m_Label);
-    testing::internal::GetCapturedStdout();
+    EndConsoleCapture();
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(root, &root);
     m_Allocator.m_FailRequests = false;

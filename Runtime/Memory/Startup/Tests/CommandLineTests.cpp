@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -296,9 +297,9 @@ TEST_F(CommandLineFixture, StackTraceOptionSetsEveryLogTypeOnlyForAnExactModeNam
 TEST_F(CommandLineFixture, EchoPrintsEveryArgumentOnItsOwnLine)
 {
     Use({"/path/player", "-a", "b c", "%s"});
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     EchoCommandLine();
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_NE(output.find("/path/player\n-a\nb c\n%s\n"), std::string::npos) << output;
 }
 

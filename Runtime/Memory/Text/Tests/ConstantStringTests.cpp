@@ -160,6 +160,48 @@ TEST_F(ConstantStringLabel, AssigningAHandleToItselfOrToTheSamePointerChangesNot
     EXPECT_EQ(m_Allocator.m_Frees, 0);
 }
 
+TEST_F(ConstantStringLabel, BothAssignFormsShareTheOtherTextAndReleaseTheirOwn)
+{
+    const struct
+    {
+        const char* name;
+        void (ConstantString::*assign)(const ConstantString&);
+    } kForms[] = {
+        {"Assign", &ConstantString::Assign},
+        {"AssignFrom", &ConstantString::AssignFrom},
+    };
+    for (const auto& form : kForms)
+    {
+        SCOPED_TRACE(form.name);
+        const int freesBefore = m_Allocator.m_Frees;
+        {
+            ConstantString shared("Shared text", m_Label);
+            ConstantString text("Own text", m_Label);
+            (text.*form.assign)(shared);
+            EXPECT_EQ(text.GetText(), shared.GetText());
+            EXPECT_EQ(GetConstantStringRefCount(shared), 2);
+            EXPECT_EQ(m_Allocator.m_Frees, freesBefore + 1);
+
+            // The same pointer again, or the handle itself: no count moves, nothing is freed.
+            (text.*form.assign)(shared);
+            (text.*form.assign)(text);
+            EXPECT_EQ(GetConstantStringRefCount(shared), 2);
+            EXPECT_EQ(m_Allocator.m_Frees, freesBefore + 1);
+
+            // A built-in name is shared without a count; the block keeps only its other handle.
+            const ConstantString builtIn("GameObject", m_Label);
+            (text.*form.assign)(builtIn);
+            EXPECT_TRUE(text.IsStatic());
+            EXPECT_EQ(GetConstantStringRefCount(shared), 1);
+
+            const ConstantString null;
+            (text.*form.assign)(null);
+            EXPECT_EQ(text.GetText(), nullptr);
+        }
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
+    }
+}
+
 TEST_F(ConstantStringLabel, ClearLeavesTheStaticEmptyTextAndFreesOnlyACountedOne)
 {
     ConstantString nullHandle;

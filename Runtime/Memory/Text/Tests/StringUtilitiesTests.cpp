@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/StringUtilities.h"
 
@@ -369,11 +370,11 @@ TEST(StringUtilities, AnEmptyScrambleKeyIsRefusedWithAReport)
 {
     const uint8_t input[] = {1, 2, 3};
     uint8_t output[] = {9, 9, 9};
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     EXPECT_FALSE(XorScramble(nullptr, 0, input, sizeof(input), output));
     core::string hex("untouched");
     ScrambleToHex(core::string(), core::string("abc"), hex);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = EndConsoleCapture();
     EXPECT_EQ(output[0], 9);
     EXPECT_EQ(UtilitiesStdOf(hex), "untouched");
     EXPECT_NE(printed.find("XorScramble: the key is empty"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Tests/RecordingAllocator.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
 #include "Runtime/Memory/Text/UTF16String.h"
@@ -186,11 +187,11 @@ TEST(UTF16String, WithoutAScriptingRuntimeManagedStringsAreRefusedWithAReport)
     SetScriptingStringServices(nullptr);
     FakeManagedString managed{{'h', 'i'}};
     UTF16String text("abc", kMemUTF16String);
-    testing::internal::CaptureStdout();
+    BeginConsoleCapture();
     text.AssignScriptingString(reinterpret_cast<ScriptingStringPtr>(&managed));
     const UTF16String other("abc", kMemUTF16String);
     EXPECT_EQ(other.ToScriptingString(), nullptr);
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = EndConsoleCapture();
     EXPECT_EQ(text.GetLength(), 0);
     EXPECT_NE(output.find("UTF16String::AssignScriptingString: no scripting runtime is registered"), std::string::npos);
     EXPECT_NE(output.find("UTF16String::ToScriptingString: no scripting runtime is registered"), std::string::npos);

@@ -63,6 +63,15 @@ const std::vector<UTF8DecodeCase>& UTF8DecodeCases()
         {"truncated three-byte sequence", {0x61, 0x62, 0xE2}, kSourceExhausted, 2, {0x61, 0x62}, {0x61, 0x62}},
         {"truncated two-byte sequence", {0xC3}, kSourceExhausted, 0, {}, {}},
         {"truncated four-byte sequence", {0xF0, 0x9F, 0x98}, kSourceExhausted, 0, {}, {}},
+        {"cut-off sequence with a wrong continuation byte", {0x61, 0xE2, 0x41}, kSourceIllegal, 1, {0x61}, {0x61}},
+        {"cut-off four-byte sequence with ASCII inside", {0xF0, 0x9F, 0x41}, kSourceIllegal, 0, {}, {}},
+        {"cut-off overlong three-byte form", {0xE0, 0x80}, kSourceIllegal, 0, {}, {}},
+        {"cut-off encoded surrogate", {0xED, 0xA0}, kSourceIllegal, 0, {}, {}},
+        {"cut-off value above U+10FFFF", {0xF4, 0x90}, kSourceIllegal, 0, {}, {}},
+        {"lead byte C0 as the last byte", {0x61, 0xC0}, kSourceIllegal, 1, {0x61}, {0x61}},
+        {"lead byte F5 as the last byte", {0xF5}, kSourceIllegal, 0, {}, {}},
+        {"lead byte FF as the last byte", {0x61, 0xFF}, kSourceIllegal, 1, {0x61}, {0x61}},
+        {"five-byte lead cut off", {0xF8, 0x88}, kSourceIllegal, 0, {}, {}},
     };
     return cases;
 }
@@ -281,6 +290,8 @@ TEST(UnicodeConversion, WrappersTurnIllegalTextIntoFalseWithCountZero)
         {"surrogate", "\xED\xA0\x80", false, {}},
         {"text after illegal bytes", "ab\xC0\x80", false, {}},
         {"truncated last sequence", "ab\xE2", true, {0x61, 0x62}},
+        {"last byte a lead that starts nothing", "ab\xFF", false, {}},
+        {"last sequence cut off after a wrong continuation byte", "ab\xE2\x41", false, {}},
     };
     for (const auto& row : cases)
     {
