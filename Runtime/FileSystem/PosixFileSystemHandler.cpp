@@ -260,7 +260,7 @@ bool PosixFileSystemHandler::IsLocked(FileEntry& entry)
     if (IsDirectoryCreated(path))
     {
         FileNameSet names;
-        if (!GetFolderContentsAtPath(path, names, kFolderContentsRelativeToCurrentDirectory, core::string()))
+        if (!GetFolderContentsAtPath(path, names, kFolderContentsFullPath, core::string()))
             return false;
         for (const core::string& name : names)
         {
