@@ -252,3 +252,17 @@ TEST_F(FileMoveCopyTest, AFolderIsNeverCopiedOrMovedIntoOrOntoItself)
     EXPECT_FALSE(memorySource.MoveWithRollback(memoryDestination, kFileMoveKeepBackup));
     EXPECT_EQ(GetFile("mem:/a/x.txt"), "x");
 }
+
+TEST_F(FileMoveCopyTest, ACopyAcrossHandlersStopsAtALinkedFolderInsteadOfFollowingALoop)
+{
+    MakeDiskFolder("tree");
+    WriteDiskFile("tree/a.txt", "A");
+    ASSERT_EQ(symlink(".", DiskPath("tree/loop").c_str()), 0);
+    FileEntry source(DiskPath("tree").c_str());
+    FileEntry destination("mem:/tree");
+    EXPECT_FALSE(source.MoveWithRollback(destination, kFileMoveKeepBackup));
+    EXPECT_EQ(source.GetErrorCode(), kFileErrorNotSupported);
+    EXPECT_FALSE(PathExists("mem:/tree"));
+    EXPECT_EQ(ReadDiskFile("tree/a.txt"), "A");
+    EXPECT_TRUE(DiskPathExists("tree/loop"));
+}
