@@ -44,11 +44,13 @@ $(TSAN_DIR)/build.ninja: | deps
 
 # Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests
 
 test-tsan: build-tsan
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 		$(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+		$(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -1,0 +1,67 @@
+#pragma once
+// A reader-writer lock in one 64-bit word with two semaphores, for data read far more often than
+// it changes (the front end's list of mounted handlers). Bits 0-20 count active readers, bits
+// 21-41 readers waiting behind a writer, bits 42-63 writers holding or waiting. A reader that
+// arrives while a writer holds or waits queues behind it, so writers never starve; when the
+// writer leaves, every queued reader is admitted at once. Uncontended acquire and release are one
+// compare-and-swap each and never allocate. Not recursive. Any thread.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Core/Threads/Semaphore.h"
+
+class PackedReaderWriterLock
+{
+public:
+    static constexpr uint64_t kOneReader = 1;
+    static constexpr uint64_t kOneWaitingReader = uint64_t(1) << 21;
+    static constexpr uint64_t kOneWriter = uint64_t(1) << 42;
+    static constexpr uint64_t kFieldMask = (uint64_t(1) << 21) - 1;
+
+    PackedReaderWriterLock() = default;
+    PackedReaderWriterLock(const PackedReaderWriterLock&) = delete;
+    PackedReaderWriterLock& operator=(const PackedReaderWriterLock&) = delete;
+
+    /// Takes the lock for reading, waiting while a writer holds or waits for it.
+    void AcquireRead();
+    /// Gives a read lock back; the last reader wakes a waiting writer.
+    void ReleaseRead();
+    /// Takes the lock for writing, waiting for the readers and writers before it.
+    void AcquireWrite();
+    /// Gives the write lock back to every queued reader, else to the next writer.
+    void ReleaseWrite();
+
+    /// The lock word now (a snapshot; for tests and reports).
+    uint64_t GetWord() const { return m_Word.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<uint64_t> m_Word{0};
+    Semaphore m_Readers;
+    Semaphore m_Writers;
+};
+
+/// Holds the read lock for the lifetime of the object.
+class PackedReadLock
+{
+public:
+    explicit PackedReadLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.AcquireRead(); }
+    ~PackedReadLock() { m_Lock.ReleaseRead(); }
+    PackedReadLock(const PackedReadLock&) = delete;
+    PackedReadLock& operator=(const PackedReadLock&) = delete;
+
+private:
+    PackedReaderWriterLock& m_Lock;
+};
+
+/// Holds the write lock for the lifetime of the object.
+class PackedWriteLock
+{
+public:
+    explicit PackedWriteLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.AcquireWrite(); }
+    ~PackedWriteLock() { m_Lock.ReleaseWrite(); }
+    PackedWriteLock(const PackedWriteLock&) = delete;
+    PackedWriteLock& operator=(const PackedWriteLock&) = delete;
+
+private:
+    PackedReaderWriterLock& m_Lock;
+};
