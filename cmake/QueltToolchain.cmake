@@ -34,6 +34,7 @@ endif()
 # prefix is the one mapped (an absolute one would make every checkout hash differently).
 if(QUELT_CCACHE AND QUELT_ENV)
   file(RELATIVE_PATH sourceFromBuild ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  string(REGEX REPLACE "/$" "" sourceFromBuild "${sourceFromBuild}")
   add_compile_options(-fmacro-prefix-map=${sourceFromBuild}/=)
 else()
   add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)

@@ -202,12 +202,12 @@ void CreateFileSystem()
 {
     FileSystem* fileSystem = NewFileSystemObject<FileSystem>(kMemFile, kMemFile);
     g_FileSystem.store(fileSystem);
-    SetFileAccessBackend(&GetFileSystemFileAccessBackend());
+    SetFileAccessServices(&GetFileSystemFileAccessServices());
 }
 
 void DestroyFileSystem()
 {
-    SetFileAccessBackend(nullptr);
+    SetFileAccessServices(nullptr);
     FileSystem* fileSystem = g_FileSystem.exchange(nullptr);
     DeleteFileSystemObject(fileSystem, kMemFile);
 }

@@ -83,7 +83,7 @@ bool FileSystemCreateDirectoryRecursive(const core::string& path)
     return !IsFileCreated(path) && CreateDirectory(path);
 }
 
-class FileSystemFileAccessBackend final : public FileAccessBackend
+class FileSystemFileAccessServices final : public FileAccessServices
 {
 public:
     FileReader* CreateReader() override { return NewFileSystemObject<FileSystemFileReader>(kMemFile); }
@@ -95,10 +95,10 @@ public:
     }
 };
 
-FileSystemFileAccessBackend g_FileSystemFileAccessBackend;
+FileSystemFileAccessServices g_FileSystemFileAccessServices;
 }
 
-FileAccessBackend& GetFileSystemFileAccessBackend()
+FileAccessServices& GetFileSystemFileAccessServices()
 {
-    return g_FileSystemFileAccessBackend;
+    return g_FileSystemFileAccessServices;
 }

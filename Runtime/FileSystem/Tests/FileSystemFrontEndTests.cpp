@@ -120,7 +120,7 @@ TEST_F(FileSystemFrontEnd, CurrentFolderAndApplicationPathResolveRelativePaths)
 
 TEST_F(FileSystemFrontEnd, StartingInstallsItsFileAccessIntoCoreAndStoppingRestoresTheDefault)
 {
-    EXPECT_EQ(&GetFileAccessBackend(), &GetFileSystemFileAccessBackend());
+    EXPECT_EQ(&GetFileAccessServices(), &GetFileSystemFileAccessServices());
     const char bytes[] = "through the seam";
     ASSERT_TRUE(GetFileSystem()->GetMemoryHandler()->AddFile("mem:/seam.txt", const_cast<char*>(bytes), sizeof(bytes) - 1, false));
     FileReadHandle handle;
@@ -135,7 +135,7 @@ TEST_F(FileSystemFrontEnd, StartingInstallsItsFileAccessIntoCoreAndStoppingResto
 
     GetFileSystem()->ReleaseMemoryHandler();
     DestroyFileSystem();
-    EXPECT_EQ(&GetFileAccessBackend(), &GetPosixFileAccessBackend());
+    EXPECT_EQ(&GetFileAccessServices(), &GetPosixFileAccessServices());
     CreateFileSystem();
     GetFileSystem()->RetainMemoryHandler();
 }
