@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Allocation.h"
@@ -77,7 +78,7 @@ bool IsOversized(size_t size, size_t effectiveAlignment)
 void ReportOversized(int32_t options)
 {
     const uint32_t mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeInternalError;
-    ReportLogEntry("Overflow in memory allocator.", 0, "", 0, mode);
+    ReportFixedPlace("Overflow in memory allocator.", mode);
 }
 
 bool IsTempLabel(int32_t label)
@@ -386,7 +387,7 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int3
         BaseAllocator* allocator = AllocatorForLabel(label);
         if (allocator == nullptr)
         {
-            ReportLogEntry("Allocation with a memory label that has no allocator.", 0, "", 0, kLogModeInternalError);
+            ReportFixedPlace("Allocation with a memory label that has no allocator.", kLogModeInternalError);
             return nullptr;
         }
         block = allocator->Allocate(size, effectiveAlignment);
@@ -525,7 +526,7 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
     BaseAllocator* owner = FindOwner(pointer);
     if (owner == nullptr)
     {
-        ReportLogEntry("ReallocateMemory: the block belongs to no allocator.", 0, "", 0, kLogModeInternalError);
+        ReportFixedPlace("ReallocateMemory: the block belongs to no allocator.", kLogModeInternalError);
         return nullptr;
     }
     return MoveBlock(owner, pointer, size, alignment, label, options, file, line);
@@ -565,8 +566,7 @@ int32_t MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
     MutexAutoLock lock(m_CustomAllocatorMutex);
     if (m_NextFreeCustomAllocator >= kMaxCustomAllocators)
     {
-        ReportLogEntry("MemoryManager::AddCustomAllocator: no free custom allocator slot.", 0, "", 0,
-            kLogModeInternalError);
+        ReportFixedPlace("MemoryManager::AddCustomAllocator: no free custom allocator slot.", kLogModeInternalError);
         return -1;
     }
     const int32_t slot = m_NextFreeCustomAllocator;
@@ -654,7 +654,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t lab
     if (written < 0 || static_cast<size_t>(written) >= bufferSize)
     {
         PrintConsole("%s", kPlainMessage);
-        ReportLogEntry(kPlainMessage, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(kPlainMessage, kLogModeFatalError);
     }
     else if (buffer != nullptr)
     {
@@ -679,12 +679,12 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t lab
             }
         }
         PrintConsole("%s", text);
-        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(text, kLogModeFatalError);
     }
     else
     {
         PrintConsole("%s", text);
-        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(text, kLogModeFatalError);
     }
     if (buffer != nullptr)
         Deallocate(buffer, kMemTempAlloc);

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 static_assert(kModuleSlotCount == 42, "every optional module has exactly one registration slot");
 
@@ -19,8 +19,7 @@ void SetModuleRegistrationFunction(ModuleRegistrationSlot slot, ModuleRegistrati
 {
     if (!IsModuleRegistrationSlot(slot))
     {
-        ReportLogEntry("SetModuleRegistrationFunction: the slot is outside the module table.", 0, __FILE__, __LINE__,
-            kLogModeInternalError);
+        ReportInternalError("SetModuleRegistrationFunction: the slot is outside the module table.");
         return;
     }
     s_ModuleRegistrationFunctions[slot] = function;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobGroup.h"
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -189,8 +189,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firs
         m_DefaultDependencyVersion = m_DefaultDependency->LoadTag() + 2;
     if (m_Semaphore == nullptr || m_ReadyJobs == nullptr || m_PendingGroups == nullptr || m_DefaultDependency == nullptr)
     {
-        ReportLogEntry("JobQueue: could not create the queue's containers; the queue runs no workers", 0, __FILE__,
-            __LINE__, kLogModeError);
+        ReportError("JobQueue: could not create the queue's containers; the queue runs no workers");
         return;
     }
 
@@ -354,8 +353,7 @@ JobFence JobQueue::ScheduleForEachGroup(JobForEachFunction function, void* userD
         return JobFence();
     if (iterations > kJobIndexMask + 1)
     {
-        ReportLogEntry("JobQueue::ScheduleForEachGroup: too many iterations for one group", 0, __FILE__, __LINE__,
-            kLogModeError);
+        ReportError("JobQueue::ScheduleForEachGroup: too many iterations for one group");
         return JobFence();
     }
     JobGroup* group = CreateJobGroup(iterations, dependsOn.m_Group, dependsOn.m_Version);
@@ -773,7 +771,7 @@ void CreateJobQueue(const char* groupName, const char* threadName, int32_t worke
 {
     if (g_GlobalJobQueue != nullptr)
     {
-        ReportLogEntry("CreateJobQueue: the job queue exists already", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("CreateJobQueue: the job queue exists already");
         return;
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -145,7 +146,7 @@ void SetStackTraceLogType(int32_t logType, int32_t mode)
         char message[128];
         std::snprintf(message, sizeof(message), "SetStackTraceLogType: log type %d is out of range (0-%d)", logType,
             kStackTraceLogTypeCount - 1);
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
         return;
     }
     g_StackTraceLogTypes[logType].store(mode, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Lz4Compressor.h"
@@ -32,7 +33,7 @@ Compressor* CreateCompressor(int32_t type, int32_t label)
     if (type == kCompressionLz4)
         return NewCodec<Lz4Compressor>(label);
     const core::string message = FormatString("Compressing this format (%d) is not supported on this platform.", type);
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
     return nullptr;
 }
 
@@ -52,7 +53,7 @@ Decompressor* CreateDecompressor(int32_t type, int32_t label)
     }
     const core::string message =
         FormatString("Decompressing this format (%d) is not supported on this platform.", type);
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
     return nullptr;
 }
 

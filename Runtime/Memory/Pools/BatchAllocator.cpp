@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -21,7 +22,7 @@ void BatchAllocator::Refuse(const char* message)
 {
     // One report per batch: the first fault is the one worth reading.
     if (!m_Refused)
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
     m_Refused = true;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/HexText.h"
 #include "Runtime/Memory/Text/TrimAndJoin.h"
@@ -270,7 +271,7 @@ bool XorScramble(const uint8_t* key, size_t keyLength, const uint8_t* input, siz
 {
     if (keyLength == 0)
     {
-        ReportLogEntry("XorScramble: the key is empty", 0, "", 0, kLogModeError);
+        ReportFixedPlace("XorScramble: the key is empty", kLogModeError);
         return false;
     }
     for (size_t i = 0; i < length; ++i)
