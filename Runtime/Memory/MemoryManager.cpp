@@ -75,18 +75,18 @@ bool IsOversized(size_t size, size_t effectiveAlignment)
     return size > SIZE_MAX - kBookkeeping - (effectiveAlignment - 1);
 }
 
-void ReportOversized(int32_t options)
+void ReportOversized(AllocateOptions options)
 {
     const uint32_t mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeInternalError;
     ReportFixedPlace("Overflow in memory allocator.", mode);
 }
 
-bool IsTempLabel(int32_t label)
+bool IsTempLabel(MemLabelIdentifier label)
 {
     return label >= 0 && label <= kMemLastTempLabel;
 }
 
-bool IsCustomLabel(int32_t label)
+bool IsCustomLabel(MemLabelIdentifier label)
 {
     return label >= kMemLabelCount;
 }
@@ -135,7 +135,7 @@ MemoryManager::MemoryManager()
     for (int i = 0; i < kMaxCustomAllocators; ++i)
         m_CustomAllocators[i] = static_cast<uintptr_t>(i + 1);
     for (auto& route : m_Routes)
-        route = {m_FallbackAllocator, 0};
+        route = {m_FallbackAllocator};
 }
 
 BaseAllocator* MemoryManager::GetFallbackAllocator() const
@@ -166,7 +166,7 @@ void MemoryManager::ActivateAllocators()
             debugAllocator->SetGuardMode(DebugAllocator::kGuardNoAccess);
         m_Allocators[m_NumAllocators++] = debugAllocator;
         for (auto& route : m_Routes)
-            route = {debugAllocator, 0};
+            route = {debugAllocator};
     }
     else
     {
@@ -203,18 +203,18 @@ void MemoryManager::ActivateAllocators()
             addSplit("ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", 4 * kMiB, "ALLOC_PROFILER_THREAD", 4 * kMiB, 0);
 
         for (auto& route : m_Routes)
-            route = {defaultAllocator, 0};
-        m_Routes[kMemTempJobAlloc] = {tempJob, 0};
-        m_Routes[kMemTempBackgroundJobAlloc] = {tempBackgroundJob, 0};
-        for (int32_t label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+            route = {defaultAllocator};
+        m_Routes[kMemTempJobAlloc] = {tempJob};
+        m_Routes[kMemTempBackgroundJobAlloc] = {tempBackgroundJob};
+        for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                  kMemBatchedGeometry, kMemTexture})
             m_Routes[label] = {gfx, kMemGfxThread};
-        m_Routes[kMemGfxThread] = {gfx->GetThreadHeap(), 0};
-        for (int32_t label : {kMemTextureCache, kMemSerialization, kMemFile})
-            m_Routes[label] = {cacheObjects, 0};
-        for (int32_t label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-            m_Routes[label] = {profiler, 0};
-        m_Routes[kMemTypeTree] = {typeTree, 0};
+        m_Routes[kMemGfxThread] = {gfx->GetThreadHeap()};
+        for (MemLabelIdentifier label : {kMemTextureCache, kMemSerialization, kMemFile})
+            m_Routes[label] = {cacheObjects};
+        for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+            m_Routes[label] = {profiler};
+        m_Routes[kMemTypeTree] = {typeTree};
         for (auto& route : m_Routes)
         {
             if (route.allocator == defaultAllocator)
@@ -279,7 +279,7 @@ void MemoryManager::TearDown()
         m_BucketAllocator = nullptr;
     }
     for (auto& route : m_Routes)
-        route = {m_FallbackAllocator, 0};
+        route = {m_FallbackAllocator};
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup)
@@ -313,7 +313,7 @@ bool MemoryManager::SetTempAllocatorRequestedSize(size_t size)
     return true;
 }
 
-BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
+BaseAllocator* MemoryManager::AllocatorForLabel(MemLabelIdentifier label) const
 {
     if (IsCustomLabel(label))
     {
@@ -329,12 +329,12 @@ BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
     return m_Routes[label].allocator;
 }
 
-BaseAllocator* MemoryManager::PassThroughCustomAllocator(int32_t label) const
+BaseAllocator* MemoryManager::PassThroughCustomAllocator(MemLabelIdentifier label) const
 {
     return m_Active && IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
 }
 
-BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
+BaseAllocator* MemoryManager::GetAllocatorForLabel(MemLabelIdentifier label) const
 {
     if (IsCustomLabel(label))
     {
@@ -344,16 +344,16 @@ BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
     return AllocatorForLabel(label);
 }
 
-int32_t MemoryManager::RemapLabel(int32_t label) const
+MemLabelIdentifier MemoryManager::RemapLabel(MemLabelIdentifier label) const
 {
     if (label < 0 || IsCustomLabel(label))
         return label;
-    const int32_t alternative = m_Routes[label].alternativeLabel;
+    const MemLabelIdentifier alternative = m_Routes[label].alternativeLabel;
     return alternative != 0 ? alternative : label;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
-    int32_t line)
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
+    const char* file, int32_t line)
 {
     if (size == 0)
         size = 1;
@@ -393,11 +393,11 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int3
         block = allocator->Allocate(size, effectiveAlignment);
     }
     if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-        ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+        ReportOutOfMemory(size, effectiveAlignment, label, file, line);
     return block;
 }
 
-void MemoryManager::Deallocate(void* pointer, int32_t label)
+void MemoryManager::Deallocate(void* pointer, MemLabelIdentifier label)
 {
     if (pointer == nullptr)
         return;
@@ -461,8 +461,8 @@ void MemoryManager::FreeBySearch(void* pointer)
         free(pointer);
 }
 
-void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
-    const char* file, int32_t line)
+void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options, const char* file, int32_t line)
 {
     if (pointer == nullptr)
         return Allocate(size, alignment, label, options, file, line);
@@ -487,14 +487,14 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
         {
             void* block = custom->Reallocate(pointer, size, effectiveAlignment);
             if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+                ReportOutOfMemory(size, effectiveAlignment, label, file, line);
             return block;
         }
         if (!m_FallbackAllocator->Contains(pointer))
         {
             void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);
             if (block == nullptr && m_Active && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+                ReportOutOfMemory(size, effectiveAlignment, label, file, line);
             return block;
         }
         if (m_Active)
@@ -519,7 +519,7 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
     {
         void* block = allocator->Reallocate(pointer, size, effectiveAlignment);
         if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-            ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+            ReportOutOfMemory(size, effectiveAlignment, label, file, line);
         return block;
     }
 
@@ -532,8 +532,8 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
     return MoveBlock(owner, pointer, size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, int32_t label,
-    int32_t options, const char* file, int32_t line)
+void* MemoryManager::MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment,
+    MemLabelIdentifier label, AllocateOptions options, const char* file, int32_t line)
 {
     void* block = Allocate(size, alignment, label, options, file, line);
     if (block == nullptr)
@@ -561,27 +561,27 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* pointer)
     return nullptr;
 }
 
-int32_t MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+MemLabelIdentifier MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     if (m_NextFreeCustomAllocator >= kMaxCustomAllocators)
     {
         ReportFixedPlace("MemoryManager::AddCustomAllocator: no free custom allocator slot.", kLogModeInternalError);
-        return -1;
+        return static_cast<MemLabelIdentifier>(-1);
     }
     const int32_t slot = m_NextFreeCustomAllocator;
     m_NextFreeCustomAllocator = static_cast<int32_t>(m_CustomAllocators[slot]);
     m_CustomAllocators[slot] = reinterpret_cast<uintptr_t>(allocator);
-    return kMemLabelCount + slot;
+    return static_cast<MemLabelIdentifier>(kMemLabelCount + slot);
 }
 
-BaseAllocator* MemoryManager::GetCustomAllocator(int32_t label)
+BaseAllocator* MemoryManager::GetCustomAllocator(MemLabelIdentifier label)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     return IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
 }
 
-BaseAllocator* MemoryManager::RemoveCustomAllocator(int32_t label)
+BaseAllocator* MemoryManager::RemoveCustomAllocator(MemLabelIdentifier label)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     if (!IsCustomLabel(label))
@@ -637,7 +637,8 @@ size_t MemoryManager::GetTotalUnusedReservedMemory()
     return GetTotalReservedMemory() - GetTotalAllocatedMemory();
 }
 
-void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file)
+void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelIdentifier label, const char* file,
+    int32_t line)
 {
     constexpr size_t kMessageBufferSize = 32 * kKiB;
     constexpr const char* kPlainMessage = "Could not allocate memory: System out of memory!\n";
@@ -690,7 +691,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t lab
         Deallocate(buffer, kMemTempAlloc);
 }
 
-size_t MemoryManager::GetPassThroughAllocatedMemory(int32_t label) const
+size_t MemoryManager::GetPassThroughAllocatedMemory(MemLabelIdentifier label) const
 {
     if (label < 0)
         return 0;
@@ -698,7 +699,7 @@ size_t MemoryManager::GetPassThroughAllocatedMemory(int32_t label) const
 }
 
 // The pass-through build keeps the label's byte count and leaves each block to malloc.
-void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, int32_t label)
+void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, MemLabelIdentifier label)
 {
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size) != 0)
@@ -709,7 +710,7 @@ void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, int32_t 
     return block;
 }
 
-void MemoryManager::PassThroughDeallocate(void* pointer, int32_t label)
+void MemoryManager::PassThroughDeallocate(void* pointer, MemLabelIdentifier label)
 {
     if (label >= 0)
         m_PassThroughAllocated[label < kMemLabelCount ? label : kMemLabelCount].fetch_sub(
@@ -717,7 +718,7 @@ void MemoryManager::PassThroughDeallocate(void* pointer, int32_t label)
     free(pointer);
 }
 
-void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t alignment, int32_t label)
+void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label)
 {
     void* block = PassThroughAllocate(size, alignment, label);
     if (block == nullptr)

@@ -655,7 +655,7 @@ void* JobQueue::WorkerLoop(void* queueData)
     {
         // The mode is read before looking for work: a queue told to stop when idle leaves only
         // after a search that began after the request, so work handed over before it is not lost.
-        const int32_t quitMode = queue->m_QuitMode.load();
+        const QuitMode quitMode = queue->m_QuitMode.load();
         if (quitMode == kQuitNow)
             break;
         if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
@@ -676,9 +676,9 @@ void* JobQueue::WorkerLoop(void* queueData)
     return nullptr;
 }
 
-void JobQueue::Shutdown(int32_t mode)
+void JobQueue::Shutdown(QuitMode mode)
 {
-    int32_t running = kQuitNone;
+    QuitMode running = kQuitNone;
     if (!m_QuitMode.compare_exchange_strong(running, mode))
         return;
     if (m_WorkerCount > 0)

@@ -39,7 +39,7 @@ constexpr intptr_t kMaxLogDepth = 1;
 
 // Indexed by log type; index 5 is settable but no type reads it. Plain words in effect (relaxed
 // atomics): scripts may change an entry while another thread reports.
-std::atomic<int32_t> g_StackTraceLogTypes[kStackTraceLogTypeCount] = {
+std::atomic<StackTraceLogType> g_StackTraceLogTypes[kStackTraceLogTypeCount] = {
     kStackTraceLogScriptOnly, // Error
     kStackTraceLogScriptOnly, // Assert
     kStackTraceLogScriptOnly, // Warning
@@ -138,7 +138,7 @@ LogType LogTypeFromMode(uint32_t mode)
     return kLogTypeLog;
 }
 
-void SetStackTraceLogType(int32_t logType, int32_t mode)
+void SetStackTraceLogType(int32_t logType, StackTraceLogType mode)
 {
     // Scripts and stored settings hand the index through unchecked.
     if (!IsStackTraceLogTypeIndex(logType))
@@ -152,16 +152,16 @@ void SetStackTraceLogType(int32_t logType, int32_t mode)
     g_StackTraceLogTypes[logType].store(mode, std::memory_order_relaxed);
 }
 
-int32_t GetStackTraceLogType(int32_t logType)
+StackTraceLogType GetStackTraceLogType(int32_t logType)
 {
     if (!IsStackTraceLogTypeIndex(logType))
         return kStackTraceLogNone;
     return g_StackTraceLogTypes[logType].load(std::memory_order_relaxed);
 }
 
-void SetStackTraceLogTypeForAll(int32_t mode)
+void SetStackTraceLogTypeForAll(StackTraceLogType mode)
 {
-    for (std::atomic<int32_t>& entry : g_StackTraceLogTypes)
+    for (std::atomic<StackTraceLogType>& entry : g_StackTraceLogTypes)
         entry.store(mode, std::memory_order_relaxed);
 }
 

@@ -160,7 +160,8 @@ namespace
                 // The old texels are overwritten anyway, so nothing is carried over.
                 FreeMemory(data, kMemTexture);
                 capacity = 0;
-                void* grown = AllocateMemory(bytes, kDefaultMemoryAlignment, kMemTexture, 0, __FILE__, __LINE__);
+                void* grown = AllocateMemory(bytes, kDefaultMemoryAlignment, kMemTexture, kAllocateOptionNone,
+                    __FILE__, __LINE__);
                 data = static_cast<uint8_t*>(grown);
                 if (grown == nullptr)
                     return false;

@@ -19,14 +19,14 @@ namespace
 constexpr size_t kCodecAlignment = 16;
 
 template <typename Codec>
-Codec* NewCodec(int32_t label)
+Codec* NewCodec(MemLabelIdentifier label)
 {
     void* memory = AllocateMemory(sizeof(Codec), kCodecAlignment, label, kAllocateOptionNone, __FILE__, __LINE__);
     return memory != nullptr ? new (memory) Codec() : nullptr;
 }
 }
 
-Compressor* CreateCompressor(int32_t type, int32_t label)
+Compressor* CreateCompressor(int32_t type, MemLabelIdentifier label)
 {
     if (type == kCompressionNone)
         return nullptr;
@@ -37,7 +37,7 @@ Compressor* CreateCompressor(int32_t type, int32_t label)
     return nullptr;
 }
 
-Decompressor* CreateDecompressor(int32_t type, int32_t label)
+Decompressor* CreateDecompressor(int32_t type, MemLabelIdentifier label)
 {
     switch (type)
     {
@@ -57,7 +57,7 @@ Decompressor* CreateDecompressor(int32_t type, int32_t label)
     return nullptr;
 }
 
-void DestroyCompressor(Compressor* compressor, int32_t label)
+void DestroyCompressor(Compressor* compressor, MemLabelIdentifier label)
 {
     if (compressor == nullptr)
         return;
@@ -65,7 +65,7 @@ void DestroyCompressor(Compressor* compressor, int32_t label)
     FreeMemory(compressor, label);
 }
 
-void DestroyDecompressor(Decompressor* decompressor, int32_t label)
+void DestroyDecompressor(Decompressor* decompressor, MemLabelIdentifier label)
 {
     if (decompressor == nullptr)
         return;

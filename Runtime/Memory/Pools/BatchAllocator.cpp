@@ -83,7 +83,7 @@ void BatchAllocator::AlignTo64()
     m_LargestAlignment = ((m_LargestAlignment - 1) | 63) + 1;
 }
 
-void* BatchAllocator::Commit(int32_t label)
+void* BatchAllocator::Commit(MemLabelIdentifier label)
 {
     if (m_Refused)
         return nullptr;

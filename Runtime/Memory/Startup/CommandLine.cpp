@@ -57,7 +57,7 @@ void ApplyStackTraceLogTypeOption()
     {
         if (std::strcmp(value, modes[mode]) == 0)
         {
-            SetStackTraceLogTypeForAll(mode);
+            SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(mode));
             return;
         }
     }

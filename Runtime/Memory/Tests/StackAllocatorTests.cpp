@@ -116,7 +116,7 @@ protected:
     bool ServedByStack(void* pointer) const { return pointer != nullptr && !m_Overflow.Contains(pointer); }
 
     OverflowRecorder m_Overflow;
-    int32_t m_OverflowLabel = -1;
+    MemLabelIdentifier m_OverflowLabel = static_cast<MemLabelIdentifier>(-1);
     alignas(StackAllocator) unsigned char m_StackStorage[sizeof(StackAllocator)];
     StackAllocator* m_Stack = nullptr;
 };
