@@ -385,7 +385,7 @@ TEST_F(TLSAllocatorTest, ThreadsStartedThroughThreadGetAStackOfTheirOwn)
 
     StackAllocator* workerStack = nullptr;
     size_t workerBlockSize = 0;
-    int32_t workerOverflowLabel = -1;
+    MemLabelIdentifier workerOverflowLabel = static_cast<MemLabelIdentifier>(-1);
     bool servedByWorkerStack = false;
     auto work = [&] {
         workerStack = m_TLS->GetCurrentAllocator();
