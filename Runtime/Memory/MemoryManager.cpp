@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <new>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -46,9 +47,10 @@ template<typename T, typename... Arguments>
 T* PlaceInArena(Arguments&&... arguments)
 {
     const size_t size = RoundUp16(sizeof(T));
+    QUELT_ASSERT(g_ArenaUsed + size <= kArenaSize, "the allocator arena is sized for exactly the objects placed in it");
+    // Without asserts, or past a hook that returns, there is still no room to place the object.
     if (g_ArenaUsed + size > kArenaSize)
     {
-        // A programming error: the arena is sized for exactly the objects placed in it.
         fputs("MemoryManager: static allocator arena exhausted\n", stderr);
         abort();
     }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobGroup.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -678,6 +679,8 @@ void* JobQueue::WorkerLoop(void* queueData)
 
 void JobQueue::Shutdown(QuitMode mode)
 {
+    // kQuitNone would pass the exchange below and then join workers that were never told to stop.
+    QUELT_ASSERT(mode != kQuitNone, "Shutdown needs kQuitNow or kQuitWhenIdle");
     QuitMode running = kQuitNone;
     if (!m_QuitMode.compare_exchange_strong(running, mode))
         return;
