@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ApplicationLauncher.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
@@ -83,7 +84,7 @@ bool BuildLaunchArgumentVector(const core::string& program, std::span<const core
 void ReportLaunchForkFailure(const core::string& program)
 {
     const core::string message = core::string("LaunchApplication failed to launch ") + program;
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
 }
 
 void ReportLaunchExecFailure(const core::string& program, int errorNumber)
@@ -91,7 +92,7 @@ void ReportLaunchExecFailure(const core::string& program, int errorNumber)
     char reason[256];
     const char* reasonText = strerror_r(errorNumber, reason, sizeof(reason));
     const core::string message = core::string("Error: execv(") + program + "): " + reasonText;
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
 }
 
 // Child side: only async-signal-safe calls from here on.

@@ -33,7 +33,7 @@ void DestroyBlockingSemaphore(sem_t& semaphore)
 }
 }
 
-BlockingStreamBuffer::BlockingStreamBuffer(int32_t label)
+BlockingStreamBuffer::BlockingStreamBuffer(MemLabelIdentifier label)
     : StreamBuffer(label),
       m_PageLabel(static_cast<MemLabelIdentifier>(label)),
       m_PagesMade(0),

@@ -20,7 +20,7 @@ class BlockingStreamBuffer final : public StreamBuffer
 {
 public:
     /// Unbounded, pages of 32 KiB, a page limit of 4. Use CreateRefCounted.
-    explicit BlockingStreamBuffer(int32_t label);
+    explicit BlockingStreamBuffer(MemLabelIdentifier label);
     /// Releases both sides and frees every page.
     ~BlockingStreamBuffer() override;
 

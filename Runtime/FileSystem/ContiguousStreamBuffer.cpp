@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-ContiguousStreamBuffer::ContiguousStreamBuffer(int32_t label, void* bytes, uint64_t length, bool takeOwnership)
+ContiguousStreamBuffer::ContiguousStreamBuffer(MemLabelIdentifier label, void* bytes, uint64_t length, bool takeOwnership)
     : StreamBuffer(label), m_DataLabel(static_cast<MemLabelIdentifier>(label)), m_Data(nullptr), m_Size(0), m_Capacity(0), m_Owned(true)
 {
     if (bytes != nullptr)

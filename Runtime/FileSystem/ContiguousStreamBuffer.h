@@ -14,7 +14,7 @@ public:
     /// With bytes: length bytes used in place, owned (allocated under the label, freed with the
     /// buffer) when takeOwnership, else borrowed. Without bytes: length bytes reserved, size 0.
     /// Use CreateRefCounted.
-    ContiguousStreamBuffer(int32_t label, void* bytes, uint64_t length, bool takeOwnership);
+    ContiguousStreamBuffer(MemLabelIdentifier label, void* bytes, uint64_t length, bool takeOwnership);
     ~ContiguousStreamBuffer() override;
 
     bool LockData(void*& data) override;

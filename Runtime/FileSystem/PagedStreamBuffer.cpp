@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-PagedStreamBuffer::PagedStreamBuffer(int32_t label, uint64_t pageSize)
+PagedStreamBuffer::PagedStreamBuffer(MemLabelIdentifier label, uint64_t pageSize)
     : StreamBuffer(label), m_PageLabel(static_cast<MemLabelIdentifier>(label)), m_PageSize(pageSize), m_Pages(m_PageLabel), m_Size(0)
 {
     m_Pages.reserve(64);

@@ -12,7 +12,7 @@ class PagedStreamBuffer final : public StreamBuffer
 {
 public:
     /// Pages of pageSize bytes under the label. Use CreateRefCounted.
-    PagedStreamBuffer(int32_t label, uint64_t pageSize);
+    PagedStreamBuffer(MemLabelIdentifier label, uint64_t pageSize);
     ~PagedStreamBuffer() override;
 
     /// The first page, or a contiguous copy when the bytes span pages. See: StreamBuffer.

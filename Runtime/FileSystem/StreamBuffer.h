@@ -26,5 +26,5 @@ public:
     virtual StreamBuffer* Clone() = 0;
 
 protected:
-    explicit StreamBuffer(int32_t label) : RefCountedObject(label) {}
+    explicit StreamBuffer(MemLabelIdentifier label) : RefCountedObject(label) {}
 };

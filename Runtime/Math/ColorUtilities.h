@@ -9,7 +9,7 @@
 
 /// Parses "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" (hex digits in either case) or one of the 22
 /// colour names (case ignored). On failure returns false and leaves out white (255, 255, 255, 255).
-bool ParseHtmlColorString(const core::string& text, ColorRGBA32& out);
+[[nodiscard]] bool ParseHtmlColorString(const core::string& text, ColorRGBA32& out);
 
 /// Linear colour of a black body at `kelvin`, clamped to 1000..40000 K; the largest channel is 1, alpha 1.
 ColorRGBAf CorrelatedColorTemperatureToRGB(float kelvin);

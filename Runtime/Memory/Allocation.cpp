@@ -4,23 +4,24 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 
-void* AllocateMemory(size_t size, size_t alignment, int32_t label, int32_t options, const char* file, int32_t line)
+void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
+    const char* file, int32_t line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
-void* AllocateMemoryForLabel(size_t size, int32_t label, size_t alignment, const char* file, int32_t line)
+void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void* AllocateMemoryForLabelVR(size_t size, int32_t label, size_t alignment, const char* file, int32_t line)
+void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
-void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, int32_t label, int32_t options,
-    const char* file, int32_t line)
+void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options, const char* file, int32_t line)
 {
     // A product that wraps would hand out a block smaller than the caller believes.
     if (size != 0 && count > SIZE_MAX / size)
@@ -32,13 +33,13 @@ void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, int32_t 
     return block;
 }
 
-void* ReallocateMemory(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
+void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
     return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
 }
 
-void FreeMemory(void* pointer, int32_t label)
+void FreeMemory(void* pointer, MemLabelIdentifier label)
 {
     if (pointer == nullptr)
         return;

@@ -20,17 +20,19 @@ enum AllocateOptions : int32_t
 constexpr size_t kDefaultMemoryAlignment = 16;
 
 /// At least `size` bytes aligned to max(alignment, 16), or null after a report (see options).
-void* AllocateMemory(size_t size, size_t alignment, int32_t label, int32_t options = kAllocateOptionNone,
-    const char* file = "", int32_t line = 0);
+[[nodiscard]] void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
 /// AllocateMemory with options 0.
-void* AllocateMemoryForLabel(size_t size, int32_t label, size_t alignment, const char* file = "", int32_t line = 0);
+[[nodiscard]] void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label,
+    const char* file = "", int32_t line = 0);
 /// The same entry point for the VR code.
-void* AllocateMemoryForLabelVR(size_t size, int32_t label, size_t alignment, const char* file = "", int32_t line = 0);
+[[nodiscard]] void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier label,
+    const char* file = "", int32_t line = 0);
 /// count × size bytes filled with zero.
-void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, int32_t label,
-    int32_t options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
+[[nodiscard]] void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
 /// Null allocates, size 0 frees and returns null; on failure the old block stays valid.
-void* ReallocateMemory(void* pointer, size_t size, size_t alignment, int32_t label,
-    int32_t options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
+[[nodiscard]] void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
 /// Frees a block under the label it was allocated with; null is ignored.
-void FreeMemory(void* pointer, int32_t label);
+void FreeMemory(void* pointer, MemLabelIdentifier label);

@@ -16,8 +16,8 @@ public:
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;
 
-    virtual void* Allocate(size_t size, size_t alignment) = 0;
-    virtual void* Reallocate(void* pointer, size_t size, size_t alignment) = 0;
+    [[nodiscard]] virtual void* Allocate(size_t size, size_t alignment) = 0;
+    [[nodiscard]] virtual void* Reallocate(void* pointer, size_t size, size_t alignment) = 0;
     virtual void Deallocate(void* pointer) = 0;
     /// Frees the block when this allocator owns it; answers whether it did.
     virtual bool TryDeallocate(void* pointer);

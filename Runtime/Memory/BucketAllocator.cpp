@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Memory/Allocation.h"
@@ -77,7 +78,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
         snprintf(message, sizeof(message),
             "BucketAllocator: unsupported configuration (granularity %zu, %d sizes, block size %zu, %d blocks)",
             granularity, numSizes, blockSize, maxBlocks);
-        ReportLogEntry(message, 0, "", 0, kLogModeInternalError);
+        ReportFixedPlace(message, kLogModeInternalError);
         return;
     }
 
@@ -240,8 +241,7 @@ void BucketAllocator::Deallocate(void* pointer)
     if (bucket == nullptr)
     {
         // The page word of a real block always names a bucket; anything else is not ours.
-        ReportLogEntry("BucketAllocator::Deallocate: the pointer is not a bucket block", 0, "", 0,
-            kLogModeInternalError);
+        ReportFixedPlace("BucketAllocator::Deallocate: the pointer is not a bucket block", kLogModeInternalError);
         return;
     }
     bucket->m_FreeList.Push(static_cast<AtomicNode*>(pointer));
@@ -305,8 +305,7 @@ void* BucketAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
     const size_t oldSize = PageBlockSize(pointer);
     if (oldSize == 0)
     {
-        ReportLogEntry("BucketAllocator::Reallocate: the pointer is not a bucket block", 0, "", 0,
-            kLogModeInternalError);
+        ReportFixedPlace("BucketAllocator::Reallocate: the pointer is not a bucket block", kLogModeInternalError);
         return nullptr;
     }
     if (oldSize >= size)

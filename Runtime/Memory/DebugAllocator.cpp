@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 // Each block gets a mapping of its own:
 //
@@ -52,7 +53,7 @@ DebugAllocator::DebugAllocator(const char* name)
     if (probe == MAP_FAILED)
     {
         // Without a starting point the system chooses every address; blocks still work.
-        ReportLogEntry("DebugAllocator: could not map a probe page.", 0, "", 0, kLogModeError);
+        ReportFixedPlace("DebugAllocator: could not map a probe page.", kLogModeError);
         return;
     }
     munmap(probe, m_PageSize);
@@ -127,8 +128,7 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     const size_t extraSize = mappingSize - size;
     if (extraSize > UINT16_MAX)
     {
-        ReportLogEntry("DebugAllocator::Allocate: the alignment is too large for a debug block.", 0, "",
-            0, kLogModeError);
+        ReportFixedPlace("DebugAllocator::Allocate: the alignment is too large for a debug block.", kLogModeError);
         return nullptr;
     }
 
@@ -162,8 +162,8 @@ void* DebugAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
         return Allocate(size, alignment);
     if (!Contains(pointer))
     {
-        ReportLogEntry("DebugAllocator::Reallocate: the block was not allocated by this allocator.", 0, "",
-            0, kLogModeInternalError);
+        ReportFixedPlace("DebugAllocator::Reallocate: the block was not allocated by this allocator.",
+            kLogModeInternalError);
         return nullptr;
     }
     return MoveBlock(*this, *this, pointer, GetPtrSize(pointer), size, alignment);
@@ -176,8 +176,8 @@ void DebugAllocator::Deallocate(void* pointer)
     if (!Contains(pointer))
     {
         // Unmapping from a header that is not ours would tear down unrelated memory.
-        ReportLogEntry("DebugAllocator::Deallocate: the block was not allocated by this allocator.", 0, "",
-            0, kLogModeInternalError);
+        ReportFixedPlace("DebugAllocator::Deallocate: the block was not allocated by this allocator.",
+            kLogModeInternalError);
         return;
     }
     BlockHeader header;

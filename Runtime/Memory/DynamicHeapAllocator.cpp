@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -134,7 +135,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     const bool directFits = alignment <= SIZE_MAX - 7 && size <= SIZE_MAX - 7 - alignment;
     if (!HeapRoundRequest(size, alignment, rounded) || !directFits)
     {
-        ReportLogEntry("Size overflow in allocator.", 0, "", 0, kLogModeInternalError);
+        ReportFixedPlace("Size overflow in allocator.", kLogModeInternalError);
         return nullptr;
     }
 
@@ -388,7 +389,7 @@ bool DynamicHeapAllocator::CheckIntegrity()
                 snprintf(message, sizeof(message),
                     "DynamicHeapAllocator::CheckIntegrity: pool of %s is corrupt (%d faults, %u of %u blocks in use).",
                     m_Name, faults, usedBlocks, pool->m_LiveBlocks);
-                ReportLogEntry(message, 0, "", 0, kLogModeInternalError);
+                ReportFixedPlace(message, kLogModeInternalError);
             }
         }
     }

@@ -10,7 +10,7 @@ const char* const kMemLabelNames[kMemLabelCount] = {
 static_assert(sizeof(kMemLabelNames) / sizeof(kMemLabelNames[0]) == kMemLabelCount);
 }
 
-const char* GetLabelName(int32_t label)
+const char* GetLabelName(MemLabelIdentifier label)
 {
     if (label < 0 || label >= kMemLabelCount)
         return "Custom";

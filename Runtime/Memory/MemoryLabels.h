@@ -159,7 +159,7 @@ enum MemLabelIdentifier : int32_t
 /// Number of built-in labels; labels from this value upward belong to custom allocators.
 constexpr int32_t kMemLabelCount = 143;
 /// The highest label that the manager treats as temporary (TempAlloc .. TempBackgroundJobAlloc).
-constexpr int32_t kMemLastTempLabel = kMemTempBackgroundJobAlloc;
+constexpr MemLabelIdentifier kMemLastTempLabel = kMemTempBackgroundJobAlloc;
 
 /// Name of a label as printed in reports; "Custom" for custom labels. Any thread.
-const char* GetLabelName(int32_t label);
+const char* GetLabelName(MemLabelIdentifier label);

@@ -6,7 +6,9 @@
 #include <malloc.h>
 #include <new>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Allocation.h"
@@ -45,9 +47,10 @@ template<typename T, typename... Arguments>
 T* PlaceInArena(Arguments&&... arguments)
 {
     const size_t size = RoundUp16(sizeof(T));
+    QUELT_ASSERT(g_ArenaUsed + size <= kArenaSize, "the allocator arena is sized for exactly the objects placed in it");
+    // Without asserts, or past a hook that returns, there is still no room to place the object.
     if (g_ArenaUsed + size > kArenaSize)
     {
-        // A programming error: the arena is sized for exactly the objects placed in it.
         fputs("MemoryManager: static allocator arena exhausted\n", stderr);
         abort();
     }
@@ -74,18 +77,18 @@ bool IsOversized(size_t size, size_t effectiveAlignment)
     return size > SIZE_MAX - kBookkeeping - (effectiveAlignment - 1);
 }
 
-void ReportOversized(int32_t options)
+void ReportOversized(AllocateOptions options)
 {
     const uint32_t mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeInternalError;
-    ReportLogEntry("Overflow in memory allocator.", 0, "", 0, mode);
+    ReportFixedPlace("Overflow in memory allocator.", mode);
 }
 
-bool IsTempLabel(int32_t label)
+bool IsTempLabel(MemLabelIdentifier label)
 {
     return label >= 0 && label <= kMemLastTempLabel;
 }
 
-bool IsCustomLabel(int32_t label)
+bool IsCustomLabel(MemLabelIdentifier label)
 {
     return label >= kMemLabelCount;
 }
@@ -134,7 +137,7 @@ MemoryManager::MemoryManager()
     for (int i = 0; i < kMaxCustomAllocators; ++i)
         m_CustomAllocators[i] = static_cast<uintptr_t>(i + 1);
     for (auto& route : m_Routes)
-        route = {m_FallbackAllocator, 0};
+        route = {m_FallbackAllocator};
 }
 
 BaseAllocator* MemoryManager::GetFallbackAllocator() const
@@ -165,7 +168,7 @@ void MemoryManager::ActivateAllocators()
             debugAllocator->SetGuardMode(DebugAllocator::kGuardNoAccess);
         m_Allocators[m_NumAllocators++] = debugAllocator;
         for (auto& route : m_Routes)
-            route = {debugAllocator, 0};
+            route = {debugAllocator};
     }
     else
     {
@@ -202,18 +205,18 @@ void MemoryManager::ActivateAllocators()
             addSplit("ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", 4 * kMiB, "ALLOC_PROFILER_THREAD", 4 * kMiB, 0);
 
         for (auto& route : m_Routes)
-            route = {defaultAllocator, 0};
-        m_Routes[kMemTempJobAlloc] = {tempJob, 0};
-        m_Routes[kMemTempBackgroundJobAlloc] = {tempBackgroundJob, 0};
-        for (int32_t label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+            route = {defaultAllocator};
+        m_Routes[kMemTempJobAlloc] = {tempJob};
+        m_Routes[kMemTempBackgroundJobAlloc] = {tempBackgroundJob};
+        for (MemLabelIdentifier label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                  kMemBatchedGeometry, kMemTexture})
             m_Routes[label] = {gfx, kMemGfxThread};
-        m_Routes[kMemGfxThread] = {gfx->GetThreadHeap(), 0};
-        for (int32_t label : {kMemTextureCache, kMemSerialization, kMemFile})
-            m_Routes[label] = {cacheObjects, 0};
-        for (int32_t label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-            m_Routes[label] = {profiler, 0};
-        m_Routes[kMemTypeTree] = {typeTree, 0};
+        m_Routes[kMemGfxThread] = {gfx->GetThreadHeap()};
+        for (MemLabelIdentifier label : {kMemTextureCache, kMemSerialization, kMemFile})
+            m_Routes[label] = {cacheObjects};
+        for (MemLabelIdentifier label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+            m_Routes[label] = {profiler};
+        m_Routes[kMemTypeTree] = {typeTree};
         for (auto& route : m_Routes)
         {
             if (route.allocator == defaultAllocator)
@@ -278,7 +281,7 @@ void MemoryManager::TearDown()
         m_BucketAllocator = nullptr;
     }
     for (auto& route : m_Routes)
-        route = {m_FallbackAllocator, 0};
+        route = {m_FallbackAllocator};
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup)
@@ -312,7 +315,7 @@ bool MemoryManager::SetTempAllocatorRequestedSize(size_t size)
     return true;
 }
 
-BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
+BaseAllocator* MemoryManager::AllocatorForLabel(MemLabelIdentifier label) const
 {
     if (IsCustomLabel(label))
     {
@@ -328,12 +331,12 @@ BaseAllocator* MemoryManager::AllocatorForLabel(int32_t label) const
     return m_Routes[label].allocator;
 }
 
-BaseAllocator* MemoryManager::PassThroughCustomAllocator(int32_t label) const
+BaseAllocator* MemoryManager::PassThroughCustomAllocator(MemLabelIdentifier label) const
 {
     return m_Active && IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
 }
 
-BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
+BaseAllocator* MemoryManager::GetAllocatorForLabel(MemLabelIdentifier label) const
 {
     if (IsCustomLabel(label))
     {
@@ -343,16 +346,16 @@ BaseAllocator* MemoryManager::GetAllocatorForLabel(int32_t label) const
     return AllocatorForLabel(label);
 }
 
-int32_t MemoryManager::RemapLabel(int32_t label) const
+MemLabelIdentifier MemoryManager::RemapLabel(MemLabelIdentifier label) const
 {
     if (label < 0 || IsCustomLabel(label))
         return label;
-    const int32_t alternative = m_Routes[label].alternativeLabel;
+    const MemLabelIdentifier alternative = m_Routes[label].alternativeLabel;
     return alternative != 0 ? alternative : label;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
-    int32_t line)
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
+    const char* file, int32_t line)
 {
     if (size == 0)
         size = 1;
@@ -386,17 +389,17 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, int32_t label, int3
         BaseAllocator* allocator = AllocatorForLabel(label);
         if (allocator == nullptr)
         {
-            ReportLogEntry("Allocation with a memory label that has no allocator.", 0, "", 0, kLogModeInternalError);
+            ReportFixedPlace("Allocation with a memory label that has no allocator.", kLogModeInternalError);
             return nullptr;
         }
         block = allocator->Allocate(size, effectiveAlignment);
     }
     if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-        ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+        ReportOutOfMemory(size, effectiveAlignment, label, file, line);
     return block;
 }
 
-void MemoryManager::Deallocate(void* pointer, int32_t label)
+void MemoryManager::Deallocate(void* pointer, MemLabelIdentifier label)
 {
     if (pointer == nullptr)
         return;
@@ -460,8 +463,8 @@ void MemoryManager::FreeBySearch(void* pointer)
         free(pointer);
 }
 
-void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
-    const char* file, int32_t line)
+void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options, const char* file, int32_t line)
 {
     if (pointer == nullptr)
         return Allocate(size, alignment, label, options, file, line);
@@ -486,14 +489,14 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
         {
             void* block = custom->Reallocate(pointer, size, effectiveAlignment);
             if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+                ReportOutOfMemory(size, effectiveAlignment, label, file, line);
             return block;
         }
         if (!m_FallbackAllocator->Contains(pointer))
         {
             void* block = PassThroughReallocate(pointer, size, effectiveAlignment, label);
             if (block == nullptr && m_Active && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-                ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+                ReportOutOfMemory(size, effectiveAlignment, label, file, line);
             return block;
         }
         if (m_Active)
@@ -518,21 +521,21 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, in
     {
         void* block = allocator->Reallocate(pointer, size, effectiveAlignment);
         if (block == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
-            ReportOutOfMemory(size, effectiveAlignment, label, line, file);
+            ReportOutOfMemory(size, effectiveAlignment, label, file, line);
         return block;
     }
 
     BaseAllocator* owner = FindOwner(pointer);
     if (owner == nullptr)
     {
-        ReportLogEntry("ReallocateMemory: the block belongs to no allocator.", 0, "", 0, kLogModeInternalError);
+        ReportFixedPlace("ReallocateMemory: the block belongs to no allocator.", kLogModeInternalError);
         return nullptr;
     }
     return MoveBlock(owner, pointer, size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, int32_t label,
-    int32_t options, const char* file, int32_t line)
+void* MemoryManager::MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment,
+    MemLabelIdentifier label, AllocateOptions options, const char* file, int32_t line)
 {
     void* block = Allocate(size, alignment, label, options, file, line);
     if (block == nullptr)
@@ -560,28 +563,27 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* pointer)
     return nullptr;
 }
 
-int32_t MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
+MemLabelIdentifier MemoryManager::AddCustomAllocator(BaseAllocator* allocator)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     if (m_NextFreeCustomAllocator >= kMaxCustomAllocators)
     {
-        ReportLogEntry("MemoryManager::AddCustomAllocator: no free custom allocator slot.", 0, "", 0,
-            kLogModeInternalError);
-        return -1;
+        ReportFixedPlace("MemoryManager::AddCustomAllocator: no free custom allocator slot.", kLogModeInternalError);
+        return static_cast<MemLabelIdentifier>(-1);
     }
     const int32_t slot = m_NextFreeCustomAllocator;
     m_NextFreeCustomAllocator = static_cast<int32_t>(m_CustomAllocators[slot]);
     m_CustomAllocators[slot] = reinterpret_cast<uintptr_t>(allocator);
-    return kMemLabelCount + slot;
+    return static_cast<MemLabelIdentifier>(kMemLabelCount + slot);
 }
 
-BaseAllocator* MemoryManager::GetCustomAllocator(int32_t label)
+BaseAllocator* MemoryManager::GetCustomAllocator(MemLabelIdentifier label)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     return IsCustomLabel(label) ? AllocatorForLabel(label) : nullptr;
 }
 
-BaseAllocator* MemoryManager::RemoveCustomAllocator(int32_t label)
+BaseAllocator* MemoryManager::RemoveCustomAllocator(MemLabelIdentifier label)
 {
     MutexAutoLock lock(m_CustomAllocatorMutex);
     if (!IsCustomLabel(label))
@@ -637,7 +639,8 @@ size_t MemoryManager::GetTotalUnusedReservedMemory()
     return GetTotalReservedMemory() - GetTotalAllocatedMemory();
 }
 
-void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file)
+void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelIdentifier label, const char* file,
+    int32_t line)
 {
     constexpr size_t kMessageBufferSize = 32 * kKiB;
     constexpr const char* kPlainMessage = "Could not allocate memory: System out of memory!\n";
@@ -654,7 +657,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t lab
     if (written < 0 || static_cast<size_t>(written) >= bufferSize)
     {
         PrintConsole("%s", kPlainMessage);
-        ReportLogEntry(kPlainMessage, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(kPlainMessage, kLogModeFatalError);
     }
     else if (buffer != nullptr)
     {
@@ -679,18 +682,18 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, int32_t lab
             }
         }
         PrintConsole("%s", text);
-        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(text, kLogModeFatalError);
     }
     else
     {
         PrintConsole("%s", text);
-        ReportLogEntry(text, 0, "", 0, kLogModeFatalError);
+        ReportFixedPlace(text, kLogModeFatalError);
     }
     if (buffer != nullptr)
         Deallocate(buffer, kMemTempAlloc);
 }
 
-size_t MemoryManager::GetPassThroughAllocatedMemory(int32_t label) const
+size_t MemoryManager::GetPassThroughAllocatedMemory(MemLabelIdentifier label) const
 {
     if (label < 0)
         return 0;
@@ -698,7 +701,7 @@ size_t MemoryManager::GetPassThroughAllocatedMemory(int32_t label) const
 }
 
 // The pass-through build keeps the label's byte count and leaves each block to malloc.
-void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, int32_t label)
+void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, MemLabelIdentifier label)
 {
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size) != 0)
@@ -709,7 +712,7 @@ void* MemoryManager::PassThroughAllocate(size_t size, size_t alignment, int32_t 
     return block;
 }
 
-void MemoryManager::PassThroughDeallocate(void* pointer, int32_t label)
+void MemoryManager::PassThroughDeallocate(void* pointer, MemLabelIdentifier label)
 {
     if (label >= 0)
         m_PassThroughAllocated[label < kMemLabelCount ? label : kMemLabelCount].fetch_sub(
@@ -717,7 +720,7 @@ void MemoryManager::PassThroughDeallocate(void* pointer, int32_t label)
     free(pointer);
 }
 
-void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t alignment, int32_t label)
+void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label)
 {
     void* block = PassThroughAllocate(size, alignment, label);
     if (block == nullptr)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
 class BaseAllocator;
@@ -36,12 +37,13 @@ public:
     MemoryManager();
 
     /// The work behind AllocateMemory (Allocation.h). Any thread.
-    void* Allocate(size_t size, size_t alignment, int32_t label, int32_t options, const char* file, int32_t line);
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
+        const char* file, int32_t line);
     /// The work behind ReallocateMemory. Any thread.
-    void* Reallocate(void* pointer, size_t size, size_t alignment, int32_t label, int32_t options, const char* file,
-        int32_t line);
+    [[nodiscard]] void* Reallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
+        AllocateOptions options, const char* file, int32_t line);
     /// The work behind FreeMemory. Any thread.
-    void Deallocate(void* pointer, int32_t label);
+    void Deallocate(void* pointer, MemLabelIdentifier label);
 
     /// Main thread, once, at core start-up: builds the allocator set and the main thread's 1 MiB
     /// temporary allocator. Does nothing when already initialised.
@@ -67,21 +69,21 @@ public:
     size_t GetTotalUnusedReservedMemory();
 
     /// The allocator serving a label (the debug allocator in debug mode); null for a free custom slot. Any thread.
-    BaseAllocator* GetAllocatorForLabel(int32_t label) const;
+    BaseAllocator* GetAllocatorForLabel(MemLabelIdentifier label) const;
     /// The fallback heap, a custom allocator or the temporary allocator owning the block, or null. Any thread.
     BaseAllocator* GetAllocatorContainingPtr(const void* pointer);
     /// The label another thread should use for memory it will own or free.
-    int32_t RemapLabel(int32_t label) const;
+    MemLabelIdentifier RemapLabel(MemLabelIdentifier label) const;
 
     /// Registers a custom allocator; its label (143 and up), or -1 when the table is full.
-    int32_t AddCustomAllocator(BaseAllocator* allocator);
+    [[nodiscard]] MemLabelIdentifier AddCustomAllocator(BaseAllocator* allocator);
     /// The allocator registered under a custom label, or null. Any thread.
-    BaseAllocator* GetCustomAllocator(int32_t label);
+    BaseAllocator* GetCustomAllocator(MemLabelIdentifier label);
     /// Unregisters and returns the label's allocator.
-    BaseAllocator* RemoveCustomAllocator(int32_t label);
+    BaseAllocator* RemoveCustomAllocator(MemLabelIdentifier label);
 
     /// Prints and logs the out-of-memory report with an overview of the allocators. Any thread.
-    void ReportOutOfMemory(size_t size, size_t alignment, int32_t label, int32_t line, const char* file);
+    void ReportOutOfMemory(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line);
 
     bool IsInitialized() const { return m_Initialized; }
     bool IsActive() const { return m_Active; }
@@ -91,28 +93,29 @@ public:
     BaseAllocator* GetFallbackAllocator() const;
     BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
     /// Bytes handed out under a label in the pass-through build (0 in other builds).
-    size_t GetPassThroughAllocatedMemory(int32_t label) const;
+    size_t GetPassThroughAllocatedMemory(MemLabelIdentifier label) const;
 
 private:
     struct LabelRoute
     {
         BaseAllocator* allocator;
-        int32_t alternativeLabel;
+        // The label RemapLabel answers for this one; TempLabels (0) names no real use, so it stands for none.
+        MemLabelIdentifier alternativeLabel = kMemTempLabels;
     };
 
     void ActivateAllocators();
-    BaseAllocator* AllocatorForLabel(int32_t label) const;
+    BaseAllocator* AllocatorForLabel(MemLabelIdentifier label) const;
     // In pass-through builds: the registered allocator of a custom label, else null.
-    BaseAllocator* PassThroughCustomAllocator(int32_t label) const;
+    BaseAllocator* PassThroughCustomAllocator(MemLabelIdentifier label) const;
     BaseAllocator* FindOwner(const void* pointer);
     void FreeBySearch(void* pointer);
     /// Moves a block of `owner` into a new block under `label`; the old block stays on failure.
-    void* MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, int32_t label, int32_t options,
-        const char* file, int32_t line);
+    void* MoveBlock(BaseAllocator* owner, void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
+        AllocateOptions options, const char* file, int32_t line);
     void TearDown();
-    void* PassThroughAllocate(size_t size, size_t alignment, int32_t label);
-    void* PassThroughReallocate(void* pointer, size_t size, size_t alignment, int32_t label);
-    void PassThroughDeallocate(void* pointer, int32_t label);
+    void* PassThroughAllocate(size_t size, size_t alignment, MemLabelIdentifier label);
+    void* PassThroughReallocate(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label);
+    void PassThroughDeallocate(void* pointer, MemLabelIdentifier label);
 
     int32_t m_NumAllocators;
     bool m_Initialized;

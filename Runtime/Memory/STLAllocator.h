@@ -5,7 +5,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 
-template<typename T, int32_t Label = kMemSTL, size_t Alignment = kDefaultMemoryAlignment>
+template<typename T, MemLabelIdentifier Label = kMemSTL, size_t Alignment = kDefaultMemoryAlignment>
 class stl_allocator
 {
 public:

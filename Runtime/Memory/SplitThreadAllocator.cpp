@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
@@ -101,8 +102,7 @@ bool SplitThreadAllocator::QueueDeferredFree(void* pointer)
         void* blocks = list->m_ThreadHeap->Reallocate(list->m_Blocks, capacity * sizeof(void*), 16);
         if (blocks == nullptr)
         {
-            ReportLogEntry("SplitThreadAllocator: could not grow the deferred free list.", 0, "", 0,
-                kLogModeError);
+            ReportFixedPlace("SplitThreadAllocator: could not grow the deferred free list.", kLogModeError);
             return false;
         }
         list->m_Blocks = static_cast<void**>(blocks);
@@ -207,8 +207,7 @@ void* SplitThreadAllocator::Reallocate(void* pointer, size_t size, size_t alignm
     if (!otherHeap->Contains(pointer))
     {
         // Its size could not be known, so nothing can be copied.
-        ReportLogEntry("SplitThreadAllocator::Reallocate: the block belongs to neither heap.", 0, "",
-            0, kLogModeInternalError);
+        ReportFixedPlace("SplitThreadAllocator::Reallocate: the block belongs to neither heap.", kLogModeInternalError);
         return nullptr;
     }
     // Freed through this allocator: off the main thread that queues a main-heap block for the

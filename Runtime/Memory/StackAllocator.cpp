@@ -50,7 +50,7 @@ size_t StackOverflowAlignment(size_t alignment)
 }
 }
 
-StackAllocator::StackAllocator(size_t blockSize, int32_t overflowLabel, const char* name)
+StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
     : BaseAllocator(name)
     , m_Block(nullptr)
     , m_BlockSize(0)

@@ -2,13 +2,14 @@
 // One thread's temporary memory (label TempAlloc): a single block used last in, first out.
 // Requests that do not fit go to the allocator of the overflow label. Only its own thread uses it.
 #include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryLabels.h"
 
 class StackAllocator : public BaseAllocator
 {
 public:
     /// Takes a 16-aligned block of `blockSize` bytes from the C library. Owning thread only, as
     /// is every other member.
-    StackAllocator(size_t blockSize, int32_t overflowLabel, const char* name);
+    StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name);
     ~StackAllocator() override;
 
     /// See BaseAllocator; what does not fit the block goes to the overflow label's allocator.
@@ -31,7 +32,7 @@ public:
     /// Current size of the stack block.
     size_t GetBlockSize() const { return m_BlockSize; }
     /// The label whose allocator serves what the stack cannot.
-    int32_t GetOverflowLabel() const { return m_OverflowLabel; }
+    MemLabelIdentifier GetOverflowLabel() const { return m_OverflowLabel; }
     /// True when no block of the stack is live.
     bool IsEmpty() const { return m_Top == nullptr; }
 
@@ -43,6 +44,6 @@ private:
     char* m_Block;
     size_t m_BlockSize;
     size_t m_RequestedSize;
-    int32_t m_OverflowLabel;
+    MemLabelIdentifier m_OverflowLabel;
     char* m_Top;
 };

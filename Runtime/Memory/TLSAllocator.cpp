@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/StackAllocator.h"
@@ -69,7 +70,7 @@ TLSAllocator::TLSAllocator(const char* name)
 {
     EnsureTLSAllocatorGlobals();
     if (g_TLSAllocatorInstances.fetch_add(1) > 0)
-        ReportLogEntry("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "", 0,
+        ReportFixedPlace("Only one instance of the TLS allocator is allowed because of TLS implementation",
             kLogModeError);
     for (auto& slot : m_ThreadTempAllocators)
         slot.store(nullptr, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -216,7 +217,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
             static_cast<char*>(pointer) < m_Blocks[index].memory + m_BlockSize);
     if ((tag & kLinearTagMask) != kLinearLiveTag || !knownBlock)
     {
-        ReportLogEntry("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", 0,
+        ReportFixedPlace("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!",
             kLogModeError);
         return;
     }
@@ -307,9 +308,9 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     // The slot about to be reused last served allocations four frames ago.
     const uint32_t nextSlot = (m_FrameSlot.load(std::memory_order_relaxed) + 1) % kFrameSlots;
     if (m_FrameSlotAllocations[nextSlot].exchange(0) > 0)
-        ReportLogEntry(
+        ReportFixedPlace(
             "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak",
-            0, "", 0, kLogModeWarning);
+            kLogModeWarning);
     m_FrameSlot.store(nextSlot, std::memory_order_relaxed);
 
     if (!cleanup)
@@ -319,9 +320,9 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     {
         if (m_Blocks[i].liveAllocations.load() > 0)
         {
-            ReportLogEntry(
+            ReportFixedPlace(
                 "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                0, "", 0, kLogModeWarning);
+                kLogModeWarning);
             return;
         }
     }

@@ -25,12 +25,12 @@ constexpr size_t kMaximumBlockSize = size_t(1) << 32;
 using PoolWalker = void (*)(void* pointer, size_t size, bool used, void* userData);
 
 /// Builds a heap over `bytes` of 8-aligned memory; null (and a line on stdout) when too small.
-Control* CreateWithPool(void* memory, size_t bytes);
+[[nodiscard]] Control* CreateWithPool(void* memory, size_t bytes);
 /// A block of at least `size` bytes aligned to `alignment` (a power of two), or null.
-void* AllocateAligned(Control* control, size_t alignment, size_t size);
+[[nodiscard]] void* AllocateAligned(Control* control, size_t alignment, size_t size);
 /// Resizes in place when possible, else moves; null pointer allocates, size 0 frees. On failure
 /// null is returned and the old block stays valid.
-void* ReallocateAligned(Control* control, void* pointer, size_t alignment, size_t size);
+[[nodiscard]] void* ReallocateAligned(Control* control, void* pointer, size_t alignment, size_t size);
 /// Returns a block to the heap; null is ignored.
 void Free(Control* control, void* pointer);
 /// Usable size of a block handed out by this heap.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
@@ -138,7 +139,7 @@ core::string GetUserFolderFromEnvironment(const char* variableName, const char* 
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0')
     {
-        ReportLogEntry("Can't get home directory!", 0, "", 0, kLogModeError);
+        ReportFixedPlace("Can't get home directory!", kLogModeError);
         return core::string();
     }
     core::string folder = AppendPathName(core::string(home), core::string(homeSubfolder));

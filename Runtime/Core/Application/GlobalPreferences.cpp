@@ -11,6 +11,7 @@
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -50,7 +51,7 @@ private:
 
 void ReportGlobalPreferencesError(const core::string& message)
 {
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
 }
 
 // Writes the map beside path and renames it over path, so the old file stays whole until the new

@@ -1,8 +1,9 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 void ReportCallbackArrayFull()
 {
-    ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 0, "", 0, kLogModeInternalError);
+    ReportFixedPlace("Callback registration failed. Increase kMaxCallback.", kLogModeInternalError);
 }

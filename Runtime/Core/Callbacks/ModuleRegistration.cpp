@@ -1,6 +1,6 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 
 static_assert(kModuleSlotCount == 42, "every optional module has exactly one registration slot");
@@ -20,8 +20,7 @@ void SetModuleRegistrationHook(ModuleRegistrationSlot slot, ModuleRegistrationHo
 {
     if (!IsModuleRegistrationSlot(slot))
     {
-        ReportLogEntry("SetModuleRegistrationHook: the slot is outside the module table.", 0, __FILE__, __LINE__,
-            kLogModeInternalError);
+        ReportInternalError("SetModuleRegistrationHook: the slot is outside the module table.");
         return;
     }
     s_ModuleRegistrationSlots[slot].Set(hook);

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -198,7 +198,7 @@ FileReadHandle* AsyncReadManager::ObtainCachedFile(const core::string& path)
     if (!victim->m_File.Open(path))
     {
         const core::string message = FormatString("Could not open file %s for read", path.c_str());
-        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        ReportError(message.c_str());
         victim->m_Stamp = 0;
         victim->m_Path.clear();
         return nullptr;

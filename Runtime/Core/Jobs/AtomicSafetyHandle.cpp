@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -103,7 +104,7 @@ bool IsSafetyHandleValid(const AtomicSafetyHandle& handle)
 
 void ReportHandleAlreadyReleased()
 {
-    ReportLogEntry("The Handle has already been released.", 0, "", 0, kLogModeError);
+    ReportFixedPlace("The Handle has already been released.", kLogModeError);
 }
 
 void RaiseBufferDeallocated()
@@ -116,7 +117,7 @@ void RaiseBufferDeallocated()
         return;
     }
     // No managed runtime to take the exception: the failure still has to be seen.
-    ReportLogEntry(message, 0, "", 0, kLogModeError);
+    ReportFixedPlace(message, kLogModeError);
 }
 } // namespace
 

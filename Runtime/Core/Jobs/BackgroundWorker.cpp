@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -117,8 +117,7 @@ void CreateBackgroundWorker()
 {
     if (g_BackgroundWorker != nullptr)
     {
-        ReportLogEntry("CreateBackgroundWorker: the background worker exists already", 0, __FILE__, __LINE__,
-            kLogModeError);
+        ReportError("CreateBackgroundWorker: the background worker exists already");
         return;
     }
     void* memory = AllocateMemory(sizeof(BackgroundWorker), alignof(BackgroundWorker), kMemJobScheduler,

@@ -7,6 +7,7 @@
 //     GetBackgroundWorker()->QueueRequest(OnReadDone, request);   // from the background job
 //     SyncFence(fence);                                           // the ordinary fence wait
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Memory/MemoryLabels.h"
 
 class AtomicQueue;
 class AtomicStack;
@@ -43,7 +44,7 @@ private:
     JobQueue* m_Queue = nullptr;
     AtomicQueue* m_Requests = nullptr;
     AtomicStack* m_RequestPool = nullptr;
-    int32_t m_RequestLabel;
+    MemLabelIdentifier m_RequestLabel;
 };
 
 /// Creates the global background worker. The main thread (InitializeJobSystem).

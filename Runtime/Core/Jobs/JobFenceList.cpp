@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -57,8 +57,7 @@ void CreateFenceList(JobFence& holder, uint32_t capacity)
 {
     if (IsFenceListOpen(holder))
     {
-        ReportLogEntry("CreateFenceList: the holder carries an open fence list; close it first", 0, __FILE__,
-            __LINE__, kLogModeError);
+        ReportError("CreateFenceList: the holder carries an open fence list; close it first");
         return;
     }
     if (!holder.IsEmpty())
@@ -81,13 +80,13 @@ void AddToFenceList(JobFence& holder, JobForEachFunction function, void* userDat
 {
     if (!IsFenceListOpen(holder))
     {
-        ReportLogEntry("AddToFenceList: the holder carries no open fence list", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("AddToFenceList: the holder carries no open fence list");
         return;
     }
     FenceListHeader* list = FenceListOf(holder);
     if (list->m_Count >= list->m_Capacity)
     {
-        ReportLogEntry("AddToFenceList: the fence list is full", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("AddToFenceList: the fence list is full");
         return;
     }
     JobFence fence;
@@ -99,7 +98,7 @@ void CloseFenceList(JobFence& holder, uint32_t flags)
 {
     if (!IsFenceListOpen(holder))
     {
-        ReportLogEntry("CloseFenceList: the holder carries no open fence list", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("CloseFenceList: the holder carries no open fence list");
         return;
     }
     FenceListHeader* list = FenceListOf(holder);

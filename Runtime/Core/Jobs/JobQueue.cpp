@@ -7,6 +7,7 @@
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -190,8 +191,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firs
         m_DefaultDependencyVersion = m_DefaultDependency->LoadTag() + 2;
     if (m_Semaphore == nullptr || m_ReadyJobs == nullptr || m_PendingGroups == nullptr || m_DefaultDependency == nullptr)
     {
-        ReportLogEntry("JobQueue: could not create the queue's containers; the queue runs no workers", 0, __FILE__,
-            __LINE__, kLogModeError);
+        ReportError("JobQueue: could not create the queue's containers; the queue runs no workers");
         return;
     }
 
@@ -355,8 +355,7 @@ JobFence JobQueue::ScheduleForEachGroup(JobForEachFunction function, void* userD
         return JobFence();
     if (iterations > kJobIndexMask + 1)
     {
-        ReportLogEntry("JobQueue::ScheduleForEachGroup: too many iterations for one group", 0, __FILE__, __LINE__,
-            kLogModeError);
+        ReportError("JobQueue::ScheduleForEachGroup: too many iterations for one group");
         return JobFence();
     }
     JobGroup* group = CreateForEachGroup(function, userData, iterations, combine, dependsOn);
@@ -668,7 +667,7 @@ void* JobQueue::WorkerLoop(void* queueData)
     {
         // The mode is read before looking for work: a queue told to stop when idle leaves only
         // after a search that began after the request, so work handed over before it is not lost.
-        const int32_t quitMode = queue->m_QuitMode.load();
+        const QuitMode quitMode = queue->m_QuitMode.load();
         if (quitMode == kQuitNow)
             break;
         if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
@@ -689,9 +688,11 @@ void* JobQueue::WorkerLoop(void* queueData)
     return nullptr;
 }
 
-void JobQueue::Shutdown(int32_t mode)
+void JobQueue::Shutdown(QuitMode mode)
 {
-    int32_t running = kQuitNone;
+    // kQuitNone would pass the exchange below and then join workers that were never told to stop.
+    QUELT_ASSERT(mode != kQuitNone, "Shutdown needs kQuitNow or kQuitWhenIdle");
+    QuitMode running = kQuitNone;
     if (!m_QuitMode.compare_exchange_strong(running, mode))
         return;
     if (m_WorkerCount > 0)
@@ -784,7 +785,7 @@ void CreateJobQueue(const char* groupName, const char* threadName, int32_t worke
 {
     if (g_GlobalJobQueue != nullptr)
     {
-        ReportLogEntry("CreateJobQueue: the job queue exists already", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("CreateJobQueue: the job queue exists already");
         return;
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);

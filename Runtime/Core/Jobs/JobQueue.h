@@ -45,10 +45,10 @@ public:
 
     /// A group of `jobCount` jobs (to be filled by the caller) that runs after `dependency` reaches
     /// `dependencyVersion`; null or the default dependency means none. Null when memory is refused. Any thread.
-    JobGroup* CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion);
+    [[nodiscard]] JobGroup* CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion);
     /// A group of `iterations` (1 to kJobIndexMask + 1) jobs function(userData, i), then `combine`
     /// (may be null) once after all of them, filled and ready to hand over; null when memory is refused. Any thread.
-    JobGroup* CreateForEachGroup(JobForEachFunction function, void* userData, uint32_t iterations,
+    [[nodiscard]] JobGroup* CreateForEachGroup(JobForEachFunction function, void* userData, uint32_t iterations,
         JobFunction combine, const JobFence& dependsOn);
     /// Hands a group over; returns its fence (empty for a group without jobs, which goes back to the
     /// pool). `mode` is kJobScheduleReadyAtOnce or the pending mode. Any thread.
@@ -72,7 +72,7 @@ public:
     bool ExecuteOneJob();
     /// Stops and joins the workers (see QuitMode); later calls do nothing. Threads may still wait
     /// on the queue's fences and help until it is deleted. The owner.
-    void Shutdown(int32_t mode);
+    void Shutdown(QuitMode mode);
     /// Applies a ThreadPriority level to every worker. The owner.
     void SetThreadPriority(int32_t level);
 
@@ -86,7 +86,7 @@ public:
     /// The borrowed group name.
     const char* GetGroupName() const { return m_GroupName; }
     /// The quit mode Shutdown set, kQuitNone while running. Any thread.
-    int32_t GetQuitMode() const { return m_QuitMode.load(); }
+    QuitMode GetQuitMode() const { return m_QuitMode.load(); }
     /// Jobs handed over and not yet started (a snapshot). Any thread.
     int32_t GetQueuedJobCount() const;
 
@@ -116,7 +116,7 @@ private:
     CountingSemaphore* m_Semaphore = nullptr;
     std::atomic<int32_t> m_QueuedJobs{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
-    std::atomic<int32_t> m_QuitMode{kQuitNone};
+    std::atomic<QuitMode> m_QuitMode{kQuitNone};
     uint32_t m_Flags = 0;
     const char* m_ThreadName = "";
     const char* m_GroupName = "";

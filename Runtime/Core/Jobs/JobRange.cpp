@@ -1,7 +1,7 @@
 #include "Runtime/Core/Jobs/JobRange.h"
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 namespace
 {
@@ -75,7 +75,7 @@ int32_t CalculateJobRanges(JobRange* ranges, int64_t items, int64_t minimumPerJo
 {
     if (items < 1)
     {
-        ReportLogEntry("CalculateJobRanges: there must be at least one item", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("CalculateJobRanges: there must be at least one item");
         return 0;
     }
     const int64_t jobs = CalculateJobCount(items, minimumPerJob, workerCount);
@@ -86,8 +86,7 @@ int32_t CalculateFixedJobRanges(JobRange* ranges, int64_t items, int32_t jobCoun
 {
     if (items < 1 || jobCount < 1)
     {
-        ReportLogEntry("CalculateFixedJobRanges: items and job count must be at least 1", 0, __FILE__, __LINE__,
-            kLogModeError);
+        ReportError("CalculateFixedJobRanges: items and job count must be at least 1");
         return 0;
     }
     return FillRanges(ranges, items, DivideRoundingUp(items, jobCount));
@@ -125,8 +124,7 @@ void BlockedRangeBuilder::Add(JobRange& outRange, BlockedRangeBuilderState& stat
     outRange = JobRange{pieceCount, 0, 0};
     if (state.m_BlockCapacity <= 0)
     {
-        ReportLogEntry("BlockedRangeBuilder::Add: the block capacity must be at least 1", 0, __FILE__, __LINE__,
-            kLogModeError);
+        ReportError("BlockedRangeBuilder::Add: the block capacity must be at least 1");
         ++state.m_GroupIndex;
         return;
     }

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,7 @@ constexpr intptr_t kMaxLogDepth = 1;
 
 // Indexed by log type; index 5 is settable but no type reads it. Plain words in effect (relaxed
 // atomics): scripts may change an entry while another thread reports.
-std::atomic<int32_t> g_StackTraceLogTypes[kStackTraceLogTypeCount] = {
+std::atomic<StackTraceLogType> g_StackTraceLogTypes[kStackTraceLogTypeCount] = {
     kStackTraceLogScriptOnly, // Error
     kStackTraceLogScriptOnly, // Assert
     kStackTraceLogScriptOnly, // Warning
@@ -138,7 +139,7 @@ LogType LogTypeFromMode(uint32_t mode)
     return kLogTypeLog;
 }
 
-void SetStackTraceLogType(int32_t logType, int32_t mode)
+void SetStackTraceLogType(int32_t logType, StackTraceLogType mode)
 {
     // Scripts and stored settings hand the index through unchecked.
     if (!IsStackTraceLogTypeIndex(logType))
@@ -146,22 +147,22 @@ void SetStackTraceLogType(int32_t logType, int32_t mode)
         char message[128];
         std::snprintf(message, sizeof(message), "SetStackTraceLogType: log type %d is out of range (0-%d)", logType,
             kStackTraceLogTypeCount - 1);
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
         return;
     }
     g_StackTraceLogTypes[logType].store(mode, std::memory_order_relaxed);
 }
 
-int32_t GetStackTraceLogType(int32_t logType)
+StackTraceLogType GetStackTraceLogType(int32_t logType)
 {
     if (!IsStackTraceLogTypeIndex(logType))
         return kStackTraceLogNone;
     return g_StackTraceLogTypes[logType].load(std::memory_order_relaxed);
 }
 
-void SetStackTraceLogTypeForAll(int32_t mode)
+void SetStackTraceLogTypeForAll(StackTraceLogType mode)
 {
-    for (std::atomic<int32_t>& entry : g_StackTraceLogTypes)
+    for (std::atomic<StackTraceLogType>& entry : g_StackTraceLogTypes)
         entry.store(mode, std::memory_order_relaxed);
 }
 

@@ -70,11 +70,11 @@ void ReportLogEntry(const char* message, int32_t errorNumber, const char* file, 
 void ReportAssertLogEntry(const char* message, const char* file, int32_t line);
 
 /// One entry of the stack-trace mode table; an index outside the table is reported and ignored.
-void SetStackTraceLogType(int32_t logType, int32_t mode);
+void SetStackTraceLogType(int32_t logType, StackTraceLogType mode);
 /// One entry of the stack-trace mode table; an index outside the table reads as None.
-int32_t GetStackTraceLogType(int32_t logType);
+StackTraceLogType GetStackTraceLogType(int32_t logType);
 /// Writes one mode into every entry of the table.
-void SetStackTraceLogTypeForAll(int32_t mode);
+void SetStackTraceLogTypeForAll(StackTraceLogType mode);
 
 /// Supplies the traces of ScriptOnly entries; it may rewrite the file and the line.
 using LogStackTraceCallback = void (*)(const core::string& message, core::string& stackTrace,

@@ -4,7 +4,7 @@
 #include <new>
 #include <set>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -56,7 +56,7 @@ void LogOnce(const core::string& message, uint32_t mode, int32_t instanceID)
 {
     if (!RememberLogOnceKey(message, mode, instanceID))
         return;
-    ReportLogEntry(message.c_str(), 0, "", 0, mode, instanceID, 0);
+    ReportFixedPlace(message.c_str(), mode, "", 0, instanceID);
 }
 
 void ClearReportedMessages()

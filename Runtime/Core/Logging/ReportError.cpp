@@ -25,6 +25,11 @@ void ReportMessage(const char* message, std::source_location where)
     ReportAtSource(message, kLogModeLog, where);
 }
 
+void ReportInternalError(const char* message, std::source_location where)
+{
+    ReportAtSource(message, kLogModeInternalError, where);
+}
+
 void ReportFixedPlace(const char* message, uint32_t mode, const char* file, int32_t line, int32_t instanceID)
 {
     ReportLogEntry(message, 0, file, line, mode, instanceID);

@@ -11,6 +11,8 @@ void ReportError(const char* message, std::source_location where = std::source_l
 void ReportWarning(const char* message, std::source_location where = std::source_location::current());
 /// Reports `message` as a plain log message at the caller's file and line.
 void ReportMessage(const char* message, std::source_location where = std::source_location::current());
+/// Reports `message` as an internal error (the engine's own failure) at the caller's file and line.
+void ReportInternalError(const char* message, std::source_location where = std::source_location::current());
 /// Reports `message` with the mode bits (LogMode) and exactly the given place: the empty file and
 /// line 0 when the message concerns no place.
 void ReportFixedPlace(const char* message, uint32_t mode, const char* file = "", int32_t line = 0,

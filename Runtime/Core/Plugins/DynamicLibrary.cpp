@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -61,7 +61,7 @@ void* LoadDynamicLibrarySymbol(void* handle, const char* symbolName)
         return symbol;
     const core::string message = FormatString("Could not load symbol %s : %s\n", symbolName != nullptr ? symbolName : "",
         error != nullptr ? error : "");
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ReportError(message.c_str());
     return symbol;
 }
 

@@ -14,7 +14,8 @@
 // the entry after it. Data words are therefore accessed atomically; a read that races with such
 // an overwrite belongs to a swap that fails.
 
-AtomicQueue::AtomicQueue(AtomicNode* dummy, int32_t label) : m_Head(dummy), m_Tag(0), m_Tail(dummy), m_Label(label)
+AtomicQueue::AtomicQueue(AtomicNode* dummy, MemLabelIdentifier label) : m_Head(dummy), m_Tag(0), m_Tail(dummy),
+    m_Label(label)
 {
     dummy->m_Next = nullptr;
 }
@@ -63,7 +64,7 @@ bool AtomicQueue::IsEmpty() const
     return __atomic_load_n(&head->m_Next, __ATOMIC_ACQUIRE) == nullptr;
 }
 
-AtomicQueue* CreateAtomicQueue(int32_t label)
+AtomicQueue* CreateAtomicQueue(MemLabelIdentifier label)
 {
     void* memory = AllocateMemory(sizeof(AtomicQueue), 16, label, kAllocateOptionNone, "", 0);
     if (memory == nullptr)
@@ -77,7 +78,7 @@ AtomicQueue* CreateAtomicQueue(int32_t label)
     return new (memory) AtomicQueue(static_cast<AtomicNode*>(dummy), label);
 }
 
-void DestroyAtomicQueue(AtomicQueue* queue, int32_t label)
+void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label)
 {
     if (queue == nullptr)
         return;

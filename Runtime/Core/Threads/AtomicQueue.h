@@ -6,6 +6,8 @@
 // one (allocated with the queue's memory label when it is the original dummy). Any thread.
 #include <cstdint>
 
+#include "Runtime/Memory/MemoryLabels.h"
+
 struct AtomicNode;
 
 /// {head, tag} swapped together with a 16-byte compare-and-swap, then the tail and the label.
@@ -13,7 +15,7 @@ class alignas(16) AtomicQueue
 {
 public:
     /// `dummy` becomes head and tail; it must be a node of memory label `label`.
-    AtomicQueue(AtomicNode* dummy, int32_t label);
+    AtomicQueue(AtomicNode* dummy, MemLabelIdentifier label);
     AtomicQueue(const AtomicQueue&) = delete;
     AtomicQueue& operator=(const AtomicQueue&) = delete;
 
@@ -27,18 +29,18 @@ public:
     /// Whether no linked entry follows the dummy at the moment of the read. Any thread.
     bool IsEmpty() const;
     /// The memory label the queue and its dummy were allocated with.
-    int32_t GetLabel() const { return m_Label; }
+    MemLabelIdentifier GetLabel() const { return m_Label; }
 
 private:
-    friend void DestroyAtomicQueue(AtomicQueue* queue, int32_t label);
+    friend void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);
 
     AtomicNode* m_Head;
     uint64_t m_Tag;
     AtomicNode* m_Tail;
-    int32_t m_Label;
+    MemLabelIdentifier m_Label;
 };
 
 /// A new empty queue and its dummy node (both under `label`), or null when memory is refused. Any thread.
-AtomicQueue* CreateAtomicQueue(int32_t label);
+[[nodiscard]] AtomicQueue* CreateAtomicQueue(MemLabelIdentifier label);
 /// Frees the current dummy and the queue under `label`. Any thread, once nothing uses the queue.
-void DestroyAtomicQueue(AtomicQueue* queue, int32_t label);
+void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);

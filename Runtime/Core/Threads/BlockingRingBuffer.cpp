@@ -4,6 +4,7 @@
 #include <cstring>
 #include <immintrin.h>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -22,6 +23,7 @@ constexpr size_t kRingBufferAlignment = 64;
 
 uint32_t AlignRingPosition(uint32_t position, uint32_t alignment)
 {
+    QUELT_ASSERT(alignment != 0 && (alignment & (alignment - 1)) == 0, "ring alignments are powers of two");
     return (position + alignment - 1) & ~(alignment - 1);
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -17,7 +18,7 @@ void ReportSemaphoreFailure(const char* verb, int errorCode)
 {
     char message[256];
     snprintf(message, sizeof(message), "Failed to %s a semaphore (%s)\n", verb, strerror(errorCode));
-    ReportLogEntry(message, 0, "", 0, kLogModeError);
+    ReportFixedPlace(message, kLogModeError);
 }
 } // namespace
 

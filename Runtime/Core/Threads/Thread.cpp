@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t affinityMask)
@@ -105,7 +106,7 @@ bool PlatformThread::Create(Thread* thread, size_t stackSize, int32_t affinityMa
         m_Thread = 0;
         char message[256];
         snprintf(message, sizeof(message), "Failed to create thread '%s' (%s)", thread->GetName(), strerror(result));
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
         return false;
     }
     if (thread->GetPriority() != kNormalPriority)
@@ -144,7 +145,7 @@ void PlatformThread::Join(const Thread* thread)
     {
         char message[256];
         snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***", thread->GetName());
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
     }
     if (m_Thread != 0)
     {
@@ -153,7 +154,7 @@ void PlatformThread::Join(const Thread* thread)
         {
             char message[64];
             snprintf(message, sizeof(message), "Error joining threads: %d", result);
-            ReportLogEntry(message, 0, "", 0, kLogModeError);
+            ReportFixedPlace(message, kLogModeError);
         }
     }
     m_Thread = 0;

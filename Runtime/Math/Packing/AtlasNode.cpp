@@ -1,6 +1,9 @@
 #include "Runtime/Math/Packing/AtlasNode.h"
 
 #include <algorithm>
+#include <new>
+
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -18,6 +21,20 @@ namespace
 AtlasNode::~AtlasNode()
 {
     DeleteChildren();
+}
+
+void* AtlasNode::operator new(size_t size)
+{
+    void* block = AllocateMemory(size, alignof(AtlasNode), kMemTexture);
+    // The manager has reported the failure; a throwing new must not return null.
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void AtlasNode::operator delete(void* block)
+{
+    FreeMemory(block, kMemTexture);
 }
 
 void AtlasNode::InitRoot(float width, float height)

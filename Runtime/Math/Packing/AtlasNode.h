@@ -2,6 +2,7 @@
 
 // One node of the binary split tree that places rectangles in an atlas. A tree lives for one packing
 // call on one thread; nodes are not shared, so no lock.
+#include <cstddef>
 #include <cstdint>
 
 /// Edge bits of an `AtlasNode`: which atlas borders the node's rectangle touches.
@@ -27,6 +28,11 @@ struct AtlasNode
     bool m_Used = false;
     /// `AtlasEdge` bits.
     uint32_t m_EdgeFlags = 0;
+
+    /// Nodes are small blocks under label Texture; a refused block throws std::bad_alloc after the report.
+    static void* operator new(size_t size);
+    /// Frees a node block under label Texture.
+    static void operator delete(void* block);
 
     AtlasNode() = default;
     AtlasNode(const AtlasNode&) = delete;

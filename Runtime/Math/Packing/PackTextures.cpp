@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Packing/AtlasNode.h"
 #include "Runtime/Math/Packing/AtlasTextureAccess.h"
 #include "Runtime/Math/Rect.h"
@@ -96,7 +96,7 @@ namespace
         {
             const core::string message = FormatString("Could not read texture data for texture '%s'. Make sure that Read/Write "
                 "access is enabled in the texture importer advanced settings\n", texture.GetName());
-            ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+            ReportError(message.c_str());
             return;
         }
         const int32_t sourceFormat = source.format;
@@ -160,7 +160,8 @@ namespace
                 // The old texels are overwritten anyway, so nothing is carried over.
                 FreeMemory(data, kMemTexture);
                 capacity = 0;
-                void* grown = AllocateMemory(bytes, kDefaultMemoryAlignment, kMemTexture, 0, __FILE__, __LINE__);
+                void* grown = AllocateMemory(bytes, kDefaultMemoryAlignment, kMemTexture, kAllocateOptionNone,
+                    __FILE__, __LINE__);
                 data = static_cast<uint8_t*>(grown);
                 if (grown == nullptr)
                     return false;
@@ -341,7 +342,7 @@ bool PackTexturesIntoAtlas(const AtlasImageServices& services, AtlasTexture& atl
 
     if (!atlas.CreatePixelStorage(atlasWidth, atlasHeight, atlasFormat, mipFlag || someWithMips, 1, -1, 0))
     {
-        ReportLogEntry("Unable to init atlas texture", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("Unable to init atlas texture");
         return false;
     }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "Runtime/Memory/Allocation.h"
 
 CornerGrid::CornerGrid(MemLabelIdentifier label) : m_Words(label)
 {
@@ -84,7 +85,9 @@ namespace
 void CornerGridDilateMask(CornerGrid& mask, int32_t width, int32_t height, uint32_t dilation)
 {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    uint32_t* distance = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+    // The distances live only for this call, on this thread.
+    uint32_t* distance = static_cast<uint32_t*>(AllocateMemory(count * sizeof(uint32_t), alignof(uint32_t),
+        kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory));
     if (distance == nullptr)
         return;
     const uint32_t far = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
@@ -128,7 +131,7 @@ void CornerGridDilateMask(CornerGrid& mask, int32_t width, int32_t height, uint3
                 mask.Set(x, y);
         }
     }
-    std::free(distance);
+    FreeMemory(distance, kMemTempAlloc);
 }
 } // namespace
 

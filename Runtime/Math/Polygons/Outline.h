@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/STLAllocator.h"
 
@@ -83,9 +84,17 @@ struct Outline
         return wrapped < 0 ? wrapped + count : wrapped;
     }
     /// The working vertex at a wrapped position; the outline must not be empty.
-    OutlineVertex& VertexAt(int32_t position) { return m_Vertices[static_cast<size_t>(WrapPosition(position))]; }
+    OutlineVertex& VertexAt(int32_t position)
+    {
+        QUELT_ASSERT(!m_Vertices.empty(), "an empty outline has no vertex at any position");
+        return m_Vertices[static_cast<size_t>(WrapPosition(position))];
+    }
     /// The working vertex at a wrapped position; the outline must not be empty.
-    const OutlineVertex& VertexAt(int32_t position) const { return m_Vertices[static_cast<size_t>(WrapPosition(position))]; }
+    const OutlineVertex& VertexAt(int32_t position) const
+    {
+        QUELT_ASSERT(!m_Vertices.empty(), "an empty outline has no vertex at any position");
+        return m_Vertices[static_cast<size_t>(WrapPosition(position))];
+    }
 
     // Bounds (Outline.cpp).
     /// Bounding box of the working vertices, clamped to 0 ... width and 0 ... height.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Math/Polygons/CornerGrid.h"
 #include "Runtime/Math/Polygons/Outline.h"
 
@@ -64,9 +65,17 @@ public:
     /// Number of outlines.
     size_t GetOutlineCount() const { return m_Outlines.size(); }
     /// Outline i; i must be below GetOutlineCount().
-    const Outline& GetOutline(size_t i) const { return m_Outlines[i]; }
+    const Outline& GetOutline(size_t i) const
+    {
+        QUELT_ASSERT(i < m_Outlines.size(), "outline index below the outline count");
+        return m_Outlines[i];
+    }
     /// Outline i; i must be below GetOutlineCount().
-    Outline& GetOutline(size_t i) { return m_Outlines[i]; }
+    Outline& GetOutline(size_t i)
+    {
+        QUELT_ASSERT(i < m_Outlines.size(), "outline index below the outline count");
+        return m_Outlines[i];
+    }
     /// Every outline, in the order found.
     const OutlineList& GetOutlines() const { return m_Outlines; }
     /// Every outline, in the order found.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Polygons/OutlineBuilder.h"
 #include "Runtime/Math/Polygons/Tessellator.h"
 #include "Runtime/Math/Rect.h"
@@ -184,7 +184,7 @@ void OutlineBuilder::Triangulate(dynamic_array<Vector2f>& vertices, dynamic_arra
     {
         const core::string message = FormatString("OutlineBuilder::Triangulate: the outline mesh needs %zu vertices, more than "
             "16-bit indices can address (%zu); no mesh was made.", vertices.size(), kTriangulationMaxVertices);
-        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        ReportError(message.c_str());
         vertices.clear();
         vertices.shrink_to_fit();
         return;

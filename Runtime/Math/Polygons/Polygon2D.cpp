@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Polygons/SpritePhysicsOutlineSource.h"
 
 Polygon2D::Polygon2D(MemLabelIdentifier label) : m_Paths(label)
@@ -17,8 +18,7 @@ void Polygon2D::SetOnePath(const Vector2f* points, size_t count)
 {
     if (points == nullptr && count != 0)
     {
-        ReportLogEntry("Polygon2D::SetOnePath was given no points for a non-empty path.", 0, __FILE__, __LINE__,
-                       kLogModeError);
+        ReportError("Polygon2D::SetOnePath was given no points for a non-empty path.");
         count = 0;
     }
     if (m_Paths.capacity() == 0)
@@ -75,14 +75,14 @@ void Polygon2D::SetPath(int32_t index, const Path& points)
     // The message carries no source file and the fixed line 27 that existing log readers match on.
     if (index < 0)
     {
-        ReportLogEntry("Failed setting path. Index is out of bounds.", 0, "", 27, kLogModeError);
+        ReportFixedPlace("Failed setting path. Index is out of bounds.", kLogModeError, "", 27);
         return;
     }
     if (index == 0 && m_Paths.empty())
         SetPathCount(1);
     if (static_cast<size_t>(index) >= m_Paths.size())
     {
-        ReportLogEntry("Failed setting path. Index is out of bounds.", 0, "", 27, kLogModeError);
+        ReportFixedPlace("Failed setting path. Index is out of bounds.", kLogModeError, "", 27);
         return;
     }
     // Copied before the old storage goes, so `points` may be this very path.

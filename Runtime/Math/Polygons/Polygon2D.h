@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
@@ -60,9 +61,17 @@ public:
     /// Room in the path list, in paths.
     size_t GetPathCapacity() const { return m_Paths.capacity(); }
     /// Path i; i must be below GetPathCount().
-    Path& GetPath(size_t i) { return m_Paths[i]; }
+    Path& GetPath(size_t i)
+    {
+        QUELT_ASSERT(i < m_Paths.size(), "path index below the path count");
+        return m_Paths[i];
+    }
     /// Path i; i must be below GetPathCount().
-    const Path& GetPath(size_t i) const { return m_Paths[i]; }
+    const Path& GetPath(size_t i) const
+    {
+        QUELT_ASSERT(i < m_Paths.size(), "path index below the path count");
+        return m_Paths[i];
+    }
     /// The label every block of the polygon is charged to.
     MemLabelIdentifier GetMemoryLabel() const { return m_Paths.GetMemoryLabel(); }
 

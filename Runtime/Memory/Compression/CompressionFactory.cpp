@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Lz4Compressor.h"
@@ -18,25 +19,25 @@ namespace
 constexpr size_t kCodecAlignment = 16;
 
 template <typename Codec>
-Codec* NewCodec(int32_t label)
+Codec* NewCodec(MemLabelIdentifier label)
 {
     void* memory = AllocateMemory(sizeof(Codec), kCodecAlignment, label, kAllocateOptionNone, __FILE__, __LINE__);
     return memory != nullptr ? new (memory) Codec() : nullptr;
 }
 }
 
-Compressor* CreateCompressor(int32_t type, int32_t label)
+Compressor* CreateCompressor(int32_t type, MemLabelIdentifier label)
 {
     if (type == kCompressionNone)
         return nullptr;
     if (type == kCompressionLz4)
         return NewCodec<Lz4Compressor>(label);
     const core::string message = FormatString("Compressing this format (%d) is not supported on this platform.", type);
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
     return nullptr;
 }
 
-Decompressor* CreateDecompressor(int32_t type, int32_t label)
+Decompressor* CreateDecompressor(int32_t type, MemLabelIdentifier label)
 {
     switch (type)
     {
@@ -52,11 +53,11 @@ Decompressor* CreateDecompressor(int32_t type, int32_t label)
     }
     const core::string message =
         FormatString("Decompressing this format (%d) is not supported on this platform.", type);
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
     return nullptr;
 }
 
-void DestroyCompressor(Compressor* compressor, int32_t label)
+void DestroyCompressor(Compressor* compressor, MemLabelIdentifier label)
 {
     if (compressor == nullptr)
         return;
@@ -64,7 +65,7 @@ void DestroyCompressor(Compressor* compressor, int32_t label)
     FreeMemory(compressor, label);
 }
 
-void DestroyDecompressor(Decompressor* decompressor, int32_t label)
+void DestroyDecompressor(Decompressor* decompressor, MemLabelIdentifier label)
 {
     if (decompressor == nullptr)
         return;

@@ -3,17 +3,19 @@
 // any thread.
 #include <cstdint>
 
+#include "Runtime/Memory/MemoryLabels.h"
+
 class Compressor;
 class Decompressor;
 
 /// A compressor for `type` allocated under `label`, or null: silently for kCompressionNone,
 /// after an error report for a type this player cannot write.
-Compressor* CreateCompressor(int32_t type, int32_t label);
+[[nodiscard]] Compressor* CreateCompressor(int32_t type, MemLabelIdentifier label);
 /// A decompressor for `type` allocated under `label`, or null: silently for kCompressionNone,
 /// after an error report for an unknown type.
-Decompressor* CreateDecompressor(int32_t type, int32_t label);
+[[nodiscard]] Decompressor* CreateDecompressor(int32_t type, MemLabelIdentifier label);
 
 /// Destroys a compressor and frees it under the label it was created with; null is ignored.
-void DestroyCompressor(Compressor* compressor, int32_t label);
+void DestroyCompressor(Compressor* compressor, MemLabelIdentifier label);
 /// Destroys a decompressor and frees it under the label it was created with; null is ignored.
-void DestroyDecompressor(Decompressor* decompressor, int32_t label);
+void DestroyDecompressor(Decompressor* decompressor, MemLabelIdentifier label);

@@ -18,7 +18,7 @@ constexpr size_t WordCount(size_t bits)
 
 /// Words for `bits` bits, all cleared, under `label` (16-byte aligned); null when the memory
 /// cannot be obtained (the manager reports it).
-inline uint32_t* Create(size_t bits, int32_t label)
+inline uint32_t* Create(size_t bits, MemLabelIdentifier label)
 {
     // A count whose byte size wraps is passed on as the largest size, which the manager refuses.
     const size_t count = WordCount(bits);
@@ -30,7 +30,7 @@ inline uint32_t* Create(size_t bits, int32_t label)
 }
 
 /// Frees words made by Create under the same label and sets the reference to null.
-inline void Free(uint32_t*& words, int32_t label)
+inline void Free(uint32_t*& words, MemLabelIdentifier label)
 {
     FreeMemory(words, label);
     words = nullptr;

@@ -26,7 +26,7 @@ public:
     /// Adds max(minimum growth, to - from) bytes to the capacity, keeping the contents. Call it when
     /// the capacity is short of the end you need (from = your current end, to = the needed end).
     /// False, with the old buffer and capacity kept, when the memory cannot be obtained.
-    bool Grow(uint64_t from, uint64_t to);
+    [[nodiscard]] bool Grow(uint64_t from, uint64_t to);
 
     /// The buffer, null when empty.
     uint8_t* GetData() const { return m_Data; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -21,7 +22,7 @@ void BatchAllocator::Refuse(const char* message)
 {
     // One report per batch: the first fault is the one worth reading.
     if (!m_Refused)
-        ReportLogEntry(message, 0, "", 0, kLogModeError);
+        ReportFixedPlace(message, kLogModeError);
     m_Refused = true;
 }
 
@@ -82,7 +83,7 @@ void BatchAllocator::AlignTo64()
     m_LargestAlignment = ((m_LargestAlignment - 1) | 63) + 1;
 }
 
-void* BatchAllocator::Commit(int32_t label)
+void* BatchAllocator::Commit(MemLabelIdentifier label)
 {
     if (m_Refused)
         return nullptr;

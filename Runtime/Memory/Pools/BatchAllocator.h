@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Memory/MemoryLabels.h"
+
 class BatchAllocator
 {
 public:
@@ -44,7 +46,7 @@ public:
     /// Allocates the batch under `label` and writes every destination; returns the block (the
     /// first array), or null without writing anything when the batch was refused or the memory
     /// could not be obtained. Free the block with FreeMemory under the same label.
-    void* Commit(int32_t label);
+    [[nodiscard]] void* Commit(MemLabelIdentifier label);
 
     /// Bytes the batch needs so far.
     size_t GetTotalSize() const { return m_TotalSize; }

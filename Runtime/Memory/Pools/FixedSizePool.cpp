@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -62,7 +62,7 @@ void FixedSizePool::AddChunk()
             kAllocateOptionNone, __FILE__, __LINE__));
     if (chunk == nullptr)
     {
-        ReportLogEntry("out of memory!", 0, __FILE__, __LINE__, kLogModeError);
+        ReportError("out of memory!");
         return;
     }
     m_Chunks.push_back(chunk);
@@ -79,7 +79,7 @@ void* FixedSizePool::Allocate(size_t size)
     {
         const core::string message = FormatString("requested larger amount than block size! requested: %d, blocksize: %d",
             static_cast<int>(size), static_cast<int>(m_BlockSize));
-        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        ReportError(message.c_str());
         return nullptr;
     }
     if (m_FreeHead == nullptr)

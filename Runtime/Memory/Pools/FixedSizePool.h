@@ -22,9 +22,9 @@ public:
     ~FixedSizePool() { Release(); }
 
     /// A block for size bytes, or null (reported when size exceeds the block size or memory runs out).
-    void* Allocate(size_t size);
+    [[nodiscard]] void* Allocate(size_t size);
     /// A block of the pool's block size, or null.
-    void* Allocate() { return Allocate(m_BlockSize); }
+    [[nodiscard]] void* Allocate() { return Allocate(m_BlockSize); }
     /// Puts a block of this pool back; null is ignored.
     void Deallocate(void* block);
     /// Frees every chunk and the chunk list; the pool is then empty (its blocks are invalid).

@@ -1,6 +1,7 @@
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
 // Slot word: bits 0-23 the next index (for a free slot the next free one, for an allocated slot
 // its own index), bits 24-31 the version. A handle is valid exactly while its slot word equals
@@ -54,7 +55,7 @@ uint32_t IndexFreeList::Free(uint32_t index)
     // make two owners share an entry later; it is refused instead.
     if (index == 0 || index >= m_Slots.size() || (m_Slots[index] & kIndexMask) != index)
     {
-        ReportLogEntry("IndexFreeList::Free: the index is not allocated.", 0, "", 0, kLogModeInternalError);
+        ReportFixedPlace("IndexFreeList::Free: the index is not allocated.", kLogModeInternalError);
         return 0;
     }
     Release(index);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/NumberText.h"
@@ -18,7 +19,7 @@ void ReportPageAllocatorOutOfMemory(const char* name)
     char message[512];
     snprintf(message, sizeof(message), "%s Page Allocator out of memory. Maximum allowed memory: %s", name,
         limit.c_str());
-    ReportLogEntry(message, 0, "", 0, kLogModeInternalError);
+    ReportFixedPlace(message, kLogModeInternalError);
 }
 } // namespace
 

@@ -27,9 +27,9 @@ public:
     /// Before any allocation.
     void Init(const char* name, MemLabelIdentifier label);
     /// A new 64-byte aligned page of kPageAllocatorPageSize bytes, or null at the limit. Any thread.
-    void* AllocatePage();
+    [[nodiscard]] void* AllocatePage();
     /// A new 64-byte aligned page of `size` bytes, or null at the limit. Any thread.
-    void* AllocatePageOfSize(uint32_t size);
+    [[nodiscard]] void* AllocatePageOfSize(uint32_t size);
     /// Frees every page and returns how many there were. Not concurrently with allocation.
     uint32_t ReleaseAllPages();
 
@@ -65,5 +65,5 @@ struct PageAllocatorCursor
     void NewPage(uint32_t size);
     /// `size` bytes at the cursor, on a new page when the current one lacks room; null when the
     /// allocator refuses a page.
-    void* Allocate(uint32_t size);
+    [[nodiscard]] void* Allocate(uint32_t size);
 };

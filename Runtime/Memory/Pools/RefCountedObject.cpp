@@ -6,7 +6,7 @@ void RefCountedObject::Release()
         return;
     // The block starts at the most derived object, which need not be this base's address.
     void* block = dynamic_cast<void*>(this);
-    const int32_t label = m_Label;
+    const MemLabelIdentifier label = m_Label;
     this->~RefCountedObject();
     FreeMemory(block, label);
 }

@@ -24,11 +24,11 @@ public:
     /// The number of references held now (a snapshot when other threads hold some). Any thread.
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
     /// The label the object's memory was allocated under.
-    int32_t GetMemoryLabel() const { return m_Label; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_Label; }
 
 protected:
     /// `label` is the one the object's memory was allocated with; the count starts at 1.
-    explicit RefCountedObject(int32_t label) : m_Label(label), m_RefCount(1) {}
+    explicit RefCountedObject(MemLabelIdentifier label) : m_Label(label), m_RefCount(1) {}
     // Declared before the other virtual operation so that the destructors take the first slots.
     virtual ~RefCountedObject() = default;
 
@@ -37,14 +37,14 @@ public:
     virtual const char* GetTypeName() const = 0;
 
 private:
-    int32_t m_Label;
+    MemLabelIdentifier m_Label;
     std::atomic<int32_t> m_RefCount;
 };
 
 /// A new T (derived from RefCountedObject) in memory under `label`, constructed with
 /// (label, arguments...) and holding one reference; null after a report when no memory. Any thread.
 template<class T, class... Arguments>
-T* CreateRefCounted(int32_t label, Arguments&&... arguments)
+T* CreateRefCounted(MemLabelIdentifier label, Arguments&&... arguments)
 {
     void* block = AllocateMemory(sizeof(T), alignof(T), label, kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -56,7 +57,7 @@ void ApplyStackTraceLogTypeOption()
     {
         if (std::strcmp(value, modes[mode]) == 0)
         {
-            SetStackTraceLogTypeForAll(mode);
+            SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(mode));
             return;
         }
     }
@@ -203,7 +204,7 @@ void AbortBatchModeOnFailure(const core::string& message)
 {
     if (message.empty())
         return;
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError);
+    ReportFixedPlace(message.c_str(), kLogModeError);
     if (!g_BatchMode)
         return;
     RestoreStdout();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -21,7 +22,7 @@ void ReportRuntimeInitializeLimitAndExit()
     {
         core::string message = FormatString("RegisterRuntimeInitializeAndCleanup::Register has reached the limit %d MaxLimit %d",
             g_RuntimeInitializeEntryCount, kMaxRuntimeInitializeAndCleanupEntries);
-        ReportLogEntry(message.c_str(), 0, "", 34, kLogModeInternalError);
+        ReportFixedPlace(message.c_str(), kLogModeInternalError, "", 34);
     }
     exit(-1);
 }

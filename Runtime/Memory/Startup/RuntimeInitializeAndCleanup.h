@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <new> // placement new for the lazily created global objects
 
+#include "Runtime/Memory/MemoryLabels.h"
+
 /// Callback type of both halves of a registration; receives the registration's user data.
 using RuntimeInitializeAndCleanupCallback = void (*)(void* userData);
 
@@ -51,7 +53,7 @@ struct LazyGlobalObjectSlot
     /// The object, null until created.
     void* m_Object;
     /// Memory label the object's block is allocated under.
-    int32_t m_Label;
+    MemLabelIdentifier m_Label;
     /// Alignment of the object's block.
     uint64_t m_Alignment;
     /// Short identifying name, or empty.
@@ -59,7 +61,7 @@ struct LazyGlobalObjectSlot
 };
 
 /// Allocates size bytes for the slot's object under its label and alignment (null after a report).
-void* AllocateLazyGlobalObjectBlock(const LazyGlobalObjectSlot& slot, size_t size);
+[[nodiscard]] void* AllocateLazyGlobalObjectBlock(const LazyGlobalObjectSlot& slot, size_t size);
 /// Frees the slot's block under its label (null accepted) and clears the pointer.
 void FreeLazyGlobalObjectBlock(LazyGlobalObjectSlot& slot);
 

@@ -390,15 +390,16 @@ struct DebugModeTempAllocation
 
 TEST_F(DebugAllocatorMode, EveryRegularLabelIsServedByTheDebugAllocator)
 {
-    const int32_t labels[] = {kMemDefault, kMemSerialization, kMemTempOverflow, kMemManager, kMemThread};
-    for (int32_t label : labels)
+    const MemLabelIdentifier labels[] = {kMemDefault, kMemSerialization, kMemTempOverflow, kMemManager, kMemThread};
+    for (MemLabelIdentifier label : labels)
     {
         SCOPED_TRACE(testing::Message() << "label " << label);
         BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(label);
         ASSERT_NE(allocator, nullptr);
         EXPECT_STREQ(allocator->GetName(), "ALLOC_DEBUG");
     }
-    EXPECT_EQ(GetMemoryManager().GetAllocatorForLabel(6), GetMemoryManager().GetAllocatorForLabel(38));
+    EXPECT_EQ(GetMemoryManager().GetAllocatorForLabel(kMemDefault),
+        GetMemoryManager().GetAllocatorForLabel(kMemSerialization));
 }
 
 TEST_F(DebugAllocatorMode, TempRequestsOnAWorkerAreServedThroughTheOverflowLabel)

@@ -128,7 +128,7 @@ TEST(MemoryManager, OversizedRequestsAreRefusedWithTheOverflowMessage)
     };
     for (const Row& row : rows)
     {
-        for (int32_t options : {kAllocateOptionNone, kAllocateOptionReturnNullIfOutOfMemory})
+        for (AllocateOptions options : {kAllocateOptionNone, kAllocateOptionReturnNullIfOutOfMemory})
         {
             SCOPED_TRACE(testing::Message() << "size " << row.size << " alignment " << row.alignment << " options "
                                             << options);
@@ -186,7 +186,7 @@ TEST(MemoryManager, RequestThatMayFailReturnsNullWithoutReport)
 TEST(MemoryManager, OutOfMemoryReportNamesSizeAlignmentAndLabel)
 {
     BeginConsoleCapture();
-    GetMemoryManager().ReportOutOfMemory(1073741824, 16, kMemDefault, 7, "Site.cpp");
+    GetMemoryManager().ReportOutOfMemory(1073741824, 16, kMemDefault, "Site.cpp", 7);
     const std::string output = EndConsoleCapture();
     const std::string expected =
         "Could not allocate memory: System out of memory!\nTrying to allocate: 1073741824B with 16 alignment. "
@@ -206,7 +206,7 @@ TEST(MemoryManager, OutOfMemoryReportThatDoesNotFitFallsBackToThePlainText)
     const std::string longSite(40000, 'x');
     LogCapture capture;
     BeginConsoleCapture();
-    GetMemoryManager().ReportOutOfMemory(64, 16, kMemDefault, 3, longSite.c_str());
+    GetMemoryManager().ReportOutOfMemory(64, 16, kMemDefault, longSite.c_str(), 3);
     const std::string output = EndConsoleCapture();
     // Printed to the console and logged.
     EXPECT_EQ(output.rfind("Could not allocate memory: System out of memory!\n", 0), 0u) << output;
@@ -227,7 +227,7 @@ TEST(MemoryLabels, NamesComeFromTheTableAndCustomLabelsAreCustom)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
-        EXPECT_STREQ(GetLabelName(row.label), row.name);
+        EXPECT_STREQ(GetLabelName(static_cast<MemLabelIdentifier>(row.label)), row.name);
     }
 }
 
@@ -248,7 +248,7 @@ TEST(MemoryManager, RemapLabelGivesTheAlternativeLabel)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(GetMemoryManager().RemapLabel(row.label), row.remapped);
+        EXPECT_EQ(GetMemoryManager().RemapLabel(static_cast<MemLabelIdentifier>(row.label)), row.remapped);
     }
 }
 
@@ -258,7 +258,7 @@ TEST(MemoryManager, LabelsRouteToTheirAllocators)
         GTEST_SKIP() << "routing differs in debug-allocator mode";
     struct Row
     {
-        int32_t label;
+        MemLabelIdentifier label;
         const char* allocator;
     };
     const Row rows[] = {
@@ -281,8 +281,8 @@ TEST(MemoryManager, ReallocationKeepsContentsWhenTheBlockMovesBetweenAllocators)
 {
     struct Row
     {
-        int32_t fromLabel;
-        int32_t toLabel;
+        MemLabelIdentifier fromLabel;
+        MemLabelIdentifier toLabel;
         size_t fromSize;
         size_t toSize;
     };
@@ -384,18 +384,19 @@ TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeLabel)
     CountingAllocator second;
     CountingAllocator third;
     MemoryManager& manager = GetMemoryManager();
-    const int32_t firstLabel = manager.AddCustomAllocator(&first);
+    const MemLabelIdentifier firstLabel = manager.AddCustomAllocator(&first);
     EXPECT_EQ(firstLabel, 143);
-    EXPECT_EQ(manager.AddCustomAllocator(&second), firstLabel + 1);
+    const MemLabelIdentifier secondLabel = manager.AddCustomAllocator(&second);
+    EXPECT_EQ(secondLabel, firstLabel + 1);
     EXPECT_STREQ(GetLabelName(firstLabel), "Custom");
 
-    void* block = AllocateMemory(64, 16, firstLabel + 1);
+    void* block = AllocateMemory(64, 16, secondLabel);
     ASSERT_NE(block, nullptr);
     if (!kMemoryPassThrough)
     {
         EXPECT_EQ(second.liveBlocks, 1);
     }
-    FreeMemory(block, firstLabel + 1);
+    FreeMemory(block, secondLabel);
     EXPECT_EQ(second.liveBlocks, 0);
 
     EXPECT_EQ(manager.RemoveCustomAllocator(firstLabel), &first);
@@ -403,7 +404,7 @@ TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeLabel)
     EXPECT_EQ(manager.AddCustomAllocator(&third), firstLabel);
     EXPECT_EQ(manager.GetCustomAllocator(firstLabel), &third);
     manager.RemoveCustomAllocator(firstLabel);
-    manager.RemoveCustomAllocator(firstLabel + 1);
+    manager.RemoveCustomAllocator(secondLabel);
 }
 
 TEST(MemoryManager, TemporaryAllocatorSizeRequestsBelowOneMebibyteAreRefused)

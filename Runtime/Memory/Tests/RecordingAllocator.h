@@ -212,7 +212,7 @@ class RecordingLabelTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Label = static_cast<MemLabelIdentifier>(GetMemoryManager().AddCustomAllocator(&m_Allocator));
+        m_Label = GetMemoryManager().AddCustomAllocator(&m_Allocator);
         ASSERT_GE(static_cast<int32_t>(m_Label), static_cast<int32_t>(kMemLabelCount));
         m_Registered = true;
     }

@@ -118,7 +118,7 @@ protected:
     bool ServedByStack(void* pointer) const { return pointer != nullptr && !m_Overflow.Contains(pointer); }
 
     OverflowRecorder m_Overflow;
-    int32_t m_OverflowLabel = -1;
+    MemLabelIdentifier m_OverflowLabel = static_cast<MemLabelIdentifier>(-1);
     alignas(StackAllocator) unsigned char m_StackStorage[sizeof(StackAllocator)];
     StackAllocator* m_Stack = nullptr;
 };
@@ -387,7 +387,7 @@ TEST_F(TLSAllocatorTest, ThreadsStartedThroughThreadGetAStackOfTheirOwn)
 
     StackAllocator* workerStack = nullptr;
     size_t workerBlockSize = 0;
-    int32_t workerOverflowLabel = -1;
+    MemLabelIdentifier workerOverflowLabel = static_cast<MemLabelIdentifier>(-1);
     bool servedByWorkerStack = false;
     auto work = [&] {
         workerStack = m_TLS->GetCurrentAllocator();

@@ -172,7 +172,7 @@ void DestroyCommonStringTable(CommonStringTable* table)
 {
     if (table == nullptr)
         return;
-    const int32_t label = table->m_Label;
+    const MemLabelIdentifier label = table->m_Label;
     table->~CommonStringTable();
     FreeMemory(table, label);
 }

@@ -63,7 +63,7 @@ struct CommonStringTable
     explicit CommonStringTable(MemLabelIdentifier label);
 
     /// Label of the table object and of its bucket arrays.
-    int32_t m_Label;
+    MemLabelIdentifier m_Label;
     /// Entries whose hash modulo kCommonStringBucketCount is the bucket's index, in block order.
     dynamic_array<CommonStringEntry> m_Buckets[kCommonStringBucketCount];
 };
@@ -72,7 +72,7 @@ struct CommonStringTable
 uint32_t HashCommonString(const char* text);
 /// A new table holding every text of the block (the final empty text too), its object and arrays
 /// under `label`; null when the object cannot be allocated. Any thread.
-CommonStringTable* CreateCommonStringTable(MemLabelIdentifier label);
+[[nodiscard]] CommonStringTable* CreateCommonStringTable(MemLabelIdentifier label);
 /// Frees the owned bucket arrays and leaves them empty; the table object stays. Any thread.
 void ClearCommonStringTableBuckets(CommonStringTable& table);
 /// Frees the bucket arrays and the table object (null accepted). Any thread.

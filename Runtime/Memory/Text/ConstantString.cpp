@@ -17,7 +17,7 @@ constexpr size_t kConstantStringBlockAlignment = 16;
 struct ConstantStringHeader
 {
     int32_t m_RefCount;
-    int32_t m_Label;
+    MemLabelIdentifier m_Label;
 };
 static_assert(sizeof(ConstantStringHeader) == kConstantStringHeaderSize, "the text follows the header directly");
 
@@ -203,9 +203,9 @@ int32_t GetConstantStringRefCount(const ConstantString& text)
     return std::atomic_ref<int32_t>(ConstantStringHeaderOf(text.GetText())->m_RefCount).load(std::memory_order_relaxed);
 }
 
-int32_t GetConstantStringBlockLabel(const ConstantString& text)
+MemLabelIdentifier GetConstantStringBlockLabel(const ConstantString& text)
 {
     if (!IsCountedConstantText(text.GetText()))
-        return -1;
+        return static_cast<MemLabelIdentifier>(-1);
     return ConstantStringHeaderOf(text.GetText())->m_Label;
 }

@@ -76,4 +76,4 @@ const CommonStringTable* GetCommonStringTable();
 /// Diagnostics: the reference count of a counted block, 0 for null or static text. Any thread.
 int32_t GetConstantStringRefCount(const ConstantString& text);
 /// Diagnostics: the label a counted block was allocated with, -1 for null or static text. Any thread.
-int32_t GetConstantStringBlockLabel(const ConstantString& text);
+MemLabelIdentifier GetConstantStringBlockLabel(const ConstantString& text);

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/HexText.h"
 #include "Runtime/Memory/Text/TrimAndJoin.h"
 
@@ -31,7 +33,7 @@ inline bool StringUtilitiesIsSeparator(char c, const char* separators)
 }
 
 template<typename IsSeparator>
-void StringUtilitiesSplit(const core::string& text, std::vector<core::string>& pieces, int32_t maxPieces,
+void StringUtilitiesSplit(const core::string& text, dynamic_array<core::string>& pieces, int32_t maxPieces,
     IsSeparator isSeparator)
 {
     const char* chars = text.c_str();
@@ -96,12 +98,13 @@ core::string TrimCharacters(const core::string& text, const core::string& set)
     return TrimCharacters(text, set.c_str());
 }
 
-void SplitString(const core::string& text, char separator, std::vector<core::string>& pieces, int32_t maxPieces)
+void SplitString(const core::string& text, char separator, dynamic_array<core::string>& pieces, int32_t maxPieces)
 {
     StringUtilitiesSplit(text, pieces, maxPieces, [separator](char c) { return c == separator; });
 }
 
-void SplitStringAny(const core::string& text, const char* separators, std::vector<core::string>& pieces, int32_t maxPieces)
+void SplitStringAny(const core::string& text, const char* separators, dynamic_array<core::string>& pieces,
+    int32_t maxPieces)
 {
     if (separators == nullptr)
         separators = "";
@@ -224,7 +227,7 @@ void ReplaceAll(core::string& text, const core::string& from, const core::string
     text = std::move(result);
 }
 
-void TokenizeCommandLine(const core::string& text, std::vector<core::string>& tokens)
+void TokenizeCommandLine(const core::string& text, dynamic_array<core::string>& tokens)
 {
     const char* chars = text.c_str();
     const size_t size = text.size();
@@ -270,7 +273,7 @@ bool XorScramble(const uint8_t* key, size_t keyLength, const uint8_t* input, siz
 {
     if (keyLength == 0)
     {
-        ReportLogEntry("XorScramble: the key is empty", 0, "", 0, kLogModeError);
+        ReportFixedPlace("XorScramble: the key is empty", kLogModeError);
         return false;
     }
     for (size_t i = 0; i < length; ++i)

@@ -5,18 +5,20 @@
 // label as it was. None locks: the caller's strings belong to the calling thread.
 #include <cstddef>
 #include <cstdint>
-#include <vector>  // the piece and token lists
 
 #include "Runtime/Memory/Containers/String.h"
+
+template<typename T>
+class dynamic_array; // the piece and token lists, under the caller's label
 
 /// The text without leading and trailing characters of `set` (see the C-text form).
 core::string TrimCharacters(const core::string& text, const core::string& set);
 
 /// Appends the non-empty pieces between `separator` characters; a positive `maxPieces` limits the
 /// count, the last piece then keeping the rest of the text (1 gives the whole text).
-void SplitString(const core::string& text, char separator, std::vector<core::string>& pieces, int32_t maxPieces = 0);
+void SplitString(const core::string& text, char separator, dynamic_array<core::string>& pieces, int32_t maxPieces = 0);
 /// SplitString at any character of the C text `separators` (an empty set splits nothing).
-void SplitStringAny(const core::string& text, const char* separators, std::vector<core::string>& pieces,
+void SplitStringAny(const core::string& text, const char* separators, dynamic_array<core::string>& pieces,
     int32_t maxPieces = 0);
 
 /// The text with every whitespace byte removed.
@@ -29,7 +31,7 @@ void UnescapeString(core::string& text);
 /// Replaces every occurrence of `from` at or after `start` by `to`, left to right, in place.
 void ReplaceAll(core::string& text, const core::string& from, const core::string& to, size_t start = 0);
 /// Appends the tokens of a command line: split at whitespace outside double quotes, quotes removed.
-void TokenizeCommandLine(const core::string& text, std::vector<core::string>& tokens);
+void TokenizeCommandLine(const core::string& text, dynamic_array<core::string>& tokens);
 /// True when the text begins with ASCII letters followed by "://".
 bool HasURLScheme(const char* text);
 /// HasURLScheme of the string's text.
@@ -37,7 +39,8 @@ bool HasURLScheme(const core::string& text);
 
 /// output[i] = input[i] XOR ((i + key[i mod keyLength]) mod 256); applying it twice restores the
 /// input. An empty key is refused with an error, false and the output untouched.
-bool XorScramble(const uint8_t* key, size_t keyLength, const uint8_t* input, size_t length, uint8_t* output);
+[[nodiscard]] bool XorScramble(const uint8_t* key, size_t keyLength, const uint8_t* input, size_t length,
+    uint8_t* output);
 /// The scrambled bytes of `text` as lower-case hex into `out` (resized to twice the length);
 /// with an empty key `out` is left as it was.
 void ScrambleToHex(const core::string& key, const core::string& text, core::string& out);

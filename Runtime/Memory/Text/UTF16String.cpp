@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/Unicode.h"
 
@@ -81,7 +82,7 @@ void UTF16String::AssignScriptingString(ScriptingStringPtr managedString)
     const ScriptingStringServices* services = GetScriptingStringServices();
     if (services == nullptr || services->m_GetStringLength == nullptr || services->m_GetStringChars == nullptr)
     {
-        ReportLogEntry("UTF16String::AssignScriptingString: no scripting runtime is registered", 0, "", 0,
+        ReportFixedPlace("UTF16String::AssignScriptingString: no scripting runtime is registered",
             kLogModeInternalError);
         return;
     }
@@ -100,8 +101,7 @@ ScriptingStringPtr UTF16String::ToScriptingString() const
     const ScriptingStringServices* services = GetScriptingStringServices();
     if (services == nullptr || services->m_StringFromUTF8 == nullptr)
     {
-        ReportLogEntry("UTF16String::ToScriptingString: no scripting runtime is registered", 0, "", 0,
-            kLogModeInternalError);
+        ReportFixedPlace("UTF16String::ToScriptingString: no scripting runtime is registered", kLogModeInternalError);
         return nullptr;
     }
     // At most 3 bytes come out per unit, so 4 per unit leaves room for the terminator.

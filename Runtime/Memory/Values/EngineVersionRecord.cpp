@@ -1,6 +1,6 @@
 #include "Runtime/Memory/Values/EngineVersionRecord.h"
 
-#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -18,7 +18,7 @@ void ReportEngineVersionFault(EngineVersionCursor& cursor, const char* expected)
     cursor.m_Failed = true;
     const core::string message =
         FormatString("Invalid version provided - %s or end of string expected, got %c", expected, *cursor.m_Next);
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    ReportError(message.c_str());
 }
 
 // Digits as a wrapping 32-bit value. No digit at the end of the text is 0; no digit before any

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 
 namespace
@@ -391,4 +392,29 @@ TEST(JobQueue, TheGlobalQueueExistsFromCreateToDestroy)
     DestroyJobQueue();
     EXPECT_FALSE(IsJobQueueCreated());
     EXPECT_EQ(nullptr, GetJobQueue());
+}
+
+namespace
+{
+int s_JobQueueQuitAsserts = 0;
+
+void CountJobQueueQuitAssert(const char*, const char*, const char*, int32_t)
+{
+    ++s_JobQueueQuitAsserts;
+}
+} // namespace
+
+TEST(JobQueue, ShuttingDownWithoutAQuitModeFailsItsAssert)
+{
+#if !QUELT_ENABLE_ASSERTS
+    GTEST_SKIP() << "asserts are compiled out of this build";
+#endif
+    // No workers, so the shutdown that goes on past the recording hook has no thread to join.
+    TestJobQueue test(0);
+    s_JobQueueQuitAsserts = 0;
+    SetAssertFailureHook(&CountJobQueueQuitAssert);
+    test.queue.Shutdown(JobQueue::kQuitNone);
+    SetAssertFailureHook(nullptr);
+    EXPECT_EQ(s_JobQueueQuitAsserts, 1);
+    test.queue.Shutdown(JobQueue::kQuitNow);
 }

@@ -110,7 +110,7 @@ protected:
             SetStackTraceLogType(i, m_SavedTable[i]);
     }
 
-    int32_t m_SavedTable[kStackTraceLogTypeCount] = {};
+    StackTraceLogType m_SavedTable[kStackTraceLogTypeCount] = {};
     ConsolePrintHook m_SavedPrintHook = nullptr;
 };
 
@@ -472,7 +472,7 @@ TEST_F(LogEntryTest, TheStackTraceCallbackRunsOnlyForScriptOnlyEntriesThatMayCar
         SCOPED_TRACE(row.name);
         g_LogTestTraceCalls.clear();
         g_LogTestPrinted.clear();
-        SetStackTraceLogType(kLogTypeError, row.errorTableEntry);
+        SetStackTraceLogType(kLogTypeError, static_cast<StackTraceLogType>(row.errorTableEntry));
 
         ReportLogEntry("Foo", 0, "", 12, row.mode);
 
@@ -631,7 +631,7 @@ TEST_F(LogEntryTest, AReportFromInsideATraceCaptureIsDeliveredAndOneLevelDeeperI
     struct Row
     {
         const char* name;
-        int32_t errorTableEntry;
+        StackTraceLogType errorTableEntry;
         StacktraceHook provider;
         LogStackTraceCallback callback;
     };

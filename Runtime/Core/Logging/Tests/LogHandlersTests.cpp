@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Logging/LogFilePath.h"
 #include "Runtime/Core/Logging/LogHandlers.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -154,9 +155,9 @@ TEST_F(LogHandlersTest, AfterClearingLogEntriesReachTheLogFileButNoHandler)
     SetLogFilePath(logPath.c_str());
     AddLogHandler(&FirstRecordingLogHandler);
 
-    ReportLogEntry("Delivered to both", 0, "", 1, kLogModeLog);
+    ReportFixedPlace("Delivered to both", kLogModeLog, "", 1);
     ClearLogHandlers();
-    ReportLogEntry("Delivered to the file only", 0, "", 2, kLogModeLog);
+    ReportFixedPlace("Delivered to the file only", kLogModeLog, "", 2);
 
     EXPECT_EQ(g_LogHandlerCalls, (std::vector<std::string>{"first:3:Delivered to both\n\n"}));
     const std::string logged = ReadLogHandlersTestFile(logPath);

@@ -42,7 +42,8 @@ TEST(ReportError, TheShortFormsCarryTheCallersFileLineAndMode)
         void (*report)(const char*, std::source_location);
         uint32_t mode;
     };
-    const Row rows[] = {{&ReportError, kLogModeError}, {&ReportWarning, kLogModeWarning}, {&ReportMessage, kLogModeLog}};
+    const Row rows[] = {{&ReportError, kLogModeError}, {&ReportWarning, kLogModeWarning}, {&ReportMessage, kLogModeLog},
+        {&ReportInternalError, kLogModeInternalError}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.mode);

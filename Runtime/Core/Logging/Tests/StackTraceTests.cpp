@@ -181,7 +181,7 @@ TEST_F(StackTraceTest, AnInstalledProviderReplacesTheOwnOneUntilCleared)
 TEST_F(StackTraceTest, TheTraceTextGrowsWithoutHoldingTheTraceLock)
 {
     TraceProbingStackTraceTestAllocator allocator;
-    const int32_t label = GetMemoryManager().AddCustomAllocator(&allocator);
+    const MemLabelIdentifier label = GetMemoryManager().AddCustomAllocator(&allocator);
     ASSERT_GE(label, 0);
     {
         core::string text(static_cast<MemLabelIdentifier>(label));

@@ -109,7 +109,7 @@ TEST(PageAllocatorCursor, AllocationsBumpWithinAPageAndMoveOnWhenItIsFull)
     EXPECT_EQ(cursor.m_Capacity, 40000u);
     EXPECT_EQ(cursor.m_Used, 40000u);
     // Full again: a small item takes a default page.
-    cursor.Allocate(8);
+    EXPECT_NE(cursor.Allocate(8), nullptr);
     EXPECT_EQ(cursor.m_Capacity, kPageAllocatorPageSize);
     EXPECT_EQ(allocator.GetPageCount(), 3u);
 

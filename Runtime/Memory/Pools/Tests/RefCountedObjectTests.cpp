@@ -17,7 +17,8 @@ namespace
 class CountedResource : public RefCountedObject
 {
 public:
-    CountedResource(int32_t label, std::atomic<int>* destructions) : RefCountedObject(label), m_Destructions(destructions)
+    CountedResource(MemLabelIdentifier label, std::atomic<int>* destructions) : RefCountedObject(label),
+        m_Destructions(destructions)
     {
     }
     ~CountedResource() override { m_Destructions->fetch_add(1); }
@@ -39,7 +40,8 @@ struct LeadingBase
 class OffsetResource : public LeadingBase, public RefCountedObject
 {
 public:
-    OffsetResource(int32_t label, std::atomic<int>* destructions) : RefCountedObject(label), m_Destructions(destructions)
+    OffsetResource(MemLabelIdentifier label, std::atomic<int>* destructions) : RefCountedObject(label),
+        m_Destructions(destructions)
     {
     }
     ~OffsetResource() override { m_Destructions->fetch_add(1); }

@@ -27,7 +27,9 @@ protected:
     {
         // The stack-trace table is the log's global: back to its start-up state, then the runner's
         // own command line may apply its option again.
-        const int32_t defaults[kStackTraceLogTypeCount] = {1, 1, 1, 0, 1, 1};
+        const StackTraceLogType defaults[kStackTraceLogTypeCount] = {kStackTraceLogScriptOnly,
+            kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogNone, kStackTraceLogScriptOnly,
+            kStackTraceLogScriptOnly};
         for (int32_t type = 0; type < kStackTraceLogTypeCount; ++type)
             SetStackTraceLogType(type, defaults[type]);
         StoreCommandLine(m_SavedCount, m_SavedVector);
@@ -286,7 +288,7 @@ TEST_F(CommandLineFixture, StackTraceOptionSetsEveryLogTypeOnlyForAnExactModeNam
     {
         SCOPED_TRACE(row.arguments.back());
         for (int32_t type = 0; type < kStackTraceLogTypeCount; ++type)
-            SetStackTraceLogType(type, marked[type]);
+            SetStackTraceLogType(type, static_cast<StackTraceLogType>(marked[type]));
         Use(row.arguments);
         const std::vector<int32_t> expected =
             row.mode < 0 ? marked : std::vector<int32_t>(kStackTraceLogTypeCount, row.mode);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/StringUtilities.h"
 
@@ -16,7 +17,7 @@ std::string UtilitiesStdOf(const core::string& text)
     return std::string(text.c_str(), text.size());
 }
 
-std::vector<std::string> UtilitiesStdOf(const std::vector<core::string>& pieces)
+std::vector<std::string> UtilitiesStdOf(const dynamic_array<core::string>& pieces)
 {
     std::vector<std::string> result;
     for (const core::string& piece : pieces)
@@ -78,14 +79,15 @@ TEST(StringUtilities, SplitMakesNoEmptyPiecesAndHonoursTheLimit)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        std::vector<core::string> pieces;
+        dynamic_array<core::string> pieces(kMemTempAlloc);
         pieces.push_back(core::string("kept"));
         SplitString(Labelled(row.text, kMemTempAlloc), ',', pieces, row.limit);
         ASSERT_FALSE(pieces.empty());
         EXPECT_EQ(UtilitiesStdOf(pieces.front()), "kept");
         // Compared in place: erasing would move-assign, and assignment keeps the target's label.
-        const std::vector<core::string> appended(pieces.begin() + 1, pieces.end());
-        EXPECT_EQ(UtilitiesStdOf(appended), row.expected);
+        std::vector<std::string> appended = UtilitiesStdOf(pieces);
+        appended.erase(appended.begin());
+        EXPECT_EQ(appended, row.expected);
         for (size_t i = 1; i < pieces.size(); ++i)
             EXPECT_EQ(pieces[i].GetMemoryLabel(), kMemTempAlloc);
     }
@@ -111,7 +113,7 @@ TEST(StringUtilities, SplitAnyUsesEveryCharacterOfTheSet)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        std::vector<core::string> pieces;
+        dynamic_array<core::string> pieces(kMemTempAlloc);
         SplitStringAny(Labelled(row.text, kMemString), row.separators, pieces, row.limit);
         EXPECT_EQ(UtilitiesStdOf(pieces), row.expected);
     }
@@ -293,7 +295,7 @@ TEST(StringUtilities, CommandLineTokensSplitOutsideQuotes)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        std::vector<core::string> tokens;
+        dynamic_array<core::string> tokens(kMemTempAlloc);
         TokenizeCommandLine(Labelled(row.text, kMemTempAlloc), tokens);
         EXPECT_EQ(UtilitiesStdOf(tokens), row.expected);
         for (const core::string& token : tokens)
