@@ -69,14 +69,50 @@ inline UTF32 UnicodeDecodeUTF8(const UTF8* source, size_t trailingCount)
     return value - kUnicodeDecodingOffsets[trailingCount];
 }
 
+// True when a lead byte can begin a sequence at all: ASCII, or 0xC2 to 0xF4.
+inline bool UnicodeIsLegalLeadByte(UTF8 lead)
+{
+    return lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
+}
+
+// True when the `count` bytes after a legal lead byte are continuation bytes that a legal
+// sequence may carry (the second byte's narrower range after E0, ED, F0 and F4 included).
+inline bool UnicodeAreLegalContinuations(const UTF8* bytes, size_t count)
+{
+    const UTF8 lead = bytes[0];
+    for (size_t i = 1; i <= count; ++i)
+    {
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+        {
+            return false;
+        }
+    }
+    if (count >= 1)
+    {
+        // The second byte excludes overlong three- and four-byte forms, surrogates and values
+        // above U+10FFFF.
+        const UTF8 second = bytes[1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90)
+            || (lead == 0xF4 && second >= 0x90))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Decodes the sequence at `source`: kConversionOK with its code point and byte count, or the
-// reason it cannot be decoded (cut off by the end of the input, or illegal).
+// reason it cannot be decoded (cut off by the end of the input, or illegal). Only a tail that
+// could still begin a legal sequence counts as cut off; a lead byte that never starts one, or a
+// wrong continuation byte, is illegal wherever it stands.
 inline ConversionResult UnicodeReadUTF8(const UTF8* source, const UTF8* sourceEnd, UTF32* value, size_t* byteCount)
 {
     const size_t trailingCount = UnicodeTrailingByteCount(*source);
-    if (trailingCount >= static_cast<size_t>(sourceEnd - source))
+    const size_t available = static_cast<size_t>(sourceEnd - source);
+    if (trailingCount >= available)
     {
-        return kSourceExhausted;
+        const bool legalStart = UnicodeIsLegalLeadByte(*source) && UnicodeAreLegalContinuations(source, available - 1);
+        return legalStart ? kSourceExhausted : kSourceIllegal;
     }
     if (!IsLegalUTF8Sequence(source, trailingCount + 1))
     {
@@ -253,29 +289,12 @@ bool IsLegalUTF8Sequence(const UTF8* bytes, size_t length)
         return false;
     }
     const UTF8 lead = bytes[0];
-    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4))
+    // One sequence is exactly as long as its lead byte announces.
+    if (!UnicodeIsLegalLeadByte(lead) || static_cast<size_t>(UnicodeTrailingByteCount(lead)) + 1 != length)
     {
         return false;
     }
-    for (size_t i = 1; i < length; ++i)
-    {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
-        {
-            return false;
-        }
-    }
-    if (length >= 2)
-    {
-        // The second byte excludes overlong three- and four-byte forms, surrogates and values
-        // above U+10FFFF.
-        const UTF8 second = bytes[1];
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90)
-            || (lead == 0xF4 && second >= 0x90))
-        {
-            return false;
-        }
-    }
-    return true;
+    return UnicodeAreLegalContinuations(bytes, length - 1);
 }
 
 bool IsValidUTF8(const UTF8* bytes, size_t length)

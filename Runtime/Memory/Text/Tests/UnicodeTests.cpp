@@ -63,6 +63,15 @@ const std::vector<UTF8DecodeCase>& UTF8DecodeCases()
         {"truncated three-byte sequence", {0x61, 0x62, 0xE2}, kSourceExhausted, 2, {0x61, 0x62}, {0x61, 0x62}},
         {"truncated two-byte sequence", {0xC3}, kSourceExhausted, 0, {}, {}},
         {"truncated four-byte sequence", {0xF0, 0x9F, 0x98}, kSourceExhausted, 0, {}, {}},
+        // Near the end, only a tail that could still begin a legal sequence counts as cut off.
+        {"lead byte FF before the last bytes", {0x61, 0x62, 0x63, 0xFF, 0x77, 0x78, 0x79, 0x7A}, kSourceIllegal, 3,
+            {0x61, 0x62, 0x63}, {0x61, 0x62, 0x63}},
+        {"lead byte E0 followed by ASCII at the end", {0x61, 0x62, 0xE0, 0x78}, kSourceIllegal, 2, {0x61, 0x62},
+            {0x61, 0x62}},
+        {"lead byte C0 as the last byte", {0x61, 0xC0}, kSourceIllegal, 1, {0x61}, {0x61}},
+        {"lead byte F5 as the last byte", {0xF5}, kSourceIllegal, 0, {}, {}},
+        {"overlong three-byte start at the end", {0xE0, 0x80}, kSourceIllegal, 0, {}, {}},
+        {"four-byte start above U+10FFFF at the end", {0xF4, 0x90, 0x80}, kSourceIllegal, 0, {}, {}},
     };
     return cases;
 }
@@ -229,6 +238,13 @@ TEST(UnicodeConversion, LegalSequenceTestFollowsTheWellFormedRanges)
         {{0xF5, 0x80, 0x80, 0x80}, false},
         {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
         {{}, false},
+        // The length must be the one the lead byte announces.
+        {{0x41, 0x80}, false},
+        {{0x41, 0x42}, false},
+        {{0xC3}, false},
+        {{0xE2, 0x82}, false},
+        {{0xC3, 0xA9, 0x80}, false},
+        {{0xF0, 0x9F, 0x98}, false},
     };
     for (const auto& row : cases)
     {
@@ -281,6 +297,8 @@ TEST(UnicodeConversion, WrappersTurnIllegalTextIntoFalseWithCountZero)
         {"surrogate", "\xED\xA0\x80", false, {}},
         {"text after illegal bytes", "ab\xC0\x80", false, {}},
         {"truncated last sequence", "ab\xE2", true, {0x61, 0x62}},
+        {"illegal lead byte before the last characters", "abc\xFFwxyz", false, {}},
+        {"three-byte lead followed by one ASCII letter", "ab\xE0x", false, {}},
     };
     for (const auto& row : cases)
     {
