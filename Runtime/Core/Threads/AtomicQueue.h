@@ -33,7 +33,8 @@ private:
     friend void DestroyAtomicQueue(AtomicQueue* queue, int32_t label);
 
     AtomicNode* m_Head;
-    uint64_t m_Tag;
+    // Pairs with m_Head in the queue's layout; no operation reads it.
+    [[maybe_unused]] uint64_t m_Tag;
     AtomicNode* m_Tail;
     int32_t m_Label;
 };

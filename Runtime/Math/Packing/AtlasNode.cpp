@@ -126,11 +126,13 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
         const bool acrossX = slackX > slackY;
         const float split = acrossX ? AtlasSplitPosition(node->m_X, width, padX, alignTo4)
                                     : AtlasSplitPosition(node->m_Y, height, padY, alignTo4);
-        // At fractional positions (left by scaled sizes) rounding can leave a slack just above the snug
-        // tolerance while the split lands on the node's far edge: child 0 would be the node again and
-        // the split would repeat forever. The rectangle then fills the node up to rounding in the
-        // larger-slack direction, and so in both, so the node is taken as it is.
-        if (split >= (acrossX ? right : top))
+        // At fractional positions (left by scaled sizes), and at large ones where floats are sparse,
+        // rounding can leave a slack just above the snug tolerance while the split lands on the
+        // node's far edge, or child 0's extent rounds back to the node's own: child 0 would be the
+        // node again and the split would repeat forever. The rectangle then fills the node up to
+        // rounding in the larger-slack direction, and so in both, so the node is taken as it is.
+        const float firstExtent = acrossX ? split - node->m_X : split - node->m_Y;
+        if (split >= (acrossX ? right : top) || firstExtent >= (acrossX ? node->m_Width : node->m_Height))
         {
             node->m_Used = true;
             return node;
@@ -145,7 +147,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             const float splitX = split;
             first->m_X = node->m_X;
             first->m_Y = node->m_Y;
-            first->m_Width = splitX - node->m_X;
+            first->m_Width = firstExtent;
             first->m_Height = node->m_Height;
             first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeLeft);
             second->m_X = splitX;
@@ -160,7 +162,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             first->m_X = node->m_X;
             first->m_Y = node->m_Y;
             first->m_Width = node->m_Width;
-            first->m_Height = splitY - node->m_Y;
+            first->m_Height = firstExtent;
             first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight | kAtlasEdgeBottom);
             second->m_X = node->m_X;
             second->m_Y = splitY;

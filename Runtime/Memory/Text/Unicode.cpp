@@ -382,7 +382,13 @@ bool UTF8ToUTF16(const char* text, size_t byteCount, UTF16* units, size_t& unitC
 
 bool UTF8ToUTF16Array(const char* text, size_t byteCount, dynamic_array<UTF16>& array)
 {
-    array.resize_uninitialized(byteCount);
+    // One unit per byte at most; without that room (out of memory, reported by the manager) the
+    // conversion would write past the array.
+    if (!array.resize_uninitialized(byteCount))
+    {
+        array.clear();
+        return false;
+    }
     size_t unitCount = 0;
     const bool legal = UTF8ToUTF16(text, byteCount, array.data(), unitCount);
     array.resize_uninitialized(unitCount);

@@ -236,6 +236,9 @@ TEST(PackAtlasRects, FractionalSizesNeverOverlapAndStayInsideTheAtlas)
         { "half-unit widths beside a full-height rectangle", 10, 10, 0,
           { Vector2f(0.5f, 5), Vector2f(1, 5), Vector2f(9.5f, 10) } },
         { "fractions with padding", 16, 16, 1, { Vector2f(7.4f, 3.5f), Vector2f(7.6f, 3.5f), Vector2f(16, 11.5f) } },
+        // Near 2^28 a child's extent rounded back to its parent's and the split repeated forever.
+        { "sides near 2^28 where a child rounds back to its parent", 150961519, 268369905, 0,
+          { Vector2f(997120064, 261718752), Vector2f(262745120, 262747024), Vector2f(59.3718147f, 0) } },
     };
     for (const Row& row : rows)
     {
