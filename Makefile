@@ -4,17 +4,26 @@
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
+#   make fuzz           build the fuzz targets (Fuzz/, clang and libFuzzer, build-fuzz/) and run each
+#                       for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?=
 CMAKE_FLAGS ?=
 
-.PHONY: deps layering build test build-sanitize test-sanitize build-tsan test-tsan clean
+.PHONY: deps fuzz-deps layering build test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
+
+# clang and libFuzzer only for the fuzz build: make test needs neither.
+fuzz-deps:
+	@scripts/install-deps.sh --fuzz
 
 layering: deps
 	@python3 scripts/check-layering.py
@@ -52,5 +61,18 @@ test-tsan: build-tsan
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 		$(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
 
+# The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
+# engine objects the targets link; it shares the compiler cache with the other builds.
+$(FUZZ_DIR)/build.ninja: | fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+		-DQUELT_BUILD_FUZZERS=ON -DQUELT_SANITIZE=address,undefined -DQUELT_BUILD_TESTS=OFF \
+		-DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+
+build-fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target QueltFuzzers
+
+fuzz: build-fuzz
+	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -9,7 +9,16 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# QUELT_BUILD_FUZZERS=ON builds the fuzz targets of Fuzz/ (libFuzzer, so clang only) and compiles
+# every engine source with the coverage instrumentation they feed on; see Fuzz/CMakeLists.txt.
+option(QUELT_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+
+if(QUELT_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUELT_BUILD_FUZZERS needs clang (libFuzzer); configure with CMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(WARNING "QueltPlayer is built with g++; ${CMAKE_CXX_COMPILER_ID} is not supported")
 endif()
 

@@ -2,6 +2,9 @@
 # Installs every Debian package the build and the tests need. Does nothing when all are present.
 set -euo pipefail
 
+# With --fuzz: only what the fuzz targets add (make fuzz). clang 19 is the first Debian clang whose
+# front end builds the engine against the system's C++ library (std::source_location), and its
+# runtime package carries libFuzzer and the sanitizer runtimes.
 packages=(
   g++ make cmake ninja-build ccache mold git python3
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -9,6 +12,9 @@ packages=(
   liblz4-dev liblzma-dev libglu1-mesa-dev
   libxxhash-dev xz-utils
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-19 libclang-rt-19-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -117,7 +117,8 @@ private:
     std::atomic<int32_t> m_QueuedJobs{0};
     std::atomic<int32_t> m_ActiveWorkers{0};
     std::atomic<QuitMode> m_QuitMode{kQuitNone};
-    uint32_t m_Flags = 0;
+    // Kept as given at construction; nothing reads it yet.
+    [[maybe_unused]] uint32_t m_Flags = 0;
     const char* m_ThreadName = "";
     const char* m_GroupName = "";
 };

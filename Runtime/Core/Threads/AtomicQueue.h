@@ -35,7 +35,8 @@ private:
     friend void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);
 
     AtomicNode* m_Head;
-    uint64_t m_Tag;
+    // Pairs with m_Head in the queue's layout; no operation reads it.
+    [[maybe_unused]] uint64_t m_Tag;
     AtomicNode* m_Tail;
     MemLabelIdentifier m_Label;
 };

@@ -54,7 +54,14 @@ void ChainedRingBuffer::WaitForSpace(uint32_t& start, uint32_t& end)
         return;
     {
         LightweightLockAutoLock lock(m_BlockListLock);
-        m_Blocks.push_back(Block{block, blockSize});
+        // A block the list cannot hold could never be freed; it is given back and refused like one
+        // that was never had.
+        if (!m_Blocks.push_back(Block{block, blockSize}))
+        {
+            if (m_FreeBlock != nullptr)
+                m_FreeBlock(block, blockSize);
+            return;
+        }
     }
     m_BlockAvailable.Signal();
     m_Writer.buffer = block;

@@ -1,20 +1,28 @@
 #include "Runtime/Math/Packing/AtlasNode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
 
 namespace
 {
-    // Split position of a side: the rectangle plus its padding, for block-compressed atlases rounded up
-    // to whole 4-texel blocks so every placement starts on a block boundary.
-    float AtlasSplitPosition(float extent, float padding, bool alignTo4)
+    // Split position of a side starting at `start`: the rectangle plus its padding, for
+    // block-compressed atlases rounded up to whole 4-texel blocks so every placement starts on a
+    // block boundary. The sum is taken exactly and rounded up to the next float: from about 2^24
+    // on, rounding to the nearest float could fall short of the rectangle and its padding, and
+    // child 0 would refuse the very rectangle it was split for.
+    float AtlasSplitPosition(float start, float extent, float padding, bool alignTo4)
     {
-        const float v = extent + padding;
-        if (!alignTo4)
-            return v;
-        return static_cast<float>((static_cast<int>(v) + 3) & ~3);
+        double v = static_cast<double>(extent) + static_cast<double>(padding);
+        if (alignTo4)
+            v = static_cast<double>((static_cast<int64_t>(v) + 3) & ~int64_t(3));
+        const double exact = static_cast<double>(start) + v;
+        float split = static_cast<float>(exact);
+        if (static_cast<double>(split) < exact)
+            split = std::nextafter(split, INFINITY);
+        return split;
     }
 }
 
@@ -103,14 +111,15 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
         }
 
         // Against the atlas's right or top border no gap to a neighbour is needed, so the padding on
-        // that side may shrink to whatever room is left.
-        bool overflowX = width > node->m_Width - padX + 0.5f;
+        // that side may shrink to whatever room is left. The half-unit tolerance forgives only
+        // padding: a rectangle wider or taller than its leaf would reach into the neighbour.
+        bool overflowX = width > node->m_Width - padX + 0.5f || width > node->m_Width;
         if (overflowX && (node->m_EdgeFlags & kAtlasEdgeRight) != 0 && node->m_Width >= width)
         {
             overflowX = false;
             padX = node->m_Width - width;
         }
-        bool overflowY = height > node->m_Height - padY + 0.5f;
+        bool overflowY = height > node->m_Height - padY + 0.5f || height > node->m_Height;
         if (overflowY && (node->m_EdgeFlags & kAtlasEdgeTop) != 0 && node->m_Height >= height)
         {
             overflowY = false;
@@ -132,13 +141,15 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
         const float right = node->m_X + node->m_Width;
         const float top = node->m_Y + node->m_Height;
         const bool acrossX = slackX > slackY;
-        const float split = acrossX ? node->m_X + AtlasSplitPosition(width, padX, alignTo4)
-                                    : node->m_Y + AtlasSplitPosition(height, padY, alignTo4);
-        // At fractional positions (left by scaled sizes) rounding can leave a slack just above the snug
-        // tolerance while the split lands on the node's far edge: child 0 would be the node again and
-        // the split would repeat forever. The rectangle then fills the node up to rounding in the
-        // larger-slack direction, and so in both, so the node is taken as it is.
-        if (split >= (acrossX ? right : top))
+        const float split = acrossX ? AtlasSplitPosition(node->m_X, width, padX, alignTo4)
+                                    : AtlasSplitPosition(node->m_Y, height, padY, alignTo4);
+        // At fractional positions (left by scaled sizes), and at large ones where floats are sparse,
+        // rounding can leave a slack just above the snug tolerance while the split lands on the
+        // node's far edge, or child 0's extent rounds back to the node's own: child 0 would be the
+        // node again and the split would repeat forever. The rectangle then fills the node up to
+        // rounding in the larger-slack direction, and so in both, so the node is taken as it is.
+        const float firstExtent = acrossX ? split - node->m_X : split - node->m_Y;
+        if (split >= (acrossX ? right : top) || firstExtent >= (acrossX ? node->m_Width : node->m_Height))
         {
             node->m_Used = true;
             return node;
@@ -153,7 +164,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             const float splitX = split;
             first->m_X = node->m_X;
             first->m_Y = node->m_Y;
-            first->m_Width = splitX - node->m_X;
+            first->m_Width = firstExtent;
             first->m_Height = node->m_Height;
             first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeLeft);
             second->m_X = splitX;
@@ -168,7 +179,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             first->m_X = node->m_X;
             first->m_Y = node->m_Y;
             first->m_Width = node->m_Width;
-            first->m_Height = splitY - node->m_Y;
+            first->m_Height = firstExtent;
             first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight | kAtlasEdgeBottom);
             second->m_X = node->m_X;
             second->m_Y = splitY;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Packing/AtlasNode.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
 
 namespace
 {
@@ -37,12 +40,18 @@ bool PackAtlasRects(Vector2f* sizes, int32_t count, int32_t width, int32_t heigh
     if (!AreAtlasSizesPlaceable(sizes, count))
         return false;
 
-    positions.resize_uninitialized(static_cast<size_t>(count));
-    atlasIndices.resize_uninitialized(static_cast<size_t>(count));
+    // The memory manager answers null when it runs out, and the arrays then stay as they were.
+    if (!positions.resize_uninitialized(static_cast<size_t>(count)) ||
+        !atlasIndices.resize_uninitialized(static_cast<size_t>(count)))
+    {
+        ReportError("PackAtlasRects: no memory for the positions and atlas indices.");
+        return false;
+    }
 
     // The roots live only for this call and on this thread.
     dynamic_array<AtlasNode*> roots(kMemTempAlloc);
     const float pad = static_cast<float>(padding);
+    bool allPlaced = true;
     for (int32_t i = 0; i < count; ++i)
     {
         for (size_t atlas = 0;; ++atlas)
@@ -52,22 +61,43 @@ bool PackAtlasRects(Vector2f* sizes, int32_t count, int32_t width, int32_t heigh
                 FreeAtlasRoots(roots);
                 return false;
             }
-            if (atlas == roots.size())
+            const bool fresh = atlas == roots.size();
+            if (fresh)
             {
                 AtlasNode* root = new AtlasNode();
                 root->InitRoot(static_cast<float>(width), static_cast<float>(height));
-                roots.push_back(root);
+                if (!roots.push_back(root))
+                {
+                    delete root;
+                    FreeAtlasRoots(roots);
+                    ReportError("PackAtlasRects: no memory for another atlas.");
+                    return false;
+                }
             }
-            // A fresh root spans the whole atlas and may shrink the size, so this loop always ends.
             if (AtlasNode* leaf = roots[atlas]->Insert(sizes[i].x, sizes[i].y, false, true, pad, pad))
             {
                 positions[i] = Vector2f(leaf->m_X, leaf->m_Y);
                 atlasIndices[i] = static_cast<int32_t>(atlas);
                 break;
             }
+            // Every later atlas would be just as fresh as this one and refuse the rectangle the
+            // same way: it is left unplaced, so the loop always ends.
+            if (fresh)
+            {
+                delete roots[atlas];
+                roots.pop_back();
+                const core::string message = FormatString(
+                    "PackAtlasRects: a %g x %g rectangle does not fit an empty %d x %d atlas with padding %d; it is left unplaced.",
+                    static_cast<double>(sizes[i].x), static_cast<double>(sizes[i].y), width, height, padding);
+                ReportError(message.c_str());
+                positions[i] = Vector2f(0.0f, 0.0f);
+                atlasIndices[i] = -1;
+                allPlaced = false;
+                break;
+            }
         }
     }
     atlasCount = static_cast<int32_t>(roots.size());
     FreeAtlasRoots(roots);
-    return true;
+    return allPlaced;
 }

@@ -226,9 +226,10 @@ bool PackTexturesIntoAtlas(const AtlasImageServices& services, AtlasTexture& atl
     dynamic_array<AtlasPackSize> sizes(kMemTempAlloc);
     dynamic_array<int32_t> order(kMemTempAlloc);
     dynamic_array<AtlasNode*> leaves(kMemTempAlloc);
-    sizes.resize_uninitialized(static_cast<size_t>(count));
-    order.resize_uninitialized(static_cast<size_t>(count));
-    leaves.resize_initialized(static_cast<size_t>(count), nullptr);
+    // Out of memory has been reported by the manager; the arrays are indexed by texture below.
+    if (!sizes.resize_uninitialized(static_cast<size_t>(count)) || !order.resize_uninitialized(static_cast<size_t>(count)) ||
+        !leaves.resize_initialized(static_cast<size_t>(count), nullptr))
+        return false;
 
     int compressedKind = 1;
     bool all4444 = true;
@@ -386,7 +387,8 @@ bool PackTextures(const AtlasImageServices& services, AtlasTexture& atlas, int32
     // Each texture is packed once however often it is listed; entries remember their texture's slot.
     dynamic_array<AtlasTexture*> unique(kMemTempAlloc);
     dynamic_array<int32_t> slotOfEntry(kMemTempAlloc);
-    slotOfEntry.resize_initialized(static_cast<size_t>(count), -1);
+    if (!slotOfEntry.resize_initialized(static_cast<size_t>(count), -1))
+        return false;
     for (int32_t i = 0; i < count; ++i)
     {
         if (textures[i] == nullptr)
@@ -397,15 +399,16 @@ bool PackTextures(const AtlasImageServices& services, AtlasTexture& atlas, int32
         int32_t slot = 0;
         while (slot < static_cast<int32_t>(unique.size()) && unique[slot] != textures[i])
             ++slot;
-        if (slot == static_cast<int32_t>(unique.size()))
-            unique.push_back(textures[i]);
+        if (slot == static_cast<int32_t>(unique.size()) && !unique.push_back(textures[i]))
+            return false;
         slotOfEntry[i] = slot;
     }
 
     if (!unique.empty())
     {
         dynamic_array<Rectf> uniqueRects(kMemTempAlloc);
-        uniqueRects.resize_uninitialized(unique.size());
+        if (!uniqueRects.resize_uninitialized(unique.size()))
+            return false;
         if (!PackTexturesIntoAtlas(services, atlas, maxSize, static_cast<int32_t>(unique.size()), unique.data(),
             uniqueRects.data(), padding, false))
             return false;

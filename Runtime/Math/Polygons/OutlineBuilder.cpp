@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Polygons/OutlineDirections.h"
 
 OutlineBuilder::OutlineBuilder() : m_ReferenceGrid(kMemDefault), m_TraceGrid(kMemDefault)
@@ -149,6 +150,14 @@ float OutlineBuilder::ComputeAutomaticReduction(float area, float factor) const
 void OutlineBuilder::Build(const uint8_t* pixels, int32_t width, int32_t height, uint8_t alphaThreshold,
                            bool keepHoles, float reduction, float offset, uint32_t dilation, int32_t reductionMode)
 {
+    // A non-finite offset makes every coordinate non-finite, and nothing measured on such an
+    // outline (distances, areas, bounds) means anything any more.
+    if (!std::isfinite(offset))
+    {
+        m_Outlines.clear();
+        ReportError("OutlineBuilder::Build: the outline offset must be a finite number of pixels.");
+        return;
+    }
     BuildGrids(pixels, width, height, alphaThreshold, dilation);
     const float imageArea = static_cast<float>(static_cast<int64_t>(width) * static_cast<int64_t>(height));
     float totalArea = 0.0f;

@@ -35,7 +35,8 @@ public:
     /// alphaThreshold is opaque; holes are kept when keepHoles (and, with automatic reduction, only
     /// those of a quarter of the image or more); reduction below 0 means automatic; every kept trace
     /// moves `offset` pixels outward; dilation grows the opaque region first; reductionMode picks the
-    /// reduction strategy (see Outline::Reduce).
+    /// reduction strategy (see Outline::Reduce). A non-finite offset is reported and leaves no
+    /// outlines; nothing is traced.
     void Build(const uint8_t* pixels, int32_t width, int32_t height, uint8_t alphaThreshold, bool keepHoles,
                float reduction, float offset, uint32_t dilation, int32_t reductionMode);
 

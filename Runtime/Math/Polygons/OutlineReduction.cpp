@@ -149,7 +149,11 @@ void Outline::Reduce(int32_t mode, float reduction)
         {
             const int32_t budget = std::max(target, 4);
             const int32_t h = FarthestVertexFrom(0);
-            const int32_t l = FarthestVertexFrom(h);
+            const int32_t l = h >= 0 ? FarthestVertexFrom(h) : -1;
+            // Non-finite coordinates give NaN distances, so that no vertex is the farthest one: the
+            // reduction ends there and the outline keeps its source vertices.
+            if (h < 0 || l < 0)
+                return;
             OutlineSpanHeap heap;
             OutlineReductionPushSpan(heap, m_Vertices, h, l);
             OutlineReductionPushSpan(heap, m_Vertices, l, h);

@@ -21,6 +21,14 @@ public:
     /// Makes a streaming state when `state` is null, or resets the one it holds; false when the
     /// codec cannot stream.
     virtual bool StartStreaming(void*& state) const = 0;
+    /// StartStreaming for a stream whose whole output is known to be `uncompressedSize` bytes: a
+    /// codec that keeps a window of earlier output keeps no more than that, and the stream ends
+    /// there. Codecs without a window start as StartStreaming does.
+    virtual bool StartStreamingOfSize(void*& state, uint64_t uncompressedSize) const
+    {
+        (void)uncompressedSize;
+        return StartStreaming(state);
+    }
     /// Releases a state made by StartStreaming; null does nothing.
     virtual void EndStreaming(void* state) const = 0;
     /// Decodes the next piece. Sizes are the available amounts on entry and the bytes consumed

@@ -33,7 +33,9 @@ void LzmaFree(void* /*opaque*/, void* pointer)
 
 const lzma_allocator kLzmaFileAllocator = {&LzmaAllocate, &LzmaFree, nullptr};
 
-// The decoder state of one stream, followed by whether its header has been read.
+// The decoder state of one stream, followed by whether its header has been read, and the most
+// output the stream will ever produce (UINT64_MAX when the caller does not know) with what it
+// produced so far.
 struct LzmaStreamState
 {
     lzma_stream stream;
@@ -41,13 +43,16 @@ struct LzmaStreamState
     bool propertiesRead;
     // The end symbol has been decoded: the stream holds no more output.
     bool ended;
+    uint64_t outputLimit;
+    uint64_t produced;
 };
 
 // Starts `stream` on the raw data after the 5-byte header at `header`; false when the header
 // holds impossible properties or the tables cannot be allocated. The window is cut to
 // `outputLimit` bytes: a decoder that never writes more than that can never reach back further,
 // and the header's size (up to 4 GiB, taken from untrusted data) would otherwise be allocated as
-// is. `options` must outlive the stream's use.
+// is. The one-shot decoder passes its destination size, a stream the total its caller stated.
+// `options` must outlive the stream's use.
 bool StartLzmaDecoder(lzma_stream& stream, lzma_options_lzma& options, const uint8_t* header, uint64_t outputLimit)
 {
     lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
@@ -75,6 +80,8 @@ void ResetLzmaStreamState(LzmaStreamState& state)
     state.stream = LZMA_STREAM_INIT;
     state.propertiesRead = false;
     state.ended = false;
+    state.outputLimit = UINT64_MAX;
+    state.produced = 0;
 }
 }
 
@@ -144,6 +151,14 @@ bool LzmaDecompressor::StartStreaming(void*& state) const
     return true;
 }
 
+bool LzmaDecompressor::StartStreamingOfSize(void*& state, uint64_t uncompressedSize) const
+{
+    if (!StartStreaming(state))
+        return false;
+    static_cast<LzmaStreamState*>(state)->outputLimit = uncompressedSize;
+    return true;
+}
+
 void LzmaDecompressor::EndStreaming(void* state) const
 {
     LzmaStreamState* streamState = static_cast<LzmaStreamState*>(state);
@@ -168,8 +183,9 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
     {
         if (sourceSize < kLzmaHeaderSize)
             return false;
-        // Later calls may bring any amount of output, so a stream keeps the whole window.
-        if (!StartLzmaDecoder(streamState->stream, streamState->options, input, UINT64_MAX))
+        // Without a stated total, later calls may bring any amount of output, so the stream keeps
+        // the whole window.
+        if (!StartLzmaDecoder(streamState->stream, streamState->options, input, streamState->outputLimit))
         {
             ResetLzmaStreamState(*streamState);
             return false;
@@ -177,6 +193,11 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
         streamState->propertiesRead = true;
         consumed = kLzmaHeaderSize;
     }
+
+    // A stream of a stated size ends there: its window holds no more than that.
+    const uint64_t remaining = streamState->outputLimit - streamState->produced;
+    if (destinationSize > remaining)
+        destinationSize = remaining;
 
     lzma_stream& stream = streamState->stream;
     uint64_t produced = 0;
@@ -212,8 +233,10 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
     // A finishing call must see the stream end within its destination. Once the destination is
     // full, the stream must end right there: one more byte of room shows whether the end symbol
     // follows, or more output, which the destination cannot take. Input that ends before the
-    // answer is known leaves the call as successful as any call still waiting for input.
-    if (finish && !streamState->ended && produced >= destinationSize)
+    // answer is known leaves the call as successful as any call still waiting for input. A stream
+    // of a stated size ends at that size, whatever the data would go on to decode.
+    const bool reachedStatedSize = produced == remaining;
+    if (finish && !streamState->ended && produced >= destinationSize && !reachedStatedSize)
     {
         uint8_t beyond = 0;
         stream.next_in = input + consumed;
@@ -241,5 +264,6 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, uint64_
     stream.avail_out = 0;
     sourceSize = consumed;
     destinationSize = produced;
+    streamState->produced += produced;
     return true;
 }

@@ -19,6 +19,9 @@ public:
     /// Makes a state (label File) when `state` is null, else frees the decoder tables of the one
     /// given, so that the next DecompressStream reads a new header. Always true.
     bool StartStreaming(void*& state) const override;
+    /// StartStreaming for a stream of `uncompressedSize` bytes in all: the window is capped to that
+    /// size as for a one-shot decode, and the stream produces no more than that.
+    bool StartStreamingOfSize(void*& state, uint64_t uncompressedSize) const override;
     /// Frees the decoder tables and the state; null does nothing.
     void EndStreaming(void* state) const override;
     /// The first call needs at least the 5 header bytes (it does not wait for them). Decodes

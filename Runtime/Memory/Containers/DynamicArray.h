@@ -84,66 +84,72 @@ public:
     }
 
     /// Makes the capacity at least n; never shrinks. Viewed memory is copied into a new owned block.
-    void reserve(size_t n)
+    /// False when the memory could not be had (the array is then unchanged).
+    bool reserve(size_t n)
     {
-        if (capacity() >= n || n > kMaxElements)
-            return;
+        if (capacity() >= n)
+            return true;
+        if (n > kMaxElements)
+            return false;
         if (!owns_data())
         {
             T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label));
             if (block == nullptr)
-                return;
+                return false;
             // Only trivially copyable elements can be viewed, so the copy leaves nothing to destroy.
             if (m_Size != 0)
                 std::memcpy(static_cast<void*>(block), static_cast<const void*>(m_Data), m_Size * sizeof(T));
             m_Data = block;
             m_Capacity = n;
-            return;
+            return true;
         }
         void* block = ReallocateMemory(m_Data, n * sizeof(T), alignof(T), m_Label);
         if (block == nullptr)
-            return;
+            return false;
         m_Data = static_cast<T*>(block);
         m_Capacity = n;
+        return true;
     }
-    /// The growth step of appending: twice the capacity, or 1 from 0.
-    void grow()
+    /// The growth step of appending: twice the capacity, or 1 from 0. False when it failed.
+    bool grow()
     {
         const size_t current = capacity();
-        reserve(current == 0 ? 1 : current * 2);
+        return reserve(current == 0 ? 1 : current * 2);
     }
 
-    /// Copies the value to the end, doubling the capacity when full.
-    void push_back(const T& value)
+    /// Copies the value to the end, doubling the capacity when full. False (array unchanged) when
+    /// the memory manager could not grow it: the caller must not index the element then.
+    bool push_back(const T& value)
     {
         if (capacity() < m_Size + 1)
         {
             T copy(value);  // the value may live in this array's block, which grow() moves
-            grow();
-            if (capacity() < m_Size + 1)
-                return;
+            if (!grow())
+                return false;
             ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(copy));
             ++m_Size;
-            return;
+            return true;
         }
         ::new (static_cast<void*>(m_Data + m_Size)) T(value);
         ++m_Size;
+        return true;
     }
-    /// Moves the value to the end, doubling the capacity when full.
-    void push_back(T&& value)
+    /// Moves the value to the end, doubling the capacity when full. False (array unchanged) when
+    /// it could not grow.
+    bool push_back(T&& value)
     {
         if (capacity() < m_Size + 1)
         {
             T moved(std::move(value));  // as above: the value may live in the block grow() moves
-            grow();
-            if (capacity() < m_Size + 1)
-                return;
+            if (!grow())
+                return false;
             ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(moved));
             ++m_Size;
-            return;
+            return true;
         }
         ::new (static_cast<void*>(m_Data + m_Size)) T(std::move(value));
         ++m_Size;
+        return true;
     }
     /// Constructs an element at the end, doubling the capacity when full; null when no memory.
     template<typename... Args>
@@ -171,36 +177,31 @@ public:
             DestroyFrom(m_Size - 1);
     }
     /// Size n; grows to exactly n when short, new elements uninitialised. Shrinking only lowers the size.
-    /// Trivially copyable elements only: other elements need resize_initialized.
-    void resize_uninitialized(size_t n)
+    /// Trivially copyable elements only: other elements need resize_initialized. False (array
+    /// unchanged) when it could not grow.
+    bool resize_uninitialized(size_t n)
     {
         static_assert(std::is_trivially_copyable_v<T>, "elements with constructors cannot be left uninitialised");
-        if (capacity() < n)
-        {
-            reserve(n);
-            if (capacity() < n)
-                return;
-        }
+        if (!reserve(n))
+            return false;
         m_Size = n;
+        return true;
     }
     /// Size n; grows to exactly n when short, each new element a copy of `value`. Shrinking destroys
-    /// the elements from n on and keeps the block.
-    void resize_initialized(size_t n, const T& value = T())
+    /// the elements from n on and keeps the block. False (array unchanged) when it could not grow.
+    bool resize_initialized(size_t n, const T& value = T())
     {
         if (n <= m_Size)
         {
             DestroyFrom(n);
-            return;
+            return true;
         }
         const T copy(value);  // the value may live in this array's block, which reserve() moves
-        if (capacity() < n)
-        {
-            reserve(n);
-            if (capacity() < n)
-                return;
-        }
+        if (!reserve(n))
+            return false;
         for (; m_Size < n; ++m_Size)
             ::new (static_cast<void*>(m_Data + m_Size)) T(copy);
+        return true;
     }
     /// Views `count` elements at `pointer`; owned memory is freed first. The caller keeps them alive.
     /// Trivially copyable elements only: the array neither constructs nor destroys what it views.

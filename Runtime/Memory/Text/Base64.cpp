@@ -106,8 +106,10 @@ size_t DecodeBase64(const char* text, size_t length, uint8_t* bytes, size_t capa
             bytes[written++] = static_cast<uint8_t>((digits[2] << 6) | digits[3]);
             continue;
         }
+        // Fewer than two digits: the group was cut by '=' (or the text ended), which ends the
+        // decoding like any other cut group; nothing after a '=' is data.
         if (digitCount < 2)
-            continue;
+            return written;
         // A short group, or a full one that no longer fits, ends the decoding with what fits.
         bytes[written++] = static_cast<uint8_t>((digits[0] << 2) | (digits[1] >> 4));
         if (digitCount >= 3 && room >= 2)

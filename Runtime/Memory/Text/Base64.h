@@ -12,7 +12,8 @@
 /// the empty text.
 void EncodeBase64(const uint8_t* data, size_t length, core::string& out, size_t lineLength, const char* separator);
 /// Decodes at most `capacity` bytes and returns how many were written; decoding ends at the
-/// first group cut short by '=' or by the end of the text.
+/// first group cut short by '=' or by the end of the text, whatever number of digits (0 to 3)
+/// the group holds, so nothing after a '=' is decoded.
 size_t DecodeBase64(const char* text, size_t length, uint8_t* bytes, size_t capacity);
 /// DecodeBase64 over the whole string.
 size_t DecodeBase64(const core::string& text, uint8_t* bytes, size_t capacity);

@@ -76,15 +76,15 @@ void ExpandPositionalPlaceholders(const char* templateText, PositionalArguments&
             }
             else
             {
-                // An argument the caller did not give stays visible in the message.
-                const char* contentStart = p + 1;
-                const char* contentEnd = contentStart;
+                // An argument the caller did not give stays visible in the message, exactly as
+                // written: an unclosed one gains no brace it did not have.
+                const char* contentEnd = p + 1;
                 while (*contentEnd != '\0' && *contentEnd != '}')
                     ++contentEnd;
-                writer.Put('{');
-                writer.Put(contentStart, static_cast<size_t>(contentEnd - contentStart));
-                writer.Put('}');
-                p = *contentEnd == '}' ? contentEnd + 1 : nullptr;
+                const bool closed = *contentEnd == '}';
+                const char* textEnd = closed ? contentEnd + 1 : contentEnd;
+                writer.Put(p, static_cast<size_t>(textEnd - p));
+                p = closed ? textEnd : nullptr;
             }
         }
         else if (p[0] == '{')

@@ -22,6 +22,7 @@ struct PositionalArguments
 
 /// Expands the template into output (when not null; it must hold m_ExpandedLength bytes) and
 /// stores the expanded length in the record. '{{' and '}}' write one brace; '{d}' with d below
-/// the count writes argument d; '{d...}' with d not below the count is written as it stands;
+/// the count writes argument d; '{d...}' with d not below the count is written as it stands
+/// (closed or not);
 /// any other '{...}' vanishes.
 void ExpandPositionalPlaceholders(const char* templateText, PositionalArguments& arguments, char* output);

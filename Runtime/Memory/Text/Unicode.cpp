@@ -69,26 +69,57 @@ inline UTF32 UnicodeDecodeUTF8(const UTF8* source, size_t trailingCount)
     return value - kUnicodeDecodingOffsets[trailingCount];
 }
 
+// True when a lead byte can begin a sequence at all: ASCII, or 0xC2 to 0xF4.
+inline bool UnicodeIsLegalLeadByte(UTF8 lead)
+{
+    return lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
+}
+
+// True when the `count` bytes after a legal lead byte are continuation bytes that a legal
+// sequence may carry (the second byte's narrower range after E0, ED, F0 and F4 included).
+inline bool UnicodeAreLegalContinuations(const UTF8* bytes, size_t count)
+{
+    const UTF8 lead = bytes[0];
+    for (size_t i = 1; i <= count; ++i)
+    {
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+        {
+            return false;
+        }
+    }
+    if (count >= 1)
+    {
+        // The second byte excludes overlong three- and four-byte forms, surrogates and values
+        // above U+10FFFF.
+        const UTF8 second = bytes[1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90)
+            || (lead == 0xF4 && second >= 0x90))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Decodes the sequence at `source`: kConversionOK with its code point and byte count, or the
-// reason it cannot be decoded. Only a well-formed beginning of a sequence that the end of the input
-// cuts off counts as exhausted; a lead byte that can never start a sequence, or a wrong
-// continuation byte before the end, is illegal however short the input is.
+// reason it cannot be decoded (cut off by the end of the input, or illegal). Only a tail that
+// could still begin a legal sequence counts as cut off; a lead byte that never starts one, or a
+// wrong continuation byte, is illegal wherever it stands.
 inline ConversionResult UnicodeReadUTF8(const UTF8* source, const UTF8* sourceEnd, UTF32* value, size_t* byteCount)
 {
-    const size_t length = UnicodeTrailingByteCount(*source) + 1u;
+    const size_t trailingCount = UnicodeTrailingByteCount(*source);
     const size_t available = static_cast<size_t>(sourceEnd - source);
-    if (length > available)
+    if (trailingCount >= available)
     {
-        // The legality test checks the lead and each byte it is given, not the announced length,
-        // so on the bytes that are there it tells a cut-off sequence from a broken one.
-        return IsLegalUTF8Sequence(source, available) ? kSourceExhausted : kSourceIllegal;
+        const bool legalStart = UnicodeIsLegalLeadByte(*source) && UnicodeAreLegalContinuations(source, available - 1);
+        return legalStart ? kSourceExhausted : kSourceIllegal;
     }
-    if (!IsLegalUTF8Sequence(source, length))
+    if (!IsLegalUTF8Sequence(source, trailingCount + 1))
     {
         return kSourceIllegal;
     }
-    *value = UnicodeDecodeUTF8(source, length - 1u);
-    *byteCount = length;
+    *value = UnicodeDecodeUTF8(source, trailingCount);
+    *byteCount = trailingCount + 1;
     return kConversionOK;
 }
 
@@ -258,29 +289,12 @@ bool IsLegalUTF8Sequence(const UTF8* bytes, size_t length)
         return false;
     }
     const UTF8 lead = bytes[0];
-    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4))
+    // One sequence is exactly as long as its lead byte announces.
+    if (!UnicodeIsLegalLeadByte(lead) || static_cast<size_t>(UnicodeTrailingByteCount(lead)) + 1 != length)
     {
         return false;
     }
-    for (size_t i = 1; i < length; ++i)
-    {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
-        {
-            return false;
-        }
-    }
-    if (length >= 2)
-    {
-        // The second byte excludes overlong three- and four-byte forms, surrogates and values
-        // above U+10FFFF.
-        const UTF8 second = bytes[1];
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90)
-            || (lead == 0xF4 && second >= 0x90))
-        {
-            return false;
-        }
-    }
-    return true;
+    return UnicodeAreLegalContinuations(bytes, length - 1);
 }
 
 bool IsValidUTF8(const UTF8* bytes, size_t length)
@@ -368,7 +382,13 @@ bool UTF8ToUTF16(const char* text, size_t byteCount, UTF16* units, size_t& unitC
 
 bool UTF8ToUTF16Array(const char* text, size_t byteCount, dynamic_array<UTF16>& array)
 {
-    array.resize_uninitialized(byteCount);
+    // One unit per byte at most; without that room (out of memory, reported by the manager) the
+    // conversion would write past the array.
+    if (!array.resize_uninitialized(byteCount))
+    {
+        array.clear();
+        return false;
+    }
     size_t unitCount = 0;
     const bool legal = UTF8ToUTF16(text, byteCount, array.data(), unitCount);
     array.resize_uninitialized(unitCount);

@@ -54,7 +54,8 @@ ConversionResult ConvertUTF8ToUTF32(const UTF8** sourceStart, const UTF8* source
 /// Code points to UTF-8; a value at or above 0x200000 is written as U+FFFD.
 ConversionResult ConvertUTF32ToUTF8(const UTF32** sourceStart, const UTF32* sourceEnd, UTF8** targetStart, UTF8* targetEnd);
 
-/// True when the `length` bytes (1 to 4) form one well-formed UTF-8 sequence.
+/// True when the `length` bytes (1 to 4) form one well-formed UTF-8 sequence of exactly the
+/// length its lead byte announces.
 bool IsLegalUTF8Sequence(const UTF8* bytes, size_t length);
 /// True when the bytes split into complete, not overlong sequences (surrogate values and values
 /// above U+10FFFF are not rejected).

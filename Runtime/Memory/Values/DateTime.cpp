@@ -18,17 +18,20 @@ constexpr int32_t kDateTimeDaysBeforeMonth[2][12] = {
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
 };
 
-// Floor division and its remainder: for the non-negative values of years 1 to 9999 they are the
-// plain operators, and they keep values before year 1 consistent in both directions.
+// Floor division and its remainder (divisor positive): for the non-negative values of years 1 to
+// 9999 they are the plain operators, and they keep values before year 1 consistent in both
+// directions.
 int64_t DateTimeFloorDiv(int64_t value, int64_t divisor)
 {
     const int64_t quotient = value / divisor;
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
+// From the truncated remainder, so that no product can leave the 64-bit range near its ends.
 int64_t DateTimeFloorMod(int64_t value, int64_t divisor)
 {
-    return value - DateTimeFloorDiv(value, divisor) * divisor;
+    const int64_t remainder = value % divisor;
+    return remainder < 0 ? remainder + divisor : remainder;
 }
 
 bool IsDateTimeLeapYear(int64_t year)

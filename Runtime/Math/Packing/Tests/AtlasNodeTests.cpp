@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Packing/AtlasNode.h"
 #include "Runtime/Math/Packing/PackAtlasRects.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 
 namespace
 {
@@ -15,6 +19,15 @@ namespace
         AtlasNode node;
         AtlasRoot(float width, float height) { node.InitRoot(width, height); }
     };
+
+    // True when the interiors of rectangles i and j meet.
+    bool AtlasRectsOverlap(const Vector2f* sizes, const dynamic_array<Vector2f>& positions, int32_t i, int32_t j)
+    {
+        return positions[i].x < positions[j].x + sizes[j].x && positions[j].x < positions[i].x + sizes[i].x &&
+            positions[i].y < positions[j].y + sizes[j].y && positions[j].y < positions[i].y + sizes[i].y;
+    }
+
+    using PackAtlasRectsAllocation = RecordingLabelTest;
 }
 
 TEST(AtlasNode, ExactFitTakesTheRootItself)
@@ -209,6 +222,106 @@ TEST(PackAtlasRects, LaterSizesFillGapsInEarlierAtlases)
     EXPECT_EQ(positions[2], Vector2f(0, 32));
 }
 
+TEST(PackAtlasRects, FractionalSizesNeverOverlapAndStayInsideTheAtlas)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t width, height, padding;
+        std::vector<Vector2f> sizes;
+    };
+    const Row rows[] = {
+        { "half-unit heights beside a full-width rectangle", 10, 10, 0,
+          { Vector2f(5, 0.5f), Vector2f(5, 1), Vector2f(10, 9.5f) } },
+        { "half-unit widths beside a full-height rectangle", 10, 10, 0,
+          { Vector2f(0.5f, 5), Vector2f(1, 5), Vector2f(9.5f, 10) } },
+        { "fractions with padding", 16, 16, 1, { Vector2f(7.4f, 3.5f), Vector2f(7.6f, 3.5f), Vector2f(16, 11.5f) } },
+        // Near 2^28 a child's extent rounded back to its parent's and the split repeated forever.
+        { "sides near 2^28 where a child rounds back to its parent", 150961519, 268369905, 0,
+          { Vector2f(997120064, 261718752), Vector2f(262745120, 262747024), Vector2f(59.3718147f, 0) } },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<Vector2f> sizes = row.sizes;
+        const int32_t count = static_cast<int32_t>(sizes.size());
+        dynamic_array<Vector2f> positions;
+        dynamic_array<int32_t> indices;
+        int32_t atlasCount = 0;
+        ASSERT_TRUE(PackAtlasRects(sizes.data(), count, row.width, row.height, positions, indices, atlasCount, row.padding));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(i);
+            ASSERT_GE(indices[i], 0);
+            EXPECT_GE(positions[i].x, 0.0f);
+            EXPECT_GE(positions[i].y, 0.0f);
+            EXPECT_LE(positions[i].x + sizes[i].x, static_cast<float>(row.width));
+            EXPECT_LE(positions[i].y + sizes[i].y, static_cast<float>(row.height));
+            for (int32_t j = 0; j < i; ++j)
+            {
+                if (indices[i] != indices[j])
+                    continue;
+                EXPECT_FALSE(AtlasRectsOverlap(sizes.data(), positions, i, j)) << "with rectangle " << j;
+            }
+        }
+    }
+}
+
+TEST(PackAtlasRects, SplitsAtHugeSizesKeepThePaddingAndThePackingEnds)
+{
+    // At these sizes a split position rounded to the nearest float lost the padding, child 0
+    // refused the rectangle, and every fresh atlas refused it the same way.
+    struct Row
+    {
+        const char* name;
+        int32_t width, height, padding;
+        Vector2f size;
+    };
+    const Row rows[] = {
+        { "padding of 2^24 in a tall atlas", 1, 50331648, 16777216, Vector2f(1, 1) },
+        { "a 2^25 square in a 2^25 x 2^27 atlas, padding 2", 33554432, 134217728, 2, Vector2f(33554432, 33554432) },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Vector2f sizes[] = { row.size };
+        dynamic_array<Vector2f> positions;
+        dynamic_array<int32_t> indices;
+        int32_t atlasCount = 0;
+        ASSERT_TRUE(PackAtlasRects(sizes, 1, row.width, row.height, positions, indices, atlasCount, row.padding));
+        EXPECT_EQ(atlasCount, 1);
+        EXPECT_EQ(indices[0], 0);
+        EXPECT_EQ(positions[0], Vector2f(0, 0));
+    }
+}
+
+TEST_F(PackAtlasRectsAllocation, OutputArraysThatCannotGrowFailThePackingWithAReport)
+{
+    struct Row
+    {
+        const char* name;
+        bool positionsFail;
+    };
+    const Row rows[] = { { "positions", true }, { "atlas indices", false } };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Vector2f sizes[] = { Vector2f(8, 8), Vector2f(8, 8) };
+        dynamic_array<Vector2f> positions(row.positionsFail ? m_Label : kMemDefault);
+        dynamic_array<int32_t> indices(row.positionsFail ? kMemDefault : m_Label);
+        int32_t atlasCount = 7;
+        m_Allocator.m_FailRequests = true;
+        testing::internal::CaptureStdout();
+        LogCapture capture;
+        const bool packed = PackAtlasRects(sizes, 2, 64, 64, positions, indices, atlasCount, 0);
+        testing::internal::GetCapturedStdout();
+        m_Allocator.m_FailRequests = false;
+        EXPECT_FALSE(packed);
+        EXPECT_EQ(atlasCount, 0);
+        EXPECT_FALSE(capture.Empty());
+    }
+}
+
 TEST(PackAtlasRects, RaisedCancelFlagStopsThePacking)
 {
     Vector2f sizes[] = { Vector2f(8, 8), Vector2f(8, 8) };
@@ -225,9 +338,9 @@ TEST(PackAtlasRects, RaisedCancelFlagStopsThePacking)
 }
 
 // Random sets: every rectangle lies inside its atlas, and rectangles of one atlas never overlap, not
-// even when each is widened by its padding towards +x and +y. The fit test lets a rectangle overhang
-// its leaf by up to half a texel (scaled, fractional sizes make fractional leaves), so that much is
-// allowed on both counts.
+// even when each is widened by its padding towards +x and +y. The fit test lets the padding fall
+// short by up to half a texel (scaled, fractional sizes make fractional leaves), never the
+// rectangle itself.
 TEST(PackAtlasRects, RandomRectanglesStayInsideAndApart)
 {
     std::mt19937 random(12345);
@@ -247,7 +360,7 @@ TEST(PackAtlasRects, RandomRectanglesStayInsideAndApart)
         ASSERT_TRUE(PackAtlasRects(sizes.data(), count, atlasSide, atlasSide, positions, indices, atlasCount, padding));
         ASSERT_GE(atlasCount, 1);
 
-        const float gap = static_cast<float>(padding) - 0.5f;
+        const float gap = std::max(0.0f, static_cast<float>(padding) - 0.5f);
         const float limit = static_cast<float>(atlasSide);
         for (int32_t i = 0; i < count; ++i)
         {
@@ -255,8 +368,8 @@ TEST(PackAtlasRects, RandomRectanglesStayInsideAndApart)
             ASSERT_LT(indices[i], atlasCount);
             EXPECT_GE(positions[i].x, 0.0f);
             EXPECT_GE(positions[i].y, 0.0f);
-            EXPECT_LE(positions[i].x + sizes[i].x, limit + 0.5f);
-            EXPECT_LE(positions[i].y + sizes[i].y, limit + 0.5f);
+            EXPECT_LE(positions[i].x + sizes[i].x, limit);
+            EXPECT_LE(positions[i].y + sizes[i].y, limit);
             for (int32_t j = 0; j < i; ++j)
             {
                 if (indices[i] != indices[j])

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Polygons/OutlineBuilder.h"
 #include "Runtime/Math/Polygons/Tests/OutlineTestImages.h"
 
@@ -378,6 +380,39 @@ TEST(OutlineBuilderBuild, MissingPixelsAndUnusableSizesGiveNoOutlines)
         builder.Build(row.withPixels ? image.Data() : nullptr, row.width, row.height, 0, true, -1.0f, 1.0f, 3, 1);
         EXPECT_EQ(builder.GetOutlineCount(), 0u);
         EXPECT_EQ(builder.GetTraceGrid().FindFirstSet(), -1);
+    }
+}
+
+TEST(OutlineBuilderBuild, NonFiniteOffsetsAreRefusedBeforeTracing)
+{
+    // An L of three single pixels on the left above a full row: with a non-finite offset every
+    // coordinate became non-finite and the subdivision found no farthest vertex.
+    struct Row
+    {
+        const char* name;
+        float offset;
+        int32_t reductionMode;
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const Row rows[] = {
+        {"NaN, subdivision", kNaN, 0},
+        {"NaN, vertex removal", kNaN, 1},
+        {"infinity, subdivision", kInfinity, 0},
+        {"minus infinity, subdivision", -kInfinity, 2},
+    };
+    const OutlineTestImage image = MakeOutlineTestImage({"#...", "#...", "#...", "####"});
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        OutlineBuilder builder;
+        const OutlineTestImage square = MakeOutlineTestImage({"##", "##"});
+        builder.Build(square.Data(), square.width, square.height, 0, true, 0.0f, 1.0f, 0, 1);
+        ASSERT_EQ(builder.GetOutlineCount(), 1u);
+        LogCapture capture;
+        builder.Build(image.Data(), image.width, image.height, 0, true, 0.0f, row.offset, 0, row.reductionMode);
+        EXPECT_EQ(builder.GetOutlineCount(), 0u);
+        EXPECT_TRUE(capture.Contains("offset"));
     }
 }
 

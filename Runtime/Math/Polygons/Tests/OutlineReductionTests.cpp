@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -120,6 +121,30 @@ TEST(OutlineReduction, SplitSearchWalksTheSpanAndTakesTheLastOfEqualDistances)
     EXPECT_EQ(FindSplitVertex(span, line.m_Vertices, 0, 3), 2);
     EXPECT_EQ(FindSplitVertex(span, line.m_Vertices, 2, 2), -1);
     EXPECT_EQ(span.length, 0);
+}
+
+TEST(OutlineReduction, WithoutAFarthestVertexTheSubdivisionEndsAndKeepsTheSource)
+{
+    // Distances from non-finite coordinates are NaN and never beat the start value, so no vertex
+    // is the farthest one.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        float value;
+    } rows[] = {{"NaN", kNaN}, {"infinity", kInfinity}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Outline outline = OutlineReductionTestsMake({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}, {0, 3}});
+        for (OutlineVertex& vertex : outline.m_SourceVertices)
+            vertex.x = vertex.y = row.value;
+        outline.m_Vertices = outline.m_SourceVertices;
+        EXPECT_EQ(outline.FarthestVertexFrom(0), -1);
+        outline.Reduce(0, 0.5f);
+        EXPECT_EQ(outline.GetVertexCount(), 6);
+    }
 }
 
 TEST(OutlineReduction, FourVerticesAreOnlyRestoredButAnOuterOutlineIsStillClipped)

@@ -244,6 +244,45 @@ TEST_F(LzmaDecompressorTest, AHeaderClaimingAHugeDictionaryNeitherCrashesNorBrea
     }
 }
 
+TEST_F(LzmaDecompressorTest, AStreamOfAKnownSizeTakesNoMoreWindowThanItsSize)
+{
+    for (const LzmaFixture& fixture : m_Fixtures)
+    {
+        SCOPED_TRACE(fixture.name);
+        // The header asks for a 4 GiB - 1 window; a stream that will never produce more than the
+        // original's size cannot reach back further than that.
+        std::vector<uint8_t> hostile = fixture.compressed;
+        for (size_t i = 1; i < kHeaderSize; ++i)
+            hostile[i] = 0xFF;
+        struct Row
+        {
+            const char* name;
+            size_t total;
+        };
+        const Row rows[] = {{"the whole original", fixture.original.size()}, {"its first 100 bytes", 100}};
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            std::vector<uint8_t> output(fixture.original.size() + 100);
+            void* state = nullptr;
+            ASSERT_TRUE(m_Decompressor->StartStreamingOfSize(state, row.total));
+            const size_t allocatedBefore = GetMemoryManager().GetTotalAllocatedMemory();
+            uint64_t sourceSize = hostile.size();
+            uint64_t destinationSize = output.size();
+            const bool decoded =
+                m_Decompressor->DecompressStream(state, hostile.data(), sourceSize, output.data(), destinationSize, true);
+            const size_t allocatedDuring = GetMemoryManager().GetTotalAllocatedMemory();
+            m_Decompressor->EndStreaming(state);
+            ASSERT_TRUE(decoded);
+            ASSERT_EQ(destinationSize, row.total);
+            EXPECT_TRUE(std::equal(output.begin(), output.begin() + static_cast<ptrdiff_t>(row.total),
+                fixture.original.begin()));
+            // The window plus the decoder's probability tables and some slack for other threads.
+            EXPECT_LT(allocatedDuring, allocatedBefore + row.total + (size_t(4) << 20));
+        }
+    }
+}
+
 TEST_F(LzmaDecompressorTest, StreamsCutAnywhereAfterTheHeaderDecodeLikeOneCall)
 {
     std::mt19937 generator(1161);

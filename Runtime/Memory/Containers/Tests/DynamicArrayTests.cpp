@@ -321,6 +321,38 @@ TEST_F(DynamicArrayStorage, AFailedGrowthLeavesTheArrayAsItWas)
     EXPECT_NE(report.find("Could not allocate memory"), std::string::npos);
 }
 
+TEST_F(DynamicArrayStorage, EveryGrowingOperationTellsWhetherItGrew)
+{
+    // Callers index what they just added; a refused growth must be visible to them.
+    struct Row
+    {
+        const char* name;
+        bool (*grow)(dynamic_array<int32_t>&);
+    };
+    const Row rows[] = {
+        {"push_back of a copy", [](dynamic_array<int32_t>& a) { const int32_t v = 2; return a.push_back(v); }},
+        {"push_back of a temporary", [](dynamic_array<int32_t>& a) { return a.push_back(2); }},
+        {"reserve", [](dynamic_array<int32_t>& a) { return a.reserve(8); }},
+        {"resize_uninitialized", [](dynamic_array<int32_t>& a) { return a.resize_uninitialized(8); }},
+        {"resize_initialized", [](dynamic_array<int32_t>& a) { return a.resize_initialized(8, 3); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        dynamic_array<int32_t> array(m_Label);
+        ASSERT_TRUE(array.push_back(1));
+        m_Allocator.m_FailRequests = true;
+        testing::internal::CaptureStdout();
+        const bool grewWhileFailing = row.grow(array);
+        testing::internal::GetCapturedStdout();
+        m_Allocator.m_FailRequests = false;
+        EXPECT_FALSE(grewWhileFailing);
+        EXPECT_EQ(array.size(), 1u);
+        EXPECT_TRUE(row.grow(array));
+        EXPECT_GE(array.capacity(), 2u);
+    }
+}
+
 TEST(DynamicArray, PushingAnElementOfTheArrayItselfSurvivesGrowth)
 {
     dynamic_array<int64_t> array;

@@ -58,7 +58,9 @@ TEST(PositionalPlaceholders, TemplatesExpandByTheBraceRules)
         {"", {"x"}, ""},
         {"no placeholders", {}, "no placeholders"},
         {"{0", {"x"}, "x"},                         // the template ends inside the placeholder
-        {"ab{0", {}, "ab{0}"},                      // a missing argument still gets its brace
+        {"ab{0", {}, "ab{0"},                       // an unclosed placeholder is plain text
+        {"x {5", {"a"}, "x {5"},
+        {"x {5:pad", {"a"}, "x {5:pad"},
         {"ab{name", {}, "ab"},
         {"ab{", {}, "ab"},
         {"{12}", {"a", "b"}, "b"},                  // one digit only selects the argument

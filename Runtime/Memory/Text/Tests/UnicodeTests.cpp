@@ -72,6 +72,12 @@ const std::vector<UTF8DecodeCase>& UTF8DecodeCases()
         {"lead byte F5 as the last byte", {0xF5}, kSourceIllegal, 0, {}, {}},
         {"lead byte FF as the last byte", {0x61, 0xFF}, kSourceIllegal, 1, {0x61}, {0x61}},
         {"five-byte lead cut off", {0xF8, 0x88}, kSourceIllegal, 0, {}, {}},
+        // Near the end, only a tail that could still begin a legal sequence counts as cut off.
+        {"lead byte FF before the last bytes", {0x61, 0x62, 0x63, 0xFF, 0x77, 0x78, 0x79, 0x7A}, kSourceIllegal, 3,
+            {0x61, 0x62, 0x63}, {0x61, 0x62, 0x63}},
+        {"lead byte E0 followed by ASCII at the end", {0x61, 0x62, 0xE0, 0x78}, kSourceIllegal, 2, {0x61, 0x62},
+            {0x61, 0x62}},
+        {"four-byte start above U+10FFFF at the end", {0xF4, 0x90, 0x80}, kSourceIllegal, 0, {}, {}},
     };
     return cases;
 }
@@ -238,6 +244,13 @@ TEST(UnicodeConversion, LegalSequenceTestFollowsTheWellFormedRanges)
         {{0xF5, 0x80, 0x80, 0x80}, false},
         {{0xF8, 0x88, 0x80, 0x80, 0x80}, false},
         {{}, false},
+        // The length must be the one the lead byte announces.
+        {{0x41, 0x80}, false},
+        {{0x41, 0x42}, false},
+        {{0xC3}, false},
+        {{0xE2, 0x82}, false},
+        {{0xC3, 0xA9, 0x80}, false},
+        {{0xF0, 0x9F, 0x98}, false},
     };
     for (const auto& row : cases)
     {
@@ -292,6 +305,8 @@ TEST(UnicodeConversion, WrappersTurnIllegalTextIntoFalseWithCountZero)
         {"truncated last sequence", "ab\xE2", true, {0x61, 0x62}},
         {"last byte a lead that starts nothing", "ab\xFF", false, {}},
         {"last sequence cut off after a wrong continuation byte", "ab\xE2\x41", false, {}},
+        {"illegal lead byte before the last characters", "abc\xFFwxyz", false, {}},
+        {"three-byte lead followed by one ASCII letter", "ab\xE0x", false, {}},
     };
     for (const auto& row : cases)
     {

@@ -96,6 +96,30 @@ TEST(DateTime, FieldsAndTicksConvertBothWays)
     }
 }
 
+TEST(DateTime, FieldsOfTheExtremeTickCountsAreComputedWithoutOverflow)
+{
+    // Wrapped Unix times reach any tick count; the floor division and its remainder must not
+    // overflow at either end of the 64-bit range.
+    const struct
+    {
+        const char* name;
+        DateTime value;
+        DateTimeFields fields;
+    } kRows[] = {
+        {"lowest tick count", DateTime::FromTicks(INT64_MIN), MakeDateTimeFields(-29227, 4, 19, 21, 11, 54, 5224192)},
+        {"one above the lowest", DateTime::FromTicks(INT64_MIN + 1),
+            MakeDateTimeFields(-29227, 4, 19, 21, 11, 54, 5224193)},
+        {"a Unix time that wraps to the lowest", DateTime::FromUnixSeconds(72057531902331136),
+            MakeDateTimeFields(-29227, 4, 19, 21, 11, 54, 5224192)},
+        {"highest tick count", DateTime::FromTicks(INT64_MAX), MakeDateTimeFields(29228, 9, 14, 2, 48, 5, 4775807)},
+    };
+    for (const auto& row : kRows)
+    {
+        SCOPED_TRACE(row.name);
+        ExpectDateTimeFields(row.value.GetFields(), row.fields);
+    }
+}
+
 TEST(DateTime, EveryDayFromYear1ToYear9999RoundTrips)
 {
     DateTimeFields expected = MakeDateTimeFields(1, 1, 1, 13, 14, 15, 1617);

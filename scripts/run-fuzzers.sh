@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build folder for a set time each, one after another, starting
+# from its seed corpus (Fuzz/Corpus/<Target>/) and a working corpus kept in the build folder, so a
+# later run goes on from what an earlier one found. Fails at the first crash, hang, leak, sanitizer
+# report or broken promise; the input that caused it is left in <build>/FuzzArtifacts/.
+#
+# Usage: run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]   (no TARGET: every target)
+# Prints one line per target with the inputs tried.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=$1
+seconds=$2
+shift 2
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in Fuzz/*Fuzzer.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
+
+# Sanitizer reports name source lines when a symbolizer is at hand.
+for symbolizer in llvm-symbolizer /usr/lib/llvm-19/bin/llvm-symbolizer /usr/lib/llvm-14/bin/llvm-symbolizer; do
+  if command -v "$symbolizer" >/dev/null 2>&1; then
+    export ASAN_SYMBOLIZER_PATH
+    ASAN_SYMBOLIZER_PATH=$(command -v "$symbolizer")
+    break
+  fi
+done
+
+artifacts="$build/FuzzArtifacts"
+mkdir -p "$artifacts"
+summary=()
+for target in "${targets[@]}"; do
+  program="$build/Fuzz/$target"
+  if [ ! -x "$program" ]; then
+    echo "run-fuzzers: $program is not built" >&2
+    exit 1
+  fi
+  corpus="$build/FuzzCorpus/$target"
+  mkdir -p "$corpus"
+  seeds=()
+  if [ -d "Fuzz/Corpus/$target" ]; then
+    seeds=("Fuzz/Corpus/$target")
+  fi
+  log="$artifacts/$target.log"
+  # stdout carries the engine's log lines (malformed input is reported as it would be in the
+  # player); closing it keeps the run fast, the fuzzer and sanitizer reports go to stderr. Each
+  # input has 10 s before it counts as a hang, and the process 2 GiB.
+  if ! ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
+      "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$log"; then
+    tail -n 60 "$log" >&2
+    echo "run-fuzzers: $target failed; its input and log are in $artifacts" >&2
+    exit 1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  summary+=("$target: ${runs:-?} inputs in ${seconds} s")
+done
+printf '%s\n' "${summary[@]}"
