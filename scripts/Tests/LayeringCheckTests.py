@@ -9,9 +9,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.dirname(os.path.dirname(HERE))
 
-spec = importlib.util.spec_from_file_location("check_layering", os.path.join(TREE, "scripts", "check-layering.py"))
-check_layering = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layering)
+loader_spec = importlib.util.spec_from_file_location("check_layering", os.path.join(TREE, "scripts", "check-layering.py"))
+check_layering = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(check_layering)
 
 
 class LayeringCheckTests(unittest.TestCase):
