@@ -45,7 +45,9 @@ std::vector<uint8_t> CompressionFuzzStream(const Decompressor& decompressor, voi
         std::vector<uint8_t> out(room);
         uint64_t sourceSize = offered;
         uint64_t destinationSize = room;
-        const bool finish = read + offered == payload.size();
+        // Never a finishing call: finishing promises that the stream ends within the destination,
+        // while the one-shot decode it is compared with fills its buffer and stops there.
+        const bool finish = false;
         if (!decompressor.DecompressStream(state, piece.data(), sourceSize, out.data(), destinationSize, finish))
             break;
         QUELT_FUZZ_CHECK(sourceSize <= offered && destinationSize <= room, "a stream call reports more than it was offered");

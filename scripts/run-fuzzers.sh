@@ -5,7 +5,10 @@
 # report or broken promise; the input that caused it is left in <build>/FuzzArtifacts/.
 #
 # Usage: run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]   (no TARGET: every target)
-# Prints one line per target with the inputs tried.
+# Prints one line per target with the inputs tried. FUZZ_SEED fixes the fuzzer's random seed: a
+# run is then a repeatable sequence of inputs, and a shorter run tries a prefix of a longer one
+# (CI uses it, so that its brief runs cannot fail on an input nobody can reproduce). FUZZ_RUNS
+# bounds each target by a number of inputs instead of by time, which repeats on any machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,13 +51,13 @@ for target in "${targets[@]}"; do
   # player); closing it keeps the run fast, the fuzzer and sanitizer reports go to stderr. Each
   # input has 10 s before it counts as a hang, and the process 2 GiB.
   if ! ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
-      "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+      "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$log"; then
     tail -n 60 "$log" >&2
     echo "run-fuzzers: $target failed; its input and log are in $artifacts" >&2
     exit 1
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  summary+=("$target: ${runs:-?} inputs in ${seconds} s")
+  summary+=("$target: ${runs:-?} inputs")
 done
 printf '%s\n' "${summary[@]}"
