@@ -29,7 +29,7 @@
 #include "Runtime/Core/Threads/Mutex.h" // held by value: guards block addition
 #include "Runtime/Memory/BaseAllocator.h"
 
-class BucketAllocator : public BaseAllocator
+class BucketAllocator final : public BaseAllocator
 {
 public:
     /// Takes the first of at most `maxBlocks` blocks of `blockSize` bytes at once; when it can't,

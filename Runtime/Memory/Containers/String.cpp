@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Memory/Allocation.h"
 
@@ -19,6 +20,8 @@ namespace
 constexpr size_t kStringBlockAlignment = 16;
 // Longer texts are refused before their byte counts can wrap.
 constexpr size_t kStringMaxLength = size_t(1) << 62;
+// From this many bytes to search on, find(text) uses the C library's memmem.
+constexpr size_t kStringSearchLongText = 256;
 
 template<typename T>
 T* StringAllocateBlock(size_t capacity, MemLabelIdentifier label)
@@ -42,10 +45,7 @@ size_t StringCLength(const T* text)
 {
     if (text == nullptr)
         return 0;
-    size_t length = 0;
-    while (text[length] != T())
-        ++length;
-    return length;
+    return std::char_traits<T>::length(text);
 }
 
 // The engine string is a byte string: single bytes are found with the C library's vectorised
@@ -540,6 +540,13 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
     if (count == 0)
         return pos;
     const T* haystack = c_str();
+    // Long texts go to the C library's search, whose set-up pays off there; short ones scan for
+    // the first byte and compare at each hit.
+    if (length - pos >= kStringSearchLongText && count > 1)
+    {
+        const void* hit = memmem(haystack + pos, (length - pos) * sizeof(T), text, count * sizeof(T));
+        return hit != nullptr ? size_t(static_cast<const T*>(hit) - haystack) : npos;
+    }
     const T* cursor = haystack + pos;
     const T* const lastStart = haystack + (length - count);
     while (cursor <= lastStart)
@@ -547,17 +554,12 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
         cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
         if (cursor == nullptr)
             return npos;
-        if (std::memcmp(cursor + 1, text + 1, (count - 1) * sizeof(T)) == 0)
+        // The last byte first: a cheap test that turns most false hits away before the compare.
+        if (cursor[count - 1] == text[count - 1] && std::memcmp(cursor + 1, text + 1, (count - 1) * sizeof(T)) == 0)
             return size_t(cursor - haystack);
         ++cursor;
     }
     return npos;
-}
-
-template<typename T, typename Storage>
-size_t basic_string<T, Storage>::find(const T* text, size_t pos) const
-{
-    return find(text, pos, StringCLength(text));
 }
 
 template<typename T, typename Storage>

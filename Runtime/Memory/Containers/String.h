@@ -224,7 +224,11 @@ public:
     /// First occurrence of `count` bytes at `text` starting at or after `pos`; npos when none or when
     /// `pos` + `count` exceeds the length. An empty needle is found at `pos` when `pos` <= length.
     size_t find(const T* text, size_t pos, size_t count) const;
-    size_t find(const T* text, size_t pos = 0) const;
+    size_t find(const T* text, size_t pos = 0) const
+    {
+        // Inline, so that the length of a literal needle is known when this is compiled.
+        return find(text, pos, text != nullptr ? std::char_traits<T>::length(text) : 0);
+    }
     size_t find(const basic_string& other, size_t pos = 0) const { return find(other.c_str(), pos, other.size()); }
     size_t find(T ch, size_t pos = 0) const;
     /// Last occurrence starting at or before `pos`; npos when none.
