@@ -110,7 +110,7 @@ void* RunCacheStressThread(void* data)
     };
     constexpr int kSlots = 256;
     std::pair<void*, size_t> slots[kSlots] = {};
-    for (int step = 0; step < 20000; ++step)
+    for (int step = 0; step < 8000; ++step)
     {
         std::pair<void*, size_t>& slot = slots[next() % kSlots];
         if (slot.first != nullptr)

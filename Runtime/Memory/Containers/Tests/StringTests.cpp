@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -662,6 +663,22 @@ TEST(String, CharacterAndReverseSearches)
     }
 }
 
+namespace
+{
+// Where a search case is, printed only when it fails.
+struct StringSearchPlace
+{
+    size_t length;
+    int trial;
+    size_t pos;
+};
+
+std::ostream& operator<<(std::ostream& stream, const StringSearchPlace& place)
+{
+    return stream << "length " << place.length << " trial " << place.trial << " pos " << place.pos;
+}
+} // namespace
+
 TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
 {
     // Texts over a small alphabet (so that partial matches are common) that includes a NUL and
@@ -692,17 +709,18 @@ TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
             const char set[] = {alphabet[next() % 2], static_cast<char>(alphabet[3 + next() % 2]), '\0'};
             for (size_t pos = 0; pos <= length + 1; ++pos)
             {
-                SCOPED_TRACE(testing::Message() << "length " << length << " trial " << trial << " pos " << pos);
-                EXPECT_EQ(text.find(needle.data(), pos, needle.size()), view.find(needle, pos));
-                EXPECT_EQ(text.rfind(needle.data(), pos, needle.size()), view.rfind(needle, pos));
-                EXPECT_EQ(text.find(ch, pos), view.find(ch, pos));
-                EXPECT_EQ(text.rfind(ch, pos), view.rfind(ch, pos));
-                EXPECT_EQ(text.find_first_of(set, pos), view.find_first_of(set, pos));
-                EXPECT_EQ(text.find_first_of(set + 1, pos), view.find_first_of(set + 1, pos));
-                EXPECT_EQ(text.find_last_of(set, pos), view.find_last_of(set, pos));
-                EXPECT_EQ(text.find_last_of(set + 1, pos), view.find_last_of(set + 1, pos));
-                EXPECT_EQ(text.find_first_not_of(set, pos), view.find_first_not_of(set, pos));
-                EXPECT_EQ(text.find_last_not_of(set, pos), view.find_last_not_of(set, pos));
+                // A trace per position would cost more than the searches; failures name the place.
+                const StringSearchPlace where{length, trial, pos};
+                EXPECT_EQ(text.find(needle.data(), pos, needle.size()), view.find(needle, pos)) << where;
+                EXPECT_EQ(text.rfind(needle.data(), pos, needle.size()), view.rfind(needle, pos)) << where;
+                EXPECT_EQ(text.find(ch, pos), view.find(ch, pos)) << where;
+                EXPECT_EQ(text.rfind(ch, pos), view.rfind(ch, pos)) << where;
+                EXPECT_EQ(text.find_first_of(set, pos), view.find_first_of(set, pos)) << where;
+                EXPECT_EQ(text.find_first_of(set + 1, pos), view.find_first_of(set + 1, pos)) << where;
+                EXPECT_EQ(text.find_last_of(set, pos), view.find_last_of(set, pos)) << where;
+                EXPECT_EQ(text.find_last_of(set + 1, pos), view.find_last_of(set + 1, pos)) << where;
+                EXPECT_EQ(text.find_first_not_of(set, pos), view.find_first_not_of(set, pos)) << where;
+                EXPECT_EQ(text.find_last_not_of(set, pos), view.find_last_not_of(set, pos)) << where;
             }
         }
     }

@@ -203,9 +203,10 @@ TEST_F(Crc32PathTest, EachPathAgreesWithZlibForEveryShortLengthAndAlignment)
         {
             for (size_t length = 0; length <= 1200; ++length)
             {
-                SCOPED_TRACE(testing::Message() << path.name << " offset " << offset << " length " << length);
+                // The message is built only on failure: a trace per case would cost more than the case.
                 const unsigned char* data = m_Aligned + offset;
-                ASSERT_EQ(Crc32End(path.update(Crc32Begin(), data, length)), ZlibCrc32Of(data, length));
+                ASSERT_EQ(Crc32End(path.update(Crc32Begin(), data, length)), ZlibCrc32Of(data, length))
+                    << path.name << " offset " << offset << " length " << length;
             }
         }
     }
@@ -252,10 +253,9 @@ TEST_F(Crc32PathTest, EachPathContinuesFromAnyRunningValueWhenUpdatedInPieces)
             const uint32_t whole = ZlibCrc32Of(data, kLength);
             for (size_t split = 0; split <= kLength; ++split)
             {
-                SCOPED_TRACE(testing::Message() << path.name << " offset " << offset << " split " << split);
                 uint32_t crc = path.update(Crc32Begin(), data, split);
                 crc = path.update(crc, data + split, kLength - split);
-                ASSERT_EQ(Crc32End(crc), whole);
+                ASSERT_EQ(Crc32End(crc), whole) << path.name << " offset " << offset << " split " << split;
             }
         }
         // Three pieces across a large buffer: each path carries the register of the other.
