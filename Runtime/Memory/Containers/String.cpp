@@ -563,16 +563,6 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
 }
 
 template<typename T, typename Storage>
-size_t basic_string<T, Storage>::find(T ch, size_t pos) const
-{
-    if (pos >= this->m_Size)
-        return npos;
-    const T* text = c_str();
-    const T* hit = StringScanFor(text + pos, this->m_Size - pos, ch);
-    return hit != nullptr ? size_t(hit - text) : npos;
-}
-
-template<typename T, typename Storage>
 size_t basic_string<T, Storage>::rfind(const T* text, size_t pos, size_t count) const
 {
     const size_t length = this->m_Size;
