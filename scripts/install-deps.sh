@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libunwind-dev
   liblz4-dev liblzma-dev libglu1-mesa-dev
   libxxhash-dev xz-utils
+  # Benchmark programs only: the peers the hot paths are measured against.
+  libjemalloc-dev libmimalloc-dev libisal-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-19 libclang-rt-19-dev)

@@ -3,50 +3,150 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <sched.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/Core/Threads/AtomicNode.h"
-#include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Memory/Allocation.h"
 
 // Layout: each large block is one C-library allocation. Pages are 16 KiB-aligned slices of it,
 // starting one page past the block's first aligned address, so the last page still ends inside
 // the block however far the C library's address was from alignment. A page's first word names
-// its bucket's block size and blocks follow at page + 16, which is what lets a block carry no
-// header. Free blocks double as AtomicNode links; only their first word (m_Next) is touched.
+// its bucket's block size, its second the thread cache that owns it, and blocks follow at
+// page + 16. A free block's first word links it to the next free block.
 //
-// Nothing is returned before destruction, so a block popped by a racing thread always stays
-// readable, and the block table only ever grows: lookups read it without a lock.
+// Nothing is returned before destruction, so a block always stays readable, and the block table
+// only ever grows: lookups read it without a lock. Thread caches are never freed while the
+// allocator lives either, so the list of them can be walked without a lock too.
 
 namespace
 {
 constexpr uint32_t kBucketPageSize = 16 * 1024;
 constexpr uint32_t kBucketPageHeader = 16;
+constexpr uint32_t kBucketPageOwnerOffset = 8;
 constexpr uint32_t kBucketCursorIndexMask = 0xFF;
 // Eight bits of block index in the page cursor.
 constexpr int32_t kBucketMaxBlockIndexCount = 256;
 // The cursor's offset bits must not wrap even after a few failed advances past the end.
 constexpr size_t kBucketLargestBlockSize = size_t(1) << 31;
+constexpr size_t kBucketCacheLineSize = 64;
 
 bool IsPowerOfTwo(size_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
+
+constexpr size_t RoundUpToCacheLine(size_t size)
+{
+    return (size + kBucketCacheLineSize - 1) & ~(kBucketCacheLineSize - 1);
+}
+
+// Serialises a thread leaving its caches against an allocator's destruction, so that a cache is
+// freed exactly once: by the allocator when no thread holds it, else by the thread when it leaves
+// it. Constant-initialised, because threads may end at any point of the process's life.
+std::atomic_flag g_BucketLifetimeFlag = ATOMIC_FLAG_INIT;
+
+class BucketLifetimeLock
+{
+public:
+    BucketLifetimeLock()
+    {
+        while (g_BucketLifetimeFlag.test_and_set(std::memory_order_acquire))
+            sched_yield();
+    }
+    ~BucketLifetimeLock() { g_BucketLifetimeFlag.clear(std::memory_order_release); }
+    BucketLifetimeLock(const BucketLifetimeLock&) = delete;
+    BucketLifetimeLock& operator=(const BucketLifetimeLock&) = delete;
+};
+} // namespace
+
+// Named outside the anonymous namespace: the thread cache, which holds them, is not file-local.
+struct BucketFreeBlock
+{
+    BucketFreeBlock* m_Next;
+};
+
+// A thread's own free list of one size class.
+struct BucketLocalList
+{
+    BucketFreeBlock* m_Head = nullptr;
+    // Blocks this thread allocated minus blocks it freed. Written only by the thread holding the
+    // cache (a plain load and store); atomic so that statistics can read it from any thread.
+    std::atomic<int64_t> m_Used{0};
+};
+
+// Blocks of one size class that other threads freed back to the cache owning their page. On a
+// cache line of its own, so that freeing threads do not slow down the owner's own list.
+struct alignas(kBucketCacheLineSize) BucketRemoteList
+{
+    std::atomic<BucketFreeBlock*> m_Head{nullptr};
+};
+
+struct BucketAllocator::ThreadCache
+{
+    BucketAllocator* m_Allocator;
+    // Identifiers are never reused, so a thread's record of a destroyed allocator can never be
+    // taken for a new allocator built at the same address.
+    int32_t m_AllocatorIdentifier;
+    // Fixed once the cache is published in the allocator's list.
+    ThreadCache* m_NextInAllocator;
+    // The holding thread's list of its caches; only that thread reads or writes it.
+    ThreadCache* m_NextInThread;
+    // Whether a thread holds the cache (or is taking blocks out of a cache no thread holds).
+    std::atomic<bool> m_Attached;
+    // Set when the allocator was destroyed while a thread held the cache: that thread frees it.
+    std::atomic<bool> m_AllocatorGone;
+    BucketLocalList* m_Local;
+    BucketRemoteList* m_Remote;
+};
+
+namespace
+{
+// The calling thread's cache of the allocator it used last: the common path is one comparison.
+thread_local int32_t t_BucketCacheAllocatorId = 0;
+thread_local BucketAllocator::ThreadCache* t_BucketCache = nullptr;
+// Every cache the calling thread holds, of any allocator.
+thread_local BucketAllocator::ThreadCache* t_BucketThreadCaches = nullptr;
+// Set once the thread's caches were left at its end; later frees on it go to the owners' lists.
+thread_local bool t_BucketThreadEnded = false;
+} // namespace
+
+// Leaves the thread's caches when it ends. A thread-local object with a destructor, touched on
+// the thread's first cache, so that every thread is covered however it was started.
+struct BucketThreadExit
+{
+    bool m_Armed = false;
+    ~BucketThreadExit()
+    {
+        t_BucketThreadEnded = true;
+        t_BucketCacheAllocatorId = 0;
+        t_BucketCache = nullptr;
+        BucketAllocator::ThreadCache* cache = t_BucketThreadCaches;
+        t_BucketThreadCaches = nullptr;
+        while (cache != nullptr)
+        {
+            BucketAllocator::ThreadCache* next = cache->m_NextInThread;
+            BucketAllocator::DetachFromThread(cache);
+            cache = next;
+        }
+    }
+};
+
+namespace
+{
+thread_local BucketThreadExit t_BucketThreadExit;
 } // namespace
 
 struct BucketAllocator::Bucket
 {
     explicit Bucket(uint32_t blockSize) : m_BlockSize(blockSize), m_Stride((blockSize + 15) & ~uint32_t(15)) {}
 
-    AtomicStack m_FreeList;
-    std::atomic<int32_t> m_UsedBlocks{0};
-    std::atomic<int32_t> m_PagesTaken{0};
-    std::atomic<int32_t> m_PeakUsedBlocks{0};
     std::atomic<int32_t> m_CanGrow{1};
+    std::atomic<int64_t> m_PeakUsedBlocks{0};
+    // Frees made by threads that could get no cache (counted below zero, as a cache would).
+    std::atomic<int64_t> m_UncachedFrees{0};
     uint32_t m_BlockSize;
     uint32_t m_Stride;
-    Mutex m_PageMutex;
 };
 
 struct BucketAllocator::Block
@@ -123,6 +223,19 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
 
 BucketAllocator::~BucketAllocator()
 {
+    {
+        BucketLifetimeLock lock;
+        ThreadCache* cache = m_ThreadCaches.exchange(nullptr, std::memory_order_acquire);
+        while (cache != nullptr)
+        {
+            ThreadCache* next = cache->m_NextInAllocator;
+            if (cache->m_Attached.load(std::memory_order_acquire))
+                cache->m_AllocatorGone.store(true, std::memory_order_release);
+            else
+                free(cache);
+            cache = next;
+        }
+    }
     for (int32_t i = 0; i < m_NumBuckets; ++i)
     {
         if (m_Buckets[i] == nullptr)
@@ -137,6 +250,130 @@ BucketAllocator::~BucketAllocator()
         FreeMemory(m_Blocks, kMemDefault);
     if (m_Buckets != nullptr)
         FreeMemory(m_Buckets, kMemDynamicArray);
+}
+
+inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
+{
+    if (t_BucketCacheAllocatorId == GetAllocatorIdentifier())
+        return t_BucketCache;
+    return AttachThreadCache();
+}
+
+BucketAllocator::ThreadCache* BucketAllocator::AttachThreadCache()
+{
+    if (t_BucketThreadEnded)
+        return nullptr;
+    const int32_t identifier = GetAllocatorIdentifier();
+    ThreadCache* cache = nullptr;
+    // Drop the records of destroyed allocators while looking for one of this allocator: the
+    // thread switched between allocators.
+    for (ThreadCache** link = &t_BucketThreadCaches; *link != nullptr;)
+    {
+        ThreadCache* candidate = *link;
+        if (candidate->m_AllocatorGone.load(std::memory_order_acquire))
+        {
+            *link = candidate->m_NextInThread;
+            free(candidate);
+            continue;
+        }
+        if (candidate->m_AllocatorIdentifier == identifier)
+            cache = candidate;
+        link = &candidate->m_NextInThread;
+    }
+    if (cache == nullptr)
+    {
+        t_BucketThreadExit.m_Armed = true;
+        cache = AdoptDetachedCache();
+        if (cache == nullptr)
+            cache = CreateThreadCache();
+        if (cache == nullptr)
+            return nullptr;
+        cache->m_NextInThread = t_BucketThreadCaches;
+        t_BucketThreadCaches = cache;
+    }
+    t_BucketCacheAllocatorId = identifier;
+    t_BucketCache = cache;
+    return cache;
+}
+
+BucketAllocator::ThreadCache* BucketAllocator::AdoptDetachedCache()
+{
+    if (m_DetachedCaches.load(std::memory_order_relaxed) <= 0)
+        return nullptr;
+    for (ThreadCache* cache = m_ThreadCaches.load(std::memory_order_acquire); cache != nullptr;
+         cache = cache->m_NextInAllocator)
+    {
+        bool attached = false;
+        if (cache->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+        {
+            m_DetachedCaches.fetch_sub(1, std::memory_order_relaxed);
+            return cache;
+        }
+    }
+    return nullptr;
+}
+
+BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
+{
+    // From the C library: the allocator must not call back into the manager that it serves.
+    const size_t localOffset = RoundUpToCacheLine(sizeof(ThreadCache));
+    const size_t remoteOffset = localOffset + RoundUpToCacheLine(sizeof(BucketLocalList) * size_t(m_NumBuckets));
+    const size_t total = remoteOffset + sizeof(BucketRemoteList) * size_t(m_NumBuckets);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kBucketCacheLineSize, total) != 0 || memory == nullptr)
+        return nullptr;
+    char* bytes = static_cast<char*>(memory);
+    ThreadCache* cache = new (memory) ThreadCache;
+    cache->m_Allocator = this;
+    cache->m_AllocatorIdentifier = GetAllocatorIdentifier();
+    cache->m_NextInThread = nullptr;
+    cache->m_Attached.store(true, std::memory_order_relaxed);
+    cache->m_AllocatorGone.store(false, std::memory_order_relaxed);
+    cache->m_Local = reinterpret_cast<BucketLocalList*>(bytes + localOffset);
+    cache->m_Remote = reinterpret_cast<BucketRemoteList*>(bytes + remoteOffset);
+    for (int32_t i = 0; i < m_NumBuckets; ++i)
+    {
+        new (&cache->m_Local[i]) BucketLocalList;
+        new (&cache->m_Remote[i]) BucketRemoteList;
+    }
+    ThreadCache* head = m_ThreadCaches.load(std::memory_order_relaxed);
+    do
+    {
+        cache->m_NextInAllocator = head;
+    } while (!m_ThreadCaches.compare_exchange_weak(head, cache, std::memory_order_release, std::memory_order_relaxed));
+    return cache;
+}
+
+void BucketAllocator::DetachFromThread(ThreadCache* cache)
+{
+    BucketLifetimeLock lock;
+    if (cache->m_AllocatorGone.load(std::memory_order_acquire))
+    {
+        free(cache);
+        return;
+    }
+    cache->m_NextInThread = nullptr;
+    cache->m_Allocator->m_DetachedCaches.fetch_add(1, std::memory_order_relaxed);
+    cache->m_Attached.store(false, std::memory_order_release);
+}
+
+void BucketAllocator::ThreadCleanup()
+{
+    const int32_t identifier = GetAllocatorIdentifier();
+    for (ThreadCache** link = &t_BucketThreadCaches; *link != nullptr; link = &(*link)->m_NextInThread)
+    {
+        ThreadCache* cache = *link;
+        if (cache->m_AllocatorIdentifier != identifier)
+            continue;
+        *link = cache->m_NextInThread;
+        if (t_BucketCache == cache)
+        {
+            t_BucketCacheAllocatorId = 0;
+            t_BucketCache = nullptr;
+        }
+        DetachFromThread(cache);
+        return;
+    }
 }
 
 bool BucketAllocator::AddBlock()
@@ -161,29 +398,30 @@ bool BucketAllocator::AddBlock()
     return true;
 }
 
-bool BucketAllocator::AddPage(Bucket& bucket)
+bool BucketAllocator::AddPage(Bucket& bucket, ThreadCache& cache, uint32_t index)
 {
     const uint32_t old = m_PageCursor.fetch_add(kBucketPageSize, std::memory_order_acq_rel);
-    const uint32_t index = old & kBucketCursorIndexMask;
+    const uint32_t blockIndex = old & kBucketCursorIndexMask;
     const uint32_t offset = old & ~kBucketCursorIndexMask;
     if (uint64_t(offset) + kBucketPageSize < m_BlockSize)
     {
-        char* page = m_Blocks[index].m_AlignedStart + offset;
+        char* page = m_Blocks[blockIndex].m_AlignedStart + offset;
         *reinterpret_cast<uint32_t*>(page) = bucket.m_BlockSize;
+        *reinterpret_cast<ThreadCache**>(page + kBucketPageOwnerOffset) = &cache;
         const uint32_t count = (kBucketPageSize - kBucketPageHeader) / bucket.m_Stride;
         char* first = page + kBucketPageHeader;
         for (uint32_t i = 0; i + 1 < count; ++i)
-            reinterpret_cast<AtomicNode*>(first + i * bucket.m_Stride)->m_Next =
-                reinterpret_cast<AtomicNode*>(first + (i + 1) * bucket.m_Stride);
-        bucket.m_FreeList.PushAll(reinterpret_cast<AtomicNode*>(first),
-            reinterpret_cast<AtomicNode*>(first + (count - 1) * bucket.m_Stride));
-        bucket.m_PagesTaken.fetch_add(1, std::memory_order_acq_rel);
+            reinterpret_cast<BucketFreeBlock*>(first + i * bucket.m_Stride)->m_Next =
+                reinterpret_cast<BucketFreeBlock*>(first + (i + 1) * bucket.m_Stride);
+        BucketLocalList& local = cache.m_Local[index];
+        reinterpret_cast<BucketFreeBlock*>(first + (count - 1) * bucket.m_Stride)->m_Next = local.m_Head;
+        local.m_Head = reinterpret_cast<BucketFreeBlock*>(first);
         return true;
     }
 
     MutexAutoLock lock(m_BlockMutex);
     // Another thread added a block since our advance: the caller retries on the new one.
-    if ((m_PageCursor.load(std::memory_order_acquire) & kBucketCursorIndexMask) != index)
+    if ((m_PageCursor.load(std::memory_order_acquire) & kBucketCursorIndexMask) != blockIndex)
         return true;
     if (m_BlockCount.load(std::memory_order_relaxed) >= m_MaxBlocks || !AddBlock())
     {
@@ -200,36 +438,91 @@ void* BucketAllocator::Allocate(size_t size, size_t alignment)
     const size_t index = size == 0 ? 0 : (size - 1) >> m_SizeShift;
     if (index >= size_t(m_NumBuckets) || m_Buckets[index] == nullptr)
         return nullptr;
+    ThreadCache* cache = GetThreadCache();
+    if (cache == nullptr)
+        return nullptr;
+    BucketLocalList& local = cache->m_Local[index];
+    if (BucketFreeBlock* block = local.m_Head)
+    {
+        local.m_Head = block->m_Next;
+        local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return block;
+    }
+    return AllocateSlow(*cache, static_cast<uint32_t>(index));
+}
+
+void* BucketAllocator::AllocateSlow(ThreadCache& cache, uint32_t index)
+{
     Bucket& bucket = *m_Buckets[index];
+    BucketLocalList& local = cache.m_Local[index];
+    BucketRemoteList& remote = cache.m_Remote[index];
+    bool cutPage = false;
     for (;;)
     {
-        if (AtomicNode* node = bucket.m_FreeList.Pop())
+        if (BucketFreeBlock* block = local.m_Head)
         {
-            const int32_t used = bucket.m_UsedBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
-            int32_t peak = bucket.m_PeakUsedBlocks.load(std::memory_order_relaxed);
-            while (peak < used && !bucket.m_PeakUsedBlocks.compare_exchange_weak(peak, used, std::memory_order_relaxed))
-            {
-            }
-            return node;
+            local.m_Head = block->m_Next;
+            local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            if (cutPage)
+                RaisePeak(index);
+            return block;
         }
-        if (bucket.m_CanGrow.load(std::memory_order_acquire) == 0)
-            return nullptr;
-        const int32_t pages = bucket.m_PagesTaken.load(std::memory_order_acquire);
-        MutexAutoLock lock(bucket.m_PageMutex);
-        // A page added while we waited for the lock may already hold our block.
-        if (bucket.m_PagesTaken.load(std::memory_order_acquire) != pages)
+        // Everything other threads handed back, in one exchange.
+        if (remote.m_Head.load(std::memory_order_relaxed) != nullptr)
+        {
+            local.m_Head = remote.m_Head.exchange(nullptr, std::memory_order_acquire);
             continue;
-        if (bucket.m_CanGrow.load(std::memory_order_acquire) == 0 || !AddPage(bucket))
-            return nullptr;
+        }
+        if (bucket.m_CanGrow.load(std::memory_order_acquire) != 0 && AddPage(bucket, cache, index))
+        {
+            cutPage = true;
+            continue;
+        }
+        if (StealDetachedBlocks(cache, index))
+            continue;
+        RaisePeak(index);
+        return nullptr;
     }
 }
 
-BucketAllocator::Bucket* BucketAllocator::BucketForBlockSize(uint32_t blockSize) const
+bool BucketAllocator::StealDetachedBlocks(ThreadCache& cache, uint32_t index)
+{
+    if (m_DetachedCaches.load(std::memory_order_relaxed) <= 0)
+        return false;
+    BucketLocalList& local = cache.m_Local[index];
+    for (ThreadCache* other = m_ThreadCaches.load(std::memory_order_acquire); other != nullptr;
+         other = other->m_NextInAllocator)
+    {
+        bool attached = false;
+        if (other == &cache || !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+            continue;
+        BucketFreeBlock* taken = other->m_Local[index].m_Head;
+        other->m_Local[index].m_Head = nullptr;
+        BucketFreeBlock* handedBack = other->m_Remote[index].m_Head.exchange(nullptr, std::memory_order_acquire);
+        other->m_Attached.store(false, std::memory_order_release);
+        // The blocks keep their owner: freeing them later hands them back to `other`.
+        for (BucketFreeBlock* list : {taken, handedBack})
+        {
+            while (list != nullptr)
+            {
+                BucketFreeBlock* next = list->m_Next;
+                list->m_Next = local.m_Head;
+                local.m_Head = list;
+                list = next;
+            }
+        }
+        if (local.m_Head != nullptr)
+            return true;
+    }
+    return false;
+}
+
+int32_t BucketAllocator::BucketIndexForBlockSize(uint32_t blockSize) const
 {
     if (m_Granularity == 0 || blockSize == 0 || blockSize % m_Granularity != 0)
-        return nullptr;
+        return -1;
     const uint32_t index = blockSize / m_Granularity - 1;
-    return index < uint32_t(m_NumBuckets) ? m_Buckets[index] : nullptr;
+    return index < uint32_t(m_NumBuckets) && m_Buckets[index] != nullptr ? int32_t(index) : -1;
 }
 
 void BucketAllocator::Deallocate(void* pointer)
@@ -237,15 +530,39 @@ void BucketAllocator::Deallocate(void* pointer)
     if (pointer == nullptr)
         return;
     const uintptr_t page = reinterpret_cast<uintptr_t>(pointer) & ~uintptr_t(kBucketPageSize - 1);
-    Bucket* bucket = BucketForBlockSize(*reinterpret_cast<const uint32_t*>(page));
-    if (bucket == nullptr)
+    const int32_t index = BucketIndexForBlockSize(*reinterpret_cast<const uint32_t*>(page));
+    if (index < 0)
     {
         // The page word of a real block always names a bucket; anything else is not ours.
         ReportFixedPlace("BucketAllocator::Deallocate: the pointer is not a bucket block", kLogModeInternalError);
         return;
     }
-    bucket->m_FreeList.Push(static_cast<AtomicNode*>(pointer));
-    bucket->m_UsedBlocks.fetch_sub(1, std::memory_order_relaxed);
+    ThreadCache* owner = *reinterpret_cast<ThreadCache* const*>(page + kBucketPageOwnerOffset);
+    BucketFreeBlock* block = static_cast<BucketFreeBlock*>(pointer);
+    ThreadCache* cache = GetThreadCache();
+    if (cache == owner)
+    {
+        BucketLocalList& local = cache->m_Local[index];
+        block->m_Next = local.m_Head;
+        local.m_Head = block;
+        local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        return;
+    }
+    std::atomic<BucketFreeBlock*>& handedBack = owner->m_Remote[index].m_Head;
+    BucketFreeBlock* head = handedBack.load(std::memory_order_relaxed);
+    do
+    {
+        block->m_Next = head;
+    } while (!handedBack.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    if (cache != nullptr)
+    {
+        BucketLocalList& local = cache->m_Local[index];
+        local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
+    else
+    {
+        m_Buckets[index]->m_UncachedFrees.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 const BucketAllocator::Block* BucketAllocator::FindBlock(const void* pointer) const
@@ -321,13 +638,33 @@ bool BucketAllocator::CanBucketGrow(size_t size) const
     return m_Buckets[index]->m_CanGrow.load(std::memory_order_acquire) != 0;
 }
 
+int64_t BucketAllocator::UsedBlocks(uint32_t index) const
+{
+    int64_t used = -m_Buckets[index]->m_UncachedFrees.load(std::memory_order_relaxed);
+    for (const ThreadCache* cache = m_ThreadCaches.load(std::memory_order_acquire); cache != nullptr;
+         cache = cache->m_NextInAllocator)
+        used += cache->m_Local[index].m_Used.load(std::memory_order_relaxed);
+    // Read while other threads allocate and free, the sum can briefly miss a free's partner.
+    return used > 0 ? used : 0;
+}
+
+void BucketAllocator::RaisePeak(uint32_t index) const
+{
+    const int64_t used = UsedBlocks(index);
+    std::atomic<int64_t>& peak = m_Buckets[index]->m_PeakUsedBlocks;
+    int64_t current = peak.load(std::memory_order_relaxed);
+    while (current < used && !peak.compare_exchange_weak(current, used, std::memory_order_relaxed))
+    {
+    }
+}
+
 size_t BucketAllocator::GetAllocatedMemorySize() const
 {
     size_t total = 0;
     for (int32_t i = 0; i < m_NumBuckets; ++i)
     {
         if (m_Buckets[i] != nullptr)
-            total += size_t(m_Buckets[i]->m_BlockSize) * size_t(m_Buckets[i]->m_UsedBlocks.load(std::memory_order_relaxed));
+            total += size_t(m_Buckets[i]->m_BlockSize) * size_t(UsedBlocks(uint32_t(i)));
     }
     return total;
 }
@@ -342,9 +679,11 @@ size_t BucketAllocator::GetPeakAllocatedMemorySize() const
     size_t total = 0;
     for (int32_t i = 0; i < m_NumBuckets; ++i)
     {
-        if (m_Buckets[i] != nullptr)
-            total += size_t(m_Buckets[i]->m_BlockSize) *
-                size_t(m_Buckets[i]->m_PeakUsedBlocks.load(std::memory_order_relaxed));
+        if (m_Buckets[i] == nullptr)
+            continue;
+        RaisePeak(uint32_t(i));
+        total += size_t(m_Buckets[i]->m_BlockSize) *
+            size_t(m_Buckets[i]->m_PeakUsedBlocks.load(std::memory_order_relaxed));
     }
     return total;
 }

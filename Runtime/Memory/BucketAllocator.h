@@ -1,22 +1,47 @@
 #pragma once
-// "ALLOC_BUCKET": lock-free service of requests up to the largest size (128 bytes) with an
-// alignment of at most 16. Each size class has an atomic free list; blocks are cut from 16 KiB
-// pages taken from large blocks. Blocks carry no header: the page's first word names its size.
-// Any thread; only page and block addition lock.
+// "ALLOC_BUCKET": service of requests up to the largest size (128 bytes) with an alignment of at
+// most 16, without a lock or a locked instruction on the common path. Any thread; only page and
+// block addition, and a thread's first use of the allocator, lock.
+//
+// Design:
+// - Blocks are cut from 16 KiB pages taken from large blocks. A page's first word names its
+//   block size, so a block carries no header; the page's second word names the thread cache
+//   that owns the page.
+// - Every thread that uses the allocator has a cache of its own (one per allocator and thread):
+//   per size class a free list that only that thread touches, and a list of blocks other threads
+//   freed back to it. Allocating pops the own list; freeing an own block pushes it there. Both
+//   are plain loads and stores.
+// - Refills are batched: an empty own list takes a whole page (one atomic add on the page
+//   cursor), or every block that other threads handed back (one atomic exchange).
+// - A block freed on another thread goes back to the cache owning its page: one compare-and-swap
+//   on that cache's list for the size class, which sits on a cache line of its own. No lock is
+//   shared between threads, and nothing ever pops single blocks from a shared list, so the list
+//   needs no tag against reuse.
+// - A thread that ends leaves its cache, with its blocks, for the next thread that starts using
+//   the allocator. While no page can be cut any more, a thread out of blocks also takes the free
+//   blocks of caches that no thread holds.
+// - Statistics are kept per thread (blocks allocated minus blocks freed by that thread; a thread
+//   that frees another thread's blocks counts below zero) and summed when read. The peak of a
+//   size class is raised to the sum whenever a thread refills and on every read, so it can miss
+//   a short rise of less than one refill per thread; on one thread it is exact.
+// - Free blocks sitting in another live thread's cache cannot serve this thread: once the blocks
+//   are used up, a thread with an empty list answers null and its caller uses its own heap.
 #include "Runtime/Core/Threads/Mutex.h" // held by value: guards block addition
 #include "Runtime/Memory/BaseAllocator.h"
 
-class BucketAllocator : public BaseAllocator
+class BucketAllocator final : public BaseAllocator
 {
 public:
     /// Takes the first of at most `maxBlocks` blocks of `blockSize` bytes at once; when it can't,
     /// the allocator serves nothing. Blocks are only returned by the destructor.
     BucketAllocator(const char* name, size_t granularity, int32_t numSizes, size_t blockSize, int32_t maxBlocks);
-    /// Frees the buckets, the blocks and the block table; once no thread uses the allocator.
+    /// Frees the buckets, the blocks, the block table and the thread caches; once no thread uses
+    /// the allocator any more (a thread that still holds a cache frees it when it ends).
     ~BucketAllocator() override;
 
     /// See BaseAllocator. Null for sizes above GetLargestSize, alignments above 16, and when the
-    /// bucket is empty and may no longer grow (callers then use their own heap).
+    /// calling thread has no free block of the size and no page can be cut (callers then use their
+    /// own heap).
     void* Allocate(size_t size, size_t alignment) override;
     /// See BaseAllocator. A block that is large enough is kept; a refused move keeps the old block.
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
@@ -37,6 +62,8 @@ public:
     size_t GetPeakAllocatedMemorySize() const override;
     /// Blocks carry no header.
     size_t GetOverheadMemorySize() const override { return 0; }
+    /// Leaves the calling thread's cache, with its free blocks, to the next thread that needs one.
+    void ThreadCleanup() override;
 
     /// The largest request served (granularity × number of sizes).
     size_t GetLargestSize() const { return m_LargestSize; }
@@ -46,15 +73,28 @@ public:
     /// Whether the bucket serving `size` may still take new pages (test and diagnostics). Any thread.
     bool CanBucketGrow(size_t size) const;
 
+    struct ThreadCache;
+
 private:
     struct Bucket;
     struct Block;
 
+    ThreadCache* GetThreadCache();
+    ThreadCache* AttachThreadCache();
+    ThreadCache* AdoptDetachedCache();
+    ThreadCache* CreateThreadCache();
+    void* AllocateSlow(ThreadCache& cache, uint32_t index);
+    bool StealDetachedBlocks(ThreadCache& cache, uint32_t index);
+    void RaisePeak(uint32_t index) const;
+    int64_t UsedBlocks(uint32_t index) const;
     bool AddBlock();
-    bool AddPage(Bucket& bucket);
+    bool AddPage(Bucket& bucket, ThreadCache& cache, uint32_t index);
     const Block* FindBlock(const void* pointer) const;
     uint32_t PageBlockSize(const void* pointer) const;
-    Bucket* BucketForBlockSize(uint32_t blockSize) const;
+    int32_t BucketIndexForBlockSize(uint32_t blockSize) const;
+
+    friend struct BucketThreadExit;
+    static void DetachFromThread(ThreadCache* cache);
 
     uint32_t m_Granularity;
     uint32_t m_SizeShift;
@@ -68,4 +108,8 @@ private:
     Bucket** m_Buckets;
     int32_t m_NumBuckets;
     Mutex m_BlockMutex;
+    // Every cache ever made for this allocator (they live as long as it does), newest first.
+    std::atomic<ThreadCache*> m_ThreadCaches{nullptr};
+    // Caches no thread holds: the next thread to start using the allocator takes one of them.
+    std::atomic<int32_t> m_DetachedCaches{0};
 };

@@ -11,6 +11,7 @@ namespace
 {
 constexpr uint32_t kLeaf1EdxSSE2 = 1u << 26;
 constexpr uint32_t kLeaf1EcxSSE3 = 1u << 0;
+constexpr uint32_t kLeaf1EcxPCLMULQDQ = 1u << 1;
 constexpr uint32_t kLeaf1EcxSSSE3 = 1u << 9;
 constexpr uint32_t kLeaf1EcxFMA = 1u << 12;
 constexpr uint32_t kLeaf1EcxSSE41 = 1u << 19;
@@ -20,8 +21,11 @@ constexpr uint32_t kLeaf1EcxAVX = 1u << 28;
 constexpr uint32_t kLeaf1EcxF16C = 1u << 29;
 constexpr uint32_t kLeaf7EbxAVX2 = 1u << 5;
 constexpr uint32_t kLeaf7EbxAVX512F = 1u << 16;
+constexpr uint32_t kLeaf7EcxVPCLMULQDQ = 1u << 10;
 // SSE and AVX register state must both be enabled for the AVX registers to survive a context switch.
 constexpr uint64_t kSSEAndAVXState = 0x6;
+// The opmask registers and both halves of the 32 512-bit registers.
+constexpr uint64_t kAVX512State = 0xE0;
 
 CPUFeatureFlags s_CPUFeatureFlags;
 
@@ -77,6 +81,7 @@ CPUFeatureFlags DecodeCPUFeatures(const CPUIDSnapshot& snapshot)
     flags.sse42 = (leaf1.ecx & kLeaf1EcxSSE42) != 0;
     flags.fma = (leaf1.ecx & kLeaf1EcxFMA) != 0;
     flags.f16c = (leaf1.ecx & kLeaf1EcxF16C) != 0;
+    flags.pclmulqdq = (leaf1.ecx & kLeaf1EcxPCLMULQDQ) != 0;
 
     const bool processorHasAVX = (leaf1.ecx & kLeaf1EcxOSXSAVE) != 0 && (leaf1.ecx & kLeaf1EcxAVX) != 0;
     flags.avx = processorHasAVX && (snapshot.enabledRegisterState & kSSEAndAVXState) == kSSEAndAVXState;
@@ -84,6 +89,8 @@ CPUFeatureFlags DecodeCPUFeatures(const CPUIDSnapshot& snapshot)
     {
         flags.avx2 = (snapshot.leaf7.ebx & kLeaf7EbxAVX2) != 0;
         flags.avx512f = (snapshot.leaf7.ebx & kLeaf7EbxAVX512F) != 0;
+        flags.vpclmulqdq512 = flags.avx512f && (snapshot.leaf7.ecx & kLeaf7EcxVPCLMULQDQ) != 0 &&
+            (snapshot.enabledRegisterState & kAVX512State) == kAVX512State;
     }
     flags.detected = true;
     return flags;

@@ -3,7 +3,7 @@
 // from the register state the operating system enables. Readable from any thread after start-up.
 #include <cstdint>
 
-/// One flag per feature; `detected` is set once detection ran.
+/// One flag per feature; `detected` is set once detection ran. The checksum code's flags follow it.
 struct CPUFeatureFlags
 {
     bool fma = false;
@@ -17,6 +17,11 @@ struct CPUFeatureFlags
     bool sse3 = false;
     bool sse2 = false;
     bool detected = false;
+    /// Carry-less multiplication on 128-bit registers (PCLMULQDQ).
+    bool pclmulqdq = false;
+    /// Carry-less multiplication on 512-bit registers: VPCLMULQDQ with AVX-512 Foundation and the
+    /// AVX-512 register state enabled by the operating system.
+    bool vpclmulqdq512 = false;
 };
 
 /// One cpuid answer.

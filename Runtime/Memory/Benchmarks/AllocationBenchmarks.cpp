@@ -1,8 +1,24 @@
 // Small allocations (16-128 bytes) through the memory manager under the default label, against
-// glibc malloc/free doing the same work in the same run, on one thread and on four.
+// glibc malloc, jemalloc and mimalloc doing the same work in the same run. The two peer libraries
+// are opened with dlopen and called through their own entry points, so that neither replaces
+// malloc for the rest of the program (the engine's heaps take their pools from glibc).
+//
+// Patterns, each on 1 and 4 threads:
+// - Batch: 64 blocks of varied sizes allocated, then freed in order.
+// - Churn: 4,096 live blocks per thread; each step frees a random slot and refills it.
+// - CrossThread: threads in pairs; one allocates and passes each block through a ring to its
+//   partner, which frees it (2 and 4 threads: one and two pairs).
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -11,46 +27,182 @@
 namespace
 {
 constexpr int kBatch = 64;
+constexpr int kChurnSlots = 4096;
+constexpr int kRingSize = 1024;
+constexpr int kMaxPairs = 4;
 
 size_t BatchSize(int index)
 {
-    return 16 + static_cast<size_t>((index * 37) % 113);  // 16..128, varied
+    return 16 + static_cast<size_t>((index * 37) % 113); // 16..128, varied
 }
 
-void EngineSmallAllocations(benchmark::State& state)
+struct AllocatorPeer
 {
+    void* (*allocate)(size_t);
+    void (*free)(void*);
+};
+
+void* EngineAllocate(size_t size)
+{
+    return AllocateMemory(size, 16, kMemDefault);
+}
+
+void EngineFree(void* pointer)
+{
+    FreeMemory(pointer, kMemDefault);
+}
+
+// A library opened once, its allocation entry points looked up by name; null when missing.
+const AllocatorPeer* OpenPeer(const char* library, const char* allocateName, const char* freeName)
+{
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return nullptr;
+    auto* peer = new AllocatorPeer;
+    peer->allocate = reinterpret_cast<void* (*)(size_t)>(dlsym(handle, allocateName));
+    peer->free = reinterpret_cast<void (*)(void*)>(dlsym(handle, freeName));
+    if (peer->allocate == nullptr || peer->free == nullptr)
+        return nullptr;
+    return peer;
+}
+
+const AllocatorPeer* GetPeer(int which)
+{
+    static const AllocatorPeer engine{EngineAllocate, EngineFree};
+    static const AllocatorPeer glibc{malloc, free};
+    static const AllocatorPeer* jemalloc = OpenPeer("libjemalloc.so.2", "malloc", "free");
+    static const AllocatorPeer* mimalloc = OpenPeer("libmimalloc.so.2", "mi_malloc", "mi_free");
+    switch (which)
+    {
+    case 0: return &engine;
+    case 1: return &glibc;
+    case 2: return jemalloc;
+    default: return mimalloc;
+    }
+}
+
+template<int Which>
+void AllocBatch(benchmark::State& state)
+{
+    const AllocatorPeer* peer = GetPeer(Which);
+    if (peer == nullptr)
+    {
+        state.SkipWithError("library not available");
+        return;
+    }
     void* blocks[kBatch];
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            blocks[i] = AllocateMemory(BatchSize(i), 16, kMemDefault);
+            blocks[i] = peer->allocate(BatchSize(i));
         benchmark::DoNotOptimize(blocks);
         for (int i = 0; i < kBatch; ++i)
-            FreeMemory(blocks[i], kMemDefault);
+            peer->free(blocks[i]);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void MallocSmallAllocations(benchmark::State& state)
+template<int Which>
+void AllocChurn(benchmark::State& state)
 {
-    void* blocks[kBatch];
+    const AllocatorPeer* peer = GetPeer(Which);
+    if (peer == nullptr)
+    {
+        state.SkipWithError("library not available");
+        return;
+    }
+    std::vector<void*> slots(kChurnSlots);
+    uint32_t random = 0x12345u + static_cast<uint32_t>(state.thread_index()) * 7919u;
+    for (int i = 0; i < kChurnSlots; ++i)
+        slots[i] = peer->allocate(BatchSize(i));
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            blocks[i] = malloc(BatchSize(i));
-        benchmark::DoNotOptimize(blocks);
+        {
+            random = random * 1664525u + 1013904223u;
+            void*& slot = slots[(random >> 8) % kChurnSlots];
+            peer->free(slot);
+            slot = peer->allocate(16 + (random >> 24) % 113);
+        }
+        benchmark::DoNotOptimize(slots.data());
+    }
+    for (void* block : slots)
+        peer->free(block);
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// One producer-consumer pair's ring of blocks.
+struct alignas(64) AllocRing
+{
+    void* m_Blocks[kRingSize];
+    alignas(64) std::atomic<uint32_t> m_Head{0};
+    alignas(64) std::atomic<uint32_t> m_Tail{0};
+};
+
+AllocRing g_AllocRings[kMaxPairs];
+
+template<int Which>
+void AllocCrossThread(benchmark::State& state)
+{
+    const AllocatorPeer* peer = GetPeer(Which);
+    if (peer == nullptr)
+    {
+        state.SkipWithError("library not available");
+        return;
+    }
+    AllocRing& ring = g_AllocRings[state.thread_index() / 2];
+    const bool producer = state.thread_index() % 2 == 0;
+    // Every thread runs the same number of iterations, so each pair's counts match.
+    for (auto _ : state)
+    {
         for (int i = 0; i < kBatch; ++i)
-            free(blocks[i]);
+        {
+            if (producer)
+            {
+                void* block = peer->allocate(BatchSize(i));
+                const uint32_t head = ring.m_Head.load(std::memory_order_relaxed);
+                while (head - ring.m_Tail.load(std::memory_order_acquire) >= kRingSize)
+                {
+                }
+                ring.m_Blocks[head % kRingSize] = block;
+                ring.m_Head.store(head + 1, std::memory_order_release);
+            }
+            else
+            {
+                const uint32_t tail = ring.m_Tail.load(std::memory_order_relaxed);
+                while (ring.m_Head.load(std::memory_order_acquire) == tail)
+                {
+                }
+                void* block = ring.m_Blocks[tail % kRingSize];
+                ring.m_Tail.store(tail + 1, std::memory_order_release);
+                peer->free(block);
+            }
+        }
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-}
+} // namespace
 
-BENCHMARK(EngineSmallAllocations)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(MallocSmallAllocations)->Threads(1)->Threads(4)->UseRealTime();
+#define QUELT_ALLOCATION_PEERS(pattern, ...)                                                                          \
+    BENCHMARK_TEMPLATE(pattern, 0)->Name(#pattern "/Engine")->__VA_ARGS__->UseRealTime();                             \
+    BENCHMARK_TEMPLATE(pattern, 1)->Name(#pattern "/glibc")->__VA_ARGS__->UseRealTime();                              \
+    BENCHMARK_TEMPLATE(pattern, 2)->Name(#pattern "/jemalloc")->__VA_ARGS__->UseRealTime();                           \
+    BENCHMARK_TEMPLATE(pattern, 3)->Name(#pattern "/mimalloc")->__VA_ARGS__->UseRealTime()
+
+QUELT_ALLOCATION_PEERS(AllocBatch, Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocChurn, Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocCrossThread, Threads(2)->Threads(4));
 
 int main(int argc, char** argv)
 {
+    // jemalloc keeps its thread state in static TLS, which a library opened after start-up only
+    // gets when the loader reserved room for it: start once more with the room reserved.
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr || strstr(tunables, "optional_static_tls") == nullptr)
+    {
+        setenv("GLIBC_TUNABLES", "glibc.rtld.optional_static_tls=16384", 1);
+        execv("/proc/self/exe", argv);
+    }
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     benchmark::Initialize(&argc, argv);

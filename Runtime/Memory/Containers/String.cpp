@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Memory/Allocation.h"
 
@@ -19,6 +20,8 @@ namespace
 constexpr size_t kStringBlockAlignment = 16;
 // Longer texts are refused before their byte counts can wrap.
 constexpr size_t kStringMaxLength = size_t(1) << 62;
+// From this many bytes to search on, find(text) uses the C library's memmem.
+constexpr size_t kStringSearchLongText = 256;
 
 template<typename T>
 T* StringAllocateBlock(size_t capacity, MemLabelIdentifier label)
@@ -42,23 +45,46 @@ size_t StringCLength(const T* text)
 {
     if (text == nullptr)
         return 0;
-    size_t length = 0;
-    while (text[length] != T())
-        ++length;
-    return length;
+    return std::char_traits<T>::length(text);
 }
 
-template<typename T>
-bool StringHasChar(const T* chars, T ch)
+// The engine string is a byte string: single bytes are found with the C library's vectorised
+// scans rather than a byte-at-a-time loop.
+const char* StringScanFor(const char* text, size_t count, char ch)
 {
-    for (; *chars != T(); ++chars)
+    return static_cast<const char*>(std::memchr(text, static_cast<unsigned char>(ch), count));
+}
+
+// The last `ch` among the first `count` bytes at `text`.
+const char* StringScanBackFor(const char* text, size_t count, char ch)
+{
+    return static_cast<const char*>(memrchr(text, static_cast<unsigned char>(ch), count));
+}
+
+// A set of bytes for the find_*_of forms: one bit test per text byte instead of a walk over the
+// set for every byte.
+class StringCharSet
+{
+public:
+    explicit StringCharSet(const char* chars)
     {
-        if (*chars == ch)
-            return true;
+        for (; *chars != '\0'; ++chars)
+        {
+            const unsigned char byte = static_cast<unsigned char>(*chars);
+            m_Bits[byte >> 6] |= uint64_t(1) << (byte & 63);
+        }
     }
-    return false;
-}
-}
+
+    bool Has(char ch) const
+    {
+        const unsigned char byte = static_cast<unsigned char>(ch);
+        return (m_Bits[byte >> 6] >> (byte & 63)) & 1;
+    }
+
+private:
+    uint64_t m_Bits[4] = {};
+};
+} // namespace
 
 template<typename T, typename Storage>
 void basic_string<T, Storage>::InitHeap(const T* text, size_t length)
@@ -514,32 +540,24 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
     if (count == 0)
         return pos;
     const T* haystack = c_str();
-    const T first = text[0];
-    const size_t lastStart = length - count;
-    for (size_t i = pos; i <= lastStart; ++i)
+    // Long texts go to the C library's search, whose set-up pays off there; short ones scan for
+    // the first byte and compare at each hit.
+    if (length - pos >= kStringSearchLongText && count > 1)
     {
-        if (haystack[i] != first)
-            continue;
-        if (std::memcmp(haystack + i + 1, text + 1, (count - 1) * sizeof(T)) == 0)
-            return i;
+        const void* hit = memmem(haystack + pos, (length - pos) * sizeof(T), text, count * sizeof(T));
+        return hit != nullptr ? size_t(static_cast<const T*>(hit) - haystack) : npos;
     }
-    return npos;
-}
-
-template<typename T, typename Storage>
-size_t basic_string<T, Storage>::find(const T* text, size_t pos) const
-{
-    return find(text, pos, StringCLength(text));
-}
-
-template<typename T, typename Storage>
-size_t basic_string<T, Storage>::find(T ch, size_t pos) const
-{
-    const T* text = c_str();
-    for (size_t i = pos; i < this->m_Size; ++i)
+    const T* cursor = haystack + pos;
+    const T* const lastStart = haystack + (length - count);
+    while (cursor <= lastStart)
     {
-        if (text[i] == ch)
-            return i;
+        cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
+        if (cursor == nullptr)
+            return npos;
+        // The last byte first: a cheap test that turns most false hits away before the compare.
+        if (cursor[count - 1] == text[count - 1] && std::memcmp(cursor + 1, text + 1, (count - 1) * sizeof(T)) == 0)
+            return size_t(cursor - haystack);
+        ++cursor;
     }
     return npos;
 }
@@ -550,16 +568,22 @@ size_t basic_string<T, Storage>::rfind(const T* text, size_t pos, size_t count) 
     const size_t length = this->m_Size;
     if (count > length)
         return npos;
-    size_t start = std::min(pos, length - count);
+    const size_t start = std::min(pos, length - count);
     const T* haystack = c_str();
-    for (;;)
+    if (count == 0)
+        return start;
+    // Candidates run from `start` down: scan backwards for the first byte, compare the rest.
+    size_t candidates = start + 1;
+    while (candidates > 0)
     {
-        if (std::memcmp(haystack + start, text, count * sizeof(T)) == 0)
-            return start;
-        if (start == 0)
+        const T* hit = StringScanBackFor(haystack, candidates, text[0]);
+        if (hit == nullptr)
             return npos;
-        --start;
+        if (std::memcmp(hit + 1, text + 1, (count - 1) * sizeof(T)) == 0)
+            return size_t(hit - haystack);
+        candidates = size_t(hit - haystack);
     }
+    return npos;
 }
 
 template<typename T, typename Storage>
@@ -574,21 +598,20 @@ size_t basic_string<T, Storage>::rfind(T ch, size_t pos) const
     if (this->m_Size == 0)
         return npos;
     const T* text = c_str();
-    for (size_t i = std::min(pos, this->m_Size - 1) + 1; i-- > 0;)
-    {
-        if (text[i] == ch)
-            return i;
-    }
-    return npos;
+    const T* hit = StringScanBackFor(text, std::min(pos, this->m_Size - 1) + 1, ch);
+    return hit != nullptr ? size_t(hit - text) : npos;
 }
 
 template<typename T, typename Storage>
 size_t basic_string<T, Storage>::find_first_of(const T* chars, size_t pos) const
 {
+    if (chars[0] != T() && chars[1] == T())
+        return find(chars[0], pos);
+    const StringCharSet set(chars);
     const T* text = c_str();
     for (size_t i = pos; i < this->m_Size; ++i)
     {
-        if (StringHasChar(chars, text[i]))
+        if (set.Has(text[i]))
             return i;
     }
     return npos;
@@ -597,10 +620,11 @@ size_t basic_string<T, Storage>::find_first_of(const T* chars, size_t pos) const
 template<typename T, typename Storage>
 size_t basic_string<T, Storage>::find_first_not_of(const T* chars, size_t pos) const
 {
+    const StringCharSet set(chars);
     const T* text = c_str();
     for (size_t i = pos; i < this->m_Size; ++i)
     {
-        if (!StringHasChar(chars, text[i]))
+        if (!set.Has(text[i]))
             return i;
     }
     return npos;
@@ -611,10 +635,13 @@ size_t basic_string<T, Storage>::find_last_of(const T* chars, size_t pos) const
 {
     if (this->m_Size == 0)
         return npos;
+    if (chars[0] != T() && chars[1] == T())
+        return rfind(chars[0], pos);
+    const StringCharSet set(chars);
     const T* text = c_str();
     for (size_t i = std::min(pos, this->m_Size - 1) + 1; i-- > 0;)
     {
-        if (StringHasChar(chars, text[i]))
+        if (set.Has(text[i]))
             return i;
     }
     return npos;
@@ -625,10 +652,11 @@ size_t basic_string<T, Storage>::find_last_not_of(const T* chars, size_t pos) co
 {
     if (this->m_Size == 0)
         return npos;
+    const StringCharSet set(chars);
     const T* text = c_str();
     for (size_t i = std::min(pos, this->m_Size - 1) + 1; i-- > 0;)
     {
-        if (!StringHasChar(chars, text[i]))
+        if (!set.Has(text[i]))
             return i;
     }
     return npos;

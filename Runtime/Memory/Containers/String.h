@@ -13,7 +13,7 @@
 #include <compare>      // operator<=>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>      // memcpy for the capacity word sharing the inline area
+#include <cstring>      // memcpy for the capacity word sharing the inline area; memchr for find
 #include <string_view>  // cheap read-only views for interop; declares std::hash
 
 #include "Runtime/Memory/MemoryLabels.h"
@@ -224,9 +224,21 @@ public:
     /// First occurrence of `count` bytes at `text` starting at or after `pos`; npos when none or when
     /// `pos` + `count` exceeds the length. An empty needle is found at `pos` when `pos` <= length.
     size_t find(const T* text, size_t pos, size_t count) const;
-    size_t find(const T* text, size_t pos = 0) const;
+    size_t find(const T* text, size_t pos = 0) const
+    {
+        // Inline, so that the length of a literal needle is known when this is compiled.
+        return find(text, pos, text != nullptr ? std::char_traits<T>::length(text) : 0);
+    }
     size_t find(const basic_string& other, size_t pos = 0) const { return find(other.c_str(), pos, other.size()); }
-    size_t find(T ch, size_t pos = 0) const;
+    size_t find(T ch, size_t pos = 0) const
+    {
+        // Inline: the scan itself is the C library's, so the call around it is most of the cost.
+        if (pos >= this->m_Size)
+            return npos;
+        const T* text = c_str();
+        const void* hit = std::memchr(text + pos, static_cast<unsigned char>(ch), this->m_Size - pos);
+        return hit != nullptr ? size_t(static_cast<const T*>(hit) - text) : npos;
+    }
     /// Last occurrence starting at or before `pos`; npos when none.
     size_t rfind(const T* text, size_t pos, size_t count) const;
     size_t rfind(const T* text, size_t pos = npos) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Core/System/CPUFeatures.h"
 #include "Runtime/Memory/Hashing/LittleEndianLoads.h"
 
 #if defined(__x86_64__)
@@ -197,6 +198,12 @@ constexpr Crc32Internal::FoldMultipliers MakeCrc32FoldMultipliers(unsigned dista
 
 constexpr Crc32Internal::FoldMultipliers kCrc32FoldOneBlock = MakeCrc32FoldMultipliers(128);
 constexpr Crc32Internal::FoldMultipliers kCrc32FoldOneStep = MakeCrc32FoldMultipliers(128 * kCrc32FoldLanes);
+// The wide path: four 512-bit lanes of four blocks each move 256 bytes per step.
+constexpr size_t kCrc32WideLaneBytes = 64;
+constexpr size_t kCrc32WideLanes = 4;
+constexpr size_t kCrc32WideStepBytes = kCrc32WideLanes * kCrc32WideLaneBytes;
+constexpr Crc32Internal::FoldMultipliers kCrc32FoldWideStep = MakeCrc32FoldMultipliers(8 * kCrc32WideStepBytes);
+constexpr Crc32Internal::FoldMultipliers kCrc32FoldWideLane = MakeCrc32FoldMultipliers(8 * kCrc32WideLaneBytes);
 
 #if QUELT_CRC32_CAN_FOLD
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Crc32FoldMultiplierPair(
@@ -218,8 +225,17 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Crc32FoldOnto(__m128i bl
 bool Crc32Internal::FoldingSupported()
 {
 #if QUELT_CRC32_CAN_FOLD
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    const CPUFeatureFlags& flags = GetCPUFeatureFlags();
+    return flags.pclmulqdq && flags.sse41;
+#else
+    return false;
+#endif
+}
+
+bool Crc32Internal::WideFoldingSupported()
+{
+#if QUELT_CRC32_CAN_FOLD
+    return FoldingSupported() && GetCPUFeatureFlags().vpclmulqdq512;
 #else
     return false;
 #endif
@@ -231,6 +247,8 @@ Crc32Internal::FoldMultipliers Crc32Internal::GetFoldMultipliers(unsigned distan
         return kCrc32FoldOneBlock;
     if (distanceBits == 128 * kCrc32FoldLanes)
         return kCrc32FoldOneStep;
+    if (distanceBits == 8 * kCrc32WideStepBytes)
+        return kCrc32FoldWideStep;
     return {0, 0};
 }
 
@@ -282,9 +300,92 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Internal::UpdateWithFoldi
     crc = Crc32Fold16(0, foldedLow, foldedHigh);
     return UpdateWithTables(crc, blocks, length);
 }
+
+namespace
+{
+// Each 128-bit block of `lanes` moved forward by the distance of `multipliers` and added onto the
+// block of `next` in the same position.
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Crc32WideFoldOnto(
+    __m512i lanes, __m512i multipliers, __m512i next)
+{
+    const __m512i leading = _mm512_clmulepi64_epi128(lanes, multipliers, 0x00);
+    const __m512i trailing = _mm512_clmulepi64_epi128(lanes, multipliers, 0x11);
+    // leading ^ trailing ^ next in one instruction.
+    return _mm512_ternarylogic_epi64(leading, trailing, next, 0x96);
+}
+
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Crc32WideMultipliers(
+    Crc32Internal::FoldMultipliers multipliers)
+{
+    const long long leading = static_cast<long long>(multipliers.leading);
+    const long long trailing = static_cast<long long>(multipliers.trailing);
+    return _mm512_set_epi64(trailing, leading, trailing, leading, trailing, leading, trailing, leading);
+}
+} // namespace
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1"))) uint32_t Crc32Internal::UpdateWithWideFolding(
+    uint32_t crc, const void* data, size_t length)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % kCrc32WideLaneBytes;
+    const size_t head = (kCrc32WideLaneBytes - misalignment) % kCrc32WideLaneBytes;
+    // Below two steps the 128-bit path is as quick.
+    if (length < head + 2 * kCrc32WideStepBytes)
+        return UpdateWithFolding(crc, bytes, length);
+    crc = UpdateWithTables(crc, bytes, head);
+    bytes += head;
+    length -= head;
+
+    const __m512i* blocks = reinterpret_cast<const __m512i*>(bytes);
+    __m512i lane0 = _mm512_xor_si512(_mm512_load_si512(blocks), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, crc));
+    __m512i lane1 = _mm512_load_si512(blocks + 1);
+    __m512i lane2 = _mm512_load_si512(blocks + 2);
+    __m512i lane3 = _mm512_load_si512(blocks + 3);
+    blocks += kCrc32WideLanes;
+    length -= kCrc32WideStepBytes;
+
+    const __m512i stepMultipliers = Crc32WideMultipliers(kCrc32FoldWideStep);
+    while (length >= kCrc32WideStepBytes)
+    {
+        lane0 = Crc32WideFoldOnto(lane0, stepMultipliers, _mm512_load_si512(blocks));
+        lane1 = Crc32WideFoldOnto(lane1, stepMultipliers, _mm512_load_si512(blocks + 1));
+        lane2 = Crc32WideFoldOnto(lane2, stepMultipliers, _mm512_load_si512(blocks + 2));
+        lane3 = Crc32WideFoldOnto(lane3, stepMultipliers, _mm512_load_si512(blocks + 3));
+        blocks += kCrc32WideLanes;
+        length -= kCrc32WideStepBytes;
+    }
+
+    // The four lanes into one, then its four blocks into one, which the tables finish.
+    const __m512i laneMultipliers = Crc32WideMultipliers(kCrc32FoldWideLane);
+    __m512i lanes = Crc32WideFoldOnto(lane0, laneMultipliers, lane1);
+    lanes = Crc32WideFoldOnto(lanes, laneMultipliers, lane2);
+    lanes = Crc32WideFoldOnto(lanes, laneMultipliers, lane3);
+    alignas(64) __m128i parts[4];
+    _mm512_store_si512(parts, lanes);
+    const __m128i blockMultipliers = Crc32FoldMultiplierPair(kCrc32FoldOneBlock);
+    __m128i folded = Crc32FoldOnto(parts[0], blockMultipliers, parts[1]);
+    folded = Crc32FoldOnto(folded, blockMultipliers, parts[2]);
+    folded = Crc32FoldOnto(folded, blockMultipliers, parts[3]);
+    const __m128i* rest = reinterpret_cast<const __m128i*>(blocks);
+    while (length >= kCrc32FoldBlockBytes)
+    {
+        folded = Crc32FoldOnto(folded, blockMultipliers, _mm_load_si128(rest));
+        ++rest;
+        length -= kCrc32FoldBlockBytes;
+    }
+    const uint64_t foldedLow = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+    const uint64_t foldedHigh = static_cast<uint64_t>(_mm_extract_epi64(folded, 1));
+    crc = Crc32Fold16(0, foldedLow, foldedHigh);
+    return UpdateWithTables(crc, rest, length);
+}
 #else
 // Never chosen where folding is not supported; kept so that every build offers the same entries.
 uint32_t Crc32Internal::UpdateWithFolding(uint32_t crc, const void* data, size_t length)
+{
+    return UpdateWithTables(crc, data, length);
+}
+
+uint32_t Crc32Internal::UpdateWithWideFolding(uint32_t crc, const void* data, size_t length)
 {
     return UpdateWithTables(crc, data, length);
 }
@@ -295,7 +396,8 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
     using UpdateFunction = uint32_t (*)(uint32_t, const void*, size_t);
     if (length < kCrc32FoldMinimumBytes)
         return Crc32Internal::UpdateWithTables(crc, data, length);
-    static const UpdateFunction update =
-        Crc32Internal::FoldingSupported() ? &Crc32Internal::UpdateWithFolding : &Crc32Internal::UpdateWithTables;
+    static const UpdateFunction update = Crc32Internal::WideFoldingSupported() ? &Crc32Internal::UpdateWithWideFolding
+        : Crc32Internal::FoldingSupported()                                   ? &Crc32Internal::UpdateWithFolding
+                                                                              : &Crc32Internal::UpdateWithTables;
     return update(crc, data, length);
 }

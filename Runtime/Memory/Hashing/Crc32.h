@@ -2,7 +2,8 @@
 // The standard reflected CRC-32 (polynomial 0xEDB88320, the checksum of PNG and zip), split into
 // begin, update and end so that data arriving in pieces can be checksummed as it comes. The
 // tables are fixed when the program is built; on x86 processors with carry-less multiplication
-// long inputs take a folding path, chosen once on the first update. Every function may be
+// long inputs take a folding path (on 512-bit registers where the processor has them), chosen
+// once on the first update from the detected processor features. Every function may be
 // called from any thread.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,13 @@ bool FoldingSupported();
 /// unaligned ends); only when FoldingSupported() is true; any thread.
 uint32_t UpdateWithFolding(uint32_t crc, const void* data, size_t length);
 
+/// Whether this processor can run UpdateWithWideFolding; any thread.
+bool WideFoldingSupported();
+
+/// UpdateWithFolding on 512-bit registers, four blocks per register (the 128-bit path for what is
+/// left over); only when WideFoldingSupported() is true; any thread.
+uint32_t UpdateWithWideFolding(uint32_t crc, const void* data, size_t length);
+
 /// The pair of multipliers that move a 128-bit block `distanceBits` further along the message.
 struct FoldMultipliers
 {
@@ -45,7 +53,8 @@ struct FoldMultipliers
     uint32_t trailing;
 };
 
-/// The multipliers the folding path uses for a distance of 128 or 512 bits (others give {0, 0});
+/// The multipliers the folding paths use for a distance of 128, 512 or 2048 bits (others give
+/// {0, 0});
 /// any thread.
 FoldMultipliers GetFoldMultipliers(unsigned distanceBits);
 }

@@ -74,6 +74,39 @@ TEST(CPUFeatures, DecodingFollowsTheLeafBitsAndTheEnabledRegisterState)
     }
 }
 
+TEST(CPUFeatures, CarryLessMultiplicationNeedsItsBitAndForWideRegistersTheAVX512State)
+{
+    constexpr uint32_t kEcxPCLMULQDQ = 1u << 1;
+    constexpr uint32_t kLeaf7EcxVPCLMULQDQ = 1u << 10;
+    struct Row
+    {
+        const char* name;
+        uint32_t leaf1Ecx;
+        uint64_t enabledState;
+        uint32_t leaf7Ebx;
+        uint32_t leaf7Ecx;
+        bool pclmulqdq;
+        bool vpclmulqdq512;
+    };
+    const Row rows[] = {
+        {"both, with every register state", kAllEcx | kEcxPCLMULQDQ, 0xE7, kEbxAVX512F, kLeaf7EcxVPCLMULQDQ, true, true},
+        {"no PCLMULQDQ bit", kAllEcx, 0xE7, kEbxAVX512F, kLeaf7EcxVPCLMULQDQ, false, true},
+        {"AVX-512 state not enabled", kAllEcx | kEcxPCLMULQDQ, 0x7, kEbxAVX512F, kLeaf7EcxVPCLMULQDQ, true, false},
+        {"only part of the AVX-512 state", kAllEcx | kEcxPCLMULQDQ, 0x67, kEbxAVX512F, kLeaf7EcxVPCLMULQDQ, true, false},
+        {"VPCLMULQDQ without AVX-512", kAllEcx | kEcxPCLMULQDQ, 0xE7, kEbxAVX2, kLeaf7EcxVPCLMULQDQ, true, false},
+        {"AVX-512 without VPCLMULQDQ", kAllEcx | kEcxPCLMULQDQ, 0xE7, kEbxAVX512F, 0, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CPUIDSnapshot snapshot = MakeSnapshot(7, row.leaf1Ecx, kEdxSSE2, row.enabledState, row.leaf7Ebx);
+        snapshot.leaf7.ecx = row.leaf7Ecx;
+        const CPUFeatureFlags flags = DecodeCPUFeatures(snapshot);
+        EXPECT_EQ(flags.pclmulqdq, row.pclmulqdq);
+        EXPECT_EQ(flags.vpclmulqdq512, row.vpclmulqdq512);
+    }
+}
+
 TEST(CPUFeatures, TheProcessRecordIsDetectedBeforeMainAndMatchesThisProcessor)
 {
     const CPUFeatureFlags& flags = GetCPUFeatureFlags();

@@ -1,8 +1,12 @@
 // The engine string against std::string doing the same work in the same run: assigning and
-// appending short texts (inline in both) and long ones (~100 characters, on the heap in both).
-// Both take their heap blocks through the memory manager (operator new is routed through it).
+// appending short texts (inline in both) and long ones (~100 characters, on the heap in both),
+// and the search forms. The engine string takes its blocks from the memory manager as it does in
+// the engine; the std::string takes them from plain malloc through an allocator of its own, as it
+// would in a program without the engine (this program routes operator new through the manager).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -11,6 +15,32 @@
 
 namespace
 {
+template<typename T>
+struct StringBenchMallocAllocator
+{
+    using value_type = T;
+    StringBenchMallocAllocator() = default;
+    template<typename U>
+    StringBenchMallocAllocator(const StringBenchMallocAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        void* block = malloc(count * sizeof(T));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { free(block); }
+    template<typename U>
+    bool operator==(const StringBenchMallocAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+using MallocString = std::basic_string<char, std::char_traits<char>, StringBenchMallocAllocator<char>>;
+
 const char kLongText[] =
     "A text of about one hundred characters, as a path, a log message or a serialized value would be...";
 constexpr size_t kLongLength = sizeof(kLongText) - 1;
@@ -80,18 +110,97 @@ void StringBenchAppendLong(benchmark::State& state)
         benchmark::DoNotOptimize(text.data());
     }
 }
+
+// A 4 KiB text of lower-case words, without '#', '@' or upper-case letters.
+template<typename String>
+const String& StringBenchLargeText()
+{
+    static const String text = [] {
+        String built;
+        while (built.size() < 4096)
+            built.append(kLongText, 40);
+        built.resize(4096);
+        for (size_t i = 0; i < built.size(); ++i)
+        {
+            if (built[i] == 'A')
+                built[i] = 'a';
+        }
+        return built;
+    }();
+    return text;
 }
 
+template<typename String>
+void StringBenchFindShortNeedle(benchmark::State& state)
+{
+    const String text(kLongText, kLongLength);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find("serialized", 0));
+}
+
+template<typename String>
+void StringBenchFindCharPresent(benchmark::State& state)
+{
+    const String text(kLongText, kLongLength);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find('z', 0));
+}
+
+template<typename String>
+void StringBenchFindCharAbsent4K(benchmark::State& state)
+{
+    const String& text = StringBenchLargeText<String>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find('#', 0));
+}
+
+template<typename String>
+void StringBenchFindNeedleAbsent4K(benchmark::State& state)
+{
+    const String& text = StringBenchLargeText<String>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find("a text ox", 0));
+}
+
+template<typename String>
+void StringBenchRFindCharAbsent4K(benchmark::State& state)
+{
+    const String& text = StringBenchLargeText<String>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.rfind('#'));
+}
+
+template<typename String>
+void StringBenchFindFirstOfAbsent4K(benchmark::State& state)
+{
+    const String& text = StringBenchLargeText<String>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find_first_of("#@X", 0));
+}
+}
+
+BENCHMARK_TEMPLATE(StringBenchFindShortNeedle, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindShortNeedle, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindCharPresent, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindCharPresent, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindCharAbsent4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindCharAbsent4K, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindNeedleAbsent4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindNeedleAbsent4K, MallocString);
+BENCHMARK_TEMPLATE(StringBenchRFindCharAbsent4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchRFindCharAbsent4K, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindFirstOfAbsent4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindFirstOfAbsent4K, MallocString);
 BENCHMARK_TEMPLATE(StringBenchAssignShort, core::string);
-BENCHMARK_TEMPLATE(StringBenchAssignShort, std::string);
+BENCHMARK_TEMPLATE(StringBenchAssignShort, MallocString);
 BENCHMARK_TEMPLATE(StringBenchAssignLong, core::string);
-BENCHMARK_TEMPLATE(StringBenchAssignLong, std::string);
+BENCHMARK_TEMPLATE(StringBenchAssignLong, MallocString);
 BENCHMARK_TEMPLATE(StringBenchConstructLong, core::string);
-BENCHMARK_TEMPLATE(StringBenchConstructLong, std::string);
+BENCHMARK_TEMPLATE(StringBenchConstructLong, MallocString);
 BENCHMARK_TEMPLATE(StringBenchAppendShort, core::string);
-BENCHMARK_TEMPLATE(StringBenchAppendShort, std::string);
+BENCHMARK_TEMPLATE(StringBenchAppendShort, MallocString);
 BENCHMARK_TEMPLATE(StringBenchAppendLong, core::string);
-BENCHMARK_TEMPLATE(StringBenchAppendLong, std::string);
+BENCHMARK_TEMPLATE(StringBenchAppendLong, MallocString);
 
 int main(int argc, char** argv)
 {

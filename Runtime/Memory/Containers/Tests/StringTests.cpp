@@ -5,6 +5,9 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <ostream>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -658,6 +661,69 @@ TEST(String, CharacterAndReverseSearches)
     {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.result, row.expected);
+    }
+}
+
+namespace
+{
+// Where a search case is, printed only when it fails.
+struct StringSearchPlace
+{
+    size_t length;
+    int trial;
+    size_t pos;
+};
+
+std::ostream& operator<<(std::ostream& stream, const StringSearchPlace& place)
+{
+    return stream << "length " << place.length << " trial " << place.trial << " pos " << place.pos;
+}
+} // namespace
+
+TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
+{
+    // Texts over a small alphabet (so that partial matches are common) that includes a NUL and
+    // bytes from 128 up, searched from every position for needles cut from the text and beside it.
+    const char alphabet[] = {'a', 'b', '\0', '\xFF', '\x80'};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(16), size_t(33), size_t(100), size_t(300)})
+    {
+        std::string bytes(length, 'a');
+        for (char& byte : bytes)
+            byte = alphabet[next() % sizeof(alphabet)];
+        const core::string text(bytes.data(), bytes.size(), kMemString);
+        const std::string_view view(bytes);
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            const size_t needleLength = next() % 5;
+            std::string needle(needleLength, 'a');
+            for (char& byte : needle)
+                byte = alphabet[next() % sizeof(alphabet)];
+            if (length > needleLength && trial % 2 == 0)
+                needle = bytes.substr(next() % (length - needleLength), needleLength);
+            const char ch = alphabet[next() % sizeof(alphabet)];
+            // The set forms take a C text, so their sets hold no NUL.
+            const char set[] = {alphabet[next() % 2], static_cast<char>(alphabet[3 + next() % 2]), '\0'};
+            for (size_t pos = 0; pos <= length + 1; ++pos)
+            {
+                // A trace per position would cost more than the searches; failures name the place.
+                const StringSearchPlace where{length, trial, pos};
+                EXPECT_EQ(text.find(needle.data(), pos, needle.size()), view.find(needle, pos)) << where;
+                EXPECT_EQ(text.rfind(needle.data(), pos, needle.size()), view.rfind(needle, pos)) << where;
+                EXPECT_EQ(text.find(ch, pos), view.find(ch, pos)) << where;
+                EXPECT_EQ(text.rfind(ch, pos), view.rfind(ch, pos)) << where;
+                EXPECT_EQ(text.find_first_of(set, pos), view.find_first_of(set, pos)) << where;
+                EXPECT_EQ(text.find_first_of(set + 1, pos), view.find_first_of(set + 1, pos)) << where;
+                EXPECT_EQ(text.find_last_of(set, pos), view.find_last_of(set, pos)) << where;
+                EXPECT_EQ(text.find_last_of(set + 1, pos), view.find_last_of(set + 1, pos)) << where;
+                EXPECT_EQ(text.find_first_not_of(set, pos), view.find_first_not_of(set, pos)) << where;
+                EXPECT_EQ(text.find_last_not_of(set, pos), view.find_last_not_of(set, pos)) << where;
+            }
+        }
     }
 }
 

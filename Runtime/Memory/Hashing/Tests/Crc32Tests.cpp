@@ -27,34 +27,41 @@ struct Crc32Path
 {
     const char* name;
     Crc32UpdateFunction update;
-    bool needsFolding;
+    // Whether this processor can run the path.
+    bool (*supported)();
 };
+
+bool Crc32TablesSupported()
+{
+    return true;
+}
 
 const Crc32Path kCrc32Paths[] = {
-    {"tables", &Crc32Internal::UpdateWithTables, false},
-    {"folding", &Crc32Internal::UpdateWithFolding, true},
+    {"tables", &Crc32Internal::UpdateWithTables, &Crc32TablesSupported},
+    {"folding", &Crc32Internal::UpdateWithFolding, &Crc32Internal::FoldingSupported},
+    {"wide folding", &Crc32Internal::UpdateWithWideFolding, &Crc32Internal::WideFoldingSupported},
 };
 
-// Random bytes with a start on a 16-byte boundary, so that offsets from it are true alignments.
+// Random bytes with a start on a 64-byte boundary, so that offsets from it are true alignments.
 class Crc32PathTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         std::mt19937 generator(0xC0FFEEu);
-        m_Storage.resize(kCapacity + 16);
+        m_Storage.resize(kCapacity + 64);
         for (unsigned char& byte : m_Storage)
             byte = static_cast<unsigned char>(generator());
-        const size_t misalignment = reinterpret_cast<uintptr_t>(m_Storage.data()) % 16;
-        m_Aligned = m_Storage.data() + (16 - misalignment) % 16;
+        const size_t misalignment = reinterpret_cast<uintptr_t>(m_Storage.data()) % 64;
+        m_Aligned = m_Storage.data() + (64 - misalignment) % 64;
     }
 
     static bool Skipped(const Crc32Path& path)
     {
-        return path.needsFolding && !Crc32Internal::FoldingSupported();
+        return !path.supported();
     }
 
-    static constexpr size_t kCapacity = 200000 + 16;
+    static constexpr size_t kCapacity = 200000 + 64;
     std::vector<unsigned char> m_Storage;
     const unsigned char* m_Aligned = nullptr;
 };
@@ -174,6 +181,7 @@ TEST(Crc32, FoldMultipliersArePowersOfXModuloThePolynomial)
     const Row rows[] = {
         {128, 128 + 64 - 33, 128 - 33},
         {512, 512 + 64 - 33, 512 - 33},
+        {2048, 2048 + 64 - 33, 2048 - 33},
     };
     for (const Row& row : rows)
     {
@@ -190,13 +198,15 @@ TEST_F(Crc32PathTest, EachPathAgreesWithZlibForEveryShortLengthAndAlignment)
     {
         if (Skipped(path))
             continue;
-        for (size_t offset = 0; offset < 16; ++offset)
+        // Past two steps of the wide path at every alignment within its 64-byte registers.
+        for (size_t offset = 0; offset < 64; ++offset)
         {
-            for (size_t length = 0; length <= 300; ++length)
+            for (size_t length = 0; length <= 1200; ++length)
             {
-                SCOPED_TRACE(testing::Message() << path.name << " offset " << offset << " length " << length);
+                // The message is built only on failure: a trace per case would cost more than the case.
                 const unsigned char* data = m_Aligned + offset;
-                ASSERT_EQ(Crc32End(path.update(Crc32Begin(), data, length)), ZlibCrc32Of(data, length));
+                ASSERT_EQ(Crc32End(path.update(Crc32Begin(), data, length)), ZlibCrc32Of(data, length))
+                    << path.name << " offset " << offset << " length " << length;
             }
         }
     }
@@ -214,7 +224,7 @@ TEST_F(Crc32PathTest, EachPathAgreesWithZlibOnLargeBuffersAtEveryAlignment)
     {
         if (Skipped(path))
             continue;
-        for (size_t offset = 0; offset < 16; ++offset)
+        for (size_t offset = 0; offset < 64; ++offset)
         {
             for (size_t length : lengths)
             {
@@ -232,21 +242,20 @@ TEST_F(Crc32PathTest, EachPathContinuesFromAnyRunningValueWhenUpdatedInPieces)
 {
     // Every split of a buffer long enough for several folding steps on both sides, so that the
     // second piece starts at every alignment and from a register other than the initial one.
-    constexpr size_t kLength = 700;
+    constexpr size_t kLength = 1300;
     for (const Crc32Path& path : kCrc32Paths)
     {
         if (Skipped(path))
             continue;
-        for (size_t offset : {0u, 5u, 15u})
+        for (size_t offset : {0u, 5u, 15u, 37u})
         {
             const unsigned char* data = m_Aligned + offset;
             const uint32_t whole = ZlibCrc32Of(data, kLength);
             for (size_t split = 0; split <= kLength; ++split)
             {
-                SCOPED_TRACE(testing::Message() << path.name << " offset " << offset << " split " << split);
                 uint32_t crc = path.update(Crc32Begin(), data, split);
                 crc = path.update(crc, data + split, kLength - split);
-                ASSERT_EQ(Crc32End(crc), whole);
+                ASSERT_EQ(Crc32End(crc), whole) << path.name << " offset " << offset << " split " << split;
             }
         }
         // Three pieces across a large buffer: each path carries the register of the other.
