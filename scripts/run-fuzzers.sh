@@ -8,7 +8,8 @@
 # Prints one line per target with the inputs tried. FUZZ_SEED fixes the fuzzer's random seed: a
 # run is then a repeatable sequence of inputs, and a shorter run tries a prefix of a longer one
 # (CI uses it, so that its brief runs cannot fail on an input nobody can reproduce). FUZZ_RUNS
-# bounds each target by a number of inputs instead of by time, which repeats on any machine.
+# bounds each target by a number of inputs instead of by time. FUZZ_SEEDS_ONLY names targets
+# that only replay their seed corpus (a target with an open finding, until it is mended).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,11 +48,15 @@ for target in "${targets[@]}"; do
     seeds=("Fuzz/Corpus/$target")
   fi
   log="$artifacts/$target.log"
+  runs_option=${FUZZ_RUNS:+-runs="$FUZZ_RUNS"}
+  case " ${FUZZ_SEEDS_ONLY:-} " in
+    *" $target "*) runs_option=-runs=0 ;;
+  esac
   # stdout carries the engine's log lines (malformed input is reported as it would be in the
   # player); closing it keeps the run fast, the fuzzer and sanitizer reports go to stderr. Each
   # input has 10 s before it counts as a hang, and the process 2 GiB.
   if ! ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
-      "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+      "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${runs_option} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$log"; then
     tail -n 60 "$log" >&2
     echo "run-fuzzers: $target failed; its input and log are in $artifacts" >&2
