@@ -20,13 +20,14 @@ set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest s
 # A run of a whole runner grows with the runner, so it gets five times one test's limit.
 math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_TEST_TIMEOUT} * 5")
 
-# Test sources are compiled in batches of this many files: most of a test file's compile time is
-# the test framework's headers and macros, which a batch pays once.
-set(QUELT_TEST_BATCH_SIZE 8 CACHE STRING "Test sources compiled together as one unit")
+# Test sources are compiled in batches of about this many files: most of a test file's compile time
+# is the test framework's headers and macros, which a batch pays once. (Measured on 2 cores, clean:
+# batches of about 4 engine and 8 test files took 186 s, 8 and 16 took 156 s, 16 and 32 took 146 s.)
+set(QUELT_TEST_BATCH_SIZE 16 CACHE STRING "Test sources compiled together as one unit")
 
 # Engine sources are compiled in smaller batches: they are cheaper one by one, and a change to one
 # recompiles its whole batch.
-set(QUELT_SOURCE_BATCH_SIZE 4 CACHE STRING "Engine sources compiled together as one unit")
+set(QUELT_SOURCE_BATCH_SIZE 8 CACHE STRING "Engine sources compiled together as one unit")
 
 # Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
 set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)
@@ -86,7 +87,9 @@ function(quelt_test_runner runner)
   if(QUELT_SANITIZE)
     add_test(NAME ${runner}.AllTestsInOneProcess COMMAND ${runner})
     set_tests_properties(${runner}.AllTestsInOneProcess PROPERTIES
-      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT})
+      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT}
+      # The longest run of the set: started first, it runs beside the single tests, not after them.
+      COST 1000)
   endif()
 endfunction()
 
@@ -110,34 +113,67 @@ function(quelt_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark_main)
 endfunction()
 
-# quelt_add_batched(TARGET BATCH_SIZE SOURCES...): adds the sources to the target compiled in
-# batches: one generated file per batch includes its sources by their path from the source root.
-# (The build system's own batching writes absolute paths into the batch files, so a checkout in
-# another folder could never reuse a cached object.) The sources stay listed, as headers, for tools.
+# quelt_add_batched(TARGET BATCH_SIZE SOURCES...): adds the sources to the target, to be compiled
+# in batches of about BATCH_SIZE files. The batches are cut once per target, over the sources of all
+# its folders, when the whole tree has been read (quelt_write_batches), so that small folders share
+# batches instead of each paying the headers on its own. The sources stay listed, as headers, for
+# tools.
 function(quelt_add_batched target batchSize)
   set(sources ${ARGN})
-  list(LENGTH sources count)
-  get_filename_component(folderName ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(batchIndex 0)
-  set(batchText "")
-  set(inBatch 0)
-  set(position 0)
-  foreach(source ${sources})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-    string(APPEND batchText "#include \"${relative}\"\n")
-    math(EXPR inBatch "${inBatch} + 1")
-    math(EXPR position "${position} + 1")
-    if(inBatch EQUAL batchSize OR position EQUAL count)
-      set(batchFile ${CMAKE_CURRENT_BINARY_DIR}/Batches/${target}_${folderName}_${batchIndex}.cpp)
-      file(GENERATE OUTPUT ${batchFile} CONTENT "// Generated: a batch of ${target}'s sources.\n${batchText}")
-      target_sources(${target} PRIVATE ${batchFile})
-      set(batchText "")
-      set(inBatch 0)
-      math(EXPR batchIndex "${batchIndex} + 1")
-    endif()
-  endforeach()
   set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${sources})
+  set_property(TARGET ${target} APPEND PROPERTY QUELT_BATCH_SOURCES ${sources})
+  set_property(TARGET ${target} PROPERTY QUELT_BATCH_SIZE ${batchSize})
+  set_property(GLOBAL APPEND PROPERTY QUELT_BATCHED_TARGETS ${target})
+  get_property(scheduled GLOBAL PROPERTY QUELT_BATCHES_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY QUELT_BATCHES_SCHEDULED ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quelt_write_batches)
+  endif()
+endfunction()
+
+# quelt_write_batches(): writes each batched target's batch files; each includes its sources by
+# their path from the source root. (The build system's own batching writes absolute paths into the
+# batch files, so a checkout in another folder could never reuse a cached object.)
+# Where a batch ends is decided by its sources' names, not by counting from the start: a file added
+# or removed then changes only its own batch and perhaps the next, and every other batch keeps its
+# text and its name, so the compiler cache still holds it. A batch ends after a source whose name
+# hashes to 0 modulo half the batch size once it holds half the batch size, and always at twice the
+# batch size, which averages the batch size.
+function(quelt_write_batches)
+  get_property(targets GLOBAL PROPERTY QUELT_BATCHED_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  foreach(target ${targets})
+    get_target_property(sources ${target} QUELT_BATCH_SOURCES)
+    get_target_property(batchSize ${target} QUELT_BATCH_SIZE)
+    math(EXPR half "(${batchSize} + 1) / 2")
+    math(EXPR most "${batchSize} * 2")
+    list(LENGTH sources count)
+    set(batchText "")
+    set(batchName "")
+    set(inBatch 0)
+    set(position 0)
+    foreach(source ${sources})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+      string(MD5 digest "${relative}")
+      string(SUBSTRING "${digest}" 0 6 digest)
+      if(batchName STREQUAL "")
+        set(batchName ${digest})
+      endif()
+      string(APPEND batchText "#include \"${relative}\"\n")
+      math(EXPR inBatch "${inBatch} + 1")
+      math(EXPR position "${position} + 1")
+      math(EXPR cut "0x${digest} % ${half}")
+      if((inBatch GREATER_EQUAL half AND cut EQUAL 0) OR inBatch EQUAL most OR position EQUAL count)
+        set(batchFile ${PROJECT_BINARY_DIR}/Batches/${target}/${batchName}.cpp)
+        file(GENERATE OUTPUT ${batchFile} CONTENT "// Generated: a batch of ${target}'s sources.\n${batchText}")
+        target_sources(${target} PRIVATE ${batchFile})
+        set(batchText "")
+        set(batchName "")
+        set(inBatch 0)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a
