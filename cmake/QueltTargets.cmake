@@ -53,7 +53,9 @@ endfunction()
 
 # quelt_test_objects(RUNNER): the object library that collects a layer's test sources, so that each
 # layer links one test executable. Test objects carry line tables only (-g1): enough for a
-# failure's stack trace, a fraction of full debug information's compile time.
+# failure's stack trace, a fraction of full debug information's compile time. They are optimised
+# for debugging (-Og), which compiles the test framework's macros in less than half the time of
+# -O2; the engine code they test keeps the build's own optimisation.
 function(quelt_test_objects runner)
   if(NOT QUELT_BUILD_TESTS)
     return()
@@ -63,7 +65,7 @@ function(quelt_test_objects runner)
   target_include_directories(${runner}Objects PRIVATE ${PROJECT_SOURCE_DIR})
   # In a batch each test file is an included file, where the compiler warns about every fixture in
   # an anonymous namespace; within one test runner that is what such a fixture is for.
-  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -Wno-subobject-linkage)
+  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -Og -Wno-subobject-linkage)
   quelt_project_warnings(${runner}Objects)
 endfunction()
 
