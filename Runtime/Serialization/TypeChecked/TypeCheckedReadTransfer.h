@@ -30,6 +30,7 @@
 #include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TypeChecked/TypeConverterRegistry.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 
 struct FieldRenameRegistry;
 struct StreamingInfo;

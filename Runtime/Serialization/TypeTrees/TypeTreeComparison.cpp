@@ -25,7 +25,7 @@ bool TypeTreeSubtreesEqual(TypeTreeIterator a, TypeTreeIterator b, bool withInde
         return false;
     if (!TypeTreeNamesEqual(a.Name(), b.Name()) || !TypeTreeNamesEqual(a.Type(), b.Type()))
         return false;
-    if ((left.m_MetaFlag & kTypeTreeMetaAlignBytes) != (right.m_MetaFlag & kTypeTreeMetaAlignBytes))
+    if ((left.m_MetaFlag & kTransferMetaAlignBytes) != (right.m_MetaFlag & kTransferMetaAlignBytes))
         return false;
 
     TypeTreeIterator childA = a.FirstChild();

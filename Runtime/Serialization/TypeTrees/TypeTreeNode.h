@@ -3,15 +3,10 @@
 // memory (the blob form), so the fields, their widths and their order are a stored format.
 #include <cstdint>
 
+#include "Runtime/Serialization/TransferMetaFlags.h"  // the padding flags the tree code reads
+
 /// Bit 31 of a name offset: the offset points into TypeTreeCommonStrings, not the tree's buffer.
 constexpr uint32_t kTypeTreeCommonStringBit = 0x80000000u;
-
-/// Meta flag: the field's data is followed by padding up to the next multiple of 4 bytes.
-constexpr uint32_t kTypeTreeMetaAlignBytes = 0x4000u;
-/// Meta flag: this node or a node below it carries kTypeTreeMetaAlignBytes.
-constexpr uint32_t kTypeTreeMetaAnyChildAligns = 0x8000u;
-/// Meta flag: with the build option kTypeTreeOptionNoIndexForFlagged, the node gets no index.
-constexpr uint32_t kTypeTreeMetaNoIndex = 0x1000u;
 
 /// A field's description. Field order and widths are those of the stored blob record (24 bytes).
 struct TypeTreeNode

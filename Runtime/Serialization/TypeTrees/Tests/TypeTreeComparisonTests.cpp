@@ -10,10 +10,10 @@ namespace
 // A class with a nested structure and a container: every property has a node to change.
 void BuildComparedTree(TypeTree& tree)
 {
-    BuildTypeTree(tree, {{0, "MyClass", "Base", -1, kTypeTreeMetaAnyChildAligns},
+    BuildTypeTree(tree, {{0, "MyClass", "Base", -1, kTransferMetaAnyChildAligned},
                             {1, "int", "m_Count", 4},
-                            {1, "vector", "m_Values", -1, kTypeTreeMetaAnyChildAligns},
-                            {2, "Array", "Array", -1, kTypeTreeMetaAlignBytes, 1},
+                            {1, "vector", "m_Values", -1, kTransferMetaAnyChildAligned},
+                            {2, "Array", "Array", -1, kTransferMetaAlignBytes, 1},
                             {3, "int", "size", 4},
                             {3, "float", "data", 4}});
 }

@@ -46,39 +46,6 @@ uint32_t LoadWord(const std::vector<uint8_t>& bytes, size_t offset)
     return value;
 }
 
-// Writes records of the inline form.
-struct InlineTreeWriter
-{
-    std::vector<uint8_t> bytes;
-    int32_t version = 9;
-    bool swap = false;
-
-    void Text(const char* text) { bytes.insert(bytes.end(), text, text + std::strlen(text) + 1); }
-    void Word(uint32_t value)
-    {
-        if (swap)
-            value = __builtin_bswap32(value);
-        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), raw, raw + 4);
-    }
-    void Record(const char* type, const char* name, int32_t size, int32_t children, uint32_t isArray = 0,
-        int32_t index = 7, uint32_t meta = 0x10, uint32_t nodeVersion = 2)
-    {
-        Text(type);
-        Text(name);
-        Word(static_cast<uint32_t>(size));
-        if (version == 2)
-            Word(0xDEADBEEF);
-        if (version != 3)
-            Word(static_cast<uint32_t>(index));
-        Word(isArray);
-        Word(nodeVersion);
-        if (version != 3)
-            Word(meta);
-        Word(static_cast<uint32_t>(children));
-    }
-};
-
 bool ReadAll(TypeTree& tree, const std::vector<uint8_t>& bytes, int32_t version, bool swap,
     const uint8_t** stop = nullptr)
 {

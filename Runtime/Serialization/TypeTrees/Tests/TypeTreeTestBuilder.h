@@ -4,6 +4,7 @@
 //
 //     BuildTypeTree(tree, {{0, "MyClass", "Base", 8}, {1, "int", "m_A", 4}, {1, "float", "m_B", 4}});
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -43,4 +44,48 @@ inline void BuildTypeTree(TypeTree& tree, std::initializer_list<TypeTreeTestRow>
         data.m_Index = static_cast<int32_t>(position);
         ++position;
     }
+}
+
+/// Writes records of the inline form, as files of older versions hold them.
+struct InlineTreeWriter
+{
+    std::vector<uint8_t> bytes;
+    int32_t version = 9;
+    bool swap = false;
+
+    void Text(const char* text) { bytes.insert(bytes.end(), text, text + std::strlen(text) + 1); }
+    void Word(uint32_t value)
+    {
+        if (swap)
+            value = __builtin_bswap32(value);
+        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    void Record(const char* type, const char* name, int32_t size, int32_t children, uint32_t isArray = 0,
+        int32_t index = 7, uint32_t meta = 0x10, uint32_t nodeVersion = 2)
+    {
+        Text(type);
+        Text(name);
+        Word(static_cast<uint32_t>(size));
+        if (version == 2)
+            Word(0xDEADBEEF);
+        if (version != 3)
+            Word(static_cast<uint32_t>(index));
+        Word(isArray);
+        Word(nodeVersion);
+        if (version != 3)
+            Word(meta);
+        Word(static_cast<uint32_t>(children));
+    }
+};
+
+
+/// Appends the node and its subtree in the inline form of `writer`'s version.
+inline void WriteInlineTypeTree(TypeTreeIterator node, InlineTreeWriter& writer)
+{
+    const TypeTreeNode& data = node.GetNode();
+    writer.Record(node.Type(), node.Name(), data.m_ByteSize, static_cast<int32_t>(node.ChildCount()), data.m_IsArray,
+        data.m_Index, data.m_MetaFlag, static_cast<uint16_t>(data.m_Version));
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        WriteInlineTypeTree(child, writer);
 }
