@@ -188,10 +188,12 @@ void ReadBackWrittenRecord(FuzzedDataProvider& input, bool swapped)
                          back.m_Inner == record.m_Inner && back.m_Inners == record.m_Inners,
         "a written record reads back other texts or structures");
     QUELT_FUZZ_CHECK(back.m_Values.size() == record.m_Values.size() &&
-                         std::memcmp(back.m_Values.data(), record.m_Values.data(), record.m_Values.size() * 4) == 0 &&
-                         back.m_Blob.size() == record.m_Blob.size() &&
-                         std::memcmp(back.m_Blob.data(), record.m_Blob.data(), record.m_Blob.size()) == 0,
-        "a written record reads back other arrays");
+                         (record.m_Values.empty() ||
+                             std::memcmp(back.m_Values.data(), record.m_Values.data(), record.m_Values.size() * 4) == 0),
+        "a written record reads back other numbers");
+    QUELT_FUZZ_CHECK(back.m_Blob.size() == record.m_Blob.size() &&
+                         (record.m_Blob.empty() || std::memcmp(back.m_Blob.data(), record.m_Blob.data(), record.m_Blob.size()) == 0),
+        "a written record reads back another raw block");
 
     FuzzRecordReordered reordered;
     ReadFuzzedObject(tree, bytes, reordered, options);
