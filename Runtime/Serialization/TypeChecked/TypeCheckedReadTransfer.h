@@ -127,20 +127,8 @@ public:
     template<class T>
     void TransferRoot(T& object, const char* registeredName)
     {
-        TypeConverter converter = nullptr;
-        const int result = BeginField("Base", registeredName, &converter, true);
-        if (result == kTypeCheckedFieldAbsent)
-            return;
-        if (result < 0)
-        {
-            if (converter != nullptr)
-                converter(&object, *this);
-        }
-        else
-        {
-            SerializeTraits<T>::Transfer(object, *this);
-        }
-        EndField();
+        // The top level is found whatever its stored type.
+        TransferField(object, "Base", registeredName, true);
     }
     /// A field: looked up, then read, converted or left at its default.
     template<class T>

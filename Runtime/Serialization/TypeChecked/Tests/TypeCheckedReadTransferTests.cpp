@@ -362,3 +362,30 @@ TEST_F(TypeCheckedRead, SkippingAFieldWithACorruptCountStopsThere)
     EXPECT_EQ(capture.CountContaining(kCorrupted), 1u);
     EXPECT_EQ(after.m_Wanted, -1) << "nothing is found past the corrupt count";
 }
+
+TEST_F(TypeCheckedRead, ANestedTransferStartsOnTheOpenField)
+{
+    PlayerBefore before = MakeStoredPlayer();
+    const StoredObject stored = StoreObject(before);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(stored.bytes.size());
+    std::memcpy(bytes.data(), stored.bytes.data(), bytes.size());
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer outer;
+    outer.Init(stored.tree.Root(), 0, bytes.size(), 0, kMemDefault).Init(source, 0, bytes.size());
+    outer.BeginField("Base", "TestPlayer", nullptr, true);
+    ASSERT_EQ(outer.BeginField("m_Nicknames", "vector", nullptr, false), kTypeCheckedFieldFound);
+
+    TypeCheckedReadTransfer nested;
+    nested.InitNested(outer);
+    LogCapture capture;
+    std::vector<core::string> names;
+    nested.TransferRoot(names, "m_Nicknames");
+    EXPECT_TRUE(capture.Contains("name != m_OldBaseType.Name()")) << "the nested base is the open field, not Base";
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_STREQ(names[1].c_str(), "a rather long nickname");
+    nested.GetCache().End();
+    outer.EndField();
+    outer.EndField();
+    outer.GetCache().End();
+}
