@@ -8,7 +8,6 @@
 //
 // The absolute position is always (current - block begin) + block index * block size. Not
 // polymorphic; one thread; the source is borrowed and must outlive Init ... End.
-#include <algorithm>  // the bound of the count check
 #include <cstddef>
 #include <cstdint>
 #include <cstring>  // the inline copies of the fast path
@@ -46,7 +45,7 @@ public:
     {
         // The pinned block never reaches past the range or the source: a count that fits in it is
         // sound without further checks.
-        if (count >= 0 && static_cast<uint64_t>(count) * minimumBytes <= static_cast<uint64_t>(std::max<ptrdiff_t>(m_End - m_Current, 0)))
+        if (count >= 0 && static_cast<uint64_t>(count) * minimumBytes <= BytesLeftInBlock())
             return !m_OutOfRange;
         return CheckStoredCountSlow(count, minimumBytes);
     }
@@ -61,7 +60,7 @@ public:
     /// Skips `count` bytes.
     void Skip(uint64_t count)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(count))
+        if (BytesLeftInBlock() >= count)
             m_Current += count;
         else if (!m_OutOfRange)
             SetPosition(GetPosition() + count);
@@ -93,7 +92,7 @@ public:
     /// A read of any length: whole blocks go straight to the source, bypassing the cache.
     void ReadBytes(void* destination, size_t count)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(count))
+        if (BytesLeftInBlock() >= count)
         {
             if (count != 0)
                 std::memcpy(destination, m_Current, count);
@@ -119,6 +118,12 @@ public:
     uint64_t GetRangeEnd() const { return m_RangeEnd; }
 
 private:
+    // The bytes from the current position to the pinned block's end; 0 once the position left it.
+    uint64_t BytesLeftInBlock() const
+    {
+        const ptrdiff_t left = m_End - m_Current;
+        return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
     void LockBlock(int32_t blockIndex);
     // The index of the block holding an absolute position.
     int32_t BlockOf(uint64_t position) const
