@@ -21,16 +21,24 @@
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
 
 struct StreamingInfo;
 
 /// The shared body of BinaryStreamReadTransfer and SwappedBinaryStreamReadTransfer.
 template<class Derived, bool kSwapBytes>
-class BasicBinaryStreamReadTransfer : public TransferBase
+class BasicBinaryStreamReadTransfer : public UnnamedFieldTransfer<Derived>
 {
+    // Names of the dependent base that the bodies below use.
+    using UnnamedFieldTransfer<Derived>::Self;
+    using TransferBase::m_MemoryLabel;
+    using TransferBase::m_Options;
+    using TransferBase::m_UserData;
+
 public:
+    using TransferBase::HasOption;
+
     static constexpr bool kIsReading = true;
     static constexpr bool kIsWriting = false;
     static constexpr bool kSwapsBytes = kSwapBytes;
@@ -46,18 +54,6 @@ public:
     /// The embedded reader.
     BlockCacheReader& GetCache() { return m_Cache; }
 
-    /// Runs an object's field list: the binary form has no framing around an object.
-    template<class T>
-    void TransferRoot(T& object, const char* /*registeredName*/)
-    {
-        SerializeTraits<T>::Transfer(object, Self());
-    }
-    /// A field: names and meta flags are not looked at.
-    template<class T>
-    void Transfer(T& data, const char* /*name*/, uint32_t /*metaFlags*/ = 0)
-    {
-        SerializeTraits<T>::Transfer(data, Self());
-    }
     /// A basic value: its bytes.
     template<class T>
     void TransferBasicData(T& data)
@@ -131,8 +127,6 @@ public:
     void TransferObjectReference(int32_t& instanceID);
     /// Skips to the next multiple of 4.
     void Align() { m_Cache.Align4(); }
-    /// The binary form holds the current version only.
-    void SetVersion(int32_t /*version*/) {}
     /// The first step of a raw block: its SInt32 byte count (0 when the count is corrupt).
     void TransferTypelessData(uint32_t& byteCount, const char* name, uint32_t metaFlags = 0);
     /// The second step: the bytes into `data` (skipped when it is null), then the padding.
@@ -143,8 +137,6 @@ public:
     void ReadDirect(void* destination, size_t size) { m_Cache.ReadBytes(destination, size); }
 
 private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-
     BlockCacheReader m_Cache;
 };
 

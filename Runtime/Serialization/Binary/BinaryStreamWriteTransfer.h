@@ -17,16 +17,24 @@
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
 
 struct StreamingInfo;
 
 /// The shared body of BinaryStreamWriteTransfer and SwappedBinaryStreamWriteTransfer.
 template<class Derived, bool kSwapBytes>
-class BasicBinaryStreamWriteTransfer : public TransferBase
+class BasicBinaryStreamWriteTransfer : public UnnamedFieldTransfer<Derived>
 {
+    // Names of the dependent base that the bodies below use.
+    using UnnamedFieldTransfer<Derived>::Self;
+    using TransferBase::m_MemoryLabel;
+    using TransferBase::m_Options;
+    using TransferBase::m_UserData;
+
 public:
+    using TransferBase::HasOption;
+
     static constexpr bool kIsReading = false;
     static constexpr bool kIsWriting = true;
     static constexpr bool kSwapsBytes = kSwapBytes;
@@ -50,18 +58,6 @@ public:
     /// The embedded writer.
     BlockCacheWriter& GetCache() { return m_Cache; }
 
-    /// Runs an object's field list: the binary form has no framing around an object.
-    template<class T>
-    void TransferRoot(T& object, const char* /*registeredName*/)
-    {
-        SerializeTraits<T>::Transfer(object, Self());
-    }
-    /// A field: names and meta flags are not looked at.
-    template<class T>
-    void Transfer(T& data, const char* /*name*/, uint32_t /*metaFlags*/ = 0)
-    {
-        SerializeTraits<T>::Transfer(data, Self());
-    }
     /// A basic value: its bytes.
     template<class T>
     void TransferBasicData(const T& data)
@@ -115,8 +111,6 @@ public:
     void TransferObjectReference(int32_t& instanceID);
     /// Pads with zero bytes to the next multiple of 4.
     void Align() { m_Cache.Align4(); }
-    /// The binary form holds the current version only.
-    void SetVersion(int32_t /*version*/) {}
     /// The first step of a raw block: its SInt32 byte count.
     void TransferTypelessData(uint32_t& byteCount, const char* name, uint32_t metaFlags = 0);
     /// The second step: the bytes, then the padding (also for 0 bytes).
@@ -125,8 +119,6 @@ public:
     void TransferStreamingInfo(const char* name, StreamingInfo& info, uint32_t metaFlags = 0);
 
 private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-
     BlockCacheWriter m_Cache;
     int64_t m_ReservedValue = -2;
     int32_t m_ReservedFlags = 0;

@@ -23,9 +23,11 @@ void BlockCacheReader::Init(CacheReaderBase& source, uint64_t start, uint64_t si
 {
     m_Source = &source;
     m_BlockSize = source.GetCacheSize();
+    m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
     m_RangeStart = start;
     m_RangeEnd = start + size;
-    LockBlock(static_cast<int32_t>(start / m_BlockSize));
+    m_FileLength = source.GetFileLength();
+    LockBlock(BlockOf(start));
     m_Current = m_Begin;
     if (!m_OutOfRange)
         CheckRange(start, 0);
@@ -55,11 +57,11 @@ void BlockCacheReader::ReportCorruption()
 void BlockCacheReader::CheckRange(uint64_t position, uint64_t size)
 {
     const uint64_t end = position + size;
-    if (end < position || end > m_Source->GetFileLength() || end > m_RangeEnd || position < m_RangeStart)
+    if (end < position || end > m_FileLength || end > m_RangeEnd || position < m_RangeStart)
         ReportCorruption();
 }
 
-bool BlockCacheReader::CheckStoredCount(int32_t count, size_t minimumBytes)
+bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
 {
     if (m_OutOfRange)
         return false;
@@ -77,9 +79,13 @@ void BlockCacheReader::SetPosition(uint64_t position)
     if (m_OutOfRange)
         return;
     CheckRange(position, 0);
-    if (m_OutOfRange)
-        return;
-    const int32_t blockIndex = static_cast<int32_t>(position / m_BlockSize);
+    if (!m_OutOfRange)
+        MoveTo(position);
+}
+
+void BlockCacheReader::MoveTo(uint64_t position)
+{
+    const int32_t blockIndex = BlockOf(position);
     if (blockIndex != m_BlockIndex)
     {
         m_Source->UnlockCacheBlock(m_BlockIndex);
@@ -109,14 +115,15 @@ void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t count)
         CheckRange(position, count);
         if (!m_OutOfRange)
         {
-            SetPosition(position);
+            // The whole read was checked: its two ends need no further check.
+            MoveTo(position);
             CopyPinnedPart(target, position, count, m_Begin, m_End, static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
             if (m_End - m_Current >= static_cast<ptrdiff_t>(count))
             {
                 m_Current += count;
                 return;
             }
-            SetPosition(position + count);
+            MoveTo(position + count);
             CopyPinnedPart(target, position, count, m_Begin, m_End, static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
             return;
         }
@@ -137,7 +144,7 @@ void BlockCacheReader::ReadLongRun(void* destination, size_t count)
     }
     // The tail of the block that holds the first byte, in place.
     uint64_t position = GetPosition();
-    SetPosition(position);
+    MoveTo(position);
     const size_t head = std::min<size_t>(count, static_cast<size_t>(std::max<ptrdiff_t>(m_End - m_Current, 0)));
     if (head != 0)
         std::memcpy(target, m_Current, head);
@@ -151,7 +158,7 @@ void BlockCacheReader::ReadLongRun(void* destination, size_t count)
         m_Source->Read(target + done, position, whole * m_BlockSize);
         done += whole * m_BlockSize;
         position += whole * m_BlockSize;
-        SetPosition(position);
+        MoveTo(position);
     }
     // The rest through the cache, one block at a time.
     while (done < count)

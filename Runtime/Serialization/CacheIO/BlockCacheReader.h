@@ -41,7 +41,14 @@ public:
     /// True when a stored count of elements, each taking at least `minimumBytes`, can lie in the
     /// bytes left of the range. A negative count, or one the bytes left cannot hold, is reported as
     /// corruption and sets the flag; with the flag already set every count is refused silently.
-    bool CheckStoredCount(int32_t count, size_t minimumBytes);
+    bool CheckStoredCount(int32_t count, size_t minimumBytes)
+    {
+        // The pinned block never reaches past the range or the source: a count that fits in it is
+        // sound without further checks.
+        if (count >= 0 && static_cast<uint64_t>(count) * minimumBytes <= BytesLeftInBlock())
+            return !m_OutOfRange;
+        return CheckStoredCountSlow(count, minimumBytes);
+    }
 
     /// Moves to an absolute position, re-pinning the block that holds it (nothing once flagged).
     void SetPosition(uint64_t position);
@@ -53,7 +60,7 @@ public:
     /// Skips `count` bytes.
     void Skip(uint64_t count)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(count))
+        if (BytesLeftInBlock() >= count)
             m_Current += count;
         else if (!m_OutOfRange)
             SetPosition(GetPosition() + count);
@@ -85,7 +92,7 @@ public:
     /// A read of any length: whole blocks go straight to the source, bypassing the cache.
     void ReadBytes(void* destination, size_t count)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(count))
+        if (BytesLeftInBlock() >= count)
         {
             if (count != 0)
                 std::memcpy(destination, m_Current, count);
@@ -111,7 +118,21 @@ public:
     uint64_t GetRangeEnd() const { return m_RangeEnd; }
 
 private:
+    // The bytes from the current position to the pinned block's end; 0 once the position left it.
+    uint64_t BytesLeftInBlock() const
+    {
+        const ptrdiff_t left = m_End - m_Current;
+        return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
     void LockBlock(int32_t blockIndex);
+    // The index of the block holding an absolute position.
+    int32_t BlockOf(uint64_t position) const
+    {
+        return static_cast<int32_t>(m_BlockShift >= 0 ? position >> m_BlockShift : position / m_BlockSize);
+    }
+    // Pins the block holding an absolute position already checked, and moves there.
+    void MoveTo(uint64_t position);
+    bool CheckStoredCountSlow(int32_t count, size_t minimumBytes);
     void ReadLongRun(void* destination, size_t count);
     void ReportCorruption();
 
@@ -121,7 +142,12 @@ private:
     CacheReaderBase* m_Source = nullptr;
     int32_t m_BlockIndex = -1;
     uint64_t m_BlockSize = 0;
+    // log2 of the block size when it is a power of two (every source of the player's), else -1:
+    // block lookups then shift instead of dividing.
+    int32_t m_BlockShift = -1;
     uint64_t m_RangeStart = 0;
     uint64_t m_RangeEnd = 0;
+    // The source's length, asked once at Init: a source does not change while a reader reads it.
+    uint64_t m_FileLength = 0;
     bool m_OutOfRange = false;
 };
