@@ -42,9 +42,10 @@ TEST(BinaryStreamTransfer, ObjectsRoundTripThroughBothByteOrdersAcrossManyBlocks
 TEST(BinaryStreamTransfer, AStreamThatEndsEarlyIsReportedAndTheRestReadsAsZero)
 {
     CompositeTestObject original = CompositeTestObject::Make(1);
-    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(original);
+    const std::vector<uint8_t> whole = WriteStoredBytes<BinaryStreamWriteTransfer>(original);
+    ASSERT_GT(whole.size(), 52u);
     // Cut inside the owner reference: its ID and the links after it are gone.
-    stored.resize(stored.size() - 52);
+    const std::vector<uint8_t> stored(whole.begin(), whole.end() - 52);
     LogCapture capture;
     CompositeTestObject read;
     const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(stored, read);
