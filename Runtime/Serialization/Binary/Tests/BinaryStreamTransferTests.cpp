@@ -74,6 +74,26 @@ TEST(BinaryStreamTransfer, AStoredBoolOtherThanZeroOrOneReadsAsTrue)
     EXPECT_EQ(transfer.GetCache().End(), stored.size());
 }
 
+TEST(BinaryStreamTransfer, ARawBlockReadWithoutADestinationIsSkippedWithItsPadding)
+{
+    const std::vector<uint8_t> stored = StoredBytes(false).I32(5).Raw({1, 2, 3, 4, 5}).Pad().I32(77).Bytes();
+    dynamic_array<uint8_t> bytes;
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    MemoryCacheReader source(bytes);
+    BinaryStreamReadTransfer transfer;
+    transfer.Init(0, kMemDefault).Init(source, 0, bytes.size());
+    uint32_t byteCount = 0;
+    transfer.TransferTypelessData(byteCount, "m_Data");
+    EXPECT_EQ(byteCount, 5u);
+    transfer.TransferTypelessDataBytes(byteCount, nullptr);
+    int32_t after = 0;
+    transfer.Transfer(after, "after");
+    EXPECT_EQ(after, 77);
+    EXPECT_EQ(transfer.GetCache().End(), stored.size());
+    EXPECT_FALSE(transfer.GetCache().IsOutOfRange());
+}
+
 TEST(BinaryStreamTransfer, AWriteContinuesAnAlreadyBoundWriter)
 {
     dynamic_array<uint8_t> bytes;
