@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/Binary/Tests/CompositeTestObject.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
@@ -92,6 +93,21 @@ TEST(BinaryStreamTransfer, ARawBlockReadWithoutADestinationIsSkippedWithItsPaddi
     EXPECT_EQ(after, 77);
     EXPECT_EQ(transfer.GetCache().End(), stored.size());
     EXPECT_FALSE(transfer.GetCache().IsOutOfRange());
+}
+
+TEST(BinaryStreamTransfer, WritingAStringThatBorrowsItsTextLeavesItBorrowing)
+{
+    static const char kText[] = "borrowed text of a string";
+    core::string text = core::string::CreateReference(kText, sizeof(kText) - 1);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter target(bytes);
+    BinaryStreamWriteTransfer transfer;
+    transfer.Init(0, -2, 0).Init(target);
+    transfer.Transfer(text, "m_Text");
+    transfer.GetCache().Finish();
+    EXPECT_TRUE(text.IsReference());
+    EXPECT_EQ(text.c_str(), kText);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), StoredBytes(false).Text(kText).Bytes());
 }
 
 TEST(BinaryStreamTransfer, AWriteContinuesAnAlreadyBoundWriter)
