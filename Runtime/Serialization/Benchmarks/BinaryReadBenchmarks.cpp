@@ -1,13 +1,13 @@
 // Reading 100,000 small objects from memory with the binary read transfer, against memcpy of the
-// same bytes (the limit), in one run. The memcpy benchmark runs first and leaves its time per
-// pass; each read benchmark reports its own time as a multiple of it ("x_memcpy", goal 3 or less).
+// same bytes (the limit), in one run. The memcpy benchmark runs first and leaves its processor time
+// per pass; each read benchmark reports its own as a multiple of it ("x_memcpy", goal 3 or less).
 //   ObjectsEachOwnTransfer: one transfer and one reader Init ... End per object, as objects are
 //     read from a serialized file.
 //   ObjectsOneTransfer: every object through one transfer: the cost of the fields alone.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
@@ -84,9 +84,12 @@ BenchmarkStream& GetBenchmarkStream()
 
 double g_MemcpyNanosecondsPerPass = 0;
 
-double NanosecondsSince(std::chrono::steady_clock::time_point start)
+// The thread's processor time: on a shared machine, wall time also counts the time others ran.
+double ThreadNanoseconds()
 {
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
 void ReportAgainstMemcpy(benchmark::State& state, double nanoseconds)
@@ -102,15 +105,15 @@ void MemcpyOfTheSameBytes(benchmark::State& state)
 {
     BenchmarkStream& stream = GetBenchmarkStream();
     std::vector<uint8_t> destination(stream.m_Bytes.size());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         std::memcpy(destination.data(), stream.m_Bytes.data(), stream.m_Bytes.size());
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
-    g_MemcpyNanosecondsPerPass = NanosecondsSince(start) / static_cast<double>(state.iterations());
-    ReportAgainstMemcpy(state, NanosecondsSince(start));
+    g_MemcpyNanosecondsPerPass = (ThreadNanoseconds() - start) / static_cast<double>(state.iterations());
+    ReportAgainstMemcpy(state, ThreadNanoseconds() - start);
 }
 
 void BinaryReadObjectsEachOwnTransfer(benchmark::State& state)
@@ -118,7 +121,7 @@ void BinaryReadObjectsEachOwnTransfer(benchmark::State& state)
     BenchmarkStream& stream = GetBenchmarkStream();
     MemoryCacheReader source(stream.m_Bytes);
     std::vector<BenchmarkSmallObject> objects(kBenchmarkObjectCount);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         for (int i = 0; i < kBenchmarkObjectCount; ++i)
@@ -131,7 +134,7 @@ void BinaryReadObjectsEachOwnTransfer(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    ReportAgainstMemcpy(state, NanosecondsSince(start));
+    ReportAgainstMemcpy(state, ThreadNanoseconds() - start);
 }
 
 void BinaryReadObjectsOneTransfer(benchmark::State& state)
@@ -139,7 +142,7 @@ void BinaryReadObjectsOneTransfer(benchmark::State& state)
     BenchmarkStream& stream = GetBenchmarkStream();
     MemoryCacheReader source(stream.m_Bytes);
     std::vector<BenchmarkSmallObject> objects(kBenchmarkObjectCount);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         BinaryStreamReadTransfer transfer;
@@ -150,7 +153,7 @@ void BinaryReadObjectsOneTransfer(benchmark::State& state)
         benchmark::DoNotOptimize(reader.End());
         benchmark::ClobberMemory();
     }
-    ReportAgainstMemcpy(state, NanosecondsSince(start));
+    ReportAgainstMemcpy(state, ThreadNanoseconds() - start);
 }
 }
 

@@ -39,7 +39,7 @@ void BasicBinaryStreamWriteTransfer<Derived, kSwapBytes>::TransferStreamingInfo(
     TransferBasicData(info.offset);
     TransferBasicData(info.size);
     TransferBasicData(static_cast<int32_t>(info.path.size()));
-    m_Cache.WriteBytes(info.path.data(), info.path.size());
+    m_Cache.WriteBytes(info.path.c_str(), info.path.size());
     m_Cache.Align4();
 }
 

@@ -82,7 +82,9 @@ public:
         TransferBasicData(count);
         if constexpr (kIsBasicTransferType<Element> && (!kSwapBytes || sizeof(Element) == 1))
         {
-            m_Cache.WriteBytes(data.data(), static_cast<size_t>(count) * sizeof(Element));
+            // Through a const view: a string that borrows its text must not be made to copy it.
+            const Container& elements = data;
+            m_Cache.WriteBytes(elements.data(), static_cast<size_t>(count) * sizeof(Element));
         }
         else
         {

@@ -94,8 +94,7 @@ public:
     {
         if (BytesLeftInBlock() >= count)
         {
-            if (count != 0)
-                std::memcpy(destination, m_Current, count);
+            CopyInBlock(static_cast<uint8_t*>(destination), m_Current, count);
             m_Current += count;
         }
         else
@@ -123,6 +122,37 @@ private:
     {
         const ptrdiff_t left = m_End - m_Current;
         return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
+    // Short runs (most strings) are copied with two overlapping moves instead of a library call.
+    static void CopyInBlock(uint8_t* destination, const uint8_t* source, size_t count)
+    {
+        if (count > 16)
+        {
+            std::memcpy(destination, source, count);
+        }
+        else if (count >= 8)
+        {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, source, 8);
+            std::memcpy(&tail, source + count - 8, 8);
+            std::memcpy(destination, &head, 8);
+            std::memcpy(destination + count - 8, &tail, 8);
+        }
+        else if (count >= 4)
+        {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, source, 4);
+            std::memcpy(&tail, source + count - 4, 4);
+            std::memcpy(destination, &head, 4);
+            std::memcpy(destination + count - 4, &tail, 4);
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+                destination[i] = source[i];
+        }
     }
     void LockBlock(int32_t blockIndex);
     // The index of the block holding an absolute position.

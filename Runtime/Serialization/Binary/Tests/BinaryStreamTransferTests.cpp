@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/Binary/Tests/CompositeTestObject.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
@@ -42,9 +43,10 @@ TEST(BinaryStreamTransfer, ObjectsRoundTripThroughBothByteOrdersAcrossManyBlocks
 TEST(BinaryStreamTransfer, AStreamThatEndsEarlyIsReportedAndTheRestReadsAsZero)
 {
     CompositeTestObject original = CompositeTestObject::Make(1);
-    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(original);
+    const std::vector<uint8_t> whole = WriteStoredBytes<BinaryStreamWriteTransfer>(original);
+    ASSERT_GT(whole.size(), 52u);
     // Cut inside the owner reference: its ID and the links after it are gone.
-    stored.resize(stored.size() - 52);
+    const std::vector<uint8_t> stored(whole.begin(), whole.end() - 52);
     LogCapture capture;
     CompositeTestObject read;
     const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(stored, read);
@@ -71,6 +73,41 @@ TEST(BinaryStreamTransfer, AStoredBoolOtherThanZeroOrOneReadsAsTrue)
     EXPECT_TRUE(values[1]);
     EXPECT_TRUE(values[2]);
     EXPECT_EQ(transfer.GetCache().End(), stored.size());
+}
+
+TEST(BinaryStreamTransfer, ARawBlockReadWithoutADestinationIsSkippedWithItsPadding)
+{
+    const std::vector<uint8_t> stored = StoredBytes(false).I32(5).Raw({1, 2, 3, 4, 5}).Pad().I32(77).Bytes();
+    dynamic_array<uint8_t> bytes;
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    MemoryCacheReader source(bytes);
+    BinaryStreamReadTransfer transfer;
+    transfer.Init(0, kMemDefault).Init(source, 0, bytes.size());
+    uint32_t byteCount = 0;
+    transfer.TransferTypelessData(byteCount, "m_Data");
+    EXPECT_EQ(byteCount, 5u);
+    transfer.TransferTypelessDataBytes(byteCount, nullptr);
+    int32_t after = 0;
+    transfer.Transfer(after, "after");
+    EXPECT_EQ(after, 77);
+    EXPECT_EQ(transfer.GetCache().End(), stored.size());
+    EXPECT_FALSE(transfer.GetCache().IsOutOfRange());
+}
+
+TEST(BinaryStreamTransfer, WritingAStringThatBorrowsItsTextLeavesItBorrowing)
+{
+    static const char kText[] = "borrowed text of a string";
+    core::string text = core::string::CreateReference(kText, sizeof(kText) - 1);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter target(bytes);
+    BinaryStreamWriteTransfer transfer;
+    transfer.Init(0, -2, 0).Init(target);
+    transfer.Transfer(text, "m_Text");
+    transfer.GetCache().Finish();
+    EXPECT_TRUE(text.IsReference());
+    EXPECT_EQ(text.c_str(), kText);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), StoredBytes(false).Text(kText).Bytes());
 }
 
 TEST(BinaryStreamTransfer, AWriteContinuesAnAlreadyBoundWriter)

@@ -196,6 +196,33 @@ TEST(BlockCacheReader, AnAlignmentThatLeavesTheBlockContinuesInTheNextOne)
     reader.End();
 }
 
+TEST(BlockCacheReader, RelockingPinsTheCurrentBlockAgainAtTheSamePosition)
+{
+    dynamic_array<uint8_t> bytes = MakePattern(512);
+    MemoryCacheReader source(bytes);
+    BlockCacheReader reader;
+    reader.Init(source, 0, 300);
+    reader.SetPosition(290);
+    // The owner released the pin behind the reader's back (as a file source does when it refills).
+    source.UnlockCacheBlock(1);
+    EXPECT_EQ(source.GetLockCount(), 0);
+    reader.RelockCurrentBlock();
+    EXPECT_EQ(source.GetLockCount(), 1);
+    EXPECT_EQ(reader.GetPosition(), 290u);
+    uint64_t value = 0;
+    reader.Read(value);
+    uint64_t expected;
+    std::memcpy(&expected, bytes.data() + 290, 8);
+    EXPECT_EQ(value, expected);
+    // The range end still bounds the block: the next read crosses it.
+    uint32_t past = 1;
+    LogCapture capture;
+    reader.Read(past);
+    EXPECT_EQ(past, 0u);
+    EXPECT_TRUE(reader.IsOutOfRange());
+    reader.End();
+}
+
 TEST(MemoryCacheReader, BlocksAtOrPastTheEndHaveANullBegin)
 {
     dynamic_array<uint8_t> bytes = MakePattern(300);
