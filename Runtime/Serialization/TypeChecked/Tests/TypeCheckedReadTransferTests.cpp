@@ -249,12 +249,9 @@ TEST_F(TypeCheckedRead, AbsentFieldsLeaveTheLastFieldReadFlagClear)
     OneField<int32_t> before;
     before.m_Value = 9;
     const StoredObject stored = StoreObject(before);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(stored.bytes.size());
-    std::memcpy(bytes.data(), stored.bytes.data(), bytes.size());
-    MemoryCacheReader source(bytes);
+    StoredSource source(stored.bytes);
     TypeCheckedReadTransfer transfer;
-    transfer.Init(stored.tree.Root(), 0, bytes.size(), 0, kMemDefault).Init(source, 0, bytes.size());
+    source.Bind(transfer, stored.tree);
     ASSERT_EQ(transfer.BeginField("Base", "TestOneField", nullptr, true), kTypeCheckedFieldFound);
     int32_t missing = 5;
     transfer.Transfer(missing, "m_Missing");
@@ -294,14 +291,11 @@ TEST_F(TypeCheckedRead, RenamesOfASecondRegistryAreConsultedToo)
     const StoredObject stored = StoreObject(before);
     FieldRenameRegistry* own = CreateFieldRenameRegistry(true);
     RegisterFieldRenameIn(*own, "TestOneField", "m_Value", "m_Count");
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(stored.bytes.size());
-    std::memcpy(bytes.data(), stored.bytes.data(), bytes.size());
-    MemoryCacheReader source(bytes);
+    StoredSource source(stored.bytes);
     for (bool attached : {false, true})
     {
         TypeCheckedReadTransfer transfer;
-        transfer.Init(stored.tree.Root(), 0, bytes.size(), 0, kMemDefault).Init(source, 0, bytes.size());
+        source.Bind(transfer, stored.tree);
         transfer.SetRenameRegistry(attached ? own : nullptr);
         transfer.BeginField("Base", "TestOneField", nullptr, true);
         int32_t count = -1;
@@ -367,12 +361,9 @@ TEST_F(TypeCheckedRead, ANestedTransferStartsOnTheOpenField)
 {
     PlayerBefore before = MakeStoredPlayer();
     const StoredObject stored = StoreObject(before);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(stored.bytes.size());
-    std::memcpy(bytes.data(), stored.bytes.data(), bytes.size());
-    MemoryCacheReader source(bytes);
+    StoredSource source(stored.bytes);
     TypeCheckedReadTransfer outer;
-    outer.Init(stored.tree.Root(), 0, bytes.size(), 0, kMemDefault).Init(source, 0, bytes.size());
+    source.Bind(outer, stored.tree);
     outer.BeginField("Base", "TestPlayer", nullptr, true);
     ASSERT_EQ(outer.BeginField("m_Nicknames", "vector", nullptr, false), kTypeCheckedFieldFound);
 

@@ -34,20 +34,41 @@ StoredObject StoreObject(T& object, bool swapped = false)
     return stored;
 }
 
+/// Stored bytes as a cache source, to bind type-checked transfers over the whole object.
+class StoredSource
+{
+public:
+    explicit StoredSource(const std::vector<uint8_t>& stored) : m_Bytes(kMemTempAlloc), m_Source(m_Bytes)
+    {
+        m_Bytes.resize_uninitialized(stored.size());
+        if (!stored.empty())
+            std::memcpy(m_Bytes.data(), stored.data(), stored.size());
+    }
+    StoredSource(const StoredSource&) = delete;
+    StoredSource& operator=(const StoredSource&) = delete;
+
+    /// Sets the transfer up on the stored tree and binds its reader to all of the bytes.
+    BlockCacheReader& Bind(TypeCheckedReadTransfer& transfer, const TypeTree& tree, uint32_t options = 0)
+    {
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, m_Bytes.size(), options, kMemDefault);
+        reader.Init(m_Source, 0, m_Bytes.size());
+        return reader;
+    }
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+    MemoryCacheReader m_Source;
+};
+
 /// Reads `object` type-checked from the stored tree and bytes, under the class name `className`.
 template<class T>
 StoredReadResult ReadTypeChecked(const TypeTree& tree, const std::vector<uint8_t>& stored, T& object,
     uint32_t options = 0, const FieldRenameRegistry* renames = nullptr, const char* className = T::GetTypeString())
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(stored.size());
-    if (!stored.empty())
-        std::memcpy(bytes.data(), stored.data(), stored.size());
-    MemoryCacheReader source(bytes);
+    StoredSource source(stored);
     TypeCheckedReadTransfer transfer;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemDefault);
+    BlockCacheReader& reader = source.Bind(transfer, tree, options);
     transfer.SetRenameRegistry(renames);
-    reader.Init(source, 0, bytes.size());
     transfer.TransferRoot(object, className);
     StoredReadResult result;
     result.outOfRange = reader.IsOutOfRange();
