@@ -133,6 +133,34 @@ struct WantedOnly
     }
 };
 
+// A structure whose field was renamed under a new type name of the structure.
+template<bool kRenameUnderNewType>
+struct InnerNow
+{
+    int32_t m_New = -1;
+
+    static const char* GetTypeString() { return "TestInner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (kRenameUnderNewType && TransferFunction::kKind == TransferKind::TypeCheckedRead)
+            transfer.SetCurrentTypeName("TestInnerRenamed");
+        transfer.Transfer(m_New, "m_New");
+    }
+};
+
+struct InnerStored
+{
+    int32_t m_Old = 0;
+
+    static const char* GetTypeString() { return "TestInner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Old, "m_Old");
+    }
+};
+
 PlayerBefore MakeStoredPlayer()
 {
     PlayerBefore before;
@@ -379,4 +407,18 @@ TEST_F(TypeCheckedRead, ANestedTransferStartsOnTheOpenField)
     outer.EndField();
     outer.EndField();
     outer.GetCache().End();
+}
+
+TEST_F(TypeCheckedRead, RenamesBelowAStructureAreLookedUpUnderItsCurrentTypeName)
+{
+    RegisterFieldRename("TestInnerRenamed", "m_Old", "m_New");
+    OneField<InnerStored> before;
+    before.m_Value.m_Old = 21;
+    const StoredObject stored = StoreObject(before);
+    OneField<InnerNow<true>> renamed;
+    ReadTypeChecked(stored.tree, stored.bytes, renamed);
+    EXPECT_EQ(renamed.m_Value.m_New, 21);
+    OneField<InnerNow<false>> unrenamed;
+    ReadTypeChecked(stored.tree, stored.bytes, unrenamed);
+    EXPECT_EQ(unrenamed.m_Value.m_New, -1) << "no rename is registered under the stored type name";
 }
