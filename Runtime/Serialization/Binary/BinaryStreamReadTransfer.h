@@ -18,10 +18,10 @@
 #include <type_traits>  // the bool and basic-element paths
 #include <utility>      // the pairs a map is read into
 
+#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
 
 struct StreamingInfo;

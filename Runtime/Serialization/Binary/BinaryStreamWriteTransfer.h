@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <type_traits>  // the basic-element path
 
+#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/Binary/UnnamedFieldTransfer.h"
 #include "Runtime/Serialization/TransferKind.h"
 
 struct StreamingInfo;
