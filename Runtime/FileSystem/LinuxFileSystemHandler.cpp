@@ -78,7 +78,7 @@ core::string LinuxFileSystemHandler::GetUserCacheFolder()
 core::string LinuxFileSystemHandler::GetUserDataFolder()
 {
     LinuxUserDataFolderText& cache = g_LinuxUserDataFolder;
-    std::call_once(cache.m_Once, [&cache]() {
+    std::call_once(cache.m_Once, [&]() {
         const core::string text = ComputeLinuxUserDataFolder();
         if (text.size() < sizeof(cache.m_Text))
         {

@@ -1,0 +1,183 @@
+#pragma once
+// The reading client the transfers embed: it pins one block of a cache source at a time and keeps
+// the block's bounds, so a small value is copied inline with one comparison (Read) and only a
+// value that crosses a block boundary calls out of line (ReadAcrossBlocks). It confines reading
+// to one object's byte range [start, start + size): a read that leaves the range, or the source,
+// reports the file as corrupted once and sets a sticky out-of-range flag, after which every
+// out-of-line read yields zero bytes. Reads inside the current block are not affected by the flag.
+//
+// The absolute position is always (current - block begin) + block index * block size. Not
+// polymorphic; one thread; the source is borrowed and must outlive Init ... End.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>  // the inline copies of the fast path
+
+#include "Runtime/Memory/Containers/StringFwd.h"
+
+class CacheReaderBase;
+
+/// Reads an object's bytes from a cache source through its blocks.
+class BlockCacheReader
+{
+public:
+    BlockCacheReader() = default;
+    BlockCacheReader(const BlockCacheReader&) = delete;
+    BlockCacheReader& operator=(const BlockCacheReader&) = delete;
+
+    /// Binds the reader to [start, start + size) of `source` and pins the block holding start.
+    void Init(CacheReaderBase& source, uint64_t start, uint64_t size);
+    /// Unpins the block and answers the position reached (the caller compares it with the size).
+    uint64_t End();
+
+    /// Reports the corruption and sets the flag when [position, position + size) leaves the
+    /// source or the range.
+    void CheckRange(uint64_t position, uint64_t size);
+    /// CheckRange unless the flag is already set.
+    void CheckRangeIfValid(uint64_t position, uint64_t size)
+    {
+        if (!m_OutOfRange)
+            CheckRange(position, size);
+    }
+    /// True when a stored count of elements, each taking at least `minimumBytes`, can lie in the
+    /// bytes left of the range. A negative count, or one the bytes left cannot hold, is reported as
+    /// corruption and sets the flag; with the flag already set every count is refused silently.
+    bool CheckStoredCount(int32_t count, size_t minimumBytes)
+    {
+        // The pinned block never reaches past the range or the source: a count that fits in it is
+        // sound without further checks.
+        if (count >= 0 && static_cast<uint64_t>(count) * minimumBytes <= BytesLeftInBlock())
+            return !m_OutOfRange;
+        return CheckStoredCountSlow(count, minimumBytes);
+    }
+
+    /// Moves to an absolute position, re-pinning the block that holds it (nothing once flagged).
+    void SetPosition(uint64_t position);
+    /// The absolute position.
+    uint64_t GetPosition() const
+    {
+        return static_cast<uint64_t>(m_Current - m_Begin) + static_cast<uint64_t>(m_BlockIndex) * m_BlockSize;
+    }
+    /// Skips `count` bytes.
+    void Skip(uint64_t count)
+    {
+        if (BytesLeftInBlock() >= count)
+            m_Current += count;
+        else if (!m_OutOfRange)
+            SetPosition(GetPosition() + count);
+    }
+    /// Rounds the position within the block up to a multiple of 4 (every block size is one). It
+    /// neither checks nor re-pins: the next read takes the slow path if the position left the block.
+    void Align4()
+    {
+        const uint32_t offset = static_cast<uint32_t>(m_Current - m_Begin);
+        m_Current = m_Begin + ((offset + 3u) & ~3u);
+    }
+
+    /// Reads one value of fixed size: inline inside the block, else through ReadAcrossBlocks.
+    template<class T>
+    void Read(T& value)
+    {
+        if (m_End - m_Current >= static_cast<ptrdiff_t>(sizeof(T)))
+        {
+            std::memcpy(&value, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+        }
+        else
+        {
+            ReadAcrossBlocks(&value, sizeof(T));
+        }
+    }
+    /// The slow path of a read of at most one block size.
+    void ReadAcrossBlocks(void* destination, size_t count);
+    /// A read of any length: whole blocks go straight to the source, bypassing the cache.
+    void ReadBytes(void* destination, size_t count)
+    {
+        if (BytesLeftInBlock() >= count)
+        {
+            CopyInBlock(static_cast<uint8_t*>(destination), m_Current, count);
+            m_Current += count;
+        }
+        else
+        {
+            ReadLongRun(destination, count);
+        }
+    }
+
+    /// Pins the current block again after it was released behind the reader's back, with the
+    /// range applied as on every pin.
+    void RelockCurrentBlock();
+    /// The source's name.
+    core::string GetPathName() const;
+    /// True once a read left the range or the source.
+    bool IsOutOfRange() const { return m_OutOfRange; }
+    /// The bound source (null before Init).
+    CacheReaderBase* GetSource() const { return m_Source; }
+    /// The range's first byte and one past its last.
+    uint64_t GetRangeStart() const { return m_RangeStart; }
+    uint64_t GetRangeEnd() const { return m_RangeEnd; }
+
+private:
+    // The bytes from the current position to the pinned block's end; 0 once the position left it.
+    uint64_t BytesLeftInBlock() const
+    {
+        const ptrdiff_t left = m_End - m_Current;
+        return left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
+    // Short runs (most strings) are copied with two overlapping moves instead of a library call.
+    static void CopyInBlock(uint8_t* destination, const uint8_t* source, size_t count)
+    {
+        if (count > 16)
+        {
+            std::memcpy(destination, source, count);
+        }
+        else if (count >= 8)
+        {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, source, 8);
+            std::memcpy(&tail, source + count - 8, 8);
+            std::memcpy(destination, &head, 8);
+            std::memcpy(destination + count - 8, &tail, 8);
+        }
+        else if (count >= 4)
+        {
+            uint32_t head;
+            uint32_t tail;
+            std::memcpy(&head, source, 4);
+            std::memcpy(&tail, source + count - 4, 4);
+            std::memcpy(destination, &head, 4);
+            std::memcpy(destination + count - 4, &tail, 4);
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+                destination[i] = source[i];
+        }
+    }
+    void LockBlock(int32_t blockIndex);
+    // The index of the block holding an absolute position.
+    int32_t BlockOf(uint64_t position) const
+    {
+        return static_cast<int32_t>(m_BlockShift >= 0 ? position >> m_BlockShift : position / m_BlockSize);
+    }
+    // Pins the block holding an absolute position already checked, and moves there.
+    void MoveTo(uint64_t position);
+    bool CheckStoredCountSlow(int32_t count, size_t minimumBytes);
+    void ReadLongRun(void* destination, size_t count);
+    void ReportCorruption();
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_Begin = nullptr;
+    uint8_t* m_End = nullptr;
+    CacheReaderBase* m_Source = nullptr;
+    int32_t m_BlockIndex = -1;
+    uint64_t m_BlockSize = 0;
+    // log2 of the block size when it is a power of two (every source of the player's), else -1:
+    // block lookups then shift instead of dividing.
+    int32_t m_BlockShift = -1;
+    uint64_t m_RangeStart = 0;
+    uint64_t m_RangeEnd = 0;
+    // The source's length, asked once at Init: a source does not change while a reader reads it.
+    uint64_t m_FileLength = 0;
+    bool m_OutOfRange = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The common header of every transfer object: the options word (TransferOptions), a user-data
+// pointer that no kind of this subsystem reads, and, for the reading kinds, the memory label of
+// the object being read (what the field lists allocate under). A kind derives from it and adds
+// the protocol operations a class's field list calls:
+//
+//     template<class TransferFunction>
+//     void Transfer(TransferFunction& transfer)
+//     {
+//         transfer.SetVersion(2);
+//         transfer.Transfer(m_Enabled, "m_Enabled");
+//         transfer.Align();
+//         transfer.Transfer(m_Points, "m_Points", kTransferMetaFollowedReference);
+//     }
+//
+// Transfer (field, name, meta flags) reaches the field's SerializeTraits (SerializeTraits.h),
+// which calls back into TransferBasicData (a value of fixed size), TransferSTLStyleArray (a
+// container or string), TransferSTLStyleMap (a map), TransferObjectReference (a reference's
+// instance ID) or the field's own Transfer member (a structure). Raw blocks go through
+// TransferTypelessData and TransferTypelessDataBytes, streamed-data records through
+// TransferStreamingInfo, and the reading kinds offer ReadDirect. One thread per transfer object.
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+/// The fields every transfer kind starts with.
+class TransferBase
+{
+public:
+    /// The options word given when the transfer was set up.
+    uint32_t GetOptions() const { return m_Options; }
+    /// True when every bit of `option` is set in the options word.
+    bool HasOption(uint32_t option) const { return (m_Options & option) == option; }
+    /// The user-data pointer (null unless the starter of the transfer set one).
+    void* GetUserData() const { return m_UserData; }
+    /// The label that data read into the object is allocated under (0 for the writing kinds).
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
+
+protected:
+    TransferBase() = default;
+    ~TransferBase() = default;
+
+    uint32_t m_Options = kNoTransferOptions;
+    void* m_UserData = nullptr;
+    MemLabelIdentifier m_MemoryLabel = static_cast<MemLabelIdentifier>(0);
+};
