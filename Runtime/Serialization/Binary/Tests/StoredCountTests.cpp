@@ -15,10 +15,10 @@
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/CacheIO/Tests/OutOfBoundsMessage.h"
 
 namespace
 {
-constexpr const char* kCorruptedMessage = "The file 'MemoryStream' is corrupted! Remove it and launch quelt again!\n[Position out of bounds!]";
 
 // Every field type whose stored form starts with a count, each filled before the read so that a
 // refused read shows as an emptied field.

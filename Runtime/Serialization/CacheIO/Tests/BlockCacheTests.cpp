@@ -13,10 +13,10 @@
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/CacheIO/ReadFromCacheBlocks.h"
+#include "Runtime/Serialization/CacheIO/Tests/OutOfBoundsMessage.h"
 
 namespace
 {
-constexpr const char* kCorruptedMessage = "The file 'MemoryStream' is corrupted! Remove it and launch quelt again!\n[Position out of bounds!]";
 
 dynamic_array<uint8_t> MakePattern(size_t size)
 {
