@@ -1,6 +1,7 @@
 // The codecs through the factory, every type, one-shot and streamed: decoders write only inside
-// the destination and read only the source given, report sizes within what was offered, a stream
-// cut into arbitrary pieces gives the bytes of the one-shot decode, and LZ4 round-trips.
+// the destination and read only the source given, report sizes within what was offered (a failed
+// LZMA decode leaves them as given), a stream cut into arbitrary pieces gives the bytes of the
+// one-shot decode, and LZ4 round-trips.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,10 @@ uint64_t CompressionFuzzDictionarySize(const std::vector<uint8_t>& payload)
 }
 
 // Streams the payload in pieces drawn from `input`; returns the bytes produced (at most `capacity`).
+// Calls go on after the last input byte was taken, with no input, until a call gives nothing: a
+// decoder reads ahead of its output, so the input may be used up while the decoder still holds
+// output that a call with more room hands over (a stream that fills a small destination piece and
+// takes the last input byte with it). Stopping at the end of the input would lose that output.
 std::vector<uint8_t> CompressionFuzzStream(const Decompressor& decompressor, void* state,
     const std::vector<uint8_t>& payload, size_t capacity, FuzzedDataProvider& input)
 {
@@ -34,10 +39,10 @@ std::vector<uint8_t> CompressionFuzzStream(const Decompressor& decompressor, voi
     size_t written = 0;
     int stalled = 0;
     bool first = true;
-    while (read < payload.size() && written < capacity && stalled < 3)
+    while (written < capacity && stalled < 2)
     {
-        const size_t offered = first ? payload.size() - read
-                                     : std::min(payload.size() - read, input.ConsumeIntegralInRange<size_t>(1, 4096));
+        const size_t left = payload.size() - read;
+        const size_t offered = first || left == 0 ? left : std::min(left, input.ConsumeIntegralInRange<size_t>(1, 4096));
         const size_t room = std::min(capacity - written, input.ConsumeIntegralInRange<size_t>(1, 8192));
         // Exact-size copies, so that any byte read or written outside them is caught.
         std::vector<uint8_t> piece(payload.begin() + static_cast<std::ptrdiff_t>(read),
@@ -84,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QUELT_FUZZ_CHECK(sourceSize <= payload.size() && destinationSize <= capacity, "one-shot sizes exceed the buffers");
         whole.resize(destinationSize);
+    }
+    else if (type == kCompressionLzma)
+    {
+        QUELT_FUZZ_CHECK(sourceSize == payload.size() && destinationSize == capacity, "a failed LZMA decode changed the sizes");
     }
 
     // Streamed, with the total stated (the window then needs no more than the output), and without

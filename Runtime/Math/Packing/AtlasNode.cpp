@@ -8,11 +8,26 @@
 
 namespace
 {
+    // The largest float not above `length`. A child's extent is the distance from its near edge to
+    // its far one, which from about 2^24 on a float rounded to the nearest can overshoot: the child
+    // would reach past the split into its sibling, or past its parent into the parent's neighbour,
+    // and rectangles placed in the two would overlap. Rounded down, every child stays inside its
+    // share. Edges are measured in double, where sums and differences of floats of an atlas's
+    // magnitudes are exact.
+    float AtlasExtentBelow(double length)
+    {
+        float extent = static_cast<float>(length);
+        if (static_cast<double>(extent) > length)
+            extent = std::nextafter(extent, 0.0f);
+        return extent;
+    }
+
     // Split position of a side starting at `start`: the rectangle plus its padding, for
     // block-compressed atlases rounded up to whole 4-texel blocks so every placement starts on a
-    // block boundary. The sum is taken exactly and rounded up to the next float: from about 2^24
-    // on, rounding to the nearest float could fall short of the rectangle and its padding, and
-    // child 0 would refuse the very rectangle it was split for.
+    // block boundary. Child 0 is to hold that much, measured back from the split and rounded down,
+    // so from about 2^24 on the split is the first float from which it does: any split short of
+    // that would lose the padding or the rectangle, and child 0 would refuse the very rectangle it
+    // was split for.
     float AtlasSplitPosition(float start, float extent, float padding, bool alignTo4)
     {
         double v = static_cast<double>(extent) + static_cast<double>(padding);
@@ -21,6 +36,8 @@ namespace
         const double exact = static_cast<double>(start) + v;
         float split = static_cast<float>(exact);
         if (static_cast<double>(split) < exact)
+            split = std::nextafter(split, INFINITY);
+        while (static_cast<double>(AtlasExtentBelow(static_cast<double>(split) - static_cast<double>(start))) < v)
             split = std::nextafter(split, INFINITY);
         return split;
     }
@@ -138,8 +155,9 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             return node;
         }
 
-        const float right = node->m_X + node->m_Width;
-        const float top = node->m_Y + node->m_Height;
+        // The far edges exactly: a float sum could round past them.
+        const double right = static_cast<double>(node->m_X) + static_cast<double>(node->m_Width);
+        const double top = static_cast<double>(node->m_Y) + static_cast<double>(node->m_Height);
         const bool acrossX = slackX > slackY;
         const float split = acrossX ? AtlasSplitPosition(node->m_X, width, padX, alignTo4)
                                     : AtlasSplitPosition(node->m_Y, height, padY, alignTo4);
@@ -148,8 +166,8 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
         // node's far edge, or child 0's extent rounds back to the node's own: child 0 would be the
         // node again and the split would repeat forever. The rectangle then fills the node up to
         // rounding in the larger-slack direction, and so in both, so the node is taken as it is.
-        const float firstExtent = acrossX ? split - node->m_X : split - node->m_Y;
-        if (split >= (acrossX ? right : top) || firstExtent >= (acrossX ? node->m_Width : node->m_Height))
+        const float firstExtent = AtlasExtentBelow(static_cast<double>(split) - static_cast<double>(acrossX ? node->m_X : node->m_Y));
+        if (static_cast<double>(split) >= (acrossX ? right : top) || firstExtent >= (acrossX ? node->m_Width : node->m_Height))
         {
             node->m_Used = true;
             return node;
@@ -169,7 +187,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             first->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeLeft);
             second->m_X = splitX;
             second->m_Y = node->m_Y;
-            second->m_Width = right - splitX;
+            second->m_Width = AtlasExtentBelow(right - static_cast<double>(splitX));
             second->m_Height = node->m_Height;
             second->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeBottom | kAtlasEdgeTop | kAtlasEdgeRight);
         }
@@ -184,7 +202,7 @@ AtlasNode* AtlasNode::Insert(float& width, float& height, bool alignTo4, bool al
             second->m_X = node->m_X;
             second->m_Y = splitY;
             second->m_Width = node->m_Width;
-            second->m_Height = top - splitY;
+            second->m_Height = AtlasExtentBelow(top - static_cast<double>(splitY));
             second->m_EdgeFlags = node->m_EdgeFlags & (kAtlasEdgeLeft | kAtlasEdgeRight | kAtlasEdgeTop);
         }
         node = first;

@@ -26,8 +26,11 @@ public:
     void EndStreaming(void* state) const override;
     /// The first call needs at least the 5 header bytes (it does not wait for them). Decodes
     /// until the destination is full, the input runs out or the stream ends; a cut stream returns
-    /// true with short output. With `finish`, a stream that goes on past a full destination is a
-    /// data error. False on a null state, damaged data or that error. One thread per state.
+    /// true with short output. The decoder reads ahead of its output: a call that fills its
+    /// destination may take input whose output only a later call hands over, so a caller whose
+    /// input is used up calls on with no input until a call gives nothing. With `finish`, a stream
+    /// that goes on past a full destination is a data error. False on a null state, damaged data
+    /// or that error. One thread per state.
     bool DecompressStream(void* state, const void* source, uint64_t& sourceSize, void* destination,
         uint64_t& destinationSize, bool finish) const override;
 };

@@ -239,6 +239,10 @@ TEST(PackAtlasRects, FractionalSizesNeverOverlapAndStayInsideTheAtlas)
         // Near 2^28 a child's extent rounded back to its parent's and the split repeated forever.
         { "sides near 2^28 where a child rounds back to its parent", 150961519, 268369905, 0,
           { Vector2f(997120064, 261718752), Vector2f(262745120, 262747024), Vector2f(59.3718147f, 0) } },
+        // The band split off at 47 + 22632782 rounded its height of 22632783 up to 22632784 and
+        // reached past the split: a rectangle as tall as the band met the one below it.
+        { "a band whose height rounds past its split", 100, 67108864, 0,
+          { Vector2f(100, 47), Vector2f(10, 22632782), Vector2f(10, 22632784), Vector2f(100, 10) } },
     };
     for (const Row& row : rows)
     {

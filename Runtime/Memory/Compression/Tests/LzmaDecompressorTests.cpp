@@ -57,18 +57,21 @@ protected:
 
     // Streams the payload: the first call is offered `firstPiece` bytes, later ones pieces drawn
     // from `pieceSizes` in turn, each capped to what remains; at most `outputLimit` bytes of
-    // destination are offered per call. Input the decoder leaves unread is offered again.
+    // destination are offered per call. Input the decoder leaves unread is offered again. Once the
+    // input is used up, calls with no input go on until one gives nothing: the decoder reads ahead
+    // of its output and may still hold output. `statedSize` starts the stream with `capacity` as
+    // its total.
     std::vector<uint8_t> DecodeStreamed(const std::vector<uint8_t>& compressed, size_t firstPiece,
-        const std::vector<size_t>& pieceSizes, size_t capacity, size_t outputLimit) const
+        const std::vector<size_t>& pieceSizes, size_t capacity, size_t outputLimit, bool statedSize = false) const
     {
         std::vector<uint8_t> output(capacity);
         void* state = nullptr;
-        EXPECT_TRUE(m_Decompressor->StartStreaming(state));
+        EXPECT_TRUE(statedSize ? m_Decompressor->StartStreamingOfSize(state, capacity) : m_Decompressor->StartStreaming(state));
         size_t inputPosition = 0;
         size_t outputPosition = 0;
         size_t pieceIndex = 0;
         size_t stalledCalls = 0;
-        while (inputPosition < compressed.size() && outputPosition < capacity && stalledCalls < 2)
+        while (outputPosition < capacity && stalledCalls < 2)
         {
             size_t piece = inputPosition == 0 ? firstPiece : pieceSizes[pieceIndex++ % pieceSizes.size()];
             piece = std::min(piece, compressed.size() - inputPosition);
@@ -311,17 +314,45 @@ TEST_F(LzmaDecompressorTest, StreamsCutAnywhereAfterTheHeaderDecodeLikeOneCall)
     }
 }
 
-TEST_F(LzmaDecompressorTest, StreamsDecodeIntoSmallDestinationPieces)
+TEST_F(LzmaDecompressorTest, StreamsDecodeIntoSmallDestinationPiecesLikeOneCall)
 {
+    // No end marker, a 2 GiB window in the header, and input that runs out just after the 4 bytes
+    // a destination of 4 takes. Streamed into 1-byte pieces, the call for the third byte takes the
+    // last input byte while the decoder can already give the fourth.
+    const std::vector<uint8_t> usedUpBeforeTheLastByte = {
+        0x5D, 0x5D, 0x00, 0x00, 0x80, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x04, 0xFF, 0xFF};
+    struct Row
+    {
+        std::string name;
+        const std::vector<uint8_t>* payload;
+        std::vector<uint8_t> expected;
+        size_t firstPiece;
+        std::vector<size_t> pieceSizes;
+        size_t outputLimit;
+        bool statedSize;
+    };
+    std::vector<Row> rows;
     for (const LzmaFixture& fixture : m_Fixtures)
     {
         for (size_t outputLimit : {size_t(1), size_t(777), size_t(16384)})
         {
-            SCOPED_TRACE(testing::Message() << fixture.name << " output pieces of " << outputLimit);
-            const std::vector<uint8_t> output =
-                DecodeStreamed(fixture.compressed, 200, {300, 5000}, fixture.original.size(), outputLimit);
-            EXPECT_TRUE(output == fixture.original);
+            rows.push_back({fixture.name + " in output pieces of " + std::to_string(outputLimit), &fixture.compressed,
+                fixture.original, 200, {300, 5000}, outputLimit, false});
         }
+    }
+    rows.push_back({"input used up with output still held", &usedUpBeforeTheLastByte, {0x00, 0xA5, 0x58, 0x13},
+        usedUpBeforeTheLastByte.size(), {1}, 1, true});
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> whole(row.expected.size());
+        uint64_t sourceSize = row.payload->size();
+        uint64_t destinationSize = whole.size();
+        ASSERT_TRUE(m_Decompressor->Decompress(row.payload->data(), sourceSize, whole.data(), destinationSize));
+        EXPECT_TRUE(whole == row.expected);
+        const std::vector<uint8_t> output = DecodeStreamed(
+            *row.payload, row.firstPiece, row.pieceSizes, row.expected.size(), row.outputLimit, row.statedSize);
+        EXPECT_TRUE(output == row.expected);
     }
 }
 
