@@ -264,6 +264,10 @@ bool ArchiveFileSystemHandler::Open(FileEntry& entry, int32_t accessMode, uint32
     const ArchiveNode* node;
     if (!FindNode(entry.GetPath(), reader, node))
         return false;
+    // An archive that holds a node of its own file's path would be read from itself: the reader
+    // opening its file must reach the disk, not this handler.
+    if (std::strcmp(entry.GetPath(), reader->GetEntry().GetPath()) == 0)
+        return false;
     ArchiveNodeSource* source = NewFileSystemObject<ArchiveNodeSource>(kMemFile);
     if (source != nullptr)
         source->Open(reader, node);

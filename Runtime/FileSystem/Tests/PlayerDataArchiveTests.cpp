@@ -62,6 +62,14 @@ TEST_F(PlayerDataArchiveTest, UnclaimedPathsAreLookedUpInTheArchiveFirstAndOnThe
     EXPECT_EQ(ReadDiskFile("written"), "ok");
 }
 
+TEST_F(PlayerDataArchiveTest, ANodeNamedLikeTheArchiveItselfIsNotServed)
+{
+    ASSERT_TRUE(WriteTestArchive(DiskPath("data.quelt3d"), {{"data.quelt3d", 0, "a trap"}, {"level0", 0, "level0 packed"}}));
+    ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(DiskPath("").c_str(), DiskPath("data.quelt3d").c_str()));
+    EXPECT_EQ(ReadAll(DiskPath("level0")), "level0 packed");
+    EXPECT_NE(ReadAll(DiskPath("data.quelt3d")), "a trap");
+}
+
 TEST_F(PlayerDataArchiveTest, AMissingArchiveIsPrintedOnceAndTheDiskStaysTheDefault)
 {
     ConsoleCapture console;

@@ -1,7 +1,10 @@
 #pragma once
-// Test helper: writes small "QueltFS" archives of stored blocks, with any node paths and flags
-// (also paths no writer would accept), through the archive's own table routines.
+// Test helper: writes "QueltFS" archives through the archive's own table routines, with any node
+// paths and flags (also paths the writer refuses) and chunks encoded by a caller's function, which
+// gives the archive compression types that the engine can read but not write.
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,21 @@ struct TestNode
     std::string bytes;
 };
 
-/// Writes the archive (directory after the header, one stored block per 64 KiB) to the path.
-inline bool WriteTestArchive(const std::string& path, const std::vector<TestNode>& nodes)
+/// Encodes one chunk of the payload into its stored bytes; false when it cannot.
+using TestChunkEncoder = std::function<bool(const std::string& chunk, std::string& stored)>;
+
+/// How a test archive is laid out.
+struct TestArchiveLayout
+{
+    uint32_t chunkSize = 65536;
+    bool directoryAtEnd = false;
+    /// The compression type the encoder produces; 0 (stored) needs no encoder.
+    uint16_t compressionType = 0;
+    TestChunkEncoder encoder;
+};
+
+/// Writes the archive of the nodes to the path.
+inline bool WriteTestArchive(const std::string& path, const std::vector<TestNode>& nodes, const TestArchiveLayout& layout = {})
 {
     std::string payload;
     ArchiveNodeList list(kMemTempAlloc);
@@ -35,21 +51,28 @@ inline bool WriteTestArchive(const std::string& path, const std::vector<TestNode
         payload += node.bytes;
     }
     ArchiveBlockTable table;
-    constexpr size_t kBlock = 65536;
-    for (size_t start = 0; start < payload.size(); start += kBlock)
+    std::string blocks;
+    for (size_t start = 0; start < payload.size(); start += layout.chunkSize)
     {
-        const uint32_t size = static_cast<uint32_t>(std::min(kBlock, payload.size() - start));
-        table.blocks.push_back(ArchiveBlock{size, size, 0});
+        const std::string chunk = payload.substr(start, layout.chunkSize);
+        std::string stored = chunk;
+        if (layout.encoder && !layout.encoder(chunk, stored))
+            return false;
+        const uint16_t type = layout.encoder ? layout.compressionType : 0;
+        table.blocks.push_back(ArchiveBlock{static_cast<uint32_t>(chunk.size()), static_cast<uint32_t>(stored.size()), type});
+        blocks += stored;
     }
     ArchiveHeader header;
-    header.flags = kArchiveHasNodeTable;
+    header.flags = kArchiveHasNodeTable | (layout.directoryAtEnd ? uint32_t{kArchiveDirectoryAtEnd} : 0u);
     header.compressedDirectorySize = static_cast<uint32_t>(table.GetSerializedSize() + GetNodeTableSerializedSize(list));
     header.uncompressedDirectorySize = header.compressedDirectorySize;
-    header.totalSize = header.GetHeaderSize() + header.compressedDirectorySize + payload.size();
+    header.totalSize = header.GetHeaderSize() + header.compressedDirectorySize + blocks.size();
 
     FileAccessor file;
     uint64_t written = 0;
-    return file.OpenPath(path.c_str(), kFileAccessWrite, 0) && WriteQueltFSHeader(file, header) &&
-        WriteArchiveBlockTable(file, table) && WriteArchiveNodeTable(file, list) &&
-        (payload.empty() || file.Write(payload.size(), payload.data(), written));
+    if (!file.OpenPath(path.c_str(), kFileAccessWrite, 0) || !WriteQueltFSHeader(file, header))
+        return false;
+    const auto writeDirectory = [&] { return WriteArchiveBlockTable(file, table) && WriteArchiveNodeTable(file, list); };
+    const auto writeBlocks = [&] { return blocks.empty() || file.Write(blocks.size(), blocks.data(), written); };
+    return layout.directoryAtEnd ? writeBlocks() && writeDirectory() : writeDirectory() && writeBlocks();
 }
