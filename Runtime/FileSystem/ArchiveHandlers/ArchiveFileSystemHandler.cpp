@@ -5,6 +5,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveNodeSource.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
+#include "Runtime/FileSystem/EntryStreamSource.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileErrors.h"
 #include "Runtime/FileSystem/FileModes.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-StreamSource* OpenSource(FileEntry& entry)
-{
-    return static_cast<StreamSource*>(entry.GetOpenFile());
-}
-
 bool BeginsWith(const char* path, const core::string& prefix)
 {
     return std::strncmp(path, prefix.c_str(), prefix.size()) == 0;
@@ -284,31 +280,27 @@ bool ArchiveFileSystemHandler::Open(FileEntry& entry, int32_t accessMode, uint32
 
 bool ArchiveFileSystemHandler::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr && source->ReadAt(offset, size, buffer, bytesRead);
+    return ReadAtEntrySource(entry, offset, size, buffer, bytesRead);
 }
 
 bool ArchiveFileSystemHandler::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr && source->Read(size, buffer, bytesRead);
+    return ReadEntrySource(entry, size, buffer, bytesRead);
 }
 
 bool ArchiveFileSystemHandler::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr && source->WriteAt(offset, size, data, bytesWritten);
+    return WriteAtEntrySource(entry, offset, size, data, bytesWritten);
 }
 
 bool ArchiveFileSystemHandler::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr && source->Write(size, data, bytesWritten);
+    return WriteEntrySource(entry, size, data, bytesWritten);
 }
 
 bool ArchiveFileSystemHandler::Close(FileEntry& entry)
 {
-    StreamSource* source = OpenSource(entry);
+    StreamSource* source = GetEntryStreamSource(entry);
     if (source == nullptr)
         return false;
     DeleteFileSystemObject(source, kMemFile);
@@ -319,14 +311,12 @@ bool ArchiveFileSystemHandler::Close(FileEntry& entry)
 
 bool ArchiveFileSystemHandler::Seek(FileEntry& entry, int64_t offset, int32_t origin)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr && source->Seek(offset, origin);
+    return SeekEntrySource(entry, offset, origin);
 }
 
 uint64_t ArchiveFileSystemHandler::Position(FileEntry& entry)
 {
-    StreamSource* source = OpenSource(entry);
-    return source != nullptr ? source->Position() : 0;
+    return GetEntrySourcePosition(entry);
 }
 
 bool ArchiveFileSystemHandler::SetLength(FileEntry&, uint64_t)
@@ -336,7 +326,7 @@ bool ArchiveFileSystemHandler::SetLength(FileEntry&, uint64_t)
 
 uint64_t ArchiveFileSystemHandler::Size(FileEntry& entry)
 {
-    if (StreamSource* source = OpenSource(entry))
+    if (StreamSource* source = GetEntryStreamSource(entry))
         return source->Size();
     ArchiveReader* reader;
     const ArchiveNode* node;

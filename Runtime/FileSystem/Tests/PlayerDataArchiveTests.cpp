@@ -16,18 +16,7 @@ namespace
 class PlayerDataArchiveTest : public FileSystemTest
 {
 protected:
-    std::string ReadAll(const std::string& path)
-    {
-        FileAccessor file;
-        if (!file.OpenPath(path.c_str(), kFileAccessRead, 0))
-            return "<unopened>";
-        std::string bytes(file.Size(), '\0');
-        uint64_t read = 0;
-        if (!bytes.empty())
-            file.Read(bytes.size(), bytes.data(), read);
-        bytes.resize(read);
-        return bytes;
-    }
+    std::string ReadAll(const std::string& path) { return ReadWholeEntry(FileEntry(path.c_str())); }
 
     size_t Count(const std::string& text, const std::string& part)
     {

@@ -72,15 +72,7 @@ protected:
     {
         FileEntry entry;
         entry.SetPathWithHandler(path, &m_Handler);
-        FileAccessor file;
-        if (!file.Open(entry, kFileAccessRead, 0))
-            return "<unopened>";
-        std::string bytes(file.Size(), '\0');
-        uint64_t read = 0;
-        if (!bytes.empty() && !file.Read(bytes.size(), bytes.data(), read))
-            return "<unread>";
-        bytes.resize(read);
-        return bytes;
+        return ReadWholeEntry(entry);
     }
 
     std::vector<std::string> List(const char* path, bool recursive, uint32_t filters = 0, bool* result = nullptr)

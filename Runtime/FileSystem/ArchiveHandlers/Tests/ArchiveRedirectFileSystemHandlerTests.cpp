@@ -43,18 +43,7 @@ protected:
         return reader;
     }
 
-    std::string ReadAll(const char* path)
-    {
-        FileAccessor file;
-        if (!file.OpenPath(path, kFileAccessRead, 0))
-            return "<unopened>";
-        std::string bytes(file.Size(), '\0');
-        uint64_t read = 0;
-        if (!bytes.empty())
-            file.Read(bytes.size(), bytes.data(), read);
-        bytes.resize(read);
-        return bytes;
-    }
+    std::string ReadAll(const char* path) { return ReadWholeEntry(FileEntry(path)); }
 
     std::unique_ptr<ArchiveRedirectFileSystemHandler> m_OwnedRedirect = std::make_unique<ArchiveRedirectFileSystemHandler>("archive:/");
     ArchiveRedirectFileSystemHandler& m_Redirect = *m_OwnedRedirect;
