@@ -165,33 +165,42 @@ bool ArchiveFileSystemHandler::MountArchiveFile(const char* path, const char* pr
         return false;
     }
     reader->GetMountPrefix() = prefix != nullptr ? prefix : "";
-    MutexAutoLock lock(m_Mutex);
-    const core::string key(path, kMemTempAlloc);
-    if (!m_ArchiveFiles.Insert(key, reader))
+    bool mounted;
     {
-        reader->CloseFile();
-        reader->Release();
-        return false;
+        MutexAutoLock lock(m_Mutex);
+        const core::string key(path, kMemTempAlloc);
+        mounted = m_ArchiveFiles.Insert(key, reader);
+        if (mounted)
+        {
+            reader->GetArchiveFolder() = DeleteLastPathNameComponent(key);
+            AddReader(reader);
+            // Kept alive past the lock even if another thread unmounts it at once.
+            reader->Retain();
+        }
     }
-    reader->GetArchiveFolder() = DeleteLastPathNameComponent(key);
-    AddReader(reader);
+    // The reader's file lock is taken outside this handler's lock, never inside it: a reader whose
+    // file opens through this handler (the data archive's chain) takes the two the other way round.
     // The header read left the file open; it opens again with the first node.
     reader->CloseFile();
-    return true;
+    reader->Release();
+    return mounted;
 }
 
 bool ArchiveFileSystemHandler::UnmountArchiveFile(const char* path)
 {
-    MutexAutoLock lock(m_Mutex);
-    const core::string key(path, kMemTempAlloc);
-    ArchiveReader** found = m_ArchiveFiles.Find(key);
-    if (found == nullptr)
-        return false;
-    ArchiveReader* reader = *found;
-    RemoveReader(reader);
+    ArchiveReader* reader;
+    {
+        MutexAutoLock lock(m_Mutex);
+        const core::string key(path, kMemTempAlloc);
+        ArchiveReader** found = m_ArchiveFiles.Find(key);
+        if (found == nullptr)
+            return false;
+        reader = *found;
+        RemoveReader(reader);
+        m_ArchiveFiles.Erase(key);
+    }
     // An open node source keeps its own reference, so its reads go on until it closes.
     reader->Release();
-    m_ArchiveFiles.Erase(key);
     return true;
 }
 
@@ -255,18 +264,23 @@ bool ArchiveFileSystemHandler::Open(FileEntry& entry, int32_t accessMode, uint32
 {
     if (accessMode != kFileAccessRead)
         return false;
-    MutexAutoLock lock(m_Mutex);
     ArchiveReader* reader;
     const ArchiveNode* node;
-    if (!FindNode(entry.GetPath(), reader, node))
-        return false;
-    // An archive that holds a node of its own file's path would be read from itself: the reader
-    // opening its file must reach the disk, not this handler.
-    if (std::strcmp(entry.GetPath(), reader->GetEntry().GetPath()) == 0)
-        return false;
+    {
+        MutexAutoLock lock(m_Mutex);
+        if (!FindNode(entry.GetPath(), reader, node))
+            return false;
+        // An archive that holds a node of its own file's path would be read from itself: the
+        // reader opening its file must reach the disk, not this handler.
+        if (std::strcmp(entry.GetPath(), reader->GetEntry().GetPath()) == 0)
+            return false;
+        reader->Retain();
+    }
+    // Binding opens the reader's file, which takes its file lock: outside this handler's lock.
     ArchiveNodeSource* source = NewFileSystemObject<ArchiveNodeSource>(kMemFile);
     if (source != nullptr)
         source->Open(reader, node);
+    reader->Release();
     if (source == nullptr || !source->IsOpen())
     {
         DeleteFileSystemObject(source, kMemFile);
