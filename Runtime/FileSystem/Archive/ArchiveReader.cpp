@@ -128,6 +128,8 @@ int32_t ArchiveReader::ReadHeader(const FileEntry& entry, uint64_t baseOffset, b
         ReportArchiveError("Unable to read header from archive file: %s", m_Entry.GetPath());
     if (result != kArchiveReadSuccess)
     {
+        // Tables that failed their checks are no directory to serve.
+        m_DirectoryRead.store(false, std::memory_order_release);
         CloseFile();
         return result;
     }

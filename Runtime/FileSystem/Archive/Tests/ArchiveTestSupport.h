@@ -121,6 +121,13 @@ inline ArchiveBytes ReadCodecFixture(const std::string& name)
     return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+/// A file of this folder's Data/.
+inline ArchiveBytes ReadArchiveFixture(const std::string& name)
+{
+    std::ifstream file(TestSourcePath("Runtime/FileSystem/Archive/Tests/Data/" + name), std::ios::binary);
+    return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 class ArchiveFileTest : public FileSystemTest
 {
 protected:
