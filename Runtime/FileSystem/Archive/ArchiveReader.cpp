@@ -255,7 +255,8 @@ int32_t ArchiveReader::ReadQueltFSDirectory(uint64_t baseOffset)
             return kArchiveBadFormat;
         uint64_t consumed = storedSize;
         uint64_t produced = m_Header.uncompressedDirectorySize;
-        const bool decoded = decodedBytes.resize_uninitialized(produced)
+        const bool possible = !IsLz4(compression) || produced <= storedSize * kLz4MaxExpansion + kLz4ExpansionSlack;
+        const bool decoded = possible && decodedBytes.resize_uninitialized(produced)
             && decompressor->Decompress(stored, consumed, decodedBytes.data(), produced)
             && produced == m_Header.uncompressedDirectorySize;
         DestroyDecompressor(decompressor, kMemTempAlloc);
