@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/Archive/ArchiveNodeListing.h"
 #include "Runtime/FileSystem/Archive/ArchiveNodeSource.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
@@ -350,4 +351,35 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
     EXPECT_TRUE(source.Close());
     EXPECT_FALSE(source.IsOpen());
     EXPECT_EQ(m_Reader->GetRefCount(), 1);
+}
+
+TEST(ArchiveNodeListing, ListsTheNodesBelowAPrefixThroughTheFilter)
+{
+    ArchiveNodeList nodes(kMemFile);
+    for (const char* path : {"other/x", "Data/level0", "Data/level0.tmp", "Data/sub/.hidden", "Data/b", "later/Data/c", "Data/after"})
+        nodes.emplace_back()->path = path;
+    struct Case
+    {
+        const char* prefix;
+        uint32_t filter;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"Data/", 0, {"Data/level0", "Data/level0.tmp", "Data/sub/.hidden", "Data/b"}},
+        {"Data/", kListingSkipTemporaryFiles | kListingSkipHiddenAndBackup, {"Data/level0", "Data/b"}},
+        {"", kListingSkipVisibleFiles, {}},
+        {"none/", 0, {}},
+    };
+    for (const Case& test : cases)
+    {
+        FileListing listing(kMemTempAlloc);
+        EXPECT_TRUE(ListArchiveNodes(nodes, test.prefix, listing, test.filter));
+        std::vector<std::string> paths;
+        for (const FileListingEntry& entry : listing)
+        {
+            paths.push_back(entry.m_Path);
+            EXPECT_FALSE(entry.m_IsDirectory);
+        }
+        EXPECT_EQ(paths, test.paths) << test.prefix << " " << test.filter;
+    }
 }
