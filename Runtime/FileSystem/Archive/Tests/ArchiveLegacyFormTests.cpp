@@ -8,44 +8,7 @@
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveWebFixture.h"
 
-namespace
-{
-class ArchiveLegacyFormTest : public ArchiveFileTest
-{
-protected:
-    void TearDown() override
-    {
-        if (m_Reader != nullptr)
-        {
-            m_Reader->CloseFile();
-            m_Reader->Release();
-        }
-        ArchiveFileTest::TearDown();
-    }
-
-    int32_t Open(const ArchiveBytes& bytes, uint64_t baseOffset = 0)
-    {
-        WriteArchiveFile("legacy.quelt3d", bytes);
-        m_Reader = NewArchiveReader(kMemFile);
-        return m_Reader->OpenAndReadHeader(DiskPath("legacy.quelt3d").c_str(), baseOffset);
-    }
-
-    ArchiveBytes ReadNode(const char* path)
-    {
-        const ArchiveNode* node = m_Reader->FindNode(path);
-        EXPECT_NE(node, nullptr) << path;
-        if (node == nullptr)
-            return {};
-        ArchiveBytes bytes(node->size);
-        uint64_t bytesRead = 0;
-        EXPECT_TRUE(node->size == 0 || m_Reader->Read(node->offset, node->size, bytes.data(), bytesRead)) << path;
-        bytes.resize(bytesRead);
-        return bytes;
-    }
-
-    ArchiveReader* m_Reader = nullptr;
-};
-}
+using ArchiveLegacyFormTest = ArchiveReaderFileTest;
 
 TEST_F(ArchiveLegacyFormTest, RawArchivesHoldTheirNodeListAtThePayloadStart)
 {
@@ -118,9 +81,7 @@ TEST_F(ArchiveLegacyFormTest, WebArchivesKnowTheirNodesOnceThePayloadStartIsDeco
         EXPECT_EQ(ReadNode("sharedassets0.assets"), expected.files[2]);
         EXPECT_EQ(ReadNode("mainData"), expected.files[0]);
         EXPECT_EQ(ReadNode("level0.resS"), expected.files[1]);
-        m_Reader->CloseFile();
-        m_Reader->Release();
-        m_Reader = nullptr;
+        CloseReader();
     }
 }
 
@@ -188,7 +149,5 @@ TEST_F(ArchiveLegacyFormTest, ArchiveFormReadsItsHeaderAndDirectoryAtTheirStored
     // Any version but 5 is a bad format.
     ArchiveBytes wrongVersion = archive.Get();
     wrongVersion[kHeaderPosition + 3] = 6;
-    m_Reader->CloseFile();
-    m_Reader->Release();
     EXPECT_EQ(Open(wrongVersion), kArchiveBadFormat);
 }

@@ -50,37 +50,7 @@ MixedArchive MakeMixedArchive()
     return archive;
 }
 
-class ArchiveReaderTest : public ArchiveFileTest
-{
-protected:
-    void TearDown() override
-    {
-        if (m_Reader != nullptr)
-        {
-            m_Reader->CloseFile();
-            m_Reader->Release();
-        }
-        ArchiveFileTest::TearDown();
-    }
-
-    int32_t Open(const ArchiveBytes& bytes, uint64_t baseOffset = 0)
-    {
-        WriteArchiveFile("test.quelt3d", bytes);
-        m_Reader = NewArchiveReader(kMemFile);
-        return m_Reader->OpenAndReadHeader(DiskPath("test.quelt3d").c_str(), baseOffset);
-    }
-
-    ArchiveBytes ReadRange(uint64_t position, uint64_t size, bool expectSuccess = true)
-    {
-        ArchiveBytes bytes(size);
-        uint64_t bytesRead = 0;
-        EXPECT_EQ(m_Reader->Read(position, size, bytes.data(), bytesRead), expectSuccess);
-        bytes.resize(bytesRead);
-        return bytes;
-    }
-
-    ArchiveReader* m_Reader = nullptr;
-};
+using ArchiveReaderTest = ArchiveReaderFileTest;
 }
 
 TEST_F(ArchiveReaderTest, BlocksOfEveryCodecReadBackInAnyPieces)
@@ -187,9 +157,8 @@ TEST_F(ArchiveReaderTest, MalformedHeadersAndDirectoriesAreRefused)
             EXPECT_TRUE(capture.Contains(test.message)) << test.name;
         }
         EXPECT_FALSE(m_Reader->IsDirectoryRead() && test.result != 0) << test.name;
-        m_Reader->Release();
-        m_Reader = nullptr;
     }
+    CloseReader();
     LogCapture capture;
     m_Reader = NewArchiveReader(kMemFile);
     EXPECT_EQ(m_Reader->OpenAndReadHeader(DiskPath("absent.quelt3d").c_str(), 0), -1);
@@ -221,18 +190,23 @@ TEST_F(ArchiveReaderTest, DamagedAndShortBlocks)
         LogCapture capture;
         ASSERT_EQ(Open(BuildQueltFSArchive({{damaged, 20000, 2}}, {})), 0);
         ReadRange(0, 100, false);
-        m_Reader->CloseFile();
-        m_Reader->Release();
-        m_Reader = nullptr;
+        CloseReader();
     }
     {
         LogCapture capture;
         ASSERT_EQ(Open(BuildQueltFSArchive({{CompressLz4(data), 20000, 9}}, {})), 0);
         ReadRange(0, 100, false);
         EXPECT_TRUE(capture.Contains("Decompressing this format (9) is not supported on this platform."));
-        m_Reader->CloseFile();
-        m_Reader->Release();
-        m_Reader = nullptr;
+        CloseReader();
+    }
+    {
+        // A compressed size past the end of the file, under a total size that claims room for it:
+        // nothing is allocated for bytes that are not there.
+        ArchiveByteBuilder archive;
+        archive.Text("QueltFS").U32(6).Text("").Text("").U64(uint64_t(1) << 40).U32(34).U32(34).U32(0x40);
+        archive.Zeros(16).U32(1).U32(60000).U32(0xFFFF0000).U16(2).U32(0).Bytes(CompressLz4(data));
+        ASSERT_EQ(Open(archive.Get()), 0);
+        ReadRange(0, 100, false);
     }
     // A file cut inside a stored block: the read stops early and says so by its count.
     ArchiveBytes bytes = BuildQueltFSArchive({{data, 20000, 0}, {data, 20000, 0}}, {});
@@ -262,9 +236,7 @@ TEST_F(ArchiveReaderTest, BufferSizeHintFollowsTheBestRatioAndIgnoresEmptySides)
     {
         ASSERT_EQ(Open(BuildQueltFSArchive(test.blocks, {})), 0) << test.name;
         EXPECT_EQ(m_Reader->GetBufferSizeHint(), test.hint) << test.name;
-        m_Reader->CloseFile();
-        m_Reader->Release();
-        m_Reader = nullptr;
+        CloseReader();
     }
 }
 
@@ -286,6 +258,7 @@ TEST_F(ArchiveReaderTest, TheFileClosesOnLastUseUnlessAskedToStayOpen)
     m_Reader = NewArchiveReader(kMemFile);
     const FileEntry entry(DiskPath("open.quelt3d").c_str());
     ASSERT_EQ(m_Reader->ReadHeader(entry, 0, false), 0);
+    m_ReaderOpen = true;
     m_Reader->CloseFile();
     m_Reader->CloseFile();
     EXPECT_EQ(ReadRange(10, 20).size(), 20u);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Tests/TestPaths.h"
 
@@ -142,4 +143,57 @@ protected:
         std::ifstream file(DiskPath(relative), std::ios::binary);
         return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+};
+
+/// Opens archive bytes written to disk with a reader of the test's own.
+class ArchiveReaderFileTest : public ArchiveFileTest
+{
+protected:
+    void TearDown() override
+    {
+        CloseReader();
+        ArchiveFileTest::TearDown();
+    }
+
+    int32_t Open(const ArchiveBytes& bytes, uint64_t baseOffset = 0)
+    {
+        CloseReader();
+        WriteArchiveFile("test.quelt3d", bytes);
+        m_Reader = NewArchiveReader(kMemFile);
+        const int32_t result = m_Reader->OpenAndReadHeader(DiskPath("test.quelt3d").c_str(), baseOffset);
+        m_ReaderOpen = result == kArchiveReadSuccess;
+        return result;
+    }
+
+    void CloseReader()
+    {
+        if (m_Reader == nullptr)
+            return;
+        if (m_ReaderOpen)
+            m_Reader->CloseFile();
+        m_Reader->Release();
+        m_Reader = nullptr;
+        m_ReaderOpen = false;
+    }
+
+    ArchiveBytes ReadRange(uint64_t position, uint64_t size, bool expectSuccess = true)
+    {
+        ArchiveBytes bytes(size);
+        uint64_t bytesRead = 0;
+        EXPECT_EQ(m_Reader->Read(position, size, bytes.data(), bytesRead), expectSuccess);
+        bytes.resize(bytesRead);
+        return bytes;
+    }
+
+    ArchiveBytes ReadNode(const char* path)
+    {
+        const ArchiveNode* node = m_Reader->FindNode(path);
+        EXPECT_NE(node, nullptr) << path;
+        if (node == nullptr || node->size == 0)
+            return {};
+        return ReadRange(node->offset, node->size);
+    }
+
+    ArchiveReader* m_Reader = nullptr;
+    bool m_ReaderOpen = false;
 };
