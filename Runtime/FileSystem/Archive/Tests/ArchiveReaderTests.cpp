@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -11,45 +10,9 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/FileEntry.h"
-#include "Runtime/Memory/Compression/CompressionFactory.h"
-#include "Runtime/Memory/Compression/Compressor.h"
 
 namespace
 {
-ArchiveBytes CompressLz4(const ArchiveBytes& data)
-{
-    Compressor* compressor = CreateCompressor(2, kMemFile);
-    ArchiveBytes out(compressor->GetMaxCompressedSize(uint32_t(data.size())));
-    uint64_t size = out.size();
-    EXPECT_TRUE(compressor->Compress(data.data(), data.size(), out.data(), size, 1));
-    out.resize(size);
-    DestroyCompressor(compressor, kMemFile);
-    return out;
-}
-
-// Payload: a stored block, an LZMA block decoded whole, an LZMA stream and an LZ4 block.
-struct MixedArchive
-{
-    ArchiveBytes payload;
-    std::vector<TestBlock> blocks;
-};
-
-MixedArchive MakeMixedArchive()
-{
-    MixedArchive archive;
-    const ArchiveBytes stored = MakeTestPayload(5000, true, 4);
-    const ArchiveBytes words = ReadCodecFixture("words.txt");
-    const ArchiveBytes records = ReadCodecFixture("records.bin");
-    const ArchiveBytes tail = MakeTestPayload(30000, true, 5);
-    archive.blocks.push_back({stored, uint32_t(stored.size()), 0});
-    archive.blocks.push_back({ReadCodecFixture("words.txt.lzma"), uint32_t(words.size()), 1});
-    archive.blocks.push_back({ReadCodecFixture("records.bin.lzma"), uint32_t(records.size()), 1 | 0x40});
-    archive.blocks.push_back({CompressLz4(tail), uint32_t(tail.size()), 2});
-    for (const ArchiveBytes* part : {&stored, &words, &records, &tail})
-        archive.payload.insert(archive.payload.end(), part->begin(), part->end());
-    return archive;
-}
-
 using ArchiveReaderTest = ArchiveReaderFileTest;
 }
 
@@ -85,39 +48,6 @@ TEST_F(ArchiveReaderTest, BlocksOfEveryCodecReadBackInAnyPieces)
     // At and past the payload size nothing is read.
     ReadRange(mixed.payload.size(), 1, false);
     ReadRange(mixed.payload.size() + 100, 1, false);
-}
-
-TEST_F(ArchiveReaderTest, ThreadsShareTheDecodedBlocks)
-{
-    const MixedArchive mixed = MakeMixedArchive();
-    ASSERT_EQ(Open(BuildQueltFSArchive(mixed.blocks, {})), kArchiveReadSuccess);
-    std::vector<std::thread> threads;
-    std::vector<int> matches(6, 0);
-    for (size_t index = 0; index < matches.size(); ++index)
-    {
-        threads.emplace_back([&, index] {
-            ASSERT_TRUE(m_Reader->OpenFile());
-            for (int round = 0; round < 3; ++round)
-            {
-                const uint64_t piece = 4096 + index * 1000;
-                bool same = true;
-                ArchiveBytes bytes(piece);
-                for (uint64_t position = 0; position < mixed.payload.size(); position += piece)
-                {
-                    uint64_t bytesRead = 0;
-                    const uint64_t count = std::min<uint64_t>(piece, mixed.payload.size() - position);
-                    same = same && m_Reader->Read(position, count, bytes.data(), bytesRead) && bytesRead == count
-                        && std::equal(bytes.begin(), bytes.begin() + count, mixed.payload.begin() + position);
-                }
-                matches[index] += same ? 1 : 0;
-            }
-            m_Reader->CloseFile();
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int count : matches)
-        EXPECT_EQ(count, 3);
 }
 
 TEST_F(ArchiveReaderTest, MalformedHeadersAndDirectoriesAreRefused)

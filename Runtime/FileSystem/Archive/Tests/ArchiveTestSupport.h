@@ -14,6 +14,8 @@
 
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
+#include "Runtime/Memory/Compression/CompressionFactory.h"
+#include "Runtime/Memory/Compression/Compressor.h"
 #include "Tests/TestPaths.h"
 
 using ArchiveBytes = std::vector<uint8_t>;
@@ -127,6 +129,41 @@ inline ArchiveBytes ReadArchiveFixture(const std::string& name)
 {
     std::ifstream file(TestSourcePath("Runtime/FileSystem/Archive/Tests/Data/" + name), std::ios::binary);
     return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// One raw LZ4 block of the bytes, made by the codec factory's compressor.
+inline ArchiveBytes CompressLz4(const ArchiveBytes& data)
+{
+    Compressor* compressor = CreateCompressor(2, kMemFile);
+    ArchiveBytes out(compressor->GetMaxCompressedSize(uint32_t(data.size())));
+    uint64_t size = out.size();
+    EXPECT_TRUE(compressor->Compress(data.data(), data.size(), out.data(), size, 1));
+    out.resize(size);
+    DestroyCompressor(compressor, kMemFile);
+    return out;
+}
+
+// Payload: a stored block, an LZMA block decoded whole, an LZMA stream and an LZ4 block.
+struct MixedArchive
+{
+    ArchiveBytes payload;
+    std::vector<TestBlock> blocks;
+};
+
+inline MixedArchive MakeMixedArchive()
+{
+    MixedArchive archive;
+    const ArchiveBytes stored = MakeTestPayload(5000, true, 4);
+    const ArchiveBytes words = ReadCodecFixture("words.txt");
+    const ArchiveBytes records = ReadCodecFixture("records.bin");
+    const ArchiveBytes tail = MakeTestPayload(30000, true, 5);
+    archive.blocks.push_back({stored, uint32_t(stored.size()), 0});
+    archive.blocks.push_back({ReadCodecFixture("words.txt.lzma"), uint32_t(words.size()), 1});
+    archive.blocks.push_back({ReadCodecFixture("records.bin.lzma"), uint32_t(records.size()), 1 | 0x40});
+    archive.blocks.push_back({CompressLz4(tail), uint32_t(tail.size()), 2});
+    for (const ArchiveBytes* part : {&stored, &words, &records, &tail})
+        archive.payload.insert(archive.payload.end(), part->begin(), part->end());
+    return archive;
 }
 
 class ArchiveFileTest : public FileSystemTest
