@@ -36,6 +36,6 @@ public:
 private:
     StreamBuffer* m_Buffer;
     int32_t m_AccessMode;
-    MemLabelIdentifier m_Label;
+    [[maybe_unused]] MemLabelIdentifier m_Label;
     uint64_t m_Position;
 };

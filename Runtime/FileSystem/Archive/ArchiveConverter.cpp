@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/Archive/ArchiveErrors.h"
 #include "Runtime/FileSystem/Archive/ArchiveConverterListener.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
@@ -30,11 +29,6 @@ constexpr int32_t kConversionLevel = 1;
 constexpr uint64_t kIncomingPageSize = 32768;
 // How long the worker waits before looking again when no new bytes are visible.
 constexpr double kWorkerIdleSeconds = 0.001;
-
-void ReportConverterError(const core::string& message)
-{
-    ReportFixedPlace(message.c_str(), kLogModeError);
-}
 }
 
 ArchiveConverter::ArchiveConverter()
@@ -211,7 +205,7 @@ bool ArchiveConverter::OpenArchiveFileForWriting(const char* path, int32_t targe
     m_RawOutput = NewFileSystemObject<FileAccessor>(kMemFile);
     if (m_RawOutput == nullptr || !m_RawOutput->OpenPath(path, kFileAccessWrite, 0))
     {
-        ReportConverterError(FormatString("Unable to open archive file for writing: '%s'", path));
+        ReportArchiveError(FormatString("Unable to open archive file for writing: '%s'", path));
         DeleteFileSystemObject(m_RawOutput, kMemFile);
         m_RawOutput = nullptr;
         return false;
@@ -432,7 +426,7 @@ bool ArchiveConverter::Close(uint32_t* crc)
         m_RawOutput = nullptr;
         if (!closed)
         {
-            ReportConverterError(core::string("Failed to close archive file after conversion"));
+            ReportArchiveError(core::string("Failed to close archive file after conversion"));
             return false;
         }
         if (crc != nullptr)

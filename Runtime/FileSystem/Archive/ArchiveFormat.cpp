@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/Archive/ArchiveErrors.h"
 #include "Runtime/FileSystem/Archive/ArchiveBlock.h"
 #include "Runtime/FileSystem/Archive/ArchiveHeader.h"
 #include "Runtime/FileSystem/Archive/ArchiveFieldReading.h"
@@ -22,11 +21,6 @@ bool WriteExactly(FileAccessor& accessor, const void* data, uint64_t size)
 {
     uint64_t written = 0;
     return accessor.Write(size, data, written) && written == size;
-}
-
-void ReportTableFault(const core::string& message)
-{
-    ReportFixedPlace(message.c_str(), kLogModeError);
 }
 }
 
@@ -176,13 +170,13 @@ int32_t ReadQueltFSHeader(FileAccessor& accessor, ArchiveHeader& header)
         return kArchiveBadFormat;
     if (header.uncompressedDirectorySize > kMaxArchiveDirectorySize)
     {
-        ReportTableFault(FormatString("Archive directory of %u bytes is larger than any archive needs", header.uncompressedDirectorySize));
+        ReportArchiveError(FormatString("Archive directory of %u bytes is larger than any archive needs", header.uncompressedDirectorySize));
         return kArchiveBadFormat;
     }
     // The header and the directory lie inside the archive whenever its size is known.
     if (header.totalSize != 0 && header.GetHeaderSize() + header.compressedDirectorySize > header.totalSize)
     {
-        ReportTableFault(FormatString("Archive directory of %u bytes does not fit in an archive of %llu bytes",
+        ReportArchiveError(FormatString("Archive directory of %u bytes does not fit in an archive of %llu bytes",
             header.compressedDirectorySize, static_cast<unsigned long long>(header.totalSize)));
         return kArchiveBadFormat;
     }
@@ -282,7 +276,7 @@ int32_t CheckArchiveNodes(const ArchiveNodeList& nodes, uint64_t payloadSize)
     {
         if (node.offset > payloadSize || node.size > payloadSize - node.offset)
         {
-            ReportTableFault(FormatString("Archive node '%s' (offset %llu, size %llu) lies outside the payload of %llu bytes",
+            ReportArchiveError(FormatString("Archive node '%s' (offset %llu, size %llu) lies outside the payload of %llu bytes",
                 node.path.c_str(), static_cast<unsigned long long>(node.offset), static_cast<unsigned long long>(node.size),
                 static_cast<unsigned long long>(payloadSize)));
             return kArchiveBadFormat;
@@ -301,7 +295,7 @@ int32_t CheckArchiveTables(const ArchiveHeader& header, const ArchiveBlockTable&
         // overrun the block.
         if (block.GetCompressionType() == 0 && block.compressedSize != block.uncompressedSize)
         {
-            ReportTableFault(FormatString("Archive block %u is stored without compression but its sizes differ (%u, %u)",
+            ReportArchiveError(FormatString("Archive block %u is stored without compression but its sizes differ (%u, %u)",
                 static_cast<unsigned>(index), block.compressedSize, block.uncompressedSize));
             return kArchiveBadFormat;
         }
@@ -314,7 +308,7 @@ int32_t CheckArchiveTables(const ArchiveHeader& header, const ArchiveBlockTable&
             room -= std::min<uint64_t>(room, header.compressedDirectorySize);
         if (compressedTotal > room)
         {
-            ReportTableFault(FormatString("Archive blocks of %llu bytes do not fit in an archive of %llu bytes",
+            ReportArchiveError(FormatString("Archive blocks of %llu bytes do not fit in an archive of %llu bytes",
                 static_cast<unsigned long long>(compressedTotal), static_cast<unsigned long long>(header.totalSize)));
             return kArchiveBadFormat;
         }

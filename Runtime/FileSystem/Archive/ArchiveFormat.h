@@ -22,7 +22,7 @@ inline constexpr size_t kMaxArchivePathLength = 1039;
 /// The longest signature or version text.
 inline constexpr size_t kMaxArchiveTextLength = 255;
 /// The largest directory accepted after decompression.
-inline constexpr uint64_t kMaxArchiveDirectorySize = uint64_t(256) << 20;
+inline constexpr uint64_t kMaxArchiveDirectorySize = uint64_t(64) << 20;
 
 bool ReadBigEndianUInt16(FileAccessor& accessor, uint16_t& value);
 bool ReadBigEndianUInt32(FileAccessor& accessor, uint32_t& value);

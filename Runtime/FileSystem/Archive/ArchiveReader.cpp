@@ -4,10 +4,9 @@
 #include <cfloat>
 #include <cstring>
 
-#include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/FileSystem/Archive/ArchiveCachedBlock.h"
+#include "Runtime/FileSystem/Archive/ArchiveErrors.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveSourceEntry.h"
 #include "Runtime/FileSystem/ContiguousStreamBuffer.h"
@@ -48,12 +47,6 @@ constexpr uint64_t kLz4ExpansionSlack = 16;
 bool IsLz4(int32_t type)
 {
     return type == 2 || type == 3;
-}
-
-void ReportArchiveError(const char* format, const char* path)
-{
-    const core::string message = FormatString(format, path);
-    ReportFixedPlace(message.c_str(), kLogModeError);
 }
 }
 
@@ -125,9 +118,11 @@ int32_t ArchiveReader::ReadHeader(const FileEntry& entry, uint64_t baseOffset, b
         result = ReadHeaderAndDirectory(baseOffset);
     }
     if (result == kArchiveBadFormat)
-        ReportArchiveError("Unable to read header from archive file: %s", m_Entry.GetPath());
+        ReportArchiveErrorWithPath("Unable to read header from archive file: %s", m_Entry.GetPath());
     if (result != kArchiveReadSuccess)
     {
+        // Tables that failed their checks are no directory to serve.
+        m_DirectoryRead.store(false, std::memory_order_release);
         CloseFile();
         return result;
     }
@@ -149,7 +144,7 @@ bool ArchiveReader::OpenFile()
         m_FileOpen = m_Accessor.Open(m_Entry, kFileAccessRead, 0);
         if (!m_FileOpen)
         {
-            ReportArchiveError("Unable to open archive file: %s", m_Entry.GetPath());
+            ReportArchiveErrorWithPath("Unable to open archive file: %s", m_Entry.GetPath());
             return false;
         }
     }
@@ -253,7 +248,8 @@ int32_t ArchiveReader::ReadQueltFSDirectory(uint64_t baseOffset)
             return kArchiveBadFormat;
         uint64_t consumed = storedSize;
         uint64_t produced = m_Header.uncompressedDirectorySize;
-        const bool decoded = decodedBytes.resize_uninitialized(produced)
+        const bool possible = !IsLz4(compression) || produced <= storedSize * kLz4MaxExpansion + kLz4ExpansionSlack;
+        const bool decoded = possible && decodedBytes.resize_uninitialized(produced)
             && decompressor->Decompress(stored, consumed, decodedBytes.data(), produced)
             && produced == m_Header.uncompressedDirectorySize;
         DestroyDecompressor(decompressor, kMemTempAlloc);
@@ -467,8 +463,7 @@ Decompressor* ArchiveReader::GetDecompressor(int32_t type)
         // Types without a slot have no decoder; the factory says so.
         if (type >= kArchiveDecompressorSlots)
         {
-            const core::string message = FormatString("Decompressing this format (%d) is not supported on this platform.", type);
-            ReportFixedPlace(message.c_str(), kLogModeError);
+            ReportArchiveError(FormatString("Decompressing this format (%d) is not supported on this platform.", type));
         }
         return nullptr;
     }
@@ -632,19 +627,24 @@ bool ArchiveReader::BlockBytesInFile(uint32_t blockIndex, uint64_t size)
     return start <= fileSize && size <= fileSize - start;
 }
 
+bool ArchiveReader::FindBlockDecompressor(const ArchiveBlock& block, Decompressor*& decompressor)
+{
+    decompressor = GetDecompressor(block.GetCompressionType());
+    return block.GetCompressionType() == 0 || decompressor != nullptr;
+}
+
 int32_t ArchiveReader::LoadBlock(ArchiveCachedBlock& record)
 {
     const ArchiveBlock& block = m_BlockTable.blocks[record.blockIndex];
     const int32_t type = block.GetCompressionType();
-    Decompressor* decompressor = GetDecompressor(type);
-    if (type != 0 && decompressor == nullptr)
+    Decompressor* decompressor = nullptr;
+    if (!FindBlockDecompressor(block, decompressor))
         return kLoadDecodeFailed;
     const uint64_t compressedSize = block.compressedSize;
     const uint64_t uncompressedSize = block.uncompressedSize;
-    // Memory is taken only for sizes the codec can produce and for bytes the archive holds: within
-    // its total size when known (checked with the tables), else within the file.
-    const bool sizeKnown = m_Header.HasSignature(kArchiveSignatureFS) && m_Header.totalSize != 0;
-    if (!sizeKnown && !BlockBytesInFile(record.blockIndex, compressedSize))
+    // Memory is taken only for sizes the codec can produce and for bytes the file holds now (a
+    // stored total size may lie; a converter makes a block's bytes visible before reading it).
+    if (!BlockBytesInFile(record.blockIndex, compressedSize))
         return kLoadNoProgress;
     uint64_t bytesRead = 0;
     if (decompressor != nullptr && compressedSize != uncompressedSize)
@@ -683,8 +683,8 @@ int32_t ArchiveReader::DecodeNextWindow(ArchiveCachedBlock& record)
 {
     const ArchiveBlock& block = m_BlockTable.blocks[record.blockIndex];
     const int32_t type = block.GetCompressionType();
-    Decompressor* decompressor = GetDecompressor(type);
-    if (type != 0 && decompressor == nullptr)
+    Decompressor* decompressor = nullptr;
+    if (!FindBlockDecompressor(block, decompressor))
         return kLoadDecodeFailed;
     record.windowStart += uint32_t(record.decoded.size());
     const uint32_t windowSize = std::min(block.uncompressedSize - record.windowStart, kStreamWindowSize);
@@ -806,7 +806,7 @@ bool ArchiveReader::TryReadNodeList(MemoryStreamSource& source)
     {
         // Gathering more bytes cannot mend a damaged list.
         m_DirectoryFailed = true;
-        ReportArchiveError("Unable to read header from archive file: %s", m_Entry.GetPath());
+        ReportArchiveErrorWithPath("Unable to read header from archive file: %s", m_Entry.GetPath());
         return false;
     }
     if (result != kArchiveReadSuccess)

@@ -100,6 +100,7 @@ private:
     bool ReadFromBlock(uint32_t blockIndex, uint64_t offset, uint64_t count, uint8_t* buffer, uint64_t& copied);
     bool ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead);
     Decompressor* GetDecompressor(int32_t type);
+    bool FindBlockDecompressor(const ArchiveBlock& block, Decompressor*& decompressor);
     ArchiveCachedBlock* FindCachedBlock(uint32_t blockIndex, uint64_t offset);
     ArchiveCachedBlock* AcquireCachedBlock(uint32_t blockIndex, int32_t& status);
     void RebindCachedBlock(ArchiveCachedBlock& record, uint32_t blockIndex);

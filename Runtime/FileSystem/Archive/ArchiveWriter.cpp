@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/Archive/ArchiveErrors.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemObjects.h"
@@ -32,11 +31,6 @@ constexpr uint64_t kTemporaryCopyPiece = 32768;
 // A block's uncompressed size is 32-bit: streamed data is split into blocks of at most this many bytes.
 constexpr uint64_t kMaxBlockBytes = 0xFFFFFFFF;
 constexpr int32_t kDefaultLevel = 5;
-
-void ReportWriterError(const core::string& message)
-{
-    ReportFixedPlace(message.c_str(), kLogModeError);
-}
 
 core::string TemporaryPathOf(const core::string& path)
 {
@@ -111,13 +105,13 @@ bool ArchiveWriter::Create(const char* path, bool directoryFirst)
     m_Output.Close();
     if (!m_Output.OpenPath(outputPath.c_str(), kFileAccessWrite, 0))
     {
-        ReportWriterError(FormatString("Unable to open archive file for writing: '%s'", outputPath.c_str()));
+        ReportArchiveError(FormatString("Unable to open archive file for writing: '%s'", outputPath.c_str()));
         return false;
     }
     // With the directory at the end the header's room is kept free at the start.
     if (!directoryFirst && (!m_Output.SetLength(m_Header.GetHeaderSize()) || !m_Output.Seek(0, kFileSeekEnd)))
     {
-        ReportWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
         return false;
     }
     return true;
@@ -144,7 +138,7 @@ bool ArchiveWriter::BeginBlock(bool streamed, int32_t compressionType, int32_t l
 {
     if (!streamed && chunkSize == 0)
     {
-        ReportWriterError(FormatString("The chunk size of a block in the archive '%s' must be at least 1!", m_Path.c_str()));
+        ReportArchiveError(FormatString("The chunk size of a block in the archive '%s' must be at least 1!", m_Path.c_str()));
         return false;
     }
     if (m_Compressor != nullptr && (m_Compressor->GetCompressionType() != compressionType || streamed))
@@ -173,7 +167,7 @@ bool ArchiveWriter::CheckBlockBegun()
 {
     if (m_BlockBegun)
         return true;
-    ReportWriterError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_Path.c_str()));
+    ReportArchiveError(FormatString("BeginBlock must be called before adding any data to the archive '%s'!", m_Path.c_str()));
     return false;
 }
 
@@ -182,12 +176,12 @@ bool ArchiveWriter::AddNode(const char* path, uint32_t flags, uint64_t offset, u
     const core::string key(path);
     if (m_NodeIndex->paths.find(key) != m_NodeIndex->paths.end())
     {
-        ReportWriterError(FormatString("Node '%s' already exists in the archive", path));
+        ReportArchiveError(FormatString("Node '%s' already exists in the archive", path));
         return false;
     }
     if (key.size() > kMaxArchivePathLength || size > ~uint64_t(0) - offset)
     {
-        ReportWriterError(FormatString("Node '%s' cannot be stored in the archive", path));
+        ReportArchiveError(FormatString("Node '%s' cannot be stored in the archive", path));
         return false;
     }
     // The overlap test comes before the path is recorded, so a refused node leaves no trace.
@@ -196,7 +190,7 @@ bool ArchiveWriter::AddNode(const char* path, uint32_t flags, uint64_t offset, u
     {
         if (size != 0 && node.size != 0 && node.offset < offset + size && offset < node.offset + node.size)
         {
-            ReportWriterError(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, node.path.c_str()));
+            ReportArchiveError(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, node.path.c_str()));
             return false;
         }
     }
@@ -231,7 +225,7 @@ bool ArchiveWriter::WriteData(const void* data, uint64_t size)
     {
         if (!m_Pending.empty())
         {
-            ReportWriterError(core::string("Compression buffer must not be used for the streamed block!"));
+            ReportArchiveError(core::string("Compression buffer must not be used for the streamed block!"));
             return false;
         }
         return WriteStreamed(bytes, size, false);
@@ -293,7 +287,7 @@ bool ArchiveWriter::FlushCompressedChunk(const uint8_t* data, uint64_t size)
     uint64_t written = 0;
     if (!WriteOutput(output, outputSize, written))
     {
-        ReportWriterError(FormatString("Failed to write compressed chunk to the archive '%s'!", m_Path.c_str()));
+        ReportArchiveError(FormatString("Failed to write compressed chunk to the archive '%s'!", m_Path.c_str()));
         return false;
     }
     m_BytesIn += size;
@@ -349,14 +343,14 @@ bool ArchiveWriter::FlushCompressedStream(const uint8_t* data, uint64_t size, bo
             if (!m_Compressor->CompressStream(m_StreamContext, sourceSize != 0 ? data + taken : nullptr, sourceSize,
                     m_Compressed.data(), produced, final))
             {
-                ReportWriterError(FormatString("Failed to compress stream when creating archive '%s'!", m_Path.c_str()));
+                ReportArchiveError(FormatString("Failed to compress stream when creating archive '%s'!", m_Path.c_str()));
                 return false;
             }
             taken += sourceSize;
             uint64_t pieceWritten = 0;
             if (produced > 0 && !WriteOutput(m_Compressed.data(), produced, pieceWritten))
             {
-                ReportWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_Path.c_str()));
+                ReportArchiveError(FormatString("Failed to write compressed stream to the archive '%s'!", m_Path.c_str()));
                 return false;
             }
             written += pieceWritten;
@@ -368,7 +362,7 @@ bool ArchiveWriter::FlushCompressedStream(const uint8_t* data, uint64_t size, bo
     }
     else if (size > 0 && !WriteOutput(data, size, written))
     {
-        ReportWriterError(FormatString("Failed to write compressed stream to the archive '%s'!", m_Path.c_str()));
+        ReportArchiveError(FormatString("Failed to write compressed stream to the archive '%s'!", m_Path.c_str()));
         return false;
     }
     m_BytesIn += size;
@@ -431,7 +425,7 @@ bool ArchiveWriter::AddFile(const char* filePath, const char* nodePath, uint32_t
             || !input.Read(count, m_Pending.data() + filled, bytesRead) || bytesRead != count)
         {
             m_Pending.resize_uninitialized(filled);
-            ReportWriterError(FormatString("Failed to read data from file '%s' when adding to the archive '%s'!", filePath, m_Path.c_str()));
+            ReportArchiveError(FormatString("Failed to read data from file '%s' when adding to the archive '%s'!", filePath, m_Path.c_str()));
             return false;
         }
         left -= count;
@@ -475,7 +469,7 @@ bool ArchiveWriter::CopyTemporaryFile(const core::string& temporaryPath)
     FileAccessor input;
     if (!input.OpenPath(temporaryPath.c_str(), kFileAccessRead, 0))
     {
-        ReportWriterError(FormatString("Unable to open temporary archive file for reading: '%s'", temporaryPath.c_str()));
+        ReportArchiveError(FormatString("Unable to open temporary archive file for reading: '%s'", temporaryPath.c_str()));
         return false;
     }
     dynamic_array<uint8_t> piece(kMemTempAlloc);
@@ -496,7 +490,7 @@ bool ArchiveWriter::CopyTemporaryFile(const core::string& temporaryPath)
     input.Close();
     if (copied != m_BytesOut)
     {
-        ReportWriterError(FormatString("Copying data failed when creating archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Copying data failed when creating archive file: '%s'", m_Path.c_str()));
         return false;
     }
     if (FileSystemExists())
@@ -510,7 +504,7 @@ bool ArchiveWriter::Finish(uint32_t* crc)
         return false;
     if (!Flush(true))
     {
-        ReportWriterError(FormatString("Unable to process final block of to archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Unable to process final block of to archive file: '%s'", m_Path.c_str()));
         return false;
     }
     const uint64_t headerSize = m_Header.GetHeaderSize();
@@ -518,17 +512,17 @@ bool ArchiveWriter::Finish(uint32_t* crc)
     {
         if (!m_Output.Close())
         {
-            ReportWriterError(FormatString("Failed to close temporary archive file: '%s'", TemporaryPathOf(m_Path).c_str()));
+            ReportArchiveError(FormatString("Failed to close temporary archive file: '%s'", TemporaryPathOf(m_Path).c_str()));
             return false;
         }
         if (!m_Output.OpenPath(m_Path.c_str(), kFileAccessWrite, 0))
         {
-            ReportWriterError(FormatString("Unable to open final archive file for writing: %s", m_Path.c_str()));
+            ReportArchiveError(FormatString("Unable to open final archive file for writing: %s", m_Path.c_str()));
             return false;
         }
         if (!m_Output.SetLength(headerSize) || !m_Output.Seek(0, kFileSeekEnd))
         {
-            ReportWriterError(FormatString("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
+            ReportArchiveError(FormatString("Unable to reserve header in the archive file: '%s'", m_Path.c_str()));
             return false;
         }
         m_Crc = Crc32End(m_Crc);
@@ -536,32 +530,32 @@ bool ArchiveWriter::Finish(uint32_t* crc)
     uint64_t directorySize = 0;
     if (!WriteDirectory(directorySize))
     {
-        ReportWriterError(FormatString("Unable to write directory to archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Unable to write directory to archive file: '%s'", m_Path.c_str()));
         return false;
     }
     if (m_DirectoryFirst && !CopyTemporaryFile(TemporaryPathOf(m_Path)))
         return false;
     if (!m_Output.Seek(0, kFileSeekBegin))
     {
-        ReportWriterError(FormatString("Unable to seek archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Unable to seek archive file: '%s'", m_Path.c_str()));
         return false;
     }
     if (!WriteQueltFSHeader(m_Output, m_Header))
     {
-        ReportWriterError(FormatString("Unable to write header to archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Unable to write header to archive file: '%s'", m_Path.c_str()));
         return false;
     }
     const uint64_t expected = m_BytesOut + m_Header.compressedDirectorySize + headerSize;
     const uint64_t actual = m_Output.Size();
     if (actual != expected)
     {
-        ReportWriterError(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_Path.c_str(),
+        ReportArchiveError(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_Path.c_str(),
             static_cast<unsigned long long>(expected), static_cast<unsigned long long>(actual)));
         return false;
     }
     if (!m_Output.Close())
     {
-        ReportWriterError(FormatString("Failed to close archive file: '%s'", m_Path.c_str()));
+        ReportArchiveError(FormatString("Failed to close archive file: '%s'", m_Path.c_str()));
         return false;
     }
     m_HeaderAndDirectorySize = headerSize + directorySize;

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
+#include "Runtime/Memory/Compression/CompressionFactory.h"
+#include "Runtime/Memory/Compression/Compressor.h"
 #include "Tests/TestPaths.h"
 
 using ArchiveBytes = std::vector<uint8_t>;
@@ -121,6 +124,48 @@ inline ArchiveBytes ReadCodecFixture(const std::string& name)
     return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+/// A file of this folder's Data/.
+inline ArchiveBytes ReadArchiveFixture(const std::string& name)
+{
+    std::ifstream file(TestSourcePath("Runtime/FileSystem/Archive/Tests/Data/" + name), std::ios::binary);
+    return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// One raw LZ4 block of the bytes, made by the codec factory's compressor.
+inline ArchiveBytes CompressLz4(const ArchiveBytes& data)
+{
+    Compressor* compressor = CreateCompressor(2, kMemFile);
+    ArchiveBytes out(compressor->GetMaxCompressedSize(uint32_t(data.size())));
+    uint64_t size = out.size();
+    EXPECT_TRUE(compressor->Compress(data.data(), data.size(), out.data(), size, 1));
+    out.resize(size);
+    DestroyCompressor(compressor, kMemFile);
+    return out;
+}
+
+// Payload: a stored block, an LZMA block decoded whole, an LZMA stream and an LZ4 block.
+struct MixedArchive
+{
+    ArchiveBytes payload;
+    std::vector<TestBlock> blocks;
+};
+
+inline MixedArchive MakeMixedArchive()
+{
+    MixedArchive archive;
+    const ArchiveBytes stored = MakeTestPayload(5000, true, 4);
+    const ArchiveBytes words = ReadCodecFixture("words.txt");
+    const ArchiveBytes records = ReadCodecFixture("records.bin");
+    const ArchiveBytes tail = MakeTestPayload(30000, true, 5);
+    archive.blocks.push_back({stored, uint32_t(stored.size()), 0});
+    archive.blocks.push_back({ReadCodecFixture("words.txt.lzma"), uint32_t(words.size()), 1});
+    archive.blocks.push_back({ReadCodecFixture("records.bin.lzma"), uint32_t(records.size()), 1 | 0x40});
+    archive.blocks.push_back({CompressLz4(tail), uint32_t(tail.size()), 2});
+    for (const ArchiveBytes* part : {&stored, &words, &records, &tail})
+        archive.payload.insert(archive.payload.end(), part->begin(), part->end());
+    return archive;
+}
+
 class ArchiveFileTest : public FileSystemTest
 {
 protected:
@@ -135,4 +180,57 @@ protected:
         std::ifstream file(DiskPath(relative), std::ios::binary);
         return ArchiveBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+};
+
+/// Opens archive bytes written to disk with a reader of the test's own.
+class ArchiveReaderFileTest : public ArchiveFileTest
+{
+protected:
+    void TearDown() override
+    {
+        CloseReader();
+        ArchiveFileTest::TearDown();
+    }
+
+    int32_t Open(const ArchiveBytes& bytes, uint64_t baseOffset = 0)
+    {
+        CloseReader();
+        WriteArchiveFile("test.quelt3d", bytes);
+        m_Reader = NewArchiveReader(kMemFile);
+        const int32_t result = m_Reader->OpenAndReadHeader(DiskPath("test.quelt3d").c_str(), baseOffset);
+        m_ReaderOpen = result == kArchiveReadSuccess;
+        return result;
+    }
+
+    void CloseReader()
+    {
+        if (m_Reader == nullptr)
+            return;
+        if (m_ReaderOpen)
+            m_Reader->CloseFile();
+        m_Reader->Release();
+        m_Reader = nullptr;
+        m_ReaderOpen = false;
+    }
+
+    ArchiveBytes ReadRange(uint64_t position, uint64_t size, bool expectSuccess = true)
+    {
+        ArchiveBytes bytes(size);
+        uint64_t bytesRead = 0;
+        EXPECT_EQ(m_Reader->Read(position, size, bytes.data(), bytesRead), expectSuccess);
+        bytes.resize(bytesRead);
+        return bytes;
+    }
+
+    ArchiveBytes ReadNode(const char* path)
+    {
+        const ArchiveNode* node = m_Reader->FindNode(path);
+        EXPECT_NE(node, nullptr) << path;
+        if (node == nullptr || node->size == 0)
+            return {};
+        return ReadRange(node->offset, node->size);
+    }
+
+    ArchiveReader* m_Reader = nullptr;
+    bool m_ReaderOpen = false;
 };
