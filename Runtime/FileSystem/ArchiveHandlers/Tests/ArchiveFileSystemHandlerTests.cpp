@@ -33,7 +33,7 @@ protected:
     }
 
     /// Writes an archive below the scratch folder and gives its path.
-    std::string MakeArchive(const std::string& name, const std::vector<TestNode>& nodes)
+    std::string MakeArchive(const std::string& name, const std::vector<TestArchiveNode>& nodes)
     {
         const std::string path = DiskPath(name);
         EXPECT_TRUE(WriteTestArchive(path, nodes)) << name;
@@ -41,7 +41,7 @@ protected:
     }
 
     /// The bytes of an archive of the nodes.
-    std::string ArchiveBytes(const std::vector<TestNode>& nodes)
+    std::string ArchiveBytes(const std::vector<TestArchiveNode>& nodes)
     {
         const std::string name = "block" + std::to_string(m_Blocks++) + ".pack";
         MakeArchive(name, nodes);
@@ -49,7 +49,7 @@ protected:
     }
 
     /// A reader over an archive of the nodes, mounted with MountArchive under the prefix.
-    ArchiveReader* MountReader(const std::vector<TestNode>& nodes, const char* prefix = "")
+    ArchiveReader* MountReader(const std::vector<TestArchiveNode>& nodes, const char* prefix = "")
     {
         const std::string path = MakeArchive("reader" + std::to_string(m_Readers.size()) + ".pack", nodes);
         ArchiveReader* reader = NewArchiveReader(kMemFile);
@@ -97,7 +97,7 @@ protected:
     int m_Blocks = 0;
 };
 
-const std::vector<TestNode> kTree = {
+const std::vector<TestArchiveNode> kTree = {
     {"a", kArchiveNodeFolder, ""},
     {"a/x.bin", 0, "x in a"},
     {"a/sub", kArchiveNodeFolder, ""},

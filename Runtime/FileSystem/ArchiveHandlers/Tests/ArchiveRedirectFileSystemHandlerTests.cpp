@@ -31,7 +31,7 @@ protected:
     }
 
     /// A reader of an archive with the nodes, its mount prefix set, not mounted.
-    ArchiveReader* MakeReader(const std::vector<TestNode>& nodes, const char* prefix)
+    ArchiveReader* MakeReader(const std::vector<TestArchiveNode>& nodes, const char* prefix)
     {
         const std::string path = DiskPath("bundle" + std::to_string(m_Readers.size()) + ".pack");
         EXPECT_TRUE(WriteTestArchive(path, nodes));

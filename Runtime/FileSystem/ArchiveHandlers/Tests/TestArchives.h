@@ -15,7 +15,7 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 
 /// One node of a test archive; its bytes follow the previous node's in the payload.
-struct TestNode
+struct TestArchiveNode
 {
     std::string path;
     uint32_t flags;
@@ -36,11 +36,11 @@ struct TestArchiveLayout
 };
 
 /// Writes the archive of the nodes to the path.
-inline bool WriteTestArchive(const std::string& path, const std::vector<TestNode>& nodes, const TestArchiveLayout& layout = {})
+inline bool WriteTestArchive(const std::string& path, const std::vector<TestArchiveNode>& nodes, const TestArchiveLayout& layout = {})
 {
     std::string payload;
     ArchiveNodeList list(kMemTempAlloc);
-    for (const TestNode& node : nodes)
+    for (const TestArchiveNode& node : nodes)
     {
         ArchiveNode record;
         record.offset = payload.size();

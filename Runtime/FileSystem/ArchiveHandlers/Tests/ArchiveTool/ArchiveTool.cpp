@@ -89,10 +89,10 @@ bool EncodeLzmaChunk(const std::string& chunk, std::string& stored)
 
 bool PackWithLzma(const std::string& archive, const PackOptions& options)
 {
-    std::vector<TestNode> nodes;
+    std::vector<TestArchiveNode> nodes;
     for (const auto& [nodePath, filePath] : options.files)
     {
-        TestNode node{nodePath, 0, {}};
+        TestArchiveNode node{nodePath, 0, {}};
         if (!ReadWholeFile(filePath, node.bytes))
         {
             std::fprintf(stderr, "cannot read %s\n", filePath.c_str());
