@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Core/Files/FileAccess.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/FileSystem/ArchiveHandlers/ArchiveFileSystemHandler.h"
+#include "Runtime/FileSystem/ChainFileSystemHandler.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileSystemFileAccess.h"
 #include "Runtime/FileSystem/FileSystemObjects.h"
@@ -21,6 +24,8 @@ FileSystem::FileSystem(MemLabelIdentifier label)
     : m_DefaultHandler(nullptr),
       m_LocalHandler(nullptr),
       m_MemoryHandler(nullptr),
+      m_DataArchiveHandler(nullptr),
+      m_DataArchiveChain(nullptr),
       m_Mounted(label),
       m_Label(label),
       m_MemoryUsers(0)
@@ -32,6 +37,9 @@ FileSystem::FileSystem(MemLabelIdentifier label)
 
 FileSystem::~FileSystem()
 {
+    // The archive's reader holds an entry bound to the chain: the archive handler goes first.
+    DeleteFileSystemObject(m_DataArchiveHandler, m_Label);
+    DeleteFileSystemObject(m_DataArchiveChain, m_Label);
     DeleteFileSystemObject(m_MemoryHandler, m_Label);
     DeleteFileSystemObject(m_LocalHandler, m_Label);
 }
@@ -87,6 +95,43 @@ void FileSystem::ReleaseMemoryHandler()
         return;
     if (--m_MemoryUsers == 0)
         Unmount(m_MemoryHandler);
+}
+
+bool FileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileEntry entry(archivePath);
+    if (entry.GetPathHandler() == nullptr || !entry.Exists())
+    {
+        PrintConsole("Player data archive not found at `%s`, using local filesystem\n", archivePath);
+        return false;
+    }
+    {
+        PackedWriteLock lock(m_Lock);
+        if (m_DataArchiveHandler == nullptr)
+        {
+            m_DataArchiveHandler = NewFileSystemObject<ArchiveFileSystemHandler>(m_Label, dataFolder);
+            m_DataArchiveChain = NewFileSystemObject<ChainFileSystemHandler>(m_Label);
+            if (m_DataArchiveHandler != nullptr && m_DataArchiveChain != nullptr)
+            {
+                // The chain asks its last member first: the archive answers before the disk.
+                m_DataArchiveChain->AddHandler(m_LocalHandler).AddHandler(m_DataArchiveHandler);
+                m_DefaultHandler = m_DataArchiveChain;
+            }
+        }
+    }
+    if (m_DataArchiveHandler == nullptr || m_DataArchiveChain == nullptr ||
+        !m_DataArchiveHandler->MountArchiveFile(archivePath, nullptr))
+    {
+        PrintConsole("Failed to install Player data archive: %s!", archivePath);
+        return false;
+    }
+    return true;
+}
+
+FileSystemHandler* FileSystem::GetDefaultHandler()
+{
+    PackedReadLock lock(m_Lock);
+    return m_DefaultHandler;
 }
 
 core::string FileSystem::ToNativePath(const char* path)

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide file system front end. It keeps the list of mounted handlers, chooses the
 // handler that owns a path (the last mounted handler that claims it, else the default handler),
-// and owns the local disk handler and the memory handler rooted at "mem:/".
+// and owns the local disk handler, the memory handler rooted at "mem:/" and, once the player data
+// archive is installed, the archive handler that answers before the disk for unclaimed paths.
 //
 //     CreateFileSystem();                 // at start-up; installs the file access of Core/Files
 //     FileEntry entry("mem:/a.bin");      // bound to whichever handler owns the path
@@ -17,6 +18,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+class ArchiveFileSystemHandler;
+class ChainFileSystemHandler;
 class FileSystemHandler;
 class LinuxFileSystemHandler;
 class MemoryFileSystemHandler;
@@ -42,6 +45,14 @@ public:
     MemoryFileSystemHandler* RetainMemoryHandler();
     /// Drops one user; the last one unmounts the memory handler.
     void ReleaseMemoryHandler();
+    /// Installs the packed player data archive at the path: from then on a path that no mounted
+    /// handler claims is looked up in the archive first and on the disk second. False (with a
+    /// console line) when the archive is missing or cannot be mounted. Main thread, at start-up.
+    bool MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+    /// The data archive's handler; null until an install found the archive.
+    ArchiveFileSystemHandler* GetDataArchiveHandler() { return m_DataArchiveHandler; }
+    /// The handler asked for paths that no mounted handler claims.
+    FileSystemHandler* GetDefaultHandler();
 
     /// The path the owning handler really uses.
     core::string ToNativePath(const char* path);
@@ -91,6 +102,8 @@ private:
     FileSystemHandler* m_DefaultHandler;
     LinuxFileSystemHandler* m_LocalHandler;
     MemoryFileSystemHandler* m_MemoryHandler;
+    ArchiveFileSystemHandler* m_DataArchiveHandler;
+    ChainFileSystemHandler* m_DataArchiveChain;
     dynamic_array<FileSystemHandler*> m_Mounted;
     MemLabelIdentifier m_Label;
     PackedReaderWriterLock m_Lock;

@@ -78,12 +78,13 @@ core::string LinuxFileSystemHandler::GetUserCacheFolder()
 core::string LinuxFileSystemHandler::GetUserDataFolder()
 {
     LinuxUserDataFolderText& cache = g_LinuxUserDataFolder;
-    std::call_once(cache.m_Once, [&]() {
+    std::call_once(cache.m_Once, []() {
+        LinuxUserDataFolderText& once = g_LinuxUserDataFolder;
         const core::string text = ComputeLinuxUserDataFolder();
-        if (text.size() < sizeof(cache.m_Text))
+        if (text.size() < sizeof(once.m_Text))
         {
-            std::memcpy(cache.m_Text, text.c_str(), text.size() + 1);
-            cache.m_Fits = true;
+            std::memcpy(once.m_Text, text.c_str(), text.size() + 1);
+            once.m_Fits = true;
         }
     });
     return cache.m_Fits ? core::string(cache.m_Text) : ComputeLinuxUserDataFolder();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/FileSystem/ContiguousStreamBuffer.h"
+#include "Runtime/FileSystem/EntryStreamSource.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileErrors.h"
 #include "Runtime/FileSystem/FileSystemObjects.h"
@@ -16,12 +17,7 @@
 namespace
 {
 constexpr uint64_t kMemoryHandlerPageSize = 8192;
-
-MemoryStreamSource* OpenMemorySource(const FileEntry& entry)
-{
-    return static_cast<MemoryStreamSource*>(entry.GetOpenFile());
-}
-}
+} // namespace
 
 MemoryFileSystemHandler::MemoryFileSystemHandler(const char* root) : m_Root(root != nullptr ? root : "", kMemFile)
 {
@@ -191,31 +187,27 @@ bool MemoryFileSystemHandler::Open(FileEntry& entry, int32_t accessMode, uint32_
 
 bool MemoryFileSystemHandler::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->ReadAt(offset, size, buffer, bytesRead);
+    return ReadAtEntrySource(entry, offset, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystemHandler::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->Read(size, buffer, bytesRead);
+    return ReadEntrySource(entry, size, buffer, bytesRead);
 }
 
 bool MemoryFileSystemHandler::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->WriteAt(offset, size, data, bytesWritten);
+    return WriteAtEntrySource(entry, offset, size, data, bytesWritten);
 }
 
 bool MemoryFileSystemHandler::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->Write(size, data, bytesWritten);
+    return WriteEntrySource(entry, size, data, bytesWritten);
 }
 
 bool MemoryFileSystemHandler::Close(FileEntry& entry)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
+    MemoryStreamSource* source = static_cast<MemoryStreamSource*>(GetEntryStreamSource(entry));
     if (source == nullptr)
         return true;
     DeleteFileSystemObject(source, kMemFile);
@@ -230,25 +222,22 @@ bool MemoryFileSystemHandler::Close(FileEntry& entry)
 
 bool MemoryFileSystemHandler::Seek(FileEntry& entry, int64_t offset, int32_t origin)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->Seek(offset, origin);
+    return SeekEntrySource(entry, offset, origin);
 }
 
 uint64_t MemoryFileSystemHandler::Position(FileEntry& entry)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr ? source->Position() : 0;
+    return GetEntrySourcePosition(entry);
 }
 
 bool MemoryFileSystemHandler::SetLength(FileEntry& entry, uint64_t length)
 {
-    MemoryStreamSource* source = OpenMemorySource(entry);
-    return source != nullptr && source->SetLength(length);
+    return SetEntrySourceLength(entry, length);
 }
 
 uint64_t MemoryFileSystemHandler::Size(FileEntry& entry)
 {
-    if (MemoryStreamSource* source = OpenMemorySource(entry))
+    if (MemoryStreamSource* source = static_cast<MemoryStreamSource*>(GetEntryStreamSource(entry)))
         return source->Size();
     MutexAutoLock lock(m_Mutex);
     MemoryFileRecord* record = FindRecord(entry.GetPath());

@@ -1,16 +1,9 @@
 #include "Runtime/FileSystem/StreamSourceHandler.h"
 
+#include "Runtime/FileSystem/EntryStreamSource.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileSystemObjects.h"
 #include "Runtime/FileSystem/StreamSource.h"
-
-namespace
-{
-StreamSource* OpenStreamSource(const FileEntry& entry)
-{
-    return static_cast<StreamSource*>(entry.GetOpenFile());
-}
-}
 
 StreamSourceHandler::StreamSourceHandler(MemLabelIdentifier label, StreamSource* source, bool ownsSource)
     : m_Label(label), m_Source(source), m_OwnsSource(ownsSource)
@@ -27,44 +20,37 @@ bool StreamSourceHandler::Open(FileEntry& entry, int32_t, uint32_t)
 
 bool StreamSourceHandler::ReadAt(FileEntry& entry, uint64_t offset, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->ReadAt(offset, size, buffer, bytesRead);
+    return ReadAtEntrySource(entry, offset, size, buffer, bytesRead);
 }
 
 bool StreamSourceHandler::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->Read(size, buffer, bytesRead);
+    return ReadEntrySource(entry, size, buffer, bytesRead);
 }
 
 bool StreamSourceHandler::WriteAt(FileEntry& entry, uint64_t offset, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->WriteAt(offset, size, data, bytesWritten);
+    return WriteAtEntrySource(entry, offset, size, data, bytesWritten);
 }
 
 bool StreamSourceHandler::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->Write(size, data, bytesWritten);
+    return WriteEntrySource(entry, size, data, bytesWritten);
 }
 
 bool StreamSourceHandler::Seek(FileEntry& entry, int64_t offset, int32_t origin)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->Seek(offset, origin);
+    return SeekEntrySource(entry, offset, origin);
 }
 
 uint64_t StreamSourceHandler::Position(FileEntry& entry)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr ? source->Position() : 0;
+    return GetEntrySourcePosition(entry);
 }
 
 bool StreamSourceHandler::SetLength(FileEntry& entry, uint64_t length)
 {
-    StreamSource* source = OpenStreamSource(entry);
-    return source != nullptr && source->SetLength(length);
+    return SetEntrySourceLength(entry, length);
 }
 
 uint64_t StreamSourceHandler::Size(FileEntry& entry)

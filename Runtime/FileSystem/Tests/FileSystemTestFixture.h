@@ -12,7 +12,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Runtime/FileSystem/FileAccessor.h"
+#include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileSystem.h"
+
+/// Every byte of the entry's file read through a FileAccessor; "<unopened>" when it cannot be
+/// opened for reading.
+inline std::string ReadWholeEntry(const FileEntry& entry)
+{
+    FileAccessor file;
+    if (!file.Open(entry, kFileAccessRead, 0))
+        return "<unopened>";
+    std::string bytes(file.Size(), '\0');
+    uint64_t read = 0;
+    if (!bytes.empty() && !file.Read(bytes.size(), bytes.data(), read))
+        return "<unread>";
+    bytes.resize(read);
+    return bytes;
+}
 
 class FileSystemTest : public testing::Test
 {
