@@ -2,12 +2,21 @@
 
 #include <cstring>
 
+#include "Runtime/Memory/BucketAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    // Small blocks of the common labels come from the calling thread's bucket list without the
+    // manager's dispatch; everything else, and an empty list, goes the full way.
+    MemoryManager& manager = GetMemoryManager();
+    if (manager.IsBucketRequest(size, alignment, label))
+    {
+        if (void* block = manager.GetBucketAllocator()->AllocateFromThreadCache(size))
+            return block;
+    }
+    return manager.Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
@@ -43,5 +52,8 @@ void FreeMemory(void* pointer, MemLabelIdentifier label)
 {
     if (pointer == nullptr)
         return;
-    GetMemoryManager().Deallocate(pointer, label);
+    MemoryManager& manager = GetMemoryManager();
+    if (manager.IsBucketFirst(label) && manager.GetBucketAllocator()->TryDeallocate(pointer))
+        return;
+    manager.Deallocate(pointer, label);
 }

@@ -451,6 +451,19 @@ void* BucketAllocator::Allocate(size_t size, size_t alignment)
     return AllocateSlow(*cache, static_cast<uint32_t>(index));
 }
 
+void* BucketAllocator::AllocateFromThreadCache(size_t size)
+{
+    if (t_BucketCacheAllocatorId != GetAllocatorIdentifier())
+        return nullptr;
+    BucketLocalList& local = t_BucketCache->m_Local[(size - 1) >> m_SizeShift];
+    BucketFreeBlock* block = local.m_Head;
+    if (block == nullptr)
+        return nullptr;
+    local.m_Head = block->m_Next;
+    local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return block;
+}
+
 void* BucketAllocator::AllocateSlow(ThreadCache& cache, uint32_t index)
 {
     Bucket& bucket = *m_Buckets[index];
@@ -517,21 +530,19 @@ bool BucketAllocator::StealDetachedBlocks(ThreadCache& cache, uint32_t index)
     return false;
 }
 
-int32_t BucketAllocator::BucketIndexForBlockSize(uint32_t blockSize) const
-{
-    if (m_Granularity == 0 || blockSize == 0 || blockSize % m_Granularity != 0)
-        return -1;
-    const uint32_t index = blockSize / m_Granularity - 1;
-    return index < uint32_t(m_NumBuckets) && m_Buckets[index] != nullptr ? int32_t(index) : -1;
-}
-
 void BucketAllocator::Deallocate(void* pointer)
 {
-    if (pointer == nullptr)
-        return;
+    if (pointer != nullptr)
+        FreeBlock(pointer);
+}
+
+inline void BucketAllocator::FreeBlock(void* pointer)
+{
     const uintptr_t page = reinterpret_cast<uintptr_t>(pointer) & ~uintptr_t(kBucketPageSize - 1);
-    const int32_t index = BucketIndexForBlockSize(*reinterpret_cast<const uint32_t*>(page));
-    if (index < 0)
+    // Pages are only cut for buckets that exist, so the size word alone names the bucket.
+    const uint32_t blockSize = *reinterpret_cast<const uint32_t*>(page);
+    const uint32_t index = (blockSize >> m_SizeShift) - 1;
+    if (index >= uint32_t(m_NumBuckets) || (blockSize & (m_Granularity - 1)) != 0 || m_Granularity == 0)
     {
         // The page word of a real block always names a bucket; anything else is not ours.
         ReportFixedPlace("BucketAllocator::Deallocate: the pointer is not a bucket block", kLogModeInternalError);
@@ -565,7 +576,7 @@ void BucketAllocator::Deallocate(void* pointer)
     }
 }
 
-const BucketAllocator::Block* BucketAllocator::FindBlock(const void* pointer) const
+inline const BucketAllocator::Block* BucketAllocator::FindBlock(const void* pointer) const
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
     const int32_t blockCount = m_BlockCount.load(std::memory_order_acquire);
@@ -596,7 +607,7 @@ bool BucketAllocator::TryDeallocate(void* pointer)
 {
     if (FindBlock(pointer) == nullptr)
         return false;
-    Deallocate(pointer);
+    FreeBlock(pointer);
     return true;
 }
 

@@ -43,6 +43,10 @@ public:
     /// calling thread has no free block of the size and no page can be cut (callers then use their
     /// own heap).
     void* Allocate(size_t size, size_t alignment) override;
+    /// The common path of Allocate for a size of 1 to GetLargestSize with an alignment of at most
+    /// 16: a block from the calling thread's own list, or null when that list is empty or the
+    /// thread has no cache yet (the caller then goes through Allocate).
+    void* AllocateFromThreadCache(size_t size);
     /// See BaseAllocator. A block that is large enough is kept; a refused move keeps the old block.
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     /// See BaseAllocator. `pointer` must be a block of this allocator (not checked).
@@ -90,8 +94,8 @@ private:
     bool AddBlock();
     bool AddPage(Bucket& bucket, ThreadCache& cache, uint32_t index);
     const Block* FindBlock(const void* pointer) const;
+    void FreeBlock(void* pointer);
     uint32_t PageBlockSize(const void* pointer) const;
-    int32_t BucketIndexForBlockSize(uint32_t blockSize) const;
 
     friend struct BucketThreadExit;
     static void DetachFromThread(ThreadCache* cache);

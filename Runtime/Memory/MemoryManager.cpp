@@ -125,6 +125,7 @@ MemoryManager::MemoryManager()
     , m_DebugAllocatorMode(false)
     , m_TLSAllocator(nullptr)
     , m_BucketAllocator(nullptr)
+    , m_BucketLargestSize(0)
     , m_FallbackAllocator(nullptr)
     , m_NextFreeCustomAllocator(0)
 {
@@ -223,6 +224,16 @@ void MemoryManager::ActivateAllocators()
                 route.alternativeLabel = kMemThread;
         }
         m_Routes[kMemBootstrap] = {m_FallbackAllocator, kMemThread};
+        m_BucketLargestSize = m_BucketAllocator != nullptr ? m_BucketAllocator->GetLargestSize() : 0;
+        // Every split allocator takes small blocks from the bucket allocator first.
+        for (auto& route : m_Routes)
+        {
+            for (int i = 0; i < m_NumAllocators; ++i)
+            {
+                if (route.allocator == m_Allocators[i] && m_MainAllocators[i] != nullptr)
+                    route.bucketFirst = m_BucketAllocator != nullptr;
+            }
+        }
     }
 
     m_TLSAllocator = PlaceInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
@@ -357,6 +368,13 @@ MemLabelIdentifier MemoryManager::RemapLabel(MemLabelIdentifier label) const
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
+    // The common small request goes straight to the calling thread's bucket list (such a request
+    // is neither zero nor oversized).
+    if (IsBucketRequest(size, alignment, label))
+    {
+        if (void* cached = m_BucketAllocator->AllocateFromThreadCache(size))
+            return cached;
+    }
     if (size == 0)
         size = 1;
     const size_t effectiveAlignment = EffectiveAlignment(alignment);
@@ -402,6 +420,9 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
 void MemoryManager::Deallocate(void* pointer, MemLabelIdentifier label)
 {
     if (pointer == nullptr)
+        return;
+    // What the label's split allocator would do first, without the call through it.
+    if (IsBucketFirst(label) && m_BucketAllocator->TryDeallocate(pointer))
         return;
     if constexpr (kMemoryPassThrough)
     {

@@ -92,6 +92,19 @@ public:
     BaseAllocator* GetAllocator(int index) const { return m_Allocators[index]; }
     BaseAllocator* GetFallbackAllocator() const;
     BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
+    /// Whether the label's small blocks come from the bucket allocator first (its allocator is a
+    /// split allocator of the active manager), so a caller may free there directly. Any thread.
+    bool IsBucketFirst(MemLabelIdentifier label) const
+    {
+        return !kMemoryPassThrough && static_cast<uint32_t>(label) < uint32_t(kMemLabelCount) &&
+            m_Routes[label].bucketFirst && m_Active;
+    }
+    /// Whether a request may be served from the calling thread's bucket list: IsBucketFirst, an
+    /// alignment of at most 16 and a size of 1 up to the largest bucket. Any thread.
+    bool IsBucketRequest(size_t size, size_t alignment, MemLabelIdentifier label) const
+    {
+        return IsBucketFirst(label) && alignment <= 16 && size - 1 < m_BucketLargestSize;
+    }
     /// Bytes handed out under a label in the pass-through build (0 in other builds).
     size_t GetPassThroughAllocatedMemory(MemLabelIdentifier label) const;
 
@@ -101,6 +114,9 @@ private:
         BaseAllocator* allocator;
         // The label RemapLabel answers for this one; TempLabels (0) names no real use, so it stands for none.
         MemLabelIdentifier alternativeLabel = kMemTempLabels;
+        // The allocator is a split allocator over the bucket allocator, which serves its small
+        // blocks first: the manager then goes to the bucket allocator directly.
+        bool bucketFirst = false;
     };
 
     void ActivateAllocators();
@@ -123,6 +139,8 @@ private:
     bool m_DebugAllocatorMode;
     TLSAllocator* m_TLSAllocator;
     BucketAllocator* m_BucketAllocator;
+    // The bucket allocator's largest size, kept here for the inline tests above.
+    size_t m_BucketLargestSize;
     DynamicHeapAllocator* m_FallbackAllocator;
     BaseAllocator* m_Allocators[kMaxAllocators];
     BaseAllocator* m_MainAllocators[kMaxAllocators];

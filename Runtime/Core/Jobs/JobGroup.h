@@ -7,6 +7,7 @@
 // for as long as any queue exists, so a fence read after its group was reused still finds a
 // group whose tag has moved on.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -23,7 +24,9 @@ constexpr uint32_t kJobGroupPendingFlag = 1u << 31;
 class JobQueue;
 struct JobGroup;
 
-/// One job; the AtomicNode link chains it in the pool, the ready stack and group lists.
+/// One job; the AtomicNode link chains it in the pool, the ready stack and group lists. Pooled
+/// jobs are allocated on their own cache line, so workers running neighbouring jobs of one group
+/// do not share a line.
 struct JobInfo : AtomicNode
 {
     /// A JobFunction, or a JobForEachFunction when m_Index has kJobCallWithIndex.
@@ -35,13 +38,16 @@ struct JobInfo : AtomicNode
     JobGroup* m_Group;
 };
 
-/// A group of jobs with its state, dependency and completion function.
-struct alignas(16) JobGroup
+/// The cache line size the job records are laid out for.
+constexpr size_t kJobCacheLineSize = 64;
+
+/// A group of jobs with its state, dependency and completion function. The fields that every
+/// job of the group reads share the first cache line with the list (written when the group
+/// starts and completes); the remaining count, written as jobs finish, has a line of its own.
+struct alignas(kJobCacheLineSize) JobGroup
 {
     /// Own jobs while created; dependent jobs and waiters while started. The tag is the state.
     AtomicList m_Jobs;
-    /// Unfinished jobs, plus 1 for a completion function, plus kJobGroupPendingFlag.
-    std::atomic<uint32_t> m_Remaining;
     /// The last job of the group's own chain.
     JobInfo* m_LastJob;
     JobFunction m_Completion;
@@ -55,10 +61,12 @@ struct alignas(16) JobGroup
     uint32_t m_Mode;
     /// The queue that made the group and counts its jobs as queued, whichever queue runs them.
     JobQueue* m_Queue;
+    /// Unfinished jobs, plus 1 for a completion function, plus kJobGroupPendingFlag.
+    alignas(kJobCacheLineSize) std::atomic<uint32_t> m_Remaining;
 
     /// The group's own jobs in order, for filling after CreateJobGroup (before submission only).
     JobInfo* FirstJob() const;
-    /// The current list tag. Any thread.
+    /// The current list tag, read without a locked instruction. Any thread.
     uint32_t LoadTag() const;
 };
 

@@ -41,9 +41,25 @@ thread_local Semaphore* t_JobWaitSemaphore = nullptr;
 constexpr int32_t kMaxJobWorkers = 128;
 constexpr uint64_t kGlobalWorkerTempAllocatorSize = 262144;
 
+// A thread that runs ready jobs takes up to this many from the stack in one swap, as many as
+// fit in about kJobBatchCycles by its last measurement: tiny jobs then cost a fraction of a
+// swap each, while long ones are still taken one at a time and shared out evenly.
+constexpr uint32_t kMaxJobBatch = 32;
+constexpr uint64_t kJobBatchCycles = 10000;
+// A worker that found nothing looks again for about this long before it goes to sleep, so that
+// work handed over right after a group finished does not wait for a wake-up.
+constexpr uint64_t kIdleSpinCycles = 50000;
+// Jobs taken from the shared pool in one swap while a group is created.
+constexpr uint32_t kJobPoolChunk = 64;
+
 inline void JobQueueCpuPause()
 {
     __builtin_ia32_pause();
+}
+
+inline uint64_t JobQueueCycles()
+{
+    return __builtin_ia32_rdtsc();
 }
 
 // Only ever stored as the function of waiter entries, which completion recognises by it.
@@ -69,14 +85,32 @@ inline JobInfo* JobLink(const AtomicNode* node)
     return static_cast<JobInfo*>(__atomic_load_n(&node->m_Next, __ATOMIC_ACQUIRE));
 }
 
+static_assert(sizeof(JobInfo) == kJobCacheLineSize, "a pooled job fills one cache line");
+
+JobInfo* AllocateJobInfo()
+{
+    void* memory =
+        AllocateMemory(sizeof(JobInfo), kJobCacheLineSize, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) JobInfo();
+}
+
 JobInfo* TakePooledJobInfo()
 {
     if (AtomicNode* node = g_JobInfoPool.Pop())
         return static_cast<JobInfo*>(node);
-    void* memory = AllocateMemory(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-    if (memory == nullptr)
-        return nullptr;
-    return new (memory) JobInfo();
+    return AllocateJobInfo();
+}
+
+// Up to `maxCount` jobs linked in order (the last one's link is not set), from the pool when it
+// has any, else one newly allocated; null when memory is refused.
+JobInfo* TakePooledJobChain(uint32_t maxCount, uint32_t& count)
+{
+    if (AtomicNode* node = g_JobInfoPool.PopChain(maxCount, count))
+        return static_cast<JobInfo*>(node);
+    count = 1;
+    return AllocateJobInfo();
 }
 
 void ReturnPooledJobInfo(JobInfo* job)
@@ -84,12 +118,18 @@ void ReturnPooledJobInfo(JobInfo* job)
     g_JobInfoPool.Push(job);
 }
 
+void ReturnPooledJobChain(JobInfo* first, JobInfo* last)
+{
+    g_JobInfoPool.PushAll(first, last);
+}
+
 JobGroup* TakePooledJobGroup()
 {
     if (AtomicNode* node = g_JobGroupNodePool.Pop())
         return GroupOfNode(node);
     void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-    void* groupMemory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* groupMemory =
+        AllocateMemory(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (nodeMemory == nullptr || groupMemory == nullptr)
     {
         FreeMemory(nodeMemory, kMemThread);
@@ -146,9 +186,7 @@ JobInfo* JobGroup::FirstJob() const
 
 uint32_t JobGroup::LoadTag() const
 {
-    uint64_t tag = 0;
-    m_Jobs.Load(tag);
-    return VersionOfTag(tag);
+    return VersionOfTag(m_Jobs.LoadTag());
 }
 
 JobPoolCounts CountJobPools()
@@ -184,7 +222,10 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firs
     void* semaphoreMemory = AllocateMemory(sizeof(CountingSemaphore), alignof(CountingSemaphore), kMemJobScheduler,
         kAllocateOptionNone, __FILE__, __LINE__);
     m_Semaphore = semaphoreMemory != nullptr ? new (semaphoreMemory) CountingSemaphore(workerCount) : nullptr;
-    m_ReadyJobs = CreateAtomicStack();
+    // The ready stack is the most contended word of the queue: it gets a cache line to itself.
+    void* stackMemory = AllocateMemory(kJobCacheLineSize, kJobCacheLineSize, kMemThread, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    m_ReadyJobs = stackMemory != nullptr ? new (stackMemory) AtomicStack() : nullptr;
     m_PendingGroups = CreateAtomicQueue(kMemThread);
     m_DefaultDependency = CreateJobGroup(0, nullptr, 0);
     if (m_DefaultDependency != nullptr)
@@ -229,36 +270,51 @@ JobQueue::~JobQueue()
 
 JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion)
 {
+    return CreateFilledGroup(jobCount, dependency, dependencyVersion, nullptr, nullptr, 0);
+}
+
+JobGroup* JobQueue::CreateFilledGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion,
+    void* function, void* userData, uint32_t indexFlag)
+{
     JobGroup* group = TakePooledJobGroup();
     if (group == nullptr)
         return nullptr;
+    // The jobs come from the pool in chunks already linked; one pass fills them and joins the
+    // chunks, so a large group costs a swap per chunk rather than one per job.
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
-    for (uint32_t i = 0; i < jobCount; ++i)
+    uint32_t index = 0;
+    while (index < jobCount)
     {
-        JobInfo* job = TakePooledJobInfo();
+        const uint32_t wanted = jobCount - index < kJobPoolChunk ? jobCount - index : kJobPoolChunk;
+        uint32_t count = 0;
+        JobInfo* job = TakePooledJobChain(wanted, count);
         if (job == nullptr)
         {
-            for (JobInfo* taken = first; taken != nullptr;)
-            {
-                JobInfo* next = JobLink(taken);
-                ReturnPooledJobInfo(taken);
-                taken = next;
-            }
+            if (first != nullptr)
+                ReturnPooledJobChain(first, last);
             ReturnPooledJobGroup(group);
             return nullptr;
         }
-        job->m_Function = nullptr;
-        job->m_UserData = nullptr;
-        job->m_Index = 0;
-        job->m_Group = group;
-        SetJobLink(job, nullptr);
         if (last != nullptr)
             SetJobLink(last, job);
         else
             first = job;
-        last = job;
+        for (uint32_t i = 0;; ++i, ++index)
+        {
+            job->m_Function = function;
+            job->m_UserData = userData;
+            job->m_Index = indexFlag != 0 ? (index | indexFlag) : 0;
+            job->m_Group = group;
+            last = job;
+            if (i + 1 == count)
+                break;
+            job = JobLink(job);
+        }
+        ++index;
     }
+    if (last != nullptr)
+        SetJobLink(last, nullptr);
     group->m_Remaining.store(jobCount, std::memory_order_relaxed);
     group->m_LastJob = last;
     group->m_Completion = nullptr;
@@ -368,16 +424,10 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userDa
     JobFunction combine, const JobFence& dependsOn)
 {
     QUELT_ASSERT(iterations >= 1 && iterations <= kJobIndexMask + 1, "a for-each group holds 1 to 2^30 jobs");
-    JobGroup* group = CreateJobGroup(iterations, dependsOn.m_Group, dependsOn.m_Version);
+    JobGroup* group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version,
+        reinterpret_cast<void*>(function), userData, kJobCallWithIndex);
     if (group == nullptr)
         return nullptr;
-    uint32_t index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = JobLink(job), ++index)
-    {
-        job->m_Function = reinterpret_cast<void*>(function);
-        job->m_UserData = userData;
-        job->m_Index = index | kJobCallWithIndex;
-    }
     if (combine != nullptr)
     {
         group->m_Completion = combine;
@@ -395,19 +445,44 @@ JobGroup* JobQueue::DependencyOrNull(JobGroup* group) const
 
 void JobQueue::WakeWorkers(int32_t jobCount)
 {
-    const int32_t wake = jobCount < m_WorkerCount ? jobCount : m_WorkerCount;
+    // Called after the work was made visible with a locked instruction. A worker lowers the
+    // active count (also locked) before its last look, so either that look finds the work or
+    // this read finds the worker asleep; workers still awake find the work themselves.
+    const int32_t sleeping = m_WorkerCount - m_ActiveWorkers.load();
+    const int32_t wake = jobCount < sleeping ? jobCount : sleeping;
     if (wake > 0)
         m_Semaphore->Signal(wake);
+}
+
+bool JobQueue::HasVisibleWork() const
+{
+    return !m_ReadyJobs->IsEmpty() || !m_PendingGroups->IsEmpty();
+}
+
+bool JobQueue::SpinForWork() const
+{
+    // Plain reads only: the lines stay shared until someone hands work over.
+    const uint64_t start = JobQueueCycles();
+    do
+    {
+        for (int i = 0; i < 16; ++i)
+            JobQueueCpuPause();
+        if (HasVisibleWork() || m_QuitMode.load(std::memory_order_relaxed) != kQuitNone)
+            return true;
+    } while (JobQueueCycles() - start < kIdleSpinCycles);
+    return false;
 }
 
 void JobQueue::PushReady(JobInfo* first, JobInfo* last, int32_t jobCount)
 {
     m_ReadyJobs->PushAll(first, last);
-    if (jobCount > 0)
-        WakeWorkers(jobCount);
+    // 0: the caller wakes the workers itself. A chain of unknown length (negative) may wake every
+    // sleeper; the surplus look again and sleep.
+    if (jobCount != 0)
+        WakeWorkers(jobCount > 0 ? jobCount : m_WorkerCount);
 }
 
-void JobQueue::ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last)
+bool JobQueue::ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last)
 {
     JobGroup* dependency = DependencyOrNull(group);
     uint32_t wanted = group->m_DependencyVersion;
@@ -432,10 +507,11 @@ void JobQueue::ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo*
             runningTag = tag + 1;
         }
         if (VersionOfTag(runningTag) == wanted - 1 && dependency->m_Jobs.AddIfTag(first, last, runningTag))
-            return;
+            return false;
         break;
     }
     PushReady(first, last, 0);
+    return true;
 }
 
 int32_t JobQueue::StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere)
@@ -452,13 +528,14 @@ int32_t JobQueue::StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint3
     int32_t result = 0;
     if (DependencyOrNull(group) != nullptr)
     {
-        ScheduleAfterDependency(group, head, last);
+        if (ScheduleAfterDependency(group, head, last))
+            WakeWorkers(m_WorkerCount);
     }
     else if (runHere)
     {
         if (head != last)
         {
-            PushReady(JobLink(head), last, 0);
+            PushReady(JobLink(head), last, -1);
             result = -1;
         }
         else
@@ -471,7 +548,7 @@ int32_t JobQueue::StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint3
     }
     else
     {
-        PushReady(head, last, 0);
+        PushReady(head, last, -1);
     }
     if (pending)
         ClearPendingFlag(group);
@@ -492,24 +569,42 @@ void JobQueue::ClearPendingFlag(JobGroup* group)
 
 int32_t JobQueue::ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count)
 {
-    JobGroup* group = job->m_Group;
-    group->m_Queue->m_QueuedJobs.fetch_sub(1);
+    return ExecuteJobRun(job, 1, completedTag, count);
+}
+
+int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count)
+{
+    // `length` jobs of one group linked from `first` (the last link is not followed). This thread
+    // owns them, and the group cannot complete before their common subtraction at the end.
+    JobGroup* group = first->m_Group;
+    group->m_Queue->m_QueuedJobs.fetch_sub(static_cast<int32_t>(length));
     if (DependencyOrNull(group) != nullptr)
         WaitForDependency(group);
 
-    // Read everything before the job runs and the count drops: the last job's thread may pool
-    // and reuse the group (and this job) at once.
-    void* function = job->m_Function;
-    void* userData = job->m_UserData;
-    const uint32_t index = job->m_Index;
+    // Read before the subtraction: from then on the last job's thread may pool and reuse the group.
     const JobFunction completion = group->m_Completion;
     void* completionUserData = group->m_CompletionUserData;
-    if ((index & kJobCallWithIndex) != 0)
-        reinterpret_cast<JobForEachFunction>(function)(userData, index & kJobIndexMask);
-    else
-        reinterpret_cast<JobFunction>(function)(userData);
-    ReturnPooledJobInfo(job);
+    JobInfo* job = first;
+    for (uint32_t i = 0;; ++i)
+    {
+        void* function = job->m_Function;
+        void* userData = job->m_UserData;
+        const uint32_t index = job->m_Index;
+        if ((index & kJobCallWithIndex) != 0)
+            reinterpret_cast<JobForEachFunction>(function)(userData, index & kJobIndexMask);
+        else
+            reinterpret_cast<JobFunction>(function)(userData);
+        if (i + 1 == length)
+            break;
+        job = JobLink(job);
+    }
+    ReturnPooledJobChain(first, job);
+    return FinishJobs(group, completion, completionUserData, completedTag, count);
+}
 
+int32_t JobQueue::FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData,
+    uint32_t completedTag, uint32_t count)
+{
     uint32_t remaining = group->m_Remaining.fetch_sub(count) - count;
     if ((remaining & ~kJobGroupPendingFlag) == 1 && completion != nullptr)
     {
@@ -561,20 +656,57 @@ void JobQueue::WaitForDependency(JobGroup* group)
         return;
     while (dependency->LoadTag() == wanted - 1)
     {
-        if (!ExecuteReadyJob())
+        if (ExecuteReadyJobs(1) == 0)
             JobQueueCpuPause();
     }
 }
 
 bool JobQueue::ExecuteReadyJob()
 {
-    JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->Pop());
-    if (job == nullptr)
-        return false;
-    // A ready job's group is started and cannot complete before this job has run, so its tag is
-    // stable here and the completed tag is one above it.
-    ExecuteJob(job, job->m_Group->LoadTag() + 1, 1);
-    return true;
+    return ExecuteReadyJobs(1) != 0;
+}
+
+uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
+{
+    uint32_t count = 0;
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->PopChain(maxJobs, count));
+    const uint32_t taken = count;
+    while (count > 0)
+    {
+        // Consecutive jobs of one group run as one run with one subtraction.
+        JobGroup* group = job->m_Group;
+        JobInfo* runLast = job;
+        uint32_t length = 1;
+        while (length < count)
+        {
+            JobInfo* next = JobLink(runLast);
+            if (next->m_Group != group)
+                break;
+            runLast = next;
+            ++length;
+        }
+        // Read before the run's jobs go back to the pool, which rewrites the last link.
+        JobInfo* after = length < count ? JobLink(runLast) : nullptr;
+        // A ready job's group is started and cannot complete before this run has finished, so
+        // its tag is stable here and the completed tag is one above it.
+        ExecuteJobRun(job, length, group->LoadTag() + 1, length);
+        count -= length;
+        job = after;
+    }
+    return taken;
+}
+
+uint32_t JobQueue::ExecuteReadyJobsTimed(uint32_t& batch)
+{
+    const uint64_t start = JobQueueCycles();
+    const uint32_t ran = ExecuteReadyJobs(batch);
+    if (ran != 0)
+    {
+        const uint64_t perJob = (JobQueueCycles() - start) / ran + 1;
+        const uint64_t fits = kJobBatchCycles / perJob;
+        batch = fits < 1 ? 1u : fits > kMaxJobBatch ? kMaxJobBatch : static_cast<uint32_t>(fits);
+    }
+    return ran;
 }
 
 bool JobQueue::ExecutePendingGroup()
@@ -627,9 +759,10 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
     if (VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0)
         return;
     const bool mainThread = CurrentThread::IsMainThread();
+    uint32_t batch = 1;
     while (group->LoadTag() == version - 1)
     {
-        if (ExecuteReadyJob())
+        if (ExecuteReadyJobsTimed(batch) != 0)
             continue;
         if (mainThread)
         {
@@ -663,6 +796,7 @@ void* JobQueue::WorkerLoop(void* queueData)
 {
     JobQueue* queue = static_cast<JobQueue*>(queueData);
     queue->m_ActiveWorkers.fetch_add(1);
+    uint32_t batch = 1;
     for (;;)
     {
         // The mode is read before looking for work: a queue told to stop when idle leaves only
@@ -670,18 +804,18 @@ void* JobQueue::WorkerLoop(void* queueData)
         const QuitMode quitMode = queue->m_QuitMode.load();
         if (quitMode == kQuitNow)
             break;
-        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup())
+        if (queue->ExecuteReadyJobsTimed(batch) != 0 || queue->ExecutePendingGroup())
             continue;
         if (quitMode == kQuitWhenIdle)
             break;
-        if (queue->m_QueuedJobs.load() >= queue->m_ActiveWorkers.load())
-        {
-            // Jobs exist but cannot run yet (they wait on a dependency or an enqueue in flight).
-            Thread::Sleep(0);
+        if (queue->SpinForWork())
             continue;
-        }
+        // Jobs that wait for a dependency or for an enqueue in flight are handed over later with
+        // a wake-up, so a worker that sees nothing sleeps. It counts itself out before its last
+        // look (see WakeWorkers).
         queue->m_ActiveWorkers.fetch_sub(1);
-        queue->m_Semaphore->Wait();
+        if (!queue->HasVisibleWork())
+            queue->m_Semaphore->Wait();
         queue->m_ActiveWorkers.fetch_add(1);
     }
     queue->m_ActiveWorkers.fetch_sub(1);

@@ -1,8 +1,9 @@
 #pragma once
 // A pool of worker threads that run job groups. A group holds jobs that may run in parallel; it
 // may depend on one other group use (a fence) and have a completion function. Scheduling and
-// waiting are lock-free; workers sleep only on the queue's counting semaphore, and a thread that
-// waits for a group runs ready jobs meanwhile.
+// waiting are lock-free; workers that find nothing to run look again for a few microseconds and
+// then sleep on the queue's counting semaphore, and a thread that waits for a group runs ready
+// jobs meanwhile.
 //
 // The global queue is made by CreateJobQueue (see JobSystem.h for the engine's start-up);
 // subsystems with slow or private work make queues of their own. All queues share the
@@ -94,10 +95,15 @@ private:
     static void* WorkerLoop(void* queue);
 
     bool ExecuteReadyJob();
+    uint32_t ExecuteReadyJobs(uint32_t maxJobs);
+    uint32_t ExecuteReadyJobsTimed(uint32_t& batch);
     bool ExecutePendingGroup();
     int32_t ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count);
+    int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count);
+    int32_t FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData, uint32_t completedTag,
+        uint32_t count);
     int32_t StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere);
-    void ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last);
+    bool ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last);
     void WaitForDependency(JobGroup* group);
     bool AddWaiter(JobGroup* group, uint32_t version, void* semaphore);
     void PushReady(JobInfo* first, JobInfo* last, int32_t jobCount);
@@ -105,8 +111,13 @@ private:
     void ReleaseContainers();
     void ReleaseLeftoverPendingGroups();
     void WakeWorkers(int32_t jobCount);
+    bool HasVisibleWork() const;
+    bool SpinForWork() const;
     JobGroup* DependencyOrNull(JobGroup* group) const;
+    JobGroup* CreateFilledGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion,
+        void* function, void* userData, uint32_t indexFlag);
 
+    // Read by every thread on every look for work and written only at construction and shutdown.
     AtomicStack* m_ReadyJobs = nullptr;
     AtomicQueue* m_PendingGroups = nullptr;
     JobGroup* m_DefaultDependency = nullptr;
@@ -114,13 +125,16 @@ private:
     int32_t m_WorkerCount = 0;
     Thread* m_Threads = nullptr;
     CountingSemaphore* m_Semaphore = nullptr;
-    std::atomic<int32_t> m_QueuedJobs{0};
-    std::atomic<int32_t> m_ActiveWorkers{0};
     std::atomic<QuitMode> m_QuitMode{kQuitNone};
     // Kept as given at construction; nothing reads it yet.
     [[maybe_unused]] uint32_t m_Flags = 0;
     const char* m_ThreadName = "";
     const char* m_GroupName = "";
+    // The two counters change as work is handed over, taken and slept on; each has a cache line
+    // of its own so that neither invalidates the fields above nor the other.
+    alignas(64) std::atomic<int32_t> m_QueuedJobs{0};
+    alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
+    char m_CounterLinePadding[64 - sizeof(std::atomic<int32_t>)] = {};
 };
 
 /// Creates the global queue; workerCount -1 means online processors - 1, and the result is kept

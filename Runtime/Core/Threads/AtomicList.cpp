@@ -15,6 +15,21 @@ AtomicNode* AtomicList::Load(uint64_t& tag) const
     return AtomicPair::PointerOf<AtomicNode>(value);
 }
 
+uint64_t AtomicList::LoadTag() const
+{
+#if defined(__SANITIZE_THREAD__)
+    // The race detector keys synchronisation on the address of the 16-byte swap, so an acquire
+    // of the tag's half alone would hide the release of the swap that completed a group.
+    uint64_t tag = 0;
+    Load(tag);
+    return tag;
+#else
+    // Every change of the tag is a 16-byte swap, so the word read here is one that a swap wrote,
+    // and on x86-64 its acquire orders after everything that swap's thread wrote before it.
+    return __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+#endif
+}
+
 void AtomicList::Init(AtomicNode* head, uint64_t tag)
 {
     m_Head = head;

@@ -17,6 +17,8 @@ public:
 
     /// A consistent snapshot: the head is returned and its tag stored in `tag`. Any thread.
     AtomicNode* Load(uint64_t& tag) const;
+    /// The tag alone: a plain atomic read of one word (no locked write), for polling the state. Any thread.
+    uint64_t LoadTag() const;
     /// Plain store, for a list that no other thread can see yet.
     void Init(AtomicNode* head, uint64_t tag);
     /// Swaps {expectedHead, tag} for {null, tag + 1}: the head on success, null on failure or

@@ -50,6 +50,40 @@ AtomicNode* AtomicStack::Pop()
     }
 }
 
+AtomicNode* AtomicStack::PopChain(uint32_t maxCount, uint32_t& count)
+{
+    AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);
+    for (;;)
+    {
+        AtomicNode* head = AtomicPair::PointerOf<AtomicNode>(expected);
+        if (head == nullptr)
+        {
+            count = 0;
+            return nullptr;
+        }
+        // The walk may see links of nodes that other threads popped and reused meanwhile; the
+        // swap then fails on the tag. When it succeeds no push or pop happened since the read,
+        // so every link walked was the stack's own.
+        AtomicNode* last = head;
+        uint32_t taken = 1;
+        AtomicNode* next = __atomic_load_n(&last->m_Next, __ATOMIC_RELAXED);
+        while (taken < maxCount && next != nullptr)
+        {
+            last = next;
+            ++taken;
+            next = __atomic_load_n(&last->m_Next, __ATOMIC_RELAXED);
+        }
+        const AtomicPair::Value desired = AtomicPair::Pack(next, AtomicPair::WordOf(expected) + 1);
+        const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
+        if (found == expected)
+        {
+            count = taken;
+            return head;
+        }
+        expected = found;
+    }
+}
+
 AtomicNode* AtomicStack::PopAll()
 {
     AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);

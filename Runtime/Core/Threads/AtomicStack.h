@@ -20,6 +20,10 @@ public:
     void PushAll(AtomicNode* first, AtomicNode* last);
     /// The top node, or null when empty (the tag then stays as it was). Any thread.
     AtomicNode* Pop();
+    /// Up to `maxCount` (at least 1) nodes from the top in one step, top first and linked through
+    /// m_Next; `count` receives how many. The link of the last one taken is left as it was. Null
+    /// when empty. Any thread.
+    AtomicNode* PopChain(uint32_t maxCount, uint32_t& count);
     /// Detaches the whole chain, top first, or null when empty (tag unchanged). Any thread.
     AtomicNode* PopAll();
     /// Whether the head was null at the moment of the read. Any thread.

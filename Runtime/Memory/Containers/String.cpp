@@ -1,5 +1,7 @@
 #include "Runtime/Memory/Containers/String.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -53,6 +55,35 @@ size_t StringCLength(const T* text)
 const char* StringScanFor(const char* text, size_t count, char ch)
 {
     return static_cast<const char*>(std::memchr(text, static_cast<unsigned char>(ch), count));
+}
+
+// The first start in [cursor, lastStart] where the `count` (at least 2) bytes of `text` occur,
+// sixteen starts at a time: one comparison of sixteen bytes with the needle's first byte, one of
+// the sixteen bytes count - 1 further on with its last byte, and a compare of the middle only
+// where both agree. Starts too close to the end for a whole block are left to the caller:
+// `cursor` then points at the first one of them and the result is null.
+const char* StringFindInBlocks(const char*& cursor, const char* lastStart, const char* text, size_t count)
+{
+    const __m128i first = _mm_set1_epi8(text[0]);
+    const __m128i last = _mm_set1_epi8(text[count - 1]);
+    // Every load stays inside the text: the last block's sixteenth start is at most lastStart,
+    // and its last-byte load ends at lastStart + count - 1, the text's final byte.
+    while (lastStart - cursor >= 15)
+    {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + count - 1));
+        uint32_t hits = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (hits != 0)
+        {
+            const char* candidate = cursor + __builtin_ctz(hits);
+            if (std::memcmp(candidate + 1, text + 1, count - 2) == 0)
+                return candidate;
+            hits &= hits - 1;
+        }
+        cursor += 16;
+    }
+    return nullptr;
 }
 
 // The last `ch` among the first `count` bytes at `text`.
@@ -540,8 +571,9 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
     if (count == 0)
         return pos;
     const T* haystack = c_str();
-    // Long texts go to the C library's search, whose set-up pays off there; short ones scan for
-    // the first byte and compare at each hit.
+    // Long texts go to the C library's search, whose set-up pays off there. Short ones test
+    // sixteen starts at a time on the needle's first and last bytes; the starts left near the end
+    // scan for the first byte and compare at each hit.
     if (length - pos >= kStringSearchLongText && count > 1)
     {
         const void* hit = memmem(haystack + pos, (length - pos) * sizeof(T), text, count * sizeof(T));
@@ -549,6 +581,11 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
     }
     const T* cursor = haystack + pos;
     const T* const lastStart = haystack + (length - count);
+    if (count > 1)
+    {
+        if (const T* hit = StringFindInBlocks(cursor, lastStart, text, count))
+            return size_t(hit - haystack);
+    }
     while (cursor <= lastStart)
     {
         cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);

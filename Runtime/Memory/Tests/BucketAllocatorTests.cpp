@@ -106,6 +106,37 @@ TEST_F(BucketAllocatorFixture, BlocksOfOneBucketNeverOverlapAndAFreedBlockIsReus
     m_Allocator.Deallocate(second);
 }
 
+TEST_F(BucketAllocatorFixture, TheThreadCachePathServesOnlyFromTheCallingThreadsOwnList)
+{
+    // No cache on this thread yet, then a cache whose list for the size is still empty: null, so
+    // the caller goes the full way, which cuts the page.
+    EXPECT_EQ(m_Allocator.AllocateFromThreadCache(48), nullptr);
+    void* block = m_Allocator.Allocate(48, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(m_Allocator.AllocateFromThreadCache(96), nullptr);
+    const size_t used = m_Allocator.GetAllocatedMemorySize();
+    m_Allocator.Deallocate(block);
+    // The freed block comes back first, for any size of its bucket, and is counted again.
+    EXPECT_EQ(m_Allocator.AllocateFromThreadCache(33), block);
+    EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), used);
+    EXPECT_EQ(m_Allocator.GetPtrSize(block), 48u);
+    void* next = m_Allocator.AllocateFromThreadCache(48);
+    EXPECT_NE(next, nullptr) << "the rest of the page stays in the own list";
+    EXPECT_NE(next, block);
+    // The path serves only the allocator the thread used last: another one (whose set-up used
+    // the manager's) answers null, and so does this one until its full path has run again.
+    BucketAllocator other("ALLOC_BUCKET_OTHER", 16, 8, kBucketTestBlockSize, 1);
+    EXPECT_EQ(other.AllocateFromThreadCache(48), nullptr);
+    m_Allocator.Deallocate(next);
+    void* again = m_Allocator.Allocate(48, 16);
+    EXPECT_EQ(again, next);
+    void* cached = m_Allocator.AllocateFromThreadCache(48);
+    EXPECT_NE(cached, nullptr);
+    m_Allocator.Deallocate(cached);
+    m_Allocator.Deallocate(again);
+    m_Allocator.Deallocate(block);
+}
+
 TEST_F(BucketAllocatorFixture, ReallocateKeepsBlocksThatAreLargeEnoughAndMovesTheRest)
 {
     struct Row

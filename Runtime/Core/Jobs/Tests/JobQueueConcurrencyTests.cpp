@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/Tests/CountJob.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 
 // Random dependency chains on private queues of 1, 2 and 8 workers, scheduled from the main
 // thread (which sleeps while it waits) and from a second thread (which spins and helps).
@@ -96,6 +101,13 @@ void CheckStressGroups(const StressGroup* groups, const JobFence* fences, int co
         }
     }
 }
+
+std::chrono::nanoseconds ProcessCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 } // namespace
 
 TEST(JobQueueConcurrency, RandomDependencyChainsRunEveryJobExactlyOnce)
@@ -143,4 +155,31 @@ TEST(JobQueueConcurrency, QuitWhenIdleDrainsChainsQueuedBeforeShutdown)
         queue.Shutdown(JobQueue::kQuitWhenIdle);
         CheckStressGroups(groups.data(), fences.data(), count);
     }
+}
+
+TEST(JobQueueConcurrency, IdleWorkersSleepAndWakeForWorkHandedOverLater)
+{
+    using namespace std::chrono_literals;
+    JobQueue queue(4, 65536, -1, 0, "Stress Jobs", "Stress Worker");
+    std::atomic<int32_t> counter{0};
+    // Long enough for every worker to stop looking and go to sleep; then the process must be
+    // nearly idle (four spinning workers would use four times the interval).
+    std::this_thread::sleep_for(50ms);
+    const std::chrono::nanoseconds before = ProcessCpuTime();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(ProcessCpuTime() - before, 50ms) << "idle workers keep the processor busy";
+
+    // Each job arrives while the workers sleep or are on their way to it, and must run without
+    // the submitter's help: a lost wake-up leaves it queued.
+    int32_t expected = 0;
+    for (int round = 0; round < 100; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (round % 8)));
+        const int32_t jobs = 1 + round % 3;
+        for (int32_t i = 0; i < jobs; ++i)
+            queue.ScheduleGroup(&CountJob, &counter, JobFence(), round % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
+        expected += jobs;
+        ASSERT_TRUE(PollUntil([&] { return counter.load() == expected; })) << "round " << round;
+    }
+    queue.Shutdown(JobQueue::kQuitWhenIdle);
 }

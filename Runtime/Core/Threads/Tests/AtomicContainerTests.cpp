@@ -106,6 +106,28 @@ TEST_F(AtomicStackFixture, PushAllPutsAChainOnInOneStepAndPopAllTakesItBackInSta
     EXPECT_EQ(chain->m_Next->m_Next->m_Next, nullptr);
 }
 
+TEST_F(AtomicStackFixture, PopChainTakesUpToTheAskedNumberFromTheTopInOneStep)
+{
+    for (AtomicNode& node : m_Nodes)
+        m_Stack.Push(&node);
+    uint32_t count = 0;
+    AtomicNode* chain = m_Stack.PopChain(2, count);
+    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(chain, &m_Nodes[2]);
+    EXPECT_EQ(chain->m_Next, &m_Nodes[1]);
+    EXPECT_EQ(m_Stack.GetTag(), 4u);
+    // More asked than there are: the rest, and the stack is empty.
+    chain = m_Stack.PopChain(8, count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(chain, &m_Nodes[0]);
+    EXPECT_TRUE(m_Stack.IsEmpty());
+    EXPECT_EQ(m_Stack.GetTag(), 5u);
+    count = 7;
+    EXPECT_EQ(m_Stack.PopChain(3, count), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(m_Stack.GetTag(), 5u);
+}
+
 TEST(AtomicStack, CreatedStacksAreEmptyAlignedAndDestroyable)
 {
     AtomicStack* stack = CreateAtomicStack();
@@ -139,9 +161,21 @@ TEST(AtomicStackConcurrency, PushAndPopNeitherLoseNorShareNodes)
             // Hold a few nodes at once so others' pops interleave with ours (the ABA window).
             const int count = 1 + round % 4;
             int got = 0;
+            // Every fifth round takes its nodes as one chain, whose walk races with the others.
+            uint32_t chained = 0;
+            AtomicNode* chain = round % 5 == 0 ? stack.PopChain(static_cast<uint32_t>(count), chained) : nullptr;
             for (; got < count; ++got)
             {
-                held[got] = stack.Pop();
+                if (round % 5 == 0)
+                {
+                    held[got] = got < static_cast<int>(chained) ? chain : nullptr;
+                    if (held[got] != nullptr)
+                        chain = chain->m_Next;
+                }
+                else
+                {
+                    held[got] = stack.Pop();
+                }
                 if (held[got] == nullptr)
                     break;
                 void* expected = nullptr;
@@ -154,7 +188,7 @@ TEST(AtomicStackConcurrency, PushAndPopNeitherLoseNorShareNodes)
             if (got >= 2 && round % 3 == 0)
             {
                 for (int i = 0; i + 1 < got; ++i)
-                    held[i]->m_Next = held[i + 1];
+                    __atomic_store_n(&held[i]->m_Next, held[i + 1], __ATOMIC_RELAXED);
                 stack.PushAll(held[0], held[got - 1]);
             }
             else
@@ -308,11 +342,14 @@ protected:
 };
 } // namespace
 
-TEST_F(AtomicListFixture, LoadReturnsWhatInitStored)
+TEST_F(AtomicListFixture, LoadAndLoadTagReturnWhatInitAndExchangeStored)
 {
     uint64_t tag = 0;
     EXPECT_EQ(Head(tag), &m_Nodes[0]);
     EXPECT_EQ(tag, 6u);
+    EXPECT_EQ(m_List.LoadTag(), 6u);
+    m_List.Exchange(9);
+    EXPECT_EQ(m_List.LoadTag(), 9u);
 }
 
 TEST_F(AtomicListFixture, TakeIfTagTakesTheChainOnlyWhenHeadAndTagBothMatch)

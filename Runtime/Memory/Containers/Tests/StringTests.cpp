@@ -690,7 +690,10 @@ TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
         state = state * 1664525u + 1013904223u;
         return state >> 16;
     };
-    for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(16), size_t(33), size_t(100), size_t(300)})
+    // Lengths on either side of the sixteen-byte blocks of the short search and of the switch to
+    // the long one, and needles up to longer than a block.
+    for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(15), size_t(16), size_t(17), size_t(31), size_t(33),
+             size_t(100), size_t(255), size_t(300)})
     {
         std::string bytes(length, 'a');
         for (char& byte : bytes)
@@ -699,7 +702,7 @@ TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
         const std::string_view view(bytes);
         for (int trial = 0; trial < 20; ++trial)
         {
-            const size_t needleLength = next() % 5;
+            const size_t needleLength = next() % (trial < 10 ? 5 : 21);
             std::string needle(needleLength, 'a');
             for (char& byte : needle)
                 byte = alphabet[next() % sizeof(alphabet)];
