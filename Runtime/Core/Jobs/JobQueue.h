@@ -134,7 +134,7 @@ private:
     // of its own so that neither invalidates the fields above nor the other.
     alignas(64) std::atomic<int32_t> m_QueuedJobs{0};
     alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
-    char m_CounterLinePadding[64 - sizeof(std::atomic<int32_t>)] = {};
+    [[maybe_unused]] char m_CounterLinePadding[64 - sizeof(std::atomic<int32_t>)] = {};
 };
 
 /// Creates the global queue; workerCount -1 means online processors - 1, and the result is kept
