@@ -15,6 +15,7 @@
 // reported as corruption, sets the reader's sticky flag and reads nothing. One thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>      // the plain structures' words
 #include <type_traits>  // the bool and basic-element paths
 #include <utility>      // the pairs a map is read into
 
@@ -72,6 +73,23 @@ public:
                 SwapEndianBytes(data);
         }
     }
+    /// A field. A structure stored as exactly its bytes in memory (kTransferPlainWordSize) is
+    /// copied in one move when it lies in the pinned block; otherwise, and for every other type,
+    /// its fields are read one by one, so a read that leaves the block behaves as field reads do.
+    template<class T>
+    void Transfer(T& data, const char* /*name*/, uint32_t /*metaFlags*/ = 0)
+    {
+        if constexpr (kTransferPlainWordSize<T> != 0)
+        {
+            if (m_Cache.TryReadInBlock(data))
+            {
+                if constexpr (kSwapBytes && kTransferPlainWordSize<T> > 1)
+                    SwapPlainWords(data);
+                return;
+            }
+        }
+        SerializeTraits<T>::Transfer(data, Self());
+    }
     /// A container or string: SInt32 count, the elements, padding to 4.
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t /*metaFlags*/ = 0)
@@ -79,6 +97,18 @@ public:
         using Element = typename Container::value_type;
         int32_t count = 0;
         TransferBasicData(count);
+        if constexpr (std::is_same_v<Container, core::string>)
+        {
+            // A string whose characters lie in the pinned block is copied from there inline, with
+            // no further checks (a short one stays in the string's inline buffer).
+            if (const uint8_t* characters = m_Cache.TryTakeInBlock(count))
+            {
+                data.resize(static_cast<size_t>(count));
+                BlockCacheReader::CopyInBlock(reinterpret_cast<uint8_t*>(data.data()), characters, data.size());
+                m_Cache.Align4();
+                return;
+            }
+        }
         if (!m_Cache.CheckStoredCount(count, kTransferMinimumBytes<Element>))
         {
             SerializeTraits<Container>::ResizeSTLStyleArray(data, 0);
@@ -95,6 +125,19 @@ public:
             {
                 for (size_t i = 0; i < size; ++i)
                     SwapEndianBytes(elements[i]);
+            }
+        }
+        else if constexpr (kTransferPlainWordSize<Element> != 0)
+        {
+            // Plain structures as one run of bytes; a run cut short by the range leaves the rest
+            // zero, as element reads would.
+            const size_t size = data.size();
+            Element* elements = data.data();
+            m_Cache.ReadBytes(elements, size * sizeof(Element));
+            if constexpr (kSwapBytes && kTransferPlainWordSize<Element> > 1)
+            {
+                for (size_t i = 0; i < size; ++i)
+                    SwapPlainWords(elements[i]);
             }
         }
         else
@@ -137,6 +180,23 @@ public:
     void ReadDirect(void* destination, size_t size) { m_Cache.ReadBytes(destination, size); }
 
 private:
+    template<size_t kSize>
+    using PlainWord = std::conditional_t<kSize == 2, uint16_t, std::conditional_t<kSize == 4, uint32_t, uint64_t>>;
+    // Reverses each word of a plain structure in place.
+    template<class T>
+    static void SwapPlainWords(T& data)
+    {
+        using Word = PlainWord<kTransferPlainWordSize<T>>;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&data);
+        for (size_t offset = 0; offset < sizeof(T); offset += sizeof(Word))
+        {
+            Word word;
+            std::memcpy(&word, bytes + offset, sizeof(Word));
+            SwapEndianBytes(word);
+            std::memcpy(bytes + offset, &word, sizeof(Word));
+        }
+    }
+
     BlockCacheReader m_Cache;
 };
 

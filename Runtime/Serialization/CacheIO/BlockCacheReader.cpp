@@ -8,7 +8,8 @@
 #include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
 
 // Every pin lowers the block end to the range end, so that inline reads stay inside the object too.
-void BlockCacheReader::LockBlock(int32_t blockIndex)
+// Inlined into Init, which runs once per object read.
+inline __attribute__((always_inline)) void BlockCacheReader::LockBlock(int32_t blockIndex)
 {
     m_BlockIndex = blockIndex;
     m_Source->LockCacheBlock(blockIndex, &m_Begin, &m_End);
@@ -54,13 +55,6 @@ void BlockCacheReader::ReportCorruption()
     m_OutOfRange = true;
 }
 
-void BlockCacheReader::CheckRange(uint64_t position, uint64_t size)
-{
-    const uint64_t end = position + size;
-    if (end < position || end > m_FileLength || end > m_RangeEnd || position < m_RangeStart)
-        ReportCorruption();
-}
-
 bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
 {
     if (m_OutOfRange)
@@ -103,7 +97,7 @@ static void CopyPinnedPart(uint8_t* destination, uint64_t position, size_t count
     const uint64_t from = std::max(position, blockStart);
     const uint64_t to = std::min(position + count, blockStart + static_cast<uint64_t>(end - begin));
     if (to > from)
-        std::memcpy(destination + (from - position), begin + (from - blockStart), to - from);
+        BlockCacheReader::CopyInBlock(destination + (from - position), begin + (from - blockStart), to - from);
 }
 
 void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t count)

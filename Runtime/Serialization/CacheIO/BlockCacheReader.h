@@ -31,7 +31,12 @@ public:
 
     /// Reports the corruption and sets the flag when [position, position + size) leaves the
     /// source or the range.
-    void CheckRange(uint64_t position, uint64_t size);
+    void CheckRange(uint64_t position, uint64_t size)
+    {
+        const uint64_t end = position + size;
+        if (end < position || end > m_FileLength || end > m_RangeEnd || position < m_RangeStart)
+            ReportCorruption();
+    }
     /// CheckRange unless the flag is already set.
     void CheckRangeIfValid(uint64_t position, uint64_t size)
     {
@@ -87,6 +92,28 @@ public:
             ReadAcrossBlocks(&value, sizeof(T));
         }
     }
+    /// Copies a value whose bytes lie in the pinned block and moves past them; false, with
+    /// nothing read, when they do not.
+    template<class T>
+    bool TryReadInBlock(T& value)
+    {
+        if (m_End - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        std::memcpy(static_cast<void*>(&value), m_Current, sizeof(T));
+        m_Current += sizeof(T);
+        return true;
+    }
+    /// For a sound stored count of bytes that lie in the pinned block: their address, and the
+    /// reader moves past them. Null, with nothing read or checked, otherwise (a negative count,
+    /// one that leaves the block, or a reader already out of range).
+    const uint8_t* TryTakeInBlock(int32_t count)
+    {
+        if (count < 0 || m_End - m_Current < static_cast<ptrdiff_t>(count) || m_OutOfRange)
+            return nullptr;
+        const uint8_t* bytes = m_Current;
+        m_Current += count;
+        return bytes;
+    }
     /// The slow path of a read of at most one block size.
     void ReadAcrossBlocks(void* destination, size_t count);
     /// A read of any length: whole blocks go straight to the source, bypassing the cache.
@@ -112,7 +139,7 @@ public:
     bool IsOutOfRange() const { return m_OutOfRange; }
     /// The bound source (null before Init).
     CacheReaderBase* GetSource() const { return m_Source; }
-    /// The range's first byte and one past its last.
+    /// The range's first byte and one past its last (set by Init).
     uint64_t GetRangeStart() const { return m_RangeStart; }
     uint64_t GetRangeEnd() const { return m_RangeEnd; }
 
@@ -123,7 +150,9 @@ private:
         const ptrdiff_t left = m_End - m_Current;
         return left > 0 ? static_cast<uint64_t>(left) : 0;
     }
-    // Short runs (most strings) are copied with two overlapping moves instead of a library call.
+public:
+    /// Copies bytes out of a pinned block; short runs (most strings, most block crossings) with
+    /// two overlapping moves instead of a library call.
     static void CopyInBlock(uint8_t* destination, const uint8_t* source, size_t count)
     {
         if (count > 16)
@@ -154,6 +183,8 @@ private:
                 destination[i] = source[i];
         }
     }
+
+private:
     void LockBlock(int32_t blockIndex);
     // The index of the block holding an absolute position.
     int32_t BlockOf(uint64_t position) const
@@ -171,13 +202,15 @@ private:
     uint8_t* m_End = nullptr;
     CacheReaderBase* m_Source = nullptr;
     int32_t m_BlockIndex = -1;
-    uint64_t m_BlockSize = 0;
+    bool m_OutOfRange = false;
+    // The fields below are set by Init before anything reads them. They have no initialiser: a
+    // reader is made once per object read, and clearing them all costs that read a block clear.
+    uint64_t m_BlockSize;
     // log2 of the block size when it is a power of two (every source of the player's), else -1:
     // block lookups then shift instead of dividing.
-    int32_t m_BlockShift = -1;
-    uint64_t m_RangeStart = 0;
-    uint64_t m_RangeEnd = 0;
+    int32_t m_BlockShift;
+    uint64_t m_RangeStart;
+    uint64_t m_RangeEnd;
     // The source's length, asked once at Init: a source does not change while a reader reads it.
-    uint64_t m_FileLength = 0;
-    bool m_OutOfRange = false;
+    uint64_t m_FileLength;
 };
