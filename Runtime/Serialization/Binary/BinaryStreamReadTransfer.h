@@ -94,7 +94,6 @@ public:
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t /*metaFlags*/ = 0)
     {
-        using Element = typename Container::value_type;
         int32_t count = 0;
         TransferBasicData(count);
         if constexpr (std::is_same_v<Container, core::string>)
@@ -109,43 +108,7 @@ public:
                 return;
             }
         }
-        if (!m_Cache.CheckStoredCount(count, kTransferMinimumBytes<Element>))
-        {
-            SerializeTraits<Container>::ResizeSTLStyleArray(data, 0);
-            return;
-        }
-        SerializeTraits<Container>::ResizeSTLStyleArray(data, static_cast<size_t>(count));
-        if constexpr (kIsBasicTransferType<Element> && !std::is_same_v<Element, bool>)
-        {
-            // The size the container reached, never the stored count, bounds the copy.
-            const size_t size = data.size();
-            Element* elements = data.data();
-            m_Cache.ReadBytes(elements, size * sizeof(Element));
-            if constexpr (kSwapBytes && sizeof(Element) > 1)
-            {
-                for (size_t i = 0; i < size; ++i)
-                    SwapEndianBytes(elements[i]);
-            }
-        }
-        else if constexpr (kTransferPlainWordSize<Element> != 0)
-        {
-            // Plain structures as one run of bytes; a run cut short by the range leaves the rest
-            // zero, as element reads would.
-            const size_t size = data.size();
-            Element* elements = data.data();
-            m_Cache.ReadBytes(elements, size * sizeof(Element));
-            if constexpr (kSwapBytes && kTransferPlainWordSize<Element> > 1)
-            {
-                for (size_t i = 0; i < size; ++i)
-                    SwapPlainWords(elements[i]);
-            }
-        }
-        else
-        {
-            for (Element& element : data)
-                SerializeTraits<Element>::Transfer(element, Self());
-        }
-        m_Cache.Align4();
+        ReadCountedElements(data, count);
     }
     /// A map: SInt32 count, the (key, value) pairs, padding to 4.
     template<class Map>
@@ -180,6 +143,51 @@ public:
     void ReadDirect(void* destination, size_t size) { m_Cache.ReadBytes(destination, size); }
 
 private:
+    // The elements after a container's stored count: the count is checked before anything is
+    // resized; the elements are read, then the padding.
+    template<class Container>
+    void ReadCountedElements(Container& data, int32_t count)
+    {
+        using Element = typename Container::value_type;
+        if (!m_Cache.CheckStoredCount(count, kTransferMinimumBytes<Element>))
+        {
+            SerializeTraits<Container>::ResizeSTLStyleArray(data, 0);
+            return;
+        }
+        SerializeTraits<Container>::ResizeSTLStyleArray(data, static_cast<size_t>(count));
+        if constexpr (kIsBasicTransferType<Element> && !std::is_same_v<Element, bool>)
+        {
+            // The size the container reached, never the stored count, bounds the copy.
+            const size_t size = data.size();
+            Element* elements = data.data();
+            m_Cache.ReadBytes(elements, size * sizeof(Element));
+            if constexpr (kSwapBytes && sizeof(Element) > 1)
+            {
+                for (size_t i = 0; i < size; ++i)
+                    SwapEndianBytes(elements[i]);
+            }
+        }
+        else if constexpr (kTransferPlainWordSize<Element> != 0)
+        {
+            // Plain structures as one run of bytes, like basic values: a run that leaves the
+            // range is refused whole and reads as zeros.
+            const size_t size = data.size();
+            Element* elements = data.data();
+            m_Cache.ReadBytes(elements, size * sizeof(Element));
+            if constexpr (kSwapBytes && kTransferPlainWordSize<Element> > 1)
+            {
+                for (size_t i = 0; i < size; ++i)
+                    SwapPlainWords(elements[i]);
+            }
+        }
+        else
+        {
+            for (Element& element : data)
+                SerializeTraits<Element>::Transfer(element, Self());
+        }
+        m_Cache.Align4();
+    }
+
     template<size_t kSize>
     using PlainWord = std::conditional_t<kSize == 2, uint16_t, std::conditional_t<kSize == 4, uint32_t, uint64_t>>;
     // Reverses each word of a plain structure in place.

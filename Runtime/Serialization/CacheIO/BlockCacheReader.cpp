@@ -5,35 +5,10 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
-
-// Every pin lowers the block end to the range end, so that inline reads stay inside the object too.
-// Inlined into Init, which runs once per object read.
-inline __attribute__((always_inline)) void BlockCacheReader::LockBlock(int32_t blockIndex)
-{
-    m_BlockIndex = blockIndex;
-    m_Source->LockCacheBlock(blockIndex, &m_Begin, &m_End);
-    if (m_Begin == nullptr)
-        return;
-    const int64_t rangeLeft = static_cast<int64_t>(m_RangeEnd) - static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
-    if (rangeLeft < m_End - m_Begin)
-        m_End = m_Begin + std::max<int64_t>(rangeLeft, 0);
-}
 
 void BlockCacheReader::Init(CacheReaderBase& source, uint64_t start, uint64_t size)
 {
-    m_Source = &source;
-    m_BlockSize = source.GetCacheSize();
-    m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
-    m_RangeStart = start;
-    m_RangeEnd = start + size;
-    m_FileLength = source.GetFileLength();
-    LockBlock(BlockOf(start));
-    m_Current = m_Begin;
-    if (!m_OutOfRange)
-        CheckRange(start, 0);
-    if (!m_OutOfRange)
-        m_Current = m_Begin + (start - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
+    Bind(source, start, size);
 }
 
 uint64_t BlockCacheReader::End()

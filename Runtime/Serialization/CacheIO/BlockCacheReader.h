@@ -10,11 +10,11 @@
 // polymorphic; one thread; the source is borrowed and must outlive Init ... End.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>  // the inline copies of the fast path
+#include <cstring>      // the inline copies of the fast path
+#include <type_traits>  // the sources of a known final type
 
 #include "Runtime/Memory/Containers/StringFwd.h"
-
-class CacheReaderBase;
+#include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
 
 /// Reads an object's bytes from a cache source through its blocks.
 class BlockCacheReader
@@ -26,6 +26,15 @@ public:
 
     /// Binds the reader to [start, start + size) of `source` and pins the block holding start.
     void Init(CacheReaderBase& source, uint64_t start, uint64_t size);
+    /// The same over a source whose type is known and final (the memory source): one reader is
+    /// set up per object read, and this asks the source's block size and length and pins its
+    /// block without virtual calls.
+    template<class Source>
+        requires(std::is_final_v<Source> && std::is_base_of_v<CacheReaderBase, Source>)
+    void Init(Source& source, uint64_t start, uint64_t size)
+    {
+        Bind(source, start, size);
+    }
     /// Unpins the block and answers the position reached (the caller compares it with the size).
     uint64_t End();
 
@@ -185,7 +194,38 @@ public:
     }
 
 private:
-    void LockBlock(int32_t blockIndex);
+    // Init's body over the source's own type.
+    template<class Source>
+    void Bind(Source& source, uint64_t start, uint64_t size)
+    {
+        m_Source = &source;
+        m_BlockSize = source.GetCacheSize();
+        m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
+        m_RangeStart = start;
+        m_RangeEnd = start + size;
+        m_FileLength = source.GetFileLength();
+        PinBlock(source, BlockOf(start));
+        m_Current = m_Begin;
+        if (!m_OutOfRange)
+            CheckRange(start, 0);
+        if (!m_OutOfRange)
+            m_Current = m_Begin + (start - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
+    }
+    // Pins a block of the source. Every pin lowers the block end to the range end, so that inline
+    // reads stay inside the object too.
+    template<class Source>
+    void PinBlock(Source& source, int32_t blockIndex)
+    {
+        m_BlockIndex = blockIndex;
+        source.LockCacheBlock(blockIndex, &m_Begin, &m_End);
+        if (m_Begin == nullptr)
+            return;
+        const int64_t rangeLeft =
+            static_cast<int64_t>(m_RangeEnd) - static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
+        if (rangeLeft < m_End - m_Begin)
+            m_End = m_Begin + (rangeLeft > 0 ? rangeLeft : 0);
+    }
+    void LockBlock(int32_t blockIndex) { PinBlock(*m_Source, blockIndex); }
     // The index of the block holding an absolute position.
     int32_t BlockOf(uint64_t position) const
     {
