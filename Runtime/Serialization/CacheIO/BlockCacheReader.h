@@ -91,10 +91,15 @@ public:
     template<class T>
     void Read(T& value)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(sizeof(T)))
+        uint8_t* current = m_Current;
+        if (m_End - current >= static_cast<ptrdiff_t>(sizeof(T)))
         {
-            std::memcpy(&value, m_Current, sizeof(T));
-            m_Current += sizeof(T);
+            // The position moves before the value is stored: the value's store may alias the
+            // reader as far as the compiler knows, and would otherwise force a reload.
+            T read;
+            std::memcpy(&read, current, sizeof(T));
+            m_Current = current + sizeof(T);
+            value = read;
         }
         else
         {
@@ -106,10 +111,11 @@ public:
     template<class T>
     bool TryReadInBlock(T& value)
     {
-        if (m_End - m_Current < static_cast<ptrdiff_t>(sizeof(T)))
+        uint8_t* current = m_Current;
+        if (m_End - current < static_cast<ptrdiff_t>(sizeof(T)))
             return false;
-        std::memcpy(static_cast<void*>(&value), m_Current, sizeof(T));
-        m_Current += sizeof(T);
+        m_Current = current + sizeof(T);
+        std::memcpy(static_cast<void*>(&value), current, sizeof(T));
         return true;
     }
     /// For a sound stored count of bytes that lie in the pinned block: their address, and the
