@@ -17,7 +17,6 @@
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/MapTransfer.h"
@@ -27,27 +26,16 @@
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/Tests/TestReference.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
 {
-// A reference field: the instance ID and the 8 bytes the reader skips.
-struct FuzzReference
-{
-    int32_t m_InstanceID = 0;
-
-    static const char* GetTypeString() { return "PPtr<Object>"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferObjectReference(m_InstanceID);
-    }
-};
-
 struct FuzzRecord
 {
     uint16_t m_Kind = 0;
     core::string m_Label;
-    dynamic_array<FuzzReference> m_Links;
+    dynamic_array<TestReference> m_Links;
 
     static const char* GetTypeString() { return "FuzzRecord"; }
     template<class TransferFunction>
@@ -85,7 +73,7 @@ struct FuzzObject
     StreamedResource m_Resource;
     dynamic_array<uint8_t> m_Blob;
     StreamingInfo m_StreamData;
-    FuzzReference m_Owner;
+    TestReference m_Owner;
 
     static const char* GetTypeString() { return "FuzzObject"; }
     template<class TransferFunction>
@@ -155,23 +143,6 @@ void CheckSizes(const FuzzObject& object, size_t rangeSize)
     CheckSized(object.m_StreamData.path, 1, rangeSize);
 }
 
-template<class WriteTransfer>
-dynamic_array<uint8_t> Write(FuzzObject& object)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter target(bytes);
-    WriteTransfer transfer;
-    transfer.Init(0, -2, 0).Init(target);
-    transfer.TransferRoot(object, "FuzzObject");
-    transfer.GetCache().Finish();
-    return bytes;
-}
-
-bool SameBytes(const dynamic_array<uint8_t>& left, const dynamic_array<uint8_t>& right)
-{
-    return left.size() == right.size() && (left.empty() || std::memcmp(left.data(), right.data(), left.size()) == 0);
-}
-
 // A lone stored count at the range start: a count the bytes after it cannot hold is refused, the
 // flag is set and the array is left empty; any other count gives exactly its elements.
 template<class ReadTransfer>
@@ -236,18 +207,12 @@ void CheckRead(dynamic_array<uint8_t>& bytes, uint64_t start)
     QUELT_FUZZ_CHECK(end >= start && end <= start + size, "a read without error ended outside its range");
 
     // The object read writes and reads back to itself: the second write stores the same bytes.
-    dynamic_array<uint8_t> written = Write<WriteTransfer>(object);
+    const std::vector<uint8_t> written = WriteStoredBytes<WriteTransfer>(object);
     FuzzObject again;
-    {
-        MemoryCacheReader writtenSource(written);
-        ReadTransfer transfer;
-        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
-        reader.Init(writtenSource, 0, written.size());
-        transfer.TransferRoot(again, "FuzzObject");
-        QUELT_FUZZ_CHECK(!reader.IsOutOfRange(), "a written object did not read back");
-        QUELT_FUZZ_CHECK(reader.End() == written.size(), "a written object read back to another length");
-    }
-    QUELT_FUZZ_CHECK(SameBytes(Write<WriteTransfer>(again), written), "an object read back differs from the one written");
+    const StoredReadResult back = ReadStoredBytes<ReadTransfer>(written, again);
+    QUELT_FUZZ_CHECK(!back.outOfRange, "a written object did not read back");
+    QUELT_FUZZ_CHECK(back.endPosition == written.size(), "a written object read back to another length");
+    QUELT_FUZZ_CHECK(WriteStoredBytes<WriteTransfer>(again) == written, "an object read back differs from the one written");
 }
 }
 
