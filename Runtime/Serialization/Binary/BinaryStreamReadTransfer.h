@@ -169,8 +169,8 @@ private:
         }
         else if constexpr (kTransferPlainWordSize<Element> != 0)
         {
-            // Plain structures as one run of bytes, like basic values: a run that leaves the
-            // range is refused whole and reads as zeros.
+            // Plain structures as one run of bytes, like basic values (the count check above has
+            // already placed the whole run inside the object).
             const size_t size = data.size();
             Element* elements = data.data();
             m_Cache.ReadBytes(elements, size * sizeof(Element));
