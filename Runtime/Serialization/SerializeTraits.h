@@ -10,6 +10,7 @@
 // and names itself with a static GetTypeString(). A structure may also declare
 //     static constexpr bool kTransferHoldsNoReferences = true;   // the remap kind skips it
 //     static constexpr size_t kTransferMinimumBytes = n;         // its least stored size
+// and a field type may specialise kTransferPlainWordSize (below).
 // The least stored size bounds the element counts a reader accepts before it resizes a container
 // (a count whose elements could not fit in the bytes left is corruption); a structure that does
 // not declare one is taken to store at least one byte.
@@ -53,6 +54,12 @@ inline constexpr size_t kTransferMinimumBytes = []
     else
         return size_t(1);
 }();
+
+/// For a structure stored as exactly its bytes in memory (fields of one basic type and size, no
+/// padding, no alignment, no count), that size; 0 for every other type. The binary reads copy
+/// such a value, or an array of them, in one move; the swapping kind reverses each word.
+template<class T>
+inline constexpr size_t kTransferPlainWordSize = 0;
 
 // The basic values: their bytes in the machine's order, reversed as a whole by the swapping kinds.
 #define QUELT_BASIC_TRANSFER_TYPE(Type, Name) \

@@ -15,6 +15,7 @@
 // reported as corruption, sets the reader's sticky flag and reads nothing. One thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>      // the plain structures' words
 #include <type_traits>  // the bool and basic-element paths
 #include <utility>      // the pairs a map is read into
 
@@ -72,37 +73,42 @@ public:
                 SwapEndianBytes(data);
         }
     }
+    /// A field. A structure stored as exactly its bytes in memory (kTransferPlainWordSize) is
+    /// copied in one move when it lies in the pinned block; otherwise, and for every other type,
+    /// its fields are read one by one, so a read that leaves the block behaves as field reads do.
+    template<class T>
+    void Transfer(T& data, const char* /*name*/, uint32_t /*metaFlags*/ = 0)
+    {
+        if constexpr (kTransferPlainWordSize<T> != 0)
+        {
+            if (m_Cache.TryReadInBlock(data))
+            {
+                if constexpr (kSwapBytes && kTransferPlainWordSize<T> > 1)
+                    SwapPlainWords(data);
+                return;
+            }
+        }
+        SerializeTraits<T>::Transfer(data, Self());
+    }
     /// A container or string: SInt32 count, the elements, padding to 4.
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t /*metaFlags*/ = 0)
     {
-        using Element = typename Container::value_type;
         int32_t count = 0;
         TransferBasicData(count);
-        if (!m_Cache.CheckStoredCount(count, kTransferMinimumBytes<Element>))
+        if constexpr (std::is_same_v<Container, core::string>)
         {
-            SerializeTraits<Container>::ResizeSTLStyleArray(data, 0);
-            return;
-        }
-        SerializeTraits<Container>::ResizeSTLStyleArray(data, static_cast<size_t>(count));
-        if constexpr (kIsBasicTransferType<Element> && !std::is_same_v<Element, bool>)
-        {
-            // The size the container reached, never the stored count, bounds the copy.
-            const size_t size = data.size();
-            Element* elements = data.data();
-            m_Cache.ReadBytes(elements, size * sizeof(Element));
-            if constexpr (kSwapBytes && sizeof(Element) > 1)
+            // A string whose characters lie in the pinned block is copied from there inline, with
+            // no further checks (a short one stays in the string's inline buffer).
+            if (const uint8_t* characters = m_Cache.TryTakeInBlock(count))
             {
-                for (size_t i = 0; i < size; ++i)
-                    SwapEndianBytes(elements[i]);
+                data.resize(static_cast<size_t>(count));
+                BlockCacheReader::CopyInBlock(reinterpret_cast<uint8_t*>(data.data()), characters, data.size());
+                m_Cache.Align4();
+                return;
             }
         }
-        else
-        {
-            for (Element& element : data)
-                SerializeTraits<Element>::Transfer(element, Self());
-        }
-        m_Cache.Align4();
+        ReadCountedElements(data, count);
     }
     /// A map: SInt32 count, the (key, value) pairs, padding to 4.
     template<class Map>
@@ -137,6 +143,68 @@ public:
     void ReadDirect(void* destination, size_t size) { m_Cache.ReadBytes(destination, size); }
 
 private:
+    // The elements after a container's stored count: the count is checked before anything is
+    // resized; the elements are read, then the padding.
+    template<class Container>
+    void ReadCountedElements(Container& data, int32_t count)
+    {
+        using Element = typename Container::value_type;
+        if (!m_Cache.CheckStoredCount(count, kTransferMinimumBytes<Element>))
+        {
+            SerializeTraits<Container>::ResizeSTLStyleArray(data, 0);
+            return;
+        }
+        SerializeTraits<Container>::ResizeSTLStyleArray(data, static_cast<size_t>(count));
+        if constexpr (kIsBasicTransferType<Element> && !std::is_same_v<Element, bool>)
+        {
+            // The size the container reached, never the stored count, bounds the copy.
+            const size_t size = data.size();
+            Element* elements = data.data();
+            m_Cache.ReadBytes(elements, size * sizeof(Element));
+            if constexpr (kSwapBytes && sizeof(Element) > 1)
+            {
+                for (size_t i = 0; i < size; ++i)
+                    SwapEndianBytes(elements[i]);
+            }
+        }
+        else if constexpr (kTransferPlainWordSize<Element> != 0)
+        {
+            // Plain structures as one run of bytes, like basic values (the count check above has
+            // already placed the whole run inside the object).
+            const size_t size = data.size();
+            Element* elements = data.data();
+            m_Cache.ReadBytes(elements, size * sizeof(Element));
+            if constexpr (kSwapBytes && kTransferPlainWordSize<Element> > 1)
+            {
+                for (size_t i = 0; i < size; ++i)
+                    SwapPlainWords(elements[i]);
+            }
+        }
+        else
+        {
+            for (Element& element : data)
+                SerializeTraits<Element>::Transfer(element, Self());
+        }
+        m_Cache.Align4();
+    }
+
+    template<size_t kSize>
+    using PlainWord = std::conditional_t<kSize == 2, uint16_t, std::conditional_t<kSize == 4, uint32_t, uint64_t>>;
+    // Reverses each word of a plain structure in place.
+    template<class T>
+    static void SwapPlainWords(T& data)
+    {
+        using Word = PlainWord<kTransferPlainWordSize<T>>;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&data);
+        for (size_t offset = 0; offset < sizeof(T); offset += sizeof(Word))
+        {
+            Word word;
+            std::memcpy(&word, bytes + offset, sizeof(Word));
+            SwapEndianBytes(word);
+            std::memcpy(bytes + offset, &word, sizeof(Word));
+        }
+    }
+
     BlockCacheReader m_Cache;
 };
 

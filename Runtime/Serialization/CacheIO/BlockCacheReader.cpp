@@ -5,34 +5,10 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
-
-// Every pin lowers the block end to the range end, so that inline reads stay inside the object too.
-void BlockCacheReader::LockBlock(int32_t blockIndex)
-{
-    m_BlockIndex = blockIndex;
-    m_Source->LockCacheBlock(blockIndex, &m_Begin, &m_End);
-    if (m_Begin == nullptr)
-        return;
-    const int64_t rangeLeft = static_cast<int64_t>(m_RangeEnd) - static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
-    if (rangeLeft < m_End - m_Begin)
-        m_End = m_Begin + std::max<int64_t>(rangeLeft, 0);
-}
 
 void BlockCacheReader::Init(CacheReaderBase& source, uint64_t start, uint64_t size)
 {
-    m_Source = &source;
-    m_BlockSize = source.GetCacheSize();
-    m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
-    m_RangeStart = start;
-    m_RangeEnd = start + size;
-    m_FileLength = source.GetFileLength();
-    LockBlock(BlockOf(start));
-    m_Current = m_Begin;
-    if (!m_OutOfRange)
-        CheckRange(start, 0);
-    if (!m_OutOfRange)
-        m_Current = m_Begin + (start - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
+    Bind(source, start, size);
 }
 
 uint64_t BlockCacheReader::End()
@@ -52,13 +28,6 @@ void BlockCacheReader::ReportCorruption()
     message += "' is corrupted! Remove it and launch quelt again!\n[Position out of bounds!]";
     ReportFixedPlace(message.c_str(), kLogModeFatalError);
     m_OutOfRange = true;
-}
-
-void BlockCacheReader::CheckRange(uint64_t position, uint64_t size)
-{
-    const uint64_t end = position + size;
-    if (end < position || end > m_FileLength || end > m_RangeEnd || position < m_RangeStart)
-        ReportCorruption();
 }
 
 bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
@@ -103,7 +72,7 @@ static void CopyPinnedPart(uint8_t* destination, uint64_t position, size_t count
     const uint64_t from = std::max(position, blockStart);
     const uint64_t to = std::min(position + count, blockStart + static_cast<uint64_t>(end - begin));
     if (to > from)
-        std::memcpy(destination + (from - position), begin + (from - blockStart), to - from);
+        BlockCacheReader::CopyInBlock(destination + (from - position), begin + (from - blockStart), to - from);
 }
 
 void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t count)

@@ -10,11 +10,11 @@
 // polymorphic; one thread; the source is borrowed and must outlive Init ... End.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>  // the inline copies of the fast path
+#include <cstring>      // the inline copies of the fast path
+#include <type_traits>  // the sources of a known final type
 
 #include "Runtime/Memory/Containers/StringFwd.h"
-
-class CacheReaderBase;
+#include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
 
 /// Reads an object's bytes from a cache source through its blocks.
 class BlockCacheReader
@@ -26,12 +26,26 @@ public:
 
     /// Binds the reader to [start, start + size) of `source` and pins the block holding start.
     void Init(CacheReaderBase& source, uint64_t start, uint64_t size);
+    /// The same over a source whose type is known and final (the memory source): one reader is
+    /// set up per object read, and this asks the source's block size and length and pins its
+    /// block without virtual calls.
+    template<class Source>
+        requires(std::is_final_v<Source> && std::is_base_of_v<CacheReaderBase, Source>)
+    void Init(Source& source, uint64_t start, uint64_t size)
+    {
+        Bind(source, start, size);
+    }
     /// Unpins the block and answers the position reached (the caller compares it with the size).
     uint64_t End();
 
     /// Reports the corruption and sets the flag when [position, position + size) leaves the
     /// source or the range.
-    void CheckRange(uint64_t position, uint64_t size);
+    void CheckRange(uint64_t position, uint64_t size)
+    {
+        const uint64_t end = position + size;
+        if (end < position || end > m_FileLength || end > m_RangeEnd || position < m_RangeStart)
+            ReportCorruption();
+    }
     /// CheckRange unless the flag is already set.
     void CheckRangeIfValid(uint64_t position, uint64_t size)
     {
@@ -77,15 +91,43 @@ public:
     template<class T>
     void Read(T& value)
     {
-        if (m_End - m_Current >= static_cast<ptrdiff_t>(sizeof(T)))
+        uint8_t* current = m_Current;
+        if (m_End - current >= static_cast<ptrdiff_t>(sizeof(T)))
         {
-            std::memcpy(&value, m_Current, sizeof(T));
-            m_Current += sizeof(T);
+            // The position moves before the value is stored: the value's store may alias the
+            // reader as far as the compiler knows, and would otherwise force a reload.
+            T read;
+            std::memcpy(&read, current, sizeof(T));
+            m_Current = current + sizeof(T);
+            value = read;
         }
         else
         {
             ReadAcrossBlocks(&value, sizeof(T));
         }
+    }
+    /// Copies a value whose bytes lie in the pinned block and moves past them; false, with
+    /// nothing read, when they do not.
+    template<class T>
+    bool TryReadInBlock(T& value)
+    {
+        uint8_t* current = m_Current;
+        if (m_End - current < static_cast<ptrdiff_t>(sizeof(T)))
+            return false;
+        m_Current = current + sizeof(T);
+        std::memcpy(static_cast<void*>(&value), current, sizeof(T));
+        return true;
+    }
+    /// For a sound stored count of bytes that lie in the pinned block: their address, and the
+    /// reader moves past them. Null, with nothing read or checked, otherwise (a negative count,
+    /// one that leaves the block, or a reader already out of range).
+    const uint8_t* TryTakeInBlock(int32_t count)
+    {
+        if (count < 0 || m_End - m_Current < static_cast<ptrdiff_t>(count) || m_OutOfRange)
+            return nullptr;
+        const uint8_t* bytes = m_Current;
+        m_Current += count;
+        return bytes;
     }
     /// The slow path of a read of at most one block size.
     void ReadAcrossBlocks(void* destination, size_t count);
@@ -112,7 +154,7 @@ public:
     bool IsOutOfRange() const { return m_OutOfRange; }
     /// The bound source (null before Init).
     CacheReaderBase* GetSource() const { return m_Source; }
-    /// The range's first byte and one past its last.
+    /// The range's first byte and one past its last (set by Init).
     uint64_t GetRangeStart() const { return m_RangeStart; }
     uint64_t GetRangeEnd() const { return m_RangeEnd; }
 
@@ -123,7 +165,9 @@ private:
         const ptrdiff_t left = m_End - m_Current;
         return left > 0 ? static_cast<uint64_t>(left) : 0;
     }
-    // Short runs (most strings) are copied with two overlapping moves instead of a library call.
+public:
+    /// Copies bytes out of a pinned block; short runs (most strings, most block crossings) with
+    /// two overlapping moves instead of a library call.
     static void CopyInBlock(uint8_t* destination, const uint8_t* source, size_t count)
     {
         if (count > 16)
@@ -154,7 +198,40 @@ private:
                 destination[i] = source[i];
         }
     }
-    void LockBlock(int32_t blockIndex);
+
+private:
+    // Init's body over the source's own type.
+    template<class Source>
+    void Bind(Source& source, uint64_t start, uint64_t size)
+    {
+        m_Source = &source;
+        m_BlockSize = source.GetCacheSize();
+        m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
+        m_RangeStart = start;
+        m_RangeEnd = start + size;
+        m_FileLength = source.GetFileLength();
+        PinBlock(source, BlockOf(start));
+        m_Current = m_Begin;
+        if (!m_OutOfRange)
+            CheckRange(start, 0);
+        if (!m_OutOfRange)
+            m_Current = m_Begin + (start - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
+    }
+    // Pins a block of the source. Every pin lowers the block end to the range end, so that inline
+    // reads stay inside the object too.
+    template<class Source>
+    void PinBlock(Source& source, int32_t blockIndex)
+    {
+        m_BlockIndex = blockIndex;
+        source.LockCacheBlock(blockIndex, &m_Begin, &m_End);
+        if (m_Begin == nullptr)
+            return;
+        const int64_t rangeLeft =
+            static_cast<int64_t>(m_RangeEnd) - static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
+        if (rangeLeft < m_End - m_Begin)
+            m_End = m_Begin + (rangeLeft > 0 ? rangeLeft : 0);
+    }
+    void LockBlock(int32_t blockIndex) { PinBlock(*m_Source, blockIndex); }
     // The index of the block holding an absolute position.
     int32_t BlockOf(uint64_t position) const
     {
@@ -171,13 +248,15 @@ private:
     uint8_t* m_End = nullptr;
     CacheReaderBase* m_Source = nullptr;
     int32_t m_BlockIndex = -1;
-    uint64_t m_BlockSize = 0;
+    bool m_OutOfRange = false;
+    // The fields below are set by Init before anything reads them. They have no initialiser: a
+    // reader is made once per object read, and clearing them all costs that read a block clear.
+    uint64_t m_BlockSize;
     // log2 of the block size when it is a power of two (every source of the player's), else -1:
     // block lookups then shift instead of dividing.
-    int32_t m_BlockShift = -1;
-    uint64_t m_RangeStart = 0;
-    uint64_t m_RangeEnd = 0;
+    int32_t m_BlockShift;
+    uint64_t m_RangeStart;
+    uint64_t m_RangeEnd;
     // The source's length, asked once at Init: a source does not change while a reader reads it.
-    uint64_t m_FileLength = 0;
-    bool m_OutOfRange = false;
+    uint64_t m_FileLength;
 };

@@ -26,3 +26,7 @@ template<>
 inline constexpr size_t kTransferMinimumBytes<Hash128> = 16;
 template<>
 inline constexpr bool kTransferMayHoldReferences<Hash128> = false;
+// Stored as its sixteen bytes in order.
+static_assert(sizeof(Hash128) == 16, "Hash128 holds its sixteen bytes and nothing else");
+template<>
+inline constexpr size_t kTransferPlainWordSize<Hash128> = 1;
