@@ -82,11 +82,8 @@ ArchiveReader::~ArchiveReader()
 {
     DestroyDirectoryCollector();
     FreeCache();
-    for (Decompressor*& decompressor : m_Decompressors)
-    {
-        DestroyDecompressor(decompressor, kMemFile);
-        decompressor = nullptr;
-    }
+    for (std::atomic<Decompressor*>& decompressor : m_Decompressors)
+        DestroyDecompressor(decompressor.exchange(nullptr), kMemFile);
     if (m_FileOpen)
         m_Accessor.Close();
 }
@@ -483,10 +480,17 @@ Decompressor* ArchiveReader::GetDecompressor(int32_t type)
         }
         return nullptr;
     }
+    // Every block asks: once a slot is filled it is read without the lock.
+    if (Decompressor* made = m_Decompressors[type].load(std::memory_order_acquire))
+        return made;
     MutexAutoLock lock(m_DecompressorMutex);
-    if (m_Decompressors[type] == nullptr)
-        m_Decompressors[type] = CreateDecompressor(type, kMemFile);
-    return m_Decompressors[type];
+    Decompressor* decompressor = m_Decompressors[type].load(std::memory_order_relaxed);
+    if (decompressor == nullptr)
+    {
+        decompressor = CreateDecompressor(type, kMemFile);
+        m_Decompressors[type].store(decompressor, std::memory_order_release);
+    }
+    return decompressor;
 }
 
 // ---------------------------------------------------------------------------------------------

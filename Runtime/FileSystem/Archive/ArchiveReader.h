@@ -149,7 +149,8 @@ private:
     dynamic_array<dynamic_array<uint8_t>*> m_InputBuffers;
     Mutex m_CacheMutex;
     int32_t m_NextStamp;
-    Decompressor* m_Decompressors[kArchiveDecompressorSlots];
+    /// Filled once under the decompressor mutex, then only read.
+    std::atomic<Decompressor*> m_Decompressors[kArchiveDecompressorSlots];
     Mutex m_DecompressorMutex;
 };
 
