@@ -68,9 +68,11 @@ ArchiveReader::ArchiveReader(MemLabelIdentifier label)
     , m_DataStart(0)
     , m_OpenCount(0)
     , m_FileOpen(false)
+    , m_KnownFileSize(0)
     , m_DirectoryFailed(false)
     , m_SkipLzmaLength(false)
     , m_Cache(kMemFile)
+    , m_InputBuffers(kMemFile)
     , m_NextStamp(0)
     , m_Decompressors{}
 {
@@ -80,11 +82,8 @@ ArchiveReader::~ArchiveReader()
 {
     DestroyDirectoryCollector();
     FreeCache();
-    for (Decompressor*& decompressor : m_Decompressors)
-    {
-        DestroyDecompressor(decompressor, kMemFile);
-        decompressor = nullptr;
-    }
+    for (std::atomic<Decompressor*>& decompressor : m_Decompressors)
+        DestroyDecompressor(decompressor.exchange(nullptr), kMemFile);
     if (m_FileOpen)
         m_Accessor.Close();
 }
@@ -141,6 +140,7 @@ bool ArchiveReader::OpenFile()
     MutexAutoLock lock(m_FileMutex);
     if (m_OpenCount++ == 0)
     {
+        m_KnownFileSize = 0;
         m_FileOpen = m_Accessor.Open(m_Entry, kFileAccessRead, 0);
         if (!m_FileOpen)
         {
@@ -385,6 +385,19 @@ bool ArchiveReader::ReadFromBlock(uint32_t blockIndex, uint64_t offset, uint64_t
     const ArchiveBlock& block = m_BlockTable.blocks[blockIndex];
     if (block.GetCompressionType() == 0)
         return ReadRaw(m_CompressedOffsets[blockIndex] + offset, count, buffer, copied);
+    // A whole non-streamed block that no record holds goes straight into the caller's buffer: a
+    // copy through the cache would only be thrown away. A failure ends the read as it would there.
+    if (!block.IsStreamed() && offset == 0 && count == block.uncompressedSize && !IsBlockCached(blockIndex))
+    {
+        Decompressor* decompressor = nullptr;
+        int32_t status = CheckWholeBlock(blockIndex, decompressor);
+        if (status == kLoadDone)
+            status = DecodeWholeBlock(blockIndex, decompressor, buffer);
+        if (status != kLoadDone)
+            return false;
+        copied = count;
+        return true;
+    }
 
     int32_t status = kLoadDone;
     ArchiveCachedBlock* record = FindCachedBlock(blockIndex, offset);
@@ -467,10 +480,17 @@ Decompressor* ArchiveReader::GetDecompressor(int32_t type)
         }
         return nullptr;
     }
+    // Every block asks: once a slot is filled it is read without the lock.
+    if (Decompressor* made = m_Decompressors[type].load(std::memory_order_acquire))
+        return made;
     MutexAutoLock lock(m_DecompressorMutex);
-    if (m_Decompressors[type] == nullptr)
-        m_Decompressors[type] = CreateDecompressor(type, kMemFile);
-    return m_Decompressors[type];
+    Decompressor* decompressor = m_Decompressors[type].load(std::memory_order_relaxed);
+    if (decompressor == nullptr)
+    {
+        decompressor = CreateDecompressor(type, kMemFile);
+        m_Decompressors[type].store(decompressor, std::memory_order_release);
+    }
+    return decompressor;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -615,6 +635,9 @@ void ArchiveReader::FreeCache()
     for (ArchiveCachedBlock* record : m_Cache)
         FreeCachedBlock(record);
     m_Cache.clear();
+    for (dynamic_array<uint8_t>* input : m_InputBuffers)
+        DeleteFileSystemObject(input, kMemFile);
+    m_InputBuffers.clear();
 }
 
 bool ArchiveReader::BlockBytesInFile(uint32_t blockIndex, uint64_t size)
@@ -623,8 +646,12 @@ bool ArchiveReader::BlockBytesInFile(uint32_t blockIndex, uint64_t size)
     if (!m_FileOpen)
         return false;
     const uint64_t start = m_DataStart + m_CompressedOffsets[blockIndex] + (m_SkipLzmaLength ? kLzmaLengthBytes : 0);
-    const uint64_t fileSize = m_Accessor.Size();
-    return start <= fileSize && size <= fileSize - start;
+    // The size is asked again only for bytes past the last size seen: asking costs a system call
+    // per block, and a file that shrank since gives a short read, as a missing block does.
+    if (start <= m_KnownFileSize && size <= m_KnownFileSize - start)
+        return true;
+    m_KnownFileSize = m_Accessor.Size();
+    return start <= m_KnownFileSize && size <= m_KnownFileSize - start;
 }
 
 bool ArchiveReader::FindBlockDecompressor(const ArchiveBlock& block, Decompressor*& decompressor)
@@ -633,50 +660,98 @@ bool ArchiveReader::FindBlockDecompressor(const ArchiveBlock& block, Decompresso
     return block.GetCompressionType() == 0 || decompressor != nullptr;
 }
 
-int32_t ArchiveReader::LoadBlock(ArchiveCachedBlock& record)
+int32_t ArchiveReader::CheckWholeBlock(uint32_t blockIndex, Decompressor*& decompressor)
 {
-    const ArchiveBlock& block = m_BlockTable.blocks[record.blockIndex];
-    const int32_t type = block.GetCompressionType();
-    Decompressor* decompressor = nullptr;
+    const ArchiveBlock& block = m_BlockTable.blocks[blockIndex];
     if (!FindBlockDecompressor(block, decompressor))
         return kLoadDecodeFailed;
-    const uint64_t compressedSize = block.compressedSize;
-    const uint64_t uncompressedSize = block.uncompressedSize;
     // Memory is taken only for sizes the codec can produce and for bytes the file holds now (a
     // stored total size may lie; a converter makes a block's bytes visible before reading it).
-    if (!BlockBytesInFile(record.blockIndex, compressedSize))
+    if (!BlockBytesInFile(blockIndex, block.compressedSize))
         return kLoadNoProgress;
-    uint64_t bytesRead = 0;
-    if (decompressor != nullptr && compressedSize != uncompressedSize)
-    {
-        if (IsLz4(type) && uncompressedSize > compressedSize * kLz4MaxExpansion + kLz4ExpansionSlack)
-            return kLoadDecodeFailed;
-        if (!record.input.resize_uninitialized(compressedSize))
-            return kLoadDecodeFailed;
-        if (!ReadRaw(m_CompressedOffsets[record.blockIndex], compressedSize, record.input.data(), bytesRead))
-            return kLoadReadFailed;
-        if (bytesRead != compressedSize)
-            return kLoadNoProgress;
-        if (!record.decoded.resize_uninitialized(uncompressedSize))
-            return kLoadDecodeFailed;
-        uint64_t consumed = compressedSize;
-        uint64_t produced = uncompressedSize;
-        const bool decoded = decompressor->Decompress(record.input.data(), consumed, record.decoded.data(), produced);
-        record.input.resize_uninitialized(0);
-        if (!decoded || produced != uncompressedSize)
-            return kLoadDecodeFailed;
-    }
-    else
-    {
-        if (!record.decoded.resize_uninitialized(uncompressedSize))
-            return kLoadDecodeFailed;
-        if (!ReadRaw(m_CompressedOffsets[record.blockIndex], uncompressedSize, record.decoded.data(), bytesRead))
-            return kLoadReadFailed;
-        if (bytesRead != uncompressedSize)
-            return kLoadNoProgress;
-    }
-    record.windowStart = 0;
+    if (decompressor != nullptr && block.compressedSize != block.uncompressedSize && IsLz4(block.GetCompressionType())
+        && uint64_t(block.uncompressedSize) > uint64_t(block.compressedSize) * kLz4MaxExpansion + kLz4ExpansionSlack)
+        return kLoadDecodeFailed;
     return kLoadDone;
+}
+
+int32_t ArchiveReader::DecodeWholeBlock(uint32_t blockIndex, Decompressor* decompressor, uint8_t* destination)
+{
+    const ArchiveBlock& block = m_BlockTable.blocks[blockIndex];
+    const uint64_t compressedSize = block.compressedSize;
+    const uint64_t uncompressedSize = block.uncompressedSize;
+    uint64_t bytesRead = 0;
+    if (decompressor == nullptr || compressedSize == uncompressedSize)
+    {
+        // Equal sizes: the compressed bytes are the data.
+        if (!ReadRaw(m_CompressedOffsets[blockIndex], uncompressedSize, destination, bytesRead))
+            return kLoadReadFailed;
+        return bytesRead == uncompressedSize ? kLoadDone : kLoadNoProgress;
+    }
+    dynamic_array<uint8_t>* input = BorrowInputBuffer();
+    int32_t status = kLoadDecodeFailed;
+    if (input != nullptr && input->resize_uninitialized(compressedSize))
+    {
+        if (!ReadRaw(m_CompressedOffsets[blockIndex], compressedSize, input->data(), bytesRead))
+            status = kLoadReadFailed;
+        else if (bytesRead != compressedSize)
+            status = kLoadNoProgress;
+        else
+        {
+            uint64_t consumed = compressedSize;
+            uint64_t produced = uncompressedSize;
+            const bool decoded = decompressor->Decompress(input->data(), consumed, destination, produced);
+            status = decoded && produced == uncompressedSize ? kLoadDone : kLoadDecodeFailed;
+        }
+    }
+    ReturnInputBuffer(input);
+    return status;
+}
+
+int32_t ArchiveReader::LoadBlock(ArchiveCachedBlock& record)
+{
+    Decompressor* decompressor = nullptr;
+    const int32_t status = CheckWholeBlock(record.blockIndex, decompressor);
+    if (status != kLoadDone)
+        return status;
+    if (!record.decoded.resize_uninitialized(m_BlockTable.blocks[record.blockIndex].uncompressedSize))
+        return kLoadDecodeFailed;
+    record.windowStart = 0;
+    return DecodeWholeBlock(record.blockIndex, decompressor, record.decoded.data());
+}
+
+dynamic_array<uint8_t>* ArchiveReader::BorrowInputBuffer()
+{
+    {
+        MutexAutoLock lock(m_CacheMutex);
+        if (!m_InputBuffers.empty())
+        {
+            dynamic_array<uint8_t>* input = m_InputBuffers.back();
+            m_InputBuffers.pop_back();
+            return input;
+        }
+    }
+    return NewFileSystemObject<dynamic_array<uint8_t>>(kMemFile, kMemDynamicArray);
+}
+
+void ArchiveReader::ReturnInputBuffer(dynamic_array<uint8_t>* input)
+{
+    if (input == nullptr)
+        return;
+    MutexAutoLock lock(m_CacheMutex);
+    if (!m_InputBuffers.push_back(input))
+        DeleteFileSystemObject(input, kMemFile);
+}
+
+bool ArchiveReader::IsBlockCached(uint32_t blockIndex)
+{
+    MutexAutoLock lock(m_CacheMutex);
+    for (const ArchiveCachedBlock* record : m_Cache)
+    {
+        if (record->blockIndex == blockIndex)
+            return true;
+    }
+    return false;
 }
 
 int32_t ArchiveReader::DecodeNextWindow(ArchiveCachedBlock& record)

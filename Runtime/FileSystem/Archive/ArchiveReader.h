@@ -57,6 +57,8 @@ public:
 
     /// Copies payload bytes [position, position + size) into the buffer. False past the payload,
     /// without a header, or when a block cannot be decoded; a short file gives true with fewer bytes.
+    /// A whole block that no record holds is decoded straight into the buffer, so bytes past the
+    /// count read are left unspecified when the read fails.
     bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead);
     /// Whether some block is both compressed and streamed.
     bool HasStreamedCompressedBlock() const;
@@ -106,7 +108,12 @@ private:
     void RebindCachedBlock(ArchiveCachedBlock& record, uint32_t blockIndex);
     void FreeCachedBlock(ArchiveCachedBlock* record);
     void FreeCache();
+    int32_t CheckWholeBlock(uint32_t blockIndex, Decompressor*& decompressor);
+    int32_t DecodeWholeBlock(uint32_t blockIndex, Decompressor* decompressor, uint8_t* destination);
     int32_t LoadBlock(ArchiveCachedBlock& record);
+    dynamic_array<uint8_t>* BorrowInputBuffer();
+    void ReturnInputBuffer(dynamic_array<uint8_t>* input);
+    bool IsBlockCached(uint32_t blockIndex);
     int32_t DecodeNextWindow(ArchiveCachedBlock& record);
     void CollectDirectoryData(uint64_t position, const void* data, uint64_t size);
     bool TryReadNodeList(MemoryStreamSource& source);
@@ -128,6 +135,8 @@ private:
     uint64_t m_DataStart;
     int32_t m_OpenCount;
     bool m_FileOpen;
+    /// The file size last asked for (file mutex): blocks inside it need not ask again.
+    uint64_t m_KnownFileSize;
     Mutex m_FileMutex;
     /// The "QueltWeb" node list was found damaged: gathering stops.
     bool m_DirectoryFailed;
@@ -136,9 +145,12 @@ private:
     core::string m_ArchiveFolder;
     bool m_SkipLzmaLength;
     dynamic_array<ArchiveCachedBlock*> m_Cache;
+    /// Free buffers for the compressed bytes of whole blocks (cache mutex); one per reader at a time.
+    dynamic_array<dynamic_array<uint8_t>*> m_InputBuffers;
     Mutex m_CacheMutex;
     int32_t m_NextStamp;
-    Decompressor* m_Decompressors[kArchiveDecompressorSlots];
+    /// Filled once under the decompressor mutex, then only read.
+    std::atomic<Decompressor*> m_Decompressors[kArchiveDecompressorSlots];
     Mutex m_DecompressorMutex;
 };
 

@@ -45,7 +45,9 @@ TEST_F(ArchiveReaderConcurrencyTest, ThreadsShareTheDecodedBlocks)
             ASSERT_TRUE(m_Reader->OpenFile());
             for (int round = 0; round < 3; ++round)
             {
-                const uint64_t piece = 4096 + index * 1000;
+                // The first thread reads everything at once: whole blocks decoded in place while
+                // the others load the same blocks into shared records.
+                const uint64_t piece = index == 0 ? mixed.payload.size() : 4096 + index * 1000;
                 bool same = true;
                 ArchiveBytes bytes(piece);
                 for (uint64_t position = 0; position < mixed.payload.size(); position += piece)

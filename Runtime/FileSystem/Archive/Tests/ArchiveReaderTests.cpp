@@ -286,3 +286,141 @@ TEST(ArchiveNodeListing, ListsTheNodesBelowAPrefixThroughTheFilter)
         EXPECT_EQ(paths, test.paths) << test.prefix << " " << test.filter;
     }
 }
+
+namespace
+{
+// Whole non-streamed blocks that no record holds are decoded into the caller's buffer; reads that
+// take part of a block, or find it held, copy from a record. Both must give the same answer.
+struct BlockRead
+{
+    uint64_t position;
+    uint64_t size;
+    bool succeeded;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> messages;
+};
+
+BlockRead ReadBlocks(ArchiveReader& reader, uint64_t position, uint64_t size)
+{
+    LogCapture capture;
+    BlockRead read{position, size, false, std::vector<uint8_t>(size), {}};
+    uint64_t bytesRead = 0;
+    read.succeeded = reader.Read(position, size, read.bytes.data(), bytesRead);
+    read.bytes.resize(bytesRead);
+    read.messages = capture.Messages();
+    return read;
+}
+
+// A stored block, two LZ4 blocks, an LZMA block decoded whole and an LZ4-typed block of stored
+// bytes (equal sizes).
+MixedArchive MakeWholeBlockArchive()
+{
+    MixedArchive archive;
+    const ArchiveBytes stored = MakeTestPayload(5000, true, 11);
+    const ArchiveBytes first = MakeTestPayload(30000, true, 12);
+    const ArchiveBytes words = ReadCodecFixture("words.txt");
+    const ArchiveBytes asIs = MakeTestPayload(4000, false, 13);
+    const ArchiveBytes last = MakeTestPayload(20000, true, 14);
+    archive.blocks.push_back({stored, uint32_t(stored.size()), 0});
+    archive.blocks.push_back({CompressLz4(first), uint32_t(first.size()), 2});
+    archive.blocks.push_back({ReadCodecFixture("words.txt.lzma"), uint32_t(words.size()), 1});
+    archive.blocks.push_back({asIs, uint32_t(asIs.size()), 2});
+    archive.blocks.push_back({CompressLz4(last), uint32_t(last.size()), 3});
+    for (const ArchiveBytes* part : {&stored, &first, &words, &asIs, &last})
+        archive.payload.insert(archive.payload.end(), part->begin(), part->end());
+    return archive;
+}
+}
+
+TEST_F(ArchiveReaderTest, WholeBlocksDecodedInPlaceMatchTheCachedCopy)
+{
+    const MixedArchive mixed = MakeWholeBlockArchive();
+    const ArchiveBytes archive = BuildQueltFSArchive(mixed.blocks, {});
+    ASSERT_EQ(Open(archive), kArchiveReadSuccess);
+    const std::vector<uint64_t> at(m_Reader->GetUncompressedOffsets().begin(), m_Reader->GetUncompressedOffsets().end());
+    struct Case
+    {
+        const char* name;
+        uint64_t position;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {"one LZ4 block", at[1], at[2] - at[1]},
+        {"one LZMA block", at[2], at[3] - at[2]},
+        {"one block of stored bytes under LZ4", at[3], at[4] - at[3]},
+        {"the last block", at[4], at[5] - at[4]},
+        {"every block", 0, at[5]},
+        {"several compressed blocks", at[1], at[4] - at[1]},
+        {"a block and part of the next", at[1], at[3] - at[1] + 100},
+        {"an unaligned start over whole blocks", at[1] + 17, at[4] - at[1] - 17 + 50},
+    };
+    for (const Case& test : cases)
+    {
+        // A fresh reader holds no block: whole blocks go straight into the buffer.
+        ASSERT_EQ(Open(archive), kArchiveReadSuccess);
+        const BlockRead inPlace = ReadBlocks(*m_Reader, test.position, test.size);
+        EXPECT_TRUE(inPlace.succeeded) << test.name;
+        EXPECT_TRUE(inPlace.bytes == ArchiveBytes(mixed.payload.begin() + test.position,
+                                         mixed.payload.begin() + test.position + test.size))
+            << test.name;
+        // One byte of every block first: each is then held, and the same read copies from records.
+        for (size_t block = 0; block + 1 < at.size(); ++block)
+        {
+            if (at[block + 1] > test.position && at[block] < test.position + test.size)
+                ReadBlocks(*m_Reader, at[block] + 1, 1);
+        }
+        const BlockRead cached = ReadBlocks(*m_Reader, test.position, test.size);
+        EXPECT_EQ(cached.succeeded, inPlace.succeeded) << test.name;
+        EXPECT_TRUE(cached.bytes == inPlace.bytes) << test.name;
+        EXPECT_EQ(cached.messages, inPlace.messages) << test.name;
+    }
+}
+
+TEST_F(ArchiveReaderTest, DamagedWholeBlocksFailAsTheCachedPathDoes)
+{
+    const ArchiveBytes data = MakeTestPayload(20000, true, 21);
+    ArchiveBytes damaged = CompressLz4(data);
+    damaged[damaged.size() / 2] ^= 0xFF;
+    damaged[damaged.size() / 3] ^= 0x5A;
+    ArchiveBytes cutLzma = ReadCodecFixture("words.txt.lzma");
+    const uint32_t wordsSize = uint32_t(ReadCodecFixture("words.txt").size());
+    cutLzma.resize(cutLzma.size() / 2);
+    ArchiveBytes archive = BuildQueltFSArchive({{CompressLz4(data), 20000, 2}, {damaged, 20000, 2}, {cutLzma, wordsSize, 1},
+                                                   {CompressLz4(data), 20000, 9}, {CompressLz4(data), 20000, 2}},
+        {});
+    // The last block runs past the end of the file.
+    archive.resize(archive.size() - 50);
+    ASSERT_EQ(Open(archive), kArchiveReadSuccess);
+    const std::vector<uint64_t> at(m_Reader->GetUncompressedOffsets().begin(), m_Reader->GetUncompressedOffsets().end());
+    struct Case
+    {
+        const char* name;
+        uint64_t position;
+        // Every read ends with a whole damaged block; a byte less makes it a partial read.
+        uint64_t end;
+        uint64_t bytesBefore;
+    };
+    const Case cases[] = {
+        {"damaged LZ4 block alone", at[1], at[2], 0},
+        {"a good block, then the damaged one", 0, at[2], 20000},
+        {"an unaligned start before the damaged block", 5, at[2], 19995},
+        {"LZMA stream cut short", at[2], at[3], 0},
+        {"block of an unknown codec", at[3], at[4], 0},
+        {"block past the end of the file", at[4], at[5], 0},
+    };
+    for (const Case& test : cases)
+    {
+        ASSERT_EQ(Open(archive), kArchiveReadSuccess);
+        const BlockRead inPlace = ReadBlocks(*m_Reader, test.position, test.end - test.position);
+        EXPECT_FALSE(inPlace.succeeded) << test.name;
+        EXPECT_EQ(inPlace.bytes.size(), test.bytesBefore) << test.name;
+        EXPECT_TRUE(std::equal(inPlace.bytes.begin(), inPlace.bytes.end(), data.begin() + test.position)) << test.name;
+        ASSERT_EQ(Open(archive), kArchiveReadSuccess);
+        const BlockRead cached = ReadBlocks(*m_Reader, test.position, test.end - test.position - 1);
+        EXPECT_EQ(cached.succeeded, inPlace.succeeded) << test.name;
+        EXPECT_TRUE(cached.bytes == inPlace.bytes) << test.name;
+        EXPECT_EQ(cached.messages, inPlace.messages) << test.name;
+    }
+    // A failed block leaves nothing behind: the good one still reads whole.
+    EXPECT_EQ(ReadRange(0, 20000), data);
+}

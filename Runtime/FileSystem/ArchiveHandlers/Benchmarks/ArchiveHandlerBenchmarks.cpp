@@ -1,14 +1,18 @@
 // Reading a 64 MiB node of an LZ4-compressed archive (the writer's 128 KiB chunks) sequentially
-// in 64 KiB reads through "archive:/" (front end, redirect handler, archive handler, node source,
-// reader and its block cache), against LZ4_decompress_safe over the same compressed blocks held in
-// memory, and against reading each block from the file and decoding it. The goal is the handler
-// within 15% of the plain decode.
+// through "archive:/" (front end, redirect handler, archive handler, node source, reader and its
+// block cache), against LZ4_decompress_safe over the same compressed blocks held in memory, and
+// against reading each block from the file and decoding it. The two peers run first and leave
+// their processor time per pass; each handler run reports its own as a multiple of them
+// ("x_lz4": the decode from memory, "x_read_lz4": the file read and decode). Reads of 64 KiB take
+// half a block each, through the cache; reads of 1 MiB cover whole blocks, decoded in place.
+// The goal is the handler within 15% of the plain decode.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -25,7 +29,18 @@ namespace
 {
 constexpr size_t kNodeSize = size_t(64) << 20;
 constexpr uint32_t kChunkSize = 128 << 10;
-constexpr size_t kReadSize = size_t(64) << 10;
+
+// Processor time per pass of the two peers, left by their runs for the handler's ratios.
+double g_DecodeNanosecondsPerPass = 0;
+double g_ReadAndDecodeNanosecondsPerPass = 0;
+
+// The thread's processor time: on a shared machine, wall time also counts the time others ran.
+double ThreadNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 struct StoredBlock
 {
@@ -127,17 +142,21 @@ bool DecodeBlock(const StoredBlock& block, const char* source, char* destination
         static_cast<int>(block.uncompressedSize);
 }
 
-void FinishState(benchmark::State& state)
+// Reports the bytes and the compression ratio; returns the processor time per pass since start.
+double FinishState(benchmark::State& state, double start)
 {
+    const double perPass = (ThreadNanoseconds() - start) / static_cast<double>(state.iterations());
     const ArchiveBenchmarkFile& archive = GetArchiveBenchmarkFile();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kNodeSize));
-    state.counters["ratio"] = static_cast<double>(archive.m_CompressedBytes) / static_cast<double>(kNodeSize);
+    state.counters["compressed"] = static_cast<double>(archive.m_CompressedBytes) / static_cast<double>(kNodeSize);
+    return perPass;
 }
 
 void ReadNodeThroughArchiveHandler(benchmark::State& state)
 {
     GetArchiveBenchmarkFile();
-    std::vector<char> buffer(kReadSize);
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         FileAccessor file;
@@ -154,13 +173,18 @@ void ReadNodeThroughArchiveHandler(benchmark::State& state)
             state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.data());
     }
-    FinishState(state);
+    const double perPass = FinishState(state, start);
+    if (g_DecodeNanosecondsPerPass > 0)
+        state.counters["x_lz4"] = perPass / g_DecodeNanosecondsPerPass;
+    if (g_ReadAndDecodeNanosecondsPerPass > 0)
+        state.counters["x_read_lz4"] = perPass / g_ReadAndDecodeNanosecondsPerPass;
 }
 
 void DecodeBlocksWithLz4(benchmark::State& state)
 {
     const ArchiveBenchmarkFile& archive = GetArchiveBenchmarkFile();
     std::vector<char> block(kChunkSize);
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         const char* source = archive.m_Compressed.data();
@@ -172,7 +196,7 @@ void DecodeBlocksWithLz4(benchmark::State& state)
             benchmark::DoNotOptimize(block.data());
         }
     }
-    FinishState(state);
+    g_DecodeNanosecondsPerPass = FinishState(state, start);
 }
 
 void ReadAndDecodeBlocksWithLz4(benchmark::State& state)
@@ -180,6 +204,7 @@ void ReadAndDecodeBlocksWithLz4(benchmark::State& state)
     const ArchiveBenchmarkFile& archive = GetArchiveBenchmarkFile();
     std::vector<char> compressed(LZ4_compressBound(static_cast<int>(kChunkSize)));
     std::vector<char> block(kChunkSize);
+    const double start = ThreadNanoseconds();
     for (auto _ : state)
     {
         const int file = open(archive.m_Path.c_str(), O_RDONLY);
@@ -192,10 +217,10 @@ void ReadAndDecodeBlocksWithLz4(benchmark::State& state)
         }
         close(file);
     }
-    FinishState(state);
+    g_ReadAndDecodeNanosecondsPerPass = FinishState(state, start);
 }
 } // namespace
 
 BENCHMARK(DecodeBlocksWithLz4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(ReadAndDecodeBlocksWithLz4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ReadNodeThroughArchiveHandler)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(ReadNodeThroughArchiveHandler)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->MinTime(1.0);
