@@ -63,7 +63,7 @@ void BlockCacheReader::MoveTo(uint64_t position)
     m_Current = m_Begin + (position - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
 }
 
-// Copies the part of [position, position + count) that lies in the pinned block.
+// Copies the bytes of [position, position + count) that lie in the pinned block.
 static void CopyPinnedPart(uint8_t* destination, uint64_t position, size_t count, const uint8_t* begin,
     const uint8_t* end, uint64_t blockStart)
 {
