@@ -154,23 +154,18 @@ TEST(AnimationCurveEvaluation, RepeatFarFromTheRangeStaysOnTheCurve)
 {
     // Large times lose the fraction; the wrapped time is clamped into the keys either way.
     AnimationCurveFloat curve = MakeCurveTestFloatCurve({{0.1f, 0, 10, 10}, {0.2f, 1, 10, 10}});
-    curve.m_PreInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
-    curve.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
-    for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
+    for (CurveWrapMode mode : {CurveWrapMode::Repeat, CurveWrapMode::PingPong, CurveWrapMode::Default})
     {
-        SCOPED_TRACE(time);
-        const float value = curve.Evaluate(time);
-        EXPECT_GE(value, -1e-4f);
-        EXPECT_LE(value, 1.0001f);
-    }
-    curve.m_PreInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    curve.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
-    {
-        SCOPED_TRACE(time);
-        const float value = curve.Evaluate(time);
-        EXPECT_GE(value, -1e-4f);
-        EXPECT_LE(value, 1.0001f);
+        SCOPED_TRACE(static_cast<int>(mode));
+        curve.m_PreInfinity = static_cast<int32_t>(mode);
+        curve.m_PostInfinity = static_cast<int32_t>(mode);
+        for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
+        {
+            SCOPED_TRACE(time);
+            const float value = curve.Evaluate(time);
+            EXPECT_GE(value, -1e-4f);
+            EXPECT_LE(value, 1.0001f);
+        }
     }
 }
 
