@@ -424,9 +424,15 @@ TEST(AnimationCurveEvaluation, ZeroLengthSegmentsStayFinite)
     EXPECT_EQ(HermiteInterpolate(curve.GetKey(1), curve.GetKey(2), 1.0f), 1.0f);
 
     // Every key at one time: the uncached wrap has no range to divide by.
-    AnimationCurveFloat pinned = MakeCurveTestFloatCurve({{1, 2, 0, 0}, {1, 3, 0, 0}});
-    pinned.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    EXPECT_TRUE(std::isfinite(pinned.Evaluate(4.0f)));
+    for (CurveWrapMode mode : {CurveWrapMode::PingPong, CurveWrapMode::Repeat, CurveWrapMode::Default})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        AnimationCurveFloat pinned = MakeCurveTestFloatCurve({{1, 2, 0, 0}, {1, 3, 0, 0}});
+        pinned.m_PreInfinity = static_cast<int32_t>(mode);
+        pinned.m_PostInfinity = static_cast<int32_t>(mode);
+        EXPECT_TRUE(std::isfinite(pinned.Evaluate(4.0f)));
+        EXPECT_TRUE(std::isfinite(pinned.Evaluate(-4.0f)));
+    }
 }
 
 TEST(AnimationCurveEvaluation, UncachedEvaluationMatchesTheCachedPolynomial)
