@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Objects/Object/InstanceIDMap.h"
@@ -518,5 +520,47 @@ TEST(WorldState, DestroyRestrictionFlagsAreSavedAndRestoredByTheirSetter)
     SetDestroyRestrictionFlags(saved);
     EXPECT_EQ(GetDestroyRestrictionFlags(), saved);
     EXPECT_TRUE(IsWorldPlaying());
+}
+} // namespace
+
+namespace
+{
+// A loading thread creates and registers objects while the main thread resolves their IDs without
+// the lock, as it does for references; every object it finds must be the one made for that ID.
+TEST(ObjectRegistryConcurrency, MainThreadResolvesWhileALoaderRegisters)
+{
+    EnsureAllClassesRegistered();
+    constexpr int kCount = 3000;
+    std::vector<std::atomic<int32_t>> ids(kCount);
+    std::vector<Object*> objects(kCount, nullptr);
+    std::atomic<int> published{0};
+    std::thread loader([&] {
+        for (int i = 0; i < kCount; ++i)
+        {
+            objects[i] = CreateObjectOfType(TestObjectOther::GetClassTypeRecord());
+            ids[i].store(objects[i]->GetInstanceID(), std::memory_order_relaxed);
+            published.store(i + 1, std::memory_order_release);
+        }
+    });
+    int wrong = 0;
+    int missing = 0;
+    while (published.load(std::memory_order_acquire) < kCount)
+    {
+        const int count = published.load(std::memory_order_acquire);
+        for (int i = 0; i < count; i += 13)
+        {
+            const int32_t id = ids[i].load(std::memory_order_relaxed);
+            Object* found = ResolveInstanceID(id);
+            if (found == nullptr)
+                ++missing;
+            else if (found->GetInstanceID() != id)
+                ++wrong;
+        }
+    }
+    loader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(missing, 0);
+    for (Object* object : objects)
+        DestroyObjectInstance(object);
 }
 } // namespace
