@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/RuntimeInstanceIDCounter.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/Tests/TestObjects.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -167,6 +168,14 @@ TEST_F(ObjectRegistryTest, SetHideFlagsStoresSevenBitsAndLeavesTheRestOfThePacke
     object->SetHideFlags(0x81);
     EXPECT_EQ(object->GetHideFlags(), 0x01u);
     object->SetIsPersistent(false);
+}
+
+TEST(RuntimeInstanceIDCounter, FirstIDs)
+{
+    RuntimeInstanceIDCounter counter;
+    EXPECT_EQ(counter.Next(), -12);
+    EXPECT_EQ(counter.Next(), -14);
+    EXPECT_EQ(counter.Next(), -16);
 }
 
 TEST_F(ObjectRegistryTest, RuntimeIDsAreNegativeEvenAndNeverReused)
