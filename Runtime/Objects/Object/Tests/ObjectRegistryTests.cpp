@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -571,5 +572,37 @@ TEST(ObjectRegistryConcurrency, MainThreadResolvesWhileALoaderRegisters)
     EXPECT_EQ(missing, 0);
     for (Object* object : objects)
         DestroyObjectInstance(object);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ObjectRegistryTest, ObjectsMadeDirectlyOrReadByALoaderAreRegisteredLater)
+{
+    // A class that constructs an object itself gives it an ID before use.
+    void* block = AllocateMemory(sizeof(TestObjectDerived), 16, kMemBaseObject);
+    TestObjectDerived* direct = new (block) TestObjectDerived(kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(AssignNewInstanceID(direct), direct);
+    m_Created.push_back(direct);
+    EXPECT_LT(direct->GetInstanceID(), -2);
+    EXPECT_EQ(direct->GetRuntimeTypeIndex(), TestObjectDerived::GetClassTypeRecord()->runtimeTypeIndex);
+    EXPECT_EQ(ResolveInstanceID(direct->GetInstanceID()), direct);
+
+    // A loader's object: created with its stored ID and not registered, then registered under the lock.
+    TestObjectBase* loaded = Make<TestObjectBase>(9201, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(ResolveInstanceID(9201), nullptr);
+    {
+        ObjectRegistryAutoLock lock;
+        loaded->SetTypeIndexAndRegister();
+    }
+    EXPECT_EQ(ResolveInstanceID(9201), loaded);
+
+    // DeleteObjectUnlocked is the locked sequence for a caller that holds the lock.
+    m_Created.pop_back();
+    {
+        ObjectRegistryAutoLock lock;
+        DeleteObjectUnlocked(loaded);
+    }
+    EXPECT_EQ(GetInstanceIDMap()->Find(9201), nullptr);
 }
 } // namespace
