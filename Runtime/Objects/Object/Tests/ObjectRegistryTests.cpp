@@ -433,6 +433,7 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
     TestObjectDerived* derived = Make<TestObjectDerived>();
     TestObjectBase* base = Make<TestObjectBase>();
     TestObjectOther* other = Make<TestObjectOther>();
+    TestObjectAbstractChild* child = Make<TestObjectAbstractChild>();
 
     struct Case
     {
@@ -444,7 +445,7 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
         {"base and derived", TestObjectBase::GetClassTypeRecord(), {base, derived}},
         {"derived only", TestObjectDerived::GetClassTypeRecord(), {derived}},
         {"other only", TestObjectOther::GetClassTypeRecord(), {other}},
-        {"abstract class without objects", TestObjectAbstract::GetClassTypeRecord(), {}},
+        {"abstract class finds its concrete descendants", TestObjectAbstract::GetClassTypeRecord(), {child}},
     };
     for (const Case& c : cases)
     {
@@ -467,7 +468,8 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
     // Object finds every test object among the rest.
     dynamic_array<Object*> all;
     FindObjectsOfType(Object::GetClassTypeRecord(), all);
-    for (Object* object : {static_cast<Object*>(derived), static_cast<Object*>(base), static_cast<Object*>(other)})
+    for (Object* object : {static_cast<Object*>(derived), static_cast<Object*>(base), static_cast<Object*>(other),
+             static_cast<Object*>(child)})
         EXPECT_NE(std::find(all.begin(), all.end(), object), all.end());
 
     // Each object once, though it derives from two of the listed classes.

@@ -248,7 +248,7 @@ TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
     ASSERT_EQ(object, Object::GetClassTypeRecord());
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
     EXPECT_EQ(object->size, int32_t(sizeof(Object)));
-    EXPECT_EQ(object->descendantCount, 205u + 4u) << "the catalogue and the four test classes";
+    EXPECT_EQ(object->descendantCount, 205u + 5u) << "the catalogue and the five test classes";
     EXPECT_EQ(GetTypeByRuntimeIndex(0), object);
 
     const TypeRecord* base = FindTypeByName("TestObjectBase");
@@ -258,7 +258,7 @@ TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
     EXPECT_TRUE(TestObjectDerived::GetClassTypeRecord()->IsDerivedFrom(*base));
     EXPECT_EQ(FindTypeByPersistentID(1), GetClassCatalogueRecord(1));
     EXPECT_EQ(FindTypeByName("int")->persistentTypeID, 100000);
-    EXPECT_EQ(registry.GetRuntimeTypeCount(), 205u + 4u + 12u);
+    EXPECT_EQ(registry.GetRuntimeTypeCount(), 205u + 5u + 12u);
 
     // The serialization layer reaches the same registry through its seam.
     const TypeRecordServices* services = GetTypeRecordServices();
