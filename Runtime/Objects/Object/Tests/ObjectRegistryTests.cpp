@@ -355,7 +355,7 @@ TEST_F(ObjectRegistryTest, LookupsOnlyLoadPositiveUnregisteredIDs)
         SCOPED_TRACE(c.id);
         FakeStoredObjects::calls.clear();
         EXPECT_EQ(ResolveInstanceID(c.id), c.expected);
-        EXPECT_EQ(DereferenceInstanceID(c.id), c.expected);
+        EXPECT_EQ(DereferencePPtr(c.id), c.expected);
         EXPECT_EQ(FindObjectByInstanceID(c.id, false), c.expected);
         std::vector<std::string> expected;
         if (c.calls[0] != '\0')
@@ -423,7 +423,7 @@ TEST_F(ObjectRegistryTest, InsertingARegisteredIDKeepsTheEarlierObject)
     TestObjectBase* first = Make<TestObjectBase>(9101);
     TestObjectBase* second = Make<TestObjectBase>(9101, kCreateObjectFromNonMainThread);
     m_Created.pop_back();
-    InsertObjectLocked(second);
+    ObjectRegistry::InsertLocked(second);
     EXPECT_EQ(ResolveInstanceID(9101), first);
     DeleteObjectWithoutUnregister(second);
 }
