@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageList.h"
+#include "Runtime/Objects/Messages/Tests/MessageTestClasses.h"
 #include "Runtime/Objects/Messages/Tests/SystemMessageFixture.h"
 #include "Runtime/Objects/Types/ParameterTypes.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -185,10 +186,8 @@ TEST(MessageList, AnEmptyListFinalisesToNoMessages)
 
 TEST(MessageList, ConflictingDeclarationsOfOneNameAreReportedAndBothKeepAnIndex)
 {
-    static const TypeRecord kIntType = {nullptr, nullptr, "int", "", 100000, 0, kUndefinedRuntimeTypeIndex, 0,
-        false, false, false, false, nullptr, 0};
-    static const TypeRecord kFloatType = {nullptr, nullptr, "float", "", 100002, 0, kUndefinedRuntimeTypeIndex, 0,
-        false, false, false, false, nullptr, 0};
+    static const TypeRecord kIntType = MakeTestParameterType("int");
+    static const TypeRecord kFloatType = MakeTestParameterType("float");
     static const char kNetworkPlayer[] = "NetworkPlayer";
     static const char kOtherName[] = "NetworkPlayer (another text)";
 
