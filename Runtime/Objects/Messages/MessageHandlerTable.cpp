@@ -34,22 +34,6 @@ void GrowWithNulls(dynamic_array<T>& array, size_t size)
 }
 } // namespace
 
-MessageHandler MessageHandlerRow::GetHandler(int32_t messageIndex) const
-{
-    if (messageIndex < 0 || size_t(messageIndex) >= m_Handlers.size())
-        return nullptr;
-    return m_Handlers[size_t(messageIndex)];
-}
-
-void MessageHandlerRow::Dispatch(Object* receiver, int32_t messageIndex, MessageData* data) const
-{
-    MessageHandler handler = GetHandler(messageIndex);
-    if (handler == nullptr)
-        handler = m_GenericHandler;
-    if (handler != nullptr)
-        handler(receiver, messageIndex, data);
-}
-
 MessageHandlerTable::MessageHandlerTable()
     : m_TypeRegistry(nullptr)
     , m_RootClass(nullptr)
@@ -255,11 +239,6 @@ bool MessageHandlerTable::CanHandle(Object* receiver, uint32_t classIndex, const
         return true;
     MessageData empty;
     return row->m_GenericCheck(receiver, message.m_Index, &empty);
-}
-
-const MessageHandlerRow* MessageHandlerTable::GetRow(uint32_t classIndex) const
-{
-    return classIndex < m_Rows.size() ? &m_Rows[classIndex] : nullptr;
 }
 
 MessageDescriptor* MessageHandlerTable::GetMessageByIndex(int32_t index) const

@@ -46,10 +46,20 @@ struct MessageHandlerRow
     MessageCheck m_GenericCheck = nullptr;
 
     /// The handler at `messageIndex`, or null.
-    MessageHandler GetHandler(int32_t messageIndex) const;
+    MessageHandler GetHandler(int32_t messageIndex) const
+    {
+        return uint32_t(messageIndex) < m_Handlers.size() ? m_Handlers[size_t(messageIndex)] : nullptr;
+    }
     /// Calls the handler at `messageIndex`, or the generic handler when there is none; does nothing
-    /// when the row has neither. Senders call it after a set bit.
-    void Dispatch(Object* receiver, int32_t messageIndex, MessageData* data) const;
+    /// when the row has neither. Senders call it after a set bit; inline, as it runs per receiver.
+    void Dispatch(Object* receiver, int32_t messageIndex, MessageData* data) const
+    {
+        MessageHandler handler = GetHandler(messageIndex);
+        if (handler == nullptr)
+            handler = m_GenericHandler;
+        if (handler != nullptr)
+            handler(receiver, messageIndex, data);
+    }
 };
 
 /// A row's arrays hold no pointer into the row, so the table's array of rows may grow by byte copies.
@@ -95,7 +105,10 @@ public:
     /// message scripts may receive, what the row's generic check says about `receiver`.
     bool CanHandle(Object* receiver, uint32_t classIndex, const MessageDescriptor& message) const;
     /// The row of class `classIndex`, or null outside the rows.
-    const MessageHandlerRow* GetRow(uint32_t classIndex) const;
+    const MessageHandlerRow* GetRow(uint32_t classIndex) const
+    {
+        return classIndex < m_Rows.size() ? &m_Rows[classIndex] : nullptr;
+    }
     /// The message list's descriptor at `index`, or null (the list given to Initialize).
     MessageDescriptor* GetMessageByIndex(int32_t index) const;
 
