@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
