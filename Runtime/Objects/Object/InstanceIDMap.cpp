@@ -1,0 +1,66 @@
+#include "Runtime/Objects/Object/InstanceIDMap.h"
+
+#include <atomic>
+#include <new>
+
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.inl"
+
+template class OpenAddressingMap<Int32MapKeyTraits, Object>;
+
+namespace
+{
+std::atomic<InstanceIDMap*> g_InstanceIDMap{nullptr};
+
+void ReclaimWhenOnMainThread(InstanceIDMap& map)
+{
+    // The main thread is the only one that reads without the lock; while it is here it is not
+    // inside such a read, so no reader can hold a retired array.
+    if (map.GetRetiredArrayCount() != 0 && CurrentThread::IsMainThread())
+        map.ReclaimRetiredBuckets();
+}
+} // namespace
+
+InstanceIDMap* GetInstanceIDMap()
+{
+    return g_InstanceIDMap.load(std::memory_order_acquire);
+}
+
+void CreateInstanceIDMap()
+{
+    void* block = AllocateMemory(sizeof(InstanceIDMap), 16, kMemBaseObject);
+    InstanceIDMap* map = new (block) InstanceIDMap(kMemSTL, kInitialInstanceIDMapBucketCount, true);
+    g_InstanceIDMap.store(map, std::memory_order_release);
+}
+
+void DestroyInstanceIDMap()
+{
+    InstanceIDMap* map = g_InstanceIDMap.exchange(nullptr, std::memory_order_acq_rel);
+    if (map == nullptr)
+        return;
+    map->~InstanceIDMap();
+    FreeMemory(map, kMemBaseObject);
+}
+
+InstanceIDMapPosition FindInstanceID(const InstanceIDMap& map, int32_t id)
+{
+    return map.Find(id);
+}
+
+bool InsertInstanceIDLocked(InstanceIDMap& map, int32_t id, Object* object)
+{
+    ReclaimWhenOnMainThread(map);
+    return map.Insert(id, object);
+}
+
+void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position)
+{
+    ReclaimWhenOnMainThread(map);
+    map.Erase(position);
+}
+
+void ReclaimRetiredInstanceIDMapBuckets()
+{
+    if (InstanceIDMap* map = GetInstanceIDMap())
+        map->ReclaimRetiredBuckets();
+}
