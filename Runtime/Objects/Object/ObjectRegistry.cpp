@@ -1,13 +1,13 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/RuntimeInstanceIDCounter.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -17,8 +17,7 @@ namespace
 // Constructed during static initialisation, destroyed at process exit.
 Mutex g_ObjectRegistryLock;
 
-// Starts at -10: each call subtracts 2 and answers the result, so the first run-time ID is -12.
-std::atomic<int64_t> g_RuntimeInstanceIDCounter{-10};
+constinit RuntimeInstanceIDCounter g_RuntimeInstanceIDCounter;
 
 void CreateObjectRegistryCallback(void*)
 {
@@ -97,8 +96,7 @@ void DestroyObjectRegistry()
 
 int32_t NextRuntimeInstanceID()
 {
-    const int64_t value = g_RuntimeInstanceIDCounter.fetch_sub(2, std::memory_order_relaxed) - 2;
-    return static_cast<int32_t>(value);
+    return g_RuntimeInstanceIDCounter.Next();
 }
 
 Object* AssignNewInstanceID(Object* object)

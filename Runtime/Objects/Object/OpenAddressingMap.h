@@ -92,6 +92,11 @@ public:
     void ForEach(Visit&& visit) const;
 
     uint32_t GetBucketCount() const;
+    /// The array index of a position found by Find.
+    uint32_t GetBucketIndex(const Bucket* position) const
+    {
+        return uint32_t(position - m_Array.load(std::memory_order_acquire)->buckets);
+    }
     uint32_t GetElementCount() const { return m_ElementCount.load(std::memory_order_acquire); }
     uint32_t GetDeletedCount() const { return m_DeletedCount.load(std::memory_order_acquire); }
     uint32_t GetLiveCount() const { return GetElementCount() - GetDeletedCount(); }
