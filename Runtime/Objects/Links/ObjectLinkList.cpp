@@ -1,5 +1,10 @@
 #include "Runtime/Objects/Links/ObjectLinkList.h"
 
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/Object.h"
+
 ObjectLinkList::ObjectLinkList(Object* owner, MemLabelIdentifier label)
     : ObjectLinkEnd{owner}
     , m_Links(label)
@@ -59,6 +64,35 @@ void ObjectLinkList::Clear()
     }
     // Releases owned storage; a viewed block is only forgotten.
     m_Links = dynamic_array<ObjectLinkEntry>(m_Links.GetMemoryLabel());
+}
+
+void ObjectLinkList::SendToAll(const MessageDescriptor& message)
+{
+    SendToAll(message, GetMessageHandlerTable());
+}
+
+void ObjectLinkList::SendToAll(const MessageDescriptor& message, const MessageHandlerTable& table)
+{
+    // From the last link down: a receiver that drops its own link moves the last entry, already
+    // visited, into its place, and the next position is taken below the current size.
+    size_t position = m_Links.size();
+    while (position != 0)
+    {
+        --position;
+        Object* receiver = m_Links[position].m_Peer->m_Owner;
+        if (receiver != nullptr)
+        {
+            // One object's answer by its own class, as a GameObject's senders ask for each component.
+            const uint32_t classIndex = receiver->GetRuntimeTypeIndex();
+            if (table.HasBit(classIndex, message.m_Index))
+            {
+                MessageData data;
+                table.GetRow(classIndex)->Dispatch(receiver, message.m_Index, &data);
+            }
+        }
+        if (position > m_Links.size())
+            position = m_Links.size();
+    }
 }
 
 ObjectSingleLink::ObjectSingleLink(Object* owner)

@@ -20,6 +20,8 @@
 class Object;
 class ObjectLinkList;
 class ObjectSingleLink;
+class MessageHandlerTable;
+struct MessageDescriptor;
 
 /// The start both ends share: whoever holds a link can read the owner of its peer end without
 /// knowing the end's kind.
@@ -55,6 +57,12 @@ public:
     void AddLink(ObjectLinkList& other);
     /// Undoes every link on its other end, then releases the array (capacity 0).
     void Clear();
+    /// Sends `message` with empty message data to the owner of every peer that answers it, from
+    /// the last link to the first; a receiver that removes its own link during the call neither
+    /// makes the walk skip another receiver nor reach one twice.
+    void SendToAll(const MessageDescriptor& message);
+    /// The same through `table` instead of the process-wide handler table.
+    void SendToAll(const MessageDescriptor& message, const MessageHandlerTable& table);
 
     /// Number of links.
     size_t GetLinkCount() const { return m_Links.size(); }

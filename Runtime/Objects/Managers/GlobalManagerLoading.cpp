@@ -3,6 +3,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/Object.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Types/TypeRecord.h"

@@ -2,25 +2,20 @@
 
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Objects/Types/RegisterAllClasses.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
-QUELT_IMPLEMENT_OBJECT_CLASS(TestNamedAsset, kTestNamedAssetID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestNamedOwner, kTestNamedOwnerID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestComponent, kTestComponentID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestPlainManager, kTestPlainManagerID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestGlobalManager, kTestGlobalManagerID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestOtherGlobalManager, kTestOtherGlobalManagerID, false)
-QUELT_IMPLEMENT_OBJECT_CLASS(TestLevelManager, kTestLevelManagerID, false)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestNamedAsset, 49)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestNamedOwner, 121)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestComponent, 33)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestGlobalManager, 5)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestOtherGlobalManager, 13)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestLevelManager, 104)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestPreloadData, 150)
 
 void EnsureObjectClassesNumbered()
 {
-    // The registry is process-wide: whichever test comes first registers and numbers the classes.
-    if (FindTypeByPersistentID(18) != nullptr)
-        return;
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
+    // The registry is process-wide: one helper registers and numbers the classes for every test.
+    EnsureAllClassesRegistered();
 }
 
 Object* CreateTestObject(const TypeRecord* type)

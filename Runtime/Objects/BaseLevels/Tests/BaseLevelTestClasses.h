@@ -1,8 +1,9 @@
 #pragma once
 // Classes for the tests of the base levels, the manager table and the tag manager: the smallest
-// concrete class of each abstract level, and a stand-in for the preload data (class 150, which
-// the settings layer implements above the object model). EnsureObjectClassesNumbered registers
-// and numbers every class of the test program once.
+// concrete class of each abstract level, and the preload data with its list of assets. Each takes
+// the place of a catalogue class that higher layers build (named in its comment), so the test
+// program's registry holds the catalogue's classes and no others. EnsureObjectClassesNumbered
+// registers and numbers every class of the test program once.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -21,6 +22,7 @@ Class* MakeTestObject()
 }
 Object* CreateTestObject(const TypeRecord* type);
 
+/// Stands in for TextAsset (49).
 class TestNamedAsset : public NamedObject
 {
     QUELT_DECLARE_OBJECT_CLASS(TestNamedAsset, NamedObject)
@@ -28,7 +30,8 @@ public:
     TestNamedAsset(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
-/// Stands in for a GameObject where only its name matters (the component's name is its owner's).
+/// Stands in for Flare (121); in the component tests also for a GameObject, where only its name
+/// matters (a component's name is its owner's).
 class TestNamedOwner : public NamedObject
 {
     QUELT_DECLARE_OBJECT_CLASS(TestNamedOwner, NamedObject)
@@ -36,6 +39,7 @@ public:
     TestNamedOwner(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
+/// Stands in for MeshFilter (33).
 class TestComponent : public Component
 {
     QUELT_DECLARE_OBJECT_CLASS(TestComponent, Component)
@@ -43,14 +47,7 @@ public:
     TestComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 };
 
-/// A manager directly under GameManager: that level alone names nothing.
-class TestPlainManager : public GameManager
-{
-    QUELT_DECLARE_OBJECT_CLASS(TestPlainManager, GameManager)
-public:
-    TestPlainManager(MemLabelIdentifier label, ObjectCreationMode mode) : GameManager(label, mode) {}
-};
-
+/// Stands in for TimeManager (5).
 class TestGlobalManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(TestGlobalManager, GlobalGameManager)
@@ -58,6 +55,7 @@ public:
     TestGlobalManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
 
+/// Stands in for InputManager (13).
 class TestOtherGlobalManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(TestOtherGlobalManager, GlobalGameManager)
@@ -65,6 +63,7 @@ public:
     TestOtherGlobalManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
 
+/// Stands in for RenderSettings (104).
 class TestLevelManager : public LevelGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(TestLevelManager, LevelGameManager)
@@ -72,7 +71,7 @@ public:
     TestLevelManager(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };
 
-/// Class 150 ("PreloadData") with a list of asset instance IDs.
+/// Stands in for PreloadData (150), with its list of asset instance IDs.
 class TestPreloadData : public NamedObject
 {
     QUELT_DECLARE_OBJECT_CLASS(TestPreloadData, NamedObject)
@@ -81,12 +80,3 @@ public:
 
     dynamic_array<int32_t> m_Assets;
 };
-
-/// Persistent class IDs of the test classes, far from the catalogue's and the other tests'.
-constexpr int32_t kTestNamedAssetID = 990101;
-constexpr int32_t kTestNamedOwnerID = 990102;
-constexpr int32_t kTestComponentID = 990103;
-constexpr int32_t kTestPlainManagerID = 990104;
-constexpr int32_t kTestGlobalManagerID = 990105;
-constexpr int32_t kTestOtherGlobalManagerID = 990106;
-constexpr int32_t kTestLevelManagerID = 990107;

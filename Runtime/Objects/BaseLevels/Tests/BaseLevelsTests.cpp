@@ -110,7 +110,7 @@ TEST_F(BaseLevelsTest, AComponentWithoutGameObjectIsNamedAfterItsClassAndIgnores
     TestComponent* derived = Make<TestComponent>();
     EXPECT_EQ(bare->GetGameObjectPtr(), nullptr);
     EXPECT_STREQ(bare->GetName(), "Component");
-    EXPECT_STREQ(derived->GetName(), "TestComponent");
+    EXPECT_STREQ(derived->GetName(), "MeshFilter");
     bare->SetName("Renamed");
     EXPECT_STREQ(bare->GetName(), "Component");
     EXPECT_EQ(bare->GetGameObjectInstanceID(), 0);
@@ -141,7 +141,7 @@ TEST_F(BaseLevelsTest, AComponentWithoutEnabledFlagRefusesSetEnabledWithAWarning
     const std::vector<CapturedLogEntry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message,
-        "Component of class 'TestComponent' does not support SetEnabled calls. Do not call SetEnabled on this class.");
+        "Component of class 'MeshFilter' does not support SetEnabled calls. Do not call SetEnabled on this class.");
     EXPECT_EQ(entries[0].mode, static_cast<uint32_t>(kLogModeWarning));
     EXPECT_EQ(entries[0].instanceID, 0);
     EXPECT_TRUE(component->GetEnabled());
@@ -262,13 +262,14 @@ TEST_F(BaseLevelsTest, ANamedObjectStoresItsNameAsAString)
 
 TEST_F(BaseLevelsTest, ConcreteManagersAreNamedAfterTheirClassTheManagerLevelAloneIsNot)
 {
-    EXPECT_STREQ(Make<TestGlobalManager>()->GetName(), "TestGlobalManager");
-    EXPECT_STREQ(Make<TestLevelManager>()->GetName(), "TestLevelManager");
-    EXPECT_STREQ(Make<TagManager>()->GetName(), "TagManager");
-    EXPECT_STREQ(Make<TestPlainManager>()->GetName(), "");
+    EXPECT_STREQ(Make<TestGlobalManager>()->GetName(), "TimeManager");
+    EXPECT_STREQ(Make<TestLevelManager>()->GetName(), "RenderSettings");
+    TagManager* tags = Make<TagManager>();
+    EXPECT_STREQ(tags->GetName(), "TagManager");
+    EXPECT_STREQ(tags->GameManager::GetName(), "");
     TestGlobalManager* manager = Make<TestGlobalManager>();
     manager->SetName("ignored");
-    EXPECT_STREQ(manager->GetName(), "TestGlobalManager");
+    EXPECT_STREQ(manager->GetName(), "TimeManager");
     EXPECT_TRUE(manager->HasContent());
 }
 

@@ -3,8 +3,17 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Runtime/Objects/Links/ObjectLinkList.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageList.h"
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
@@ -247,4 +256,188 @@ TEST(ObjectLinkList, AnyMixOfLinkingAndUnlinkingKeepsEveryHalfPointingAtItsRever
         delete single;
     for (ObjectLinkList* list : lists)
         delete list;
+}
+
+namespace
+{
+// The ends a test object embeds: others may link to its list, its single link may join another's
+// list, and its second list may link to others'.
+struct TestLinkEnds
+{
+    explicit TestLinkEnds(Object* owner)
+        : m_Users(owner, kMemDefault)
+        , m_Link(owner)
+        , m_Uses(owner, kMemDefault)
+    {
+    }
+
+    ObjectLinkList m_Users;
+    ObjectSingleLink m_Link;
+    ObjectLinkList m_Uses;
+    /// What the receiver does when the message reaches it.
+    enum class OnMessage
+    {
+        Nothing,
+        UnlinkItself,
+        ClearItsList,
+    } m_OnMessage = OnMessage::Nothing;
+};
+
+// The test classes stand in for catalogue classes this module does not build, so the process-wide
+// registry keeps the catalogue's classes only. The first answers the test message.
+class TestLinkOwner : public Object
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestLinkOwner, Object)
+public:
+    TestLinkOwner(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode), m_Ends(this) {}
+
+    TestLinkEnds m_Ends;
+};
+
+class TestSilentLinkOwner : public Object
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestSilentLinkOwner, Object)
+public:
+    TestSilentLinkOwner(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode), m_Ends(this) {}
+
+    TestLinkEnds m_Ends;
+};
+}
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestLinkOwner, 280)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestSilentLinkOwner, 1571458007)
+
+namespace
+{
+std::vector<int32_t> g_LinkMessageReceivers;
+
+void OnTestLinkMessage(Object* receiver, int32_t, MessageData* data)
+{
+    EXPECT_EQ(data->m_Type, nullptr);
+    EXPECT_EQ(data->m_Value, 0u);
+    TestLinkOwner* owner = static_cast<TestLinkOwner*>(receiver);
+    g_LinkMessageReceivers.push_back(owner->GetInstanceID());
+    if (owner->m_Ends.m_OnMessage == TestLinkEnds::OnMessage::UnlinkItself)
+        owner->m_Ends.m_Link.Unlink();
+    else if (owner->m_Ends.m_OnMessage == TestLinkEnds::OnMessage::ClearItsList)
+        owner->m_Ends.m_Uses.Clear();
+}
+
+// A message numbered in a list of its own and a handler table that only the test class fills.
+class ObjectLinkMessageTest : public testing::Test
+{
+protected:
+    ObjectLinkMessageTest() : m_Message(m_Messages, "OnTestLinkChanged", 0, nullptr) {}
+
+    void SetUp() override
+    {
+        TypeRegistry& registry = EnsureAllClassesRegistered();
+        m_Table.Initialize(registry, *Object::GetClassTypeRecord(), m_Messages);
+        m_Table.RegisterHandler(*TestLinkOwner::GetClassTypeRecord(), m_Message, &OnTestLinkMessage, nullptr);
+        m_Table.Build();
+        g_LinkMessageReceivers.clear();
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyObjectInstance(object);
+        m_Table.Clear();
+    }
+
+    TestLinkOwner* Make(TestLinkEnds::OnMessage onMessage = TestLinkEnds::OnMessage::Nothing)
+    {
+        TestLinkOwner* owner = static_cast<TestLinkOwner*>(CreateObjectOfType(TestLinkOwner::GetClassTypeRecord()));
+        owner->m_Ends.m_OnMessage = onMessage;
+        m_Objects.push_back(owner);
+        return owner;
+    }
+
+    MessageList m_Messages;
+    MessageDescriptor m_Message;
+    MessageHandlerTable m_Table;
+    std::vector<Object*> m_Objects;
+};
+}
+
+TEST_F(ObjectLinkMessageTest, EveryPeerOwnerHearsTheMessageFromTheLastLinkToTheFirst)
+{
+    TestLinkOwner* sender = Make();
+    TestLinkOwner* first = Make();
+    TestLinkOwner* second = Make();
+    TestLinkOwner* listPeer = Make();
+    first->m_Ends.m_Link.LinkTo(sender->m_Ends.m_Users);
+    listPeer->m_Ends.m_Uses.AddLink(sender->m_Ends.m_Users);
+    second->m_Ends.m_Link.LinkTo(sender->m_Ends.m_Users);
+
+    sender->m_Ends.m_Users.SendToAll(m_Message, m_Table);
+    EXPECT_EQ(g_LinkMessageReceivers,
+        (std::vector<int32_t>{second->GetInstanceID(), listPeer->GetInstanceID(), first->GetInstanceID()}));
+
+    g_LinkMessageReceivers.clear();
+    ObjectLinkList empty(sender, kMemDefault);
+    empty.SendToAll(m_Message, m_Table);
+    EXPECT_TRUE(g_LinkMessageReceivers.empty());
+}
+
+TEST_F(ObjectLinkMessageTest, AReceiverThatDropsItsLinkDoesNotDisturbTheWalk)
+{
+    struct Row
+    {
+        const char* what;
+        int dropping;  // which of the five receivers drops its link
+        TestLinkEnds::OnMessage how;
+    };
+    const Row rows[] = {
+        {"the last unlinks itself", 4, TestLinkEnds::OnMessage::UnlinkItself},
+        {"a middle one unlinks itself", 2, TestLinkEnds::OnMessage::UnlinkItself},
+        {"the first unlinks itself", 0, TestLinkEnds::OnMessage::UnlinkItself},
+        {"a list peer clears its list", 1, TestLinkEnds::OnMessage::ClearItsList},
+        {"the last list peer clears its list", 4, TestLinkEnds::OnMessage::ClearItsList},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TestLinkOwner* sender = Make();
+        std::vector<TestLinkOwner*> receivers;
+        for (int i = 0; i < 5; ++i)
+        {
+            TestLinkOwner* receiver = Make(i == row.dropping ? row.how : TestLinkEnds::OnMessage::Nothing);
+            if (row.how == TestLinkEnds::OnMessage::ClearItsList && (i == row.dropping || i % 2 == 0))
+                receiver->m_Ends.m_Uses.AddLink(sender->m_Ends.m_Users);
+            else
+                receiver->m_Ends.m_Link.LinkTo(sender->m_Ends.m_Users);
+            receivers.push_back(receiver);
+        }
+        g_LinkMessageReceivers.clear();
+        sender->m_Ends.m_Users.SendToAll(m_Message, m_Table);
+        std::vector<int32_t> expected;
+        for (auto it = receivers.rbegin(); it != receivers.rend(); ++it)
+            expected.push_back((*it)->GetInstanceID());
+        EXPECT_EQ(g_LinkMessageReceivers, expected);
+        EXPECT_EQ(sender->m_Ends.m_Users.GetLinkCount(), 4u);
+        ExpectLinksConsistent(sender->m_Ends.m_Users, "sender");
+    }
+}
+
+TEST_F(ObjectLinkMessageTest, OnlyOwnersWhoseClassAnswersTheMessageAreCalled)
+{
+    TestLinkOwner* sender = Make();
+    TestLinkOwner* answering = Make();
+    TestSilentLinkOwner* silent =
+        static_cast<TestSilentLinkOwner*>(CreateObjectOfType(TestSilentLinkOwner::GetClassTypeRecord()));
+    m_Objects.push_back(silent);
+    answering->m_Ends.m_Link.LinkTo(sender->m_Ends.m_Users);
+    silent->m_Ends.m_Link.LinkTo(sender->m_Ends.m_Users);
+
+    // A table in which no class answers the message.
+    MessageHandlerTable unanswered;
+    unanswered.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord(), m_Messages);
+    unanswered.Build();
+    sender->m_Ends.m_Users.SendToAll(m_Message, unanswered);
+    EXPECT_TRUE(g_LinkMessageReceivers.empty());
+    unanswered.Clear();
+
+    // Of the two owners only the class with the handler hears it.
+    sender->m_Ends.m_Users.SendToAll(m_Message, m_Table);
+    EXPECT_EQ(g_LinkMessageReceivers, std::vector<int32_t>{answering->GetInstanceID()});
 }

@@ -261,7 +261,7 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingStopsAtTheFirstSlotMissingOrOfAnother
             Place<TestOtherGlobalManager>(kManagersFile, 11);
 
         LogCapture capture;
-        EXPECT_EQ(std::string(LoadEarlyGlobalManagers(kManagersFile).c_str()), FailedToLoad("TestGlobalManager", 10));
+        EXPECT_EQ(std::string(LoadEarlyGlobalManagers(kManagersFile).c_str()), FailedToLoad("TimeManager", 10));
         EXPECT_TRUE(IsGlobalManagerSlotSet(0));
         EXPECT_TRUE(IsGlobalManagerSlotSet(1));
         // The object of another class was refused; the slots after it in the order are untouched.
