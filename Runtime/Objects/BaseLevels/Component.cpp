@@ -4,12 +4,10 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
-#include "Runtime/Serialization/TransferInstantiation.h"
-#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(Component, 2)
 
@@ -114,31 +112,4 @@ void Component::Transfer(TransferFunction& transfer)
     }
 }
 
-void Component::TransferBinaryWrite(BinaryStreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Component::TransferBinaryRead(BinaryStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Component::TransferReferenceRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Component::TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void Component::TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-QUELT_INSTANTIATE_STREAM_TRANSFERS(Component)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(Component, TypeTreeBuildTransfer)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(Component, TypeCheckedReadTransfer)
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(Component)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Objects/BaseLevels/EditorExtension.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 class GameObject;
 
@@ -30,15 +31,9 @@ public:
     /// Renames the GameObject; without one nothing happens.
     void SetName(const char* name) override;
 
-    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
-    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
-    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
-    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
-    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
     /// "m_GameObject" ("PPtr<GameObject>", meta flags 0x41), left out under kTransferObjectCopy; a
     /// reference that does not resolve to a GameObject reads as null.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    QUELT_DECLARE_OBJECT_TRANSFERS
 
     // The component interface, appended after the Object operations in this order.
 

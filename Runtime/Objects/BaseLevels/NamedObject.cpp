@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
-#include "Runtime/Serialization/TransferInstantiation.h"
-#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(NamedObject, 130)
 
@@ -43,31 +41,4 @@ void NamedObject::Transfer(TransferFunction& transfer)
         m_Name.AssignText(name.c_str(), kMemString);
 }
 
-void NamedObject::TransferBinaryWrite(BinaryStreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void NamedObject::TransferBinaryRead(BinaryStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void NamedObject::TransferReferenceRemap(PPtrRemapTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void NamedObject::TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void NamedObject::TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-QUELT_INSTANTIATE_STREAM_TRANSFERS(NamedObject)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(NamedObject, TypeTreeBuildTransfer)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(NamedObject, TypeCheckedReadTransfer)
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(NamedObject)

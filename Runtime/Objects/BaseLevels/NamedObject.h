@@ -3,6 +3,7 @@
 // own, stored as "m_Name". Abstract: its factory makes nothing. Main thread.
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/EditorExtension.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 class NamedObject : public EditorExtension
 {
@@ -20,14 +21,8 @@ public:
     /// label; the current name changes nothing.
     void SetName(const char* name) override;
 
-    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
-    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
-    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
-    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
-    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
     /// "m_Name" ("string", meta flags 1), read under the label String.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// The name handle itself (tests compare whether it was reassigned).
     const ConstantString& GetNameString() const { return m_Name; }

@@ -5,13 +5,11 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
-#include "Runtime/Serialization/TransferInstantiation.h"
-#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TagManager, 78)
 
@@ -348,6 +346,9 @@ void TagManager::TransferLayers(TransferFunction& transfer)
 template<class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
 {
+    // The manager holds no references: the remap kind has nothing to visit.
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return;
     if constexpr (TransferFunction::kIsReading)
         Reset();
     Super::Transfer(transfer);
@@ -365,35 +366,7 @@ void TagManager::Transfer(TransferFunction& transfer)
     }
 }
 
-void TagManager::TransferBinaryWrite(BinaryStreamWriteTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void TagManager::TransferBinaryRead(BinaryStreamReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void TagManager::TransferReferenceRemap(PPtrRemapTransfer& transfer)
-{
-    // The manager holds no references.
-    (void)transfer;
-}
-
-void TagManager::TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-void TagManager::TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer)
-{
-    Transfer(transfer);
-}
-
-QUELT_INSTANTIATE_STREAM_TRANSFERS(TagManager)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(TagManager, TypeTreeBuildTransfer)
-QUELT_INSTANTIATE_TRANSFER_FOR_KIND(TagManager, TypeCheckedReadTransfer)
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(TagManager)
 
 TagManager* GetTagManager()
 {

@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 /// One sorting layer.
 struct SortingLayerEntry
@@ -68,14 +69,8 @@ public:
     /// Forgets every name, then registers the built-in tags, layers and the "Default" sorting layer.
     void Reset() override;
 
-    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
-    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
-    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
-    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
-    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
-    /// The field list, for every transfer kind (the swapping binary kinds included).
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    /// "tags", "layers" and "m_SortingLayers" (class version 2); reading resets first.
+    QUELT_DECLARE_OBJECT_TRANSFERS
 
     // Tags.
 

@@ -23,3 +23,10 @@ Object* CreateTestObject(const TypeRecord* type)
     EnsureObjectClassesNumbered();
     return CreateObjectOfType(type);
 }
+
+void ObjectTestFixture::TearDown()
+{
+    for (Object* object : m_Objects)
+        DestroyObjectInstance(object);
+    m_Objects.clear();
+}

@@ -5,6 +5,9 @@
 // program's registry holds the catalogue's classes and no others. EnsureObjectClassesNumbered
 // registers and numbers every class of the test program once.
 #include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
@@ -21,6 +24,26 @@ Class* MakeTestObject()
     return static_cast<Class*>(CreateTestObject(Class::GetClassTypeRecord()));
 }
 Object* CreateTestObject(const TypeRecord* type);
+
+/// A test whose classes are numbered and whose objects (made with Make) are destroyed at its end.
+class ObjectTestFixture : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureObjectClassesNumbered(); }
+    void TearDown() override;
+
+    /// A registered object of Class, destroyed when the test ends.
+    template<class Class>
+    Class* Make()
+    {
+        Class* object = MakeTestObject<Class>();
+        EXPECT_NE(object, nullptr);
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    std::vector<Object*> m_Objects;
+};
 
 /// Stands in for TextAsset (49).
 class TestNamedAsset : public NamedObject

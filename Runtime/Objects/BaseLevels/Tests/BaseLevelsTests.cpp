@@ -17,27 +17,7 @@
 
 namespace
 {
-class BaseLevelsTest : public testing::Test
-{
-protected:
-    void SetUp() override { EnsureObjectClassesNumbered(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-    }
-
-    template<class Class>
-    Class* Make()
-    {
-        Class* object = MakeTestObject<Class>();
-        EXPECT_NE(object, nullptr);
-        m_Objects.push_back(object);
-        return object;
-    }
-
-    std::vector<Object*> m_Objects;
-};
+using BaseLevelsTest = ObjectTestFixture;
 
 // Answers a fixed ID for every reference and records what it was given.
 class RecordingRemap : public RemapFunctor

@@ -67,12 +67,12 @@ constexpr const char* kManagersFile = "globalgamemanagers";
 constexpr const char* kAssetsFile = "globalgamemanagers.assets";
 
 // The table and the loading services as a test wants them; both are put back afterwards.
-class GlobalManagerTableTest : public testing::Test
+class GlobalManagerTableTest : public ObjectTestFixture
 {
 protected:
     void SetUp() override
     {
-        EnsureObjectClassesNumbered();
+        ObjectTestFixture::SetUp();
         m_Saved = GetGlobalManagerTable();
         GlobalManagerTable& table = GetGlobalManagerTable();
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
@@ -84,17 +84,7 @@ protected:
         SetManagerFileServices(nullptr);
         g_FakeManagerFiles = nullptr;
         GetGlobalManagerTable() = m_Saved;
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-    }
-
-    template<class Class>
-    Class* Make()
-    {
-        Class* object = MakeTestObject<Class>();
-        EXPECT_NE(object, nullptr);
-        m_Objects.push_back(object);
-        return object;
+        ObjectTestFixture::TearDown();
     }
     // Puts a new object of Class at (path, local ID).
     template<class Class>
@@ -113,7 +103,6 @@ protected:
 
     GlobalManagerTable m_Saved {};
     FakeManagerFiles m_Files;
-    std::vector<Object*> m_Objects;
 };
 
 constexpr const char* kFailedToLoadFormat = "Failed to load %s (internal index #%d).\r\nMost likely data file is "

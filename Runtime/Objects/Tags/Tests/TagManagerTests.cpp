@@ -50,23 +50,10 @@ std::vector<const char*> StoredLayers(const std::vector<const char*>& user)
     return layers;
 }
 
-class TagManagerTest : public testing::Test
+class TagManagerTest : public ObjectTestFixture
 {
 protected:
-    void SetUp() override { EnsureObjectClassesNumbered(); }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-    }
-
-    TagManager* Make()
-    {
-        TagManager* manager = MakeTestObject<TagManager>();
-        EXPECT_NE(manager, nullptr);
-        m_Objects.push_back(manager);
-        return manager;
-    }
+    TagManager* Make() { return ObjectTestFixture::Make<TagManager>(); }
     TagManager* Read(const std::vector<uint8_t>& record, StoredReadResult* result = nullptr)
     {
         TagManager* manager = Make();
@@ -75,8 +62,6 @@ protected:
             *result = read;
         return manager;
     }
-
-    std::vector<Object*> m_Objects;
 };
 
 std::vector<std::string> SortingLayerNames(const TagManager& manager)
