@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -372,4 +373,40 @@ TEST_F(BootConfigFileTest, TheProcessWideStoreReadsAFormattedPath)
     EXPECT_STREQ(BootConfigData::GetValue("boot-config-test-text", 0), "line");
     EXPECT_TRUE(BootConfigData::ReadFileAtPath(nullptr, 0, (m_Folder + "/boot.config").c_str()));
     EXPECT_EQ(GetBootConfig().GetValueCount("boot-config-test-key"), 3u);
+}
+
+TEST_F(BootConfigFileTest, AnyTextReadsBackTheSameAfterBeingWritten)
+{
+    // Whatever the text, its keys hold no "=" or line break and its values no line break, so the
+    // written file reads back as the same keys and values (a key without values as one empty value).
+    const char alphabet[] = {'a', 'B', 'c', '=', ' ', '\t', '\n', '\r', '\v', '\f', '#', '-', '0', '\xE9'};
+    std::mt19937 random(77);
+    const std::string path = PathOf("random.config");
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text;
+        const size_t length = random() % 48;
+        for (size_t i = 0; i < length; ++i)
+            text += alphabet[random() % sizeof(alphabet)];
+        SCOPED_TRACE(testing::PrintToString(text));
+        BootConfigData store;
+        store.ParseText(nullptr, 0, text.c_str());
+        std::string expected;
+        for (size_t k = 0; k < store.GetKeyCount(); ++k)
+        {
+            const char* key = store.GetKey(k);
+            EXPECT_EQ(std::string(key).find_first_of("=\n\r\v\f"), std::string::npos);
+            BootConfigData single;
+            single.Append(key, nullptr);
+            for (size_t v = 0; v < store.GetValueCount(key); ++v)
+                single.Append(key, store.FindValue(key, v));
+            if (store.GetValueCount(key) == 0)
+                single.Append(key, "");
+            expected += DescribeBootConfig(single);
+        }
+        ASSERT_TRUE(store.WriteFile(path.c_str()));
+        BootConfigData reread;
+        ASSERT_TRUE(reread.ParseFile(nullptr, 0, path.c_str()));
+        EXPECT_EQ(DescribeBootConfig(reread), expected);
+    }
 }

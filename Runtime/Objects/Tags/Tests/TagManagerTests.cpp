@@ -500,3 +500,46 @@ TEST_F(TagManagerTest, TheTypeCheckedReadTakesAVersionOneLayout)
     EXPECT_STREQ(unchanged->LayerToName(4).c_str(), "Water");
     EXPECT_EQ(SortingLayerNames(*unchanged), std::vector<std::string>{"Default"});
 }
+
+TEST_F(TagManagerTest, TheStoredLayoutNamesItsFieldsAndTypes)
+{
+    TagManager* manager = Make();
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, manager, static_cast<int32_t>(sizeof(TagManager)));
+    build.TransferRoot(*manager, "TagManager");
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "TagManager");
+    EXPECT_EQ(root.GetNode().m_Version, 2);
+
+    struct Row
+    {
+        const char* name;
+        const char* elementType;
+    };
+    const Row rows[] = {{"tags", "string"}, {"layers", "string"}, {"m_SortingLayers", "SortingLayerEntry"}};
+    TypeTreeIterator field = root.FirstChild();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(field.IsNull());
+        EXPECT_STREQ(field.Name(), row.name);
+        EXPECT_STREQ(field.Type(), "vector");
+        const TypeTreeIterator element = field.ContainerElement();
+        ASSERT_FALSE(element.IsNull());
+        EXPECT_STREQ(element.Type(), row.elementType);
+        field = field.Next();
+    }
+    EXPECT_TRUE(field.IsNull());
+
+    const TypeTreeIterator entry = root.FirstChild().Next().Next().ContainerElement();
+    const TypeTreeIterator name = entry.FirstChild();
+    ASSERT_FALSE(name.IsNull());
+    EXPECT_STREQ(name.Name(), "name");
+    EXPECT_STREQ(name.Type(), "string");
+    const TypeTreeIterator uniqueID = name.Next();
+    ASSERT_FALSE(uniqueID.IsNull());
+    EXPECT_STREQ(uniqueID.Name(), "uniqueID");
+    EXPECT_STREQ(uniqueID.Type(), "unsigned int");
+    EXPECT_EQ(uniqueID.GetNode().m_ByteSize, 4);
+}
