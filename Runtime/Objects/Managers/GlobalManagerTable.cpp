@@ -75,11 +75,15 @@ bool SetGlobalManagerByIndex(int32_t index, Object* manager)
         return true;
     }
     // Every caller that reads a slot takes its object for the slot's class: an object of another
-    // class must never stand there, whatever a file or a scene put at that place.
+    // class must never stand there, whatever a file or a scene put at that place. The class comes
+    // from the object's own record, not its packed type index: a manager may store itself while it
+    // is being constructed, before its creation has written the index.
     const TypeRecord* expected = g_GlobalManagerTable.types[index];
     const TypeRecord* managerBase = GameManager::GetClassTypeRecord();
+    const TypeRecord* actual = manager->GetTypeRecord();
     const bool fits = expected != nullptr && expected->HasRuntimeIndex() && managerBase != nullptr
-        && managerBase->HasRuntimeIndex() && manager->IsDerivedFrom(*expected) && manager->IsDerivedFrom(*managerBase);
+        && managerBase->HasRuntimeIndex() && actual != nullptr && actual->HasRuntimeIndex()
+        && actual->IsDerivedFrom(*expected) && actual->IsDerivedFrom(*managerBase);
     if (!fits)
     {
         ReportError(FormatString("Global manager slot %d takes a %s; the object %d of class %s was not stored.", index,

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -10,7 +11,14 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(TestComponent, 33)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestGlobalManager, 5)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestOtherGlobalManager, 13)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestLevelManager, 104)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestSelfStoringManager, 116)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestPreloadData, 150)
+
+TestSelfStoringManager::TestSelfStoringManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode)
+{
+    SetGlobalManagerByIndex(kGlobalManagerMonoManager, this);
+}
 
 void EnsureObjectClassesNumbered()
 {

@@ -94,6 +94,14 @@ public:
     TestLevelManager(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };
 
+/// Stands in for MonoManager (116), which stores itself in slot 5 when it is constructed.
+class TestSelfStoringManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestSelfStoringManager, GlobalGameManager)
+public:
+    TestSelfStoringManager(MemLabelIdentifier label, ObjectCreationMode mode);
+};
+
 /// Stands in for PreloadData (150), with its list of asset instance IDs.
 class TestPreloadData : public NamedObject
 {

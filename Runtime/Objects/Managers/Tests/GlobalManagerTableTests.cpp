@@ -195,6 +195,16 @@ TEST_F(GlobalManagerTableTest, ASlotTakesOnlyAnObjectOfItsClassOrADerivedOne)
     EXPECT_EQ(GetTagManager(), tags);
 }
 
+TEST_F(GlobalManagerTableTest, AManagerMayStoreItselfWhileItIsConstructed)
+{
+    FillGlobalManagerTableTypes();
+    ASSERT_EQ(GetGlobalManagerTable().types[kGlobalManagerMonoManager], TestSelfStoringManager::GetClassTypeRecord());
+    LogCapture capture;
+    TestSelfStoringManager* manager = Make<TestSelfStoringManager>();
+    EXPECT_EQ(GetGlobalManagerByIndex(kGlobalManagerMonoManager), manager);
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
 TEST_F(GlobalManagerTableTest, WithoutFileServicesLoadingReportsItsMessages)
 {
     FillGlobalManagerTableTypes();
