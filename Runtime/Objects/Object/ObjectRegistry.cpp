@@ -108,7 +108,7 @@ Object* AssignNewInstanceID(Object* object)
     return object;
 }
 
-void InsertObjectLocked(Object* object)
+void ObjectRegistry::InsertLocked(Object* object)
 {
     ObjectRegistryAutoLock lock;
     InsertIntoMap(object);
@@ -128,7 +128,7 @@ Object* CreateObjectOfType(const TypeRecord* expectedType, const TypeRecord* act
         object->SetInstanceID(instanceID);
         object->UpdateTypeIndex();
         if (mode == kCreateObjectDefault)
-            InsertObjectLocked(object);
+            ObjectRegistry::InsertLocked(object);
         else if (mode == kCreateObjectDefaultNoLock)
             InsertIntoMap(object);
     }
@@ -204,7 +204,7 @@ Object* LoadObjectForInstanceID(int32_t id)
     return services != nullptr ? services->loadObject(id) : nullptr;
 }
 
-Object* DereferenceInstanceID(int32_t id)
+Object* DereferencePPtr(int32_t id)
 {
     if (id == 0)
         return nullptr;
@@ -216,7 +216,7 @@ Object* DereferenceInstanceID(int32_t id)
 Object* ResolveInstanceID(int32_t id, bool fromAnyThread)
 {
     if (!fromAnyThread)
-        return DereferenceInstanceID(id);
+        return DereferencePPtr(id);
     if (const StoredObjectServices* services = GetStoredObjectServices())
         return services->resolveInstanceIDThreadSafe(id);
     // Without a stored-object manager only registered objects exist; the lock makes the lookup
@@ -230,7 +230,7 @@ Object* ResolveInstanceID(int32_t id, bool fromAnyThread)
 Object* FindObjectByInstanceID(int32_t id, bool pendingAllowed)
 {
     if (!pendingAllowed)
-        return DereferenceInstanceID(id);
+        return DereferencePPtr(id);
     {
         ObjectRegistryAutoLock lock;
         if (Object* object = FindRegisteredObject(id))

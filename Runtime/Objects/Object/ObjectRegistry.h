@@ -42,8 +42,11 @@ void DestroyObjectRegistry();
 int32_t NextRuntimeInstanceID();
 /// Under the lock: a new run-time ID, the type index, and the map entry. Answers the object.
 Object* AssignNewInstanceID(Object* object);
+namespace ObjectRegistry
+{
 /// Takes the lock and inserts (ID, object); the type index must already be set.
-void InsertObjectLocked(Object* object);
+void InsertLocked(Object* object);
+} // namespace ObjectRegistry
 
 // Creation.
 
@@ -76,8 +79,9 @@ Object* ResolveInstanceID(int32_t id, bool fromAnyThread = false);
 /// pendingAllowed: under the lock, else the pending object of a loading thread; otherwise as
 /// ResolveInstanceID on the main thread.
 Object* FindObjectByInstanceID(int32_t id, bool pendingAllowed);
-/// A reference's object: 0 null, the registered object, else loaded. No lock, no class check.
-Object* DereferenceInstanceID(int32_t id);
+/// A reference's object (a reference is an instance ID at run time): 0 null, the registered
+/// object, else loaded. No lock, no class check: the reference's declared class is trusted.
+Object* DereferencePPtr(int32_t id);
 /// Null for 0 or below, else the stored-object manager's load.
 Object* LoadObjectForInstanceID(int32_t id);
 /// The serialized file location of an ID; empty when none.

@@ -90,7 +90,8 @@ Object* CreateNoObjectInstance(MemLabelIdentifier label, ObjectCreationMode mode
 
 #define QUELT_IMPLEMENT_OBJECT_CLASS(Class, id, isAbstract) \
     QUELT_IMPLEMENT_OBJECT_CLASS_COMMON(Class) \
-    static TypeRecord s_ClassRecord_##Class = {}; \
+    static TypeRecord s_ClassRecord_##Class = {nullptr, nullptr, #Class, "", id, -1, kUndefinedRuntimeTypeIndex, 0, \
+        isAbstract, false, false, false, nullptr, 0}; \
     const TypeRecord* Class::GetClassTypeRecord() { return &s_ClassRecord_##Class; } \
     static ClassRegistrar s_ClassRegistrar_##Class([] { \
         RegisterOwnClass(s_ClassRecord_##Class, Class::Super::GetClassTypeRecord(), #Class, id, \

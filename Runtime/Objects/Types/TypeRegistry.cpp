@@ -367,6 +367,18 @@ void RegisterType(const TypeRegistration& registration)
         g_TypeRegistry->RegisterType(registration);
 }
 
+void RegisterPlaceholderType(PersistentTypeID id, TypeRecord& record, const char* name, const char* nameSpace)
+{
+    if (g_TypeRegistry != nullptr)
+        g_TypeRegistry->RegisterPlaceholderType(id, record, name, nameSpace);
+}
+
+void RegisterParameterType(PersistentTypeID id, TypeRecord& record, const char* name, const char* nameSpace)
+{
+    if (g_TypeRegistry != nullptr)
+        g_TypeRegistry->RegisterParameterType(id, record, name, nameSpace);
+}
+
 const TypeRecord* FindTypeByName(const char* name, int32_t mode)
 {
     return g_TypeRegistry != nullptr ? g_TypeRegistry->FindTypeByName(name, mode) : nullptr;

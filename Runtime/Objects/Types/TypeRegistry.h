@@ -81,6 +81,8 @@ void DestroyTypeRegistry();
 
 /// The process-wide registry's operations.
 void RegisterType(const TypeRegistration& registration);
+void RegisterPlaceholderType(PersistentTypeID id, TypeRecord& record, const char* name, const char* nameSpace);
+void RegisterParameterType(PersistentTypeID id, TypeRecord& record, const char* name, const char* nameSpace);
 const TypeRecord* FindTypeByName(const char* name, int32_t mode = 0);
 const TypeRecord* FindTypeByPersistentID(PersistentTypeID id);
 const TypeRecord* GetOrCreateUnregisteredType(PersistentTypeID id);

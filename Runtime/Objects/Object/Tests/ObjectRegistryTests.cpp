@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -354,7 +355,7 @@ TEST_F(ObjectRegistryTest, LookupsOnlyLoadPositiveUnregisteredIDs)
         SCOPED_TRACE(c.id);
         FakeStoredObjects::calls.clear();
         EXPECT_EQ(ResolveInstanceID(c.id), c.expected);
-        EXPECT_EQ(DereferenceInstanceID(c.id), c.expected);
+        EXPECT_EQ(DereferencePPtr(c.id), c.expected);
         EXPECT_EQ(FindObjectByInstanceID(c.id, false), c.expected);
         std::vector<std::string> expected;
         if (c.calls[0] != '\0')
@@ -422,7 +423,7 @@ TEST_F(ObjectRegistryTest, InsertingARegisteredIDKeepsTheEarlierObject)
     TestObjectBase* first = Make<TestObjectBase>(9101);
     TestObjectBase* second = Make<TestObjectBase>(9101, kCreateObjectFromNonMainThread);
     m_Created.pop_back();
-    InsertObjectLocked(second);
+    ObjectRegistry::InsertLocked(second);
     EXPECT_EQ(ResolveInstanceID(9101), first);
     DeleteObjectWithoutUnregister(second);
 }
@@ -432,6 +433,7 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
     TestObjectDerived* derived = Make<TestObjectDerived>();
     TestObjectBase* base = Make<TestObjectBase>();
     TestObjectOther* other = Make<TestObjectOther>();
+    TestObjectAbstractChild* child = Make<TestObjectAbstractChild>();
 
     struct Case
     {
@@ -443,7 +445,7 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
         {"base and derived", TestObjectBase::GetClassTypeRecord(), {base, derived}},
         {"derived only", TestObjectDerived::GetClassTypeRecord(), {derived}},
         {"other only", TestObjectOther::GetClassTypeRecord(), {other}},
-        {"abstract class without objects", TestObjectAbstract::GetClassTypeRecord(), {}},
+        {"abstract class finds its concrete descendants", TestObjectAbstract::GetClassTypeRecord(), {child}},
     };
     for (const Case& c : cases)
     {
@@ -466,7 +468,8 @@ TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
     // Object finds every test object among the rest.
     dynamic_array<Object*> all;
     FindObjectsOfType(Object::GetClassTypeRecord(), all);
-    for (Object* object : {static_cast<Object*>(derived), static_cast<Object*>(base), static_cast<Object*>(other)})
+    for (Object* object : {static_cast<Object*>(derived), static_cast<Object*>(base), static_cast<Object*>(other),
+             static_cast<Object*>(child)})
         EXPECT_NE(std::find(all.begin(), all.end(), object), all.end());
 
     // Each object once, though it derives from two of the listed classes.
@@ -571,5 +574,37 @@ TEST(ObjectRegistryConcurrency, MainThreadResolvesWhileALoaderRegisters)
     EXPECT_EQ(missing, 0);
     for (Object* object : objects)
         DestroyObjectInstance(object);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ObjectRegistryTest, ObjectsMadeDirectlyOrReadByALoaderAreRegisteredLater)
+{
+    // A class that constructs an object itself gives it an ID before use.
+    void* block = AllocateMemory(sizeof(TestObjectDerived), 16, kMemBaseObject);
+    TestObjectDerived* direct = new (block) TestObjectDerived(kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(AssignNewInstanceID(direct), direct);
+    m_Created.push_back(direct);
+    EXPECT_LT(direct->GetInstanceID(), -2);
+    EXPECT_EQ(direct->GetRuntimeTypeIndex(), TestObjectDerived::GetClassTypeRecord()->runtimeTypeIndex);
+    EXPECT_EQ(ResolveInstanceID(direct->GetInstanceID()), direct);
+
+    // A loader's object: created with its stored ID and not registered, then registered under the lock.
+    TestObjectBase* loaded = Make<TestObjectBase>(9201, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(ResolveInstanceID(9201), nullptr);
+    {
+        ObjectRegistryAutoLock lock;
+        loaded->SetTypeIndexAndRegister();
+    }
+    EXPECT_EQ(ResolveInstanceID(9201), loaded);
+
+    // DeleteObjectUnlocked is the locked sequence for a caller that holds the lock.
+    m_Created.pop_back();
+    {
+        ObjectRegistryAutoLock lock;
+        DeleteObjectUnlocked(loaded);
+    }
+    EXPECT_EQ(GetInstanceIDMap()->Find(9201), nullptr);
 }
 } // namespace

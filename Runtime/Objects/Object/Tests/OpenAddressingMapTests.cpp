@@ -194,6 +194,22 @@ TEST(InstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
     EXPECT_TRUE(std::is_sorted(indices.begin(), indices.end()));
 }
 
+TEST(InstanceIDMap, RetiredArraysAreFreedWhenTheMainThreadNextChangesTheMap)
+{
+    InstanceIDMap map(kMemSTL, 32, true);
+    // A loading thread grows the map: the replaced arrays wait, a reader may still hold them.
+    std::thread loader([&] {
+        for (int32_t key = 1; key <= 40; ++key)
+            InsertInstanceIDLocked(map, key, FakeObject(key));
+    });
+    loader.join();
+    EXPECT_EQ(map.GetBucketCount(), 128u);
+    EXPECT_EQ(map.GetRetiredArrayCount(), 2u);
+    // The main thread is outside any lock-free read while it changes the map itself.
+    EraseInstanceIDLocked(map, map.Find(40));
+    EXPECT_EQ(map.GetRetiredArrayCount(), 0u);
+}
+
 // A loading thread inserts under a lock, growing the map from 32 buckets through many rebuilds,
 // while the main thread reads without the lock: every entry it finds must carry its own value,
 // and nothing it reads may have been freed (ThreadSanitizer and AddressSanitizer watch this).

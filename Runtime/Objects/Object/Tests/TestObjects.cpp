@@ -7,6 +7,7 @@ QUELT_IMPLEMENT_OBJECT_CLASS(TestObjectBase, kTestObjectBaseID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestObjectDerived, kTestObjectDerivedID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestObjectOther, kTestObjectOtherID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestObjectAbstract, kTestObjectAbstractID, true)
+QUELT_IMPLEMENT_OBJECT_CLASS(TestObjectAbstractChild, kTestObjectAbstractChildID, false)
 
 namespace
 {

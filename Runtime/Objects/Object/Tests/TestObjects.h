@@ -1,6 +1,6 @@
 #pragma once
 // Small classes derived from Object for the object-model tests: a base with one derived class, an
-// unrelated class and an abstract one. Each instance reports its ReleaseBeforeDestroy and its
+// unrelated class and an abstract one with a concrete child. Each instance reports its ReleaseBeforeDestroy and its
 // destructor to the current DestructionLog, with what it saw of itself at that moment.
 #include <cstdint>
 #include <string>
@@ -53,8 +53,16 @@ public:
     TestObjectAbstract(MemLabelIdentifier label, ObjectCreationMode mode) : Object(label, mode) {}
 };
 
+class TestObjectAbstractChild : public TestObjectAbstract
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestObjectAbstractChild, TestObjectAbstract)
+public:
+    TestObjectAbstractChild(MemLabelIdentifier label, ObjectCreationMode mode) : TestObjectAbstract(label, mode) {}
+};
+
 /// Persistent class IDs of the test classes, far from the catalogue's.
 constexpr int32_t kTestObjectBaseID = 990001;
 constexpr int32_t kTestObjectDerivedID = 990002;
 constexpr int32_t kTestObjectOtherID = 990003;
 constexpr int32_t kTestObjectAbstractID = 990004;
+constexpr int32_t kTestObjectAbstractChildID = 990005;

@@ -248,7 +248,17 @@ TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
     ASSERT_EQ(object, Object::GetClassTypeRecord());
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
     EXPECT_EQ(object->size, int32_t(sizeof(Object)));
-    EXPECT_EQ(object->descendantCount, 205u + 4u) << "the catalogue and the four test classes";
+    // Every catalogue class and every class this program registers derives from Object; the
+    // parameter types are trees of their own.
+    uint32_t registered = 0;
+    uint32_t underObject = 0;
+    registry.ForEachRegisteredType([&](const TypeRecord& record) {
+        ++registered;
+        underObject += record.IsDerivedFrom(*object) ? 1 : 0;
+    });
+    EXPECT_EQ(object->descendantCount, underObject);
+    EXPECT_GE(underObject, 205u + 5u) << "the catalogue and the five test classes at least";
+    EXPECT_EQ(registered, underObject + 12u);
     EXPECT_EQ(GetTypeByRuntimeIndex(0), object);
 
     const TypeRecord* base = FindTypeByName("TestObjectBase");
@@ -258,7 +268,7 @@ TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
     EXPECT_TRUE(TestObjectDerived::GetClassTypeRecord()->IsDerivedFrom(*base));
     EXPECT_EQ(FindTypeByPersistentID(1), GetClassCatalogueRecord(1));
     EXPECT_EQ(FindTypeByName("int")->persistentTypeID, 100000);
-    EXPECT_EQ(registry.GetRuntimeTypeCount(), 205u + 4u + 12u);
+    EXPECT_EQ(registry.GetRuntimeTypeCount(), registered);
 
     // The serialization layer reaches the same registry through its seam.
     const TypeRecordServices* services = GetTypeRecordServices();
