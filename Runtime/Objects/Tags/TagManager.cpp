@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -161,6 +162,12 @@ core::string TagManager::LayerToName(int32_t layer) const
         return core::string();
     }
     return m_LayerNames[layer];
+}
+
+uint32_t TagManager::GetSortingLayerUniqueID(size_t index) const
+{
+    QUELT_ASSERT(index < m_SortingLayers.size(), "sorting layer index out of range");
+    return m_SortingLayers[index].uniqueID;
 }
 
 int32_t TagManager::FindSortingLayerByID(uint32_t uniqueID) const

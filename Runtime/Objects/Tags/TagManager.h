@@ -98,8 +98,8 @@ public:
     // Sorting layers.
 
     size_t GetSortingLayerCount() const { return m_SortingLayers.size(); }
-    /// The unique ID at a list index (below GetSortingLayerCount).
-    uint32_t GetSortingLayerUniqueID(size_t index) const { return m_SortingLayers[index].uniqueID; }
+    /// The unique ID at a list index, which must be below GetSortingLayerCount.
+    uint32_t GetSortingLayerUniqueID(size_t index) const;
     /// The list index of the layer whose unique ID is 0.
     int32_t GetDefaultSortingLayerIndex() const { return m_DefaultSortingLayerIndex; }
     const SortingLayers& GetSortingLayers() const { return m_SortingLayers; }
