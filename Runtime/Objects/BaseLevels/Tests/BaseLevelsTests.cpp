@@ -14,6 +14,8 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -272,4 +274,47 @@ TEST_F(BaseLevelsTest, ADestroyedManagerLeavesEverySlotHoldingIt)
     DestroyObjectInstance(other);
     EXPECT_FALSE(IsGlobalManagerSlotSet(19));
     table = saved;
+}
+
+TEST_F(BaseLevelsTest, TheStoredLayoutsNameTheirFieldsTypesAndFlags)
+{
+    struct Row
+    {
+        const char* what;
+        Object* object;
+        const char* field;
+        const char* type;
+        uint32_t metaFlags;
+        const char* firstChild;
+        const char* firstChildType;
+    };
+    const Row rows[] = {
+        {"a component", Make<Component>(), "m_GameObject", "PPtr<GameObject>", 0x41, "m_FileID", "int"},
+        {"a named object", Make<TestNamedAsset>(), "m_Name", "string", 0x1, "Array", "Array"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TypeTree tree;
+        TypeTreeBuildTransfer build;
+        build.Init(&tree, 0, row.object, 64);
+        row.object->TransferTypeTreeBuild(build);
+        const TypeTreeIterator field = tree.Root();
+        ASSERT_FALSE(field.IsNull());
+        EXPECT_STREQ(field.Name(), row.field);
+        EXPECT_STREQ(field.Type(), row.type);
+        EXPECT_EQ(field.GetNode().m_MetaFlag & 0xFFFu, row.metaFlags);
+        ASSERT_FALSE(field.FirstChild().IsNull());
+        EXPECT_STREQ(field.FirstChild().Name(), row.firstChild);
+        EXPECT_STREQ(field.FirstChild().Type(), row.firstChildType);
+        EXPECT_TRUE(field.Next().IsNull());
+    }
+    // Object copies describe no link either.
+    TypeTree copyTree;
+    TypeTreeBuildTransfer copyBuild;
+    Component* component = Make<Component>();
+    copyBuild.Init(&copyTree, kTransferObjectCopy, component, 64);
+    component->TransferTypeTreeBuild(copyBuild);
+    const char* described = copyTree.Root().Name();
+    EXPECT_TRUE(described == nullptr || std::strcmp(described, "m_GameObject") != 0);
 }
