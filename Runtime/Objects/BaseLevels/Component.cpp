@@ -1,0 +1,115 @@
+#include "Runtime/Objects/BaseLevels/Component.h"
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Component, 2)
+
+namespace
+{
+constexpr PersistentTypeID kGameObjectPersistentTypeID = 1;
+constexpr uint32_t kGameObjectReferenceMetaFlags = 0x41;
+
+// The GameObject class is built above this level; its record comes from the class catalogue, and
+// since it derives from Object through single inheritance alone, an Object of that class starts
+// at the GameObject's own address.
+Object* GameObjectAsObject(GameObject* gameObject)
+{
+    return reinterpret_cast<Object*>(gameObject);
+}
+
+GameObject* ObjectAsGameObject(Object* object)
+{
+    const TypeRecord* gameObjectType = GetClassCatalogueRecord(kGameObjectPersistentTypeID);
+    if (object == nullptr || gameObjectType == nullptr || !gameObjectType->HasRuntimeIndex()
+        || !object->IsDerivedFrom(*gameObjectType))
+        return nullptr;
+    return reinterpret_cast<GameObject*>(object);
+}
+
+// The stored form of m_GameObject: a reference holding the GameObject's instance ID.
+struct ComponentGameObjectReference
+{
+    int32_t m_InstanceID = 0;
+
+    static const char* GetTypeString() { return "PPtr<GameObject>"; }
+    static constexpr size_t kTransferMinimumBytes = 12;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferObjectReference(m_InstanceID);
+    }
+};
+}
+
+Component::Component(MemLabelIdentifier label, ObjectCreationMode mode)
+    : EditorExtension(label, mode)
+{
+}
+
+Component::~Component() = default;
+
+void Component::ApplyLoadedState(int32_t mode)
+{
+    (void)mode;
+}
+
+const char* Component::GetName() const
+{
+    if (m_GameObject != nullptr)
+        return GameObjectAsObject(m_GameObject)->GetName();
+    const TypeRecord* type = GetTypeRecord();
+    return type != nullptr && type->className != nullptr ? type->className : "";
+}
+
+void Component::SetName(const char* name)
+{
+    if (m_GameObject != nullptr)
+        GameObjectAsObject(m_GameObject)->SetName(name);
+}
+
+int32_t Component::GetGameObjectInstanceID() const
+{
+    return m_GameObject != nullptr ? GameObjectAsObject(m_GameObject)->GetInstanceID() : 0;
+}
+
+void Component::RefuseSetEnabled(bool value)
+{
+    (void)value;
+    const TypeRecord* type = GetTypeRecord();
+    const core::string message = FormatString(
+        "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+        type != nullptr && type->className != nullptr ? type->className : "");
+    ReportFixedPlace(message.c_str(), kLogModeWarning);
+}
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Object copies leave the link between a component and its GameObject alone.
+    if (transfer.HasOption(kTransferObjectCopy))
+        return;
+    ComponentGameObjectReference reference;
+    reference.m_InstanceID = GetGameObjectInstanceID();
+    transfer.Transfer(reference, "m_GameObject", kGameObjectReferenceMetaFlags);
+    constexpr bool kIsRemap = std::is_same_v<TransferFunction, PPtrRemapTransfer>;
+    if constexpr (TransferFunction::kIsReading)
+    {
+        const bool fromAnyThread = transfer.HasOption(kTransferStoredObjectLoading);
+        m_GameObject = ObjectAsGameObject(ResolveInstanceID(reference.m_InstanceID, fromAnyThread));
+    }
+    else if constexpr (kIsRemap)
+    {
+        if (transfer.IsWriteBack())
+            m_GameObject = ObjectAsGameObject(ResolveInstanceID(reference.m_InstanceID));
+    }
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(Component)

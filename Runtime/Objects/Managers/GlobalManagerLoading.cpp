@@ -1,0 +1,93 @@
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Managers/ManagerFileServices.h"
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+
+namespace
+{
+constexpr PersistentTypeID kPreloadDataPersistentTypeID = 150;
+
+// The early managers, in the order they are loaded.
+constexpr int32_t kEarlyGlobalManagerSlots[] = {
+    kGlobalManagerPlayerSettings,
+    kGlobalManagerInputManager,
+    kGlobalManagerBuildSettings,
+    kGlobalManagerGraphicsSettings,
+    kGlobalManagerQualitySettings,
+    kGlobalManagerRuntimeInitializeOnLoadManager,
+};
+
+// The object stored at (path, local ID), resolved on the main thread; null when there is none or
+// its class is not a registered engine class.
+Object* ResolveManagerObject(const char* path, int64_t localID)
+{
+    const ManagerFileServices* services = GetManagerFileServices();
+    if (services == nullptr || services->instanceIDForPathAndLocalID == nullptr)
+        return nullptr;
+    Object* object = ResolveInstanceID(services->instanceIDForPathAndLocalID(path, localID));
+    if (object == nullptr || GetTypeByRuntimeIndex(object->GetRuntimeTypeIndex()) == nullptr)
+        return nullptr;
+    return object;
+}
+
+bool IsObjectOfType(const Object* object, const TypeRecord* type)
+{
+    return object != nullptr && type != nullptr && type->HasRuntimeIndex() && object->IsDerivedFrom(*type);
+}
+}
+
+core::string LoadEarlyGlobalManagers(const char* path)
+{
+    GlobalManagerTable& table = GetGlobalManagerTable();
+    for (const int32_t slot : kEarlyGlobalManagerSlots)
+    {
+        SetGlobalManagerByIndex(slot, ResolveManagerObject(path, slot + 1));
+        const GameManager* stored = table.instances[slot];
+        if (stored == nullptr || !IsObjectOfType(stored, table.types[slot]))
+        {
+            const TypeRecord* expected = table.types[slot];
+            const char* expectedName = expected != nullptr ? expected->className : GetGlobalManagerClassName(slot);
+            return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or "
+                                "built with mismatching\r\neditor and platform support versions.",
+                expectedName, slot);
+        }
+    }
+    return core::string();
+}
+
+core::string LoadGlobalManagers(const char* path, const char* assetsPath, uint32_t mask)
+{
+    const GlobalManagerTable& table = GetGlobalManagerTable();
+    for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
+    {
+        if ((mask & (1u << slot)) == 0 || table.types[slot] == nullptr)
+            continue;
+        // A missing manager leaves its slot empty without a message; one of another class is
+        // reported by the table and not stored.
+        SetGlobalManagerByIndex(slot, ResolveManagerObject(path, slot + 1));
+    }
+
+    Object* preloadData = ResolveManagerObject(assetsPath, 1);
+    const ManagerFileServices* services = GetManagerFileServices();
+    if (services == nullptr || !IsObjectOfType(preloadData, GetClassCatalogueRecord(kPreloadDataPersistentTypeID)))
+        return core::string("PreloadData is missing. It should always be there.");
+
+    dynamic_array<int32_t> assets(kMemTempJobAlloc);
+    if (services->getPreloadAssetInstanceIDs != nullptr)
+        services->getPreloadAssetInstanceIDs(*preloadData, assets);
+    if (services->loadObjects != nullptr && !assets.empty())
+        services->loadObjects(assets.data(), assets.size());
+
+    if (services->loadFileCompletely == nullptr || !services->loadFileCompletely(assetsPath))
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+    return core::string();
+}
