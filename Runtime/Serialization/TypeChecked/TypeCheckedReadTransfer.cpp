@@ -164,6 +164,10 @@ int TypeCheckedReadTransfer::FindStoredChild(NodeEntry& parent, const char* name
             return 1;
         }
         ::SkipStoredField(child, m_Cache, position, end, swap);
+        // Stored data that reaches past the object's end (a string's padding, a fixed-size field)
+        // is corrupt: the fields after it are missing from the bytes, not absent from the layout.
+        if (position > end)
+            m_Cache.CheckRangeIfValid(position, 0);
         if (m_Cache.IsOutOfRange() || position > end)
             return 0;
     }

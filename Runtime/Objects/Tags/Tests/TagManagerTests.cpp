@@ -463,6 +463,41 @@ TEST_F(TagManagerTest, TheTypeCheckedReadTakesTheCurrentLayout)
     EXPECT_EQ(read->StringToTag(core::string("Boss")), 20001u);
 }
 
+TEST_F(TagManagerTest, ATypeCheckedRecordThatEndsEarlyIsRefusedAndLeavesOnlyTheBuiltInNames)
+{
+    TagManager* shape = Make();
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, shape, static_cast<int32_t>(sizeof(TagManager)));
+    build.TransferRoot(*shape, "TagManager");
+    // "Enemy" takes bytes 4 to 15, "Bo" 16 to 23 with its characters ending at 22.
+    const std::vector<uint8_t> record = TagManagerRecord({"Enemy", "Bo"}, StoredLayers({"Ground"}), {{"Front", 3}});
+    struct Row
+    {
+        const char* what;
+        size_t size;
+    };
+    const Row rows[] = {
+        {"inside the padding after the last tag", 22},
+        {"right after the tags", 24},
+        {"inside the layers", 40},
+        {"inside the last sorting layer's ID", record.size() - 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::vector<uint8_t> cut(record.begin(), record.begin() + static_cast<ptrdiff_t>(row.size));
+        TagManager* manager = Make();
+        LogCapture capture;
+        const StoredReadResult result = ReadTypeChecked(tree, cut, *manager, 0, nullptr, "TagManager");
+        EXPECT_TRUE(result.outOfRange);
+        EXPECT_TRUE(capture.Contains("is corrupted"));
+        EXPECT_EQ(manager->StringToTag(core::string("Enemy")), TagManager::kUndefinedTag);
+        EXPECT_EQ(manager->NameToLayer(core::string("Ground")), -1);
+        EXPECT_EQ(SortingLayerNames(*manager), std::vector<std::string>{"Default"});
+    }
+}
+
 TEST_F(TagManagerTest, TheTypeCheckedReadTakesAVersionOneLayout)
 {
     OldTagManager old;

@@ -385,6 +385,29 @@ TEST_F(TypeCheckedRead, SkippingAFieldWithACorruptCountStopsThere)
     EXPECT_EQ(after.m_Wanted, -1) << "nothing is found past the corrupt count";
 }
 
+TEST_F(TypeCheckedRead, BytesThatEndInsideASkippedFieldAreCorrupt)
+{
+    // Stored: the strings "one" (bytes 4 to 11) and "two" (12 to 19, its character run ending at
+    // 19), then the int. Cut inside the padding of "two" or inside the strings, the skip to the
+    // int runs past the end: the int is missing from the bytes, not absent from the layout.
+    SkippedThenWanted before;
+    before.m_Skipped = {core::string("one"), core::string("two")};
+    before.m_Wanted = 5;
+    const StoredObject stored = StoreObject(before);
+    for (const size_t size : {size_t(19), size_t(14)})
+    {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> cut(stored.bytes.begin(), stored.bytes.begin() + static_cast<ptrdiff_t>(size));
+        WantedOnly after;
+        after.m_Wanted = -1;
+        LogCapture capture;
+        const StoredReadResult result = ReadTypeChecked(stored.tree, cut, after, 0, nullptr, "TestSkip");
+        EXPECT_TRUE(result.outOfRange);
+        EXPECT_EQ(capture.CountContaining(kCorrupted), 1u);
+        EXPECT_EQ(after.m_Wanted, -1);
+    }
+}
+
 TEST_F(TypeCheckedRead, ANestedTransferStartsOnTheOpenField)
 {
     PlayerBefore before = MakeStoredPlayer();
