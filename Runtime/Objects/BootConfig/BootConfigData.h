@@ -9,8 +9,9 @@
 // Keys keep the order of their first appearance and the spelling they first had; they match
 // ASCII case-insensitively over the whole key. Values are byte strings kept exactly, in the order
 // they were added; a key may have none. Each key and each value is one node under the label
-// Bootstrap, so the text pointers the lookups answer stay valid until the store is destroyed (the
-// process-wide store lives until exit).
+// Bootstrap, so the text pointers the lookups answer stay valid while more are added: a key's
+// until the store is destroyed (the process-wide store lives until exit), a value's until Set or
+// a command-line option replaces the values of its key.
 //
 // File text: entries "key=value" or "key", line break, "value"; no comments, quotes or escapes.
 // Command line: "-name" replaces the values of "name", the arguments after it become its values.
