@@ -50,6 +50,14 @@ std::vector<const char*> StoredLayers(const std::vector<const char*>& user)
     return layers;
 }
 
+// The stored layout of the manager's class, as a file that holds one records it.
+void BuildTagManagerLayout(TypeTree& tree, TagManager& manager)
+{
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &manager, static_cast<int32_t>(sizeof(TagManager)));
+    build.TransferRoot(manager, "TagManager");
+}
+
 class TagManagerTest : public ObjectTestFixture
 {
 protected:
@@ -450,9 +458,7 @@ TEST_F(TagManagerTest, TheTypeCheckedReadTakesTheCurrentLayout)
     TagManager* written = Read(TagManagerRecord({"Enemy", "Boss"}, StoredLayers({"Ground", "", "Sky"}),
         {{"Back", 5}, {"Default", 0}, {"Front", 9}}));
     StoredObject stored;
-    TypeTreeBuildTransfer build;
-    build.Init(&stored.tree, 0, written, static_cast<int32_t>(sizeof(TagManager)));
-    build.TransferRoot(*written, "TagManager");
+    BuildTagManagerLayout(stored.tree, *written);
     stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*written);
 
     TagManager* read = Make();
@@ -465,11 +471,8 @@ TEST_F(TagManagerTest, TheTypeCheckedReadTakesTheCurrentLayout)
 
 TEST_F(TagManagerTest, ATypeCheckedRecordThatEndsEarlyIsRefusedAndLeavesOnlyTheBuiltInNames)
 {
-    TagManager* shape = Make();
     TypeTree tree;
-    TypeTreeBuildTransfer build;
-    build.Init(&tree, 0, shape, static_cast<int32_t>(sizeof(TagManager)));
-    build.TransferRoot(*shape, "TagManager");
+    BuildTagManagerLayout(tree, *Make());
     // "Enemy" takes bytes 4 to 15, "Bo" 16 to 23 with its characters ending at 22.
     const std::vector<uint8_t> record = TagManagerRecord({"Enemy", "Bo"}, StoredLayers({"Ground"}), {{"Front", 3}});
     struct Row
@@ -538,11 +541,8 @@ TEST_F(TagManagerTest, TheTypeCheckedReadTakesAVersionOneLayout)
 
 TEST_F(TagManagerTest, TheStoredLayoutNamesItsFieldsAndTypes)
 {
-    TagManager* manager = Make();
     TypeTree tree;
-    TypeTreeBuildTransfer build;
-    build.Init(&tree, 0, manager, static_cast<int32_t>(sizeof(TagManager)));
-    build.TransferRoot(*manager, "TagManager");
+    BuildTagManagerLayout(tree, *Make());
     const TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Type(), "TagManager");
     EXPECT_EQ(root.GetNode().m_Version, 2);
