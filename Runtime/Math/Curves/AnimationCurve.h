@@ -196,8 +196,11 @@ private:
     mutable Cache m_Cache;
     mutable Cache m_ClampCache;
 
-    // Smooth slope of key i from its neighbours prev and next, per component.
-    void SetSmoothSlopeFromNeighbours(int index, int prev, int next, float bias);
+    // Key `index` gets leftWeight × its secant from `prev` plus rightWeight × its secant to `next`
+    // as both slopes, per component; a secant over less than 1e-5 in time counts as 0.
+    void SetSlopeFromNeighbours(int index, int prev, int next, float leftWeight, float rightWeight);
+    // The smooth-slope rule for any value type (the end keys guarded like the middle ones).
+    void SetSmoothSlope(int index, float bias);
     // Fills a cache with the constant `value` over [start, end).
     static void FillConstantCache(Cache& cache, float start, float end, const T& value);
 
