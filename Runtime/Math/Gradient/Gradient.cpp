@@ -53,6 +53,27 @@ Value EvaluateKeyList(const uint16_t* times, int count, bool fixed, float u, Get
         f = 1.0f;
     return blend(get(i - 1), get(i), f);
 }
+
+// One key list replaced: the first kMaxKeys keys stored (`store` puts key i's value into slot i),
+// sorted stably by stored time (`swap` exchanges two keys), and fewer than two made a constant
+// over [0, 1] by `expand`, the given time dropped.
+template<class Key, class Store, class Swap, class Expand>
+void ReplaceGradientKeys(const Key* keys, int count, uint16_t* times, uint8_t& keyCount, Store&& store, Swap&& swap, Expand&& expand)
+{
+    const int n = count < 0 ? 0 : (count < Gradient::kMaxKeys ? count : Gradient::kMaxKeys);
+    for (int i = 0; i < n; ++i)
+    {
+        store(i, keys[i]);
+        times[i] = Gradient::QuantizeTime(keys[i].time);
+    }
+    keyCount = static_cast<uint8_t>(n);
+    ExchangeSort(n, [times](int j) { return times[j + 1] < times[j]; }, [&swap](int j) { swap(j, j + 1); });
+    if (n <= 1)
+    {
+        keyCount = 0;
+        expand();
+    }
+}
 } // namespace
 
 Gradient::Gradient()
@@ -71,39 +92,16 @@ uint16_t Gradient::QuantizeTime(float time)
 
 void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
 {
-    const int n = count < 0 ? 0 : (count < kMaxKeys ? count : kMaxKeys);
-    for (int i = 0; i < n; ++i)
-    {
-        ColorChannels::Copy(m_Keys[i], keys[i].color);
-        m_ColorTimes[i] = QuantizeTime(keys[i].time);
-    }
-    m_NumColorKeys = static_cast<uint8_t>(n);
-    ExchangeSort(n, [this](int j) { return m_ColorTimes[j + 1] < m_ColorTimes[j]; },
-        [this](int j) { SwapColorKeys(j, j + 1); });
-    if (n <= 1)
-    {
-        // A single key (or none) is a constant over [0, 1]; its own time is dropped.
-        m_NumColorKeys = 0;
-        ExpandSingleColorKey();
-    }
+    ReplaceGradientKeys(keys, count, m_ColorTimes, m_NumColorKeys,
+        [this](int i, const GradientColorKey& key) { ColorChannels::Copy(m_Keys[i], key.color); },
+        [this](int i, int j) { SwapColorKeys(i, j); }, [this] { ExpandSingleColorKey(); });
 }
 
 void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
 {
-    const int n = count < 0 ? 0 : (count < kMaxKeys ? count : kMaxKeys);
-    for (int i = 0; i < n; ++i)
-    {
-        m_Keys[i].a = keys[i].alpha;
-        m_AlphaTimes[i] = QuantizeTime(keys[i].time);
-    }
-    m_NumAlphaKeys = static_cast<uint8_t>(n);
-    ExchangeSort(n, [this](int j) { return m_AlphaTimes[j + 1] < m_AlphaTimes[j]; },
-        [this](int j) { SwapAlphaKeys(j, j + 1); });
-    if (n <= 1)
-    {
-        m_NumAlphaKeys = 0;
-        ExpandSingleAlphaKey();
-    }
+    ReplaceGradientKeys(keys, count, m_AlphaTimes, m_NumAlphaKeys,
+        [this](int i, const GradientAlphaKey& key) { m_Keys[i].a = key.alpha; },
+        [this](int i, int j) { SwapAlphaKeys(i, j); }, [this] { ExpandSingleAlphaKey(); });
 }
 
 void Gradient::SetKeys(const GradientColorKey* colorKeys, int colorCount, const GradientAlphaKey* alphaKeys, int alphaCount)

@@ -5,6 +5,7 @@
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/MathTypes/CheckedFieldRead.h"
 #include "Runtime/Serialization/MathTypes/QuaternionTransfer.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -54,17 +55,8 @@ void TransferAnimationCurve(TransferFunction& transfer, AnimationCurve<T>& curve
     transfer.SetVersion(kAnimationCurveVersion);
     if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
     {
-        TypeConverter converter = nullptr;
-        const int found = transfer.BeginField("m_Curve", SerializeTraits<typename AnimationCurve<T>::KeyArray>::GetTypeString(),
-            &converter, false);
-        if (found != kTypeCheckedFieldAbsent)
-        {
-            if (found > 0)
-                TransferKeyframes(transfer, curve.m_Curve);
-            else if (converter != nullptr)
-                converter(&curve.m_Curve, transfer);
-            transfer.EndField();
-        }
+        ReadCheckedField(transfer, "m_Curve", SerializeTraits<typename AnimationCurve<T>::KeyArray>::GetTypeString(),
+            &curve.m_Curve, [&] { TransferKeyframes(transfer, curve.m_Curve); });
     }
     else
     {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Serialization/MathTypes/CheckedFieldRead.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -21,12 +22,13 @@ constexpr const char* kGradientColorTimeNames[Gradient::kMaxKeys] = {
 constexpr const char* kGradientAlphaTimeNames[Gradient::kMaxKeys] = {
     "atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
 
-// A key of version 1 data: one packed colour, r in the lowest byte.
+// A key of version 1 data: one packed colour, r in the lowest byte. A stored colour of another
+// type that nothing converts leaves the key as it was.
 void ReadPackedGradientKey(TypeCheckedReadTransfer& transfer, ColorRGBAf& key)
 {
     uint32_t packed = 0;
-    transfer.Transfer(packed, "rgba");
-    if (!transfer.DidReadLastField())
+    if (!ReadCheckedField(transfer, "rgba", SerializeTraits<uint32_t>::GetTypeString(), &packed,
+            [&] { transfer.TransferBasicData(packed); }))
         return;
     const ColorRGBA32 bytes = ColorRGBA32::FromPacked(packed);
     key = ColorRGBAf(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f, bytes.a / 255.0f);
@@ -35,24 +37,13 @@ void ReadPackedGradientKey(TypeCheckedReadTransfer& transfer, ColorRGBAf& key)
 // A key read by name: float channels, or the packed colour of version 1; absent keys keep their value.
 void ReadCheckedGradientKey(TypeCheckedReadTransfer& transfer, ColorRGBAf& key, const char* name, bool packed)
 {
-    TypeConverter converter = nullptr;
-    const int found = transfer.BeginField(name, SerializeTraits<ColorRGBAf>::GetTypeString(), &converter, false);
-    if (found == kTypeCheckedFieldAbsent)
-        return;
-    if (found < 0)
-    {
-        if (converter != nullptr)
-            converter(&key, transfer);
-    }
-    else if (packed)
-    {
-        ReadPackedGradientKey(transfer, key);
-    }
-    else
-    {
-        SerializeTraits<ColorRGBAf>::Transfer(key, transfer);
-    }
-    transfer.EndField();
+    ReadCheckedField(transfer, name, SerializeTraits<ColorRGBAf>::GetTypeString(), &key, [&]
+        {
+            if (packed)
+                ReadPackedGradientKey(transfer, key);
+            else
+                SerializeTraits<ColorRGBAf>::Transfer(key, transfer);
+        });
 }
 
 template<class TransferFunction>
