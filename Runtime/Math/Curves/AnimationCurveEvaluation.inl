@@ -29,21 +29,20 @@ bool IsSteppedComponent(const Keyframe<T>& left, const Keyframe<T>& right, int k
            CurveValueTraits<T>::Component(right.inSlope, k) == kInfinity;
 }
 
-// Repeat's wrapped time, clamped into the range so that rounding cannot leave it.
-inline float RepeatTime(float time, float first, float last)
-{
-    const float range = last - first;
-    const float u = time - first;
-    const float wrapped = u - std::floor(u / range) * range + first;
-    return std::clamp(wrapped, first, last);
-}
-
 // Clamps a wrapped time into [first, last]; a NaN (a range of zero length) becomes `first`.
 inline float ClampIntoRange(float time, float first, float last)
 {
     if (!(time >= first))
         return first;
     return time > last ? last : time;
+}
+
+// Repeat's wrapped time, clamped into the range so that rounding cannot leave it.
+inline float RepeatTime(float time, float first, float last)
+{
+    const float range = last - first;
+    const float u = time - first;
+    return ClampIntoRange(u - std::floor(u / range) * range + first, first, last);
 }
 } // namespace AnimationCurveDetail
 

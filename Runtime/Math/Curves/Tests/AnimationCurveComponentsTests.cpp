@@ -223,9 +223,7 @@ TEST(AnimationCurveComponents, CopyIntoComponentFromDegenerateCurves)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        AnimationCurveFloat source;
-        for (const CurveTestKey& key : row.source)
-            source.GetKeys().push_back(Keyframe<float>(key.time, key.value, key.inSlope, key.outSlope));
+        const AnimationCurveFloat source = MakeCurveTestFloatCurve(row.source);
         AnimationCurveVector3 target = ComponentsTestsVectorCurve();
         source.CopyIntoComponent(0, target, Vector3f(0, 0, 0));
         EXPECT_EQ(CurveTestTimes(target), row.expectedTimes);

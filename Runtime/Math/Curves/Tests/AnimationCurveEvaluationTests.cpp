@@ -154,23 +154,18 @@ TEST(AnimationCurveEvaluation, RepeatFarFromTheRangeStaysOnTheCurve)
 {
     // Large times lose the fraction; the wrapped time is clamped into the keys either way.
     AnimationCurveFloat curve = MakeCurveTestFloatCurve({{0.1f, 0, 10, 10}, {0.2f, 1, 10, 10}});
-    curve.m_PreInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
-    curve.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
-    for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
+    for (CurveWrapMode mode : {CurveWrapMode::Repeat, CurveWrapMode::PingPong, CurveWrapMode::Default})
     {
-        SCOPED_TRACE(time);
-        const float value = curve.Evaluate(time);
-        EXPECT_GE(value, -1e-4f);
-        EXPECT_LE(value, 1.0001f);
-    }
-    curve.m_PreInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    curve.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
-    {
-        SCOPED_TRACE(time);
-        const float value = curve.Evaluate(time);
-        EXPECT_GE(value, -1e-4f);
-        EXPECT_LE(value, 1.0001f);
+        SCOPED_TRACE(static_cast<int>(mode));
+        curve.m_PreInfinity = static_cast<int32_t>(mode);
+        curve.m_PostInfinity = static_cast<int32_t>(mode);
+        for (float time : {1e6f + 0.3f, -1e6f, 3e7f, 12345.678f})
+        {
+            SCOPED_TRACE(time);
+            const float value = curve.Evaluate(time);
+            EXPECT_GE(value, -1e-4f);
+            EXPECT_LE(value, 1.0001f);
+        }
     }
 }
 
@@ -429,9 +424,15 @@ TEST(AnimationCurveEvaluation, ZeroLengthSegmentsStayFinite)
     EXPECT_EQ(HermiteInterpolate(curve.GetKey(1), curve.GetKey(2), 1.0f), 1.0f);
 
     // Every key at one time: the uncached wrap has no range to divide by.
-    AnimationCurveFloat pinned = MakeCurveTestFloatCurve({{1, 2, 0, 0}, {1, 3, 0, 0}});
-    pinned.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::PingPong);
-    EXPECT_TRUE(std::isfinite(pinned.Evaluate(4.0f)));
+    for (CurveWrapMode mode : {CurveWrapMode::PingPong, CurveWrapMode::Repeat, CurveWrapMode::Default})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        AnimationCurveFloat pinned = MakeCurveTestFloatCurve({{1, 2, 0, 0}, {1, 3, 0, 0}});
+        pinned.m_PreInfinity = static_cast<int32_t>(mode);
+        pinned.m_PostInfinity = static_cast<int32_t>(mode);
+        EXPECT_TRUE(std::isfinite(pinned.Evaluate(4.0f)));
+        EXPECT_TRUE(std::isfinite(pinned.Evaluate(-4.0f)));
+    }
 }
 
 TEST(AnimationCurveEvaluation, UncachedEvaluationMatchesTheCachedPolynomial)

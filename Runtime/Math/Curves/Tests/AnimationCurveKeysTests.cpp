@@ -36,6 +36,31 @@ void KeysTestsExpectCachesInvalid(const AnimationCurveFloat& curve)
     EXPECT_EQ(curve.GetClampedCache().startTime, kKeysTestsInf);
     EXPECT_EQ(curve.GetClampedCache().segmentIndex, 0);
 }
+
+// A slope rule applied to key `index` of a curve, expecting one slope in and out.
+struct KeysTestsSlopeRow
+{
+    const char* name;
+    std::vector<CurveTestKey> keys;
+    int index;
+    float bias;
+    float expected;
+};
+
+template<size_t N, typename Rule>
+void KeysTestsCheckSlopeRows(const KeysTestsSlopeRow (&rows)[N], Rule rule)
+{
+    for (const KeysTestsSlopeRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AnimationCurveFloat curve = MakeCurveTestFloatCurve(row.keys);
+        KeysTestsFillCache(curve);
+        rule(curve, row.index, row.bias);
+        EXPECT_FLOAT_EQ(curve.GetKey(row.index).inSlope, row.expected);
+        EXPECT_FLOAT_EQ(curve.GetKey(row.index).outSlope, row.expected);
+        KeysTestsExpectCachesInvalid(curve);
+    }
+}
 } // namespace
 
 TEST(AnimationCurveKeys, ANewCurveIsEmptyClampedWithTheDefaultOrderAndInvalidCaches)
@@ -440,17 +465,9 @@ TEST(AnimationCurveKeys, CopyingWrapCodesThroughScriptCodesKeepsEveryStoredCode)
 
 TEST(AnimationCurveKeys, ComputeSmoothSlopeWeighsTheTwoSecantsByBias)
 {
-    struct Row
-    {
-        const char* name;
-        std::vector<CurveTestKey> keys;
-        int index;
-        float bias;
-        float expected;
-    };
     // Secants of the default keys: +2 on the left of key 1, −1 on its right.
     const std::vector<CurveTestKey> keys = {{0, 0, 9, 9}, {1, 2, 9, 9}, {3, 0, 9, 9}};
-    const Row rows[] = {
+    const KeysTestsSlopeRow rows[] = {
         {"bias 0 is the mean", keys, 1, 0.0f, 0.5f},
         {"bias 1 is the left secant", keys, 1, 1.0f, 2.0f},
         {"bias -1 is the right secant", keys, 1, -1.0f, -1.0f},
@@ -463,18 +480,7 @@ TEST(AnimationCurveKeys, ComputeSmoothSlopeWeighsTheTwoSecantsByBias)
         {"last of two keys at one time", {{1, 0, 9, 9}, {1, 5, 9, 9}}, 1, 0.0f, 0.0f},
         {"last key sharing its time with the one before", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1, 3, 9, 9}}, 2, 0.0f, 0.0f},
     };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        AnimationCurveFloat curve;
-        for (const CurveTestKey& key : row.keys)
-            curve.GetKeys().push_back(Keyframe<float>(key.time, key.value, key.inSlope, key.outSlope));
-        KeysTestsFillCache(curve);
-        curve.ComputeSmoothSlope(row.index, row.bias);
-        EXPECT_FLOAT_EQ(curve.GetKey(row.index).inSlope, row.expected);
-        EXPECT_FLOAT_EQ(curve.GetKey(row.index).outSlope, row.expected);
-        KeysTestsExpectCachesInvalid(curve);
-    }
+    KeysTestsCheckSlopeRows(rows, [](AnimationCurveFloat& curve, int index, float bias) { curve.ComputeSmoothSlope(index, bias); });
 }
 
 TEST(AnimationCurveKeys, SmoothSlopesNeedTwoKeys)
@@ -507,15 +513,7 @@ TEST(AnimationCurveKeys, QuaternionSmoothSlopeAppliesTheRulePerComponent)
 
 TEST(AnimationCurveKeys, ClampedAutoSlopeNeverOvershoots)
 {
-    struct Row
-    {
-        const char* name;
-        std::vector<CurveTestKey> keys;
-        int index;
-        float bias;
-        float expected;
-    };
-    const Row rows[] = {
+    const KeysTestsSlopeRow rows[] = {
         {"local maximum is flat", {{0, 0, 9, 9}, {1, 2, 9, 9}, {2, 0, 9, 9}}, 1, 0.0f, 0.0f},
         {"local minimum is flat", {{0, 2, 9, 9}, {1, 0, 9, 9}, {2, 3, 9, 9}}, 1, 0.0f, 0.0f},
         {"a flat side is flat", {{0, 0, 9, 9}, {1, 0, 9, 9}, {2, 1, 9, 9}}, 1, 0.0f, 0.0f},
@@ -529,18 +527,7 @@ TEST(AnimationCurveKeys, ClampedAutoSlopeNeverOvershoots)
         {"bias between the two shares keeps the chord", {{0, 0, 9, 9}, {1, 1.5f, 9, 9}, {2, 4, 9, 9}}, 1, 0.5f, 2.0f},
         {"neighbours at one time give no secant", {{0, 0, 9, 9}, {0, 1, 9, 9}, {1, 2, 9, 9}}, 1, 0.0f, 0.0f},
     };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        AnimationCurveFloat curve;
-        for (const CurveTestKey& key : row.keys)
-            curve.GetKeys().push_back(Keyframe<float>(key.time, key.value, key.inSlope, key.outSlope));
-        KeysTestsFillCache(curve);
-        curve.ComputeClampedAutoSlope(row.index, row.bias);
-        EXPECT_FLOAT_EQ(curve.GetKey(row.index).inSlope, row.expected);
-        EXPECT_FLOAT_EQ(curve.GetKey(row.index).outSlope, row.expected);
-        KeysTestsExpectCachesInvalid(curve);
-    }
+    KeysTestsCheckSlopeRows(rows, [](AnimationCurveFloat& curve, int index, float bias) { curve.ComputeClampedAutoSlope(index, bias); });
 }
 
 TEST(AnimationCurveKeys, LoopSmoothSlopeWrapsTheEndsAroundTheLoop)

@@ -18,7 +18,14 @@ struct CurveTestKey
 
 /// A float curve holding exactly these keys, in the given order (no sorting or clean-up), so
 /// tests can also build the curves a file could hold.
+inline AnimationCurveFloat MakeCurveTestFloatCurve(const std::vector<CurveTestKey>& keys);
 inline AnimationCurveFloat MakeCurveTestFloatCurve(std::initializer_list<CurveTestKey> keys)
+{
+    return MakeCurveTestFloatCurve(std::vector<CurveTestKey>(keys));
+}
+
+/// The same from a list held in a table row.
+inline AnimationCurveFloat MakeCurveTestFloatCurve(const std::vector<CurveTestKey>& keys)
 {
     AnimationCurveFloat curve;
     for (const CurveTestKey& key : keys)
