@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -306,6 +307,33 @@ TEST(AnimationCurveKeys, SetKeysCopiesCleansAndSortsKeepingEqualTimesInGivenOrde
 
     curve.SetKeys(nullptr, 0);
     EXPECT_EQ(curve.GetKeyCount(), 0);
+}
+
+TEST(AnimationCurveKeys, SetKeysSortsManyKeysStablyWhateverTheirOrder)
+{
+    // Odd counts and runs of equal times exercise every merge width and the uneven last run.
+    for (int count : {2, 3, 17, 1000, 1025})
+    {
+        std::vector<Keyframe<float>> keys;
+        uint32_t state = 12345u + static_cast<uint32_t>(count);
+        for (int i = 0; i < count; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            keys.push_back(Keyframe<float>(static_cast<float>((state >> 16) % 13), static_cast<float>(i)));
+        }
+        AnimationCurveFloat curve(keys.data(), count);
+        ASSERT_EQ(curve.GetKeyCount(), count);
+        for (int i = 1; i < count; ++i)
+        {
+            const Keyframe<float>& before = curve.GetKey(i - 1);
+            const Keyframe<float>& after = curve.GetKey(i);
+            ASSERT_LE(before.time, after.time) << "count " << count << " at " << i;
+            if (before.time == after.time)
+            {
+                ASSERT_LT(before.value, after.value) << "count " << count << " at " << i;
+            }
+        }
+    }
 }
 
 TEST(AnimationCurveKeys, FindSegmentAnswersOnlyStrictlyInsideTheRange)
