@@ -404,15 +404,27 @@ void AnimationCurve<T>::SetSmoothSlope(int index, float bias)
     const int n = GetKeyCount();
     if (n < 2)
         return;
-    // An end key takes the secant to its only neighbour. Naming the key itself as the missing
-    // neighbour gives a zero time difference, hence a zero secant under the weight 0. The guard
-    // also keeps two keys at one time from giving the end an infinite or NaN slope.
-    if (index == 0)
-        SetSlopeFromNeighbours(index, index, 1, 0.0f, 1.0f);
-    else if (index == n - 1)
-        SetSlopeFromNeighbours(index, n - 2, index, 1.0f, 0.0f);
-    else
+    if (index > 0 && index < n - 1)
+    {
         SetSlopeFromNeighbours(index, index - 1, index + 1, (1.0f + bias) * 0.5f, (1.0f - bias) * 0.5f);
+        return;
+    }
+    // An end key takes the secant to its only neighbour however close that is; only where the
+    // secant has no finite value (two keys at one time) the end stays flat instead of becoming
+    // stepped or NaN.
+    const int left = index == 0 ? 0 : n - 2;
+    const KeyframeType& from = m_Curve[left];
+    const KeyframeType& to = m_Curve[left + 1];
+    const float timeDelta = to.time - from.time;
+    KeyframeType& key = m_Curve[index];
+    for (int k = 0; k < Traits::ComponentCount; ++k)
+    {
+        const float secant = (Traits::Component(to.value, k) - Traits::Component(from.value, k)) / timeDelta;
+        const float slope = AnimationCurveDetail::IsNonFinite(secant) ? 0.0f : secant;
+        Traits::Component(key.inSlope, k) = slope;
+        Traits::Component(key.outSlope, k) = slope;
+    }
+    InvalidateCache();
 }
 
 template<typename T>
