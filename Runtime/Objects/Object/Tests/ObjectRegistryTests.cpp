@@ -10,11 +10,13 @@
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Object/RuntimeInstanceIDCounter.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/Tests/TestObjects.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
