@@ -171,6 +171,27 @@ struct KeyWithPaddedFlag
     }
 };
 
+// Padding inside and no "outSlope": read key by key, with a field missing.
+struct KeyWithPaddedFlagWithoutOutSlope
+{
+    float time = 0;
+    bool selected = false;
+    float value = 0;
+    float inSlope = 0;
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(selected, "selected");
+        transfer.Align();
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+    }
+};
+
 template<class Key>
 struct OlderCurve
 {
@@ -382,6 +403,53 @@ TEST(AnimationCurveTransfer, TypeCheckedReadOfOlderLayoutsKeepsWhatIsNotStored)
             EXPECT_EQ(key.value, expected.value);
             EXPECT_EQ(key.inSlope, expected.inSlope);
             EXPECT_EQ(key.outSlope, expected.outSlope);
+        }
+    }
+}
+
+TEST(AnimationCurveTransfer, TypeCheckedReadStartsEveryStoredKeyFromZero)
+{
+    // A destination whose keys all have slopes 9: a field the stored keys lack must read as zero,
+    // never as what the curve held at that index before.
+    auto makeDestination = []
+    {
+        FloatCurveHolder destination;
+        const Keyframe<float> keys[3] = {Keyframe<float>(0, 9, 9, 9), Keyframe<float>(1, 9, 9, 9), Keyframe<float>(2, 9, 9, 9)};
+        destination.m_Field.SetKeys(keys, 3);
+        return destination;
+    };
+    for (const bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        // At the stored stride, without "inSlope".
+        MathFieldHolder<OlderCurve<KeyWithoutInSlope>> noInSlope;
+        noInSlope.m_Field.m_Curve.push_back({0.0f, 1.0f, 2.0f});
+        noInSlope.m_Field.m_Curve.push_back({1.0f, 3.0f, 4.0f});
+        const StoredObject stored = StoreObject(noInSlope, swapped);
+        FloatCurveHolder back = makeDestination();
+        ReadTypeChecked(stored.tree, stored.bytes, back, SwapOption(swapped));
+        ASSERT_EQ(back.m_Field.GetKeyCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back.m_Field.GetKey(i).inSlope, 0.0f);
+            EXPECT_EQ(back.m_Field.GetKey(i).outSlope, noInSlope.m_Field.m_Curve[i].outSlope);
+        }
+
+        // Key by key, without "outSlope".
+        MathFieldHolder<OlderCurve<KeyWithPaddedFlagWithoutOutSlope>> noOutSlope;
+        noOutSlope.m_Field.m_Curve.push_back({0.0f, true, 5.0f, 6.0f});
+        noOutSlope.m_Field.m_Curve.push_back({2.0f, false, 8.0f, 9.5f});
+        const StoredObject storedPadded = StoreObject(noOutSlope, swapped);
+        FloatCurveHolder paddedBack = makeDestination();
+        ReadTypeChecked(storedPadded.tree, storedPadded.bytes, paddedBack, SwapOption(swapped));
+        ASSERT_EQ(paddedBack.m_Field.GetKeyCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(paddedBack.m_Field.GetKey(i).value, noOutSlope.m_Field.m_Curve[i].value);
+            EXPECT_EQ(paddedBack.m_Field.GetKey(i).inSlope, noOutSlope.m_Field.m_Curve[i].inSlope);
+            EXPECT_EQ(paddedBack.m_Field.GetKey(i).outSlope, 0.0f);
         }
     }
 }
