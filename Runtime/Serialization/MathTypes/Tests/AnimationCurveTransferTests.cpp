@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -154,7 +155,9 @@ struct KeyWithoutInSlope
     }
 };
 
-struct KeyWithPaddedFlag
+// A key with a flag and padding inside; `kStoresOutSlope` false leaves "outSlope" out as well.
+template<bool kStoresOutSlope>
+struct PaddedKey
 {
     float time = 0;
     bool selected = false;
@@ -172,30 +175,13 @@ struct KeyWithPaddedFlag
         transfer.Align();
         transfer.Transfer(value, "value");
         transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
+        if constexpr (kStoresOutSlope)
+            transfer.Transfer(outSlope, "outSlope");
     }
 };
-
-// Padding inside and no "outSlope": read key by key, with a field missing.
-struct KeyWithPaddedFlagWithoutOutSlope
-{
-    float time = 0;
-    bool selected = false;
-    float value = 0;
-    float inSlope = 0;
-
-    static const char* GetTypeString() { return "Keyframe"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(time, "time");
-        transfer.Transfer(selected, "selected");
-        transfer.Align();
-        transfer.Transfer(value, "value");
-        transfer.Transfer(inSlope, "inSlope");
-    }
-};
+using KeyWithPaddedFlag = PaddedKey<true>;
+// Read key by key, with a field missing.
+using KeyWithPaddedFlagWithoutOutSlope = PaddedKey<false>;
 
 template<class Key>
 struct OlderCurve
@@ -414,47 +400,45 @@ TEST(AnimationCurveTransfer, TypeCheckedReadOfOlderLayoutsKeepsWhatIsNotStored)
 
 TEST(AnimationCurveTransfer, TypeCheckedReadStartsEveryStoredKeyFromZero)
 {
-    // A destination whose keys all have slopes 9: a field the stored keys lack must read as zero,
-    // never as what the curve held at that index before.
-    auto makeDestination = []
+    // Read over a curve whose three keys are all 9s: a field the stored keys lack must read as
+    // zero, never as what the curve held at that index before.
+    auto readOverNines = [](const auto& storedKeys, bool swapped)
     {
-        FloatCurveHolder destination;
-        const Keyframe<float> keys[3] = {Keyframe<float>(0, 9, 9, 9), Keyframe<float>(1, 9, 9, 9), Keyframe<float>(2, 9, 9, 9)};
-        destination.m_Field.SetKeys(keys, 3);
-        return destination;
+        using Key = typename std::decay_t<decltype(storedKeys)>::value_type;
+        MathFieldHolder<OlderCurve<Key>> old;
+        for (const Key& key : storedKeys)
+            old.m_Field.m_Curve.push_back(key);
+        const StoredObject stored = StoreObject(old, swapped);
+        FloatCurveHolder back;
+        const Keyframe<float> nines[3] = {Keyframe<float>(0, 9, 9, 9), Keyframe<float>(1, 9, 9, 9), Keyframe<float>(2, 9, 9, 9)};
+        back.m_Field.SetKeys(nines, 3);
+        ReadTypeChecked(stored.tree, stored.bytes, back, SwapOption(swapped));
+        return back;
+    };
+    auto expectKeys = [](const AnimationCurveFloat& curve, const std::vector<Keyframe<float>>& expected)
+    {
+        ASSERT_EQ(curve.GetKeyCount(), int(expected.size()));
+        for (int i = 0; i < curve.GetKeyCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(curve.GetKey(i).time, expected[i].time);
+            EXPECT_EQ(curve.GetKey(i).value, expected[i].value);
+            EXPECT_EQ(curve.GetKey(i).inSlope, expected[i].inSlope);
+            EXPECT_EQ(curve.GetKey(i).outSlope, expected[i].outSlope);
+        }
     };
     for (const bool swapped : {false, true})
     {
         SCOPED_TRACE(swapped ? "swapped" : "native");
-        // At the stored stride, without "inSlope".
-        MathFieldHolder<OlderCurve<KeyWithoutInSlope>> noInSlope;
-        noInSlope.m_Field.m_Curve.push_back({0.0f, 1.0f, 2.0f});
-        noInSlope.m_Field.m_Curve.push_back({1.0f, 3.0f, 4.0f});
-        const StoredObject stored = StoreObject(noInSlope, swapped);
-        FloatCurveHolder back = makeDestination();
-        ReadTypeChecked(stored.tree, stored.bytes, back, SwapOption(swapped));
-        ASSERT_EQ(back.m_Field.GetKeyCount(), 2);
-        for (int i = 0; i < 2; ++i)
         {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(back.m_Field.GetKey(i).inSlope, 0.0f);
-            EXPECT_EQ(back.m_Field.GetKey(i).outSlope, noInSlope.m_Field.m_Curve[i].outSlope);
+            SCOPED_TRACE("at the stored stride, without inSlope");
+            const std::vector<KeyWithoutInSlope> stored = {{0.0f, 1.0f, 2.0f}, {1.0f, 3.0f, 4.0f}};
+            expectKeys(readOverNines(stored, swapped).m_Field, {Keyframe<float>(0, 1, 0, 2), Keyframe<float>(1, 3, 0, 4)});
         }
-
-        // Key by key, without "outSlope".
-        MathFieldHolder<OlderCurve<KeyWithPaddedFlagWithoutOutSlope>> noOutSlope;
-        noOutSlope.m_Field.m_Curve.push_back({0.0f, true, 5.0f, 6.0f});
-        noOutSlope.m_Field.m_Curve.push_back({2.0f, false, 8.0f, 9.5f});
-        const StoredObject storedPadded = StoreObject(noOutSlope, swapped);
-        FloatCurveHolder paddedBack = makeDestination();
-        ReadTypeChecked(storedPadded.tree, storedPadded.bytes, paddedBack, SwapOption(swapped));
-        ASSERT_EQ(paddedBack.m_Field.GetKeyCount(), 2);
-        for (int i = 0; i < 2; ++i)
         {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(paddedBack.m_Field.GetKey(i).value, noOutSlope.m_Field.m_Curve[i].value);
-            EXPECT_EQ(paddedBack.m_Field.GetKey(i).inSlope, noOutSlope.m_Field.m_Curve[i].inSlope);
-            EXPECT_EQ(paddedBack.m_Field.GetKey(i).outSlope, 0.0f);
+            SCOPED_TRACE("key by key, without outSlope");
+            const std::vector<KeyWithPaddedFlagWithoutOutSlope> stored = {{0.0f, true, 5.0f, 6.0f}, {2.0f, false, 8.0f, 9.5f}};
+            expectKeys(readOverNines(stored, swapped).m_Field, {Keyframe<float>(0, 5, 6, 0), Keyframe<float>(2, 8, 9.5f, 0)});
         }
     }
 }
