@@ -41,12 +41,39 @@ inline constexpr bool kTransferMayHoldReferences<Keyframe<T>> = false;
 template<typename T>
 inline constexpr size_t kTransferPlainWordSize<Keyframe<T>> = 4;
 
+namespace
+{
+// The key array as the checked array read sees it. Once a stored count is accepted, every key
+// starts from zero, so a field that older keys lack reads as zero instead of as whatever the curve
+// held at that index before (an owner's default curve, say).
+template<typename T>
+struct ZeroFilledKeys
+{
+    using value_type = Keyframe<T>;
+    dynamic_array<Keyframe<T>>& keys;
+
+    size_t size() const { return keys.size(); }
+    Keyframe<T>& operator[](size_t index) { return keys[index]; }
+};
+} // namespace
+
+template<typename T>
+struct SerializeTraits<ZeroFilledKeys<T>>
+{
+    static void ResizeSTLStyleArray(ZeroFilledKeys<T>& data, size_t count)
+    {
+        data.keys.clear();
+        data.keys.resize_initialized(count);
+    }
+};
+
 template<typename T>
 void TransferKeyframes(TypeCheckedReadTransfer& transfer, dynamic_array<Keyframe<T>>& keys)
 {
-    // The checked array read refuses a corrupt count, and reads elements stored without padding at
-    // their stored stride, each key's fields by name.
-    transfer.TransferSTLStyleArray(keys);
+    // The checked array read refuses a corrupt count (keys unchanged), and reads elements stored
+    // without padding at their stored stride, each key's fields by name.
+    ZeroFilledKeys<T> zeroFilled{keys};
+    transfer.TransferSTLStyleArray(zeroFilled);
 }
 
 template<class TransferFunction, typename T>

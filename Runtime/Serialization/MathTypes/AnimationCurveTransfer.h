@@ -25,8 +25,9 @@ class TypeCheckedReadTransfer;
 template<class TransferFunction, typename T>
 void TransferAnimationCurve(TransferFunction& transfer, AnimationCurve<T>& curve);
 
-/// The type-checked read of the open "m_Curve" field's key array: resized to the stored count (new
-/// keys zero), each key's fields read by name; keys unchanged when no array is stored.
+/// The type-checked read of the open "m_Curve" field's key array: the stored count of keys, each
+/// zero before its stored fields are read by name; keys unchanged when no array is stored or its
+/// count is corrupt.
 template<typename T>
 void TransferKeyframes(TypeCheckedReadTransfer& transfer, dynamic_array<Keyframe<T>>& keys);
 

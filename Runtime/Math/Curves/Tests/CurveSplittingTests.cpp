@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace
 {

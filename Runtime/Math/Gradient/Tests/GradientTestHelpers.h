@@ -2,8 +2,10 @@
 // Shared by the gradient tests: colours, a tolerant colour comparison and a gradient built from key lists.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 
 inline const ColorRGBAf kGradientRed(1, 0, 0, 1);

@@ -2,10 +2,12 @@
 // single-key forms, and key counts out of range.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Math/Gradient/Tests/GradientTestHelpers.h"
 

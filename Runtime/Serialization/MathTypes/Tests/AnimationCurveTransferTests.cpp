@@ -3,16 +3,22 @@
 // fixed-stride and the field-by-field element reads), and key counts that cannot be true.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
 #include "Runtime/Serialization/MathTypes/Tests/MathTypeTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
@@ -149,7 +155,9 @@ struct KeyWithoutInSlope
     }
 };
 
-struct KeyWithPaddedFlag
+// A key with a flag and padding inside; `kStoresOutSlope` false leaves "outSlope" out as well.
+template<bool kStoresOutSlope>
+struct PaddedKey
 {
     float time = 0;
     bool selected = false;
@@ -167,9 +175,13 @@ struct KeyWithPaddedFlag
         transfer.Align();
         transfer.Transfer(value, "value");
         transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
+        if constexpr (kStoresOutSlope)
+            transfer.Transfer(outSlope, "outSlope");
     }
 };
+using KeyWithPaddedFlag = PaddedKey<true>;
+// Read key by key, with a field missing.
+using KeyWithPaddedFlagWithoutOutSlope = PaddedKey<false>;
 
 template<class Key>
 struct OlderCurve
@@ -382,6 +394,51 @@ TEST(AnimationCurveTransfer, TypeCheckedReadOfOlderLayoutsKeepsWhatIsNotStored)
             EXPECT_EQ(key.value, expected.value);
             EXPECT_EQ(key.inSlope, expected.inSlope);
             EXPECT_EQ(key.outSlope, expected.outSlope);
+        }
+    }
+}
+
+TEST(AnimationCurveTransfer, TypeCheckedReadStartsEveryStoredKeyFromZero)
+{
+    // Read over a curve whose three keys are all 9s: a field the stored keys lack must read as
+    // zero, never as what the curve held at that index before.
+    auto readOverNines = [](const auto& storedKeys, bool swapped)
+    {
+        using Key = typename std::decay_t<decltype(storedKeys)>::value_type;
+        MathFieldHolder<OlderCurve<Key>> old;
+        for (const Key& key : storedKeys)
+            old.m_Field.m_Curve.push_back(key);
+        const StoredObject stored = StoreObject(old, swapped);
+        FloatCurveHolder back;
+        const Keyframe<float> nines[3] = {Keyframe<float>(0, 9, 9, 9), Keyframe<float>(1, 9, 9, 9), Keyframe<float>(2, 9, 9, 9)};
+        back.m_Field.SetKeys(nines, 3);
+        ReadTypeChecked(stored.tree, stored.bytes, back, SwapOption(swapped));
+        return back;
+    };
+    auto expectKeys = [](const AnimationCurveFloat& curve, const std::vector<Keyframe<float>>& expected)
+    {
+        ASSERT_EQ(curve.GetKeyCount(), int(expected.size()));
+        for (int i = 0; i < curve.GetKeyCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(curve.GetKey(i).time, expected[i].time);
+            EXPECT_EQ(curve.GetKey(i).value, expected[i].value);
+            EXPECT_EQ(curve.GetKey(i).inSlope, expected[i].inSlope);
+            EXPECT_EQ(curve.GetKey(i).outSlope, expected[i].outSlope);
+        }
+    };
+    for (const bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        {
+            SCOPED_TRACE("at the stored stride, without inSlope");
+            const std::vector<KeyWithoutInSlope> stored = {{0.0f, 1.0f, 2.0f}, {1.0f, 3.0f, 4.0f}};
+            expectKeys(readOverNines(stored, swapped).m_Field, {Keyframe<float>(0, 1, 0, 2), Keyframe<float>(1, 3, 0, 4)});
+        }
+        {
+            SCOPED_TRACE("key by key, without outSlope");
+            const std::vector<KeyWithPaddedFlagWithoutOutSlope> stored = {{0.0f, true, 5.0f, 6.0f}, {2.0f, false, 8.0f, 9.5f}};
+            expectKeys(readOverNines(stored, swapped).m_Field, {Keyframe<float>(0, 5, 6, 0), Keyframe<float>(2, 8, 9.5f, 0)});
         }
     }
 }

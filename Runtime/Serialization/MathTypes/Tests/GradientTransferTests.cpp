@@ -3,13 +3,17 @@
 // would reach past the slots.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/MathTypes/GradientTransfer.h"
 #include "Runtime/Serialization/MathTypes/Tests/MathTypeTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
