@@ -126,8 +126,9 @@ public:
     // ---- Slopes -------------------------------------------------------------------------------
 
     /// Key `index` gets one slope in and out: the mean of its two secants weighted by bias (+1 the
-    /// left secant only, −1 the right one); an end key the secant to its neighbour. A neighbour
-    /// less than 1e-5 away in time contributes 0. Nothing with fewer than two keys.
+    /// left secant only, −1 the right one); an end key the secant to its neighbour (0 for two keys
+    /// at one time). A middle key's neighbour less than 1e-5 away in time contributes 0. Nothing
+    /// with fewer than two keys.
     void ComputeSmoothSlope(int index, float bias)
         requires kIsFloat;
     /// The same rule with bias 0, per component.
@@ -199,7 +200,7 @@ private:
     // Key `index` gets leftWeight × its secant from `prev` plus rightWeight × its secant to `next`
     // as both slopes, per component; a secant over less than 1e-5 in time counts as 0.
     void SetSlopeFromNeighbours(int index, int prev, int next, float leftWeight, float rightWeight);
-    // The smooth-slope rule for any value type (the end keys guarded like the middle ones).
+    // The smooth-slope rule for any value type (an end key's secant is 0 only where it is not finite).
     void SetSmoothSlope(int index, float bias);
     // Fills a cache with the constant `value` over [start, end).
     static void FillConstantCache(Cache& cache, float start, float end, const T& value);

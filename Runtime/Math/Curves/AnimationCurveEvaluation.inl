@@ -234,6 +234,10 @@ T AnimationCurve<T>::Evaluate(float time, Cache* cache) const
         const auto mode = static_cast<CurveWrapMode>(after ? m_PostInfinity : m_PreInfinity);
         if (mode == CurveWrapMode::Clamp)
         {
+            // An infinite time has no place in a cache (its polynomial would take 0 times infinity):
+            // it holds the end key's value and leaves the cache for the finite times around it.
+            if (AnimationCurveDetail::IsNonFinite(time))
+                return after ? m_Curve[n - 1].value : m_Curve[0].value;
             if (after)
                 FillConstantCache(c, last, AnimationCurveDetail::kInfinity, m_Curve[n - 1].value);
             else
@@ -275,10 +279,14 @@ T AnimationCurve<T>::EvaluateClamped(float time, Cache* cache) const
     const float last = m_Curve[n - 1].time;
     if (time > last)
     {
+        if (AnimationCurveDetail::IsNonFinite(time))
+            return m_Curve[n - 1].value;
         FillConstantCache(c, last, AnimationCurveDetail::kInfinity, m_Curve[n - 1].value);
     }
     else if (time < first)
     {
+        if (AnimationCurveDetail::IsNonFinite(time))
+            return m_Curve[0].value;
         FillConstantCache(c, time - AnimationCurveDetail::kClampCacheLeadTime, first, m_Curve[0].value);
     }
     else

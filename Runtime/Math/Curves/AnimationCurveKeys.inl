@@ -21,6 +21,43 @@ inline bool IsNonFinite(float value)
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
+// A bottom-up merge sort by key time that keeps keys of equal time in their order. Our own rather
+// than the library's stable sort, whose temporary-buffer path some compilers reject as deprecated.
+// Keys usually arrive sorted already, which the first pass finds without allocating.
+template<typename KeyArray>
+void StableSortByTime(KeyArray& keys)
+{
+    const size_t count = keys.size();
+    size_t firstUnsorted = 1;
+    while (firstUnsorted < count && !(keys[firstUnsorted].time < keys[firstUnsorted - 1].time))
+        ++firstUnsorted;
+    if (firstUnsorted >= count)
+        return;
+    KeyArray scratch(keys.GetMemoryLabel());
+    if (!scratch.resize_uninitialized(count))
+        return;
+    auto* from = keys.data();
+    auto* to = scratch.data();
+    for (size_t width = 1; width < count; width *= 2)
+    {
+        for (size_t begin = 0; begin < count; begin += 2 * width)
+        {
+            const size_t middle = std::min(begin + width, count);
+            const size_t end = std::min(begin + 2 * width, count);
+            size_t left = begin, right = middle, out = begin;
+            while (left < middle && right < end)
+                to[out++] = from[right].time < from[left].time ? from[right++] : from[left++];
+            while (left < middle)
+                to[out++] = from[left++];
+            while (right < end)
+                to[out++] = from[right++];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        std::memcpy(static_cast<void*>(keys.data()), static_cast<const void*>(from), count * sizeof(*from));
+}
+
 template<typename T>
 bool HasNonFiniteComponent(const T& value)
 {
@@ -124,7 +161,7 @@ void AnimationCurve<T>::SetKeys(const KeyframeType* keys, int count)
     m_Curve = std::move(copy);
     RemoveInvalidKeys();
     // Stable, so keys given at one time keep their order (and with it the step they describe).
-    std::stable_sort(m_Curve.begin(), m_Curve.end(), [](const KeyframeType& l, const KeyframeType& r) { return l.time < r.time; });
+    AnimationCurveDetail::StableSortByTime(m_Curve);
     InvalidateCache();
 }
 
@@ -367,15 +404,27 @@ void AnimationCurve<T>::SetSmoothSlope(int index, float bias)
     const int n = GetKeyCount();
     if (n < 2)
         return;
-    // An end key takes the secant to its only neighbour. Naming the key itself as the missing
-    // neighbour gives a zero time difference, hence a zero secant under the weight 0. The guard
-    // also keeps two keys at one time from giving the end an infinite or NaN slope.
-    if (index == 0)
-        SetSlopeFromNeighbours(index, index, 1, 0.0f, 1.0f);
-    else if (index == n - 1)
-        SetSlopeFromNeighbours(index, n - 2, index, 1.0f, 0.0f);
-    else
+    if (index > 0 && index < n - 1)
+    {
         SetSlopeFromNeighbours(index, index - 1, index + 1, (1.0f + bias) * 0.5f, (1.0f - bias) * 0.5f);
+        return;
+    }
+    // An end key takes the secant to its only neighbour however close that is; only where the
+    // secant has no finite value (two keys at one time) the end stays flat instead of becoming
+    // stepped or NaN.
+    const int left = index == 0 ? 0 : n - 2;
+    const KeyframeType& from = m_Curve[left];
+    const KeyframeType& to = m_Curve[left + 1];
+    const float timeDelta = to.time - from.time;
+    KeyframeType& key = m_Curve[index];
+    for (int k = 0; k < Traits::ComponentCount; ++k)
+    {
+        const float secant = (Traits::Component(to.value, k) - Traits::Component(from.value, k)) / timeDelta;
+        const float slope = AnimationCurveDetail::IsNonFinite(secant) ? 0.0f : secant;
+        Traits::Component(key.inSlope, k) = slope;
+        Traits::Component(key.outSlope, k) = slope;
+    }
+    InvalidateCache();
 }
 
 template<typename T>

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>  // the three angle curves walked in one loop
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 
+#include <type_traits>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -11,6 +12,24 @@
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+
+// The table's fields keep a fixed order; the list it numbered comes after them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct MessageHandlerTableLayoutCheck
+{
+    using T = MessageHandlerTable;
+    static_assert(offsetof(T, m_TypeRegistry) < offsetof(T, m_RootClass), "registry, then root class");
+    static_assert(offsetof(T, m_RootClass) < offsetof(T, m_BitLabel), "root class, then the bit label");
+    static_assert(offsetof(T, m_BitLabel) < offsetof(T, m_BitWords), "bit label, then the bit matrix");
+    static_assert(offsetof(T, m_BitWords) < offsetof(T, m_BitCount) && offsetof(T, m_BitCount) < offsetof(T, m_WordCount),
+        "bit words, bit count, word count");
+    static_assert(offsetof(T, m_WordCount) < offsetof(T, m_Rows), "the matrix, then the rows");
+    static_assert(offsetof(T, m_Rows) < offsetof(T, m_RowCount) && offsetof(T, m_RowCount) < offsetof(T, m_MessageCount),
+        "rows, row count, message count");
+    static_assert(offsetof(T, m_MessageCount) < offsetof(T, m_Messages), "the numbered list last");
+};
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -37,7 +56,6 @@ void GrowWithNulls(dynamic_array<T>& array, size_t size)
 MessageHandlerTable::MessageHandlerTable()
     : m_TypeRegistry(nullptr)
     , m_RootClass(nullptr)
-    , m_Messages(nullptr)
     , m_BitLabel(kMemPermanent)
     , m_BitWords(nullptr)
     , m_BitCount(0)
@@ -45,6 +63,7 @@ MessageHandlerTable::MessageHandlerTable()
     , m_Rows(kMemDynamicArray)
     , m_RowCount(0)
     , m_MessageCount(0)
+    , m_Messages(nullptr)
 {
 }
 

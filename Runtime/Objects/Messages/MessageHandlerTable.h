@@ -123,9 +123,11 @@ private:
     MessageHandlerRow* PrepareRow(const TypeRecord& type, const char* operation);
     void FreeBits();
 
+    friend struct MessageHandlerTableLayoutCheck;
+
+    // The table's fields in their fixed order, then the list it numbered.
     const TypeRegistry* m_TypeRegistry;
     const TypeRecord* m_RootClass;
-    MessageList* m_Messages;
     MemLabelIdentifier m_BitLabel;
     uint32_t* m_BitWords;
     size_t m_BitCount;
@@ -133,6 +135,7 @@ private:
     dynamic_array<MessageHandlerRow> m_Rows;
     uint32_t m_RowCount;
     uint32_t m_MessageCount;
+    MessageList* m_Messages;
 };
 
 /// The process-wide table, constructed on first use and destroyed at exit.

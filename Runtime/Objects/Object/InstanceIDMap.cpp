@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/OpenAddressingMap.inl"
 
 template class OpenAddressingMap<Int32MapKeyTraits, Object>;

@@ -119,7 +119,11 @@ void Object::UnregisterAndFireEvents()
     }
     if (InstanceIDMap* map = GetInstanceIDMap())
     {
-        if (InstanceIDMapPosition position = FindInstanceID(*map, m_ID))
+        // Only an entry of this object (or one without an object): an object that was never
+        // stored under its ID, such as a loader's duplicate or one refused at creation, must not
+        // take the registration of the object that is stored under it.
+        InstanceIDMapPosition position = FindInstanceID(*map, m_ID);
+        if (position != nullptr && (position->GetValue() == this || position->GetValue() == nullptr))
             EraseInstanceIDLocked(*map, position);
     }
     ReleaseBeforeDestroy();

@@ -118,8 +118,9 @@ public:
     /// Object is abstract: never instantiated.
     static Object* CreateInstance(MemLabelIdentifier label, ObjectCreationMode mode);
 
-    /// Leaves the registry: events invoked with code 2 and released, map entry erased,
-    /// ReleaseBeforeDestroy, ID 0, wrapper detached. The caller holds the registry lock.
+    /// Leaves the registry: events invoked with code 2 and released, its map entry erased (not one
+    /// that holds another object under the same ID), ReleaseBeforeDestroy, ID 0, wrapper detached.
+    /// The caller holds the registry lock.
     void UnregisterAndFireEvents();
     /// UpdateTypeIndex, then inserts (ID, object) into the map. The caller holds the registry lock.
     void SetTypeIndexAndRegister();

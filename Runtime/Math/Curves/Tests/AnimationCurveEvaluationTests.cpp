@@ -353,6 +353,33 @@ TEST(AnimationCurveEvaluation, EvaluateClampedHoldsTheEndValuesAndCachesThem)
     }
 }
 
+TEST(AnimationCurveEvaluation, InfiniteTimesUnderClampHoldTheEndValuesAndLeaveTheCacheUsable)
+{
+    struct Row
+    {
+        const char* name;
+        bool clampedEntry;
+        float time;
+        float expected;
+    };
+    const Row rows[] = {
+        {"Evaluate at +infinity", false, kEvaluationTestsInf, 1.0f},
+        {"Evaluate at -infinity", false, -kEvaluationTestsInf, 0.0f},
+        {"EvaluateClamped at +infinity", true, kEvaluationTestsInf, 1.0f},
+        {"EvaluateClamped at -infinity", true, -kEvaluationTestsInf, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AnimationCurveFloat curve = EvaluationTestsLine();
+        auto evaluate = [&](float time) { return row.clampedEntry ? curve.EvaluateClamped(time) : curve.Evaluate(time); };
+        EXPECT_EQ(evaluate(row.time), row.expected);
+        // Finite times on the same side still hold the end value, not a cache spoilt by infinity.
+        EXPECT_EQ(evaluate(row.time > 0 ? 7.0f : -7.0f), row.expected);
+        EXPECT_EQ(evaluate(row.time), row.expected);
+    }
+}
+
 TEST(AnimationCurveEvaluation, ACallersCacheLeavesTheCurvesOwnCachesAlone)
 {
     const AnimationCurveFloat curve = EvaluationTestsLine();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -308,6 +309,33 @@ TEST(AnimationCurveKeys, SetKeysCopiesCleansAndSortsKeepingEqualTimesInGivenOrde
     EXPECT_EQ(curve.GetKeyCount(), 0);
 }
 
+TEST(AnimationCurveKeys, SetKeysSortsManyKeysStablyWhateverTheirOrder)
+{
+    // Odd counts and runs of equal times exercise every merge width and the uneven last run.
+    for (int count : {2, 3, 17, 1000, 1025})
+    {
+        std::vector<Keyframe<float>> keys;
+        uint32_t state = 12345u + static_cast<uint32_t>(count);
+        for (int i = 0; i < count; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            keys.push_back(Keyframe<float>(static_cast<float>((state >> 16) % 13), static_cast<float>(i)));
+        }
+        AnimationCurveFloat curve(keys.data(), count);
+        ASSERT_EQ(curve.GetKeyCount(), count);
+        for (int i = 1; i < count; ++i)
+        {
+            const Keyframe<float>& before = curve.GetKey(i - 1);
+            const Keyframe<float>& after = curve.GetKey(i);
+            ASSERT_LE(before.time, after.time) << "count " << count << " at " << i;
+            if (before.time == after.time)
+            {
+                ASSERT_LT(before.value, after.value) << "count " << count << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(AnimationCurveKeys, FindSegmentAnswersOnlyStrictlyInsideTheRange)
 {
     struct Row
@@ -479,6 +507,10 @@ TEST(AnimationCurveKeys, ComputeSmoothSlopeWeighsTheTwoSecantsByBias)
         {"first of two keys at one time", {{1, 0, 9, 9}, {1, 5, 9, 9}}, 0, 0.0f, 0.0f},
         {"last of two keys at one time", {{1, 0, 9, 9}, {1, 5, 9, 9}}, 1, 0.0f, 0.0f},
         {"last key sharing its time with the one before", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1, 3, 9, 9}}, 2, 0.0f, 0.0f},
+        // Only keys at one time are flat: a close neighbour still gives the end its secant.
+        {"first key close to its neighbour", {{0, 0, 9, 9}, {0.000005f, 1, 9, 9}}, 0, 0.0f, 1.0f / 0.000005f},
+        {"last key close to its neighbour", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1.000004f, 3, 9, 9}}, 2, 0.0f, 2.0f / (1.000004f - 1.0f)},
+        {"an end secant too steep for a float is flat", {{0, 0, 9, 9}, {1e-30f, 1e10f, 9, 9}}, 0, 0.0f, 0.0f},
     };
     KeysTestsCheckSlopeRows(rows, [](AnimationCurveFloat& curve, int index, float bias) { curve.ComputeSmoothSlope(index, bias); });
 }

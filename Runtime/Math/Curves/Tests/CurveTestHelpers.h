@@ -2,6 +2,7 @@
 // Curves built from literal key lists, and the comparisons the curve tests share.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Events/EventManager.h"
+#include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/Tests/TestObjects.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"

@@ -6,7 +6,9 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Messages/Tests/MessageTestClasses.h"
 
 namespace

@@ -10,11 +10,13 @@
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Object/RuntimeInstanceIDCounter.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/Tests/TestObjects.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
@@ -426,6 +428,45 @@ TEST_F(ObjectRegistryTest, InsertingARegisteredIDKeepsTheEarlierObject)
     ObjectRegistry::InsertLocked(second);
     EXPECT_EQ(ResolveInstanceID(9101), first);
     DeleteObjectWithoutUnregister(second);
+}
+
+// An object whose ID the map holds for another object (a loader's duplicate, or one refused at
+// creation) leaves that object's registration alone when it is destroyed.
+TEST_F(ObjectRegistryTest, DestroyingAnObjectThatSharesAnotherOnesIDKeepsTheOtherRegistered)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        bool refusedAtCreation;
+    };
+    const Case cases[] = {
+        {"an unregistered duplicate destroyed", 9111, false},
+        {"a duplicate of another class refused by CreateObjectOfType", 9112, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestObjectBase* registered = Make<TestObjectBase>(c.id);
+        if (c.refusedAtCreation)
+        {
+            EXPECT_EQ(CreateObjectOfType(TestObjectBase::GetClassTypeRecord(), TestObjectOther::GetClassTypeRecord(), c.id,
+                          kMemBaseObject, kCreateObjectFromNonMainThread),
+                nullptr);
+        }
+        else
+        {
+            Object* duplicate = CreateObjectOfType(TestObjectBase::GetClassTypeRecord(),
+                TestObjectBase::GetClassTypeRecord(), c.id, kMemBaseObject, kCreateObjectFromNonMainThread);
+            ASSERT_NE(duplicate, nullptr);
+            DestroyObjectInstance(duplicate);
+        }
+        EXPECT_EQ(ResolveInstanceID(c.id), registered);
+        const uint32_t liveBefore = LiveCount();
+        Destroy(registered);
+        EXPECT_EQ(GetInstanceIDMap()->Find(c.id), nullptr) << "its own destruction still erases the entry";
+        EXPECT_EQ(LiveCount(), liveBefore - 1);
+    }
 }
 
 TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
