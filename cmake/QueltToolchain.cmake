@@ -88,10 +88,4 @@ endif()
 # Warnings are errors in our own code only; quelt_project_warnings() applies them per target.
 function(quelt_project_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
-  # clang over libstdc++ 12 flags the library's own call of the deprecated get_temporary_buffer
-  # inside std::stable_sort as ours; it stays a warning there, and the gcc builds still fail on
-  # every deprecated call our code makes.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -Wno-error=deprecated-declarations)
-  endif()
 endfunction()
