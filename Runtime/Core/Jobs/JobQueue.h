@@ -100,6 +100,7 @@ private:
     bool ExecutePendingGroup();
     int32_t ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count);
     int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count);
+    int32_t RunClaimedIterations(JobInfo* first, uint32_t length, uint32_t count);
     int32_t FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData, uint32_t completedTag,
         uint32_t count);
     int32_t StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere);

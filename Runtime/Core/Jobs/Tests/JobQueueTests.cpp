@@ -273,10 +273,73 @@ TEST(JobQueue, WarmPoolsAllocateNothingMore)
     round();
     const JobPoolCounts again = CountJobPools();
     EXPECT_EQ(256, counter.load());
-    EXPECT_GE(warm.m_Jobs, 16);
+    // Without workers one claiming job runs all sixteen iterations of each of the eight groups.
+    EXPECT_GE(warm.m_Jobs, 8);
     EXPECT_GE(warm.m_Groups, 1);
     EXPECT_EQ(warm.m_Groups, again.m_Groups);
     EXPECT_EQ(warm.m_Jobs, again.m_Jobs);
+}
+
+TEST(JobQueue, ForEachIterationsCountAsQueuedUntilTheyStartAndTheGroupComesBack)
+{
+    // Without workers only the waiting thread runs jobs, so the counts are exact. One iteration
+    // is a job of its own; more than one are claimed by a single claiming job.
+    struct Row
+    {
+        uint32_t iterations;
+        bool combine;
+        uint32_t mode;
+    };
+    const Row rows[] = {
+        {1, false, kJobScheduleReadyAtOnce},
+        {2, true, kJobScheduleReadyAtOnce},
+        {1000, true, kJobScheduleDefault},
+        {1000, false, kJobScheduleReadyAtOnce},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.iterations << " iterations, mode " << row.mode);
+        TestJobQueue test(0);
+        struct Data
+        {
+            std::atomic<int32_t> runs{0};
+            int32_t runsSeenByCombine = -1;
+        } data;
+        auto schedule = [&] {
+            return test.queue.ScheduleForEachGroup([](void* user, uint32_t) { static_cast<Data*>(user)->runs.fetch_add(1); },
+                &data, row.iterations,
+                row.combine ? [](void* user) {
+                    Data* d = static_cast<Data*>(user);
+                    d->runsSeenByCombine = d->runs.load();
+                } : JobFunction(nullptr),
+                JobFence(), row.mode);
+        };
+        // The first round warms the pools, the second must give back all it took. A one-job
+        // group run first leaves a group in the pool, so that one kept back shows as missing.
+        for (int round = 0; round < 2; ++round)
+        {
+            std::atomic<int32_t> warmer{0};
+            const JobFence warm = test.queue.ScheduleGroup(&CountJob, &warmer, JobFence(), kJobScheduleReadyAtOnce);
+            test.queue.WaitForJobGroup(warm.m_Group, warm.m_Version);
+            data.runs.store(0);
+            const JobPoolCounts before = CountJobPools();
+            const JobFence fence = schedule();
+            EXPECT_EQ(static_cast<int32_t>(row.iterations), test.queue.GetQueuedJobCount());
+            test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+            EXPECT_EQ(static_cast<int32_t>(row.iterations), data.runs.load());
+            EXPECT_EQ(row.combine ? static_cast<int32_t>(row.iterations) : -1, data.runsSeenByCombine);
+            EXPECT_EQ(0, test.queue.GetQueuedJobCount());
+            while (test.queue.ExecuteOneJob())
+            {
+            }
+            const JobPoolCounts after = CountJobPools();
+            if (round == 1)
+            {
+                EXPECT_EQ(before.m_Groups, after.m_Groups);
+                EXPECT_EQ(before.m_Jobs, after.m_Jobs);
+            }
+        }
+    }
 }
 
 TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
