@@ -163,18 +163,29 @@ void ReleaseJobGroup(JobGroup* group, uint32_t holds)
         ReturnPooledJobGroup(group);
 }
 
-// Spins with plain reads until `found` holds (true) or for about kIdleSpinCycles (false).
+// Spins with plain reads until `found` holds (true) or for about kIdleSpinCycles (false). Past
+// the first stretch it yields between looks: on a processor shared with a thread that still
+// runs the last jobs, a spinning thread would only take its time.
 template <typename Found>
 bool SpinAWhileFor(Found found)
 {
     const uint64_t start = JobQueueCycles();
+    uint64_t elapsed = 0;
     do
     {
-        for (int i = 0; i < 16; ++i)
-            JobQueueCpuPause();
+        if (elapsed < kIdleSpinCycles / 8)
+        {
+            for (int i = 0; i < 16; ++i)
+                JobQueueCpuPause();
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
         if (found())
             return true;
-    } while (JobQueueCycles() - start < kIdleSpinCycles);
+        elapsed = JobQueueCycles() - start;
+    } while (elapsed < kIdleSpinCycles);
     return false;
 }
 
@@ -750,9 +761,7 @@ void JobQueue::WaitForDependency(JobGroup* group)
 {
     JobGroup* dependency = group->m_Dependency;
     const uint32_t wanted = group->m_DependencyVersion;
-    uint64_t tag = 0;
-    JobInfo* head = static_cast<JobInfo*>(dependency->m_Jobs.Load(tag));
-    if (VersionOfTag(tag) == wanted - 2 && StartGroup(dependency, head, tag, 1, true) > 0)
+    if (StartCreatedGroup(dependency, wanted))
         return;
     while (dependency->LoadTag() == wanted - 1)
     {
@@ -838,10 +847,21 @@ bool JobQueue::ExecuteOneJob()
     return ExecuteReadyJob() || ExecutePendingGroup();
 }
 
+bool JobQueue::StartCreatedGroup(JobGroup* group, uint32_t version)
+{
+    // A plain read first: most groups a thread waits for have started already, and the
+    // consistent read of the list is a locked instruction.
+    if (group->LoadTag() != version - 2)
+        return false;
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+    return VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0;
+}
+
 bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
 {
-    uint64_t tag = 0;
-    group->m_Jobs.Load(tag);
+    // The add checks the tag again in its swap; this read only saves taking an entry in vain.
+    const uint64_t tag = group->m_Jobs.LoadTag();
     if (VersionOfTag(tag) != version - 1)
         return false;
     JobInfo* entry = TakePooledJobInfo();
@@ -859,11 +879,7 @@ bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
 
 void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
 {
-    if (group == nullptr)
-        return;
-    uint64_t tag = 0;
-    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
-    if (VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0)
+    if (group == nullptr || StartCreatedGroup(group, version))
         return;
     const bool mainThread = CurrentThread::IsMainThread();
     uint32_t batch = 1;

@@ -104,6 +104,7 @@ private:
     int32_t FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData, uint32_t completedTag,
         uint32_t count);
     int32_t StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere);
+    bool StartCreatedGroup(JobGroup* group, uint32_t version);
     bool ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last);
     void WaitForDependency(JobGroup* group);
     bool AddWaiter(JobGroup* group, uint32_t version, void* semaphore);
