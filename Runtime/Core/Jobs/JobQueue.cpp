@@ -982,7 +982,11 @@ void JobQueue::ReleaseContainers()
         DestroyAtomicQueue(m_PendingGroups, kMemThread);
     }
     m_PendingGroups = nullptr;
-    DestroyAtomicStack(m_ReadyJobs);
+    if (m_ReadyJobs != nullptr)
+    {
+        ReleaseLeftoverReadyJobs();
+        DestroyAtomicStack(m_ReadyJobs);
+    }
     m_ReadyJobs = nullptr;
     // The pools are shared: only the last queue may free what rests in them.
     if (g_LiveJobQueueCount.fetch_sub(1) == 1)
@@ -1021,6 +1025,25 @@ void JobQueue::ReleaseLeftoverPendingGroups()
         }
         group->m_Jobs.Exchange(tag + 2);
         ReturnPooledJobGroup(group);
+    }
+}
+
+void JobQueue::ReleaseLeftoverReadyJobs()
+{
+    // Claiming jobs outlive their group's last iteration on the ready stack until someone pops
+    // them and lets go of the group; a stop that does not drain leaves them here with their
+    // holds, and the finished group would never go back to the pool. Those go back now. Any
+    // other job still owes work that will not run and is dropped with the stack.
+    for (AtomicNode* node = m_ReadyJobs->PopAll(); node != nullptr;)
+    {
+        JobInfo* job = static_cast<JobInfo*>(node);
+        node = JobLink(job);
+        JobGroup* group = job->m_Group;
+        if ((job->m_Index & kJobClaimsIterations) == 0 ||
+            group->m_NextIteration.load(std::memory_order_relaxed) < group->m_Iterations)
+            continue;
+        ReturnPooledJobInfo(job);
+        ReleaseJobGroup(group, 1);
     }
 }
 

@@ -112,6 +112,7 @@ private:
     void ClearPendingFlag(JobGroup* group);
     void ReleaseContainers();
     void ReleaseLeftoverPendingGroups();
+    void ReleaseLeftoverReadyJobs();
     void WakeWorkers(int32_t jobCount);
     bool HasVisibleWork() const;
     bool SpinForWork() const;

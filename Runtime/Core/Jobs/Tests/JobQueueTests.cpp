@@ -419,6 +419,59 @@ TEST(JobQueue, DeletingAStoppedQueuePoolsTheGroupsLeftInItsPendingQueue)
     EXPECT_EQ(before.m_Jobs, after.m_Jobs);
 }
 
+TEST(JobQueue, DeletingAStoppedQueuePoolsAFinishedForEachGroupWhoseClaimingJobsWereLeftReady)
+{
+    // One worker makes two claiming jobs. The worker is held by a job until the stop, so the
+    // waiting thread takes one claiming job, runs every iteration with it and leaves the other on
+    // the ready stack, still holding the finished group, when the stop-now deletes the queue.
+    for (const uint32_t mode : {uint32_t(kJobScheduleReadyAtOnce), uint32_t(kJobScheduleDefault)})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        // Another queue keeps the shared pools alive, and four groups held at once warm them so
+        // that nothing below allocates and every group and job must come back.
+        TestJobQueue keeper(0);
+        std::atomic<int32_t> warmed{0};
+        JobFence warm[4];
+        for (JobFence& fence : warm)
+            fence = keeper.queue.ScheduleGroup(&CountJob, &warmed, JobFence(), kJobScheduleReadyAtOnce);
+        for (const JobFence& fence : warm)
+            keeper.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        ASSERT_EQ(4, warmed.load());
+        const JobPoolCounts before = CountJobPools();
+
+        std::atomic<int32_t> iterations{0};
+        JobFence forEach;
+        {
+            JobQueue queue(1, 65536, -1, 0, "Test Jobs", "Test Worker");
+            struct Hold
+            {
+                JobQueue* queue;
+                std::atomic<int32_t> started{0};
+            } hold{&queue};
+            queue.ScheduleGroup(
+                [](void* user) {
+                    Hold* h = static_cast<Hold*>(user);
+                    h->started.store(1);
+                    while (h->queue->GetQuitMode() != JobQueue::kQuitNow)
+                        std::this_thread::yield();
+                },
+                &hold, JobFence(), kJobScheduleReadyAtOnce);
+            while (hold.started.load() == 0)
+                std::this_thread::yield();
+            forEach = queue.ScheduleForEachGroup(
+                [](void* user, uint32_t) { CountJob(user); }, &iterations, 8, nullptr, JobFence(), mode);
+            queue.WaitForJobGroup(forEach.m_Group, forEach.m_Version);
+            EXPECT_EQ(8, iterations.load());
+            queue.Shutdown(JobQueue::kQuitNow);
+        }
+        EXPECT_EQ(8, iterations.load()) << "the claiming job left behind must not run again";
+        EXPECT_TRUE(JobQueue::IsGroupDone(forEach.m_Group, forEach.m_Version));
+        const JobPoolCounts after = CountJobPools();
+        EXPECT_EQ(before.m_Groups, after.m_Groups);
+        EXPECT_EQ(before.m_Jobs, after.m_Jobs);
+    }
+}
+
 TEST(JobQueue, WorkerCountsAreClampedToOneThrough128)
 {
     struct Row
