@@ -18,6 +18,9 @@
 constexpr uint32_t kJobCallWithIndex = 1u << 30;
 /// The iteration-index bits of JobInfo::m_Index.
 constexpr uint32_t kJobIndexMask = kJobCallWithIndex - 1;
+/// Bit of JobInfo::m_Index: the job claims iterations of its group from the group's claim
+/// counter until none is left, rather than running one index (see JobGroup::m_Iterations).
+constexpr uint32_t kJobClaimsIterations = 1u << 31;
 /// Bit of JobGroup::m_Remaining set while the group's node sits in a pending queue.
 constexpr uint32_t kJobGroupPendingFlag = 1u << 31;
 
@@ -42,8 +45,16 @@ struct JobInfo : AtomicNode
 constexpr size_t kJobCacheLineSize = 64;
 
 /// A group of jobs with its state, dependency and completion function. The fields that every
-/// job of the group reads share the first cache line with the list (written when the group
-/// starts and completes); the remaining count, written as jobs finish, has a line of its own.
+/// job of the group reads share the first cache lines with the list (written when the group
+/// starts and completes); the remaining count, written as jobs finish, and the claim counter,
+/// written as iterations are claimed, have a line each.
+///
+/// A for-each group with more iterations than the threads that could run them holds one
+/// claiming job per thread rather than one job per iteration: each claims runs of indices from
+/// m_NextIteration, sized by how long its last run took. The remaining count still counts
+/// iterations, so the completion runs on a thread that finished one; the claiming jobs hold the
+/// group (m_Holds) so that one taken after the last iteration finds the counter spent instead
+/// of a reused group.
 struct alignas(kJobCacheLineSize) JobGroup
 {
     /// Own jobs while created; dependent jobs and waiters while started. The tag is the state.
@@ -61,8 +72,16 @@ struct alignas(kJobCacheLineSize) JobGroup
     uint32_t m_Mode;
     /// The queue that made the group and counts its jobs as queued, whichever queue runs them.
     JobQueue* m_Queue;
-    /// Unfinished jobs, plus 1 for a completion function, plus kJobGroupPendingFlag.
+    /// Iterations its claiming jobs share out; 0 for a group whose jobs run one index each.
+    uint32_t m_Iterations;
+    /// Unfinished jobs (iterations for claiming jobs), plus 1 for a completion function, plus
+    /// kJobGroupPendingFlag.
     alignas(kJobCacheLineSize) std::atomic<uint32_t> m_Remaining;
+    /// The next iteration to claim, for claiming jobs.
+    alignas(kJobCacheLineSize) std::atomic<uint32_t> m_NextIteration;
+    /// Claiming jobs not yet finished, plus 1 for the remaining count and pending flag together;
+    /// the group goes back to the pool when it reaches zero. Used only with m_Iterations.
+    std::atomic<uint32_t> m_Holds;
 
     /// The group's own jobs in order, for filling after CreateJobGroup (before submission only).
     JobInfo* FirstJob() const;

@@ -24,6 +24,9 @@
 //   the list for the completed tag and releasing everything that waited in it.
 // A group whose node sits in a pending queue carries the pending flag in its remaining count;
 // it returns to the pool only when both the last job and the dequeuing worker are done with it.
+// A for-each group with more iterations than threads hands its iterations out through a claim
+// counter (see JobGroup.h): one claiming job per thread takes runs of indices with one locked
+// add per run, so tiny iterations cost a fraction of a swap each and nobody walks a long chain.
 
 namespace
 {
@@ -51,6 +54,10 @@ constexpr uint64_t kJobBatchCycles = 10000;
 constexpr uint64_t kIdleSpinCycles = 50000;
 // Jobs taken from the shared pool in one swap while a group is created.
 constexpr uint32_t kJobPoolChunk = 64;
+// A claiming job takes as many iterations in one claim as ran in about this long last time,
+// capped so that the last claims of a group end close together.
+constexpr uint64_t kClaimCycles = 8000;
+constexpr uint32_t kMaxClaimRun = 1024;
 
 inline void JobQueueCpuPause()
 {
@@ -146,6 +153,53 @@ JobGroup* TakePooledJobGroup()
 void ReturnPooledJobGroup(JobGroup* group)
 {
     g_JobGroupNodePool.Push(group->m_Node);
+}
+
+// Gives up `holds` holds on a group whose use is over: a group of single-index jobs goes back
+// to the pool at once; one with claiming jobs when the last of them is done with it as well.
+void ReleaseJobGroup(JobGroup* group, uint32_t holds)
+{
+    if (group->m_Iterations == 0 || group->m_Holds.fetch_sub(holds) == holds)
+        ReturnPooledJobGroup(group);
+}
+
+// Spins with plain reads until `found` holds (true) or for about kIdleSpinCycles (false). Past
+// the first stretch it yields between looks: on a processor shared with a thread that still
+// runs the last jobs, a spinning thread would only take its time.
+template <typename Found>
+bool SpinAWhileFor(Found found)
+{
+    const uint64_t start = JobQueueCycles();
+    uint64_t elapsed = 0;
+    do
+    {
+        if (elapsed < kIdleSpinCycles / 8)
+        {
+            for (int i = 0; i < 16; ++i)
+                JobQueueCpuPause();
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
+        if (found())
+            return true;
+        elapsed = JobQueueCycles() - start;
+    } while (elapsed < kIdleSpinCycles);
+    return false;
+}
+
+// Iterations the next claim takes: as many as fit in about kClaimCycles at the last run's pace,
+// but no more than a share of what is left for each of `threads`, and at least one.
+uint32_t NextClaimRun(uint64_t cycles, uint32_t ran, uint32_t left, uint32_t threads)
+{
+    uint64_t run = kClaimCycles / (cycles / ran + 1);
+    const uint64_t share = left / (2u * static_cast<uint64_t>(threads));
+    if (run > share)
+        run = share;
+    if (run > kMaxClaimRun)
+        run = kMaxClaimRun;
+    return run < 1 ? 1u : static_cast<uint32_t>(run);
 }
 
 void FreeJobPools()
@@ -323,6 +377,7 @@ JobGroup* JobQueue::CreateFilledGroup(uint32_t jobCount, JobGroup* dependency, u
     group->m_DependencyVersion = dependencyVersion;
     group->m_Mode = kJobScheduleDefault;
     group->m_Queue = this;
+    group->m_Iterations = 0;
     // A reused group keeps its tag, so its next fence continues from where the last use ended.
     // Holders of old fences may be reading the list, hence a swap rather than a plain store; the
     // list of a pooled group is empty, so the add cannot fail.
@@ -424,10 +479,21 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userDa
     JobFunction combine, const JobFence& dependsOn)
 {
     QUELT_ASSERT(iterations >= 1 && iterations <= kJobIndexMask + 1, "a for-each group holds 1 to 2^30 jobs");
-    JobGroup* group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version,
-        reinterpret_cast<void*>(function), userData, kJobCallWithIndex);
+    // Up to one iteration per thread that could run it (the workers and a waiter), each is a job
+    // of its own; beyond that one claiming job per thread shares them out.
+    const uint32_t threads = static_cast<uint32_t>(m_WorkerCount) + 1u;
+    const bool claimed = iterations > threads;
+    JobGroup* group = CreateFilledGroup(claimed ? threads : iterations, dependsOn.m_Group, dependsOn.m_Version,
+        reinterpret_cast<void*>(function), userData, claimed ? kJobClaimsIterations : kJobCallWithIndex);
     if (group == nullptr)
         return nullptr;
+    if (claimed)
+    {
+        group->m_Remaining.store(iterations, std::memory_order_relaxed);
+        group->m_Iterations = iterations;
+        group->m_NextIteration.store(0, std::memory_order_relaxed);
+        group->m_Holds.store(threads + 1u, std::memory_order_relaxed);
+    }
     if (combine != nullptr)
     {
         group->m_Completion = combine;
@@ -462,15 +528,7 @@ bool JobQueue::HasVisibleWork() const
 bool JobQueue::SpinForWork() const
 {
     // Plain reads only: the lines stay shared until someone hands work over.
-    const uint64_t start = JobQueueCycles();
-    do
-    {
-        for (int i = 0; i < 16; ++i)
-            JobQueueCpuPause();
-        if (HasVisibleWork() || m_QuitMode.load(std::memory_order_relaxed) != kQuitNone)
-            return true;
-    } while (JobQueueCycles() - start < kIdleSpinCycles);
-    return false;
+    return SpinAWhileFor([this] { return HasVisibleWork() || m_QuitMode.load(std::memory_order_relaxed) != kQuitNone; });
 }
 
 void JobQueue::PushReady(JobInfo* first, JobInfo* last, int32_t jobCount)
@@ -564,7 +622,7 @@ void JobQueue::ClearPendingFlag(JobGroup* group)
         return;
     while ((group->LoadTag() & 1u) != 0)
         JobQueueCpuPause();
-    ReturnPooledJobGroup(group);
+    ReleaseJobGroup(group, 1);
 }
 
 int32_t JobQueue::ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count)
@@ -576,6 +634,8 @@ int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t comple
 {
     // `length` jobs of one group linked from `first` (the last link is not followed). This thread
     // owns them, and the group cannot complete before their common subtraction at the end.
+    if ((first->m_Index & kJobClaimsIterations) != 0)
+        return RunClaimedIterations(first, length, count);
     JobGroup* group = first->m_Group;
     group->m_Queue->m_QueuedJobs.fetch_sub(static_cast<int32_t>(length));
     if (DependencyOrNull(group) != nullptr)
@@ -600,6 +660,57 @@ int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t comple
     }
     ReturnPooledJobChain(first, job);
     return FinishJobs(group, completion, completionUserData, completedTag, count);
+}
+
+int32_t JobQueue::RunClaimedIterations(JobInfo* first, uint32_t length, uint32_t count)
+{
+    // The claiming jobs hold the group, so it is not reused under them however late they run;
+    // one that comes after the last claim finds the counter spent and only lets go.
+    JobGroup* group = first->m_Group;
+    const JobForEachFunction function = reinterpret_cast<JobForEachFunction>(first->m_Function);
+    void* userData = first->m_UserData;
+    JobInfo* last = first;
+    for (uint32_t i = 1; i < length; ++i)
+        last = JobLink(last);
+    const uint32_t iterations = group->m_Iterations;
+    uint32_t ran = 0;
+    uint32_t completedTag = 0;
+    if (group->m_NextIteration.load(std::memory_order_relaxed) < iterations)
+    {
+        if (DependencyOrNull(group) != nullptr)
+            WaitForDependency(group);
+        JobQueue* owner = group->m_Queue;
+        const uint32_t threads = static_cast<uint32_t>(owner->m_WorkerCount) + 1u;
+        uint32_t run = 1;
+        for (;;)
+        {
+            const uint32_t begin = group->m_NextIteration.fetch_add(run, std::memory_order_relaxed);
+            if (begin >= iterations)
+                break;
+            const uint32_t end = iterations - begin < run ? iterations : begin + run;
+            // With unfinished iterations claimed here the group is started and stays so until
+            // this thread's subtraction, so the completed tag is one above the current one.
+            if (ran == 0)
+                completedTag = group->LoadTag() + 1;
+            owner->m_QueuedJobs.fetch_sub(static_cast<int32_t>(end - begin));
+            const uint64_t start = JobQueueCycles();
+            for (uint32_t i = begin; i < end; ++i)
+                function(userData, i);
+            ran += end - begin;
+            if (end == iterations)
+                break;
+            run = NextClaimRun(JobQueueCycles() - start, end - begin, iterations - end, threads);
+        }
+    }
+    ReturnPooledJobChain(first, last);
+    int32_t result = 0;
+    if (ran != 0)
+        result = FinishJobs(group, group->m_Completion, group->m_CompletionUserData, completedTag, ran);
+    // A dequeuer's pending flag travels with the job it runs; it is not an iteration.
+    if ((count & kJobGroupPendingFlag) != 0)
+        ClearPendingFlag(group);
+    ReleaseJobGroup(group, length);
+    return result;
 }
 
 int32_t JobQueue::FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData,
@@ -642,7 +753,7 @@ int32_t JobQueue::FinishJobs(JobGroup* group, JobFunction completion, void* comp
     if (readyFirst != nullptr)
         PushReady(readyFirst, readyLast, readyCount);
     if (remaining == 0)
-        ReturnPooledJobGroup(group);
+        ReleaseJobGroup(group, 1);
     return 1;
 }
 
@@ -650,9 +761,7 @@ void JobQueue::WaitForDependency(JobGroup* group)
 {
     JobGroup* dependency = group->m_Dependency;
     const uint32_t wanted = group->m_DependencyVersion;
-    uint64_t tag = 0;
-    JobInfo* head = static_cast<JobInfo*>(dependency->m_Jobs.Load(tag));
-    if (VersionOfTag(tag) == wanted - 2 && StartGroup(dependency, head, tag, 1, true) > 0)
+    if (StartCreatedGroup(dependency, wanted))
         return;
     while (dependency->LoadTag() == wanted - 1)
     {
@@ -687,10 +796,17 @@ uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
         }
         // Read before the run's jobs go back to the pool, which rewrites the last link.
         JobInfo* after = length < count ? JobLink(runLast) : nullptr;
-        // A ready job's group is started and cannot complete before this run has finished, so
-        // its tag is stable here and the completed tag is one above it.
-        ExecuteJobRun(job, length, group->LoadTag() + 1, length);
         count -= length;
+        if ((job->m_Index & kJobClaimsIterations) != 0 && length > 1)
+        {
+            // One claiming job per thread: the others go back for the threads that look next.
+            PushReady(JobLink(job), runLast, static_cast<int32_t>(length - 1));
+            length = 1;
+        }
+        // A ready job's group is started and cannot complete before this run has finished, so
+        // its tag is stable here and the completed tag is one above it (claiming jobs, which
+        // may come late, read it themselves once they hold a claim).
+        ExecuteJobRun(job, length, group->LoadTag() + 1, length);
         job = after;
     }
     return taken;
@@ -731,10 +847,21 @@ bool JobQueue::ExecuteOneJob()
     return ExecuteReadyJob() || ExecutePendingGroup();
 }
 
+bool JobQueue::StartCreatedGroup(JobGroup* group, uint32_t version)
+{
+    // A plain read first: most groups a thread waits for have started already, and the
+    // consistent read of the list is a locked instruction.
+    if (group->LoadTag() != version - 2)
+        return false;
+    uint64_t tag = 0;
+    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+    return VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0;
+}
+
 bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
 {
-    uint64_t tag = 0;
-    group->m_Jobs.Load(tag);
+    // The add checks the tag again in its swap; this read only saves taking an entry in vain.
+    const uint64_t tag = group->m_Jobs.LoadTag();
     if (VersionOfTag(tag) != version - 1)
         return false;
     JobInfo* entry = TakePooledJobInfo();
@@ -752,11 +879,7 @@ bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
 
 void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
 {
-    if (group == nullptr)
-        return;
-    uint64_t tag = 0;
-    JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
-    if (VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0)
+    if (group == nullptr || StartCreatedGroup(group, version))
         return;
     const bool mainThread = CurrentThread::IsMainThread();
     uint32_t batch = 1;
@@ -766,6 +889,10 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
             continue;
         if (mainThread)
         {
+            // The last jobs of a group often finish within microseconds: sooner than a sleep
+            // and a wake-up would take.
+            if (SpinAWhileFor([&] { return group->LoadTag() != version - 1 || !m_ReadyJobs->IsEmpty(); }))
+                continue;
             Semaphore* semaphore = CurrentThreadWaitSemaphore();
             if (semaphore != nullptr && AddWaiter(group, version, semaphore))
                 semaphore->WaitForSignal();
@@ -855,7 +982,11 @@ void JobQueue::ReleaseContainers()
         DestroyAtomicQueue(m_PendingGroups, kMemThread);
     }
     m_PendingGroups = nullptr;
-    DestroyAtomicStack(m_ReadyJobs);
+    if (m_ReadyJobs != nullptr)
+    {
+        ReleaseLeftoverReadyJobs();
+        DestroyAtomicStack(m_ReadyJobs);
+    }
     m_ReadyJobs = nullptr;
     // The pools are shared: only the last queue may free what rests in them.
     if (g_LiveJobQueueCount.fetch_sub(1) == 1)
@@ -894,6 +1025,25 @@ void JobQueue::ReleaseLeftoverPendingGroups()
         }
         group->m_Jobs.Exchange(tag + 2);
         ReturnPooledJobGroup(group);
+    }
+}
+
+void JobQueue::ReleaseLeftoverReadyJobs()
+{
+    // Claiming jobs outlive their group's last iteration on the ready stack until someone pops
+    // them and lets go of the group; a stop that does not drain leaves them here with their
+    // holds, and the finished group would never go back to the pool. Those go back now. Any
+    // other job still owes work that will not run and is dropped with the stack.
+    for (AtomicNode* node = m_ReadyJobs->PopAll(); node != nullptr;)
+    {
+        JobInfo* job = static_cast<JobInfo*>(node);
+        node = JobLink(job);
+        JobGroup* group = job->m_Group;
+        if ((job->m_Index & kJobClaimsIterations) == 0 ||
+            group->m_NextIteration.load(std::memory_order_relaxed) < group->m_Iterations)
+            continue;
+        ReturnPooledJobInfo(job);
+        ReleaseJobGroup(group, 1);
     }
 }
 

@@ -100,9 +100,11 @@ private:
     bool ExecutePendingGroup();
     int32_t ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count);
     int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count);
+    int32_t RunClaimedIterations(JobInfo* first, uint32_t length, uint32_t count);
     int32_t FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData, uint32_t completedTag,
         uint32_t count);
     int32_t StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere);
+    bool StartCreatedGroup(JobGroup* group, uint32_t version);
     bool ScheduleAfterDependency(JobGroup* group, JobInfo* first, JobInfo* last);
     void WaitForDependency(JobGroup* group);
     bool AddWaiter(JobGroup* group, uint32_t version, void* semaphore);
@@ -110,6 +112,7 @@ private:
     void ClearPendingFlag(JobGroup* group);
     void ReleaseContainers();
     void ReleaseLeftoverPendingGroups();
+    void ReleaseLeftoverReadyJobs();
     void WakeWorkers(int32_t jobCount);
     bool HasVisibleWork() const;
     bool SpinForWork() const;

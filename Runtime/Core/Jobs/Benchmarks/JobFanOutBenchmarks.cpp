@@ -6,7 +6,7 @@
 // - 1,000 jobs of about 10 microseconds: the job queue and the counter pool against the same
 //   jobs run one after the other on one thread, whose time divided by the workers is the ideal.
 // In every variant the thread that submits helps until the work is done. The ratios (project
-// time / peer time) are printed after the table.
+// time / peer time, medians when the run has repetitions) are printed after the table.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,9 +331,20 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions the median stands for the benchmark: single runs on a shared machine
+        // swing by tens of percent.
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && m_Medians.count(run.benchmark_name()) == 0)
                 m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_Medians.insert(run.benchmark_name());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -364,6 +376,7 @@ private:
         return 0.0;
     }
     std::map<std::string, double> m_Times;
+    std::set<std::string> m_Medians;
 };
 } // namespace
 

@@ -13,20 +13,26 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 
 // Random dependency chains on private queues of 1, 2 and 8 workers, scheduled from the main
-// thread (which sleeps while it waits) and from a second thread (which spins and helps).
+// thread (which sleeps while it waits) and from a second thread (which spins and helps). Groups
+// of up to 8 iterations run one job per iteration on 8 workers; beyond one iteration per thread
+// the iterations are shared out through claiming jobs, some of which come after the last claim
+// while the group is about to be reused.
 
 namespace
 {
 #if defined(QUELT_TSAN)
 constexpr int kStressGroups = 150;
+constexpr int kClaimStressGroups = 60;
 #else
 constexpr int kStressGroups = 3000;
+constexpr int kClaimStressGroups = 600;
 #endif
 constexpr uint32_t kMaxIterations = 8;
+constexpr uint32_t kMaxClaimedIterations = 256;
 
 struct StressGroup
 {
-    std::atomic<int32_t> runs[kMaxIterations] = {};
+    std::atomic<int32_t> runs[kMaxClaimedIterations] = {};
     std::atomic<int32_t> combines{0};
     std::atomic<int32_t> done{0};
     StressGroup* dependency = nullptr;
@@ -56,13 +62,14 @@ void StressCombine(void* data)
 
 // Schedules `count` groups, each after a random earlier one (or none), and waits for some fences
 // along the way so that groups are reused while older fences are still held.
-void RunStressChains(JobQueue& queue, StressGroup* groups, JobFence* fences, int count, uint32_t seed)
+void RunStressChains(JobQueue& queue, StressGroup* groups, JobFence* fences, int count, uint32_t seed,
+    uint32_t maxIterations)
 {
     std::mt19937 random(seed);
     for (int i = 0; i < count; ++i)
     {
         StressGroup& group = groups[i];
-        group.iterations = 1 + random() % kMaxIterations;
+        group.iterations = 1 + random() % maxIterations;
         JobFence dependsOn;
         if (i > 0 && random() % 4 != 0)
         {
@@ -112,21 +119,37 @@ std::chrono::nanoseconds ProcessCpuTime()
 
 TEST(JobQueueConcurrency, RandomDependencyChainsRunEveryJobExactlyOnce)
 {
-    for (const int32_t workers : {1, 2, 8})
+    struct Row
     {
-        SCOPED_TRACE(testing::Message() << workers << " workers");
-        JobQueue queue(workers, 65536, -1, 0, "Stress Jobs", "Stress Worker");
-        std::vector<StressGroup> mainGroups(kStressGroups);
-        std::vector<StressGroup> otherGroups(kStressGroups);
-        std::vector<JobFence> mainFences(kStressGroups);
-        std::vector<JobFence> otherFences(kStressGroups);
-        std::thread other([&] { RunStressChains(queue, otherGroups.data(), otherFences.data(), kStressGroups, 7u + workers); });
-        RunStressChains(queue, mainGroups.data(), mainFences.data(), kStressGroups, 1u + workers);
-        other.join();
-        CheckStressGroups(mainGroups.data(), mainFences.data(), kStressGroups);
-        CheckStressGroups(otherGroups.data(), otherFences.data(), kStressGroups);
-        // Every fence stays done although its group has since served later uses.
-        queue.Shutdown(JobQueue::kQuitWhenIdle);
+        const char* name;
+        int groups;
+        uint32_t maxIterations;
+    };
+    const Row rows[] = {
+        {"groups of up to 8 iterations", kStressGroups, kMaxIterations},
+        {"groups of up to 256 iterations", kClaimStressGroups, kMaxClaimedIterations},
+    };
+    for (const Row& row : rows)
+    {
+        for (const int32_t workers : {1, 2, 8})
+        {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << workers << " workers");
+            JobQueue queue(workers, 65536, -1, 0, "Stress Jobs", "Stress Worker");
+            const int count = row.groups;
+            std::vector<StressGroup> mainGroups(count);
+            std::vector<StressGroup> otherGroups(count);
+            std::vector<JobFence> mainFences(count);
+            std::vector<JobFence> otherFences(count);
+            std::thread other([&] {
+                RunStressChains(queue, otherGroups.data(), otherFences.data(), count, 7u + workers, row.maxIterations);
+            });
+            RunStressChains(queue, mainGroups.data(), mainFences.data(), count, 1u + workers, row.maxIterations);
+            other.join();
+            CheckStressGroups(mainGroups.data(), mainFences.data(), count);
+            CheckStressGroups(otherGroups.data(), otherFences.data(), count);
+            // Every fence stays done although its group has since served later uses.
+            queue.Shutdown(JobQueue::kQuitWhenIdle);
+        }
     }
 }
 

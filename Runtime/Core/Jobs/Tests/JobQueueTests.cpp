@@ -46,6 +46,54 @@ void RecordOrderJob(void* data)
     job->log->order[job->id] = job->log->next.fetch_add(1);
 }
 
+// Schedules `count` one-job groups on `keeper` (a queue without workers) so that all are held at
+// once, and waits for them: the shared pools then hold at least that many groups and jobs, and a
+// test that takes no more finds every one it gives back in the counts returned.
+JobPoolCounts WarmJobPools(JobQueue& keeper, int32_t count)
+{
+    QUELT_ASSERT(count <= 8, "a warm-up holds at most eight groups");
+    std::atomic<int32_t> ran{0};
+    JobFence fences[8];
+    for (int32_t i = 0; i < count; ++i)
+        fences[i] = keeper.ScheduleGroup(&CountJob, &ran, JobFence(), kJobScheduleReadyAtOnce);
+    for (int32_t i = 0; i < count; ++i)
+        keeper.WaitForJobGroup(fences[i].m_Group, fences[i].m_Version);
+    EXPECT_EQ(count, ran.load());
+    return CountJobPools();
+}
+
+// Checks that the shared pools hold what they held when `before` was counted.
+void ExpectPoolsBalance(const JobPoolCounts& before)
+{
+    const JobPoolCounts after = CountJobPools();
+    EXPECT_EQ(before.m_Groups, after.m_Groups) << "groups in the pool";
+    EXPECT_EQ(before.m_Jobs, after.m_Jobs) << "jobs in the pool";
+}
+
+// A job that keeps the worker running it until its queue is told to stop now, so that the
+// worker's next check sees the stop and leaves the rest queued.
+struct WorkerHold
+{
+    JobQueue* queue;
+    std::atomic<int32_t> started{0};
+    std::atomic<int32_t> finished{0};
+};
+
+void HoldWorkerUntilQuitNow(WorkerHold& hold)
+{
+    hold.queue->ScheduleGroup(
+        [](void* user) {
+            WorkerHold* h = static_cast<WorkerHold*>(user);
+            h->started.store(1);
+            while (h->queue->GetQuitMode() != JobQueue::kQuitNow)
+                std::this_thread::yield();
+            h->finished.store(1);
+        },
+        &hold, JobFence(), kJobScheduleReadyAtOnce);
+    while (hold.started.load() == 0)
+        std::this_thread::yield();
+}
+
 JobFence CreateUnsubmittedGroup(JobQueue& queue, OrderedJob* job, const JobFence& dependsOn)
 {
     JobGroup* group = queue.CreateJobGroup(1, dependsOn.m_Group, dependsOn.m_Version);
@@ -273,10 +321,73 @@ TEST(JobQueue, WarmPoolsAllocateNothingMore)
     round();
     const JobPoolCounts again = CountJobPools();
     EXPECT_EQ(256, counter.load());
-    EXPECT_GE(warm.m_Jobs, 16);
+    // Without workers one claiming job runs all sixteen iterations of each of the eight groups.
+    EXPECT_GE(warm.m_Jobs, 8);
     EXPECT_GE(warm.m_Groups, 1);
     EXPECT_EQ(warm.m_Groups, again.m_Groups);
     EXPECT_EQ(warm.m_Jobs, again.m_Jobs);
+}
+
+TEST(JobQueue, ForEachIterationsCountAsQueuedUntilTheyStartAndTheGroupComesBack)
+{
+    // Without workers only the waiting thread runs jobs, so the counts are exact. One iteration
+    // is a job of its own; more than one are claimed by a single claiming job.
+    struct Row
+    {
+        uint32_t iterations;
+        bool combine;
+        uint32_t mode;
+    };
+    const Row rows[] = {
+        {1, false, kJobScheduleReadyAtOnce},
+        {2, true, kJobScheduleReadyAtOnce},
+        {1000, true, kJobScheduleDefault},
+        {1000, false, kJobScheduleReadyAtOnce},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.iterations << " iterations, mode " << row.mode);
+        TestJobQueue test(0);
+        struct Data
+        {
+            std::atomic<int32_t> runs{0};
+            int32_t runsSeenByCombine = -1;
+        } data;
+        auto schedule = [&] {
+            return test.queue.ScheduleForEachGroup([](void* user, uint32_t) { static_cast<Data*>(user)->runs.fetch_add(1); },
+                &data, row.iterations,
+                row.combine ? [](void* user) {
+                    Data* d = static_cast<Data*>(user);
+                    d->runsSeenByCombine = d->runs.load();
+                } : JobFunction(nullptr),
+                JobFence(), row.mode);
+        };
+        // The first round warms the pools, the second must give back all it took. A one-job
+        // group run first leaves a group in the pool, so that one kept back shows as missing.
+        for (int round = 0; round < 2; ++round)
+        {
+            std::atomic<int32_t> warmer{0};
+            const JobFence warm = test.queue.ScheduleGroup(&CountJob, &warmer, JobFence(), kJobScheduleReadyAtOnce);
+            test.queue.WaitForJobGroup(warm.m_Group, warm.m_Version);
+            data.runs.store(0);
+            const JobPoolCounts before = CountJobPools();
+            const JobFence fence = schedule();
+            EXPECT_EQ(static_cast<int32_t>(row.iterations), test.queue.GetQueuedJobCount());
+            test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+            EXPECT_EQ(static_cast<int32_t>(row.iterations), data.runs.load());
+            EXPECT_EQ(row.combine ? static_cast<int32_t>(row.iterations) : -1, data.runsSeenByCombine);
+            EXPECT_EQ(0, test.queue.GetQueuedJobCount());
+            while (test.queue.ExecuteOneJob())
+            {
+            }
+            const JobPoolCounts after = CountJobPools();
+            if (round == 1)
+            {
+                EXPECT_EQ(before.m_Groups, after.m_Groups);
+                EXPECT_EQ(before.m_Jobs, after.m_Jobs);
+            }
+        }
+    }
 }
 
 TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
@@ -297,30 +408,13 @@ TEST(JobQueue, QuitNowStopsTheWorkersAtTheirNextCheck)
 {
     TestJobQueue test(1);
     std::atomic<int32_t> counter{0};
-    std::atomic<int32_t> started{0};
-    struct Data
-    {
-        JobQueue* queue;
-        std::atomic<int32_t>* counter;
-        std::atomic<int32_t>* started;
-    } data{&test.queue, &counter, &started};
-    // The first job holds the only worker until the quit request is visible, so the worker's
-    // next check sees it and leaves the rest queued.
-    test.queue.ScheduleGroup(
-        [](void* user) {
-            Data* d = static_cast<Data*>(user);
-            d->started->store(1);
-            while (d->queue->GetQuitMode() != JobQueue::kQuitNow)
-                std::this_thread::yield();
-            d->counter->fetch_add(1);
-        },
-        &data, JobFence(), kJobScheduleDefault);
-    while (started.load() == 0)
-        std::this_thread::yield();
+    WorkerHold hold{&test.queue};
+    HoldWorkerUntilQuitNow(hold);
     for (int i = 0; i < 50; ++i)
         test.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
     test.queue.Shutdown(JobQueue::kQuitNow);
-    EXPECT_EQ(1, counter.load());
+    EXPECT_EQ(1, hold.finished.load());
+    EXPECT_EQ(0, counter.load());
     test.queue.Shutdown(JobQueue::kQuitWhenIdle);
     EXPECT_EQ(JobQueue::kQuitNow, test.queue.GetQuitMode()) << "a second Shutdown changes nothing";
 }
@@ -330,14 +424,8 @@ TEST(JobQueue, DeletingAStoppedQueuePoolsTheGroupsLeftInItsPendingQueue)
     // Another queue keeps the shared pools alive, and three groups held at once warm them so
     // that nothing below allocates and every group and job must come back.
     TestJobQueue keeper(0);
+    const JobPoolCounts before = WarmJobPools(keeper.queue, 3);
     std::atomic<int32_t> counter{0};
-    JobFence warm[3];
-    for (JobFence& fence : warm)
-        fence = keeper.queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleReadyAtOnce);
-    for (const JobFence& fence : warm)
-        keeper.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
-    ASSERT_EQ(3, counter.load());
-    const JobPoolCounts before = CountJobPools();
 
     JobFence dropped;
     {
@@ -349,11 +437,39 @@ TEST(JobQueue, DeletingAStoppedQueuePoolsTheGroupsLeftInItsPendingQueue)
         dropped = queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
         queue.Shutdown(JobQueue::kQuitNow);
     }
-    EXPECT_EQ(4, counter.load()) << "the dropped job must not run";
+    EXPECT_EQ(1, counter.load()) << "the dropped job must not run";
     EXPECT_TRUE(JobQueue::IsGroupDone(dropped.m_Group, dropped.m_Version));
-    const JobPoolCounts after = CountJobPools();
-    EXPECT_EQ(before.m_Groups, after.m_Groups);
-    EXPECT_EQ(before.m_Jobs, after.m_Jobs);
+    ExpectPoolsBalance(before);
+}
+
+TEST(JobQueue, DeletingAStoppedQueuePoolsAFinishedForEachGroupWhoseClaimingJobsWereLeftReady)
+{
+    // One worker makes two claiming jobs. The worker is held by a job until the stop, so the
+    // waiting thread takes one claiming job, runs every iteration with it and leaves the other on
+    // the ready stack, still holding the finished group, when the stop-now deletes the queue.
+    for (const uint32_t mode : {uint32_t(kJobScheduleReadyAtOnce), uint32_t(kJobScheduleDefault)})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        // As above: the keeper keeps the pools alive and warm, so every group and job must come back.
+        TestJobQueue keeper(0);
+        const JobPoolCounts before = WarmJobPools(keeper.queue, 4);
+
+        std::atomic<int32_t> iterations{0};
+        JobFence forEach;
+        {
+            JobQueue queue(1, 65536, -1, 0, "Test Jobs", "Test Worker");
+            WorkerHold hold{&queue};
+            HoldWorkerUntilQuitNow(hold);
+            forEach = queue.ScheduleForEachGroup(
+                [](void* user, uint32_t) { CountJob(user); }, &iterations, 8, nullptr, JobFence(), mode);
+            queue.WaitForJobGroup(forEach.m_Group, forEach.m_Version);
+            EXPECT_EQ(8, iterations.load());
+            queue.Shutdown(JobQueue::kQuitNow);
+        }
+        EXPECT_EQ(8, iterations.load()) << "the claiming job left behind must not run again";
+        EXPECT_TRUE(JobQueue::IsGroupDone(forEach.m_Group, forEach.m_Version));
+        ExpectPoolsBalance(before);
+    }
 }
 
 TEST(JobQueue, WorkerCountsAreClampedToOneThrough128)
