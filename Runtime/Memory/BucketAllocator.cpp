@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sched.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/ThreadCacheLifetimeLock.h"
 
 // Layout: each large block is one C-library allocation. Pages are 16 KiB-aligned slices of it,
 // starting one page past the block's first aligned address, so the last page still ends inside
@@ -40,24 +40,6 @@ constexpr size_t RoundUpToCacheLine(size_t size)
 {
     return (size + kBucketCacheLineSize - 1) & ~(kBucketCacheLineSize - 1);
 }
-
-// Serialises a thread leaving its caches against an allocator's destruction, so that a cache is
-// freed exactly once: by the allocator when no thread holds it, else by the thread when it leaves
-// it. Constant-initialised, because threads may end at any point of the process's life.
-std::atomic_flag g_BucketLifetimeFlag = ATOMIC_FLAG_INIT;
-
-class BucketLifetimeLock
-{
-public:
-    BucketLifetimeLock()
-    {
-        while (g_BucketLifetimeFlag.test_and_set(std::memory_order_acquire))
-            sched_yield();
-    }
-    ~BucketLifetimeLock() { g_BucketLifetimeFlag.clear(std::memory_order_release); }
-    BucketLifetimeLock(const BucketLifetimeLock&) = delete;
-    BucketLifetimeLock& operator=(const BucketLifetimeLock&) = delete;
-};
 } // namespace
 
 // Named outside the anonymous namespace: the thread cache, which holds them, is not file-local.
@@ -224,7 +206,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
 BucketAllocator::~BucketAllocator()
 {
     {
-        BucketLifetimeLock lock;
+        ThreadCacheLifetimeLock lock;
         ThreadCache* cache = m_ThreadCaches.exchange(nullptr, std::memory_order_acquire);
         while (cache != nullptr)
         {
@@ -346,7 +328,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
 
 void BucketAllocator::DetachFromThread(ThreadCache* cache)
 {
-    BucketLifetimeLock lock;
+    ThreadCacheLifetimeLock lock;
     if (cache->m_AllocatorGone.load(std::memory_order_acquire))
     {
         free(cache);

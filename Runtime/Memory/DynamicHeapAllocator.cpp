@@ -11,6 +11,8 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/HeapPoolMap.h"
+#include "Runtime/Memory/ThreadCacheLifetimeLock.h"
 #include "Runtime/Memory/Tlsf.h"
 
 // Requests are served from pools (one TLSF heap each) kept in two lists, split by rounded size so
@@ -18,16 +20,149 @@
 // first and a pool that serves a request moves to the front. Requests of a pool's size or more,
 // and mid-sized ones the front pool cannot serve, are taken from the C library one by one.
 //
-// The records of pools and direct blocks come from malloc: this heap sits beneath the memory
-// manager and must never re-enter it.
+// The records of pools and direct blocks, and the thread caches, come from malloc: this heap
+// sits beneath the memory manager and must never re-enter it.
 
 struct DynamicHeapAllocator::PoolElement : DynamicHeapAllocator::PoolListNode
 {
     tlsf::Control* m_Control;
     char* m_Memory;
     uint32_t m_Size;
+    // Blocks sitting in thread caches are live too, so a pool never goes while a cache holds one.
     uint32_t m_LiveBlocks;
+    // Fixed before the pool is named in the pool map: lock-free lookups read it.
+    DynamicHeapAllocator* m_Heap;
 };
+
+// A free block in a thread cache. The block is allocated in TLSF terms, so its payload is ours.
+struct HeapCacheBlock
+{
+    HeapCacheBlock* m_Next;
+    size_t m_Size;
+};
+
+struct HeapCacheList
+{
+    HeapCacheBlock* m_Head = nullptr;
+    uint32_t m_Count = 0;
+};
+
+namespace
+{
+constexpr size_t kHeapCacheStep = 16;
+constexpr uint32_t kHeapCacheClasses = uint32_t(DynamicHeapAllocator::kCachedLargest / kHeapCacheStep);
+constexpr size_t kHeapCacheListBytes = 16384;
+constexpr uint32_t kHeapCacheMinimumCapacity = 16;
+constexpr uint32_t kHeapCacheMaximumCapacity = 64;
+constexpr size_t kHeapCacheLineSize = 64;
+
+// Blocks a list of class `index` (TLSF block sizes of 16 × index to 16 × index + 15) may hold.
+struct HeapCacheCapacities
+{
+    uint32_t m_Blocks[kHeapCacheClasses + 1];
+    constexpr HeapCacheCapacities() : m_Blocks()
+    {
+        for (uint32_t index = 1; index <= kHeapCacheClasses; ++index)
+        {
+            const size_t fit = kHeapCacheListBytes / (kHeapCacheStep * index);
+            m_Blocks[index] = fit < kHeapCacheMinimumCapacity ? kHeapCacheMinimumCapacity
+                : fit > kHeapCacheMaximumCapacity               ? kHeapCacheMaximumCapacity
+                                                                : uint32_t(fit);
+        }
+    }
+};
+constexpr HeapCacheCapacities kHeapCacheCapacity;
+} // namespace
+
+struct DynamicHeapAllocator::ThreadCache
+{
+    DynamicHeapAllocator* m_Heap;
+    // Identifiers are never reused, so a thread's record of a destroyed heap is never taken for a
+    // new heap built at the same address.
+    int32_t m_HeapIdentifier;
+    // Under the heap's mutex.
+    ThreadCache* m_NextInHeap;
+    // The holding thread's list of its caches; only that thread reads or writes it.
+    ThreadCache* m_NextInThread;
+    // Set when the heap was destroyed while a thread held the cache: that thread frees it.
+    std::atomic<bool> m_HeapGone{false};
+    // The holding thread ended; only a main-thread heap's cache stays linked after that.
+    bool m_Left = false;
+    // Bytes and blocks sitting in the lists. Written only by the holding thread (a plain load and
+    // store); atomic so that statistics can read them from any thread.
+    std::atomic<int64_t> m_HeldBytes{0};
+    std::atomic<int64_t> m_HeldBlocks{0};
+    // Blocks other threads handed back (main-thread heap only), on a cache line of its own.
+    alignas(kHeapCacheLineSize) std::atomic<HeapCacheBlock*> m_HandedBack{nullptr};
+    alignas(kHeapCacheLineSize) HeapCacheList m_Lists[kHeapCacheClasses + 1];
+};
+
+namespace
+{
+// The calling thread's caches by heap identifier (a clash falls back to its list).
+constexpr int32_t kHeapCacheSlots = 64;
+thread_local DynamicHeapAllocator::ThreadCache* t_HeapCacheSlots[kHeapCacheSlots];
+// Every cache the calling thread holds, of any heap.
+thread_local DynamicHeapAllocator::ThreadCache* t_HeapThreadCaches = nullptr;
+// Set once the thread's caches were returned at its end; later requests take the locked path.
+thread_local bool t_HeapThreadEnded = false;
+
+void HeapAddHeld(DynamicHeapAllocator::ThreadCache& cache, int64_t bytes, int64_t blocks);
+} // namespace
+
+// Returns the thread's caches when it ends. A thread-local object with a destructor, touched on
+// the thread's first cache, so that every thread is covered however it was started.
+struct HeapThreadExit
+{
+    bool m_Armed = false;
+    ~HeapThreadExit()
+    {
+        t_HeapThreadEnded = true;
+        for (DynamicHeapAllocator::ThreadCache*& slot : t_HeapCacheSlots)
+            slot = nullptr;
+        DynamicHeapAllocator::ThreadCache* cache = t_HeapThreadCaches;
+        t_HeapThreadCaches = nullptr;
+        while (cache != nullptr)
+        {
+            DynamicHeapAllocator::ThreadCache* next = cache->m_NextInThread;
+            DynamicHeapAllocator::LeaveThreadCache(cache);
+            cache = next;
+        }
+    }
+};
+
+namespace
+{
+thread_local HeapThreadExit t_HeapThreadExit;
+
+void HeapAddHeld(DynamicHeapAllocator::ThreadCache& cache, int64_t bytes, int64_t blocks)
+{
+    cache.m_HeldBytes.store(cache.m_HeldBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+    cache.m_HeldBlocks.store(cache.m_HeldBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+}
+
+// The list serving a 16-aligned request of 1 to kCachedLargest bytes: rounding to the alignment
+// is the whole of the heap's rounding at these sizes.
+uint32_t HeapCacheIndex(size_t size)
+{
+    return uint32_t((size + kHeapCacheStep - 1) / kHeapCacheStep);
+}
+
+void* HeapCachePop(DynamicHeapAllocator::ThreadCache& cache, uint32_t index)
+{
+    HeapCacheList& list = cache.m_Lists[index];
+    HeapCacheBlock* block = list.m_Head;
+    if (block == nullptr)
+        return nullptr;
+    list.m_Head = block->m_Next;
+    --list.m_Count;
+    HeapAddHeld(cache, -int64_t(block->m_Size), -1);
+    return block;
+}
+
+// The calling thread's cache of the heap with this identifier, when it made one; else null.
+DynamicHeapAllocator::ThreadCache* HeapSlotCache(int32_t identifier);
+} // namespace
 
 struct DynamicHeapAllocator::LargeAllocation
 {
@@ -52,6 +187,13 @@ void* HeapSystemAllocate(size_t size)
 void HeapSystemFree(void* memory)
 {
     free(memory);
+}
+
+// Pools aligned to the pool map's granule are covered by it from their first byte.
+void* HeapSystemAllocatePool(size_t size)
+{
+    void* memory = nullptr;
+    return posix_memalign(&memory, HeapPoolMap::kGranuleSize, size) == 0 ? memory : nullptr;
 }
 
 bool HeapRoundUp(size_t value, size_t multiple, size_t& result)
@@ -98,11 +240,38 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
     , m_FirstLargeAllocation(nullptr)
     , m_SystemAllocate(HeapSystemAllocate)
     , m_SystemFree(HeapSystemFree)
+    , m_ThreadCachesEnabled(false)
+    , m_ThreadCaches(nullptr)
+    , m_MainThreadCache(nullptr)
+    , m_CachedPeak(0)
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
+    {
+        ThreadCacheLifetimeLock lifetimeLock;
+        MutexAutoLock lock(m_Mutex);
+        // Blocks in the caches go with the pools; a record a live thread still holds is freed by
+        // that thread.
+        ThreadCache* cache = m_ThreadCaches;
+        m_ThreadCaches = nullptr;
+        m_MainThreadCache.store(nullptr, std::memory_order_relaxed);
+        while (cache != nullptr)
+        {
+            ThreadCache* next = cache->m_NextInHeap;
+            if (cache->m_Left)
+            {
+                cache->~ThreadCache();
+                free(cache);
+            }
+            else
+            {
+                cache->m_HeapGone.store(true, std::memory_order_release);
+            }
+            cache = next;
+        }
+    }
     MutexAutoLock lock(m_Mutex);
     for (PoolListNode* list : {&m_SmallPools, &m_LargePools})
     {
@@ -119,6 +288,16 @@ void DynamicHeapAllocator::SetSystemMemoryFunctions(SystemAllocateFunction alloc
     m_SystemFree = release;
 }
 
+void DynamicHeapAllocator::EnableThreadCaches()
+{
+    m_ThreadCachesEnabled = true;
+}
+
+void* DynamicHeapAllocator::AllocatePoolMemory(size_t bytes)
+{
+    return m_SystemAllocate == HeapSystemAllocate ? HeapSystemAllocatePool(bytes) : m_SystemAllocate(bytes);
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 {
     if (alignment == 0)
@@ -127,6 +306,23 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     {
         if (void* block = m_BucketAllocator->Allocate(size, alignment))
             return block;
+    }
+
+    if (m_ThreadCachesEnabled)
+    {
+        if (ThreadCache* cache = CurrentThreadCache())
+        {
+            if (cache->m_HandedBack.load(std::memory_order_relaxed) != nullptr)
+                TakeInHandedBack(*cache);
+            if (alignment == kHeapCacheStep && size - 1 < kCachedLargest)
+            {
+                const uint32_t index = HeapCacheIndex(size);
+                if (void* block = HeapCachePop(*cache, index))
+                    return block;
+                if (void* block = RefillThreadCache(*cache, index))
+                    return block;
+            }
+        }
     }
 
     OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
@@ -139,13 +335,17 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     }
 
+    void* block = nullptr;
     if (size < m_PoolSize)
     {
         PoolListNode& list = rounded < m_SplitSize ? m_SmallPools : m_LargePools;
-        if (void* block = AllocateFromPools(list, size, rounded, alignment))
-            return block;
+        block = AllocateFromPools(list, size, rounded, alignment);
     }
-    return AllocateDirect(size, alignment);
+    if (block == nullptr)
+        block = AllocateDirect(size, alignment);
+    if (block != nullptr && m_ThreadCachesEnabled)
+        RaiseCachedPeak();
+    return block;
 }
 
 void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, size_t roundedSize, size_t alignment)
@@ -178,7 +378,7 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, s
     // the request twice over.
     for (size_t poolBytes = m_PoolSize; 2 * size < poolBytes; poolBytes /= 2)
     {
-        void* memory = m_SystemAllocate(poolBytes);
+        void* memory = AllocatePoolMemory(poolBytes);
         if (memory == nullptr)
             continue;
         AddReserved(poolBytes);
@@ -196,7 +396,9 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, s
         pool->m_Memory = static_cast<char*>(memory);
         pool->m_Size = static_cast<uint32_t>(poolBytes);
         pool->m_LiveBlocks = 0;
+        pool->m_Heap = this;
         LinkPoolAtFront(list, pool);
+        HeapPoolMap::Register(memory, poolBytes, pool);
 
         void* block = tlsf::AllocateAligned(control, alignment, roundedSize);
         if (block != nullptr)
@@ -282,14 +484,21 @@ bool DynamicHeapAllocator::TryDeallocate(void* pointer)
     if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(pointer))
         return true;
 
+    // A pool block the map names goes to the calling thread's cache when that thread may use
+    // the heap.
+    if (m_ThreadCachesEnabled && MappedPool(pointer) != nullptr && (m_UseLocking || CurrentThread::IsMainThread()))
+    {
+        if (ThreadCache* cache = CurrentThreadCache())
+        {
+            CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
+            return true;
+        }
+    }
+
     OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     if (PoolElement* pool = FindPool(pointer))
     {
-        RegisterDeallocation(tlsf::GetBlockSize(pointer), 0);
-        --pool->m_LiveBlocks;
-        tlsf::Free(pool->m_Control, pointer);
-        if (pool->m_LiveBlocks == 0)
-            ReleasePool(pool);
+        FreePoolBlock(pool, pointer);
         return true;
     }
     if (LargeAllocation* allocation = FindLargeAllocation(pointer))
@@ -396,8 +605,35 @@ bool DynamicHeapAllocator::CheckIntegrity()
     return true;
 }
 
+void DynamicHeapAllocator::FreePoolBlock(PoolElement* pool, void* pointer)
+{
+    RegisterDeallocation(tlsf::GetBlockSize(pointer), 0);
+    --pool->m_LiveBlocks;
+    tlsf::Free(pool->m_Control, pointer);
+    if (pool->m_LiveBlocks == 0)
+        ReleasePool(pool);
+}
+
+DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::MappedPool(const void* pointer) const
+{
+    PoolElement* pool = static_cast<PoolElement*>(const_cast<void*>(HeapPoolMap::Find(pointer)));
+    return pool != nullptr && pool->m_Heap == this ? pool : nullptr;
+}
+
+DynamicHeapAllocator* DynamicHeapAllocator::FindMappedOwner(const void* pointer)
+{
+    const PoolElement* pool = static_cast<const PoolElement*>(HeapPoolMap::Find(pointer));
+    return pool != nullptr ? pool->m_Heap : nullptr;
+}
+
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPool(const void* pointer) const
 {
+    // A granule the map names holds no other pool's memory.
+    if (const void* mapped = HeapPoolMap::Find(pointer))
+    {
+        PoolElement* pool = static_cast<PoolElement*>(const_cast<void*>(mapped));
+        return pool->m_Heap == this ? pool : nullptr;
+    }
     for (const PoolListNode* list : {&m_SmallPools, &m_LargePools})
     {
         for (PoolListNode* node = list->m_Next; node != list; node = node->m_Next)
@@ -436,6 +672,7 @@ void DynamicHeapAllocator::ReleasePool(PoolElement* pool)
         pool->m_Previous->m_Next = pool->m_Next;
         pool->m_Next->m_Previous = pool->m_Previous;
     }
+    HeapPoolMap::Unregister(pool->m_Memory, pool->m_Size);
     m_SystemFree(pool->m_Memory);
     SubtractReserved(pool->m_Size);
     free(pool);
@@ -454,4 +691,317 @@ void DynamicHeapAllocator::ReleaseLargeAllocation(LargeAllocation* allocation)
     SubtractReserved(allocation->m_RequestedSize);
     m_SystemFree(allocation->m_RawMemory);
     free(allocation);
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::CurrentThreadCache()
+{
+    if (ThreadCache* cache = HeapSlotCache(GetAllocatorIdentifier()))
+        return cache;
+    return AttachThreadCache();
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::FindThreadCache() const
+{
+    for (ThreadCache* cache = t_HeapThreadCaches; cache != nullptr; cache = cache->m_NextInThread)
+    {
+        if (cache->m_HeapIdentifier == GetAllocatorIdentifier() && !cache->m_HeapGone.load(std::memory_order_acquire))
+            return cache;
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::AttachThreadCache()
+{
+    // A heap without locking belongs to the main thread; the others hand its blocks back.
+    if (t_HeapThreadEnded || (!m_UseLocking && !CurrentThread::IsMainThread()))
+        return nullptr;
+    const int32_t identifier = GetAllocatorIdentifier();
+    ThreadCache* cache = nullptr;
+    // Drop the records of destroyed heaps on the way.
+    for (ThreadCache** link = &t_HeapThreadCaches; *link != nullptr;)
+    {
+        ThreadCache* candidate = *link;
+        if (candidate->m_HeapGone.load(std::memory_order_acquire))
+        {
+            *link = candidate->m_NextInThread;
+            ThreadCache*& slot = t_HeapCacheSlots[candidate->m_HeapIdentifier & (kHeapCacheSlots - 1)];
+            if (slot == candidate)
+                slot = nullptr;
+            candidate->~ThreadCache();
+            free(candidate);
+            continue;
+        }
+        if (candidate->m_HeapIdentifier == identifier)
+            cache = candidate;
+        link = &candidate->m_NextInThread;
+    }
+    if (cache == nullptr)
+    {
+        t_HeapThreadExit.m_Armed = true;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHeapCacheLineSize, sizeof(ThreadCache)) != 0 || memory == nullptr)
+            return nullptr;
+        cache = new (memory) ThreadCache;
+        cache->m_Heap = this;
+        cache->m_HeapIdentifier = identifier;
+        {
+            MutexAutoLock lock(m_Mutex);
+            cache->m_NextInHeap = m_ThreadCaches;
+            m_ThreadCaches = cache;
+            if (!m_UseLocking)
+                m_MainThreadCache.store(cache, std::memory_order_release);
+        }
+        cache->m_NextInThread = t_HeapThreadCaches;
+        t_HeapThreadCaches = cache;
+    }
+    t_HeapCacheSlots[identifier & (kHeapCacheSlots - 1)] = cache;
+    return cache;
+}
+
+void* DynamicHeapAllocator::RefillThreadCache(ThreadCache& cache, uint32_t index)
+{
+    const size_t blockSize = size_t(index) * kHeapCacheStep;
+    PoolListNode& pools = blockSize < m_SplitSize ? m_SmallPools : m_LargePools;
+    HeapCacheList& list = cache.m_Lists[index];
+    void* first = nullptr;
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t taken = 0; taken < kHeapCacheCapacity.m_Blocks[index] / 2; ++taken)
+    {
+        void* block = AllocateFromPools(pools, blockSize, blockSize, kHeapCacheStep);
+        if (block == nullptr)
+            break;
+        if (first == nullptr)
+        {
+            first = block;
+            continue;
+        }
+        // A block somewhat larger than its class (TLSF keeps a remainder too small to split)
+        // still serves the class's requests.
+        HeapCacheBlock* cached = static_cast<HeapCacheBlock*>(block);
+        cached->m_Size = tlsf::GetBlockSize(block);
+        cached->m_Next = list.m_Head;
+        list.m_Head = cached;
+        ++list.m_Count;
+        HeapAddHeld(cache, int64_t(cached->m_Size), 1);
+    }
+    if (first != nullptr)
+        RaiseCachedPeak();
+    return first;
+}
+
+void DynamicHeapAllocator::CacheFreedBlock(ThreadCache& cache, void* pointer, size_t blockSize)
+{
+    const size_t index = blockSize / kHeapCacheStep;
+    // Only blocks that can serve a 16-aligned request of their class are kept.
+    if (index == 0 || index > kHeapCacheClasses || (reinterpret_cast<uintptr_t>(pointer) & (kHeapCacheStep - 1)) != 0)
+    {
+        OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+        if (PoolElement* pool = FindPool(pointer))
+            FreePoolBlock(pool, pointer);
+        return;
+    }
+    HeapCacheBlock* block = static_cast<HeapCacheBlock*>(pointer);
+    HeapCacheList& list = cache.m_Lists[index];
+    block->m_Size = blockSize;
+    block->m_Next = list.m_Head;
+    list.m_Head = block;
+    HeapAddHeld(cache, int64_t(blockSize), 1);
+    if (++list.m_Count > kHeapCacheCapacity.m_Blocks[index])
+        TrimCacheList(cache, uint32_t(index), kHeapCacheCapacity.m_Blocks[index] / 2);
+}
+
+void DynamicHeapAllocator::TrimCacheList(ThreadCache& cache, uint32_t index, uint32_t keep)
+{
+    HeapCacheList& list = cache.m_Lists[index];
+    if (list.m_Count <= keep)
+        return;
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    while (list.m_Count > keep)
+    {
+        HeapCacheBlock* block = list.m_Head;
+        list.m_Head = block->m_Next;
+        --list.m_Count;
+        HeapAddHeld(cache, -int64_t(block->m_Size), -1);
+        if (PoolElement* pool = FindPool(block))
+            FreePoolBlock(pool, block);
+    }
+}
+
+void DynamicHeapAllocator::TakeInHandedBack(ThreadCache& cache)
+{
+    HeapCacheBlock* block = cache.m_HandedBack.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr)
+    {
+        HeapCacheBlock* next = block->m_Next;
+        CacheFreedBlock(cache, block, block->m_Size);
+        block = next;
+    }
+}
+
+bool DynamicHeapAllocator::HandBackToMainThread(void* pointer)
+{
+    if (!m_ThreadCachesEnabled || MappedPool(pointer) == nullptr)
+        return false;
+    ThreadCache* owner = m_MainThreadCache.load(std::memory_order_acquire);
+    if (owner == nullptr)
+        return false;
+    HeapCacheBlock* block = static_cast<HeapCacheBlock*>(pointer);
+    block->m_Size = tlsf::GetBlockSize(pointer);
+    HeapCacheBlock* head = owner->m_HandedBack.load(std::memory_order_relaxed);
+    do
+    {
+        block->m_Next = head;
+    } while (!owner->m_HandedBack.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    return true;
+}
+
+void DynamicHeapAllocator::FlushThreadCache(ThreadCache& cache)
+{
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t index = 1; index <= kHeapCacheClasses; ++index)
+        TrimCacheList(cache, index, 0);
+    HeapCacheBlock* block = cache.m_HandedBack.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr)
+    {
+        HeapCacheBlock* next = block->m_Next;
+        if (PoolElement* pool = FindPool(block))
+            FreePoolBlock(pool, block);
+        block = next;
+    }
+}
+
+void DynamicHeapAllocator::LeaveThreadCache(ThreadCache* cache)
+{
+    ThreadCacheLifetimeLock lifetimeLock;
+    if (cache->m_HeapGone.load(std::memory_order_acquire))
+    {
+        cache->~ThreadCache();
+        free(cache);
+        return;
+    }
+    DynamicHeapAllocator* heap = cache->m_Heap;
+    if (!heap->m_UseLocking)
+    {
+        // Other threads may still hold the record to hand blocks back: it stays linked (and what
+        // arrives after the flush stays allocated) until the heap goes.
+        {
+            MutexAutoLock lock(heap->m_Mutex);
+            if (heap->m_MainThreadCache.load(std::memory_order_relaxed) == cache)
+                heap->m_MainThreadCache.store(nullptr, std::memory_order_relaxed);
+            cache->m_Left = true;
+        }
+        heap->FlushThreadCache(*cache);
+        return;
+    }
+    heap->FlushThreadCache(*cache);
+    MutexAutoLock lock(heap->m_Mutex);
+    for (ThreadCache** link = &heap->m_ThreadCaches; *link != nullptr; link = &(*link)->m_NextInHeap)
+    {
+        if (*link == cache)
+        {
+            *link = cache->m_NextInHeap;
+            break;
+        }
+    }
+    cache->~ThreadCache();
+    free(cache);
+}
+
+void DynamicHeapAllocator::SumCached(int64_t& bytes, int64_t& blocks) const
+{
+    bytes = 0;
+    blocks = 0;
+    MutexAutoLock lock(m_Mutex);
+    for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
+    {
+        bytes += cache->m_HeldBytes.load(std::memory_order_relaxed);
+        blocks += cache->m_HeldBlocks.load(std::memory_order_relaxed);
+    }
+}
+
+size_t DynamicHeapAllocator::GetAllocatedMemorySize() const
+{
+    const size_t allocated = BaseAllocator::GetAllocatedMemorySize();
+    if (!m_ThreadCachesEnabled)
+        return allocated;
+    int64_t bytes = 0;
+    int64_t blocks = 0;
+    SumCached(bytes, blocks);
+    // Read while other threads allocate, the figures can be a moment apart.
+    return bytes <= 0 ? allocated : size_t(bytes) < allocated ? allocated - size_t(bytes) : 0;
+}
+
+int32_t DynamicHeapAllocator::GetNumberOfAllocations() const
+{
+    const int32_t count = BaseAllocator::GetNumberOfAllocations();
+    if (!m_ThreadCachesEnabled)
+        return count;
+    int64_t bytes = 0;
+    int64_t blocks = 0;
+    SumCached(bytes, blocks);
+    return blocks < count ? int32_t(count - blocks) : 0;
+}
+
+void DynamicHeapAllocator::RaiseCachedPeak() const
+{
+    const size_t allocated = GetAllocatedMemorySize();
+    size_t peak = m_CachedPeak.load(std::memory_order_relaxed);
+    while (peak < allocated && !m_CachedPeak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
+    {
+    }
+}
+
+size_t DynamicHeapAllocator::GetPeakAllocatedMemorySize() const
+{
+    if (!m_ThreadCachesEnabled)
+        return BaseAllocator::GetPeakAllocatedMemorySize();
+    RaiseCachedPeak();
+    return m_CachedPeak.load(std::memory_order_relaxed);
+}
+
+void DynamicHeapAllocator::ThreadCleanup()
+{
+    if (ThreadCache* cache = FindThreadCache())
+        FlushThreadCache(*cache);
+}
+
+void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
+{
+    ThreadCache* cache = FindThreadCache();
+    if (cache == nullptr)
+        return;
+    TakeInHandedBack(*cache);
+    if (cleanup)
+        FlushThreadCache(*cache);
+}
+
+namespace
+{
+DynamicHeapAllocator::ThreadCache* HeapSlotCache(int32_t identifier)
+{
+    DynamicHeapAllocator::ThreadCache* cache = t_HeapCacheSlots[identifier & (kHeapCacheSlots - 1)];
+    return cache != nullptr && cache->m_HeapIdentifier == identifier ? cache : nullptr;
+}
+} // namespace
+
+void* DynamicHeapAllocator::AllocateFromThreadCache(size_t size)
+{
+    ThreadCache* cache = HeapSlotCache(GetAllocatorIdentifier());
+    if (cache == nullptr || cache->m_HandedBack.load(std::memory_order_relaxed) != nullptr)
+        return nullptr;
+    return HeapCachePop(*cache, HeapCacheIndex(size));
+}
+
+bool DynamicHeapAllocator::FreeToThreadCache(void* pointer)
+{
+    const PoolElement* pool = static_cast<const PoolElement*>(HeapPoolMap::Find(pointer));
+    if (pool == nullptr)
+        return false;
+    // Only a thread that may use the heap has a cache of it.
+    DynamicHeapAllocator* heap = pool->m_Heap;
+    ThreadCache* cache = HeapSlotCache(heap->GetAllocatorIdentifier());
+    if (cache == nullptr)
+        return false;
+    heap->CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
+    return true;
 }

@@ -24,6 +24,10 @@ public:
 
     /// Small requests from the bucket allocator, the rest from the calling thread's heap.
     void* Allocate(size_t size, size_t alignment) override;
+    /// The common path of Allocate for 1 to DynamicHeapAllocator::kCachedLargest bytes with an
+    /// alignment of at most 16: a block from the calling thread's cache of its heap, or null
+    /// (the caller then goes through Allocate, which also carries out queued frees).
+    void* AllocateFromThreadCache(size_t size);
     /// In place when the calling thread's heap owns the block, otherwise moved into it.
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     /// The same as TryDeallocate.

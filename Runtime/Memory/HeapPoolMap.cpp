@@ -1,0 +1,88 @@
+#include "Runtime/Memory/HeapPoolMap.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+// Two levels over 48-bit addresses: the top 16 bits of a granule's index pick a leaf table,
+// the low 16 bits its entry. Leaves are taken from the C library when first needed (the map sits
+// beneath the memory manager) and never freed; the root is zero-filled static storage, so only
+// the part of it that addresses touch is ever paged in.
+
+namespace
+{
+constexpr int kGranuleShift = 16;
+constexpr int kLeafBits = 16;
+constexpr size_t kLeafEntries = size_t(1) << kLeafBits;
+constexpr size_t kRootEntries = size_t(1) << (48 - kGranuleShift - kLeafBits);
+static_assert((size_t(1) << kGranuleShift) == HeapPoolMap::kGranuleSize);
+
+struct HeapPoolMapLeaf
+{
+    std::atomic<const void*> m_Pools[kLeafEntries];
+};
+
+std::atomic<HeapPoolMapLeaf*> g_HeapPoolMapRoot[kRootEntries];
+
+HeapPoolMapLeaf* HeapPoolMapLeafFor(uintptr_t granule, bool create)
+{
+    std::atomic<HeapPoolMapLeaf*>& slot = g_HeapPoolMapRoot[granule >> kLeafBits];
+    HeapPoolMapLeaf* leaf = slot.load(std::memory_order_acquire);
+    if (leaf != nullptr || !create)
+        return leaf;
+    // Zero bytes are null entries.
+    HeapPoolMapLeaf* fresh = static_cast<HeapPoolMapLeaf*>(calloc(1, sizeof(HeapPoolMapLeaf)));
+    if (fresh == nullptr)
+        return nullptr;
+    if (slot.compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        return fresh;
+    free(fresh);
+    return leaf;
+}
+
+// The granules wholly inside the range, as [first, end); empty for addresses past 48 bits.
+bool HeapPoolMapGranules(const void* memory, size_t bytes, uintptr_t& first, uintptr_t& end)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+    if (bytes > (uintptr_t(1) << 48) || start >= (uintptr_t(1) << 48) - bytes)
+        return false;
+    first = (start + HeapPoolMap::kGranuleSize - 1) >> kGranuleShift;
+    end = (start + bytes) >> kGranuleShift;
+    return first < end;
+}
+
+void HeapPoolMapStore(const void* memory, size_t bytes, const void* pool)
+{
+    uintptr_t first = 0;
+    uintptr_t end = 0;
+    if (!HeapPoolMapGranules(memory, bytes, first, end))
+        return;
+    for (uintptr_t granule = first; granule < end; ++granule)
+    {
+        if (HeapPoolMapLeaf* leaf = HeapPoolMapLeafFor(granule, pool != nullptr))
+            leaf->m_Pools[granule & (kLeafEntries - 1)].store(pool, std::memory_order_release);
+    }
+}
+} // namespace
+
+void HeapPoolMap::Register(const void* memory, size_t bytes, const void* pool)
+{
+    HeapPoolMapStore(memory, bytes, pool);
+}
+
+void HeapPoolMap::Unregister(const void* memory, size_t bytes)
+{
+    HeapPoolMapStore(memory, bytes, nullptr);
+}
+
+const void* HeapPoolMap::Find(const void* pointer)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    if (address >= (uintptr_t(1) << 48))
+        return nullptr;
+    const uintptr_t granule = address >> kGranuleShift;
+    const HeapPoolMapLeaf* leaf = g_HeapPoolMapRoot[granule >> kLeafBits].load(std::memory_order_acquire);
+    if (leaf == nullptr)
+        return nullptr;
+    return leaf->m_Pools[granule & (kLeafEntries - 1)].load(std::memory_order_acquire);
+}
