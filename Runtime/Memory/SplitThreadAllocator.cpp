@@ -281,7 +281,9 @@ size_t SplitThreadAllocator::GetOverheadMemorySize() const
 
 void SplitThreadAllocator::ThreadCleanup()
 {
-    CurrentHeap()->ThreadCleanup();
+    // The calling thread may hold cached blocks of both heaps (those it freed of the other one).
+    m_MainThreadHeap->ThreadCleanup();
+    m_ThreadHeap->ThreadCleanup();
     if (CurrentThread::IsMainThread())
         ReleaseDeferredFrees();
 }

@@ -43,7 +43,8 @@ public:
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetOverheadMemorySize() const override;
-    /// On the main thread: carries out the queued frees and releases the queue. Elsewhere nothing.
+    /// Returns the calling thread's cached blocks of both heaps; on the main thread also carries
+    /// out the queued frees and releases the queue.
     void ThreadCleanup() override;
     /// Main thread: carries out the queued frees; with cleanup also releases the queue.
     void FrameMaintenance(bool cleanup) override;
