@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -30,8 +31,10 @@ struct DynamicHeapAllocator::PoolElement : DynamicHeapAllocator::PoolListNode
     uint32_t m_Size;
     // Blocks sitting in thread caches are live too, so a pool never goes while a cache holds one.
     uint32_t m_LiveBlocks;
-    // Fixed before the pool is named in the pool map: lock-free lookups read it.
+    // Fixed before the pool is named in the pool map: lock-free lookups read them (the heap's
+    // identifier is copied here so that a free finds its thread cache one load sooner).
     DynamicHeapAllocator* m_Heap;
+    int32_t m_HeapIdentifier;
 };
 
 // A free block in a thread cache. The block is allocated in TLSF terms, so its payload is ours.
@@ -41,9 +44,57 @@ struct HeapCacheBlock
     size_t m_Size;
 };
 
+// A thread's list of one class. Only the holding thread changes it; the count and the bytes are
+// also read by statistics on any thread, so they are written with relaxed atomic stores (plain
+// moves). Each list keeps its own figures, so that work on one class never waits for a store
+// made for another.
 struct HeapCacheList
 {
     HeapCacheBlock* m_Head = nullptr;
+    uint32_t m_Count = 0;
+    size_t m_Bytes = 0;
+
+    uint32_t Count() const { return __atomic_load_n(&m_Count, __ATOMIC_RELAXED); }
+    size_t Bytes() const { return __atomic_load_n(&m_Bytes, __ATOMIC_RELAXED); }
+    void Set(HeapCacheBlock* head, uint32_t count, size_t bytes)
+    {
+        m_Head = head;
+        __atomic_store_n(&m_Count, count, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_Bytes, bytes, __ATOMIC_RELAXED);
+    }
+    // The new count.
+    uint32_t Push(HeapCacheBlock* block, size_t size)
+    {
+        block->m_Size = size;
+        block->m_Next = m_Head;
+        const uint32_t count = m_Count + 1;
+        Set(block, count, m_Bytes + size);
+        return count;
+    }
+    HeapCacheBlock* Pop()
+    {
+        HeapCacheBlock* block = m_Head;
+        if (block != nullptr)
+            Set(block->m_Next, m_Count - 1, m_Bytes - block->m_Size);
+        return block;
+    }
+};
+
+// The first block of a batch in a shared list: half a thread list's capacity of blocks of one
+// class, linked as in a thread list. Blocks of 32 bytes and more have room for the extra words.
+struct HeapCacheBatch : HeapCacheBlock
+{
+    HeapCacheBatch* m_NextBatch;
+    size_t m_Bytes;
+};
+
+// Per class, the batches threads gave back, for any thread of the heap to take: refills and
+// returns between threads then cost a pointer swap under a lock of the class alone, instead of
+// the blocks' way through the pools under the heap's lock.
+struct DynamicHeapAllocator::SharedList
+{
+    Mutex m_Mutex;
+    HeapCacheBatch* m_Batches = nullptr;
     uint32_t m_Count = 0;
 };
 
@@ -54,6 +105,10 @@ constexpr uint32_t kHeapCacheClasses = uint32_t(DynamicHeapAllocator::kCachedLar
 constexpr size_t kHeapCacheListBytes = 16384;
 constexpr uint32_t kHeapCacheMinimumCapacity = 16;
 constexpr uint32_t kHeapCacheMaximumCapacity = 64;
+// Batches a shared list of a class holds before further ones go back to the pools.
+constexpr uint32_t kHeapSharedBatches = 8;
+// Classes from this one up have room for a batch's links in every block.
+constexpr uint32_t kHeapSharedFirstClass = 2;
 constexpr size_t kHeapCacheLineSize = 64;
 
 // Blocks a list of class `index` (TLSF block sizes of 16 × index to 16 × index + 15) may hold.
@@ -88,10 +143,6 @@ struct DynamicHeapAllocator::ThreadCache
     std::atomic<bool> m_HeapGone{false};
     // The holding thread ended; only a main-thread heap's cache stays linked after that.
     bool m_Left = false;
-    // Bytes and blocks sitting in the lists. Written only by the holding thread (a plain load and
-    // store); atomic so that statistics can read them from any thread.
-    std::atomic<int64_t> m_HeldBytes{0};
-    std::atomic<int64_t> m_HeldBlocks{0};
     // Blocks other threads handed back (main-thread heap only), on a cache line of its own.
     alignas(kHeapCacheLineSize) std::atomic<HeapCacheBlock*> m_HandedBack{nullptr};
     alignas(kHeapCacheLineSize) HeapCacheList m_Lists[kHeapCacheClasses + 1];
@@ -107,7 +158,6 @@ thread_local DynamicHeapAllocator::ThreadCache* t_HeapThreadCaches = nullptr;
 // Set once the thread's caches were returned at its end; later requests take the locked path.
 thread_local bool t_HeapThreadEnded = false;
 
-void HeapAddHeld(DynamicHeapAllocator::ThreadCache& cache, int64_t bytes, int64_t blocks);
 } // namespace
 
 // Returns the thread's caches when it ends. A thread-local object with a destructor, touched on
@@ -135,12 +185,6 @@ namespace
 {
 thread_local HeapThreadExit t_HeapThreadExit;
 
-void HeapAddHeld(DynamicHeapAllocator::ThreadCache& cache, int64_t bytes, int64_t blocks)
-{
-    cache.m_HeldBytes.store(cache.m_HeldBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
-    cache.m_HeldBlocks.store(cache.m_HeldBlocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
-}
-
 // The list serving a 16-aligned request of 1 to kCachedLargest bytes: rounding to the alignment
 // is the whole of the heap's rounding at these sizes.
 uint32_t HeapCacheIndex(size_t size)
@@ -150,14 +194,7 @@ uint32_t HeapCacheIndex(size_t size)
 
 void* HeapCachePop(DynamicHeapAllocator::ThreadCache& cache, uint32_t index)
 {
-    HeapCacheList& list = cache.m_Lists[index];
-    HeapCacheBlock* block = list.m_Head;
-    if (block == nullptr)
-        return nullptr;
-    list.m_Head = block->m_Next;
-    --list.m_Count;
-    HeapAddHeld(cache, -int64_t(block->m_Size), -1);
-    return block;
+    return cache.m_Lists[index].Pop();
 }
 
 // The calling thread's cache of the heap with this identifier, when it made one; else null.
@@ -243,6 +280,9 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
     , m_ThreadCachesEnabled(false)
     , m_ThreadCaches(nullptr)
     , m_MainThreadCache(nullptr)
+    , m_SharedLists(nullptr)
+    , m_SharedBytes(0)
+    , m_SharedBlocks(0)
     , m_CachedPeak(0)
 {
 }
@@ -273,6 +313,14 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         }
     }
     MutexAutoLock lock(m_Mutex);
+    // Their blocks go with the pools.
+    if (m_SharedLists != nullptr)
+    {
+        for (uint32_t index = 0; index <= kHeapCacheClasses; ++index)
+            m_SharedLists[index].~SharedList();
+        free(m_SharedLists);
+        m_SharedLists = nullptr;
+    }
     for (PoolListNode* list : {&m_SmallPools, &m_LargePools})
     {
         while (list->m_Next != list)
@@ -290,6 +338,16 @@ void DynamicHeapAllocator::SetSystemMemoryFunctions(SystemAllocateFunction alloc
 
 void DynamicHeapAllocator::EnableThreadCaches()
 {
+    if (m_ThreadCachesEnabled)
+        return;
+    // From the C library, as the pool records; without it the caches work alone.
+    void* memory = malloc(sizeof(SharedList) * (kHeapCacheClasses + 1));
+    if (memory != nullptr)
+    {
+        m_SharedLists = static_cast<SharedList*>(memory);
+        for (uint32_t index = 0; index <= kHeapCacheClasses; ++index)
+            new (&m_SharedLists[index]) SharedList;
+    }
     m_ThreadCachesEnabled = true;
 }
 
@@ -318,6 +376,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
             {
                 const uint32_t index = HeapCacheIndex(size);
                 if (void* block = HeapCachePop(*cache, index))
+                    return block;
+                if (void* block = TakeSharedBatch(*cache, index))
                     return block;
                 if (void* block = RefillThreadCache(*cache, index))
                     return block;
@@ -397,6 +457,7 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, s
         pool->m_Size = static_cast<uint32_t>(poolBytes);
         pool->m_LiveBlocks = 0;
         pool->m_Heap = this;
+        pool->m_HeapIdentifier = GetAllocatorIdentifier();
         LinkPoolAtFront(list, pool);
         HeapPoolMap::Register(memory, poolBytes, pool);
 
@@ -777,12 +838,7 @@ void* DynamicHeapAllocator::RefillThreadCache(ThreadCache& cache, uint32_t index
         }
         // A block somewhat larger than its class (TLSF keeps a remainder too small to split)
         // still serves the class's requests.
-        HeapCacheBlock* cached = static_cast<HeapCacheBlock*>(block);
-        cached->m_Size = tlsf::GetBlockSize(block);
-        cached->m_Next = list.m_Head;
-        list.m_Head = cached;
-        ++list.m_Count;
-        HeapAddHeld(cache, int64_t(cached->m_Size), 1);
+        list.Push(static_cast<HeapCacheBlock*>(block), tlsf::GetBlockSize(block));
     }
     if (first != nullptr)
         RaiseCachedPeak();
@@ -800,14 +856,93 @@ void DynamicHeapAllocator::CacheFreedBlock(ThreadCache& cache, void* pointer, si
             FreePoolBlock(pool, pointer);
         return;
     }
-    HeapCacheBlock* block = static_cast<HeapCacheBlock*>(pointer);
     HeapCacheList& list = cache.m_Lists[index];
-    block->m_Size = blockSize;
-    block->m_Next = list.m_Head;
-    list.m_Head = block;
-    HeapAddHeld(cache, int64_t(blockSize), 1);
-    if (++list.m_Count > kHeapCacheCapacity.m_Blocks[index])
-        TrimCacheList(cache, uint32_t(index), kHeapCacheCapacity.m_Blocks[index] / 2);
+    if (list.Push(static_cast<HeapCacheBlock*>(pointer), blockSize) > kHeapCacheCapacity.m_Blocks[index])
+    {
+        const uint32_t batch = kHeapCacheCapacity.m_Blocks[index] / 2;
+        if (!GiveSharedBatch(cache, uint32_t(index), batch))
+            TrimCacheList(cache, uint32_t(index), list.m_Count - batch);
+    }
+}
+
+void* DynamicHeapAllocator::TakeSharedBatch(ThreadCache& cache, uint32_t index)
+{
+    if (m_SharedLists == nullptr || index < kHeapSharedFirstClass)
+        return nullptr;
+    SharedList& shared = m_SharedLists[index];
+    HeapCacheBatch* batch = nullptr;
+    {
+        MutexAutoLock lock(shared.m_Mutex);
+        batch = shared.m_Batches;
+        if (batch == nullptr)
+            return nullptr;
+        shared.m_Batches = batch->m_NextBatch;
+        __atomic_store_n(&shared.m_Count, shared.m_Count - 1, __ATOMIC_RELAXED);
+        m_SharedBytes.fetch_sub(int64_t(batch->m_Bytes), std::memory_order_relaxed);
+        m_SharedBlocks.fetch_sub(kHeapCacheCapacity.m_Blocks[index] / 2, std::memory_order_relaxed);
+    }
+    // Taken only into an empty list.
+    cache.m_Lists[index].Set(batch, kHeapCacheCapacity.m_Blocks[index] / 2, batch->m_Bytes);
+    return HeapCachePop(cache, index);
+}
+
+bool DynamicHeapAllocator::GiveSharedBatch(ThreadCache& cache, uint32_t index, uint32_t blocks)
+{
+    if (m_SharedLists == nullptr || index < kHeapSharedFirstClass)
+        return false;
+    SharedList& shared = m_SharedLists[index];
+    // A racy look first: a full list is the common case once it filled.
+    if (__atomic_load_n(&shared.m_Count, __ATOMIC_RELAXED) >= kHeapSharedBatches)
+        return false;
+    HeapCacheList& list = cache.m_Lists[index];
+    HeapCacheBatch* batch = static_cast<HeapCacheBatch*>(list.m_Head);
+    HeapCacheBlock* last = batch;
+    size_t bytes = batch->m_Size;
+    for (uint32_t i = 1; i < blocks; ++i)
+    {
+        last = last->m_Next;
+        bytes += last->m_Size;
+    }
+    {
+        MutexAutoLock lock(shared.m_Mutex);
+        if (shared.m_Count >= kHeapSharedBatches)
+            return false;
+        list.Set(last->m_Next, list.m_Count - blocks, list.m_Bytes - bytes);
+        last->m_Next = nullptr;
+        batch->m_Bytes = bytes;
+        batch->m_NextBatch = shared.m_Batches;
+        shared.m_Batches = batch;
+        __atomic_store_n(&shared.m_Count, shared.m_Count + 1, __ATOMIC_RELAXED);
+        m_SharedBytes.fetch_add(int64_t(bytes), std::memory_order_relaxed);
+        m_SharedBlocks.fetch_add(blocks, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void DynamicHeapAllocator::ReleaseSharedBatches()
+{
+    if (m_SharedLists == nullptr)
+        return;
+    OptionalMutexAutoLock heapLock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t index = kHeapSharedFirstClass; index <= kHeapCacheClasses; ++index)
+    {
+        SharedList& shared = m_SharedLists[index];
+        MutexAutoLock lock(shared.m_Mutex);
+        while (HeapCacheBatch* batch = shared.m_Batches)
+        {
+            shared.m_Batches = batch->m_NextBatch;
+            __atomic_store_n(&shared.m_Count, shared.m_Count - 1, __ATOMIC_RELAXED);
+            m_SharedBytes.fetch_sub(int64_t(batch->m_Bytes), std::memory_order_relaxed);
+            for (HeapCacheBlock* block = batch; block != nullptr;)
+            {
+                HeapCacheBlock* next = block->m_Next;
+                m_SharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+                if (PoolElement* pool = FindPool(block))
+                    FreePoolBlock(pool, block);
+                block = next;
+            }
+        }
+    }
 }
 
 void DynamicHeapAllocator::TrimCacheList(ThreadCache& cache, uint32_t index, uint32_t keep)
@@ -818,10 +953,7 @@ void DynamicHeapAllocator::TrimCacheList(ThreadCache& cache, uint32_t index, uin
     OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     while (list.m_Count > keep)
     {
-        HeapCacheBlock* block = list.m_Head;
-        list.m_Head = block->m_Next;
-        --list.m_Count;
-        HeapAddHeld(cache, -int64_t(block->m_Size), -1);
+        HeapCacheBlock* block = list.Pop();
         if (PoolElement* pool = FindPool(block))
             FreePoolBlock(pool, block);
     }
@@ -909,13 +1041,16 @@ void DynamicHeapAllocator::LeaveThreadCache(ThreadCache* cache)
 
 void DynamicHeapAllocator::SumCached(int64_t& bytes, int64_t& blocks) const
 {
-    bytes = 0;
-    blocks = 0;
+    bytes = m_SharedBytes.load(std::memory_order_relaxed);
+    blocks = m_SharedBlocks.load(std::memory_order_relaxed);
     MutexAutoLock lock(m_Mutex);
     for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
     {
-        bytes += cache->m_HeldBytes.load(std::memory_order_relaxed);
-        blocks += cache->m_HeldBlocks.load(std::memory_order_relaxed);
+        for (const HeapCacheList& list : cache->m_Lists)
+        {
+            bytes += int64_t(list.Bytes());
+            blocks += list.Count();
+        }
     }
 }
 
@@ -967,12 +1102,14 @@ void DynamicHeapAllocator::ThreadCleanup()
 
 void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
 {
-    ThreadCache* cache = FindThreadCache();
-    if (cache == nullptr)
-        return;
-    TakeInHandedBack(*cache);
+    if (ThreadCache* cache = FindThreadCache())
+    {
+        TakeInHandedBack(*cache);
+        if (cleanup)
+            FlushThreadCache(*cache);
+    }
     if (cleanup)
-        FlushThreadCache(*cache);
+        ReleaseSharedBatches();
 }
 
 namespace
@@ -998,10 +1135,9 @@ bool DynamicHeapAllocator::FreeToThreadCache(void* pointer)
     if (pool == nullptr)
         return false;
     // Only a thread that may use the heap has a cache of it.
-    DynamicHeapAllocator* heap = pool->m_Heap;
-    ThreadCache* cache = HeapSlotCache(heap->GetAllocatorIdentifier());
+    ThreadCache* cache = HeapSlotCache(pool->m_HeapIdentifier);
     if (cache == nullptr)
         return false;
-    heap->CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
+    pool->m_Heap->CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
     return true;
 }

@@ -14,10 +14,12 @@
 //   TLSF block size) a list of free pool blocks that only that thread touches. The blocks stay
 //   allocated in their pool's TLSF heap while they sit in a cache, so a block handed out is an
 //   ordinary pool block: its size, reallocation and ownership answers are those of the heap.
-// - Refills and returns are batched: an empty list takes half its capacity of blocks from the
-//   pools under one lock; a list grown past its capacity gives half back under one lock. The
-//   capacity holds about 4 KiB of blocks (4 to 32 blocks), so a cache holds at most a few
-//   hundred KiB.
+// - Refills and returns are batched: a list grown past its capacity (about 16 KiB of blocks, 16
+//   to 64 blocks) gives half of it as one batch to the heap's shared list of that class; an empty
+//   list takes a batch from there. Both are a pointer swap under a lock of that class alone. Only
+//   when the shared list is full (8 batches) or empty do blocks go back to the pools or come from
+//   them, again half a list at a time under one lock of the heap. A thread cache thus holds at
+//   most about 1 MiB, a heap's shared lists about 4 MiB.
 // - A freed block is recognised without the lock through HeapPoolMap, which names the pool of
 //   any address in a granule that pool covers wholly, and its size is the TLSF block's own. A
 //   block the map does not name (one near a pool's edge) takes the locked path.
@@ -30,8 +32,9 @@
 //   the heap's figures when read, so that cached blocks count as free. The peak is raised to that
 //   figure at every refill, every uncached allocation and every read: it can miss a rise of less
 //   than one refill per thread.
-// - A thread that ends returns its cached blocks to the pools. Blocks in caches keep their pools
-//   alive, so a pool is returned only once its cached blocks have gone back too.
+// - A thread that ends returns its cached blocks to the pools; the shared lists go back at a
+//   clean-up frame maintenance. Blocks in caches keep their pools alive, so a pool is returned
+//   only once its cached blocks have gone back too.
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/BaseAllocator.h"
 
@@ -102,6 +105,7 @@ private:
     };
     struct PoolElement;
     struct LargeAllocation;
+    struct SharedList;
 
     void* AllocateFromPools(PoolListNode& list, size_t size, size_t roundedSize, size_t alignment);
     void* AllocateDirect(size_t size, size_t alignment);
@@ -119,6 +123,9 @@ private:
     ThreadCache* FindThreadCache() const;
     ThreadCache* AttachThreadCache();
     void* RefillThreadCache(ThreadCache& cache, uint32_t index);
+    void* TakeSharedBatch(ThreadCache& cache, uint32_t index);
+    bool GiveSharedBatch(ThreadCache& cache, uint32_t index, uint32_t blocks);
+    void ReleaseSharedBatches();
     void CacheFreedBlock(ThreadCache& cache, void* pointer, size_t blockSize);
     void TrimCacheList(ThreadCache& cache, uint32_t index, uint32_t keep);
     void TakeInHandedBack(ThreadCache& cache);
@@ -145,6 +152,11 @@ private:
     ThreadCache* m_ThreadCaches;
     // Heap without locking: the main thread's cache, which other threads hand blocks back to.
     std::atomic<ThreadCache*> m_MainThreadCache;
+    // With thread caches: per size class, the batches threads gave back (see the .cpp), and the
+    // bytes and blocks they hold (changed under the class's lock).
+    SharedList* m_SharedLists;
+    std::atomic<int64_t> m_SharedBytes;
+    std::atomic<int64_t> m_SharedBlocks;
     // With thread caches: the peak of the figure GetAllocatedMemorySize answers.
     mutable std::atomic<size_t> m_CachedPeak;
 };

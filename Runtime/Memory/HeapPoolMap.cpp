@@ -4,29 +4,23 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Two levels over 48-bit addresses: the top 16 bits of a granule's index pick a leaf table,
-// the low 16 bits its entry. Leaves are taken from the C library when first needed (the map sits
-// beneath the memory manager) and never freed; the root is zero-filled static storage, so only
-// the part of it that addresses touch is ever paged in.
+// Leaves are taken from the C library when first needed (the map sits beneath the memory manager)
+// and never freed; the root is zero-filled static storage, so only the part of it that addresses
+// touch is ever paged in.
+
+std::atomic<HeapPoolMap::Detail::Leaf*> HeapPoolMap::Detail::g_Root[HeapPoolMap::Detail::kRootEntries];
 
 namespace
 {
-constexpr int kGranuleShift = 16;
-constexpr int kLeafBits = 16;
-constexpr size_t kLeafEntries = size_t(1) << kLeafBits;
-constexpr size_t kRootEntries = size_t(1) << (48 - kGranuleShift - kLeafBits);
-static_assert((size_t(1) << kGranuleShift) == HeapPoolMap::kGranuleSize);
-
-struct HeapPoolMapLeaf
-{
-    std::atomic<const void*> m_Pools[kLeafEntries];
-};
-
-std::atomic<HeapPoolMapLeaf*> g_HeapPoolMapRoot[kRootEntries];
+using HeapPoolMapLeaf = HeapPoolMap::Detail::Leaf;
+using HeapPoolMap::Detail::g_Root;
+using HeapPoolMap::Detail::kGranuleShift;
+using HeapPoolMap::Detail::kLeafBits;
+using HeapPoolMap::Detail::kLeafEntries;
 
 HeapPoolMapLeaf* HeapPoolMapLeafFor(uintptr_t granule, bool create)
 {
-    std::atomic<HeapPoolMapLeaf*>& slot = g_HeapPoolMapRoot[granule >> kLeafBits];
+    std::atomic<HeapPoolMapLeaf*>& slot = g_Root[granule >> kLeafBits];
     HeapPoolMapLeaf* leaf = slot.load(std::memory_order_acquire);
     if (leaf != nullptr || !create)
         return leaf;
@@ -73,16 +67,4 @@ void HeapPoolMap::Register(const void* memory, size_t bytes, const void* pool)
 void HeapPoolMap::Unregister(const void* memory, size_t bytes)
 {
     HeapPoolMapStore(memory, bytes, nullptr);
-}
-
-const void* HeapPoolMap::Find(const void* pointer)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-    if (address >= (uintptr_t(1) << 48))
-        return nullptr;
-    const uintptr_t granule = address >> kGranuleShift;
-    const HeapPoolMapLeaf* leaf = g_HeapPoolMapRoot[granule >> kLeafBits].load(std::memory_order_acquire);
-    if (leaf == nullptr)
-        return nullptr;
-    return leaf->m_Pools[granule & (kLeafEntries - 1)].load(std::memory_order_acquire);
 }

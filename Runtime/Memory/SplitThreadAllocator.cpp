@@ -293,8 +293,10 @@ void SplitThreadAllocator::FrameMaintenance(bool cleanup)
     // Draining touches the main heap, which belongs to the main thread.
     if (!CurrentThread::IsMainThread())
         return;
-    // Blocks handed back to the main thread's cache of the main heap are taken in likewise.
+    // Blocks handed back to the main thread's cache of the main heap are taken in likewise; a
+    // clean-up also returns what the heaps' caches hold.
     m_MainThreadHeap->FrameMaintenance(cleanup);
+    m_ThreadHeap->FrameMaintenance(cleanup);
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
     if (list == nullptr)
         return;

@@ -485,10 +485,9 @@ void Free(Control* control, void* pointer)
     TlsfInsert(control, block);
 }
 
-size_t GetBlockSize(const void* pointer)
-{
-    return pointer != nullptr ? TlsfBlockSize(TlsfFromPayload(pointer)) : 0;
-}
+static_assert(kFlagMask == 7, "GetBlockSize masks the three flag bits");
+static_assert(sizeof(SizeWord) == sizeof(size_t) && kBlockOverhead == sizeof(size_t),
+    "GetBlockSize reads the size word just before the payload");
 
 void WalkPool(const Control* control, PoolWalker walker, void* userData)
 {
