@@ -1,6 +1,6 @@
 // The heaps' per-thread caches of medium blocks: what a freed block serves next, how cached
 // blocks count in the statistics, how they go back to the pools (clean-up, a thread's end, a
-// full list), blocks of the main-thread heap handed back by other threads, heaps destroyed while
+// full list) or pass between threads in batches, blocks of the main-thread heap handed back by other threads, heaps destroyed while
 // threads hold caches, and many threads passing blocks around. The concurrency suite runs under
 // ThreadSanitizer too.
 #include <gtest/gtest.h>
@@ -166,6 +166,48 @@ TEST(DynamicHeapAllocatorCache, AListPastItsCapacityGivesBlocksBack)
         heap->Deallocate(block);
     EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
     EXPECT_LE(heap->GetReservedMemorySize(), 2 * kCacheHeapPool);
+    EXPECT_TRUE(heap->CheckIntegrity());
+}
+
+TEST(DynamicHeapAllocatorCache, BatchesOneThreadGaveBackServeAnotherUntilACleanUpFrame)
+{
+    auto heap = MakeCachedHeap(true, "TEST_CACHE_HEAP");
+    constexpr int kBlocks = 300;
+    std::set<void*> given;
+    std::thread giver([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(heap->Allocate(512, 16));
+        given.insert(blocks.begin(), blocks.end());
+        for (void* block : blocks)
+            heap->Deallocate(block);
+    });
+    giver.join();
+    // The ended thread's own list went back to the pools; its batches wait, counted as free.
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), 0);
+    const size_t reserved = heap->GetReservedMemorySize();
+    ASSERT_NE(reserved, 0u);
+
+    int reused = 0;
+    std::thread taker([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 64; ++i)
+        {
+            blocks.push_back(heap->Allocate(512, 16));
+            reused += given.count(blocks.back()) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(heap->GetNumberOfAllocations(), 64);
+        for (void* block : blocks)
+            heap->Deallocate(block);
+    });
+    taker.join();
+    EXPECT_EQ(reused, 64);
+    EXPECT_EQ(heap->GetReservedMemorySize(), reserved);
+
+    heap->FrameMaintenance(true);
+    EXPECT_EQ(heap->GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
     EXPECT_TRUE(heap->CheckIntegrity());
 }
 
