@@ -1039,42 +1039,44 @@ void DynamicHeapAllocator::LeaveThreadCache(ThreadCache* cache)
     free(cache);
 }
 
-void DynamicHeapAllocator::SumCached(int64_t& bytes, int64_t& blocks) const
+void DynamicHeapAllocator::InUseFigures(size_t& bytes, int32_t& blocks) const
 {
-    bytes = m_SharedBytes.load(std::memory_order_relaxed);
-    blocks = m_SharedBlocks.load(std::memory_order_relaxed);
-    MutexAutoLock lock(m_Mutex);
-    for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
+    bytes = BaseAllocator::GetAllocatedMemorySize();
+    blocks = BaseAllocator::GetNumberOfAllocations();
+    if (!m_ThreadCachesEnabled)
+        return;
+    int64_t cachedBytes = m_SharedBytes.load(std::memory_order_relaxed);
+    int64_t cachedBlocks = m_SharedBlocks.load(std::memory_order_relaxed);
     {
-        for (const HeapCacheList& list : cache->m_Lists)
+        MutexAutoLock lock(m_Mutex);
+        for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
         {
-            bytes += int64_t(list.Bytes());
-            blocks += list.Count();
+            for (const HeapCacheList& list : cache->m_Lists)
+            {
+                cachedBytes += int64_t(list.Bytes());
+                cachedBlocks += list.Count();
+            }
         }
     }
+    // Read while other threads allocate, the figures can be a moment apart: never below zero.
+    bytes = cachedBytes < int64_t(bytes) ? bytes - size_t(cachedBytes) : 0;
+    blocks = cachedBlocks < blocks ? blocks - int32_t(cachedBlocks) : 0;
 }
 
 size_t DynamicHeapAllocator::GetAllocatedMemorySize() const
 {
-    const size_t allocated = BaseAllocator::GetAllocatedMemorySize();
-    if (!m_ThreadCachesEnabled)
-        return allocated;
-    int64_t bytes = 0;
-    int64_t blocks = 0;
-    SumCached(bytes, blocks);
-    // Read while other threads allocate, the figures can be a moment apart.
-    return bytes <= 0 ? allocated : size_t(bytes) < allocated ? allocated - size_t(bytes) : 0;
+    size_t bytes = 0;
+    int32_t blocks = 0;
+    InUseFigures(bytes, blocks);
+    return bytes;
 }
 
 int32_t DynamicHeapAllocator::GetNumberOfAllocations() const
 {
-    const int32_t count = BaseAllocator::GetNumberOfAllocations();
-    if (!m_ThreadCachesEnabled)
-        return count;
-    int64_t bytes = 0;
-    int64_t blocks = 0;
-    SumCached(bytes, blocks);
-    return blocks < count ? int32_t(count - blocks) : 0;
+    size_t bytes = 0;
+    int32_t blocks = 0;
+    InUseFigures(bytes, blocks);
+    return blocks;
 }
 
 void DynamicHeapAllocator::RaiseCachedPeak() const

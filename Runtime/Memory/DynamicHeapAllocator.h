@@ -131,7 +131,7 @@ private:
     void TakeInHandedBack(ThreadCache& cache);
     void FlushThreadCache(ThreadCache& cache);
     void RaiseCachedPeak() const;
-    void SumCached(int64_t& bytes, int64_t& blocks) const;
+    void InUseFigures(size_t& bytes, int32_t& blocks) const;
 
     friend struct HeapThreadExit;
     static void LeaveThreadCache(ThreadCache* cache);

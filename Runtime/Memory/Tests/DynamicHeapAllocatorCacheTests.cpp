@@ -17,6 +17,7 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/SplitThreadAllocator.h"
+#include "Runtime/Memory/Tests/BlockPattern.h"
 
 namespace
 {
@@ -29,28 +30,6 @@ std::unique_ptr<DynamicHeapAllocator> MakeCachedHeap(bool useLocking, const char
     return heap;
 }
 
-uint8_t CacheHeapByte(const void* block, size_t offset)
-{
-    return static_cast<uint8_t>((reinterpret_cast<uintptr_t>(block) >> 4) * 29 + offset * 11);
-}
-
-void FillCacheHeapPattern(void* block, size_t size)
-{
-    uint8_t* bytes = static_cast<uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = CacheHeapByte(block, i);
-}
-
-bool HasCacheHeapPattern(const void* block, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (bytes[i] != CacheHeapByte(block, i))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST(DynamicHeapAllocatorCache, AFreedBlockServesTheNextRequestOfItsClassAndCountsAsFree)
@@ -80,7 +59,7 @@ TEST(DynamicHeapAllocatorCache, AFreedBlockServesTheNextRequestOfItsClassAndCoun
         const size_t blockSize = heap->GetPtrSize(block);
         EXPECT_EQ(heap->GetAllocatedMemorySize(), blockSize);
         EXPECT_EQ(heap->GetNumberOfAllocations(), 1);
-        FillCacheHeapPattern(block, row.size);
+        FillBlockPattern(block, row.size);
 
         EXPECT_TRUE(heap->TryDeallocate(block));
         EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
@@ -356,7 +335,7 @@ struct HeapCacheStress
                 if (!live.insert(block).second)
                     duplicates.fetch_add(1);
             }
-            FillCacheHeapPattern(block, size);
+            FillBlockPattern(block, size);
             if ((random >> 4) % 3 == 0)
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -401,7 +380,7 @@ struct HeapCacheStress
 
     void Free(const std::pair<void*, size_t>& entry)
     {
-        if (!HasCacheHeapPattern(entry.first, entry.second))
+        if (!HasBlockPattern(entry.first, entry.second))
             damaged.fetch_add(1);
         {
             std::lock_guard<std::mutex> lock(mutex);
