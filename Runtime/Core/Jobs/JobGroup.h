@@ -61,8 +61,17 @@ struct alignas(kJobCacheLineSize) JobGroup
     uint32_t m_Mode;
     /// The queue that made the group and counts its jobs as queued, whichever queue runs them.
     JobQueue* m_Queue;
+    /// A for-each group of many iterations has one job per worker and one for the scheduling
+    /// thread instead of one per iteration; each of those jobs claims runs of m_ForEachRun
+    /// iterations from m_ForEachNext until all m_ForEachCount are taken.
+    JobForEachFunction m_ForEachFunction;
+    void* m_ForEachUserData;
+    uint32_t m_ForEachCount;
+    uint32_t m_ForEachRun;
     /// Unfinished jobs, plus 1 for a completion function, plus kJobGroupPendingFlag.
     alignas(kJobCacheLineSize) std::atomic<uint32_t> m_Remaining;
+    /// The next unclaimed iteration of a claiming for-each group, on a line of its own.
+    alignas(kJobCacheLineSize) std::atomic<uint32_t> m_ForEachNext;
 
     /// The group's own jobs in order, for filling after CreateJobGroup (before submission only).
     JobInfo* FirstJob() const;

@@ -87,6 +87,33 @@ inline JobInfo* JobLink(const AtomicNode* node)
 
 static_assert(sizeof(JobInfo) == kJobCacheLineSize, "a pooled job fills one cache line");
 
+// For-each groups of more iterations than this per participating thread claim runs of them
+// instead of having one job each: filling and queueing a job per tiny iteration costs more than
+// the iteration. A claim takes about 1/64 of a thread's share, so the last runs still even out
+// uneven iterations.
+constexpr uint32_t kJobForEachClaimingMinimum = 4;
+constexpr uint32_t kJobForEachClaimsPerThread = 64;
+
+// The job of a claiming for-each group: runs claimed runs of iterations until none are left.
+void RunForEachClaims(void* data)
+{
+    JobGroup* group = static_cast<JobGroup*>(data);
+    const JobForEachFunction function = group->m_ForEachFunction;
+    void* userData = group->m_ForEachUserData;
+    const uint32_t count = group->m_ForEachCount;
+    const uint32_t run = group->m_ForEachRun;
+    // A plain look before the locked add: jobs that come late leave the line shared.
+    while (group->m_ForEachNext.load(std::memory_order_relaxed) < count)
+    {
+        const uint32_t first = group->m_ForEachNext.fetch_add(run, std::memory_order_relaxed);
+        if (first >= count)
+            return;
+        const uint32_t end = count - first < run ? count : first + run;
+        for (uint32_t index = first; index < end; ++index)
+            function(userData, index);
+    }
+}
+
 JobInfo* AllocateJobInfo()
 {
     void* memory =
@@ -424,10 +451,30 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userDa
     JobFunction combine, const JobFence& dependsOn)
 {
     QUELT_ASSERT(iterations >= 1 && iterations <= kJobIndexMask + 1, "a for-each group holds 1 to 2^30 jobs");
-    JobGroup* group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version,
-        reinterpret_cast<void*>(function), userData, kJobCallWithIndex);
-    if (group == nullptr)
-        return nullptr;
+    const uint32_t threads = static_cast<uint32_t>(m_WorkerCount) + 1;
+    JobGroup* group = nullptr;
+    if (iterations / threads > kJobForEachClaimingMinimum)
+    {
+        group = CreateFilledGroup(threads, dependsOn.m_Group, dependsOn.m_Version,
+            reinterpret_cast<void*>(&RunForEachClaims), nullptr, 0);
+        if (group == nullptr)
+            return nullptr;
+        for (JobInfo* job = group->FirstJob(); job != nullptr; job = static_cast<JobInfo*>(job->m_Next))
+            job->m_UserData = group;
+        const uint32_t run = iterations / (threads * kJobForEachClaimsPerThread);
+        group->m_ForEachFunction = function;
+        group->m_ForEachUserData = userData;
+        group->m_ForEachCount = iterations;
+        group->m_ForEachRun = run > 0 ? run : 1;
+        group->m_ForEachNext.store(0, std::memory_order_relaxed);
+    }
+    else
+    {
+        group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version,
+            reinterpret_cast<void*>(function), userData, kJobCallWithIndex);
+        if (group == nullptr)
+            return nullptr;
+    }
     if (combine != nullptr)
     {
         group->m_Completion = combine;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -253,30 +254,83 @@ TEST(JobQueue, AGroupWithoutJobsGivesTheEmptyFence)
 
 TEST(JobQueue, WarmPoolsAllocateNothingMore)
 {
-    // Without workers the two rounds take the same steps, so they need the same groups and jobs.
-    TestJobQueue test(0);
-    std::atomic<int32_t> counter{0};
-    auto round = [&] {
-        JobFence fences[8];
-        for (int i = 0; i < 8; ++i)
-            fences[i] = test.queue.ScheduleForEachGroup([](void* data, uint32_t) { CountJob(data); }, &counter, 16,
-                nullptr, i > 0 ? fences[i - 1] : JobFence(), i % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
-        for (JobFence& fence : fences)
-            test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
-        // Pending groups that the wait started go back to the pool when their node is dequeued.
-        while (test.queue.ExecuteOneJob())
-        {
-        }
+    // Without workers the two rounds take the same steps, so they need the same groups and jobs:
+    // for-each groups with a job per iteration, and groups whose one job claims the iterations.
+    struct Row
+    {
+        uint32_t iterations;
+        int64_t jobsPerGroup;
     };
-    round();
-    const JobPoolCounts warm = CountJobPools();
-    round();
-    const JobPoolCounts again = CountJobPools();
-    EXPECT_EQ(256, counter.load());
-    EXPECT_GE(warm.m_Jobs, 16);
-    EXPECT_GE(warm.m_Groups, 1);
-    EXPECT_EQ(warm.m_Groups, again.m_Groups);
-    EXPECT_EQ(warm.m_Jobs, again.m_Jobs);
+    for (const Row& row : {Row{4, 4}, Row{16, 1}})
+    {
+        SCOPED_TRACE(row.iterations);
+        TestJobQueue test(0);
+        std::atomic<int32_t> counter{0};
+        auto round = [&] {
+            JobFence fences[8];
+            for (int i = 0; i < 8; ++i)
+                fences[i] = test.queue.ScheduleForEachGroup([](void* data, uint32_t) { CountJob(data); }, &counter,
+                    row.iterations, nullptr, i > 0 ? fences[i - 1] : JobFence(),
+                    i % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
+            for (JobFence& fence : fences)
+                test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+            // Pending groups that the wait started go back to the pool when their node is dequeued.
+            while (test.queue.ExecuteOneJob())
+            {
+            }
+        };
+        round();
+        const JobPoolCounts warm = CountJobPools();
+        round();
+        const JobPoolCounts again = CountJobPools();
+        EXPECT_EQ(int32_t(2 * 8 * row.iterations), counter.load());
+        EXPECT_GE(warm.m_Jobs, row.jobsPerGroup);
+        EXPECT_GE(warm.m_Groups, 1);
+        EXPECT_EQ(warm.m_Groups, again.m_Groups);
+        EXPECT_EQ(warm.m_Jobs, again.m_Jobs);
+    }
+}
+
+TEST(JobQueue, AForEachGroupRunsEveryIterationOnceWhateverItsShape)
+{
+    // Few iterations per thread get a job each; many are claimed in runs by one job per thread,
+    // with a last run cut short when the count does not divide.
+    struct Row
+    {
+        int32_t workers;
+        uint32_t iterations;
+    };
+    const Row rows[] = {{0, 1}, {0, 4}, {0, 5}, {0, 1000}, {2, 12}, {2, 13}, {3, 257}, {3, 100003}, {8, 5000}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.workers << " workers, " << row.iterations << " iterations");
+        TestJobQueue test(row.workers);
+        struct Data
+        {
+            std::vector<std::atomic<uint8_t>> runs;
+            std::atomic<uint32_t> total{0};
+            uint32_t totalSeenByCompletion = 0;
+        } data;
+        data.runs = std::vector<std::atomic<uint8_t>>(row.iterations);
+        const JobFence fence = test.queue.ScheduleForEachGroup(
+            [](void* user, uint32_t index) {
+                Data* d = static_cast<Data*>(user);
+                d->runs[index].fetch_add(1);
+                d->total.fetch_add(1);
+            },
+            &data, row.iterations,
+            [](void* user) {
+                Data* d = static_cast<Data*>(user);
+                d->totalSeenByCompletion = d->total.load();
+            },
+            JobFence(), kJobScheduleReadyAtOnce);
+        test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        EXPECT_EQ(row.iterations, data.totalSeenByCompletion);
+        uint32_t wrong = 0;
+        for (const std::atomic<uint8_t>& runs : data.runs)
+            wrong += runs.load() != 1 ? 1 : 0;
+        EXPECT_EQ(0u, wrong);
+    }
 }
 
 TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
