@@ -1,7 +1,9 @@
 #pragma once
 // The allocator behind the regular labels: a lock-free main-thread heap, a locking heap for every
 // other thread, and the shared bucket allocator for small requests. Frees of main-heap blocks on
-// other threads are queued and carried out by the main thread at its next allocation or frame.
+// other threads are handed back to the main thread's cache of that heap when the heap has thread
+// caches (DynamicHeapAllocator.h), else queued; either way the main thread carries them out at its
+// next allocation from this allocator or its next frame.
 #include <atomic>
 
 #include "Runtime/Memory/BaseAllocator.h"

@@ -5,6 +5,10 @@
 // then sleep on the queue's counting semaphore, and a thread that waits for a group runs ready
 // jobs meanwhile.
 //
+// A for-each group of many iterations per thread holds one job per worker and one for the
+// scheduling thread; those jobs claim runs of iterations from a counter in the group, so a large
+// group of tiny iterations costs a few claims per thread instead of a queued job per iteration.
+//
 // The global queue is made by CreateJobQueue (see JobSystem.h for the engine's start-up);
 // subsystems with slow or private work make queues of their own. All queues share the
 // process-wide pools of groups and jobs.

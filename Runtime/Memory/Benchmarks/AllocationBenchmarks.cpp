@@ -1,8 +1,8 @@
 // Small (16-128 bytes) and medium (129-1024 bytes) allocations through the memory manager under
 // the default label, against glibc malloc, jemalloc and mimalloc doing the same work in the same
-// run. The two peer libraries
-// are opened with dlopen and called through their own entry points, so that neither replaces
-// malloc for the rest of the program (the engine's heaps take their pools from glibc).
+// run. The two peer libraries are opened with dlopen and called through their own entry points,
+// so that neither replaces malloc for the rest of the program (the engine's heaps take their
+// pools from glibc). The ratios (engine time / peer time) are printed after the table.
 //
 // Patterns, each for both size ranges ("Alloc..." small, "Medium..." medium) and on 1 and 4 threads:
 // - Batch: 64 blocks of varied sizes allocated, then freed in order.
@@ -15,10 +15,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -197,6 +200,46 @@ void AllocCrossThread(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
+// Prints engine time / peer time for every pattern and thread count after the usual table.
+class AllocationRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            // "Pattern/Peer/real_time/threads:N", repetitions by their median.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                m_Times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, engineTime] : m_Times)
+        {
+            const size_t peerStart = name.find('/') + 1;
+            const size_t peerEnd = name.find('/', peerStart);
+            if (peerStart == 0 || peerEnd == std::string::npos || name.compare(peerStart, peerEnd - peerStart, "Engine") != 0)
+                continue;
+            std::printf("ratio %s", name.c_str());
+            for (const char* peer : {"glibc", "jemalloc", "mimalloc"})
+            {
+                const auto found = m_Times.find(name.substr(0, peerStart) + peer + name.substr(peerEnd));
+                if (found != m_Times.end() && found->second > 0.0)
+                    std::printf("  /%s %.2f", peer, engineTime / found->second);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
 } // namespace
 
 #define QUELT_ALLOCATION_PEERS(pattern, range, name, ...)                                                             \
@@ -225,7 +268,8 @@ int main(int argc, char** argv)
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    AllocationRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
