@@ -717,7 +717,7 @@ uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
 {
     uint32_t count = 0;
     JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->PopChain(maxJobs, count));
-    const uint32_t taken = count;
+    uint32_t taken = count;
     while (count > 0)
     {
         // Consecutive jobs of one group run as one run with one subtraction.
@@ -734,10 +734,18 @@ uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
         }
         // Read before the run's jobs go back to the pool, which rewrites the last link.
         JobInfo* after = length < count ? JobLink(runLast) : nullptr;
+        count -= length;
+        // Each claiming job of a for-each group is meant for a thread of its own (the first one
+        // would claim every iteration while the others wait behind it): the rest go back.
+        if (length > 1 && job->m_Function == reinterpret_cast<void*>(&RunForEachClaims))
+        {
+            PushReady(JobLink(job), runLast, static_cast<int32_t>(length - 1));
+            taken -= length - 1;
+            length = 1;
+        }
         // A ready job's group is started and cannot complete before this run has finished, so
         // its tag is stable here and the completed tag is one above it.
         ExecuteJobRun(job, length, group->LoadTag() + 1, length);
-        count -= length;
         job = after;
     }
     return taken;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -331,6 +333,39 @@ TEST(JobQueue, AForEachGroupRunsEveryIterationOnceWhateverItsShape)
             wrong += runs.load() != 1 ? 1 : 0;
         EXPECT_EQ(0u, wrong);
     }
+}
+
+TEST(JobQueue, TheClaimingJobsOfAForEachGroupRunOnSeveralThreads)
+{
+    // Tiny jobs first make the workers take many ready jobs per swap. The scheduling thread runs
+    // the group's first claiming job itself; a worker that took all the others at once would
+    // leave the remaining workers idle, so only two threads would run iterations.
+    TestJobQueue test(3);
+    std::atomic<int32_t> counter{0};
+    for (int round = 0; round < 50; ++round)
+    {
+        // Four iterations per thread: a job each.
+        const JobFence warmUp = test.queue.ScheduleForEachGroup(
+            [](void* data, uint32_t) { CountJob(data); }, &counter, 16, nullptr, JobFence(), kJobScheduleReadyAtOnce);
+        test.queue.WaitForJobGroup(warmUp.m_Group, warmUp.m_Version);
+    }
+    struct Data
+    {
+        std::mutex mutex;
+        std::set<pthread_t> threads;
+    } data;
+    const JobFence fence = test.queue.ScheduleForEachGroup(
+        [](void* user, uint32_t) {
+            Data* d = static_cast<Data*>(user);
+            {
+                std::lock_guard<std::mutex> lock(d->mutex);
+                d->threads.insert(pthread_self());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        },
+        &data, 64, nullptr, JobFence(), kJobScheduleReadyAtOnce);
+    test.queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+    EXPECT_GE(data.threads.size(), 3u);
 }
 
 TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
