@@ -63,15 +63,18 @@ struct alignas(kJobCacheLineSize) JobGroup
     JobQueue* m_Queue;
     /// A for-each group of many iterations has one job per worker and one for the scheduling
     /// thread instead of one per iteration; each of those jobs claims runs of m_ForEachRun
-    /// iterations from m_ForEachNext until all m_ForEachCount are taken.
+    /// iterations from m_ForEachNext until all m_ForEachCount are taken, and the thread whose run
+    /// brings m_ForEachDone to the count calls m_ForEachCombine (such a group has no completion).
     JobForEachFunction m_ForEachFunction;
     void* m_ForEachUserData;
+    JobFunction m_ForEachCombine;
     uint32_t m_ForEachCount;
     uint32_t m_ForEachRun;
     /// Unfinished jobs, plus 1 for a completion function, plus kJobGroupPendingFlag.
     alignas(kJobCacheLineSize) std::atomic<uint32_t> m_Remaining;
     /// The next unclaimed iteration of a claiming for-each group, on a line of its own.
     alignas(kJobCacheLineSize) std::atomic<uint32_t> m_ForEachNext;
+    std::atomic<uint32_t> m_ForEachDone;
 
     /// The group's own jobs in order, for filling after CreateJobGroup (before submission only).
     JobInfo* FirstJob() const;

@@ -94,7 +94,9 @@ static_assert(sizeof(JobInfo) == kJobCacheLineSize, "a pooled job fills one cach
 constexpr uint32_t kJobForEachClaimingMinimum = 4;
 constexpr uint32_t kJobForEachClaimsPerThread = 64;
 
-// The job of a claiming for-each group: runs claimed runs of iterations until none are left.
+// The job of a claiming for-each group: runs claimed runs of iterations until none are left. The
+// thread that finishes the last iteration calls the combine function, as the one finishing the
+// last job of any group calls its completion; the group completes once every claiming job is over.
 void RunForEachClaims(void* data)
 {
     JobGroup* group = static_cast<JobGroup*>(data);
@@ -111,6 +113,10 @@ void RunForEachClaims(void* data)
         const uint32_t end = count - first < run ? count : first + run;
         for (uint32_t index = first; index < end; ++index)
             function(userData, index);
+        // Every other iteration's effects are visible to the thread whose addition completes the count.
+        if (group->m_ForEachDone.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == count &&
+            group->m_ForEachCombine != nullptr)
+            group->m_ForEachCombine(userData);
     }
 }
 
@@ -466,15 +472,15 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userDa
         group->m_ForEachUserData = userData;
         group->m_ForEachCount = iterations;
         group->m_ForEachRun = run > 0 ? run : 1;
+        group->m_ForEachCombine = combine;
         group->m_ForEachNext.store(0, std::memory_order_relaxed);
+        group->m_ForEachDone.store(0, std::memory_order_relaxed);
+        return group;
     }
-    else
-    {
-        group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version,
-            reinterpret_cast<void*>(function), userData, kJobCallWithIndex);
-        if (group == nullptr)
-            return nullptr;
-    }
+    group = CreateFilledGroup(iterations, dependsOn.m_Group, dependsOn.m_Version, reinterpret_cast<void*>(function),
+        userData, kJobCallWithIndex);
+    if (group == nullptr)
+        return nullptr;
     if (combine != nullptr)
     {
         group->m_Completion = combine;
