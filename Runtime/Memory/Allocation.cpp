@@ -3,17 +3,25 @@
 #include <cstring>
 
 #include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SplitThreadAllocator.h"
 
 void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
-    // Small blocks of the common labels come from the calling thread's bucket list without the
-    // manager's dispatch; everything else, and an empty list, goes the full way.
+    // Small and medium blocks of the common labels come from the calling thread's bucket list or
+    // heap cache without the manager's dispatch; everything else, and an empty list, goes the
+    // full way.
     MemoryManager& manager = GetMemoryManager();
     if (manager.IsBucketRequest(size, alignment, label))
     {
         if (void* block = manager.GetBucketAllocator()->AllocateFromThreadCache(size))
+            return block;
+    }
+    else if (manager.IsBucketFirst(label) && alignment <= 16 && size - 1 < DynamicHeapAllocator::kCachedLargest)
+    {
+        if (void* block = manager.GetSplitAllocator(label)->AllocateFromThreadCache(size))
             return block;
     }
     return manager.Allocate(size, alignment, label, options, file, line);
@@ -53,7 +61,8 @@ void FreeMemory(void* pointer, MemLabelIdentifier label)
     if (pointer == nullptr)
         return;
     MemoryManager& manager = GetMemoryManager();
-    if (manager.IsBucketFirst(label) && manager.GetBucketAllocator()->TryDeallocate(pointer))
+    if (manager.IsBucketFirst(label) &&
+        (manager.GetBucketAllocator()->TryDeallocate(pointer) || DynamicHeapAllocator::FreeToThreadCache(pointer)))
         return;
     manager.Deallocate(pointer, label);
 }

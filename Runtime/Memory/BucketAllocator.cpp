@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sched.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/ThreadCacheLifetimeLock.h"
 
 // Layout: each large block is one C-library allocation. Pages are 16 KiB-aligned slices of it,
 // starting one page past the block's first aligned address, so the last page still ends inside
@@ -40,24 +40,6 @@ constexpr size_t RoundUpToCacheLine(size_t size)
 {
     return (size + kBucketCacheLineSize - 1) & ~(kBucketCacheLineSize - 1);
 }
-
-// Serialises a thread leaving its caches against an allocator's destruction, so that a cache is
-// freed exactly once: by the allocator when no thread holds it, else by the thread when it leaves
-// it. Constant-initialised, because threads may end at any point of the process's life.
-std::atomic_flag g_BucketLifetimeFlag = ATOMIC_FLAG_INIT;
-
-class BucketLifetimeLock
-{
-public:
-    BucketLifetimeLock()
-    {
-        while (g_BucketLifetimeFlag.test_and_set(std::memory_order_acquire))
-            sched_yield();
-    }
-    ~BucketLifetimeLock() { g_BucketLifetimeFlag.clear(std::memory_order_release); }
-    BucketLifetimeLock(const BucketLifetimeLock&) = delete;
-    BucketLifetimeLock& operator=(const BucketLifetimeLock&) = delete;
-};
 } // namespace
 
 // Named outside the anonymous namespace: the thread cache, which holds them, is not file-local.
@@ -96,9 +78,22 @@ struct BucketAllocator::ThreadCache
     std::atomic<bool> m_Attached;
     // Set when the allocator was destroyed while a thread held the cache: that thread frees it.
     std::atomic<bool> m_AllocatorGone;
-    BucketLocalList* m_Local;
     BucketRemoteList* m_Remote;
+
+    // The own lists follow the record at a fixed offset, so reaching them costs no load.
+    BucketLocalList* Local();
+    const BucketLocalList* Local() const { return const_cast<ThreadCache*>(this)->Local(); }
 };
+
+namespace
+{
+constexpr size_t kBucketLocalOffset = RoundUpToCacheLine(sizeof(BucketAllocator::ThreadCache));
+}
+
+inline BucketLocalList* BucketAllocator::ThreadCache::Local()
+{
+    return reinterpret_cast<BucketLocalList*>(reinterpret_cast<char*>(this) + kBucketLocalOffset);
+}
 
 namespace
 {
@@ -224,7 +219,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int32_t n
 BucketAllocator::~BucketAllocator()
 {
     {
-        BucketLifetimeLock lock;
+        ThreadCacheLifetimeLock lock;
         ThreadCache* cache = m_ThreadCaches.exchange(nullptr, std::memory_order_acquire);
         while (cache != nullptr)
         {
@@ -316,8 +311,7 @@ BucketAllocator::ThreadCache* BucketAllocator::AdoptDetachedCache()
 BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
 {
     // From the C library: the allocator must not call back into the manager that it serves.
-    const size_t localOffset = RoundUpToCacheLine(sizeof(ThreadCache));
-    const size_t remoteOffset = localOffset + RoundUpToCacheLine(sizeof(BucketLocalList) * size_t(m_NumBuckets));
+    const size_t remoteOffset = kBucketLocalOffset + RoundUpToCacheLine(sizeof(BucketLocalList) * size_t(m_NumBuckets));
     const size_t total = remoteOffset + sizeof(BucketRemoteList) * size_t(m_NumBuckets);
     void* memory = nullptr;
     if (posix_memalign(&memory, kBucketCacheLineSize, total) != 0 || memory == nullptr)
@@ -329,11 +323,10 @@ BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
     cache->m_NextInThread = nullptr;
     cache->m_Attached.store(true, std::memory_order_relaxed);
     cache->m_AllocatorGone.store(false, std::memory_order_relaxed);
-    cache->m_Local = reinterpret_cast<BucketLocalList*>(bytes + localOffset);
     cache->m_Remote = reinterpret_cast<BucketRemoteList*>(bytes + remoteOffset);
     for (int32_t i = 0; i < m_NumBuckets; ++i)
     {
-        new (&cache->m_Local[i]) BucketLocalList;
+        new (&cache->Local()[i]) BucketLocalList;
         new (&cache->m_Remote[i]) BucketRemoteList;
     }
     ThreadCache* head = m_ThreadCaches.load(std::memory_order_relaxed);
@@ -346,7 +339,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
 
 void BucketAllocator::DetachFromThread(ThreadCache* cache)
 {
-    BucketLifetimeLock lock;
+    ThreadCacheLifetimeLock lock;
     if (cache->m_AllocatorGone.load(std::memory_order_acquire))
     {
         free(cache);
@@ -413,7 +406,7 @@ bool BucketAllocator::AddPage(Bucket& bucket, ThreadCache& cache, uint32_t index
         for (uint32_t i = 0; i + 1 < count; ++i)
             reinterpret_cast<BucketFreeBlock*>(first + i * bucket.m_Stride)->m_Next =
                 reinterpret_cast<BucketFreeBlock*>(first + (i + 1) * bucket.m_Stride);
-        BucketLocalList& local = cache.m_Local[index];
+        BucketLocalList& local = cache.Local()[index];
         reinterpret_cast<BucketFreeBlock*>(first + (count - 1) * bucket.m_Stride)->m_Next = local.m_Head;
         local.m_Head = reinterpret_cast<BucketFreeBlock*>(first);
         return true;
@@ -441,7 +434,7 @@ void* BucketAllocator::Allocate(size_t size, size_t alignment)
     ThreadCache* cache = GetThreadCache();
     if (cache == nullptr)
         return nullptr;
-    BucketLocalList& local = cache->m_Local[index];
+    BucketLocalList& local = cache->Local()[index];
     if (BucketFreeBlock* block = local.m_Head)
     {
         local.m_Head = block->m_Next;
@@ -455,7 +448,7 @@ void* BucketAllocator::AllocateFromThreadCache(size_t size)
 {
     if (t_BucketCacheAllocatorId != GetAllocatorIdentifier())
         return nullptr;
-    BucketLocalList& local = t_BucketCache->m_Local[(size - 1) >> m_SizeShift];
+    BucketLocalList& local = t_BucketCache->Local()[(size - 1) >> m_SizeShift];
     BucketFreeBlock* block = local.m_Head;
     if (block == nullptr)
         return nullptr;
@@ -467,7 +460,7 @@ void* BucketAllocator::AllocateFromThreadCache(size_t size)
 void* BucketAllocator::AllocateSlow(ThreadCache& cache, uint32_t index)
 {
     Bucket& bucket = *m_Buckets[index];
-    BucketLocalList& local = cache.m_Local[index];
+    BucketLocalList& local = cache.Local()[index];
     BucketRemoteList& remote = cache.m_Remote[index];
     bool cutPage = false;
     for (;;)
@@ -502,15 +495,15 @@ bool BucketAllocator::StealDetachedBlocks(ThreadCache& cache, uint32_t index)
 {
     if (m_DetachedCaches.load(std::memory_order_relaxed) <= 0)
         return false;
-    BucketLocalList& local = cache.m_Local[index];
+    BucketLocalList& local = cache.Local()[index];
     for (ThreadCache* other = m_ThreadCaches.load(std::memory_order_acquire); other != nullptr;
          other = other->m_NextInAllocator)
     {
         bool attached = false;
         if (other == &cache || !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
             continue;
-        BucketFreeBlock* taken = other->m_Local[index].m_Head;
-        other->m_Local[index].m_Head = nullptr;
+        BucketFreeBlock* taken = other->Local()[index].m_Head;
+        other->Local()[index].m_Head = nullptr;
         BucketFreeBlock* handedBack = other->m_Remote[index].m_Head.exchange(nullptr, std::memory_order_acquire);
         other->m_Attached.store(false, std::memory_order_release);
         // The blocks keep their owner: freeing them later hands them back to `other`.
@@ -553,7 +546,7 @@ inline void BucketAllocator::FreeBlock(void* pointer)
     ThreadCache* cache = GetThreadCache();
     if (cache == owner)
     {
-        BucketLocalList& local = cache->m_Local[index];
+        BucketLocalList& local = cache->Local()[index];
         block->m_Next = local.m_Head;
         local.m_Head = block;
         local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
@@ -567,7 +560,7 @@ inline void BucketAllocator::FreeBlock(void* pointer)
     } while (!handedBack.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
     if (cache != nullptr)
     {
-        BucketLocalList& local = cache->m_Local[index];
+        BucketLocalList& local = cache->Local()[index];
         local.m_Used.store(local.m_Used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     else
@@ -654,7 +647,7 @@ int64_t BucketAllocator::UsedBlocks(uint32_t index) const
     int64_t used = -m_Buckets[index]->m_UncachedFrees.load(std::memory_order_relaxed);
     for (const ThreadCache* cache = m_ThreadCaches.load(std::memory_order_acquire); cache != nullptr;
          cache = cache->m_NextInAllocator)
-        used += cache->m_Local[index].m_Used.load(std::memory_order_relaxed);
+        used += cache->Local()[index].m_Used.load(std::memory_order_relaxed);
     // Read while other threads allocate and free, the sum can briefly miss a free's partner.
     return used > 0 ? used : 0;
 }

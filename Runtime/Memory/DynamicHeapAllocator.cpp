@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/HeapPoolMap.h"
+#include "Runtime/Memory/ThreadCacheLifetimeLock.h"
 #include "Runtime/Memory/Tlsf.h"
 
 // Requests are served from pools (one TLSF heap each) kept in two lists, split by rounded size so
@@ -18,16 +21,185 @@
 // first and a pool that serves a request moves to the front. Requests of a pool's size or more,
 // and mid-sized ones the front pool cannot serve, are taken from the C library one by one.
 //
-// The records of pools and direct blocks come from malloc: this heap sits beneath the memory
-// manager and must never re-enter it.
+// The records of pools and direct blocks, and the thread caches, come from malloc: this heap
+// sits beneath the memory manager and must never re-enter it.
 
 struct DynamicHeapAllocator::PoolElement : DynamicHeapAllocator::PoolListNode
 {
     tlsf::Control* m_Control;
     char* m_Memory;
     uint32_t m_Size;
+    // Blocks sitting in thread caches are live too, so a pool never goes while a cache holds one.
     uint32_t m_LiveBlocks;
+    // Fixed before the pool is named in the pool map: lock-free lookups read them (the heap's
+    // identifier is copied here so that a free finds its thread cache one load sooner).
+    DynamicHeapAllocator* m_Heap;
+    int32_t m_HeapIdentifier;
 };
+
+// A free block in a thread cache. The block is allocated in TLSF terms, so its payload is ours.
+struct HeapCacheBlock
+{
+    HeapCacheBlock* m_Next;
+    size_t m_Size;
+};
+
+// A thread's list of one class. Only the holding thread changes it; the count and the bytes are
+// also read by statistics on any thread, so they are written with relaxed atomic stores (plain
+// moves). Each list keeps its own figures, so that work on one class never waits for a store
+// made for another.
+struct HeapCacheList
+{
+    HeapCacheBlock* m_Head = nullptr;
+    uint32_t m_Count = 0;
+    size_t m_Bytes = 0;
+
+    uint32_t Count() const { return __atomic_load_n(&m_Count, __ATOMIC_RELAXED); }
+    size_t Bytes() const { return __atomic_load_n(&m_Bytes, __ATOMIC_RELAXED); }
+    void Set(HeapCacheBlock* head, uint32_t count, size_t bytes)
+    {
+        m_Head = head;
+        __atomic_store_n(&m_Count, count, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_Bytes, bytes, __ATOMIC_RELAXED);
+    }
+    // The new count.
+    uint32_t Push(HeapCacheBlock* block, size_t size)
+    {
+        block->m_Size = size;
+        block->m_Next = m_Head;
+        const uint32_t count = m_Count + 1;
+        Set(block, count, m_Bytes + size);
+        return count;
+    }
+    HeapCacheBlock* Pop()
+    {
+        HeapCacheBlock* block = m_Head;
+        if (block != nullptr)
+            Set(block->m_Next, m_Count - 1, m_Bytes - block->m_Size);
+        return block;
+    }
+};
+
+// The first block of a batch in a shared list: half a thread list's capacity of blocks of one
+// class, linked as in a thread list. Blocks of 32 bytes and more have room for the extra words.
+struct HeapCacheBatch : HeapCacheBlock
+{
+    HeapCacheBatch* m_NextBatch;
+    size_t m_Bytes;
+};
+
+// Per class, the batches threads gave back, for any thread of the heap to take: refills and
+// returns between threads then cost a pointer swap under a lock of the class alone, instead of
+// the blocks' way through the pools under the heap's lock.
+struct DynamicHeapAllocator::SharedList
+{
+    Mutex m_Mutex;
+    HeapCacheBatch* m_Batches = nullptr;
+    uint32_t m_Count = 0;
+};
+
+namespace
+{
+constexpr size_t kHeapCacheStep = 16;
+constexpr uint32_t kHeapCacheClasses = uint32_t(DynamicHeapAllocator::kCachedLargest / kHeapCacheStep);
+constexpr size_t kHeapCacheListBytes = 16384;
+constexpr uint32_t kHeapCacheMinimumCapacity = 16;
+constexpr uint32_t kHeapCacheMaximumCapacity = 64;
+// Batches a shared list of a class holds before further ones go back to the pools.
+constexpr uint32_t kHeapSharedBatches = 8;
+// Classes from this one up have room for a batch's links in every block.
+constexpr uint32_t kHeapSharedFirstClass = 2;
+constexpr size_t kHeapCacheLineSize = 64;
+
+// Blocks a list of class `index` (TLSF block sizes of 16 × index to 16 × index + 15) may hold.
+struct HeapCacheCapacities
+{
+    uint32_t m_Blocks[kHeapCacheClasses + 1];
+    constexpr HeapCacheCapacities() : m_Blocks()
+    {
+        for (uint32_t index = 1; index <= kHeapCacheClasses; ++index)
+        {
+            const size_t fit = kHeapCacheListBytes / (kHeapCacheStep * index);
+            m_Blocks[index] = fit < kHeapCacheMinimumCapacity ? kHeapCacheMinimumCapacity
+                : fit > kHeapCacheMaximumCapacity               ? kHeapCacheMaximumCapacity
+                                                                : uint32_t(fit);
+        }
+    }
+};
+constexpr HeapCacheCapacities kHeapCacheCapacity;
+} // namespace
+
+struct DynamicHeapAllocator::ThreadCache
+{
+    DynamicHeapAllocator* m_Heap;
+    // Identifiers are never reused, so a thread's record of a destroyed heap is never taken for a
+    // new heap built at the same address.
+    int32_t m_HeapIdentifier;
+    // Under the heap's mutex.
+    ThreadCache* m_NextInHeap;
+    // The holding thread's list of its caches; only that thread reads or writes it.
+    ThreadCache* m_NextInThread;
+    // Set when the heap was destroyed while a thread held the cache: that thread frees it.
+    std::atomic<bool> m_HeapGone{false};
+    // The holding thread ended; only a main-thread heap's cache stays linked after that.
+    bool m_Left = false;
+    // Blocks other threads handed back (main-thread heap only), on a cache line of its own.
+    alignas(kHeapCacheLineSize) std::atomic<HeapCacheBlock*> m_HandedBack{nullptr};
+    alignas(kHeapCacheLineSize) HeapCacheList m_Lists[kHeapCacheClasses + 1];
+};
+
+namespace
+{
+// The calling thread's caches by heap identifier (a clash falls back to its list).
+constexpr int32_t kHeapCacheSlots = 64;
+thread_local DynamicHeapAllocator::ThreadCache* t_HeapCacheSlots[kHeapCacheSlots];
+// Every cache the calling thread holds, of any heap.
+thread_local DynamicHeapAllocator::ThreadCache* t_HeapThreadCaches = nullptr;
+// Set once the thread's caches were returned at its end; later requests take the locked path.
+thread_local bool t_HeapThreadEnded = false;
+
+} // namespace
+
+// Returns the thread's caches when it ends. A thread-local object with a destructor, touched on
+// the thread's first cache, so that every thread is covered however it was started.
+struct HeapThreadExit
+{
+    bool m_Armed = false;
+    ~HeapThreadExit()
+    {
+        t_HeapThreadEnded = true;
+        for (DynamicHeapAllocator::ThreadCache*& slot : t_HeapCacheSlots)
+            slot = nullptr;
+        DynamicHeapAllocator::ThreadCache* cache = t_HeapThreadCaches;
+        t_HeapThreadCaches = nullptr;
+        while (cache != nullptr)
+        {
+            DynamicHeapAllocator::ThreadCache* next = cache->m_NextInThread;
+            DynamicHeapAllocator::LeaveThreadCache(cache);
+            cache = next;
+        }
+    }
+};
+
+namespace
+{
+thread_local HeapThreadExit t_HeapThreadExit;
+
+// The list serving a 16-aligned request of 1 to kCachedLargest bytes: rounding to the alignment
+// is the whole of the heap's rounding at these sizes.
+uint32_t HeapCacheIndex(size_t size)
+{
+    return uint32_t((size + kHeapCacheStep - 1) / kHeapCacheStep);
+}
+
+void* HeapCachePop(DynamicHeapAllocator::ThreadCache& cache, uint32_t index)
+{
+    return cache.m_Lists[index].Pop();
+}
+
+// The calling thread's cache of the heap with this identifier, when it made one; else null.
+DynamicHeapAllocator::ThreadCache* HeapSlotCache(int32_t identifier);
+} // namespace
 
 struct DynamicHeapAllocator::LargeAllocation
 {
@@ -52,6 +224,13 @@ void* HeapSystemAllocate(size_t size)
 void HeapSystemFree(void* memory)
 {
     free(memory);
+}
+
+// Pools aligned to the pool map's granule are covered by it from their first byte.
+void* HeapSystemAllocatePool(size_t size)
+{
+    void* memory = nullptr;
+    return posix_memalign(&memory, HeapPoolMap::kGranuleSize, size) == 0 ? memory : nullptr;
 }
 
 bool HeapRoundUp(size_t value, size_t multiple, size_t& result)
@@ -98,12 +277,50 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
     , m_FirstLargeAllocation(nullptr)
     , m_SystemAllocate(HeapSystemAllocate)
     , m_SystemFree(HeapSystemFree)
+    , m_ThreadCachesEnabled(false)
+    , m_ThreadCaches(nullptr)
+    , m_MainThreadCache(nullptr)
+    , m_SharedLists(nullptr)
+    , m_SharedBytes(0)
+    , m_SharedBlocks(0)
+    , m_CachedPeak(0)
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
+    {
+        ThreadCacheLifetimeLock lifetimeLock;
+        MutexAutoLock lock(m_Mutex);
+        // Blocks in the caches go with the pools; a record a live thread still holds is freed by
+        // that thread.
+        ThreadCache* cache = m_ThreadCaches;
+        m_ThreadCaches = nullptr;
+        m_MainThreadCache.store(nullptr, std::memory_order_relaxed);
+        while (cache != nullptr)
+        {
+            ThreadCache* next = cache->m_NextInHeap;
+            if (cache->m_Left)
+            {
+                cache->~ThreadCache();
+                free(cache);
+            }
+            else
+            {
+                cache->m_HeapGone.store(true, std::memory_order_release);
+            }
+            cache = next;
+        }
+    }
     MutexAutoLock lock(m_Mutex);
+    // Their blocks go with the pools.
+    if (m_SharedLists != nullptr)
+    {
+        for (uint32_t index = 0; index <= kHeapCacheClasses; ++index)
+            m_SharedLists[index].~SharedList();
+        free(m_SharedLists);
+        m_SharedLists = nullptr;
+    }
     for (PoolListNode* list : {&m_SmallPools, &m_LargePools})
     {
         while (list->m_Next != list)
@@ -119,6 +336,26 @@ void DynamicHeapAllocator::SetSystemMemoryFunctions(SystemAllocateFunction alloc
     m_SystemFree = release;
 }
 
+void DynamicHeapAllocator::EnableThreadCaches()
+{
+    if (m_ThreadCachesEnabled)
+        return;
+    // From the C library, as the pool records; without it the caches work alone.
+    void* memory = malloc(sizeof(SharedList) * (kHeapCacheClasses + 1));
+    if (memory != nullptr)
+    {
+        m_SharedLists = static_cast<SharedList*>(memory);
+        for (uint32_t index = 0; index <= kHeapCacheClasses; ++index)
+            new (&m_SharedLists[index]) SharedList;
+    }
+    m_ThreadCachesEnabled = true;
+}
+
+void* DynamicHeapAllocator::AllocatePoolMemory(size_t bytes)
+{
+    return m_SystemAllocate == HeapSystemAllocate ? HeapSystemAllocatePool(bytes) : m_SystemAllocate(bytes);
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 {
     if (alignment == 0)
@@ -127,6 +364,25 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     {
         if (void* block = m_BucketAllocator->Allocate(size, alignment))
             return block;
+    }
+
+    if (m_ThreadCachesEnabled)
+    {
+        if (ThreadCache* cache = CurrentThreadCache())
+        {
+            if (cache->m_HandedBack.load(std::memory_order_relaxed) != nullptr)
+                TakeInHandedBack(*cache);
+            if (alignment == kHeapCacheStep && size - 1 < kCachedLargest)
+            {
+                const uint32_t index = HeapCacheIndex(size);
+                if (void* block = HeapCachePop(*cache, index))
+                    return block;
+                if (void* block = TakeSharedBatch(*cache, index))
+                    return block;
+                if (void* block = RefillThreadCache(*cache, index))
+                    return block;
+            }
+        }
     }
 
     OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
@@ -139,13 +395,17 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     }
 
+    void* block = nullptr;
     if (size < m_PoolSize)
     {
         PoolListNode& list = rounded < m_SplitSize ? m_SmallPools : m_LargePools;
-        if (void* block = AllocateFromPools(list, size, rounded, alignment))
-            return block;
+        block = AllocateFromPools(list, size, rounded, alignment);
     }
-    return AllocateDirect(size, alignment);
+    if (block == nullptr)
+        block = AllocateDirect(size, alignment);
+    if (block != nullptr && m_ThreadCachesEnabled)
+        RaiseCachedPeak();
+    return block;
 }
 
 void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, size_t roundedSize, size_t alignment)
@@ -178,7 +438,7 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, s
     // the request twice over.
     for (size_t poolBytes = m_PoolSize; 2 * size < poolBytes; poolBytes /= 2)
     {
-        void* memory = m_SystemAllocate(poolBytes);
+        void* memory = AllocatePoolMemory(poolBytes);
         if (memory == nullptr)
             continue;
         AddReserved(poolBytes);
@@ -196,7 +456,10 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolListNode& list, size_t size, s
         pool->m_Memory = static_cast<char*>(memory);
         pool->m_Size = static_cast<uint32_t>(poolBytes);
         pool->m_LiveBlocks = 0;
+        pool->m_Heap = this;
+        pool->m_HeapIdentifier = GetAllocatorIdentifier();
         LinkPoolAtFront(list, pool);
+        HeapPoolMap::Register(memory, poolBytes, pool);
 
         void* block = tlsf::AllocateAligned(control, alignment, roundedSize);
         if (block != nullptr)
@@ -282,14 +545,21 @@ bool DynamicHeapAllocator::TryDeallocate(void* pointer)
     if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(pointer))
         return true;
 
+    // A pool block the map names goes to the calling thread's cache when that thread may use
+    // the heap.
+    if (m_ThreadCachesEnabled && MappedPool(pointer) != nullptr && (m_UseLocking || CurrentThread::IsMainThread()))
+    {
+        if (ThreadCache* cache = CurrentThreadCache())
+        {
+            CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
+            return true;
+        }
+    }
+
     OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
     if (PoolElement* pool = FindPool(pointer))
     {
-        RegisterDeallocation(tlsf::GetBlockSize(pointer), 0);
-        --pool->m_LiveBlocks;
-        tlsf::Free(pool->m_Control, pointer);
-        if (pool->m_LiveBlocks == 0)
-            ReleasePool(pool);
+        FreePoolBlock(pool, pointer);
         return true;
     }
     if (LargeAllocation* allocation = FindLargeAllocation(pointer))
@@ -396,8 +666,35 @@ bool DynamicHeapAllocator::CheckIntegrity()
     return true;
 }
 
+void DynamicHeapAllocator::FreePoolBlock(PoolElement* pool, void* pointer)
+{
+    RegisterDeallocation(tlsf::GetBlockSize(pointer), 0);
+    --pool->m_LiveBlocks;
+    tlsf::Free(pool->m_Control, pointer);
+    if (pool->m_LiveBlocks == 0)
+        ReleasePool(pool);
+}
+
+DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::MappedPool(const void* pointer) const
+{
+    PoolElement* pool = static_cast<PoolElement*>(const_cast<void*>(HeapPoolMap::Find(pointer)));
+    return pool != nullptr && pool->m_Heap == this ? pool : nullptr;
+}
+
+DynamicHeapAllocator* DynamicHeapAllocator::FindMappedOwner(const void* pointer)
+{
+    const PoolElement* pool = static_cast<const PoolElement*>(HeapPoolMap::Find(pointer));
+    return pool != nullptr ? pool->m_Heap : nullptr;
+}
+
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPool(const void* pointer) const
 {
+    // A granule the map names holds no other pool's memory.
+    if (const void* mapped = HeapPoolMap::Find(pointer))
+    {
+        PoolElement* pool = static_cast<PoolElement*>(const_cast<void*>(mapped));
+        return pool->m_Heap == this ? pool : nullptr;
+    }
     for (const PoolListNode* list : {&m_SmallPools, &m_LargePools})
     {
         for (PoolListNode* node = list->m_Next; node != list; node = node->m_Next)
@@ -436,6 +733,7 @@ void DynamicHeapAllocator::ReleasePool(PoolElement* pool)
         pool->m_Previous->m_Next = pool->m_Next;
         pool->m_Next->m_Previous = pool->m_Previous;
     }
+    HeapPoolMap::Unregister(pool->m_Memory, pool->m_Size);
     m_SystemFree(pool->m_Memory);
     SubtractReserved(pool->m_Size);
     free(pool);
@@ -454,4 +752,394 @@ void DynamicHeapAllocator::ReleaseLargeAllocation(LargeAllocation* allocation)
     SubtractReserved(allocation->m_RequestedSize);
     m_SystemFree(allocation->m_RawMemory);
     free(allocation);
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::CurrentThreadCache()
+{
+    if (ThreadCache* cache = HeapSlotCache(GetAllocatorIdentifier()))
+        return cache;
+    return AttachThreadCache();
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::FindThreadCache() const
+{
+    for (ThreadCache* cache = t_HeapThreadCaches; cache != nullptr; cache = cache->m_NextInThread)
+    {
+        if (cache->m_HeapIdentifier == GetAllocatorIdentifier() && !cache->m_HeapGone.load(std::memory_order_acquire))
+            return cache;
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::ThreadCache* DynamicHeapAllocator::AttachThreadCache()
+{
+    // A heap without locking belongs to the main thread; the others hand its blocks back.
+    if (t_HeapThreadEnded || (!m_UseLocking && !CurrentThread::IsMainThread()))
+        return nullptr;
+    const int32_t identifier = GetAllocatorIdentifier();
+    ThreadCache* cache = nullptr;
+    // Drop the records of destroyed heaps on the way.
+    for (ThreadCache** link = &t_HeapThreadCaches; *link != nullptr;)
+    {
+        ThreadCache* candidate = *link;
+        if (candidate->m_HeapGone.load(std::memory_order_acquire))
+        {
+            *link = candidate->m_NextInThread;
+            ThreadCache*& slot = t_HeapCacheSlots[candidate->m_HeapIdentifier & (kHeapCacheSlots - 1)];
+            if (slot == candidate)
+                slot = nullptr;
+            candidate->~ThreadCache();
+            free(candidate);
+            continue;
+        }
+        if (candidate->m_HeapIdentifier == identifier)
+            cache = candidate;
+        link = &candidate->m_NextInThread;
+    }
+    if (cache == nullptr)
+    {
+        t_HeapThreadExit.m_Armed = true;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHeapCacheLineSize, sizeof(ThreadCache)) != 0 || memory == nullptr)
+            return nullptr;
+        cache = new (memory) ThreadCache;
+        cache->m_Heap = this;
+        cache->m_HeapIdentifier = identifier;
+        {
+            MutexAutoLock lock(m_Mutex);
+            cache->m_NextInHeap = m_ThreadCaches;
+            m_ThreadCaches = cache;
+            if (!m_UseLocking)
+                m_MainThreadCache.store(cache, std::memory_order_release);
+        }
+        cache->m_NextInThread = t_HeapThreadCaches;
+        t_HeapThreadCaches = cache;
+    }
+    t_HeapCacheSlots[identifier & (kHeapCacheSlots - 1)] = cache;
+    return cache;
+}
+
+void* DynamicHeapAllocator::RefillThreadCache(ThreadCache& cache, uint32_t index)
+{
+    const size_t blockSize = size_t(index) * kHeapCacheStep;
+    PoolListNode& pools = blockSize < m_SplitSize ? m_SmallPools : m_LargePools;
+    HeapCacheList& list = cache.m_Lists[index];
+    void* first = nullptr;
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t taken = 0; taken < kHeapCacheCapacity.m_Blocks[index] / 2; ++taken)
+    {
+        void* block = AllocateFromPools(pools, blockSize, blockSize, kHeapCacheStep);
+        if (block == nullptr)
+            break;
+        if (first == nullptr)
+        {
+            first = block;
+            continue;
+        }
+        // A block somewhat larger than its class (TLSF keeps a remainder too small to split)
+        // still serves the class's requests.
+        list.Push(static_cast<HeapCacheBlock*>(block), tlsf::GetBlockSize(block));
+    }
+    if (first != nullptr)
+        RaiseCachedPeak();
+    return first;
+}
+
+void DynamicHeapAllocator::CacheFreedBlock(ThreadCache& cache, void* pointer, size_t blockSize)
+{
+    const size_t index = blockSize / kHeapCacheStep;
+    // Only blocks that can serve a 16-aligned request of their class are kept.
+    if (index == 0 || index > kHeapCacheClasses || (reinterpret_cast<uintptr_t>(pointer) & (kHeapCacheStep - 1)) != 0)
+    {
+        OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+        if (PoolElement* pool = FindPool(pointer))
+            FreePoolBlock(pool, pointer);
+        return;
+    }
+    HeapCacheList& list = cache.m_Lists[index];
+    if (list.Push(static_cast<HeapCacheBlock*>(pointer), blockSize) > kHeapCacheCapacity.m_Blocks[index])
+    {
+        const uint32_t batch = kHeapCacheCapacity.m_Blocks[index] / 2;
+        if (!GiveSharedBatch(cache, uint32_t(index), batch))
+            TrimCacheList(cache, uint32_t(index), list.m_Count - batch);
+    }
+}
+
+void* DynamicHeapAllocator::TakeSharedBatch(ThreadCache& cache, uint32_t index)
+{
+    if (m_SharedLists == nullptr || index < kHeapSharedFirstClass)
+        return nullptr;
+    SharedList& shared = m_SharedLists[index];
+    HeapCacheBatch* batch = nullptr;
+    {
+        MutexAutoLock lock(shared.m_Mutex);
+        batch = shared.m_Batches;
+        if (batch == nullptr)
+            return nullptr;
+        shared.m_Batches = batch->m_NextBatch;
+        __atomic_store_n(&shared.m_Count, shared.m_Count - 1, __ATOMIC_RELAXED);
+        m_SharedBytes.fetch_sub(int64_t(batch->m_Bytes), std::memory_order_relaxed);
+        m_SharedBlocks.fetch_sub(kHeapCacheCapacity.m_Blocks[index] / 2, std::memory_order_relaxed);
+    }
+    // Taken only into an empty list.
+    cache.m_Lists[index].Set(batch, kHeapCacheCapacity.m_Blocks[index] / 2, batch->m_Bytes);
+    return HeapCachePop(cache, index);
+}
+
+bool DynamicHeapAllocator::GiveSharedBatch(ThreadCache& cache, uint32_t index, uint32_t blocks)
+{
+    if (m_SharedLists == nullptr || index < kHeapSharedFirstClass)
+        return false;
+    SharedList& shared = m_SharedLists[index];
+    // A racy look first: a full list is the common case once it filled.
+    if (__atomic_load_n(&shared.m_Count, __ATOMIC_RELAXED) >= kHeapSharedBatches)
+        return false;
+    HeapCacheList& list = cache.m_Lists[index];
+    HeapCacheBatch* batch = static_cast<HeapCacheBatch*>(list.m_Head);
+    HeapCacheBlock* last = batch;
+    size_t bytes = batch->m_Size;
+    for (uint32_t i = 1; i < blocks; ++i)
+    {
+        last = last->m_Next;
+        bytes += last->m_Size;
+    }
+    {
+        MutexAutoLock lock(shared.m_Mutex);
+        if (shared.m_Count >= kHeapSharedBatches)
+            return false;
+        list.Set(last->m_Next, list.m_Count - blocks, list.m_Bytes - bytes);
+        last->m_Next = nullptr;
+        batch->m_Bytes = bytes;
+        batch->m_NextBatch = shared.m_Batches;
+        shared.m_Batches = batch;
+        __atomic_store_n(&shared.m_Count, shared.m_Count + 1, __ATOMIC_RELAXED);
+        m_SharedBytes.fetch_add(int64_t(bytes), std::memory_order_relaxed);
+        m_SharedBlocks.fetch_add(blocks, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void DynamicHeapAllocator::ReleaseSharedBatches()
+{
+    if (m_SharedLists == nullptr)
+        return;
+    OptionalMutexAutoLock heapLock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t index = kHeapSharedFirstClass; index <= kHeapCacheClasses; ++index)
+    {
+        SharedList& shared = m_SharedLists[index];
+        MutexAutoLock lock(shared.m_Mutex);
+        while (HeapCacheBatch* batch = shared.m_Batches)
+        {
+            shared.m_Batches = batch->m_NextBatch;
+            __atomic_store_n(&shared.m_Count, shared.m_Count - 1, __ATOMIC_RELAXED);
+            m_SharedBytes.fetch_sub(int64_t(batch->m_Bytes), std::memory_order_relaxed);
+            for (HeapCacheBlock* block = batch; block != nullptr;)
+            {
+                HeapCacheBlock* next = block->m_Next;
+                m_SharedBlocks.fetch_sub(1, std::memory_order_relaxed);
+                if (PoolElement* pool = FindPool(block))
+                    FreePoolBlock(pool, block);
+                block = next;
+            }
+        }
+    }
+}
+
+void DynamicHeapAllocator::TrimCacheList(ThreadCache& cache, uint32_t index, uint32_t keep)
+{
+    HeapCacheList& list = cache.m_Lists[index];
+    if (list.m_Count <= keep)
+        return;
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    while (list.m_Count > keep)
+    {
+        HeapCacheBlock* block = list.Pop();
+        if (PoolElement* pool = FindPool(block))
+            FreePoolBlock(pool, block);
+    }
+}
+
+void DynamicHeapAllocator::TakeInHandedBack(ThreadCache& cache)
+{
+    HeapCacheBlock* block = cache.m_HandedBack.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr)
+    {
+        HeapCacheBlock* next = block->m_Next;
+        CacheFreedBlock(cache, block, block->m_Size);
+        block = next;
+    }
+}
+
+bool DynamicHeapAllocator::HandBackToMainThread(void* pointer)
+{
+    if (!m_ThreadCachesEnabled || MappedPool(pointer) == nullptr)
+        return false;
+    ThreadCache* owner = m_MainThreadCache.load(std::memory_order_acquire);
+    if (owner == nullptr)
+        return false;
+    HeapCacheBlock* block = static_cast<HeapCacheBlock*>(pointer);
+    block->m_Size = tlsf::GetBlockSize(pointer);
+    HeapCacheBlock* head = owner->m_HandedBack.load(std::memory_order_relaxed);
+    do
+    {
+        block->m_Next = head;
+    } while (!owner->m_HandedBack.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    return true;
+}
+
+void DynamicHeapAllocator::FlushThreadCache(ThreadCache& cache)
+{
+    OptionalMutexAutoLock lock(m_UseLocking ? &m_Mutex : nullptr);
+    for (uint32_t index = 1; index <= kHeapCacheClasses; ++index)
+        TrimCacheList(cache, index, 0);
+    HeapCacheBlock* block = cache.m_HandedBack.exchange(nullptr, std::memory_order_acquire);
+    while (block != nullptr)
+    {
+        HeapCacheBlock* next = block->m_Next;
+        if (PoolElement* pool = FindPool(block))
+            FreePoolBlock(pool, block);
+        block = next;
+    }
+}
+
+void DynamicHeapAllocator::LeaveThreadCache(ThreadCache* cache)
+{
+    ThreadCacheLifetimeLock lifetimeLock;
+    if (cache->m_HeapGone.load(std::memory_order_acquire))
+    {
+        cache->~ThreadCache();
+        free(cache);
+        return;
+    }
+    DynamicHeapAllocator* heap = cache->m_Heap;
+    if (!heap->m_UseLocking)
+    {
+        // Other threads may still hold the record to hand blocks back: it stays linked (and what
+        // arrives after the flush stays allocated) until the heap goes.
+        {
+            MutexAutoLock lock(heap->m_Mutex);
+            if (heap->m_MainThreadCache.load(std::memory_order_relaxed) == cache)
+                heap->m_MainThreadCache.store(nullptr, std::memory_order_relaxed);
+            cache->m_Left = true;
+        }
+        heap->FlushThreadCache(*cache);
+        return;
+    }
+    heap->FlushThreadCache(*cache);
+    MutexAutoLock lock(heap->m_Mutex);
+    for (ThreadCache** link = &heap->m_ThreadCaches; *link != nullptr; link = &(*link)->m_NextInHeap)
+    {
+        if (*link == cache)
+        {
+            *link = cache->m_NextInHeap;
+            break;
+        }
+    }
+    cache->~ThreadCache();
+    free(cache);
+}
+
+void DynamicHeapAllocator::InUseFigures(size_t& bytes, int32_t& blocks) const
+{
+    bytes = BaseAllocator::GetAllocatedMemorySize();
+    blocks = BaseAllocator::GetNumberOfAllocations();
+    if (!m_ThreadCachesEnabled)
+        return;
+    int64_t cachedBytes = m_SharedBytes.load(std::memory_order_relaxed);
+    int64_t cachedBlocks = m_SharedBlocks.load(std::memory_order_relaxed);
+    {
+        MutexAutoLock lock(m_Mutex);
+        for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
+        {
+            for (const HeapCacheList& list : cache->m_Lists)
+            {
+                cachedBytes += int64_t(list.Bytes());
+                cachedBlocks += list.Count();
+            }
+        }
+    }
+    // Read while other threads allocate, the figures can be a moment apart: never below zero.
+    bytes = cachedBytes < int64_t(bytes) ? bytes - size_t(cachedBytes) : 0;
+    blocks = cachedBlocks < blocks ? blocks - int32_t(cachedBlocks) : 0;
+}
+
+size_t DynamicHeapAllocator::GetAllocatedMemorySize() const
+{
+    size_t bytes = 0;
+    int32_t blocks = 0;
+    InUseFigures(bytes, blocks);
+    return bytes;
+}
+
+int32_t DynamicHeapAllocator::GetNumberOfAllocations() const
+{
+    size_t bytes = 0;
+    int32_t blocks = 0;
+    InUseFigures(bytes, blocks);
+    return blocks;
+}
+
+void DynamicHeapAllocator::RaiseCachedPeak() const
+{
+    const size_t allocated = GetAllocatedMemorySize();
+    size_t peak = m_CachedPeak.load(std::memory_order_relaxed);
+    while (peak < allocated && !m_CachedPeak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
+    {
+    }
+}
+
+size_t DynamicHeapAllocator::GetPeakAllocatedMemorySize() const
+{
+    if (!m_ThreadCachesEnabled)
+        return BaseAllocator::GetPeakAllocatedMemorySize();
+    RaiseCachedPeak();
+    return m_CachedPeak.load(std::memory_order_relaxed);
+}
+
+void DynamicHeapAllocator::ThreadCleanup()
+{
+    if (ThreadCache* cache = FindThreadCache())
+        FlushThreadCache(*cache);
+}
+
+void DynamicHeapAllocator::FrameMaintenance(bool cleanup)
+{
+    if (ThreadCache* cache = FindThreadCache())
+    {
+        TakeInHandedBack(*cache);
+        if (cleanup)
+            FlushThreadCache(*cache);
+    }
+    if (cleanup)
+        ReleaseSharedBatches();
+}
+
+namespace
+{
+DynamicHeapAllocator::ThreadCache* HeapSlotCache(int32_t identifier)
+{
+    DynamicHeapAllocator::ThreadCache* cache = t_HeapCacheSlots[identifier & (kHeapCacheSlots - 1)];
+    return cache != nullptr && cache->m_HeapIdentifier == identifier ? cache : nullptr;
+}
+} // namespace
+
+void* DynamicHeapAllocator::AllocateFromThreadCache(size_t size)
+{
+    ThreadCache* cache = HeapSlotCache(GetAllocatorIdentifier());
+    if (cache == nullptr || cache->m_HandedBack.load(std::memory_order_relaxed) != nullptr)
+        return nullptr;
+    return HeapCachePop(*cache, HeapCacheIndex(size));
+}
+
+bool DynamicHeapAllocator::FreeToThreadCache(void* pointer)
+{
+    const PoolElement* pool = static_cast<const PoolElement*>(HeapPoolMap::Find(pointer));
+    if (pool == nullptr)
+        return false;
+    // Only a thread that may use the heap has a cache of it.
+    ThreadCache* cache = HeapSlotCache(pool->m_HeapIdentifier);
+    if (cache == nullptr)
+        return false;
+    pool->m_Heap->CacheFreedBlock(*cache, pointer, tlsf::GetBlockSize(pointer));
+    return true;
 }

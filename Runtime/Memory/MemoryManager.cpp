@@ -181,6 +181,9 @@ void MemoryManager::ActivateAllocators()
                 PlaceInArena<DynamicHeapAllocator>(mainPool, splitSize, false, nullptr, mainName);
             DynamicHeapAllocator* threadHeap =
                 PlaceInArena<DynamicHeapAllocator>(threadPool, splitSize, true, nullptr, threadName);
+            // Medium requests are served from per-thread caches in front of both heaps.
+            mainHeap->EnableThreadCaches();
+            threadHeap->EnableThreadCaches();
             SplitThreadAllocator* split =
                 PlaceInArena<SplitThreadAllocator>(name, m_BucketAllocator, mainHeap, threadHeap);
             m_MainAllocators[m_NumAllocators] = mainHeap;
@@ -231,7 +234,10 @@ void MemoryManager::ActivateAllocators()
             for (int i = 0; i < m_NumAllocators; ++i)
             {
                 if (route.allocator == m_Allocators[i] && m_MainAllocators[i] != nullptr)
+                {
                     route.bucketFirst = m_BucketAllocator != nullptr;
+                    route.split = static_cast<SplitThreadAllocator*>(m_Allocators[i]);
+                }
             }
         }
     }

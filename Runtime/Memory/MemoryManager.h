@@ -18,6 +18,7 @@
 class BaseAllocator;
 class BucketAllocator;
 class DynamicHeapAllocator;
+class SplitThreadAllocator;
 class TLSAllocator;
 
 /// True in builds where every block comes from malloc (the sanitizer builds), so that the
@@ -105,6 +106,8 @@ public:
     {
         return IsBucketFirst(label) && alignment <= 16 && size - 1 < m_BucketLargestSize;
     }
+    /// The split allocator behind a label for which IsBucketFirst holds. Any thread.
+    SplitThreadAllocator* GetSplitAllocator(MemLabelIdentifier label) const { return m_Routes[label].split; }
     /// Bytes handed out under a label in the pass-through build (0 in other builds).
     size_t GetPassThroughAllocatedMemory(MemLabelIdentifier label) const;
 
@@ -117,6 +120,8 @@ private:
         // The allocator is a split allocator over the bucket allocator, which serves its small
         // blocks first: the manager then goes to the bucket allocator directly.
         bool bucketFirst = false;
+        // That split allocator, whose heaps' thread caches the manager also goes to directly.
+        SplitThreadAllocator* split = nullptr;
     };
 
     void ActivateAllocators();

@@ -157,6 +157,18 @@ void* SplitThreadAllocator::Allocate(size_t size, size_t alignment)
     return m_ThreadHeap->Allocate(size, alignment);
 }
 
+void* SplitThreadAllocator::AllocateFromThreadCache(size_t size)
+{
+    // Frees queued for the main thread are carried out by Allocate first.
+    const DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
+    if (list != nullptr && list->m_Pending.load(std::memory_order_acquire))
+        return nullptr;
+    // Only the main thread has a cache of the main heap, so no thread test is needed.
+    if (void* block = m_MainThreadHeap->AllocateFromThreadCache(size))
+        return block;
+    return m_ThreadHeap->AllocateFromThreadCache(size);
+}
+
 void SplitThreadAllocator::Deallocate(void* pointer)
 {
     TryDeallocate(pointer);
@@ -168,6 +180,17 @@ bool SplitThreadAllocator::TryDeallocate(void* pointer)
         return true;
     if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(pointer))
         return true;
+    // The pool map names the heap of most pool blocks without a lock.
+    if (DynamicHeapAllocator* owner = DynamicHeapAllocator::FindMappedOwner(pointer))
+    {
+        if (owner == m_ThreadHeap)
+            return m_ThreadHeap->TryDeallocate(pointer);
+        if (owner != m_MainThreadHeap)
+            return false;
+        if (CurrentThread::IsMainThread())
+            return m_MainThreadHeap->TryDeallocate(pointer);
+        return m_MainThreadHeap->HandBackToMainThread(pointer) || QueueDeferredFree(pointer);
+    }
     if (CurrentThread::IsMainThread())
         return m_MainThreadHeap->TryDeallocate(pointer) || m_ThreadHeap->TryDeallocate(pointer);
     if (m_ThreadHeap->TryDeallocate(pointer))
@@ -258,6 +281,9 @@ size_t SplitThreadAllocator::GetOverheadMemorySize() const
 
 void SplitThreadAllocator::ThreadCleanup()
 {
+    // The calling thread may hold cached blocks of both heaps (those it freed of the other one).
+    m_MainThreadHeap->ThreadCleanup();
+    m_ThreadHeap->ThreadCleanup();
     if (CurrentThread::IsMainThread())
         ReleaseDeferredFrees();
 }
@@ -267,6 +293,10 @@ void SplitThreadAllocator::FrameMaintenance(bool cleanup)
     // Draining touches the main heap, which belongs to the main thread.
     if (!CurrentThread::IsMainThread())
         return;
+    // Blocks handed back to the main thread's cache of the main heap are taken in likewise; a
+    // clean-up also returns what the heaps' caches hold.
+    m_MainThreadHeap->FrameMaintenance(cleanup);
+    m_ThreadHeap->FrameMaintenance(cleanup);
     DeferredFreeList* list = m_DeferredFrees.load(std::memory_order_acquire);
     if (list == nullptr)
         return;

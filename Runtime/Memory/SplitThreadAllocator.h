@@ -1,7 +1,9 @@
 #pragma once
 // The allocator behind the regular labels: a lock-free main-thread heap, a locking heap for every
 // other thread, and the shared bucket allocator for small requests. Frees of main-heap blocks on
-// other threads are queued and carried out by the main thread at its next allocation or frame.
+// other threads are handed back to the main thread's cache of that heap when the heap has thread
+// caches (DynamicHeapAllocator.h), else queued; either way the main thread carries them out at its
+// next allocation from this allocator or its next frame.
 #include <atomic>
 
 #include "Runtime/Memory/BaseAllocator.h"
@@ -24,6 +26,10 @@ public:
 
     /// Small requests from the bucket allocator, the rest from the calling thread's heap.
     void* Allocate(size_t size, size_t alignment) override;
+    /// The common path of Allocate for 1 to DynamicHeapAllocator::kCachedLargest bytes with an
+    /// alignment of at most 16: a block from the calling thread's cache of its heap, or null
+    /// (the caller then goes through Allocate, which also carries out queued frees).
+    void* AllocateFromThreadCache(size_t size);
     /// In place when the calling thread's heap owns the block, otherwise moved into it.
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     /// The same as TryDeallocate.
@@ -39,7 +45,8 @@ public:
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetOverheadMemorySize() const override;
-    /// On the main thread: carries out the queued frees and releases the queue. Elsewhere nothing.
+    /// Returns the calling thread's cached blocks of both heaps; on the main thread also carries
+    /// out the queued frees and releases the queue.
     void ThreadCleanup() override;
     /// Main thread: carries out the queued frees; with cleanup also releases the queue.
     void FrameMaintenance(bool cleanup) override;

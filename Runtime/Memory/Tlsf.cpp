@@ -50,9 +50,29 @@ static_assert(kSmallBlockSize == 256, "blocks below 256 bytes share the first cl
 
 // The control structure holds pointers to blocks, so the block type has the namespace's linkage,
 // not a file-local one.
+// A used block's size word is also read without the heap's lock (a heap's thread caches take a
+// block's size when it is freed), while the owner of the lock flips its predecessor-free bit:
+// every access is a relaxed atomic one, which on the processors served is a plain move.
+class SizeWord
+{
+public:
+    operator size_t() const { return __atomic_load_n(&m_Value, __ATOMIC_RELAXED); }
+    SizeWord& operator=(size_t value)
+    {
+        __atomic_store_n(&m_Value, value, __ATOMIC_RELAXED);
+        return *this;
+    }
+    // Only the holder of the heap's lock writes, so a load and a store are enough.
+    SizeWord& operator|=(size_t bits) { return *this = size_t(*this) | bits; }
+    SizeWord& operator&=(size_t bits) { return *this = size_t(*this) & bits; }
+
+private:
+    size_t m_Value;
+};
+
 struct Block
 {
-    size_t sizeWord;
+    SizeWord sizeWord;
     // Valid only while the block is free; they overlay the payload.
     Block* nextFree;
     Block* previousFree;
@@ -465,10 +485,9 @@ void Free(Control* control, void* pointer)
     TlsfInsert(control, block);
 }
 
-size_t GetBlockSize(const void* pointer)
-{
-    return pointer != nullptr ? TlsfBlockSize(TlsfFromPayload(pointer)) : 0;
-}
+static_assert(kFlagMask == 7, "GetBlockSize masks the three flag bits");
+static_assert(sizeof(SizeWord) == sizeof(size_t) && kBlockOverhead == sizeof(size_t),
+    "GetBlockSize reads the size word just before the payload");
 
 void WalkPool(const Control* control, PoolWalker walker, void* userData)
 {

@@ -33,8 +33,16 @@ using PoolWalker = void (*)(void* pointer, size_t size, bool used, void* userDat
 [[nodiscard]] void* ReallocateAligned(Control* control, void* pointer, size_t alignment, size_t size);
 /// Returns a block to the heap; null is ignored.
 void Free(Control* control, void* pointer);
-/// Usable size of a block handed out by this heap.
-size_t GetBlockSize(const void* pointer);
+/// Usable size of a block handed out by this heap: its size word, just before it, without the
+/// three flag bits. Read atomically, as the heap writes it, so any thread may ask for a block it
+/// holds while the heap's owner works on the block's neighbours.
+inline size_t GetBlockSize(const void* pointer)
+{
+    if (pointer == nullptr)
+        return 0;
+    const size_t* sizeWord = static_cast<const size_t*>(pointer) - 1;
+    return __atomic_load_n(sizeWord, __ATOMIC_RELAXED) & ~size_t(7);
+}
 /// Visits every block of the pool.
 void WalkPool(const Control* control, PoolWalker walker, void* userData);
 /// Verifies free lists, bitmaps and the physical block chain; the number of faults found.

@@ -1,9 +1,10 @@
-// Small allocations (16-128 bytes) through the memory manager under the default label, against
-// glibc malloc, jemalloc and mimalloc doing the same work in the same run. The two peer libraries
-// are opened with dlopen and called through their own entry points, so that neither replaces
-// malloc for the rest of the program (the engine's heaps take their pools from glibc).
+// Small (16-128 bytes) and medium (129-1024 bytes) allocations through the memory manager under
+// the default label, against glibc malloc, jemalloc and mimalloc doing the same work in the same
+// run. The two peer libraries are opened with dlopen and called through their own entry points,
+// so that neither replaces malloc for the rest of the program (the engine's heaps take their
+// pools from glibc). The ratios (engine time / peer time) are printed after the table.
 //
-// Patterns, each on 1 and 4 threads:
+// Patterns, each for both size ranges ("Alloc..." small, "Medium..." medium) and on 1 and 4 threads:
 // - Batch: 64 blocks of varied sizes allocated, then freed in order.
 // - Churn: 4,096 live blocks per thread; each step frees a random slot and refills it.
 // - CrossThread: threads in pairs; one allocates and passes each block through a ring to its
@@ -14,10 +15,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -31,9 +35,24 @@ constexpr int kChurnSlots = 4096;
 constexpr int kRingSize = 1024;
 constexpr int kMaxPairs = 4;
 
+enum AllocationRange
+{
+    kSmallSizes, // 16..128: the bucket allocator's
+    kMediumSizes, // 129..1024: the heaps'
+};
+
+template<AllocationRange Range>
+size_t RangeSize(uint32_t value)
+{
+    if (Range == kSmallSizes)
+        return 16 + value % 113;
+    return 129 + value % 896;
+}
+
+template<AllocationRange Range>
 size_t BatchSize(int index)
 {
-    return 16 + static_cast<size_t>((index * 37) % 113); // 16..128, varied
+    return RangeSize<Range>(static_cast<uint32_t>(index) * 37); // varied
 }
 
 struct AllocatorPeer
@@ -81,7 +100,7 @@ const AllocatorPeer* GetPeer(int which)
     }
 }
 
-template<int Which>
+template<int Which, AllocationRange Range>
 void AllocBatch(benchmark::State& state)
 {
     const AllocatorPeer* peer = GetPeer(Which);
@@ -94,7 +113,7 @@ void AllocBatch(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
-            blocks[i] = peer->allocate(BatchSize(i));
+            blocks[i] = peer->allocate(BatchSize<Range>(i));
         benchmark::DoNotOptimize(blocks);
         for (int i = 0; i < kBatch; ++i)
             peer->free(blocks[i]);
@@ -102,7 +121,7 @@ void AllocBatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-template<int Which>
+template<int Which, AllocationRange Range>
 void AllocChurn(benchmark::State& state)
 {
     const AllocatorPeer* peer = GetPeer(Which);
@@ -114,7 +133,7 @@ void AllocChurn(benchmark::State& state)
     std::vector<void*> slots(kChurnSlots);
     uint32_t random = 0x12345u + static_cast<uint32_t>(state.thread_index()) * 7919u;
     for (int i = 0; i < kChurnSlots; ++i)
-        slots[i] = peer->allocate(BatchSize(i));
+        slots[i] = peer->allocate(BatchSize<Range>(i));
     for (auto _ : state)
     {
         for (int i = 0; i < kBatch; ++i)
@@ -122,7 +141,7 @@ void AllocChurn(benchmark::State& state)
             random = random * 1664525u + 1013904223u;
             void*& slot = slots[(random >> 8) % kChurnSlots];
             peer->free(slot);
-            slot = peer->allocate(16 + (random >> 24) % 113);
+            slot = peer->allocate(RangeSize<Range>(Range == kSmallSizes ? random >> 24 : random >> 16));
         }
         benchmark::DoNotOptimize(slots.data());
     }
@@ -141,7 +160,7 @@ struct alignas(64) AllocRing
 
 AllocRing g_AllocRings[kMaxPairs];
 
-template<int Which>
+template<int Which, AllocationRange Range>
 void AllocCrossThread(benchmark::State& state)
 {
     const AllocatorPeer* peer = GetPeer(Which);
@@ -159,7 +178,7 @@ void AllocCrossThread(benchmark::State& state)
         {
             if (producer)
             {
-                void* block = peer->allocate(BatchSize(i));
+                void* block = peer->allocate(BatchSize<Range>(i));
                 const uint32_t head = ring.m_Head.load(std::memory_order_relaxed);
                 while (head - ring.m_Tail.load(std::memory_order_acquire) >= kRingSize)
                 {
@@ -181,17 +200,60 @@ void AllocCrossThread(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
+// Prints engine time / peer time for every pattern and thread count after the usual table.
+class AllocationRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            // "Pattern/Peer/real_time/threads:N", repetitions by their median.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                m_Times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, engineTime] : m_Times)
+        {
+            const size_t peerStart = name.find('/') + 1;
+            const size_t peerEnd = name.find('/', peerStart);
+            if (peerStart == 0 || peerEnd == std::string::npos || name.compare(peerStart, peerEnd - peerStart, "Engine") != 0)
+                continue;
+            std::printf("ratio %s", name.c_str());
+            for (const char* peer : {"glibc", "jemalloc", "mimalloc"})
+            {
+                const auto found = m_Times.find(name.substr(0, peerStart) + peer + name.substr(peerEnd));
+                if (found != m_Times.end() && found->second > 0.0)
+                    std::printf("  /%s %.2f", peer, engineTime / found->second);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
 } // namespace
 
-#define QUELT_ALLOCATION_PEERS(pattern, ...)                                                                          \
-    BENCHMARK_TEMPLATE(pattern, 0)->Name(#pattern "/Engine")->__VA_ARGS__->UseRealTime();                             \
-    BENCHMARK_TEMPLATE(pattern, 1)->Name(#pattern "/glibc")->__VA_ARGS__->UseRealTime();                              \
-    BENCHMARK_TEMPLATE(pattern, 2)->Name(#pattern "/jemalloc")->__VA_ARGS__->UseRealTime();                           \
-    BENCHMARK_TEMPLATE(pattern, 3)->Name(#pattern "/mimalloc")->__VA_ARGS__->UseRealTime()
+#define QUELT_ALLOCATION_PEERS(pattern, range, name, ...)                                                             \
+    BENCHMARK_TEMPLATE(pattern, 0, range)->Name(name "/Engine")->__VA_ARGS__->UseRealTime();                          \
+    BENCHMARK_TEMPLATE(pattern, 1, range)->Name(name "/glibc")->__VA_ARGS__->UseRealTime();                           \
+    BENCHMARK_TEMPLATE(pattern, 2, range)->Name(name "/jemalloc")->__VA_ARGS__->UseRealTime();                        \
+    BENCHMARK_TEMPLATE(pattern, 3, range)->Name(name "/mimalloc")->__VA_ARGS__->UseRealTime()
 
-QUELT_ALLOCATION_PEERS(AllocBatch, Threads(1)->Threads(4));
-QUELT_ALLOCATION_PEERS(AllocChurn, Threads(1)->Threads(4));
-QUELT_ALLOCATION_PEERS(AllocCrossThread, Threads(2)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocBatch, kSmallSizes, "AllocBatch", Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocChurn, kSmallSizes, "AllocChurn", Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocCrossThread, kSmallSizes, "AllocCrossThread", Threads(2)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocBatch, kMediumSizes, "MediumBatch", Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocChurn, kMediumSizes, "MediumChurn", Threads(1)->Threads(4));
+QUELT_ALLOCATION_PEERS(AllocCrossThread, kMediumSizes, "MediumCrossThread", Threads(2)->Threads(4));
 
 int main(int argc, char** argv)
 {
@@ -206,7 +268,8 @@ int main(int argc, char** argv)
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    AllocationRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,35 +12,13 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/Tests/BlockPattern.h"
 
 namespace
 {
 constexpr size_t kCacheTestBlockSize = 4 * 1024 * 1024;
 // Blocks of four 16 KiB pages yield two pages each.
 constexpr size_t kCacheTestSmallBlockSize = 64 * 1024;
-
-uint8_t CacheTestByte(const void* block, size_t offset)
-{
-    return static_cast<uint8_t>((reinterpret_cast<uintptr_t>(block) >> 4) * 131 + offset * 7);
-}
-
-void FillCacheTestPattern(void* block, size_t size)
-{
-    uint8_t* bytes = static_cast<uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = CacheTestByte(block, i);
-}
-
-bool HasCacheTestPattern(const void* block, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (bytes[i] != CacheTestByte(block, i))
-            return false;
-    }
-    return true;
-}
 
 // Threads in generations: each keeps a set of live blocks in random slots, frees some itself and
 // posts others to the next thread's mailbox, which frees them there. When a generation ends the
@@ -71,7 +49,7 @@ struct CacheStress
 
     void Release(void* block, size_t size)
     {
-        if (!HasCacheTestPattern(block, size))
+        if (!HasBlockPattern(block, size))
             damaged.fetch_add(1);
         {
             MutexAutoLock lock(mutex);
@@ -129,7 +107,7 @@ void* RunCacheStressThread(void* data)
             continue;
         }
         stress.Claim(block);
-        FillCacheTestPattern(block, size);
+        FillBlockPattern(block, size);
         slot = {block, size};
         if (step % 64 == 0)
             stress.EmptyMailbox(context.index);

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/BucketAllocator.h"
+#include "Runtime/Memory/Tests/BlockPattern.h"
 
 namespace
 {
@@ -29,28 +30,6 @@ protected:
     BucketAllocator m_Allocator{"ALLOC_BUCKET_TEST", 16, 8, kBucketTestBlockSize, 1};
 };
 
-uint8_t BucketTestPatternByte(const void* block, size_t offset)
-{
-    return static_cast<uint8_t>((reinterpret_cast<uintptr_t>(block) >> 4) * 31 + offset);
-}
-
-void FillBucketTestPattern(void* block, size_t size)
-{
-    uint8_t* bytes = static_cast<uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = BucketTestPatternByte(block, i);
-}
-
-bool HasBucketTestPattern(const void* block, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (bytes[i] != BucketTestPatternByte(block, i))
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST_F(BucketAllocatorFixture, RequestsAreRoundedUpToTheirBucketAndOthersAreRefused)
@@ -157,7 +136,7 @@ TEST_F(BucketAllocatorFixture, ReallocateKeepsBlocksThatAreLargeEnoughAndMovesTh
         void* block = m_Allocator.Allocate(48, 16);
         ASSERT_NE(block, nullptr);
         ASSERT_EQ(m_Allocator.GetPtrSize(block), 48u);
-        FillBucketTestPattern(block, 48);
+        FillBlockPattern(block, 48);
         std::vector<uint8_t> original(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + 48);
         const size_t allocatedBefore = m_Allocator.GetAllocatedMemorySize();
 
@@ -165,7 +144,7 @@ TEST_F(BucketAllocatorFixture, ReallocateKeepsBlocksThatAreLargeEnoughAndMovesTh
         if (row.newBucketSize == 0)
         {
             EXPECT_EQ(result, nullptr);
-            EXPECT_TRUE(HasBucketTestPattern(block, 48));
+            EXPECT_TRUE(HasBlockPattern(block, 48));
             EXPECT_EQ(m_Allocator.GetAllocatedMemorySize(), allocatedBefore);
             m_Allocator.Deallocate(block);
             continue;
@@ -358,7 +337,7 @@ void* RunBucketGrowthThread(void* data)
     std::vector<void*>& mine = context->first->blocks[context->second];
     while (void* block = context->first->allocator->Allocate(size, 16))
     {
-        FillBucketTestPattern(block, size);
+        FillBlockPattern(block, size);
         mine.push_back(block);
     }
     return nullptr;
@@ -393,7 +372,7 @@ TEST(BucketAllocator, BucketsGrowingAtOnceShareTheBlocksWithoutLosingOrSharingAP
         pages += int(race.blocks[i].size()) / perPage;
         for (void* block : race.blocks[i])
         {
-            EXPECT_TRUE(HasBucketTestPattern(block, size));
+            EXPECT_TRUE(HasBlockPattern(block, size));
             EXPECT_EQ(allocator.GetPtrSize(block), size);
             all.insert(block);
         }
@@ -477,7 +456,7 @@ struct BucketHandOff
         }
         for (const auto& [block, size] : mine)
         {
-            const bool intact = HasBucketTestPattern(block, size);
+            const bool intact = HasBlockPattern(block, size);
             {
                 MutexAutoLock lock(mutex);
                 damaged += intact ? 0 : 1;
@@ -503,7 +482,7 @@ void* RunBucketHandOffThread(void* data)
             ++handOff.refused;
             continue;
         }
-        FillBucketTestPattern(block, size);
+        FillBlockPattern(block, size);
         {
             MutexAutoLock lock(handOff.mutex);
             if (!handOff.live.insert(block).second)

@@ -57,10 +57,20 @@ bool SplitHasPattern(const void* block, size_t size)
     return true;
 }
 
-// One split allocator over private heaps, the way the manager builds "ALLOC_DEFAULT".
-class SplitThreadAllocatorTest : public testing::Test
+// One split allocator over private heaps, the way the manager builds "ALLOC_DEFAULT": with the
+// heaps' thread caches (as the manager has them) and without.
+class SplitThreadAllocatorTest : public testing::TestWithParam<bool>
 {
 protected:
+    SplitThreadAllocatorTest()
+    {
+        if (GetParam())
+        {
+            m_MainHeap.EnableThreadCaches();
+            m_ThreadHeap.EnableThreadCaches();
+        }
+    }
+
     enum class Owner
     {
         kBucket,
@@ -101,7 +111,10 @@ protected:
 };
 }
 
-TEST_F(SplitThreadAllocatorTest, TestBodiesRunOnTheMainThread)
+INSTANTIATE_TEST_SUITE_P(HeapCaches, SplitThreadAllocatorTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "WithThreadCaches" : "WithoutThreadCaches"; });
+
+TEST_P(SplitThreadAllocatorTest, TestBodiesRunOnTheMainThread)
 {
     ASSERT_TRUE(CurrentThread::IsMainThread());
     bool workerIsMain = true;
@@ -109,7 +122,7 @@ TEST_F(SplitThreadAllocatorTest, TestBodiesRunOnTheMainThread)
     ASSERT_FALSE(workerIsMain);
 }
 
-TEST_F(SplitThreadAllocatorTest, SmallRequestsUseTheBucketsAndTheRestTheCallersHeap)
+TEST_P(SplitThreadAllocatorTest, SmallRequestsUseTheBucketsAndTheRestTheCallersHeap)
 {
     struct Row
     {
@@ -143,7 +156,7 @@ TEST_F(SplitThreadAllocatorTest, SmallRequestsUseTheBucketsAndTheRestTheCallersH
     EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), 0);
 }
 
-TEST_F(SplitThreadAllocatorTest, WithoutABucketAllocatorSmallRequestsUseTheHeaps)
+TEST_P(SplitThreadAllocatorTest, WithoutABucketAllocatorSmallRequestsUseTheHeaps)
 {
     SplitThreadAllocator split("TEST_SPLIT_NO_BUCKET", nullptr, &m_MainHeap, &m_ThreadHeap);
     void* block = split.Allocate(64, 16);
@@ -154,7 +167,7 @@ TEST_F(SplitThreadAllocatorTest, WithoutABucketAllocatorSmallRequestsUseTheHeaps
     EXPECT_EQ(m_MainHeap.GetNumberOfAllocations(), 0);
 }
 
-TEST_F(SplitThreadAllocatorTest, MainBlockFreedByAWorkerStaysAllocatedUntilTheMainThreadDrains)
+TEST_P(SplitThreadAllocatorTest, MainBlockFreedByAWorkerStaysAllocatedUntilTheMainThreadDrains)
 {
     using Drain = void (*)(SplitThreadAllocator& split);
     struct Row
@@ -197,7 +210,7 @@ TEST_F(SplitThreadAllocatorTest, MainBlockFreedByAWorkerStaysAllocatedUntilTheMa
     }
 }
 
-TEST_F(SplitThreadAllocatorTest, WorkerBlockFreedByTheMainThreadIsFreedAtOnce)
+TEST_P(SplitThreadAllocatorTest, WorkerBlockFreedByTheMainThreadIsFreedAtOnce)
 {
     void* block = AllocateOnWorker(256, 16);
     ASSERT_EQ(OwnerOf(block), Owner::kThreadHeap);
@@ -208,7 +221,7 @@ TEST_F(SplitThreadAllocatorTest, WorkerBlockFreedByTheMainThreadIsFreedAtOnce)
     EXPECT_EQ(m_ThreadHeap.GetAllocatedMemorySize(), 0u);
 }
 
-TEST_F(SplitThreadAllocatorTest, SizeAndOwnershipOfAWorkerBlockAreKnownOnEveryThread)
+TEST_P(SplitThreadAllocatorTest, SizeAndOwnershipOfAWorkerBlockAreKnownOnEveryThread)
 {
     void* block = AllocateOnWorker(200, 16);
     void* mainBlock = m_Split.Allocate(200, 16);
@@ -243,7 +256,7 @@ TEST_F(SplitThreadAllocatorTest, SizeAndOwnershipOfAWorkerBlockAreKnownOnEveryTh
     m_Split.Deallocate(block);
 }
 
-TEST_F(SplitThreadAllocatorTest, ForeignBlockFreedOnAWorkerIsLeftToTheCaller)
+TEST_P(SplitThreadAllocatorTest, ForeignBlockFreedOnAWorkerIsLeftToTheCaller)
 {
     DynamicHeapAllocator foreignHeap(1 * kSplitTestMiB, 0, true, nullptr, "TEST_SPLIT_FOREIGN");
     void* foreign = foreignHeap.Allocate(256, 16);
@@ -267,7 +280,7 @@ TEST_F(SplitThreadAllocatorTest, ForeignBlockFreedOnAWorkerIsLeftToTheCaller)
     EXPECT_TRUE(foreignHeap.TryDeallocate(foreign));
 }
 
-TEST_F(SplitThreadAllocatorTest, ReallocationKeepsTheContentsWhereverTheBlockMoves)
+TEST_P(SplitThreadAllocatorTest, ReallocationKeepsTheContentsWhereverTheBlockMoves)
 {
     struct Row
     {
@@ -314,7 +327,7 @@ TEST_F(SplitThreadAllocatorTest, ReallocationKeepsTheContentsWhereverTheBlockMov
     }
 }
 
-TEST_F(SplitThreadAllocatorTest, ReallocatingAForeignBlockIsReportedAndKeepsIt)
+TEST_P(SplitThreadAllocatorTest, ReallocatingAForeignBlockIsReportedAndKeepsIt)
 {
     DynamicHeapAllocator foreignHeap(1 * kSplitTestMiB, 0, true, nullptr, "TEST_SPLIT_FOREIGN");
     void* foreign = foreignHeap.Allocate(256, 16);
@@ -330,7 +343,7 @@ TEST_F(SplitThreadAllocatorTest, ReallocatingAForeignBlockIsReportedAndKeepsIt)
     EXPECT_TRUE(foreignHeap.TryDeallocate(foreign));
 }
 
-TEST_F(SplitThreadAllocatorTest, ManyQueuedFreesGrowTheQueueAndAreAllCarriedOut)
+TEST_P(SplitThreadAllocatorTest, ManyQueuedFreesGrowTheQueueAndAreAllCarriedOut)
 {
     constexpr int kBlockCount = 300; // past the first two capacities (128, 256)
     void* blocks[kBlockCount];
@@ -347,19 +360,24 @@ TEST_F(SplitThreadAllocatorTest, ManyQueuedFreesGrowTheQueueAndAreAllCarriedOut)
     });
     EXPECT_EQ(queued, kBlockCount);
     EXPECT_EQ(m_MainHeap.GetNumberOfAllocations(), kBlockCount);
-    // The queue's array is the thread heap's only block.
-    EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), 1);
-    EXPECT_GE(m_ThreadHeap.GetAllocatedMemorySize(), kBlockCount * sizeof(void*));
+    // The queue's array is the thread heap's only block; blocks handed back to the main thread's
+    // cache need no queue.
+    const int32_t queueBlocks = GetParam() ? 0 : 1;
+    EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), queueBlocks);
+    if (!GetParam())
+    {
+        EXPECT_GE(m_ThreadHeap.GetAllocatedMemorySize(), kBlockCount * sizeof(void*));
+    }
 
     m_Split.FrameMaintenance(false);
     EXPECT_EQ(m_MainHeap.GetNumberOfAllocations(), 0);
-    EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), 1);
+    EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), queueBlocks);
 
     m_Split.FrameMaintenance(true);
     EXPECT_EQ(m_ThreadHeap.GetNumberOfAllocations(), 0);
 }
 
-TEST_F(SplitThreadAllocatorTest, CleanupOnlyOnTheMainThreadCarriesOutAndReleasesTheQueue)
+TEST_P(SplitThreadAllocatorTest, CleanupOnlyOnTheMainThreadCarriesOutAndReleasesTheQueue)
 {
     void* block = m_Split.Allocate(256, 16);
     ASSERT_TRUE(TryDeallocateOnWorker(block));
@@ -382,7 +400,7 @@ TEST_F(SplitThreadAllocatorTest, CleanupOnlyOnTheMainThreadCarriesOutAndReleases
     EXPECT_EQ(m_MainHeap.GetNumberOfAllocations(), 0);
 }
 
-TEST_F(SplitThreadAllocatorTest, StatisticsAreTheSumsOfBothHeaps)
+TEST_P(SplitThreadAllocatorTest, StatisticsAreTheSumsOfBothHeaps)
 {
     void* mainBlock = m_Split.Allocate(3000, 16);
     void* workerBlock = AllocateOnWorker(5000, 16);
@@ -412,7 +430,7 @@ TEST_F(SplitThreadAllocatorTest, StatisticsAreTheSumsOfBothHeaps)
     EXPECT_EQ(m_Split.GetAllocatedMemorySize(), 0u);
 }
 
-TEST_F(SplitThreadAllocatorTest, WorkersFreeingMainBlocksWhileTheMainThreadAllocatesLoseNothing)
+TEST_P(SplitThreadAllocatorTest, WorkersFreeingMainBlocksWhileTheMainThreadAllocatesLoseNothing)
 {
     constexpr int kWorkers = 4;
     constexpr int kBlocksPerWorker = 150;
