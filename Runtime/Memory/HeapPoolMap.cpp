@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 // Leaves are taken from the C library when first needed (the map sits beneath the memory manager)
-// and never freed; the root is zero-filled static storage, so only the part of it that addresses
+// and never freed; the root is zero-filled static storage, so only the portion of it that addresses
 // touch is ever paged in.
 
 std::atomic<HeapPoolMap::Detail::Leaf*> HeapPoolMap::Detail::g_Root[HeapPoolMap::Detail::kRootEntries];

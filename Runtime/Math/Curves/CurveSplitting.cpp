@@ -1,4 +1,4 @@
-// Range extraction: the part of a curve between two times copied out as a curve of its own that
+// Range extraction: the stretch of a curve between two times copied out as a curve of its own that
 // starts at time 0. The cut ends become keys split from their segments (AnimationCurve::SplitSegment),
 // so the extracted curve has the shape of the original over the range.
 #include <cmath>
