@@ -77,7 +77,6 @@ InputEvent& InputEvent::operator=(const InputEvent& other)
 {
     if (&other == this)
         return *this;
-    // Duplicate first: the source's name may be the only copy of text this record is about to free.
     char* name = DuplicateInputCommandName(other.commandName);
     FreeInputCommandName(commandName);
     CopyInputEventValues(*this, other);
