@@ -150,7 +150,9 @@ TouchSlot* TouchTracker::UpdateTouchSlot(int32_t pointerId, Vector2f position, i
             touch.positionDelta.y += position.y - touch.position.y;
         }
         touch.position = position;
-        if (touch.lastTimestamp != 0)
+        // A report stamped before the previous one (another clock, a reordered report) adds no
+        // time rather than an unsigned wrap of half a million years.
+        if (touch.lastTimestamp != 0 && microseconds > touch.lastTimestamp)
             touch.timeDelta += static_cast<float>(static_cast<double>(microseconds - touch.lastTimestamp) / 1000000.0);
         touch.lastTimestamp = microseconds;
         touch.lastFrame = frame;
@@ -289,6 +291,14 @@ int TouchTracker::GetTapCountAt(uint64_t microseconds, Vector2f position)
             tapCount = slot.tapCount;
     }
     return tapCount;
+}
+
+const TouchSlot& TouchTracker::GetSlot(int index) const
+{
+    static const TouchSlot kEmptySlot;
+    if (index < 0 || index >= kSlotCount)
+        return kEmptySlot;
+    return m_Slots[index];
 }
 
 bool TouchTracker::HasPointer(int32_t pointerId) const

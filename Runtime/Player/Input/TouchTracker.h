@@ -85,8 +85,8 @@ public:
     uint64_t GetFrame() const { return m_Frame; }
     /// Bit n set while touch ID n is in use.
     uint32_t GetUsedIds() const { return m_UsedIds; }
-    /// Slot index (0..31).
-    const TouchSlot& GetSlot(int index) const { return m_Slots[index]; }
+    /// The slot at index (0..31); an empty slot for an index outside them.
+    const TouchSlot& GetSlot(int index) const;
 
 private:
     float GetTapRadiusSquared();

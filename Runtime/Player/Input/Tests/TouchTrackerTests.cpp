@@ -171,6 +171,31 @@ TEST(TouchTracker, MovementAccumulatesPerFrameExceptFromTheOrigin)
     }
 }
 
+TEST(TouchTracker, AReportStampedBeforeTheLastOneAddsNoTime)
+{
+    TouchTracker tracker(false, kTouchTestDpi);
+    ReportTouch(tracker, 0, kTouchPhaseBegan, 50000, 10.0f, 10.0f);
+    tracker.NextFrame();
+    struct Row
+    {
+        uint64_t microseconds;
+        float expectedTimeDelta; // accumulated in this frame so far
+    };
+    const Row rows[] = {
+        {40000, 0.0f},   // stamped earlier than the report before it: no time passes
+        {56000, 0.016f}, // time counts again from the earlier stamp
+        {56000, 0.016f}, // the same instant adds nothing
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "at " << row.microseconds);
+        ReportTouch(tracker, 0, kTouchPhaseMoved, row.microseconds, 11.0f, 10.0f);
+        const Touch touch = FindReportedTouch(tracker, 0);
+        EXPECT_FLOAT_EQ(touch.timeDelta, row.expectedTimeDelta);
+        EXPECT_EQ(tracker.GetSlot(0).lastTimestamp, row.microseconds);
+    }
+}
+
 TEST(TouchTracker, AStationaryTouchMovesOnlyPastHalfAPixel)
 {
     TouchTracker tracker(false, kTouchTestDpi);
@@ -299,6 +324,23 @@ TEST(TouchTracker, AQuickSecondTapInOneFrameIsMergedIntoOneTouch)
     single.MergeQuickTaps();
     EXPECT_EQ(single.GetTouchCount(), 1);
     EXPECT_EQ(single.GetSlot(0).pendingPhase, kTouchPhaseEnded);
+}
+
+TEST(TouchTracker, ASlotIndexOutsideTheTrackerReadsAsAnEmptySlot)
+{
+    TouchTracker tracker(false, kTouchTestDpi);
+    for (int pointer = 0; pointer < TouchTracker::kSlotCount; ++pointer)
+        ReportTouch(tracker, pointer, kTouchPhaseBegan, 1000, 40.0f * static_cast<float>(pointer), 0.0f);
+    ASSERT_EQ(tracker.GetUsedIds(), 0xFFFFFFFFu);
+    for (int index : {-1, TouchTracker::kSlotCount, 1000, -1000})
+    {
+        SCOPED_TRACE(::testing::Message() << "index " << index);
+        const TouchSlot& slot = tracker.GetSlot(index);
+        EXPECT_FALSE(slot.IsInUse());
+        EXPECT_EQ(slot.pointerId, -1);
+        EXPECT_EQ(slot.phase, kTouchPhaseCanceled);
+    }
+    EXPECT_EQ(tracker.GetSlot(TouchTracker::kSlotCount - 1).pointerId, TouchTracker::kSlotCount - 1);
 }
 
 TEST(TouchTracker, ResetEmptiesEverySlot)
