@@ -350,7 +350,9 @@ void TouchTracker::ExpireTouch(TouchSlot& slot)
         ReportError("Trying to expire empty touch slot!");
         return;
     }
-    m_UsedIds &= ~(1u << slot.touchId);
+    // Only the tracker's own IDs are bits of the mask; a record carrying any other number holds none.
+    if (slot.touchId >= 0 && slot.touchId < kSlotCount)
+        m_UsedIds &= ~(1u << slot.touchId);
     slot = TouchSlot();
 }
 

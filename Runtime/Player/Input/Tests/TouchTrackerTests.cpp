@@ -279,6 +279,23 @@ TEST(TouchTracker, ExpiringAnEmptySlotIsReportedAndChangesNothing)
     EXPECT_EQ(tracker.GetUsedIds(), 1u);
 }
 
+TEST(TouchTracker, ExpiringASlotWhoseIdIsNoTouchIdFreesNoId)
+{
+    TouchTracker tracker(false, kTouchTestDpi);
+    for (int pointer = 0; pointer < TouchTracker::kSlotCount; ++pointer)
+        ReportTouch(tracker, pointer, kTouchPhaseBegan, 1000, 40.0f * static_cast<float>(pointer), 0.0f);
+    for (int32_t touchId : {TouchTracker::kSlotCount, 40, 1000})
+    {
+        SCOPED_TRACE(::testing::Message() << "touch ID " << touchId);
+        TouchSlot stray;
+        stray.touchId = touchId;
+        stray.pointerId = 3;
+        tracker.ExpireTouch(stray);
+        EXPECT_FALSE(stray.IsInUse());
+        EXPECT_EQ(tracker.GetUsedIds(), 0xFFFFFFFFu);
+    }
+}
+
 TEST(TouchTracker, TapCountAtAPlaceAndTimeLooksAtRecentNearTouches)
 {
     TouchTracker tracker(false, kTouchTestDpi);
