@@ -82,10 +82,13 @@ TEST(FrameLimiter, WaitsOutTheFrameOrResynchronisesAndNeverSleepsMoreThanOneFram
         {"a cap that is not a number", {.now = 10.001}, 10.0, notANumber, true, 0.0, FrameEnd::AtAFreshReading},
         {"a cap whose frame is shorter than the margin", {.now = 10.00001}, 10.0, 20000.0f, false, 0.0,
             FrameEnd::AtAFreshReading},
-        {"the same 32-bit instant in an interactive run", {.now = 10.0000001}, 10.0, 60.0f, true, 0.0,
+        {"the same instant in an interactive run", {.now = 10.0000001}, 10.0, 60.0f, true, 0.0,
             FrameEnd::AtAFreshReading},
-        {"the same 32-bit instant in an unattended run waits", {.now = 10.0000001, .stepPerReading = kCreep}, 10.0,
+        {"the same instant in an unattended run waits", {.now = 10.0000001, .stepPerReading = kCreep}, 10.0,
             60.0f, false, kSixtiethFrame - 0.0000001, FrameEnd::OneFrameAfterTheLastEnd},
+        // A day into the run 32-bit readings are 8 ms apart: a short frame must not pass for the same instant.
+        {"a short frame after a day's run waits", {.now = 86400.0005, .stepPerReading = kCreep}, 86400.0, 60.0f, true,
+            kSixtiethFrame - 0.0005, FrameEnd::OneFrameAfterTheLastEnd},
         // Measured on the wall clock, a clock set back an hour would have slept an hour.
         {"an end an hour ahead of the clock waits one frame from now", {.now = 10.0, .stepPerReading = kCreep}, 3610.0,
             60.0f, true, kSixtiethFrame, FrameEnd::OneFrameAfterTheFirstReading},
