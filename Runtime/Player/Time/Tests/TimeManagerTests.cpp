@@ -688,7 +688,15 @@ TEST_F(TimeManagerTest, LimitingToSixtyFramesASecondMakesAHundredAndTwentyFrames
 {
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 120; ++frame)
+    {
+        // A frame's work: a limiter called again within a microsecond of its last end takes the
+        // call for a repeat of the same instant and waits for nothing.
+        const auto workEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < workEnd)
+        {
+        }
         m_Manager->LimitFrameRate(60.0f);
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // 119 or 120 waits of 1/60 - 0.0001 s; a loaded machine may add to that, never take away.
     EXPECT_GE(seconds, 1.9);
