@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -45,6 +46,12 @@ float ClampFixedDeltaTime(float value)
     if (!(value >= TimeManager::kMinimumFixedDeltaTime))
         return TimeManager::kMinimumFixedDeltaTime;
     return value > TimeManager::kMaximumFixedDeltaTime ? TimeManager::kMaximumFixedDeltaTime : value;
+}
+
+// Whether a time scale is one that SetTimeScale stores; not a number is not.
+bool IsTimeScaleInRange(float value)
+{
+    return value >= 0.0f && value <= kMaximumTimeScale;
 }
 
 // The larger of the fixed timestep and a value; the fixed timestep when the value is not a number.
@@ -336,7 +343,7 @@ void TimeManager::SetMaximumParticleDeltaTime(float value)
 
 void TimeManager::SetTimeScale(float value)
 {
-    if (value >= 0.0f && value <= kMaximumTimeScale)
+    if (IsTimeScaleInRange(value))
     {
         m_TimeScale = value;
         return;
@@ -388,8 +395,37 @@ bool TimeManager::ReadSnapshot(BlockCacheReader& reader)
     // A stream that ended early reads as zeros from there on: none of it is applied.
     if (reader.IsOutOfRange())
         return false;
+    // Applied, then checked: a snapshot that breaks the bounds gives the saved state back.
+    uint8_t saved[kSnapshotSize];
+    SnapshotBytes save(saved, true);
+    VisitSnapshotFields(save);
     SnapshotBytes unpack(bytes, false);
     VisitSnapshotFields(unpack);
+    if (HoldsSnapshotBounds())
+        return true;
+    SnapshotBytes restore(saved, false);
+    VisitSnapshotFields(restore);
+    ReportError("The time snapshot is out of range: its fixed timestep, time scale, longest steps or clock "
+                "times break the time manager's bounds. It is not applied.");
+    return false;
+}
+
+bool TimeManager::HoldsSnapshotBounds() const
+{
+    // A fixed timestep that is not positive, or a time that is not finite, would have every fixed
+    // step due for ever; the rest are the bounds that the setters keep.
+    const float fixedDeltaTime = m_FixedClock.deltaTime;
+    if (!(fixedDeltaTime >= kMinimumFixedDeltaTime && fixedDeltaTime <= kMaximumFixedDeltaTime))
+        return false;
+    if (!IsTimeScaleInRange(m_TimeScale))
+        return false;
+    if (!(m_MaximumDeltaTime >= fixedDeltaTime && m_MaximumParticleDeltaTime >= fixedDeltaTime))
+        return false;
+    for (const ClockState* clock : {&m_FrameClock, &m_FixedClock, &m_CurrentClock})
+    {
+        if (!std::isfinite(clock->time))
+            return false;
+    }
     return true;
 }
 

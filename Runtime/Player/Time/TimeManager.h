@@ -156,12 +156,16 @@ public:
     /// Appends the kSnapshotSize bytes of the snapshot.
     void WriteSnapshot(BlockCacheWriter& writer) const;
     /// Reads a snapshot and applies it; a stream that ends early (or a reader already out of
-    /// range) changes nothing and answers false (the reader reports the corruption).
+    /// range) changes nothing and answers false (the reader reports the corruption), and so does
+    /// a snapshot whose fixed timestep, time scale, longest steps or clock times leave their bounds
+    /// (reported as an error).
     bool ReadSnapshot(BlockCacheReader& reader);
 
 private:
     // Steps 4 to 7 of an update: the frame clock moves from `old` to `time` at process time `now`.
     void AdvanceFrameClock(double old, double time, double now);
+    // Whether the settings and clock times are in the bounds that the setters and updates keep.
+    bool HoldsSnapshotBounds() const;
     // The snapshot's fields in their order, for packing and unpacking.
     template<class Visitor>
     void VisitSnapshotFields(Visitor& visit);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -658,6 +660,66 @@ TEST_F(TimeManagerTest, ATruncatedSnapshotChangesNothing)
     }
     EXPECT_TRUE(ReadSnapshotBytes(*receiver, bytes));
     EXPECT_EQ(receiver->GetFrameCount(), 77);
+}
+
+TEST_F(TimeManagerTest, ASnapshotWhoseSettingsOrClocksLeaveTheirBoundsChangesNothing)
+{
+    PassRestartFrames();
+    UpdateAt(kRestartTime + 0.5);
+    const std::vector<uint8_t> good = WriteSnapshotBytes(*m_Manager);
+    constexpr size_t kTime = 0;
+    constexpr size_t kDeltaTime = 24;
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        bool isDouble;
+        double value;
+    };
+    // A zero, negative or not-a-number fixed timestep, or a time that is not finite, would have
+    // StepFixedTime answer true for ever.
+    const Case cases[] = {
+        {"a zero fixed timestep", kSnapshotFixedClock + kDeltaTime, false, 0.0},
+        {"a negative fixed timestep", kSnapshotFixedClock + kDeltaTime, false, -0.02},
+        {"a fixed timestep that is not a number", kSnapshotFixedClock + kDeltaTime, false, notANumber},
+        {"a fixed timestep above 10", kSnapshotFixedClock + kDeltaTime, false, 20.0},
+        {"a time scale below 0", kSnapshotTimeScale, false, -1.0},
+        {"a time scale above 100", kSnapshotTimeScale, false, 200.0},
+        {"a time scale that is not a number", kSnapshotTimeScale, false, notANumber},
+        {"a longest frame step below the fixed timestep", kSnapshotTimeScale + 4, false, 0.001},
+        {"a longest particle step that is not a number", kSnapshotTimeScale + 8, false, notANumber},
+        {"a frame time that is not a number", kSnapshotFrameClock + kTime, true, notANumber},
+        {"an endless frame time", kSnapshotFrameClock + kTime, true, infinity},
+        {"a fixed time that is not a number", kSnapshotFixedClock + kTime, true, notANumber},
+        {"an endless current time", kSnapshotCurrentClock + kTime, true, -infinity},
+    };
+    TimeManager* receiver = Make();
+    const std::vector<uint8_t> before = WriteSnapshotBytes(*receiver);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.what);
+        std::vector<uint8_t> bytes = good;
+        if (testCase.isDouble)
+            PutSnapshotValueAt<double>(bytes, testCase.offset, testCase.value);
+        else
+            PutSnapshotValueAt<float>(bytes, testCase.offset, static_cast<float>(testCase.value));
+        LogCapture capture;
+        EXPECT_FALSE(ReadSnapshotBytes(*receiver, bytes));
+        EXPECT_EQ(WriteSnapshotBytes(*receiver), before);
+        EXPECT_TRUE(capture.Contains("The time snapshot is out of range"));
+    }
+    // The same snapshot with its values in their bounds applies, a time scale of 0 and 100 included.
+    for (float scale : {0.0f, 100.0f})
+    {
+        std::vector<uint8_t> bytes = good;
+        PutSnapshotValueAt<float>(bytes, kSnapshotTimeScale, scale);
+        EXPECT_TRUE(ReadSnapshotBytes(*receiver, bytes)) << scale;
+        EXPECT_EQ(receiver->GetTimeScale(), scale);
+    }
+    EXPECT_TRUE(ReadSnapshotBytes(*receiver, good));
+    EXPECT_EQ(WriteSnapshotBytes(*receiver), good);
 }
 
 TEST_F(TimeManagerTest, WhileUpdatesAreSuspendedAnUpdateOnlyCountsTheFrame)
