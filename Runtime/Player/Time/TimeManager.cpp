@@ -54,6 +54,13 @@ bool IsTimeScaleInRange(float value)
     return value >= 0.0f && value <= kMaximumTimeScale;
 }
 
+// The count after one more frame: past its largest value a counter wraps round to the smallest,
+// as a long uncapped run reaches it within weeks.
+int32_t NextFrameCount(int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(count) + 1u);
+}
+
 // The larger of the fixed timestep and a value; the fixed timestep when the value is not a number.
 float AtLeast(float fixedDeltaTime, float value)
 {
@@ -206,8 +213,8 @@ void TimeManager::OnSceneActivated()
 
 void TimeManager::Update()
 {
-    ++m_FrameCount;
-    ++m_RenderedFrameCount;
+    m_FrameCount = NextFrameCount(m_FrameCount);
+    m_RenderedFrameCount = NextFrameCount(m_RenderedFrameCount);
     if (m_UpdatesSuspended)
         return;
 

@@ -736,6 +736,20 @@ TEST_F(TimeManagerTest, WhileUpdatesAreSuspendedAnUpdateOnlyCountsTheFrame)
     EXPECT_EQ(m_Manager->GetFrameClock().unscaledTime, before.unscaledTime);
 }
 
+TEST_F(TimeManagerTest, TheFrameCountersWrapAroundAfterTheirLargestValue)
+{
+    // About 25 days at a thousand frames a second.
+    std::vector<uint8_t> bytes = WriteSnapshotBytes(*m_Manager);
+    PutSnapshotValueAt<int32_t>(bytes, kSnapshotFrameCount, std::numeric_limits<int32_t>::max());
+    PutSnapshotValueAt<int32_t>(bytes, kSnapshotFrameCount + 4, std::numeric_limits<int32_t>::max());
+    ASSERT_TRUE(ReadSnapshotBytes(*m_Manager, bytes));
+    UpdateAt(kRestartTime);
+    EXPECT_EQ(m_Manager->GetFrameCount(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(m_Manager->GetRenderedFrameCount(), std::numeric_limits<int32_t>::min());
+    UpdateAt(kRestartTime + 0.02);
+    EXPECT_EQ(m_Manager->GetFrameCount(), std::numeric_limits<int32_t>::min() + 1);
+}
+
 TEST_F(TimeManagerTest, TheManagerIsFoundInItsSlot)
 {
     FillGlobalManagerTableTypes();
