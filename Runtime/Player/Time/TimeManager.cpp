@@ -140,6 +140,12 @@ void TimeManager::CheckConsistency()
     m_FixedClock.deltaTime = ClampFixedDeltaTime(m_FixedClock.deltaTime);
     m_MaximumDeltaTime = AtLeast(m_FixedClock.deltaTime, m_MaximumDeltaTime);
     m_MaximumParticleDeltaTime = AtLeast(m_FixedClock.deltaTime, m_MaximumParticleDeltaTime);
+    // The stored scale keeps to the range the setter takes: one that is not a number or endless
+    // would make the frame time so, and every fixed step due for ever.
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = kDefaultTimeScale;
+    else if (!IsTimeScaleInRange(m_TimeScale))
+        m_TimeScale = m_TimeScale < 0.0f ? 0.0f : kMaximumTimeScale;
 }
 
 void TimeManager::ApplyLoadedState(int32_t mode)

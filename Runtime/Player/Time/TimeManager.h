@@ -67,7 +67,7 @@ public:
     /// particle step 0.03.
     void Reset() override;
     /// Clamps the fixed timestep to [0.0001, 10] and raises the maximum frame and particle steps
-    /// to it.
+    /// to it; clamps the time scale to [0, 100] (one that is not a number becomes 1).
     void CheckConsistency() override;
     /// Derives the fixed clock's smoothed and inverse delta from the fixed timestep.
     void ApplyLoadedState(int32_t mode) override;

@@ -504,6 +504,34 @@ TEST_F(TimeManagerTest, TheFixedTimestepAndTheLongestStepsStayInTheirBounds)
     }
 }
 
+TEST_F(TimeManagerTest, AStoredTimeScaleIsMendedIntoTheSettersRange)
+{
+    // A scale that is not a number or endless would make the frame time so, and every fixed step
+    // due for ever.
+    struct Case
+    {
+        float stored;
+        float mended;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f}, {0.5f, 0.5f}, {100.0f, 100.0f}, {-2.0f, 0.0f}, {150.0f, 100.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {std::numeric_limits<float>::infinity(), 100.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.stored);
+        StoredBytes stored(false);
+        stored.Value(0.02f).Value(0.33333334f).Value(testCase.stored).Value(0.03f);
+        TimeManager* read = Make();
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), *read);
+        LogCapture capture;
+        read->CheckConsistency();
+        EXPECT_EQ(read->GetTimeScale(), testCase.mended);
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+}
+
 TEST_F(TimeManagerTest, TheTimeScaleTakesValuesFromZeroToAHundredAndReportsOthers)
 {
     struct Case
