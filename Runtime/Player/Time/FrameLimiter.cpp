@@ -52,10 +52,11 @@ void LimitFrameRate(double& lastFrameEndTime, float framesPerSecond, bool intera
 
     const double frame = 1.0 / static_cast<double>(framesPerSecond) - kFrameEndMargin;
     double elapsed = now - lastFrameEndTime;
-    if (elapsed < 0.0)
+    if (!(elapsed >= 0.0))
     {
-        // The last end lies ahead of the clock: the clock went back, or the end came from another
-        // machine's snapshot. Counting to it could take any time; this frame counts from now.
+        // The last end lies ahead of the clock (or is not a number): the clock went back, or the
+        // end came from another machine's snapshot. Counting to it could take any time, or never
+        // end; this frame counts from now.
         lastFrameEndTime = now;
         elapsed = 0.0;
     }

@@ -92,6 +92,11 @@ TEST(FrameLimiter, WaitsOutTheFrameOrResynchronisesAndNeverSleepsMoreThanOneFram
         // Measured on the wall clock, a clock set back an hour would have slept an hour.
         {"an end an hour ahead of the clock waits one frame from now", {.now = 10.0, .stepPerReading = kCreep}, 3610.0,
             60.0f, true, kSixtiethFrame, FrameEnd::OneFrameAfterTheFirstReading},
+        // An end that is not a number (a corrupt snapshot's) would otherwise never be reached
+        // nor moved on, and no later frame would be limited.
+        {"an end that is not a number waits one frame from now", {.now = 10.0, .stepPerReading = kCreep},
+            std::numeric_limits<double>::quiet_NaN(), 60.0f, true, kSixtiethFrame,
+            FrameEnd::OneFrameAfterTheFirstReading},
         {"a clock that stands still after the sleep is given up", {.now = 10.005, .sleepShare = 0.0}, 10.0, 60.0f,
             true, kSixtiethFrame - 0.005, FrameEnd::AtAFreshReading},
         {"a clock that goes back while polled is given up",
