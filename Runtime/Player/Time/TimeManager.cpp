@@ -418,21 +418,21 @@ bool TimeManager::ReadSnapshot(BlockCacheReader& reader)
         return true;
     SnapshotBytes restore(saved, false);
     VisitSnapshotFields(restore);
-    ReportError("The time snapshot is out of range: its fixed timestep, time scale, longest steps or clock "
-                "times break the time manager's bounds. It is not applied.");
+    ReportError("The time snapshot is out of range: its fixed timestep, time scale or clock times break the "
+                "time manager's bounds. It is not applied.");
     return false;
 }
 
 bool TimeManager::HoldsSnapshotBounds() const
 {
     // A fixed timestep that is not positive, or a time that is not finite, would have every fixed
-    // step due for ever; the rest are the bounds that the setters keep.
+    // step due for ever; the time scale keeps to the setter's range. The longest steps may hold
+    // anything: the fixed timestep's setter leaves the particle step below it, and neither can
+    // make a frame endless.
     const float fixedDeltaTime = m_FixedClock.deltaTime;
     if (!(fixedDeltaTime >= kMinimumFixedDeltaTime && fixedDeltaTime <= kMaximumFixedDeltaTime))
         return false;
     if (!IsTimeScaleInRange(m_TimeScale))
-        return false;
-    if (!(m_MaximumDeltaTime >= fixedDeltaTime && m_MaximumParticleDeltaTime >= fixedDeltaTime))
         return false;
     for (const ClockState* clock : {&m_FrameClock, &m_FixedClock, &m_CurrentClock})
     {

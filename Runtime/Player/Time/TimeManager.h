@@ -157,7 +157,7 @@ public:
     void WriteSnapshot(BlockCacheWriter& writer) const;
     /// Reads a snapshot and applies it; a stream that ends early (or a reader already out of
     /// range) changes nothing and answers false (the reader reports the corruption), and so does
-    /// a snapshot whose fixed timestep, time scale, longest steps or clock times leave their bounds
+    /// a snapshot whose fixed timestep, time scale or clock times leave their bounds
     /// (reported as an error).
     bool ReadSnapshot(BlockCacheReader& reader);
 

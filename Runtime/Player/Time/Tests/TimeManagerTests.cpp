@@ -690,7 +690,7 @@ TEST_F(TimeManagerTest, ATruncatedSnapshotChangesNothing)
     EXPECT_EQ(receiver->GetFrameCount(), 77);
 }
 
-TEST_F(TimeManagerTest, ASnapshotWhoseSettingsOrClocksLeaveTheirBoundsChangesNothing)
+TEST_F(TimeManagerTest, ASnapshotWhoseFixedTimestepTimeScaleOrClocksLeaveTheirBoundsChangesNothing)
 {
     PassRestartFrames();
     UpdateAt(kRestartTime + 0.5);
@@ -716,8 +716,6 @@ TEST_F(TimeManagerTest, ASnapshotWhoseSettingsOrClocksLeaveTheirBoundsChangesNot
         {"a time scale below 0", kSnapshotTimeScale, false, -1.0},
         {"a time scale above 100", kSnapshotTimeScale, false, 200.0},
         {"a time scale that is not a number", kSnapshotTimeScale, false, notANumber},
-        {"a longest frame step below the fixed timestep", kSnapshotTimeScale + 4, false, 0.001},
-        {"a longest particle step that is not a number", kSnapshotTimeScale + 8, false, notANumber},
         {"a frame time that is not a number", kSnapshotFrameClock + kTime, true, notANumber},
         {"an endless frame time", kSnapshotFrameClock + kTime, true, infinity},
         {"a fixed time that is not a number", kSnapshotFixedClock + kTime, true, notANumber},
@@ -746,6 +744,12 @@ TEST_F(TimeManagerTest, ASnapshotWhoseSettingsOrClocksLeaveTheirBoundsChangesNot
         EXPECT_TRUE(ReadSnapshotBytes(*receiver, bytes)) << scale;
         EXPECT_EQ(receiver->GetTimeScale(), scale);
     }
+    // A fixed timestep raised above the particle step leaves that one below it: still a snapshot
+    // the master sends.
+    m_Manager->SetFixedDeltaTime(0.05f);
+    ASSERT_LT(m_Manager->GetMaximumParticleDeltaTime(), m_Manager->GetFixedDeltaTime());
+    EXPECT_TRUE(ReadSnapshotBytes(*receiver, WriteSnapshotBytes(*m_Manager)));
+    EXPECT_EQ(receiver->GetFixedDeltaTime(), 0.05f);
     EXPECT_TRUE(ReadSnapshotBytes(*receiver, good));
     EXPECT_EQ(WriteSnapshotBytes(*receiver), good);
 }
