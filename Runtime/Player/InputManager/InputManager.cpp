@@ -370,17 +370,6 @@ KeyCode InputManager::GetJoystickButtonKeyCode(int32_t joystick, int32_t button)
     return KeyCodeFromName(name);
 }
 
-void InputManager::WriteStateSnapshot(BlockCacheWriter& writer)
-{
-    (void)writer;
-}
-
-bool InputManager::ReadStateSnapshot(BlockCacheReader& reader)
-{
-    (void)reader;
-    return false;
-}
-
 InputManager& GetInputManager()
 {
     InputManager* manager = GetInputManagerPtr();
