@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/InputManager/Tests/InputManagerTestSupport.h"
 
@@ -387,4 +388,29 @@ TEST_F(InputManagerTest, AFreshManagerHasItsDocumentedFields)
             EXPECT_EQ(table.Get(row, column), 0.0f);
     }
     EXPECT_FALSE(input.GetAnyKey());
+}
+
+TEST_F(InputManagerTest, JoystickNamesComeFromTheGlobalRegistry)
+{
+    FindOrAddRegisteredJoystick("Input manager test pad");
+    auto positionOfPad = [] {
+        dynamic_array<core::string> registered;
+        GetRegisteredJoystickNames(registered);
+        return registered.size() - 1;
+    };
+    const size_t position = positionOfPad();
+
+    dynamic_array<core::string> names;
+    names.push_back(core::string("stale"));
+    Input().GetJoystickNames(names);
+    ASSERT_GT(names.size(), position);
+    EXPECT_STREQ(names[position].c_str(), "Input manager test pad");
+
+    Input().SetJoystickConnected(core::string("Input manager test pad"), false);
+    Input().GetJoystickNames(names);
+    ASSERT_GT(names.size(), position);
+    EXPECT_STREQ(names[position].c_str(), "");
+    Input().SetJoystickConnected(core::string("Input manager test pad"), true);
+    Input().GetJoystickNames(names);
+    EXPECT_STREQ(names[position].c_str(), "Input manager test pad");
 }
