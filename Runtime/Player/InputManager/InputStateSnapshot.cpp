@@ -53,16 +53,17 @@ bool ReadSnapshotKeyBits(BlockCacheReader& reader, KeyCodeBits& bits)
         return false;
     // The manager's set keeps its 670 bits: stored words past them are read past, and bits the
     // snapshot does not carry (a shorter bit count, or missing words) are clear.
-    bits.Clear();
-    const size_t kept = static_cast<size_t>(byteCount) < sizeof(bits.words) ? static_cast<size_t>(byteCount)
-                                                                             : sizeof(bits.words);
+    const size_t keptBytes = static_cast<size_t>(byteCount) < sizeof(bits.words) ? static_cast<size_t>(byteCount)
+                                                                                  : sizeof(bits.words);
     uint8_t bytes[sizeof(bits.words)] = {};
-    reader.ReadBytes(bytes, kept);
-    reader.Skip(static_cast<uint64_t>(byteCount) - kept);
+    reader.ReadBytes(bytes, keptBytes);
+    reader.Skip(static_cast<uint64_t>(byteCount) - keptBytes);
     reader.Align4();
     std::memcpy(bits.words, bytes, sizeof(bits.words));
-    for (int32_t code = bitCount; code < KeyCodeBits::kBitCount; ++code)
-        bits.Reset(code);
+    // Bits from the count on, up to the end of the last word, are clear.
+    const int32_t kept = bitCount < KeyCodeBits::kBitCount ? bitCount : KeyCodeBits::kBitCount;
+    for (int32_t bit = kept; bit < KeyCodeBits::kWordCount * 32; ++bit)
+        bits.words[bit / 32] &= ~(1u << (bit % 32));
     return !reader.IsOutOfRange();
 }
 
