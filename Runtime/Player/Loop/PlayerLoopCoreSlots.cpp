@@ -14,6 +14,7 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopState.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -62,7 +63,36 @@ void RenderDisplayOverlay(int32_t displayIndex)
 }
 } // namespace
 
-void PlayerLoopTimeUpdate() {}
+FrameLimit ChooseFrameLimit(int32_t vSyncCount, float cap, int32_t maxDeviceVSyncCount, bool xrDevicePresent, bool xrDevicePacesFrames)
+{
+    if (xrDevicePresent)
+        return {!xrDevicePacesFrames, cap};
+    if (vSyncCount > 0 && maxDeviceVSyncCount >= vSyncCount)
+        return {false, 0.0f}; // the swap interval paces the frame
+    return {true, cap < 0.0f ? 1000.0f : cap};
+}
+
+void PlayerLoopTimeUpdate()
+{
+    ClusterInputInterface& cluster = GetClusterInputInterface();
+    if (cluster.IsModulePresent() && !cluster.IsNodeReady() && !cluster.Synchronize())
+        return;
+
+    TimeManager* timeManager = GetTimeManager();
+    const int32_t vSyncCount = GetFrameVSyncCount();
+    VRDeviceInterface& xrDevice = GetVRDeviceInterface();
+    const FrameLimit limit = ChooseFrameLimit(vSyncCount, ComputeFrameRateCap(vSyncCount), GetFrameDeviceServices().GetMaxVSyncCount(),
+        xrDevice.IsModulePresent(), xrDevice.PacesFramesItself());
+    if (limit.runs && timeManager != nullptr)
+        timeManager->LimitFrameRate(limit.framesPerSecond);
+
+    FrameRenderingServices& rendering = GetFrameRenderingServices();
+    if (rendering.AnyCameraRendersMotionVectors())
+        rendering.AdvanceMotionVectorFrame();
+
+    if (timeManager != nullptr)
+        timeManager->Update();
+}
 
 void PlayerLoopAsyncUploadStep()
 {
@@ -380,5 +410,6 @@ const int32_t kPlayerLoopCoreSlotCount = sizeof(kPlayerLoopCoreSlots) / sizeof(k
 
 bool StepPlayerLoopFixedTime()
 {
-    return false;
+    TimeManager* timeManager = GetTimeManager();
+    return timeManager != nullptr && timeManager->StepFixedTime();
 }

@@ -24,6 +24,16 @@ PlayerLoopState& GetPlayerLoopState();
 int32_t GetFrameVSyncCount();
 /// The frame-rate cap for a vertical-sync count (see GetFrameRateCap).
 float ComputeFrameRateCap(int32_t vSyncCount);
+/// Whether the frame limiter runs this frame, and with what rate (0 or less: no limit).
+struct FrameLimit
+{
+    bool runs;
+    float framesPerSecond;
+};
+/// With an XR device the limiter runs with the cap unless the device paces frames itself; without
+/// one it stays out when the device's swap interval can pace the vertical-sync count, and otherwise
+/// runs with the cap, or 1000 when there is none.
+FrameLimit ChooseFrameLimit(int32_t vSyncCount, float cap, int32_t maxDeviceVSyncCount, bool xrDevicePresent, bool xrDevicePacesFrames);
 /// One question to the time manager whether a fixed step is due (false without a time manager).
 bool StepPlayerLoopFixedTime();
 /// Calls a hook entry when it is set.
