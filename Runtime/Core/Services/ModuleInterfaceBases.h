@@ -73,6 +73,9 @@ class ParticleSystemModuleInterface : public ModuleInterface
 /// The audio module, as core code sees it.
 class AudioModuleInterface : public ModuleInterface
 {
+public:
+    /// The number of output drivers of the sound system; 0 while it is not created. Main thread.
+    virtual int GetOutputDriverCount() const { return 0; }
 };
 
 /// The animation module, as core code sees it.
