@@ -8,6 +8,9 @@
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/InputManager/SoftwareCursor.h"
 #include "Runtime/Player/Loop/FrameDeviceServices.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
@@ -58,7 +61,7 @@ void RenderDisplayOverlay(int32_t displayIndex)
     device.SetSRGBWrite(false);
     InvokeGUIHook(displayIndex);
     GetFrameRenderingServices().DrawSplashScreenOverlay();
-    DrawPlayerLoopSoftwareCursor(displayIndex);
+    DrawSoftwareCursor(displayIndex);
     device.SetSRGBWrite(sRGBWrite);
 }
 } // namespace
@@ -108,7 +111,20 @@ void PlayerLoopWorkerStep()
         worker->ProcessRequests();
 }
 
-void PlayerLoopInputPreUpdate() {}
+void PlayerLoopInputPreUpdate()
+{
+    if (InBatchMode())
+        return;
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    FrameScreenServices& screen = GetFrameScreenServices();
+    const float x = input->mousePosition.x;
+    const float y = input->mousePosition.y;
+    const bool inside = x >= 0.0f && x <= static_cast<float>(screen.GetScreenWidth()) && y >= 0.0f &&
+        y <= static_cast<float>(screen.GetScreenHeight());
+    screen.SetPointerInsideWindow(inside);
+}
 
 void PlayerLoopPresentPreviousFrame()
 {
@@ -150,7 +166,14 @@ void PlayerLoopTempRenderTextureUpkeep()
     InvokePlayerLoopHook(kPlayerLoopHookTextUpkeep);
 }
 
-void PlayerLoopProcessInput() {}
+void PlayerLoopProcessInput()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (!IsWorldPlayingThisFrame() || input == nullptr)
+        return;
+    const TimeManager* time = GetTimeManager();
+    input->ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
 
 void PlayerLoopDelayedCallsStartOfFrame()
 {
@@ -170,7 +193,11 @@ void PlayerLoopExecuteSynchronizationContext()
     CallCoreScriptMethod("QueltSynchronizationContext", "ExecuteTasks", nullptr);
 }
 
-void PlayerLoopTextFieldFocusSnapshot() {}
+void PlayerLoopTextFieldFocusSnapshot()
+{
+    const InputManager* input = GetInputManagerPtr();
+    GetPlayerLoopState().textFieldFocusAtMidFrame = input != nullptr && input->textFieldInput;
+}
 
 void PlayerLoopSendMouseEvents()
 {
@@ -325,16 +352,32 @@ void PlayerLoopApplyScreenChanges()
     state.presentAtOnce = true;
 }
 
-void PlayerLoopInputEndFrame() {}
+void PlayerLoopInputEndFrame()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->EndFrame();
+}
 
-void PlayerLoopInputEventQueueEndFrame() {}
+void PlayerLoopInputEventQueueEndFrame()
+{
+    InputEventQueue* queue = GetInputEventQueue();
+    if (queue != nullptr)
+        queue->EndFrame();
+}
 
 void PlayerLoopShaderEndFrame()
 {
     GetFrameRenderingServices().ProcessShaderEndOfFrame();
 }
 
-void PlayerLoopResetInputOnTextFieldFocus() {}
+void PlayerLoopResetInputOnTextFieldFocus()
+{
+    // Keys and axes held when a text field took the keyboard must not stay held.
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->textFieldInput && !GetPlayerLoopState().textFieldFocusAtMidFrame)
+        input->ResetInputState();
+}
 
 void PlayerLoopMemoryEndFrame()
 {
@@ -351,11 +394,6 @@ void PlayerLoopFrameStatsLate()
 void PlayerLoopInvokeOnBeforeRender()
 {
     CallCoreScriptMethod("Application", "InvokeOnBeforeRender", nullptr);
-}
-
-void DrawPlayerLoopSoftwareCursor(int32_t displayIndex)
-{
-    (void)displayIndex;
 }
 
 const PlayerLoopCoreSlot kPlayerLoopCoreSlots[] = {

@@ -47,6 +47,3 @@ struct PlayerLoopCoreSlot
 };
 extern const PlayerLoopCoreSlot kPlayerLoopCoreSlots[];
 extern const int32_t kPlayerLoopCoreSlotCount;
-
-/// The input manager's software cursor on one display (part of the render slot's overlay pass).
-void DrawPlayerLoopSoftwareCursor(int32_t displayIndex);
