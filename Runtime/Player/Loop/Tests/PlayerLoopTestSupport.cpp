@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -45,16 +46,23 @@ void PlayerLoopTest::SetUp()
     RecordedPlayerLoopEntries().clear();
     EnsureAllClassesRegistered();
     FillGlobalManagerTableTypes();
-    m_SavedTimeManager = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-    SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+    // No manager of the process takes part unless the test installs one.
+    for (int32_t slot : {kGlobalManagerTimeManager, kGlobalManagerInputManager})
+    {
+        m_SavedManagers.emplace_back(slot, GetGlobalManagerByIndex(slot));
+        SetGlobalManagerByIndex(slot, nullptr);
+    }
 }
 
 void PlayerLoopTest::TearDown()
 {
-    SetGlobalManagerByIndex(kGlobalManagerTimeManager, static_cast<GameManager*>(m_SavedTimeManager));
-    if (m_TimeManager != nullptr)
-        DestroyObjectInstance(m_TimeManager);
+    for (GameManager* manager : m_Managers)
+        DestroyObjectInstance(manager);
+    m_Managers.clear();
     m_TimeManager = nullptr;
+    for (const auto& [slot, manager] : m_SavedManagers)
+        SetGlobalManagerByIndex(slot, manager);
+    m_SavedManagers.clear();
     GetPlayerLoopSlots() = m_SavedSlots;
     GetPlayerLoopState() = m_SavedState;
 }
@@ -68,12 +76,7 @@ void PlayerLoopTest::FillEveryEntryWithItsRecorder()
 TimeManager& PlayerLoopTest::InstallTimeManagerWithDueFixedSteps(int32_t dueSteps)
 {
     if (m_TimeManager == nullptr)
-    {
-        m_TimeManager = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        m_TimeManager->Reset();
-        m_TimeManager->ApplyLoadedState(0);
-        EXPECT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_TimeManager));
-    }
+        m_TimeManager = static_cast<TimeManager*>(InstallManager(kGlobalManagerTimeManager, TimeManager::GetClassTypeRecord()));
     TimeManager& time = *m_TimeManager;
     time.RestartClocks(true);
     // After a restart one step is pending at fixed time 0; then a step is due for every whole
@@ -89,4 +92,19 @@ TimeManager& PlayerLoopTest::InstallTimeManagerWithDueFixedSteps(int32_t dueStep
         time.SetFrameTime(0.02 * (dueSteps - 1) + 0.01);
     }
     return time;
+}
+
+InputManager& PlayerLoopTest::InstallInputManager()
+{
+    return *static_cast<InputManager*>(InstallManager(kGlobalManagerInputManager, InputManager::GetClassTypeRecord()));
+}
+
+GameManager* PlayerLoopTest::InstallManager(int32_t slot, const TypeRecord* type)
+{
+    GameManager* manager = static_cast<GameManager*>(CreateObjectOfType(type));
+    manager->Reset();
+    manager->ApplyLoadedState(0);
+    EXPECT_TRUE(SetGlobalManagerByIndex(slot, manager));
+    m_Managers.push_back(manager);
+    return manager;
 }

@@ -3,6 +3,7 @@
 // that keeps the process's slots, loop state and time manager as they were, and a time manager
 // set up so that a chosen number of fixed steps is due.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Loop/PlayerLoopState.h"
 
+class GameManager;
+class InputManager;
 class TimeManager;
 
 /// The entries called since the last Clear, in call order.
@@ -30,10 +33,15 @@ protected:
     /// A fresh time manager in slot 7 with the clocks restarted; `dueSteps` (0 or more) fixed steps
     /// are due for the next frame.
     TimeManager& InstallTimeManagerWithDueFixedSteps(int32_t dueSteps);
+    /// A fresh input manager in slot 1, with its defaults.
+    InputManager& InstallInputManager();
 
 private:
+    GameManager* InstallManager(int32_t slot, const struct TypeRecord* type);
+
     PlayerLoopSlots m_SavedSlots{};
     PlayerLoopState m_SavedState{};
+    std::vector<std::pair<int32_t, GameManager*>> m_SavedManagers;
+    std::vector<GameManager*> m_Managers;
     TimeManager* m_TimeManager = nullptr;
-    void* m_SavedTimeManager = nullptr;
 };
