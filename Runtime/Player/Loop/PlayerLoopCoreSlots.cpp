@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/InputManager/InputManager.h"
@@ -45,6 +46,12 @@ void UpdateNetworkingManager(int32_t slot)
     GameManager* manager = GetGlobalManagerByIndex(slot);
     if (manager != nullptr)
         manager->NetworkUpdate();
+}
+
+void RunBehaviours(BehaviourManager* manager)
+{
+    if (manager != nullptr)
+        manager->Update();
 }
 
 bool IsDeviceValid()
@@ -180,7 +187,11 @@ void PlayerLoopDelayedCallsStartOfFrame()
     RunDelayedCalls(kDelayedCallsStartOfFrame);
 }
 
-void PlayerLoopFixedBehaviourUpdate() {}
+void PlayerLoopFixedBehaviourUpdate()
+{
+    if (IsWorldPlayingThisFrame())
+        RunBehaviours(GetFixedUpdateBehaviourManager());
+}
 
 void PlayerLoopDelayedCallsFixed()
 {
@@ -210,7 +221,10 @@ void PlayerLoopSendMouseEvents()
     CallCoreScriptMethod("SendMouseEvents", "DoSendMouseEvents", &argument);
 }
 
-void PlayerLoopBehaviourUpdate() {}
+void PlayerLoopBehaviourUpdate()
+{
+    RunBehaviours(GetUpdateBehaviourManager());
+}
 
 void PlayerLoopDelayedCallsUpdate()
 {
@@ -227,7 +241,10 @@ void PlayerLoopMasterServerUpdate()
     UpdateNetworkingManager(kGlobalManagerMasterServerInterface);
 }
 
-void PlayerLoopLateBehaviourUpdate() {}
+void PlayerLoopLateBehaviourUpdate()
+{
+    RunBehaviours(GetLateUpdateBehaviourManager());
+}
 
 void PlayerLoopBeforeRenderHooks()
 {

@@ -7,6 +7,10 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -470,4 +474,58 @@ TEST_F(PlayerLoopCoreSlotsTest, HeldKeysAreLetGoWhenATextFieldTakesTheKeyboardDu
         input.SetKeyState(kKeyA, false);
         input.EndFrame();
     }
+}
+
+namespace
+{
+// Stands in for ConstantForce (75): a behaviour in all three update lists that records each call.
+class LoopRecordingBehaviour : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(LoopRecordingBehaviour, Behaviour)
+public:
+    LoopRecordingBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
+        : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)
+    {
+    }
+
+    void Update() override { g_Events->push_back("Update"); }
+    void FixedUpdate() override { g_Events->push_back("FixedUpdate"); }
+    void LateUpdate() override { g_Events->push_back("LateUpdate"); }
+    void AddToManager() override
+    {
+        GetUpdateBehaviourManager()->AddBehaviour(m_UpdateNode, 0);
+        GetFixedUpdateBehaviourManager()->AddBehaviour(m_FixedNode, 0);
+        GetLateUpdateBehaviourManager()->AddBehaviour(m_LateNode, 0);
+    }
+    void RemoveFromManager() override
+    {
+        m_UpdateNode.Unlink();
+        m_FixedNode.Unlink();
+        m_LateNode.Unlink();
+    }
+
+private:
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedNode;
+    BehaviourListNode m_LateNode;
+};
+} // namespace
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(LoopRecordingBehaviour, 75)
+
+TEST_F(PlayerLoopCoreSlotsTest, BehavioursRunFixedUpdatePerStepThenUpdateThenLateUpdateBetweenTheDelayedCalls)
+{
+    const bool managersExisted = GetUpdateBehaviourManager() != nullptr;
+    CreateBehaviourManagers();
+    Object* behaviour = CreateObjectOfType(LoopRecordingBehaviour::GetClassTypeRecord());
+    static_cast<LoopRecordingBehaviour*>(behaviour)->AddToManager();
+
+    EXPECT_EQ(Join(Only(RunFrame(2), {"delayed", "Update", "FixedUpdate", "LateUpdate"})),
+        "delayed 4, FixedUpdate, delayed 1, FixedUpdate, delayed 1, Update, delayed 2, LateUpdate, delayed 2, delayed 32");
+    EXPECT_EQ(Join(Only(RunFrame(0), {"Update", "FixedUpdate", "LateUpdate"})), "Update, LateUpdate");
+
+    static_cast<LoopRecordingBehaviour*>(behaviour)->RemoveFromManager();
+    DestroyObjectInstance(behaviour);
+    if (!managersExisted)
+        DestroyBehaviourManagers();
 }
