@@ -25,6 +25,12 @@ namespace
 // Unused temporary render textures are released after this many frames.
 constexpr int32_t kTemporaryRenderTextureIdleFrames = 15;
 
+void CallIfInstalled(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
 void RunDelayedCalls(int32_t phaseMask)
 {
     const DelayedCallsUpdateHook hook = GetDelayedCallsUpdateHook();
@@ -150,16 +156,12 @@ void PlayerLoopFrameStatsEarly()
 
 void PlayerLoopWebStreams()
 {
-    const WebStreamsUpdateHook hook = GetWebStreamsUpdateHook();
-    if (hook != nullptr)
-        hook();
+    CallIfInstalled(GetWebStreamsUpdateHook());
 }
 
 void PlayerLoopPreloadIntegration()
 {
-    const PreloadingUpdateHook hook = GetPreloadingUpdateHook();
-    if (hook != nullptr)
-        hook();
+    CallIfInstalled(GetPreloadingUpdateHook());
 }
 
 void PlayerLoopRendererVisibilityUpdate()
@@ -261,9 +263,7 @@ void PlayerLoopCanvasHooks()
 
 void PlayerLoopSubstanceUpdate()
 {
-    const SubstanceUpdateHook hook = GetSubstanceUpdateHook();
-    if (hook != nullptr)
-        hook();
+    CallIfInstalled(GetSubstanceUpdateHook());
 }
 
 void PlayerLoopCustomRenderTextureUpdate()
