@@ -2,11 +2,19 @@
 
 #include "Runtime/Core/Services/SeamSlot.h"
 
+namespace
+{
+constinit SeamSlot<DelayedCallsUpdateHook> s_DelayedCallsUpdateHook;
+constinit SeamSlot<PreloadingUpdateHook> s_PreloadingUpdateHook;
+constinit SeamSlot<VSyncCountHook> s_VSyncCountHook;
+constinit SeamSlot<UsesOnMouseEventsHook> s_UsesOnMouseEventsHook;
+constinit SeamSlot<WebStreamsUpdateHook> s_WebStreamsUpdateHook;
+constinit SeamSlot<SubstanceUpdateHook> s_SubstanceUpdateHook;
+constinit SeamSlot<CoreScriptCallHook> s_CoreScriptCallHook;
+} // namespace
+
+// The installer and reader of each slot above.
 #define QUELT_DEFINE_FRAME_HOOK(Name) \
-    namespace \
-    { \
-    constinit SeamSlot<Name##Hook> s_##Name##Hook; \
-    } \
     void Set##Name##Hook(Name##Hook hook) \
     { \
         s_##Name##Hook.Set(hook); \

@@ -1,5 +1,7 @@
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
+#include "Runtime/Core/Logging/Assert.h"
+
 namespace
 {
 constinit PlayerLoopSlots s_PlayerLoopSlots{};
@@ -47,13 +49,16 @@ PlayerLoopSlots& GetPlayerLoopSlots()
 
 void SetPlayerLoopEntry(int32_t entry, PlayerLoopFunction function)
 {
-    if (entry < 0 || entry >= kPlayerLoopEntryCount || IsDisplayEntry(entry))
+    const bool valid = entry >= 0 && entry < kPlayerLoopEntryCount && !IsDisplayEntry(entry);
+    QUELT_ASSERT(valid, "a player-loop entry out of the record, or a display entry without its index");
+    if (!valid)
         return;
     s_PlayerLoopSlots.entries[entry] = function;
 }
 
 void SetPlayerLoopDisplayEntry(int32_t entry, PlayerLoopDisplayFunction function)
 {
+    QUELT_ASSERT(IsDisplayEntry(entry), "only entries 121 and 122 take a display index");
     if (!IsDisplayEntry(entry))
         return;
     s_PlayerLoopSlots.displayEntries[entry - kPlayerLoopHookCanvasOverlay] = function;

@@ -48,7 +48,8 @@ struct PlayerLoopSlots
 /// The one record of the process: all null before main (constant-initialised).
 PlayerLoopSlots& GetPlayerLoopSlots();
 
-/// Writes `function` into `entry` (0..128, not 121 or 122); null clears it. Registering replaces.
+/// Writes `function` into `entry` (0..128, not 121 or 122; another entry is a programming error,
+/// asserted and ignored); null clears it. Registering replaces.
 void SetPlayerLoopEntry(int32_t entry, PlayerLoopFunction function);
 /// Writes a display hook into entry 121 or 122; null clears it.
 void SetPlayerLoopDisplayEntry(int32_t entry, PlayerLoopDisplayFunction function);
