@@ -10,8 +10,8 @@ namespace
 // A frame ends this much before its nominal length, so that a frame finished right on time is not
 // counted late.
 constexpr double kFrameEndMargin = 0.0001;
-// Two readings this close in 32 bits count as the same instant.
-constexpr float kSameInstant = 0.000001f;
+// Two readings this close count as the same instant.
+constexpr double kSameInstant = 0.000001;
 // Readings after which a clock that has not moved at all is given up on.
 constexpr int kStandstillReadings = 999;
 
@@ -42,8 +42,9 @@ void LimitFrameRate(double& lastFrameEndTime, float framesPerSecond, bool intera
         lastFrameEndTime = clock.readSeconds();
         return;
     }
-    const float sinceLastEnd = static_cast<float>(now) - static_cast<float>(lastFrameEndTime);
-    if (std::fabs(sinceLastEnd) <= kSameInstant && interactive)
+    // Measured in 64 bits: in 32 bits, after an hour's run two readings half a millisecond apart
+    // already round to the same number, and every short frame would skip the wait.
+    if (std::fabs(now - lastFrameEndTime) <= kSameInstant && interactive)
     {
         lastFrameEndTime = clock.readSeconds();
         return;

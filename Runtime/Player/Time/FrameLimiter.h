@@ -24,6 +24,6 @@ const FrameLimiterClock& GetSystemFrameLimiterClock();
 /// Waits until one frame at `framesPerSecond` has passed since `lastFrameEndTime` (a reading of
 /// `clock`) and moves `lastFrameEndTime` on by that frame; a late frame, a cap of 0 or less (or
 /// not a number), a clock that stands still over a thousand readings or goes back, and, when
-/// `interactive`, a call at the same 32-bit instant as the last end all resynchronise the end to
+/// `interactive`, a call within a microsecond of the last end all resynchronise the end to
 /// a fresh reading instead.
 void LimitFrameRate(double& lastFrameEndTime, float framesPerSecond, bool interactive, const FrameLimiterClock& clock);
