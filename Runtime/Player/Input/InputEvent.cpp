@@ -1,6 +1,7 @@
 #include "Runtime/Player/Input/InputEvent.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/Allocation.h"
@@ -32,6 +33,22 @@ void FreeInputCommandName(char* name)
 {
     FreeMemory(name, kMemInput);
 }
+
+// Every field but the owned command name.
+void CopyInputEventValues(InputEvent& to, const InputEvent& from)
+{
+    to.type = from.type;
+    to.mousePosition = from.mousePosition;
+    to.delta = from.delta;
+    to.button = from.button;
+    to.modifiers = from.modifiers;
+    to.pressure = from.pressure;
+    to.clickCount = from.clickCount;
+    to.character = from.character;
+    to.keyCode = from.keyCode;
+    to.displayIndex = from.displayIndex;
+    to.keyRepeat = from.keyRepeat;
+}
 } // namespace
 
 InputEvent::InputEvent(int32_t displayIndexValue)
@@ -46,42 +63,24 @@ InputEvent::InputEvent(const char* name, bool execute) : InputEvent(0)
     commandName = DuplicateInputCommandName(name);
 }
 
-InputEvent::InputEvent(const InputEvent& other)
-    : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
-      modifiers(other.modifiers), pressure(other.pressure), clickCount(other.clickCount),
-      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex),
-      commandName(DuplicateInputCommandName(other.commandName)), keyRepeat(other.keyRepeat)
+InputEvent::InputEvent(const InputEvent& other) : InputEvent(0)
 {
+    *this = other;
 }
 
-InputEvent::InputEvent(InputEvent&& other) noexcept
-    : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
-      modifiers(other.modifiers), pressure(other.pressure), clickCount(other.clickCount),
-      character(other.character), keyCode(other.keyCode), displayIndex(other.displayIndex),
-      commandName(other.commandName), keyRepeat(other.keyRepeat)
+InputEvent::InputEvent(InputEvent&& other) noexcept : InputEvent(0)
 {
-    other.commandName = nullptr;
+    *this = std::move(other);
 }
 
 InputEvent& InputEvent::operator=(const InputEvent& other)
 {
     if (&other == this)
         return *this;
-    // Duplicate first: the source's name may be the only copy of text this record is about to free.
     char* name = DuplicateInputCommandName(other.commandName);
     FreeInputCommandName(commandName);
-    type = other.type;
-    mousePosition = other.mousePosition;
-    delta = other.delta;
-    button = other.button;
-    modifiers = other.modifiers;
-    pressure = other.pressure;
-    clickCount = other.clickCount;
-    character = other.character;
-    keyCode = other.keyCode;
-    displayIndex = other.displayIndex;
+    CopyInputEventValues(*this, other);
     commandName = name;
-    keyRepeat = other.keyRepeat;
     return *this;
 }
 
@@ -90,18 +89,8 @@ InputEvent& InputEvent::operator=(InputEvent&& other) noexcept
     if (&other == this)
         return *this;
     FreeInputCommandName(commandName);
-    type = other.type;
-    mousePosition = other.mousePosition;
-    delta = other.delta;
-    button = other.button;
-    modifiers = other.modifiers;
-    pressure = other.pressure;
-    clickCount = other.clickCount;
-    character = other.character;
-    keyCode = other.keyCode;
-    displayIndex = other.displayIndex;
+    CopyInputEventValues(*this, other);
     commandName = other.commandName;
-    keyRepeat = other.keyRepeat;
     other.commandName = nullptr;
     return *this;
 }
