@@ -54,7 +54,10 @@ bool IsButtonActive(const InputManager& input, KeyCode button)
 }
 }
 
-InputAxis::InputAxis() = default;
+InputAxis::InputAxis()
+{
+    RefreshNameHash();
+}
 
 InputAxis::InputAxis(const char* name) : m_Name(name)
 {

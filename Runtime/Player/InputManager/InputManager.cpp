@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 
@@ -218,13 +219,12 @@ float InputManager::GetJoystickAxisValue(int32_t row, int32_t column) const
 
 void InputManager::SetJoystickConnected(const core::string& name, bool connected)
 {
-    (void)name;
-    (void)connected;
+    SetRegisteredJoystickConnected(name.c_str(), connected);
 }
 
-void InputManager::GetJoystickNames(std::vector<core::string>& names) const
+void InputManager::GetJoystickNames(dynamic_array<core::string>& names) const
 {
-    names.clear();
+    GetRegisteredJoystickNames(names);
 }
 
 void InputManager::ProcessInput(float deltaTime)
@@ -368,17 +368,6 @@ KeyCode InputManager::GetJoystickButtonKeyCode(int32_t joystick, int32_t button)
     else
         std::snprintf(name, sizeof(name), "joystick %d button %d", joystick, button);
     return KeyCodeFromName(name);
-}
-
-void InputManager::WriteStateSnapshot(BlockCacheWriter& writer)
-{
-    (void)writer;
-}
-
-bool InputManager::ReadStateSnapshot(BlockCacheReader& reader)
-{
-    (void)reader;
-    return false;
 }
 
 InputManager& GetInputManager()

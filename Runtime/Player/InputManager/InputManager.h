@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -81,10 +82,11 @@ public:
     /// Stores a joystick axis value; ignored outside the table (row 0..16, column 0..27 for a
     /// full table).
     void SetJoystickAxisValue(int32_t row, int32_t column, float value);
-    /// Marks every registered joystick of that name connected or not.
+    /// Marks every registered joystick of that name connected or not (the global registry).
     void SetJoystickConnected(const core::string& name, bool connected);
-    /// The registered joysticks' names in registration order (empty for disconnected ones).
-    void GetJoystickNames(std::vector<core::string>& names) const;
+    /// Replaces the list with the registered joysticks' names in registration order (empty for
+    /// disconnected ones), from the global registry.
+    void GetJoystickNames(dynamic_array<core::string>& names) const;
 
     // Per frame (player loop).
 
