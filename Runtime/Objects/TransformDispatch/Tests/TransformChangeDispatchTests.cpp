@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
 #include "Runtime/Objects/TransformDispatch/Tests/DispatchTestHierarchy.h"
