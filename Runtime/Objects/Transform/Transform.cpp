@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -75,12 +76,10 @@ void Transform::ReleaseBeforeDestroy()
 {
     if (m_Father == nullptr)
         RemoveRootFromScene(*this, true);
+    // The block goes with its root. It is not walked: a GameObject's descendants are destroyed
+    // before it, so the Transforms of its other slots may be gone already.
     if (hierarchy != nullptr && hierarchyIndex == 0)
-    {
-        // Transforms still in the tree are detached with their poses, so that none keeps a
-        // pointer into the freed block.
-        ReleaseTransformHierarchy(*this);
-    }
+        DestroyTransformHierarchy(hierarchy);
     hierarchy = nullptr;
     hierarchyIndex = -1;
 }
