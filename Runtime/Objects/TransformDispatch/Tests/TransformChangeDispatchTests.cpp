@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchySlots.h"
 #include "Runtime/Objects/TransformDispatch/Tests/DispatchTestHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
@@ -367,5 +369,46 @@ TEST_F(TransformChangeDispatchTest, CopyKindSystemsTakesThePoseKindsOfTheRegistr
     EXPECT_EQ(uint64_t{1} << pose, tree.Get()->rotationKindSystems);
     EXPECT_EQ(uint64_t{1} << pose, tree.Get()->scaleKindSystems);
     EXPECT_EQ(0u, (tree.Get()->positionKindSystems | tree.Get()->rotationKindSystems) & (uint64_t{1} << other));
+}
+// The process-wide dispatch with blocks made and freed by the block code: freeing a queued block
+// takes it out of the queue, and the block moved into its place stays findable.
+TEST(TransformChangeDispatchGlobal, FreeingAQueuedBlockLeavesTheQueueConsistent)
+{
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    int32_t system = dispatch.RegisterSystem(kPositionChanged);
+    ASSERT_GE(system, 0);
+    const uint64_t bit = uint64_t{1} << system;
+    const size_t queuedBefore = dispatch.GetQueuedHierarchyCount();
+
+    TransformHierarchy* blocks[3];
+    for (TransformHierarchy*& block : blocks)
+    {
+        block = CreateTransformHierarchy(2, kMemDefault);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(TransformChangeDispatch::kNotQueued, block->dispatchQueueIndex);
+        EXPECT_NE(0u, block->positionKindSystems & bit) << "a new block copies the registry's kinds";
+        TakeFreeChainAfter(*block, 0); // slot 0 is the root of a one-transform tree
+        block->parentIndex[0] = -1;
+        block->subtreeSize[0] = 1;
+        block->changedSystems[0] = 0;
+        block->interestedSystems[0] = 0;
+        dispatch.SetSystemInterested(block, 0, system, true);
+        FlagSubtreeChanged(*block, 0, bit);
+        dispatch.QueueHierarchy(block);
+    }
+    ASSERT_EQ(queuedBefore + 3, dispatch.GetQueuedHierarchyCount());
+
+    TransformHierarchy* last = blocks[2];
+    DestroyTransformHierarchy(blocks[0]);
+    ASSERT_EQ(queuedBefore + 2, dispatch.GetQueuedHierarchyCount());
+    ASSERT_GE(last->dispatchQueueIndex, 0);
+    EXPECT_EQ(last, dispatch.GetQueuedHierarchy(static_cast<size_t>(last->dispatchQueueIndex)));
+
+    dynamic_array<TransformHandle> handles;
+    EXPECT_EQ(2, dispatch.GetChangedTransformHandles(system, handles));
+    DestroyTransformHierarchy(blocks[1]);
+    DestroyTransformHierarchy(blocks[2]);
+    dispatch.UnregisterSystem(system);
+    EXPECT_EQ(queuedBefore, dispatch.GetQueuedHierarchyCount());
 }
 } // namespace
