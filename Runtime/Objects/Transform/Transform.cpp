@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
