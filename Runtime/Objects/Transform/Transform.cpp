@@ -76,12 +76,10 @@ void Transform::ReleaseBeforeDestroy()
 {
     if (m_Father == nullptr)
         RemoveRootFromScene(*this, true);
+    // The block goes with its root. It is not walked: a GameObject's descendants are destroyed
+    // before it, so the Transforms of its other slots may be gone already.
     if (hierarchy != nullptr && hierarchyIndex == 0)
-    {
-        // Transforms still in the tree are detached with their poses, so that none keeps a
-        // pointer into the freed block.
-        ReleaseTransformHierarchy(*this);
-    }
+        DestroyTransformHierarchy(hierarchy);
     hierarchy = nullptr;
     hierarchyIndex = -1;
 }

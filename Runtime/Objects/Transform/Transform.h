@@ -251,6 +251,8 @@ public:
     void BroadcastMessageToChildren(const MessageDescriptor& message, MessageData& data);
 
 private:
+    // The GameObject moves a Transform's links, slot and pose to its replacement.
+    friend class GameObject;
     friend void RelinkClonedHierarchy(TransformHierarchy& block, Transform* const* sourceTransforms,
         const int32_t* slotRemap, int32_t firstSlot);
 

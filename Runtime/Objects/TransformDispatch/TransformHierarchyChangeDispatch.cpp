@@ -18,6 +18,33 @@ uint32_t HierarchyChangeSystemBit(int32_t system)
 
 constexpr uint32_t kAllHierarchyChangeSystems = (1u << TransformHierarchyChangeDispatch::kMaxSystems) - 1;
 
+// A delivery's scratch array: on the stack up to kStackCandidates entries, else a temporary
+// allocation; Get() is null when that allocation was refused.
+template<class T>
+class HierarchyChangeScratch
+{
+public:
+    explicit HierarchyChangeScratch(int32_t count)
+        : m_Data(count <= TransformHierarchyChangeDispatch::kStackCandidates
+                ? m_Stack
+                : static_cast<T*>(AllocateMemory(sizeof(T) * static_cast<size_t>(count), alignof(T), kMemTempAlloc)))
+    {
+    }
+    ~HierarchyChangeScratch()
+    {
+        if (m_Data != m_Stack)
+            FreeMemory(m_Data, kMemTempAlloc);
+    }
+    HierarchyChangeScratch(const HierarchyChangeScratch&) = delete;
+    HierarchyChangeScratch& operator=(const HierarchyChangeScratch&) = delete;
+
+    T* Get() { return m_Data; }
+
+private:
+    T m_Stack[TransformHierarchyChangeDispatch::kStackCandidates];
+    T* m_Data;
+};
+
 LazyGlobalObjectSlot g_TransformHierarchyChangeDispatchSlot = {nullptr, kMemDefault, 16,
     "TransformHierarchyChangeDispatch"};
 RegisterRuntimeInitializeAndCleanup g_TransformHierarchyChangeDispatchRegistration(
@@ -81,22 +108,16 @@ void TransformHierarchyChangeDispatch::DispatchSelfAndAncestors(TransformHierarc
 {
     if (slot < 0)
         return;
-    int32_t stackCandidates[kStackCandidates];
     int32_t count = 0;
     for (int32_t ancestor = slot; ancestor >= 0; ancestor = hierarchy->parentIndex[ancestor])
         ++count;
-    int32_t* candidates = count <= kStackCandidates
-        ? stackCandidates
-        : static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * static_cast<size_t>(count), alignof(int32_t),
-            kMemTempAlloc));
-    if (candidates == nullptr)
+    HierarchyChangeScratch<int32_t> candidates(count);
+    if (candidates.Get() == nullptr)
         return;
     int32_t gathered = 0;
     for (int32_t ancestor = slot; ancestor >= 0 && gathered < count; ancestor = hierarchy->parentIndex[ancestor])
-        candidates[gathered++] = ancestor;
-    Deliver(hierarchy, candidates, gathered, events);
-    if (candidates != stackCandidates)
-        FreeMemory(candidates, kMemTempAlloc);
+        candidates.Get()[gathered++] = ancestor;
+    Deliver(hierarchy, candidates.Get(), gathered, events);
 }
 
 void TransformHierarchyChangeDispatch::DispatchSubtree(TransformHierarchy* hierarchy, int32_t slot,
@@ -105,19 +126,13 @@ void TransformHierarchyChangeDispatch::DispatchSubtree(TransformHierarchy* hiera
     if (slot < 0)
         return;
     const int32_t count = hierarchy->subtreeSize[slot];
-    int32_t stackCandidates[kStackCandidates];
-    int32_t* candidates = count <= kStackCandidates
-        ? stackCandidates
-        : static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * static_cast<size_t>(count), alignof(int32_t),
-            kMemTempAlloc));
-    if (candidates == nullptr)
+    HierarchyChangeScratch<int32_t> candidates(count);
+    if (candidates.Get() == nullptr)
         return;
     int32_t gathered = 0;
     for (int32_t next = slot; next >= 0 && gathered < count; next = hierarchy->nextIndex[next])
-        candidates[gathered++] = next;
-    Deliver(hierarchy, candidates, gathered, events);
-    if (candidates != stackCandidates)
-        FreeMemory(candidates, kMemTempAlloc);
+        candidates.Get()[gathered++] = next;
+    Deliver(hierarchy, candidates.Get(), gathered, events);
 }
 
 void TransformHierarchyChangeDispatch::Deliver(TransformHierarchy* hierarchy, const int32_t* candidates,
@@ -133,11 +148,8 @@ void TransformHierarchyChangeDispatch::Deliver(TransformHierarchy* hierarchy, co
     if (matching == 0 || count == 0)
         return;
 
-    TransformHandle stackHandles[kStackCandidates];
-    TransformHandle* handles = count <= kStackCandidates
-        ? stackHandles
-        : static_cast<TransformHandle*>(AllocateMemory(sizeof(TransformHandle) * static_cast<size_t>(count),
-            alignof(TransformHandle), kMemTempAlloc));
+    HierarchyChangeScratch<TransformHandle> scratch(count);
+    TransformHandle* handles = scratch.Get();
     if (handles == nullptr)
         return;
     for (; matching != 0; matching &= matching - 1)
@@ -157,6 +169,4 @@ void TransformHierarchyChangeDispatch::Deliver(TransformHierarchy* hierarchy, co
         if (watched != 0)
             entry.callback(handles, watched);
     }
-    if (handles != stackHandles)
-        FreeMemory(handles, kMemTempAlloc);
 }
