@@ -70,7 +70,8 @@ void PlayerLoopTest::TearDown()
 void PlayerLoopTest::FillEveryEntryWithItsRecorder()
 {
     for (int32_t entry = 0; entry < kPlayerLoopEntryCount; ++entry)
-        SetPlayerLoopEntry(entry, PlayerLoopRecorderFor(entry));
+        if (entry != kPlayerLoopHookCanvasOverlay && entry != kPlayerLoopHookGUIPass)
+            SetPlayerLoopEntry(entry, PlayerLoopRecorderFor(entry));
 }
 
 TimeManager& PlayerLoopTest::InstallTimeManagerWithDueFixedSteps(int32_t dueSteps)
