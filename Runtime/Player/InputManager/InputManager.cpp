@@ -191,7 +191,8 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(InputManager)
 
 void InputManager::SetKeyState(KeyCode code, bool down)
 {
-    if (!IsValidKeyCode(code))
+    // 0 is no key: were it ever held, every axis with an unset button would count as pressed.
+    if (!IsValidKeyCode(code) || code == kKeyNone)
         return;
     if (down)
     {
@@ -310,24 +311,24 @@ bool InputManager::GetButton(const core::string& name) const
     return result;
 }
 
-bool InputManager::GetButtonDown(const core::string& name) const
+bool InputManager::AnyKeyAxisButtonIn(const core::string& name, const KeyCodeBits& bits) const
 {
     bool result = false;
     ForEachAxisNamed(name, [&](const InputAxis& axis) {
         if (axis.type == kInputAxisKeyOrMouseButton)
-            result = result || AnyAxisButton(axis, [&](KeyCode code) { return keysDown.Test(code); });
+            result = result || AnyAxisButton(axis, [&](KeyCode code) { return bits.Test(code); });
     });
     return result;
 }
 
+bool InputManager::GetButtonDown(const core::string& name) const
+{
+    return AnyKeyAxisButtonIn(name, keysDown);
+}
+
 bool InputManager::GetButtonUp(const core::string& name) const
 {
-    bool result = false;
-    ForEachAxisNamed(name, [&](const InputAxis& axis) {
-        if (axis.type == kInputAxisKeyOrMouseButton)
-            result = result || AnyAxisButton(axis, [&](KeyCode code) { return keysUp.Test(code); });
-    });
-    return result;
+    return AnyKeyAxisButtonIn(name, keysUp);
 }
 
 bool InputManager::GetKey(KeyCode code) const

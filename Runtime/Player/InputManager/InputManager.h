@@ -77,7 +77,7 @@ public:
     // Writers: the platform layer, the XR modules, cluster input.
 
     /// Records a press or a release. A press of a held key is no new press, a release of a key
-    /// not held no new release. Codes outside 0..669 are ignored.
+    /// not held no new release. Codes outside 1..669 are ignored (0 is no key).
     void SetKeyState(KeyCode code, bool down);
     /// Stores a joystick axis value; ignored outside the table (row 0..16, column 0..27 for a
     /// full table).
@@ -144,6 +144,8 @@ private:
     // Axes of that name call `visit` in list order.
     template<class Visitor>
     void ForEachAxisNamed(const core::string& name, Visitor&& visit) const;
+    // Whether a button of a key axis of that name is in the set.
+    bool AnyKeyAxisButtonIn(const core::string& name, const KeyCodeBits& bits) const;
 
     Axes m_Axes;
     KeyCodeBits keysHeld;

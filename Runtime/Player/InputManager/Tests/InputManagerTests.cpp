@@ -55,15 +55,19 @@ TEST_F(InputManagerTest, KeyStateFollowsPressesAndReleasesFrameByFrame)
     }
 }
 
-TEST_F(InputManagerTest, KeyCodesOutsideTheTableAreIgnored)
+TEST_F(InputManagerTest, KeyCodesOutsideTheTableAndNoKeyAreIgnored)
 {
-    for (KeyCode code : {-1, kKeyCodeCount, kKeyCodeCount + 1, 1 << 20, -(1 << 20)})
+    for (KeyCode code : {kKeyNone, -1, kKeyCodeCount, kKeyCodeCount + 1, 1 << 20, -(1 << 20)})
     {
         SCOPED_TRACE(code);
         Input().SetKeyState(code, true);
         EXPECT_FALSE(Input().GetKey(code));
         EXPECT_FALSE(Input().GetKeyDown(code));
         EXPECT_FALSE(Input().GetAnyKey());
+        // An unset button of an axis is no key being held.
+        EXPECT_FALSE(Input().GetButton(core::string("Jump")));
+        Input().ProcessInput(0.1f);
+        EXPECT_EQ(Axis("Fire3"), 0.0f);
         Input().SetKeyState(code, false);
         EXPECT_FALSE(Input().GetKeyUp(code));
     }
