@@ -19,10 +19,10 @@
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/InputManager/Tests/InputStateSnapshotTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
-#include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 
@@ -60,28 +60,6 @@ dynamic_array<uint8_t> ToArray(const uint8_t* data, size_t size)
     if (size != 0)
         std::memcpy(bytes.data(), data, size);
     return bytes;
-}
-
-std::vector<uint8_t> WriteSnapshot(InputManager& input)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    BlockCacheWriter writer;
-    writer.Init(target);
-    input.WriteStateSnapshot(writer);
-    writer.Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-bool ReadSnapshot(InputManager& input, const uint8_t* data, size_t size)
-{
-    dynamic_array<uint8_t> bytes = ToArray(data, size);
-    MemoryCacheReader source(bytes);
-    BlockCacheReader reader;
-    reader.Init(source, 0, bytes.size());
-    const bool read = input.ReadStateSnapshot(reader);
-    reader.End();
-    return read;
 }
 
 std::vector<uint8_t> WriteAxes(InputManager& input)
@@ -159,17 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GiveOwnState(*state.read);
     if (!storedAxes)
     {
-        const std::vector<uint8_t> before = WriteSnapshot(*state.read);
-        if (!ReadSnapshot(*state.read, bytes, byteCount))
+        const std::vector<uint8_t> before = WriteInputSnapshot(*state.read);
+        if (!ReadInputSnapshot(*state.read, bytes, byteCount))
         {
-            QUELT_FUZZ_CHECK(WriteSnapshot(*state.read) == before, "a refused snapshot changed the manager");
+            QUELT_FUZZ_CHECK(WriteInputSnapshot(*state.read) == before, "a refused snapshot changed the manager");
             return 0;
         }
         CheckAcceptedSnapshot(*state.read);
-        const std::vector<uint8_t> written = WriteSnapshot(*state.read);
+        const std::vector<uint8_t> written = WriteInputSnapshot(*state.read);
         GiveOwnState(*state.again);
-        QUELT_FUZZ_CHECK(ReadSnapshot(*state.again, written.data(), written.size()), "a written snapshot was refused");
-        QUELT_FUZZ_CHECK(WriteSnapshot(*state.again) == written, "a written snapshot read back as another");
+        QUELT_FUZZ_CHECK(ReadInputSnapshot(*state.again, written.data(), written.size()), "a written snapshot was refused");
+        QUELT_FUZZ_CHECK(WriteInputSnapshot(*state.again) == written, "a written snapshot read back as another");
         return 0;
     }
 

@@ -7,37 +7,19 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/InputManager/Tests/InputManagerTestSupport.h"
-#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
-#include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Player/InputManager/Tests/InputStateSnapshotTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
 {
 std::vector<uint8_t> WriteSnapshot(InputManager& input)
 {
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter target(bytes);
-    BlockCacheWriter writer;
-    writer.Init(target);
-    input.WriteStateSnapshot(writer);
-    writer.Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return WriteInputSnapshot(input);
 }
 
 bool ReadSnapshot(InputManager& input, const std::vector<uint8_t>& snapshot)
 {
-    dynamic_array<uint8_t> bytes;
-    bytes.resize_uninitialized(snapshot.size());
-    if (!snapshot.empty())
-        std::memcpy(bytes.data(), snapshot.data(), snapshot.size());
-    MemoryCacheReader source(bytes);
-    BlockCacheReader reader;
-    reader.Init(source, 0, bytes.size());
-    const bool read = input.ReadStateSnapshot(reader);
-    reader.End();
-    return read;
+    return ReadInputSnapshot(input, snapshot.data(), snapshot.size());
 }
 
 // A snapshot spelled part by part; each part may be replaced to make an odd one.
