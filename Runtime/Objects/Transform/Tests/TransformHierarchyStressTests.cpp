@@ -12,88 +12,14 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Objects/Transform/Tests/TransformParentingTestScene.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 
 namespace
 {
-/// Describes the first broken invariant of the tree under `root`, or answers the empty string.
-std::string CheckBlockOfRoot(Transform& root)
-{
-    TransformHierarchy* block = root.GetHierarchy();
-    if (block == nullptr)
-        return "root without block";
-    if (root.GetHierarchyIndex() != 0)
-        return "root not in slot 0";
-    if (block->parentIndex[0] != -1 || block->prevIndex[0] != -1)
-        return "slot 0 has a parent or a predecessor";
-
-    // The expected depth-first order, straight from the object links.
-    std::vector<Transform*> order;
-    std::vector<Transform*> pending{&root};
-    while (!pending.empty())
-    {
-        Transform* transform = pending.back();
-        pending.pop_back();
-        order.push_back(transform);
-        const dynamic_array<Transform*>& children = transform->GetChildren();
-        for (size_t i = children.size(); i-- > 0;)
-        {
-            if (children[i]->GetParent() != transform)
-                return "child whose father is not its parent";
-            pending.push_back(children[i]);
-        }
-    }
-    if (order.size() > block->capacity || block->subtreeSize[0] != int32_t(order.size()))
-        return "transform count differs from subtreeSize[0] or exceeds the capacity";
-
-    std::vector<int> seen(block->capacity, 0);
-    int32_t slot = 0;
-    int32_t previous = -1;
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        Transform* transform = order[i];
-        if (slot < 0 || uint32_t(slot) >= block->capacity)
-            return "chain ends early or leaves the block";
-        if (seen[size_t(slot)]++ != 0)
-            return "chain visits a slot twice";
-        if (block->prevIndex[slot] != previous)
-            return "prevIndex disagrees with the chain";
-        if (transform->GetHierarchy() != block || transform->GetHierarchyIndex() != slot)
-            return "transform does not name its slot";
-        if (block->transformObjects[slot] != transform)
-            return "transformObjects does not name the transform";
-        const Transform* father = transform->GetParent();
-        if (slot != 0 && block->parentIndex[slot] != father->GetHierarchyIndex())
-            return "parentIndex differs from the father's slot";
-        int32_t expectedSize = 1;
-        for (size_t j = i + 1; j < order.size() && order[j]->IsChildOf(transform); ++j)
-            ++expectedSize;
-        if (block->subtreeSize[slot] != expectedSize)
-            return "subtreeSize differs from the subtree";
-        previous = slot;
-        slot = block->nextIndex[slot];
-    }
-    if (slot != -1)
-        return "chain goes on after the last transform";
-
-    previous = -1;
-    size_t freeCount = 0;
-    for (int32_t free = block->freeHead; free != -1; free = block->nextIndex[free])
-    {
-        if (uint32_t(free) >= block->capacity || seen[size_t(free)]++ != 0)
-            return "free chain leaves the block or meets a used slot";
-        if (block->prevIndex[free] != previous)
-            return "free chain's prevIndex disagrees";
-        previous = free;
-        ++freeCount;
-    }
-    if (order.size() + freeCount != block->capacity)
-        return "a slot is neither used nor free";
-    return "";
-}
-
 /// The naive reference: the world matrix as the product of local matrices, parents first, by
 /// recursion over the object links.
 void NaiveWorldMatrices(Transform& transform, const Matrix4x4f& parentWorld, std::vector<std::pair<Transform*, Matrix4x4f>>& out)
@@ -107,10 +33,9 @@ void NaiveWorldMatrices(Transform& transform, const Matrix4x4f& parentWorld, std
         NaiveWorldMatrices(*child, world, out);
 }
 
-class TransformHierarchyStress : public testing::Test
+class TransformHierarchyStress : public TransformTest
 {
 protected:
-    TransformParentingTestScene scene;
     std::vector<Transform*> live;
     std::mt19937 random;
 
@@ -132,12 +57,16 @@ protected:
 
     Transform& Create()
     {
-        Transform& transform = scene.CreateGameObject("t" + std::to_string(live.size()));
+        Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str());
+        transform.GetGameObjectPtr()->Activate();
         transform.SetLocalPositionRotationScale(RandomPosition(), RandomRotation(), RandomScale());
         live.push_back(&transform);
         return transform;
     }
 
+    /// Destroys the GameObject of `transform` and its subtree the way destruction does: the
+    /// subtree leaves the active lists and its parent's block first, then goes deepest first, so
+    /// that the root of a block, which frees it, goes last.
     void Destroy(Transform& transform)
     {
         std::vector<Transform*> subtree;
@@ -150,9 +79,20 @@ protected:
             for (Transform* child : next->GetChildren())
                 pending.push_back(child);
         }
-        scene.DestroyGameObject(transform);
-        for (Transform* gone : subtree)
-            live.erase(std::find(live.begin(), live.end(), gone));
+        transform.GetGameObjectPtr()->Deactivate(2);
+        for (Transform* member : subtree)
+            member->GetGameObjectPtr()->SetBeingDestroyed();
+        transform.RemoveFromParent(1);
+        for (size_t i = subtree.size(); i-- > 0;)
+        {
+            GameObject* gameObject = subtree[i]->GetGameObjectPtr();
+            for (Object* gone : {static_cast<Object*>(subtree[i]), static_cast<Object*>(gameObject)})
+            {
+                m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gone));
+                DestroyObjectInstance(gone);
+            }
+            live.erase(std::find(live.begin(), live.end(), subtree[i]));
+        }
     }
 
     Transform* PickOrNull(size_t nullChance)
@@ -169,8 +109,7 @@ protected:
         {
             if (transform->GetParent() != nullptr)
                 continue;
-            const std::string broken = CheckBlockOfRoot(*transform);
-            ASSERT_EQ(broken, "") << step;
+            ASSERT_EQ(DescribeHierarchyFaults(*transform), "") << step;
             std::vector<std::pair<Transform*, Matrix4x4f>> expected;
             Matrix4x4f identity;
             identity.SetIdentity();

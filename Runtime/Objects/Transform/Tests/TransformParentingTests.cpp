@@ -17,7 +17,7 @@
 #include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
-#include "Runtime/Objects/Transform/Tests/TransformParentingTestScene.h"
+#include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
@@ -28,13 +28,12 @@
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
-/// A component that records the hierarchy messages its GameObject receives, and runs a test's
-/// action when it is deactivated (from inside the activation walk).
-class ParentingProbe : public Component
+/// A component that runs a test's action when it is deactivated, from inside the activation walk.
+class DeactivationHook : public Component
 {
-    QUELT_DECLARE_OBJECT_CLASS(ParentingProbe, Component)
+    QUELT_DECLARE_OBJECT_CLASS(DeactivationHook, Component)
 public:
-    ParentingProbe(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    DeactivationHook(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
     void Deactivate(int32_t mode) override
     {
         (void)mode;
@@ -43,86 +42,21 @@ public:
     }
 
     std::function<void()> onDeactivate;
-
-    /// "<GameObject name> <message>[ <flags in hex>]" in arrival order, over every probe.
-    static std::vector<std::string>& Received()
-    {
-        static std::vector<std::string> s_Received;
-        return s_Received;
-    }
 };
 
-QUELT_IMPLEMENT_OBJECT_CLASS(ParentingProbe, 1740212101, false)
+QUELT_IMPLEMENT_OBJECT_CLASS(DeactivationHook, 1740212101, false)
 
 namespace
 {
-void RecordParentingMessage(Object* receiver, int32_t messageIndex, MessageData* data)
-{
-    const Component* probe = static_cast<const Component*>(receiver);
-    const MessageDescriptor* message = GetMessageByIndex(messageIndex);
-    std::string entry = std::string(probe->GetName()) + " " + message->m_Name;
-    if (std::strcmp(message->m_Name, "OnTransformChanged") == 0)
-    {
-        char flags[16];
-        std::snprintf(flags, sizeof(flags), " %X", unsigned(data->GetValue<int32_t>()));
-        entry += flags;
-    }
-    ParentingProbe::Received().push_back(entry);
-}
-
-const MessageDescriptor* const kParentingMessages[] = {&g_OnBeforeTransformParentChangedMessage,
-    &g_OnTransformParentChangedMessage, &g_OnTransformChildrenChangedMessage, &g_OnTransformChangedMessage};
-
-// A scene with a root list of its own, installed as the active scene.
-struct ParentingTestScenes
-{
-    static inline SceneRootList lists[2];
-    static inline SceneRecord* active = nullptr;
-
-    static SceneRecord* Scene(int which) { return reinterpret_cast<SceneRecord*>(&lists[which]); }
-    static SceneRootList* RootList(SceneRecord* scene) { return reinterpret_cast<SceneRootList*>(scene); }
-    static SceneRecord* Active() { return active; }
-    static SceneRecord* LastLoaded() { return active; }
-
-    static std::vector<Transform*> Roots(int which)
-    {
-        std::vector<Transform*> roots;
-        for (TransformListNode* node = lists[which].Begin(); node != lists[which].End(); node = node->next)
-            roots.push_back(node->owner);
-        return roots;
-    }
-
-    static constexpr SceneRootServices kServices = {&RootList, &Active, &LastLoaded, nullptr};
-};
-
-// The message table of the process with the probe's handlers, and a scene to build trees in.
-class TransformParentingTest : public testing::Test
+// Active GameObjects with a message recorder each, built into trees by re-parenting.
+class TransformParentingTest : public TransformTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        for (const MessageDescriptor* message : kParentingMessages)
-            table.RegisterHandler(*ParentingProbe::GetClassTypeRecord(), *message, &RecordParentingMessage, nullptr);
-        table.Build();
-        ParentingProbe::Received().clear();
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        GetMessageHandlerTable().Clear();
-        SetSceneRootServices(nullptr);
-        ParentingTestScenes::active = nullptr;
-    }
-
-    /// A GameObject with a probe, under `parent` (keeping its world pose) when one is given.
+    /// An active GameObject with a recorder, under `parent` (keeping its world pose) when given.
     Transform& Make(const char* name, Transform* parent = nullptr)
     {
-        Transform& transform = scene->CreateGameObject(name);
-        ParentingProbe* probe = static_cast<ParentingProbe*>(CreateObjectOfType(ParentingProbe::GetClassTypeRecord()));
-        transform.GetGameObjectPtr()->AppendComponent(*probe);
+        Transform& transform = MakeTransform(name, true);
+        transform.GetGameObjectPtr()->Activate();
         if (parent != nullptr)
         {
             EXPECT_TRUE(transform.SetParent(parent, Transform::kWorldPositionStays));
@@ -130,9 +64,12 @@ protected:
         return transform;
     }
 
-    static ParentingProbe& ProbeOf(Transform& transform)
+    DeactivationHook& AddDeactivationHook(Transform& transform)
     {
-        return static_cast<ParentingProbe&>(transform.GetGameObjectPtr()->GetComponentAtIndex(1));
+        Object* hook = CreateObjectOfType(DeactivationHook::GetClassTypeRecord());
+        m_Objects.push_back(hook);
+        transform.GetGameObjectPtr()->AppendComponent(static_cast<Component&>(*hook));
+        return static_cast<DeactivationHook&>(*hook);
     }
 
     /// The transforms of the block of `root` along its depth-first chain.
@@ -152,8 +89,6 @@ protected:
             slots.push_back(slot);
         return slots;
     }
-
-    std::unique_ptr<TransformParentingTestScene> scene = std::make_unique<TransformParentingTestScene>();
 };
 
 TEST_F(TransformParentingTest, SameParentIsAcceptedAndLoopsAreRefusedSilently)
@@ -161,14 +96,14 @@ TEST_F(TransformParentingTest, SameParentIsAcceptedAndLoopsAreRefusedSilently)
     Transform& root = Make("Root");
     Transform& child = Make("Child", &root);
     Transform& grandchild = Make("Grandchild", &child);
-    ParentingProbe::Received().clear();
+    ClearHeard();
     LogCapture capture;
 
     EXPECT_TRUE(child.SetParent(&root, Transform::kWorldPositionStays));
     EXPECT_FALSE(child.SetParent(&child, Transform::kWorldPositionStays));
     EXPECT_FALSE(root.SetParent(&grandchild, 2));
 
-    EXPECT_TRUE(ParentingProbe::Received().empty());
+    EXPECT_TRUE(Heard().empty());
     EXPECT_TRUE(capture.Entries().empty());
     EXPECT_EQ(child.GetParent(), &root);
     EXPECT_EQ(root.GetParent(), nullptr);
@@ -196,6 +131,7 @@ TEST_F(TransformParentingTest, ParentsBeingActivatedOrDeactivatedRefuseWithAnErr
     Transform& child = Make("Child", &oldParent);
     Transform& newParent = Make("New");
     Transform& outsider = Make("Outsider");
+    DeactivationHook& hook = AddDeactivationHook(oldParent);
 
     struct Case
     {
@@ -210,10 +146,10 @@ TEST_F(TransformParentingTest, ParentsBeingActivatedOrDeactivatedRefuseWithAnErr
     for (const Case& c : cases)
     {
         bool result = true;
-        ProbeOf(oldParent).onDeactivate = [&] { result = c.edit(); };
+        hook.onDeactivate = [&] { result = c.edit(); };
         LogCapture capture;
         oldParent.GetGameObjectPtr()->SetActive(false);
-        ProbeOf(oldParent).onDeactivate = nullptr;
+        hook.onDeactivate = nullptr;
         oldParent.GetGameObjectPtr()->SetActive(true);
 
         EXPECT_FALSE(result) << c.name;
@@ -232,19 +168,19 @@ TEST_F(TransformParentingTest, MessagesArriveInOrderWithTheChangeFlags)
     Transform& moved = Make("Moved", &oldParent);
     Make("Below", &moved);
     Transform& newParent = Make("New");
-    ParentingProbe::Received().clear();
+    ClearHeard();
 
     ASSERT_TRUE(moved.SetParent(&newParent, 2));
 
-    EXPECT_EQ(ParentingProbe::Received(), (std::vector<std::string>{
-        "Moved OnBeforeTransformParentChanged",
-        "Below OnBeforeTransformParentChanged",
-        "Moved OnTransformChanged 8B",
-        "Below OnTransformChanged 9B",
-        "Moved OnTransformParentChanged",
-        "Below OnTransformParentChanged",
-        "Old OnTransformChildrenChanged",
-        "New OnTransformChildrenChanged",
+    EXPECT_EQ(Heard(), (std::vector<HeardTransformMessage>{
+        {"Moved", "OnBeforeTransformParentChanged", 0},
+        {"Below", "OnBeforeTransformParentChanged", 0},
+        {"Moved", "OnTransformChanged", 0x8B},
+        {"Below", "OnTransformChanged", 0x9B},
+        {"Moved", "OnTransformParentChanged", 0},
+        {"Below", "OnTransformParentChanged", 0},
+        {"Old", "OnTransformChildrenChanged", 0},
+        {"New", "OnTransformChildrenChanged", 0},
     }));
 }
 
@@ -254,13 +190,13 @@ TEST_F(TransformParentingTest, BroadcastReachesTheSubtreeDepthFirstInSiblingOrde
     Transform& a = Make("A", &root);
     Make("C", &a);
     Make("B", &root);
-    ParentingProbe::Received().clear();
+    ClearHeard();
 
     MessageData data;
     root.BroadcastMessageToChildren(g_OnTransformParentChangedMessage, data);
 
-    EXPECT_EQ(ParentingProbe::Received(), (std::vector<std::string>{"R OnTransformParentChanged",
-        "A OnTransformParentChanged", "C OnTransformParentChanged", "B OnTransformParentChanged"}));
+    EXPECT_EQ(Heard(), (std::vector<HeardTransformMessage>{{"R", "OnTransformParentChanged", 0},
+        {"A", "OnTransformParentChanged", 0}, {"C", "OnTransformParentChanged", 0}, {"B", "OnTransformParentChanged", 0}}));
 }
 
 TEST_F(TransformParentingTest, MovesKeepTheChainAndSlotsOfEveryCase)
@@ -365,8 +301,6 @@ TEST_F(TransformParentingTest, WorldPoseStaysOnlyWhenAsked)
             EXPECT_NEAR(child.GetLocalPosition()[axis], c.position[axis], 1e-5f) << c.options;
             EXPECT_NEAR(child.GetLocalScale()[axis], c.scale[axis], 1e-5f) << c.options;
         }
-        scene->DestroyGameObject(scaled);
-        scene->DestroyGameObject(plain);
     }
 }
 
@@ -478,8 +412,7 @@ TEST_F(TransformParentingTest, StructureSystemsHearOfMovesRemovalsAndReorders)
     EXPECT_EQ(FindChildPosition(other, &a), 1u);
     EXPECT_EQ(other.GetHierarchyCount(), 2);
     EXPECT_EQ(Chain(other), (std::vector<Transform*>{&other, &d}));
-    // The removed subtree is gone from the links; destroy it the way destruction would.
-    a.SetParentInternal(nullptr);
+    // Destruction would free the removed subtree now; its slots are no longer its own.
     a.SetHierarchySlotInternal(nullptr, -1);
     c.SetHierarchySlotInternal(nullptr, -1);
     for (int32_t& system : systems)
@@ -490,16 +423,14 @@ TEST_F(TransformParentingTest, RemovalWithoutDestructionOnlyLeavesTheChildList)
 {
     Transform& parent = Make("P");
     Transform& child = Make("C", &parent);
-    ParentingProbe::Received().clear();
+    ClearHeard();
 
     child.RemoveFromParent(0);
 
     EXPECT_TRUE(parent.GetChildren().empty());
     EXPECT_EQ(child.GetParent(), &parent);
     EXPECT_EQ(parent.GetHierarchyCount(), 2);
-    EXPECT_TRUE(ParentingProbe::Received().empty());
-    // Put it back so that the scene can destroy both.
-    parent.GetChildrenInternal().push_back(&child);
+    EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(TransformParentingTest, SiblingIndexMovesClampsAndRelinksTheChain)
@@ -527,7 +458,7 @@ TEST_F(TransformParentingTest, SiblingIndexMovesClampsAndRelinksTheChain)
         Make("A1", children[0]);
         Transform* moved = root.Find(c.moved, false);
         ASSERT_NE(moved, nullptr);
-        ParentingProbe::Received().clear();
+        ClearHeard();
 
         moved->SetSiblingIndex(c.index, true);
 
@@ -544,10 +475,9 @@ TEST_F(TransformParentingTest, SiblingIndexMovesClampsAndRelinksTheChain)
         }
         EXPECT_EQ(Chain(root), expectedChain) << c.moved << " to " << c.index;
         EXPECT_EQ(moved->GetSiblingIndex(), int32_t(FindChildPosition(root, moved)));
-        const bool childrenChanged = !ParentingProbe::Received().empty() &&
-            ParentingProbe::Received().back() == "R OnTransformChildrenChanged";
+        const bool childrenChanged =
+            !Heard().empty() && Heard().back() == HeardTransformMessage{"R", "OnTransformChildrenChanged", 0};
         EXPECT_EQ(childrenChanged, c.notified) << c.moved << " to " << c.index;
-        scene->DestroyGameObject(root);
     }
 }
 
@@ -557,12 +487,12 @@ TEST_F(TransformParentingTest, SiblingChangesReachTheMovedSubtreeAsFlag200)
     Make("A", &root);
     Transform& b = Make("B", &root);
     Make("B1", &b);
-    ParentingProbe::Received().clear();
+    ClearHeard();
 
     b.SetSiblingIndex(0, true);
 
-    EXPECT_EQ(ParentingProbe::Received(), (std::vector<std::string>{"B OnTransformChanged 200", "B1 OnTransformChanged 211",
-        "R OnTransformChildrenChanged"}));
+    EXPECT_EQ(Heard(), (std::vector<HeardTransformMessage>{{"B", "OnTransformChanged", 0x200},
+        {"B1", "OnTransformChanged", 0x211}, {"R", "OnTransformChildrenChanged", 0}}));
 }
 
 TEST_F(TransformParentingTest, FindFollowsPathsBelowATransform)
@@ -678,25 +608,33 @@ TEST(TransformPathSegment, AppendsWithSeparatorsOnlyBetweenNames)
     }
 }
 
+std::vector<Transform*> SceneRootsOf(SceneRecord& scene)
+{
+    std::vector<Transform*> roots;
+    for (TransformListNode* node = scene.roots.Begin(); node != scene.roots.End(); node = node->next)
+        roots.push_back(node->owner);
+    return roots;
+}
+
 TEST_F(TransformParentingTest, RootsJoinAndLeaveTheirScenesRootList)
 {
+    SceneRecord scenes[2];
     // Made before the scenes exist, so that neither joins one by itself.
     Transform& root = Make("R");
     Transform& child = Make("C", &root);
-    SetSceneRootServices(&ParentingTestScenes::kServices);
-    ParentingTestScenes::active = ParentingTestScenes::Scene(1);
-    AddRootToScene(ParentingTestScenes::Scene(0), root);
+    InstallScenes(&scenes[1], &scenes[1]);
+    AddRootToScene(&scenes[0], root);
 
     // A child that becomes a root joins the scene of the tree it left, not the active one.
     ASSERT_TRUE(child.SetParent(nullptr, 1));
-    EXPECT_EQ(ParentingTestScenes::Roots(0), (std::vector<Transform*>{&root, &child}));
-    EXPECT_EQ(child.GetScene(), ParentingTestScenes::Scene(0));
+    EXPECT_EQ(SceneRootsOf(scenes[0]), (std::vector<Transform*>{&root, &child}));
+    EXPECT_EQ(child.GetScene(), &scenes[0]);
 
     // A root that joins a tree leaves its list and takes its new root's scene.
     ASSERT_TRUE(child.SetParent(&root, 1));
-    EXPECT_EQ(ParentingTestScenes::Roots(0), (std::vector<Transform*>{&root}));
+    EXPECT_EQ(SceneRootsOf(scenes[0]), (std::vector<Transform*>{&root}));
     EXPECT_FALSE(child.GetSceneRootNode().IsLinked());
-    EXPECT_EQ(child.GetScene(), ParentingTestScenes::Scene(0));
+    EXPECT_EQ(child.GetScene(), &scenes[0]);
 
     // A tree in no scene hands a new root to the active scene; a persistent one stays out.
     Transform& loose = Make("L");
@@ -704,11 +642,18 @@ TEST_F(TransformParentingTest, RootsJoinAndLeaveTheirScenesRootList)
     Transform& kept = Make("K", &loose);
     RemoveRootFromScene(loose, false);
     ASSERT_TRUE(looseChild.SetParent(nullptr, 1));
-    EXPECT_EQ(looseChild.GetScene(), ParentingTestScenes::Scene(1));
+    EXPECT_EQ(looseChild.GetScene(), &scenes[1]);
     kept.SetIsPersistent(true);
     ASSERT_TRUE(kept.SetParent(nullptr, 1));
     EXPECT_FALSE(kept.GetSceneRootNode().IsLinked());
     kept.SetIsPersistent(false);
+
+    // The scenes go before the transforms: unlink what they still hold.
+    for (SceneRecord& scene : scenes)
+    {
+        for (Transform* linked : SceneRootsOf(scene))
+            RemoveRootFromScene(*linked, false);
+    }
 }
 
 TEST_F(TransformParentingTest, ReparentingUpdatesTheActiveState)
