@@ -32,12 +32,12 @@ constexpr int32_t kParentingChangeKinds = kPositionChanged | kRotationChanged |
 /// The kind raised over a subtree that moved among its siblings.
 constexpr int32_t kSiblingOrderChangeKinds = kSiblingOrderChanged;
 /// Deepest nesting of Transform::Find; a deeper call finds nothing.
-constexpr int32_t kMaxFindNesting = 2000;
+constexpr int32_t kMaxTransformFindNesting = 2000;
 
 /// Nesting of Transform::Find (main thread only, as every Transform edit).
 int32_t g_TransformFindNesting = 0;
 
-bool HasActivationBits(const Transform* transform, uint32_t bits)
+bool ParentingGameObjectHasBits(const Transform* transform, uint32_t bits)
 {
     if (transform == nullptr)
         return false;
@@ -46,7 +46,7 @@ bool HasActivationBits(const Transform* transform, uint32_t bits)
 }
 
 /// Removes the entry at `position` of a child list, later entries moving down.
-void EraseChildAt(dynamic_array<Transform*>& children, size_t position)
+void EraseChildLink(dynamic_array<Transform*>& children, size_t position)
 {
     Transform** data = children.data();
     std::memmove(data + position, data + position + 1, (children.size() - position - 1) * sizeof(Transform*));
@@ -54,7 +54,7 @@ void EraseChildAt(dynamic_array<Transform*>& children, size_t position)
 }
 
 /// Inserts `child` at `position`, later entries moving up; the storage doubles when full.
-void InsertChildAt(dynamic_array<Transform*>& children, size_t position, Transform* child)
+void InsertChildLink(dynamic_array<Transform*>& children, size_t position, Transform* child)
 {
     children.push_back(child);
     Transform** data = children.data();
@@ -62,19 +62,19 @@ void InsertChildAt(dynamic_array<Transform*>& children, size_t position, Transfo
     data[position] = child;
 }
 
-void RemoveChild(dynamic_array<Transform*>& children, const Transform* child)
+void RemoveChildLink(dynamic_array<Transform*>& children, const Transform* child)
 {
     for (size_t i = 0; i < children.size(); ++i)
     {
         if (children[i] == child)
         {
-            EraseChildAt(children, i);
+            EraseChildLink(children, i);
             return;
         }
     }
 }
 
-void SendToGameObject(Transform* transform, const MessageDescriptor& message)
+void SendToTransformGameObject(Transform* transform, const MessageDescriptor& message)
 {
     if (transform == nullptr)
         return;
@@ -82,18 +82,18 @@ void SendToGameObject(Transform* transform, const MessageDescriptor& message)
     transform->SendMessage(message, data);
 }
 
-bool SegmentIsName(const char* name, const char* segment, size_t length)
+bool PathSegmentIsName(const char* name, const char* segment, size_t length)
 {
     return std::strlen(name) == length && std::memcmp(name, segment, length) == 0;
 }
 
-Transform* FindTransformInActiveList(GameObjectListLinks& head, const char* segment, size_t length, const char* rest,
+Transform* FindPathInActiveList(GameObjectListLinks& head, const char* segment, size_t length, const char* rest,
     bool rootsOnly)
 {
     for (GameObjectListLinks* link = head.next; link != nullptr && link != &head; link = link->next)
     {
         GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
-        if (!SegmentIsName(gameObject->GetName(), segment, length))
+        if (!PathSegmentIsName(gameObject->GetName(), segment, length))
             continue;
         Transform* transform = gameObject->GetTransform();
         if (transform == nullptr || (rootsOnly && transform->GetParent() != nullptr))
@@ -106,13 +106,13 @@ Transform* FindTransformInActiveList(GameObjectListLinks& head, const char* segm
     return nullptr;
 }
 
-void BroadcastToSubtree(Transform& transform, const MessageDescriptor& message, MessageData& data)
+void BroadcastToTransformSubtree(Transform& transform, const MessageDescriptor& message, MessageData& data)
 {
     if (GameObject* gameObject = transform.GetGameObjectPtr())
         gameObject->SendMessageToComponents(message, data);
     // The count is read again after every child: a receiver may change the tree.
     for (size_t i = 0; i < transform.GetChildren().size(); ++i)
-        BroadcastToSubtree(*transform.GetChildren()[i], message, data);
+        BroadcastToTransformSubtree(*transform.GetChildren()[i], message, data);
 }
 } // namespace
 
@@ -132,9 +132,9 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     Transform* const oldParent = m_Father;
     if (newParent == oldParent)
         return true;
-    if (HasActivationBits(this, GameObject::kBeingDestroyed) || HasActivationBits(newParent, GameObject::kBeingDestroyed))
+    if (ParentingGameObjectHasBits(this, GameObject::kBeingDestroyed) || ParentingGameObjectHasBits(newParent, GameObject::kBeingDestroyed))
         return false;
-    if (HasActivationBits(oldParent, GameObject::kActivationRunningMask) || HasActivationBits(newParent, GameObject::kActivationRunningMask))
+    if (ParentingGameObjectHasBits(oldParent, GameObject::kActivationRunningMask) || ParentingGameObjectHasBits(newParent, GameObject::kActivationRunningMask))
     {
         ReportLogEntry("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
             __LINE__, kLogModeError, GetInstanceID());
@@ -165,7 +165,7 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     }
 
     if (oldParent != nullptr)
-        RemoveChild(oldParent->m_Children, this);
+        RemoveChildLink(oldParent->m_Children, this);
 
     int32_t insertAfter = -1;
     if (newParent != nullptr)
@@ -259,8 +259,8 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
         MessageData data;
         BroadcastMessageToChildren(g_OnTransformParentChangedMessage, data);
     }
-    SendToGameObject(oldParent, g_OnTransformChildrenChangedMessage);
-    SendToGameObject(newParent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(oldParent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(newParent, g_OnTransformChildrenChangedMessage);
 
     if (oldParent == nullptr)
     {
@@ -279,24 +279,27 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
 
 void Transform::RemoveFromParent(int32_t mode)
 {
-    const bool destroying = mode == 1 && hierarchy != nullptr;
-    if (destroying)
+    const bool destroying = mode == 1;
+    if (destroying && hierarchy != nullptr)
         GetTransformHierarchyChangeDispatch()->DispatchSubtree(hierarchy, hierarchyIndex, kWillBeDestroyed);
     Transform* const parent = m_Father;
     if (parent == nullptr)
         return;
-    RemoveChild(parent->m_Children, this);
+    RemoveChildLink(parent->m_Children, this);
     if (!destroying)
         return;
-    // The children are still linked below this transform, so its last descendant is still known.
-    const int32_t lastSlot = GetLastDescendant(*this);
-    const int32_t count = hierarchy->subtreeSize[hierarchyIndex];
-    UnlinkChain(*hierarchy, hierarchyIndex, lastSlot);
-    ReturnChainToFreeList(*hierarchy, hierarchyIndex, lastSlot);
-    AddToSubtreeSizes(*hierarchy, parent->hierarchyIndex, -count);
-    GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
-        kChildrenChanged);
-    SendToGameObject(parent, g_OnTransformChildrenChangedMessage);
+    if (hierarchy != nullptr)
+    {
+        // The children are still linked below this transform, so its last descendant is still known.
+        const int32_t lastSlot = GetLastDescendant(*this);
+        const int32_t count = hierarchy->subtreeSize[hierarchyIndex];
+        UnlinkChain(*hierarchy, hierarchyIndex, lastSlot);
+        ReturnChainToFreeList(*hierarchy, hierarchyIndex, lastSlot);
+        AddToSubtreeSizes(*hierarchy, parent->hierarchyIndex, -count);
+        GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
+            kChildrenChanged);
+    }
+    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
 }
 
 void Transform::SetSiblingIndex(int32_t index, bool notify)
@@ -311,8 +314,8 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         return;
     if (position > count - 1)
         position = count - 1;
-    RemoveChild(siblings, this);
-    InsertChildAt(siblings, position, this);
+    RemoveChildLink(siblings, this);
+    InsertChildLink(siblings, position, this);
 
     if (hierarchy != nullptr)
     {
@@ -333,7 +336,7 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         dispatch.QueueHierarchy(hierarchy);
         SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformSiblingOrderChanged);
     }
-    SendToGameObject(parent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
 }
 
 int32_t Transform::GetSiblingIndex() const
@@ -345,7 +348,7 @@ int32_t Transform::GetSiblingIndex() const
 
 Transform* Transform::Find(const char* path, bool onlyActive)
 {
-    if (++g_TransformFindNesting > kMaxFindNesting)
+    if (++g_TransformFindNesting > kMaxTransformFindNesting)
     {
         --g_TransformFindNesting;
         return nullptr;
@@ -380,7 +383,7 @@ Transform* Transform::Find(const char* path, bool onlyActive)
                     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
                         continue;
                 }
-                if (!SegmentIsName(child->GetName(), path, length))
+                if (!PathSegmentIsName(child->GetName(), path, length))
                     continue;
                 result = rest == nullptr ? child : child->Find(rest, false);
             }
@@ -403,9 +406,9 @@ Transform* FindGameObjectByPath(const char* path)
     ActiveGameObjectLists* lists = GetActiveGameObjectList();
     if (lists == nullptr)
         return nullptr;
-    if (Transform* found = FindTransformInActiveList(lists->tagged, path, length, rest, rootsOnly))
+    if (Transform* found = FindPathInActiveList(lists->tagged, path, length, rest, rootsOnly))
         return found;
-    return FindTransformInActiveList(lists->untagged, path, length, rest, rootsOnly);
+    return FindPathInActiveList(lists->untagged, path, length, rest, rootsOnly);
 }
 
 core::string Transform::GetHierarchyPath(const Transform* stopAt) const
@@ -471,7 +474,7 @@ SceneRecord* Transform::GetScene() const
 
 void Transform::BroadcastMessageToChildren(const MessageDescriptor& message, MessageData& data)
 {
-    BroadcastToSubtree(*this, message, data);
+    BroadcastToTransformSubtree(*this, message, data);
 }
 
 void RelinkClonedHierarchy(TransformHierarchy& block, Transform* const* sourceTransforms, const int32_t* slotRemap,

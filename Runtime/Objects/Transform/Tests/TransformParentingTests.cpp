@@ -342,24 +342,24 @@ TEST_F(TransformParentingTest, ReparentingFlagsTheChangeSystemsOfItsKinds)
 }
 
 // Each system records the names of the transforms it is called with, one call per entry.
-std::vector<std::string> g_StructureCalls[4];
+std::vector<std::string> g_ParentingStructureCalls[4];
 template <int System>
-void RecordStructureCall(const TransformHandle* handles, int32_t count)
+void RecordParentingStructureCall(const TransformHandle* handles, int32_t count)
 {
     std::string names;
     for (int32_t i = 0; i < count; ++i)
         names += std::string(i == 0 ? "" : " ") + handles[i].hierarchy->transformObjects[handles[i].index]->GetName();
-    g_StructureCalls[System].push_back(names);
+    g_ParentingStructureCalls[System].push_back(names);
 }
 
 TEST_F(TransformParentingTest, StructureSystemsHearOfMovesRemovalsAndReorders)
 {
     TransformHierarchyChangeDispatch& structure = *GetTransformHierarchyChangeDispatch();
     int32_t systems[4] = {
-        structure.RegisterSystem(kHandlesChanged, &RecordStructureCall<0>),
-        structure.RegisterSystem(kChildrenChanged, &RecordStructureCall<1>),
-        structure.RegisterSystem(kHierarchyParentChanged, &RecordStructureCall<2>),
-        structure.RegisterSystem(kWillBeDestroyed, &RecordStructureCall<3>),
+        structure.RegisterSystem(kHandlesChanged, &RecordParentingStructureCall<0>),
+        structure.RegisterSystem(kChildrenChanged, &RecordParentingStructureCall<1>),
+        structure.RegisterSystem(kHierarchyParentChanged, &RecordParentingStructureCall<2>),
+        structure.RegisterSystem(kWillBeDestroyed, &RecordParentingStructureCall<3>),
     };
     Transform& r = Make("R");
     Transform& a = Make("A", &r);
@@ -374,7 +374,7 @@ TEST_F(TransformParentingTest, StructureSystemsHearOfMovesRemovalsAndReorders)
         }
     };
     auto clearCalls = [] {
-        for (std::vector<std::string>& calls : g_StructureCalls)
+        for (std::vector<std::string>& calls : g_ParentingStructureCalls)
             calls.clear();
     };
     using Calls = std::vector<std::string>;
@@ -383,17 +383,17 @@ TEST_F(TransformParentingTest, StructureSystemsHearOfMovesRemovalsAndReorders)
 
     // Within the block: the parent event over the subtree, the children event on both paths.
     ASSERT_TRUE(a.SetParent(&b, 2));
-    EXPECT_EQ(g_StructureCalls[0], Calls{});
-    EXPECT_EQ(g_StructureCalls[1], (Calls{"R", "B R"}));
-    EXPECT_EQ(g_StructureCalls[2], (Calls{"A C"}));
+    EXPECT_EQ(g_ParentingStructureCalls[0], Calls{});
+    EXPECT_EQ(g_ParentingStructureCalls[1], (Calls{"R", "B R"}));
+    EXPECT_EQ(g_ParentingStructureCalls[2], (Calls{"A C"}));
 
     // Into another block: the handles changed too.
     clearCalls();
     ASSERT_TRUE(a.SetParent(&other, 2));
     // The new parent's block grew first, which moved its own transforms too.
-    EXPECT_EQ(g_StructureCalls[0], (Calls{"O", "A C"}));
-    EXPECT_EQ(g_StructureCalls[1], (Calls{"B R", "O"}));
-    EXPECT_EQ(g_StructureCalls[2], (Calls{"A C"}));
+    EXPECT_EQ(g_ParentingStructureCalls[0], (Calls{"O", "A C"}));
+    EXPECT_EQ(g_ParentingStructureCalls[1], (Calls{"B R", "O"}));
+    EXPECT_EQ(g_ParentingStructureCalls[2], (Calls{"A C"}));
 
     // A reorder tells the parent's path.
     clearCalls();
@@ -401,14 +401,14 @@ TEST_F(TransformParentingTest, StructureSystemsHearOfMovesRemovalsAndReorders)
     watchAll();
     clearCalls();
     d.SetSiblingIndex(0, true);
-    EXPECT_EQ(g_StructureCalls[1], (Calls{"O"}));
-    EXPECT_EQ(g_StructureCalls[2], Calls{});
+    EXPECT_EQ(g_ParentingStructureCalls[1], (Calls{"O"}));
+    EXPECT_EQ(g_ParentingStructureCalls[2], Calls{});
 
     // Removal for destruction: the subtree hears it first, then the parent's path.
     clearCalls();
     a.RemoveFromParent(1);
-    EXPECT_EQ(g_StructureCalls[3], (Calls{"A C"}));
-    EXPECT_EQ(g_StructureCalls[1], (Calls{"O"}));
+    EXPECT_EQ(g_ParentingStructureCalls[3], (Calls{"A C"}));
+    EXPECT_EQ(g_ParentingStructureCalls[1], (Calls{"O"}));
     EXPECT_EQ(FindChildPosition(other, &a), 1u);
     EXPECT_EQ(other.GetHierarchyCount(), 2);
     EXPECT_EQ(Chain(other), (std::vector<Transform*>{&other, &d}));
@@ -608,7 +608,7 @@ TEST(TransformPathSegment, AppendsWithSeparatorsOnlyBetweenNames)
     }
 }
 
-std::vector<Transform*> SceneRootsOf(SceneRecord& scene)
+std::vector<Transform*> ParentingSceneRoots(SceneRecord& scene)
 {
     std::vector<Transform*> roots;
     for (TransformListNode* node = scene.roots.Begin(); node != scene.roots.End(); node = node->next)
@@ -627,12 +627,12 @@ TEST_F(TransformParentingTest, RootsJoinAndLeaveTheirScenesRootList)
 
     // A child that becomes a root joins the scene of the tree it left, not the active one.
     ASSERT_TRUE(child.SetParent(nullptr, 1));
-    EXPECT_EQ(SceneRootsOf(scenes[0]), (std::vector<Transform*>{&root, &child}));
+    EXPECT_EQ(ParentingSceneRoots(scenes[0]), (std::vector<Transform*>{&root, &child}));
     EXPECT_EQ(child.GetScene(), &scenes[0]);
 
     // A root that joins a tree leaves its list and takes its new root's scene.
     ASSERT_TRUE(child.SetParent(&root, 1));
-    EXPECT_EQ(SceneRootsOf(scenes[0]), (std::vector<Transform*>{&root}));
+    EXPECT_EQ(ParentingSceneRoots(scenes[0]), (std::vector<Transform*>{&root}));
     EXPECT_FALSE(child.GetSceneRootNode().IsLinked());
     EXPECT_EQ(child.GetScene(), &scenes[0]);
 
@@ -651,7 +651,7 @@ TEST_F(TransformParentingTest, RootsJoinAndLeaveTheirScenesRootList)
     // The scenes go before the transforms: unlink what they still hold.
     for (SceneRecord& scene : scenes)
     {
-        for (Transform* linked : SceneRootsOf(scene))
+        for (Transform* linked : ParentingSceneRoots(scene))
             RemoveRootFromScene(*linked, false);
     }
 }
