@@ -1,6 +1,7 @@
 // Seeded random hierarchy edits (create, re-parent with and without the world pose, reorder,
-// pose writes, destroy), each followed by a check of every block invariant and of every world
-// matrix against a naive recursive product of local matrices over the object links.
+// pose writes, destroy), each followed by a check of every block invariant, of the change
+// dispatch's queue, and of every world matrix against a naive recursive product of local matrices
+// over the object links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 
 namespace
 {
@@ -38,6 +41,14 @@ class TransformHierarchyStress : public TransformTest
 protected:
     std::vector<Transform*> live;
     std::mt19937 random;
+    /// A change system that watches every transform, so that edits queue their blocks.
+    int32_t watcher = -1;
+
+    void TearDown() override
+    {
+        GetTransformChangeDispatch()->UnregisterSystem(watcher);
+        TransformTest::TearDown();
+    }
 
     float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
     size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
@@ -60,6 +71,8 @@ protected:
         Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str());
         transform.GetGameObjectPtr()->Activate();
         transform.SetLocalPositionRotationScale(RandomPosition(), RandomRotation(), RandomScale());
+        GetTransformChangeDispatch()->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()),
+            watcher, true);
         live.push_back(&transform);
         return transform;
     }
@@ -123,11 +136,24 @@ protected:
             }
         }
         ASSERT_EQ(counted, live.size()) << step << ": a live transform is in no tree";
+
+        // The change dispatch's queue holds live blocks only, each at the position it records.
+        const TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        for (size_t i = 0; i < dispatch.GetQueuedHierarchyCount(); ++i)
+        {
+            const TransformHierarchy* queued = dispatch.GetQueuedHierarchy(i);
+            const bool isLive = std::any_of(live.begin(), live.end(), [queued](const Transform* transform) {
+                return transform->GetParent() == nullptr && transform->GetHierarchy() == queued;
+            });
+            ASSERT_TRUE(isLive) << step << ": queue entry " << i << " is no live block";
+            ASSERT_EQ(queued->dispatchQueueIndex, int32_t(i)) << step;
+        }
     }
 
     void Run(uint32_t seed, int steps)
     {
         random.seed(seed);
+        watcher = GetTransformChangeDispatch()->RegisterSystem(kAllTransformChangeKinds);
         for (int i = 0; i < 8; ++i)
             Create();
         for (int step = 0; step < steps; ++step)
@@ -201,6 +227,9 @@ protected:
             CheckEverything(where);
             if (HasFatalFailure())
                 return;
+            // A collection now and then takes drained blocks out of the queue.
+            if (step % 64 == 63)
+                GetTransformChangeDispatch()->DiscardChanges(uint64_t(1) << watcher);
         }
     }
 };
@@ -214,6 +243,7 @@ TEST_F(TransformHierarchyStress, SeededEditsKeepEveryInvariantAndWorldMatrix)
             return;
         while (!live.empty())
             Destroy(*live.front());
+        GetTransformChangeDispatch()->UnregisterSystem(watcher);
     }
 }
 } // namespace
