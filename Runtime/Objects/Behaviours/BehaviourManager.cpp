@@ -4,44 +4,10 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameObject/CircularListLinks.h"
 
 namespace
 {
-void MakeEmptyBehaviourList(BehaviourListNode& head)
-{
-    head.prev = &head;
-    head.next = &head;
-}
-
-bool IsBehaviourListEmpty(const BehaviourListNode& head)
-{
-    return head.next == &head;
-}
-
-void AppendBehaviourNode(BehaviourListNode& head, BehaviourListNode& node)
-{
-    BehaviourListNode* last = head.prev;
-    node.prev = last;
-    node.next = &head;
-    last->next = &node;
-    head.prev = &node;
-}
-
-/// Moves every node of `from`, in order, to the end of `to`; `from` is left empty.
-void SpliceBehaviourList(BehaviourListNode& to, BehaviourListNode& from)
-{
-    if (IsBehaviourListEmpty(from))
-        return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.prev;
-    BehaviourListNode* toLast = to.prev;
-    toLast->next = first;
-    first->prev = toLast;
-    last->next = &to;
-    to.prev = last;
-    MakeEmptyBehaviourList(from);
-}
-
 /// The frame update, fixed-step update and late update lists: one behaviour operation each.
 template <void (Behaviour::*Operation)()>
 class BehaviourOperationManager final : public BehaviourManager
@@ -77,12 +43,7 @@ void DestroyBehaviourManager(BehaviourManager*& slot)
 
 void BehaviourListNode::Unlink()
 {
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
+    CircularListLinks::Unlink(*this);
 }
 
 BehaviourManager::BehaviourManager() = default;
@@ -93,19 +54,8 @@ BehaviourManager::~BehaviourManager()
     {
         (void)key;
         // The behaviours keep their nodes; they are only cut loose from the heads freed here.
-        for (BehaviourListNode* head : {&lists->active, &lists->added})
-        {
-            BehaviourListNode* node = head->next;
-            while (node != head)
-            {
-                BehaviourListNode* following = node->next;
-                node->prev = nullptr;
-                node->next = nullptr;
-                node = following;
-            }
-            head->prev = nullptr;
-            head->next = nullptr;
-        }
+        CircularListLinks::CutLoose(lists->active);
+        CircularListLinks::CutLoose(lists->added);
         lists->~KeyLists();
         FreeMemory(lists, kMemBaseObject);
     }
@@ -119,11 +69,11 @@ void BehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t key)
     if (found == m_Lists.end())
     {
         KeyLists* lists = new (AllocateMemory(sizeof(KeyLists), alignof(KeyLists), kMemBaseObject)) KeyLists();
-        MakeEmptyBehaviourList(lists->active);
-        MakeEmptyBehaviourList(lists->added);
+        CircularListLinks::MakeEmpty(lists->active);
+        CircularListLinks::MakeEmpty(lists->added);
         found = m_Lists.emplace(key, lists).first;
     }
-    AppendBehaviourNode(found->second->added, node);
+    CircularListLinks::Append(found->second->added, node);
 }
 
 void BehaviourManager::RemoveBehaviour(BehaviourListNode& node)
@@ -136,7 +86,7 @@ void BehaviourManager::IntegrateNewBehaviours()
     for (auto& [key, lists] : m_Lists)
     {
         (void)key;
-        SpliceBehaviourList(lists->active, lists->added);
+        CircularListLinks::Splice(lists->active, lists->added);
     }
 }
 
@@ -164,13 +114,13 @@ void BehaviourManager::UpdateWith(void (Behaviour::*operation)())
     {
         (void)key;
         BehaviourListNode pending(nullptr);
-        MakeEmptyBehaviourList(pending);
-        SpliceBehaviourList(pending, lists->active);
-        while (!IsBehaviourListEmpty(pending))
+        CircularListLinks::MakeEmpty(pending);
+        CircularListLinks::Splice(pending, lists->active);
+        while (!CircularListLinks::IsEmpty(pending))
         {
             BehaviourListNode& node = *pending.next;
             node.Unlink();
-            AppendBehaviourNode(lists->active, node);
+            CircularListLinks::Append(lists->active, node);
             (node.owner->*operation)();
         }
         pending.prev = nullptr;

@@ -3,35 +3,21 @@
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/CircularListLinks.h"
 
 namespace
 {
 ActiveGameObjectLists* s_ActiveGameObjectLists = nullptr;
-
-void MakeEmptyHead(GameObjectListLinks& head)
-{
-    head.prev = &head;
-    head.next = &head;
-}
 }
 
 void GameObjectListNode::AppendTo(GameObjectListLinks& head)
 {
-    GameObjectListLinks* last = head.prev;
-    prev = last;
-    next = &head;
-    last->next = this;
-    head.prev = this;
+    CircularListLinks::Append<GameObjectListLinks>(head, *this);
 }
 
 void GameObjectListNode::Unlink()
 {
-    if (next == nullptr)
-        return;
-    prev->next = next;
-    next->prev = prev;
-    prev = nullptr;
-    next = nullptr;
+    CircularListLinks::Unlink<GameObjectListLinks>(*this);
 }
 
 void CreateActiveGameObjectLists()
@@ -40,8 +26,8 @@ void CreateActiveGameObjectLists()
         return;
     void* block = AllocateMemory(sizeof(ActiveGameObjectLists), 16, kMemBaseObject);
     s_ActiveGameObjectLists = new (block) ActiveGameObjectLists();
-    MakeEmptyHead(s_ActiveGameObjectLists->tagged);
-    MakeEmptyHead(s_ActiveGameObjectLists->untagged);
+    CircularListLinks::MakeEmpty(s_ActiveGameObjectLists->tagged);
+    CircularListLinks::MakeEmpty(s_ActiveGameObjectLists->untagged);
 }
 
 void DestroyActiveGameObjectLists()
@@ -49,19 +35,8 @@ void DestroyActiveGameObjectLists()
     if (s_ActiveGameObjectLists == nullptr)
         return;
     // GameObjects still listed are cut loose, so that none later unlinks itself into freed heads.
-    for (GameObjectListLinks* head : {&s_ActiveGameObjectLists->tagged, &s_ActiveGameObjectLists->untagged})
-    {
-        GameObjectListLinks* link = head->next;
-        while (link != head)
-        {
-            GameObjectListLinks* following = link->next;
-            link->prev = nullptr;
-            link->next = nullptr;
-            link = following;
-        }
-        head->prev = nullptr;
-        head->next = nullptr;
-    }
+    CircularListLinks::CutLoose(s_ActiveGameObjectLists->tagged);
+    CircularListLinks::CutLoose(s_ActiveGameObjectLists->untagged);
     s_ActiveGameObjectLists->~ActiveGameObjectLists();
     FreeMemory(s_ActiveGameObjectLists, kMemBaseObject);
     s_ActiveGameObjectLists = nullptr;

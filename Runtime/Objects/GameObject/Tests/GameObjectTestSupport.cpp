@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
@@ -98,6 +99,16 @@ void GameObjectTest::SetUp()
 
 void GameObjectTest::TearDown()
 {
+    // Blocks first: a released tree no longer reaches transforms destroyed before their root.
+    const TypeRecord& transformType = *Transform::GetClassTypeRecord();
+    for (Object* object : m_Objects)
+    {
+        if (!object->IsDerivedFrom(transformType))
+            continue;
+        Transform* transform = static_cast<Transform*>(object);
+        if (transform->GetParent() == nullptr && transform->GetHierarchy() != nullptr)
+            ReleaseTransformHierarchy(*transform);
+    }
     // Newest first, so that components go before the GameObjects they were made for.
     for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
         DestroyObjectInstance(*object);
@@ -128,4 +139,20 @@ void GameObjectTest::DestroyNow(Object* object)
 {
     m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), object), m_Objects.end());
     DestroyObjectInstance(object);
+}
+
+GameObject* GameObjectTest::MakeNode(const char* name, GameObject* parent)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    Transform* transform = Make<Transform>();
+    transform->Reset();
+    if (parent != nullptr)
+    {
+        // Linked before it is attached, so that attaching builds the parent's tree with it.
+        Transform* parentTransform = parent->GetTransform();
+        parentTransform->GetChildrenInternal().push_back(transform);
+        transform->SetParentInternal(parentTransform);
+    }
+    gameObject->InsertComponentFirst(*transform);
+    return gameObject;
 }

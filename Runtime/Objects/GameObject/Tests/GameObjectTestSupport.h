@@ -73,6 +73,8 @@ public:
     std::function<void(RecordingBehaviour&)> m_OnUpdate;
 };
 
+class Transform;
+
 class GameObjectTest : public testing::Test
 {
 protected:
@@ -97,6 +99,8 @@ protected:
         return component;
     }
     Object* MakeObject(const TypeRecord* type);
+    /// A GameObject with a Transform (identity pose) under `parent`'s Transform (none: a root).
+    GameObject* MakeNode(const char* name, GameObject* parent = nullptr);
     /// Destroys one object made by the test now.
     void DestroyNow(Object* object);
 
