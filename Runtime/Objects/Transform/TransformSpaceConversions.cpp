@@ -119,6 +119,13 @@ void NotifyChange(Transform& transform, TransformHierarchy& block, uint64_t syst
     transform.QueueForDispatch();
 }
 
+// A slot-level write's record: the systems flagged and the flag left for a later delivery.
+void RecordSlotWrite(TransformHierarchy& block, int32_t slot, uint64_t systems, uint32_t flag)
+{
+    FlagSubtreeChanged(block, slot, systems);
+    block.pendingChangeFlags[slot] = uint8_t(block.pendingChangeFlags[slot] | flag);
+}
+
 // The local value that puts a transform at a world position or rotation under its parents.
 Vector3f LocalPositionForWorld(const TransformHierarchy& block, int32_t slot, const Vector3f& position)
 {
@@ -429,28 +436,22 @@ void Transform::SetRotationNoNotify(const Quaternionf& rotation)
 void Transform::WriteLocalPosition(const Vector3f& position, uint64_t extraSystems)
 {
     TransformHierarchy& block = BlockOf(*this);
-    if (!StorePosition(block.localTRS[hierarchyIndex], position))
-        return;
-    FlagSubtreeChanged(block, hierarchyIndex, PositionKindSystems(block) | extraSystems);
-    block.pendingChangeFlags[hierarchyIndex] |= kTransformPositionChanged;
+    if (StorePosition(block.localTRS[hierarchyIndex], position))
+        RecordSlotWrite(block, hierarchyIndex, PositionKindSystems(block) | extraSystems, kTransformPositionChanged);
 }
 
 void Transform::WriteLocalRotation(const Quaternionf& rotation, uint64_t extraSystems)
 {
     TransformHierarchy& block = BlockOf(*this);
-    if (!StoreRotation(block.localTRS[hierarchyIndex], rotation))
-        return;
-    FlagSubtreeChanged(block, hierarchyIndex, RotationKindSystems(block) | extraSystems);
-    block.pendingChangeFlags[hierarchyIndex] |= kTransformRotationChanged;
+    if (StoreRotation(block.localTRS[hierarchyIndex], rotation))
+        RecordSlotWrite(block, hierarchyIndex, RotationKindSystems(block) | extraSystems, kTransformRotationChanged);
 }
 
 void Transform::WriteLocalScale(const Vector3f& scale, uint64_t extraSystems)
 {
     TransformHierarchy& block = BlockOf(*this);
-    if (!StoreScale(block, hierarchyIndex, scale))
-        return;
-    FlagSubtreeChanged(block, hierarchyIndex, ScaleKindSystems(block) | extraSystems);
-    block.pendingChangeFlags[hierarchyIndex] |= kTransformScaleChanged;
+    if (StoreScale(block, hierarchyIndex, scale))
+        RecordSlotWrite(block, hierarchyIndex, ScaleKindSystems(block) | extraSystems, kTransformScaleChanged);
 }
 
 // Rotations about an axis.
