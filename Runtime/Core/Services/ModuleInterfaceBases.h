@@ -1,8 +1,9 @@
 #pragma once
 // The interfaces behind the module slots of ModuleInterfaces.h. Each optional module derives its
 // published object from its interface; the interfaces gain operations as their modules are built,
-// and each operation gets a do-nothing answer in the slot's stand-in (ModuleInterfaces.cpp), so a
-// caller never needs to know whether the module is there. Threads: as each operation says.
+// and each operation's own body is its do-nothing answer, which the slot's stand-in
+// (ModuleInterfaces.cpp) keeps, so a caller never needs to know whether the module is there.
+// Threads: as each operation says.
 
 /// The root of every module interface.
 class ModuleInterface
@@ -90,6 +91,13 @@ class VehiclesModuleInterface : public ModuleInterface
 /// The loaded XR device, as core code sees it.
 class VRDeviceInterface : public ModuleInterface
 {
+public:
+    /// True when the device paces the frames itself, so the player's frame limiter stays out.
+    /// Main thread.
+    virtual bool PacesFramesItself() const { return false; }
+    /// True when the device presents the rendered frame itself instead of the graphics device.
+    /// Main thread.
+    virtual bool PresentsFrameItself() const { return false; }
 };
 
 /// The 3D physics queries, as core code sees it.
@@ -100,6 +108,12 @@ class PhysicsQueryInterface : public ModuleInterface
 /// The cluster input channel, as core code sees it.
 class ClusterInputInterface : public ModuleInterface
 {
+public:
+    /// True when this node of the cluster is ready for the next frame. Main thread.
+    virtual bool IsNodeReady() { return true; }
+    /// Synchronises this node with the cluster; false when that failed and the frame must wait.
+    /// Main thread.
+    virtual bool Synchronize() { return true; }
 };
 
 /// The video manager, as core code sees it.

@@ -233,6 +233,14 @@ public:
     }
     /// Size 0, every element destroyed; the memory is kept.
     void clear() { DestroyFrom(0); }
+    /// Exchanges storage, size, capacity and label with `other`; no element is touched.
+    void swap(dynamic_array& other) noexcept
+    {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Label, other.m_Label);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
 
     T& operator[](size_t index) { return m_Data[index]; }
     const T& operator[](size_t index) const { return m_Data[index]; }

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -15,24 +16,15 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(Component, 2)
 
 namespace
 {
-constexpr PersistentTypeID kGameObjectPersistentTypeID = 1;
 constexpr uint32_t kGameObjectReferenceMetaFlags = 0x41;
-
-// The GameObject class is built above this level; its record comes from the class catalogue, and
-// since it derives from Object through single inheritance alone, an Object of that class starts
-// at the GameObject's own address.
-Object* GameObjectAsObject(GameObject* gameObject)
-{
-    return reinterpret_cast<Object*>(gameObject);
-}
 
 GameObject* ObjectAsGameObject(Object* object)
 {
-    const TypeRecord* gameObjectType = GetClassCatalogueRecord(kGameObjectPersistentTypeID);
+    const TypeRecord* gameObjectType = GameObject::GetClassTypeRecord();
     if (object == nullptr || gameObjectType == nullptr || !gameObjectType->HasRuntimeIndex()
         || !object->IsDerivedFrom(*gameObjectType))
         return nullptr;
-    return reinterpret_cast<GameObject*>(object);
+    return static_cast<GameObject*>(object);
 }
 
 // The stored form of m_GameObject: a reference holding the GameObject's instance ID.
@@ -65,7 +57,7 @@ void Component::ApplyLoadedState(int32_t mode)
 const char* Component::GetName() const
 {
     if (m_GameObject != nullptr)
-        return GameObjectAsObject(m_GameObject)->GetName();
+        return m_GameObject->GetName();
     const TypeRecord* type = GetTypeRecord();
     return type != nullptr && type->className != nullptr ? type->className : "";
 }
@@ -73,12 +65,18 @@ const char* Component::GetName() const
 void Component::SetName(const char* name)
 {
     if (m_GameObject != nullptr)
-        GameObjectAsObject(m_GameObject)->SetName(name);
+        m_GameObject->SetName(name);
 }
 
 int32_t Component::GetGameObjectInstanceID() const
 {
-    return m_GameObject != nullptr ? GameObjectAsObject(m_GameObject)->GetInstanceID() : 0;
+    return m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0;
+}
+
+void Component::SendMessage(const MessageDescriptor& message, MessageData& data)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->SendMessageToComponents(message, data);
 }
 
 void Component::RefuseSetEnabled(bool value)

@@ -14,6 +14,8 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 class GameObject;
+struct MessageData;
+struct MessageDescriptor;
 
 class Component : public EditorExtension
 {
@@ -55,6 +57,10 @@ public:
     /// Warns "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled
     /// on this class." and changes nothing.
     void RefuseSetEnabled(bool value);
+
+    /// Sends the message to every component of the GameObject that answers it, this one included;
+    /// without a GameObject nothing happens.
+    void SendMessage(const MessageDescriptor& message, MessageData& data);
 
     /// The owning GameObject, or null.
     GameObject* GetGameObjectPtr() const { return m_GameObject; }

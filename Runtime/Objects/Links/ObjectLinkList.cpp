@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Links/ObjectLinkList.h"
 
+#include "Runtime/Objects/GameObject/SendMessageToObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -82,13 +83,8 @@ void ObjectLinkList::SendToAll(const MessageDescriptor& message, const MessageHa
         Object* receiver = m_Links[position].m_Peer->m_Owner;
         if (receiver != nullptr)
         {
-            // One object's answer by its own class, as a GameObject's senders ask for each component.
-            const uint32_t classIndex = receiver->GetRuntimeTypeIndex();
-            if (table.HasBit(classIndex, message.m_Index))
-            {
-                MessageData data;
-                table.GetRow(classIndex)->Dispatch(receiver, message.m_Index, &data);
-            }
+            MessageData data;
+            SendMessageToObject(*receiver, message, data, table);
         }
         if (position > m_Links.size())
             position = m_Links.size();

@@ -61,8 +61,10 @@ public:
     virtual const char* GetName() const { return ""; }
     /// Renames the object; ignored here.
     virtual void SetName(const char* name) { (void)name; }
-    /// Reserved trait; some asset and manager classes answer true.
-    virtual bool GetReservedTrait() const { return false; }
+    /// A yes/no fixed per class; nothing reads it. The asset-bundle, mesh, texture (but not the
+    /// procedural and movie textures), tag manager, resource manager, network manager, preload
+    /// data and script classes answer true, every other class false.
+    virtual bool HasClassFlag() const { return false; }
     /// Stores the low 7 bits of `flags` as the hide flags.
     virtual void SetHideFlags(uint32_t flags);
     /// Reserved size query.

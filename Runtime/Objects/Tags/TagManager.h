@@ -66,6 +66,9 @@ public:
     TagManager(MemLabelIdentifier label, ObjectCreationMode mode);
     ~TagManager() override;
 
+    /// The tag manager is one of the classes that answer the class flag.
+    bool HasClassFlag() const override { return true; }
+
     /// Forgets every name, then registers the built-in tags, layers and the "Default" sorting layer.
     void Reset() override;
 

@@ -53,8 +53,7 @@ public:
     TestNamedAsset(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 
-/// Stands in for Flare (121); in the component tests also for a GameObject, where only its name
-/// matters (a component's name is its owner's).
+/// Stands in for Flare (121).
 class TestNamedOwner : public NamedObject
 {
     QUELT_DECLARE_OBJECT_CLASS(TestNamedOwner, NamedObject)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Tags/TagManager.h"
@@ -102,12 +103,12 @@ TEST_F(BaseLevelsTest, AComponentWithoutGameObjectIsNamedAfterItsClassAndIgnores
 
 TEST_F(BaseLevelsTest, RenamingAComponentRenamesItsOwnerForEveryComponentOnIt)
 {
-    TestNamedOwner* owner = Make<TestNamedOwner>();
+    GameObject* owner = Make<GameObject>();
     owner->SetName("Player");
     Component* first = Make<Component>();
     TestComponent* second = Make<TestComponent>();
-    first->SetGameObjectInternal(reinterpret_cast<GameObject*>(static_cast<Object*>(owner)));
-    second->SetGameObjectInternal(reinterpret_cast<GameObject*>(static_cast<Object*>(owner)));
+    first->SetGameObjectInternal(owner);
+    second->SetGameObjectInternal(owner);
     EXPECT_STREQ(second->GetName(), "Player");
     first->SetName("Hero");
     EXPECT_STREQ(owner->GetName(), "Hero");
@@ -138,8 +139,8 @@ TEST_F(BaseLevelsTest, AComponentStoresItsGameObjectReferenceUnlessObjectsAreCop
     // Without file references the reference is the instance ID and eight zero bytes.
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*component),
         StoredBytes(false).I32(0).Value<int64_t>(0).Bytes());
-    TestNamedOwner* owner = Make<TestNamedOwner>();
-    component->SetGameObjectInternal(reinterpret_cast<GameObject*>(static_cast<Object*>(owner)));
+    GameObject* owner = Make<GameObject>();
+    component->SetGameObjectInternal(owner);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*component),
         StoredBytes(false).I32(owner->GetInstanceID()).Value<int64_t>(0).Bytes());
     EXPECT_TRUE(WriteStoredBytes<BinaryStreamWriteTransfer>(*component, kTransferObjectCopy).empty());
@@ -156,6 +157,7 @@ TEST_F(BaseLevelsTest, AReadGameObjectReferenceKeepsOnlyGameObjects)
 {
     Component* component = Make<Component>();
     TestNamedAsset* notAGameObject = Make<TestNamedAsset>();
+    GameObject* previous = Make<GameObject>();
     struct Row
     {
         const char* what;
@@ -169,7 +171,7 @@ TEST_F(BaseLevelsTest, AReadGameObjectReferenceKeepsOnlyGameObjects)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        component->SetGameObjectInternal(reinterpret_cast<GameObject*>(static_cast<Object*>(notAGameObject)));
+        component->SetGameObjectInternal(previous);
         ReadStoredBytes<BinaryStreamReadTransfer>(StoredBytes(false).I32(row.storedID).Value<int64_t>(0).Bytes(),
             *component);
         EXPECT_EQ(component->GetGameObjectPtr(), nullptr);
@@ -179,8 +181,8 @@ TEST_F(BaseLevelsTest, AReadGameObjectReferenceKeepsOnlyGameObjects)
 TEST_F(BaseLevelsTest, RemappingAComponentVisitsItsGameObjectUnderItsMetaFlags)
 {
     Component* component = Make<Component>();
-    TestNamedOwner* owner = Make<TestNamedOwner>();
-    component->SetGameObjectInternal(reinterpret_cast<GameObject*>(static_cast<Object*>(owner)));
+    GameObject* owner = Make<GameObject>();
+    component->SetGameObjectInternal(owner);
     RecordingRemap remap(0);
     PPtrRemapTransfer transfer;
     transfer.Init(kNoTransferOptions, false);
@@ -189,7 +191,7 @@ TEST_F(BaseLevelsTest, RemappingAComponentVisitsItsGameObjectUnderItsMetaFlags)
     ASSERT_EQ(remap.m_Seen.size(), 1u);
     EXPECT_EQ(remap.m_Seen[0], owner->GetInstanceID());
     EXPECT_EQ(remap.m_MetaFlags[0], 0x41u);
-    EXPECT_EQ(component->GetGameObjectPtr(), reinterpret_cast<GameObject*>(static_cast<Object*>(owner)));
+    EXPECT_EQ(component->GetGameObjectPtr(), owner);
 
     // Written back, an answer that is no GameObject leaves the component without one.
     transfer.Init(kNoTransferOptions, true);

@@ -218,7 +218,7 @@ TEST_F(ObjectRegistryTest, CreateObjectOfTypeRegistersAsTheModeSays)
         {"base class for a derived one", kTestObjectDerivedID, kTestObjectBaseID, 0, kCreateObjectDefault, false, false},
         {"unrelated class", kTestObjectBaseID, kTestObjectOtherID, 5004, kCreateObjectDefault, false, false},
         {"abstract class", kTestObjectAbstractID, kTestObjectAbstractID, 0, kCreateObjectDefault, false, false},
-        {"catalogue class not built", 0, 1, 0, kCreateObjectDefault, false, false},
+        {"catalogue class not built", 0, 20, 0, kCreateObjectDefault, false, false},
         {"no class", kTestObjectBaseID, -12345, 0, kCreateObjectDefault, false, false},
     };
     for (const CreationCase& c : cases)

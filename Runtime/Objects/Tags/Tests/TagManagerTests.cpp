@@ -84,6 +84,13 @@ std::vector<std::string> SortingLayerNames(const TagManager& manager)
 }
 }
 
+TEST_F(TagManagerTest, TheClassFlagIsTheTagManagersAndNotItsBasesOrOtherClasses)
+{
+    EXPECT_TRUE(Make()->HasClassFlag());
+    EXPECT_FALSE(ObjectTestFixture::Make<TestGlobalManager>()->HasClassFlag());
+    EXPECT_FALSE(ObjectTestFixture::Make<TestComponent>()->HasClassFlag());
+}
+
 TEST_F(TagManagerTest, AFreshManagerKnowsTheBuiltInNames)
 {
     const TagManager* manager = Make();

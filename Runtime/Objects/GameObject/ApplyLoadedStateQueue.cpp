@@ -1,0 +1,145 @@
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+
+namespace
+{
+constinit SeamSlot<ClassLoadBucketHook> s_ClassLoadBucketHook;
+constinit SeamSlot<ExecutionOrderHook> s_ExecutionOrderHook;
+
+/// One rule of the fixed bucket choice: the class (exactly, or it and its descendants) and its bucket.
+struct LoadBucketRule
+{
+    PersistentTypeID classID;
+    bool includesDerived;
+    int32_t bucket;
+};
+
+// Evaluated in order; the first rule that applies wins; anything else goes to bucket 7.
+constexpr LoadBucketRule kLoadBucketRules[] = {
+    {4, true, 2},            // Transform and its family
+    {114, false, 17},        // MonoBehaviour
+    {1, false, 1},           // GameObject
+    {156, false, 6},         // TerrainData
+    {95, false, 15},         // Animator
+    {54, false, 11},         // Rigidbody
+    {50, false, 11},         // Rigidbody2D
+    {66, false, 12},         // CompositeCollider2D
+    {53, true, 13},          // Collider2D and derived
+    {223, false, 8},         // Canvas
+    {210, false, 16},        // SortingGroup
+    {156049354, false, 9},   // Grid
+    {1839735485, false, 10}, // Tilemap
+    {2, true, 14},           // other components
+    {9, true, 0},            // managers
+    {21, false, 5},          // Material
+    {48, false, 4},          // Shader
+    {27, true, 3},           // Texture and derived
+};
+constexpr int32_t kOtherAssetsBucket = 7;
+
+bool RuleApplies(const LoadBucketRule& rule, const TypeRecord& type)
+{
+    const TypeRecord* ruleType = GetClassCatalogueRecord(rule.classID);
+    if (ruleType == nullptr)
+        return false;
+    if (!rule.includesDerived)
+        return &type == ruleType || type.persistentTypeID == rule.classID;
+    return ruleType->HasRuntimeIndex() && type.HasRuntimeIndex() && type.IsDerivedFrom(*ruleType);
+}
+
+int32_t ExecutionOrderOf(const ApplyLoadedStateQueue::Item& item)
+{
+    ExecutionOrderHook hook = s_ExecutionOrderHook.Get();
+    return hook != nullptr && item.type != nullptr ? hook(item.instanceID, *item.type) : 0;
+}
+}
+
+void SetClassLoadBucketHook(ClassLoadBucketHook hook)
+{
+    s_ClassLoadBucketHook.Set(hook);
+}
+
+void SetExecutionOrderHook(ExecutionOrderHook hook)
+{
+    s_ExecutionOrderHook.Set(hook);
+}
+
+ApplyLoadedStateQueue::ApplyLoadedStateQueue(MemLabelIdentifier label)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket = dynamic_array<Item>(label);
+}
+
+ApplyLoadedStateQueue::~ApplyLoadedStateQueue() = default;
+
+int32_t ApplyLoadedStateQueue::GetBucketForClass(const TypeRecord& type)
+{
+    if (ClassLoadBucketHook hook = s_ClassLoadBucketHook.Get())
+    {
+        const int32_t chosen = hook(type);
+        if (chosen >= 0 && chosen < kBucketCount)
+            return chosen;
+    }
+    for (const LoadBucketRule& rule : kLoadBucketRules)
+    {
+        if (RuleApplies(rule, type))
+            return rule.bucket;
+    }
+    return kOtherAssetsBucket;
+}
+
+void ApplyLoadedStateQueue::Reserve(size_t count)
+{
+    for (int32_t bucket = 1; bucket < kBucketCount; ++bucket)
+        m_Buckets[bucket].reserve(count);
+}
+
+void ApplyLoadedStateQueue::Add(Object& object)
+{
+    const TypeRecord* type = GetTypeByRuntimeIndex(object.GetRuntimeTypeIndex());
+    if (type == nullptr)
+        type = object.GetTypeRecord();
+    const int32_t bucket = type != nullptr ? GetBucketForClass(*type) : kOtherAssetsBucket;
+    m_Buckets[bucket].push_back(Item{&object, object.GetInstanceID(), type});
+}
+
+void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
+{
+    for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
+    {
+        dynamic_array<Item>& items = m_Buckets[bucket];
+        if (bucket == kSortedBucket)
+        {
+            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                const int32_t orderA = ExecutionOrderOf(a);
+                const int32_t orderB = ExecutionOrderOf(b);
+                if (orderA != orderB)
+                    return orderA < orderB;
+                return a.instanceID > b.instanceID;
+            });
+        }
+        // By index: an object's ApplyLoadedState may queue nothing here, but it may destroy
+        // others, which the lookup by instance ID then skips.
+        for (size_t index = 0; index < items.size(); ++index)
+        {
+            const int32_t instanceID = items[index].instanceID;
+            if (instanceID == 0)
+                continue;
+            if (Object* object = ResolveInstanceID(instanceID))
+                object->ApplyLoadedState(mode);
+        }
+    }
+}
+
+void ApplyLoadedStateQueue::Clear()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket = dynamic_array<Item>(bucket.GetMemoryLabel());
+}

@@ -1,0 +1,201 @@
+#pragma once
+// The node of the scene. A GameObject owns an ordered list of components, a name, a layer, a tag
+// and its own active flag; everything a scene does is done by its components. The GameObject
+// keeps them together, tells them when it becomes active or inactive, delivers messages to them
+// and combines their message interests. Parent and children belong to its Transform (always the
+// first component), which the GameObject finds by class.
+//
+// Active in the hierarchy means: the own flag is set, the object is not persistent (it no longer
+// belongs to a file) and every ancestor is active too. The answer is cached and refreshed lazily;
+// a GameObject active in the hierarchy sits in one of the two active lists
+// (ActiveGameObjectLists.h). Activation runs as one transaction: the walk visits the subtree
+// children first, tells deactivated components at once and queues the newly active ones, which
+// the queue then tells in class order (ApplyLoadedStateQueue.h).
+//
+// Main thread only; nothing is locked. The only re-entry guard is the activation walk's.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Text/ConstantString.h"
+#include "Runtime/Objects/BaseLevels/EditorExtension.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/ComponentPair.h"
+
+class Component;
+class ApplyLoadedStateQueue;
+class SceneRecord;
+class MessageHandlerTable;
+class Transform;
+struct MessageData;
+struct MessageDescriptor;
+
+class GameObject : public EditorExtension
+{
+    QUELT_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+
+public:
+    /// m_ActivationState bits.
+    static constexpr uint32_t kWalkingTowardsActive = 1;
+    static constexpr uint32_t kActivatingComponents = 2;
+    static constexpr uint32_t kWalkingTowardsInactive = 4;
+    static constexpr uint32_t kDeactivatingComponents = 8;
+    /// Any of these: an activation change is running.
+    static constexpr uint32_t kActivationRunningMask = 0xF;
+    /// Set by SetBeingDestroyed and never cleared.
+    static constexpr uint32_t kBeingDestroyed = 16;
+    /// m_ActiveCache before the state has been computed.
+    static constexpr uint8_t kActiveCacheUnknown = 255;
+    /// m_CullSceneMask after construction and Reset: bit 63 alone.
+    static constexpr uint64_t kDefaultCullSceneMask = 0x8000000000000000ull;
+    /// The highest layer number.
+    static constexpr uint32_t kMaxLayer = 31;
+
+    /// Empty, inactive, unlinked, cache unknown; the component array uses `label`.
+    GameObject(MemLabelIdentifier label, ObjectCreationMode mode);
+    /// Releases the name and the component array; the components are not touched.
+    ~GameObject() override;
+
+    /// Mode 3 forgets the cached state first; then the supported messages are recomputed and the
+    /// active-list membership refreshed. Components are not touched.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Layer 0, tag 0, the default cull-scene mask; nothing else.
+    void Reset() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    /// Assigns the name under the GameObject's memory label.
+    void SetName(const char* name) override;
+    /// The 7 hide-flag bits of the GameObject, then of every component in list order.
+    void SetHideFlags(uint32_t flags) override;
+
+    // The component list.
+
+    int32_t GetComponentCount() const { return int32_t(m_Component.size()); }
+    /// The component of pair `index`; no range check (callers stay below the count).
+    Component& GetComponentAtIndex(int32_t index) const { return *m_Component[size_t(index)].component; }
+    /// The component of pair `index`, possibly null.
+    Component* GetComponentPtrAtIndex(int32_t index) const { return m_Component[size_t(index)].component; }
+    /// The runtime type index of pair `index`.
+    RuntimeTypeIndex GetComponentTypeIndexAtIndex(int32_t index) const { return m_Component[size_t(index)].typeIndex; }
+    /// The first index whose pair refers to `component`; -1 when none.
+    int32_t GetComponentIndex(const Component* component) const;
+    /// The pairs, for searches by class.
+    const dynamic_array<ComponentPair>& GetComponentPairs() const { return m_Component; }
+    /// The first component whose class is exactly `type` (no derived classes), or null.
+    Component* FindComponentOfExactType(const TypeRecord& type) const;
+    /// The Transform (or a class derived from it), or null.
+    Transform* GetTransform() const;
+
+    /// The last step of every insertion: owner, hide flags, supported messages, then
+    /// ApplyLoadedState with 8 when active in the hierarchy, else 0.
+    void AttachComponent(Component& component);
+    /// Appends a pair for the component and attaches it.
+    void AppendComponent(Component& component);
+    /// Appends a pair and sets only the component's owner: for GameObjects the engine builds for
+    /// itself and never activates.
+    void AppendComponentWithoutAttach(Component& component);
+    /// Puts the component at index 0 (the Transform always stands first) and attaches it.
+    void InsertComponentFirst(Component& component);
+    /// Removes pair `index`, clears its owner, sends "OnDidRemoveComponent" to the remaining
+    /// components and recomputes the supported messages. The caller destroys the component.
+    void RemoveComponentAtIndex(int32_t index);
+    /// Puts `newTransform` (of the Transform family) in the place of the Transform at pair 0: its
+    /// parent, children, hierarchy slot and pose; attaches it and destroys the old Transform.
+    void ReplaceTransformComponent(Transform& newTransform);
+
+    // Activity.
+
+    /// "activeSelf".
+    bool IsSelfActive() const { return m_IsActive; }
+    /// The cached state, computed when unknown.
+    bool IsActiveInHierarchy() const;
+    /// Walks up through the Transforms by the own flags alone; ignores the cache and the
+    /// persistent bit and changes nothing.
+    bool IsActiveInHierarchyUncached() const;
+    /// The own flag; runs the activation transaction (mode 0) when the state may change. True is
+    /// refused with an error while the GameObject is being destroyed.
+    void SetActive(bool value);
+    /// SetActive(true), for the creation code.
+    void Activate() { SetActive(true); }
+    /// The false branch of SetActive with the components' deactivation mode (2: destruction).
+    void Deactivate(int32_t deactivationMode);
+    /// Writes the own flag of the whole subtree, deepest first, then runs one transaction here.
+    void SetActiveRecursively(bool value);
+    /// The own flag of every GameObject below this one, deepest first, then of this one.
+    void SetActiveFlagRecursively(bool value);
+    /// After a change of parent: runs the transaction when the state was ever computed.
+    void UpdateActivationIfKnown();
+    /// The activation walk over this GameObject's subtree, children first; newly active
+    /// components go into `queue`, deactivated ones are told at once. Refused with an error while
+    /// a walk runs on this GameObject.
+    void ApplyActivationRecursively(int32_t deactivationMode, ApplyLoadedStateQueue& queue);
+    /// The transaction: the walk, then ApplyLoadedState(8) on the queued components that still
+    /// exist, in the queue's bucket order.
+    void UpdateActivation(int32_t deactivationMode);
+    /// Marks destruction for good and tells every component (OnGameObjectDestroying).
+    void SetBeingDestroyed();
+    bool IsBeingDestroyed() const { return (m_ActivationState & kBeingDestroyed) != 0; }
+    uint32_t GetActivationState() const { return m_ActivationState; }
+    /// The cached state: 0, 1 or kActiveCacheUnknown.
+    uint8_t GetActiveCache() const { return m_ActiveCache; }
+    /// The node in the active lists.
+    const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
+
+    // Properties.
+
+    uint32_t GetLayer() const { return m_Layer; }
+    /// Refuses a layer above 31 with an error; otherwise stores it and sends "OnLayersChanged"
+    /// (also when it did not change).
+    void SetLayer(uint32_t layer);
+    uint32_t GetTag() const { return m_Tag; }
+    /// Stores the tag, moves the GameObject to the matching active list (when active) and sends
+    /// "OnLayersChanged".
+    void SetTag(uint32_t tag);
+    uint64_t GetCullSceneMask() const { return m_CullSceneMask; }
+    uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    /// For cloning: layer, tag, own flag and name; the clone's cache becomes unknown.
+    void CopyStateTo(GameObject& clone) const;
+    /// The handle of the scene that holds the GameObject's root; -1 when it is in none (or no
+    /// handle hook is installed). The GameObject must have a Transform.
+    int64_t GetSceneHandle() const;
+    /// The static flag is not kept: always false, and setting it changes nothing.
+    bool GetIsStatic() const { return false; }
+    bool GetIsStaticBatchable() const { return false; }
+    void SetIsStatic(bool value) { (void)value; }
+
+    // Messages.
+
+    /// Calls the handler of every component whose class answers the message, in list order (the
+    /// count is re-read after every call).
+    void SendMessageToComponents(const MessageDescriptor& message, MessageData& data);
+    /// The same through `table`.
+    void SendMessageToComponents(const MessageDescriptor& message, MessageData& data, const MessageHandlerTable& table);
+    /// True when some component answers the message.
+    bool HandlesMessage(const MessageDescriptor& message) const;
+    /// Recomputes the supported-message mask and, on change, tells every component.
+    void UpdateSupportedMessages();
+
+private:
+    bool ComputeActiveInHierarchy() const;
+    /// Unlinks the node and, when active in the hierarchy, appends it to the list of its tag.
+    void RefreshActiveListMembership();
+    /// Makes room for one more pair (capacity doubles), copying storage the array does not own.
+    void GrowComponentsByOne();
+    void SendLayersChanged();
+
+    dynamic_array<ComponentPair> m_Component;
+    uint64_t m_CullSceneMask;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    bool m_IsActive;
+    mutable uint8_t m_ActiveCache;
+    uint32_t m_ActivationState;
+    uint32_t m_SupportedMessages;
+    ConstantString m_Name;
+    GameObjectListNode m_ActiveListNode;
+};
+
+/// A scene's 64-bit handle; installed by the scene manager, which owns the scenes.
+using SceneHandleHook = int64_t (*)(const SceneRecord& scene);
+void SetSceneHandleHook(SceneHandleHook hook);
+
+/// The first component, in list order, whose class is `type` or derives from it; null when none.
+Component* FindComponentOfType(const GameObject& gameObject, const TypeRecord& type);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
+#include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
+
+namespace
+{
+using ApplyLoadedStateQueueTest = GameObjectTest;
+
+int32_t TestBucketForRecordingClasses(const TypeRecord& type)
+{
+    return &type == RecordingComponent::GetClassTypeRecord() ? ApplyLoadedStateQueue::kSortedBucket
+                                                             : ApplyLoadedStateQueue::kNoLoadBucketPreference;
+}
+
+// Execution orders by instance ID for the test: every third object runs early.
+int32_t TestExecutionOrder(int32_t instanceID, const TypeRecord&)
+{
+    return (instanceID / 2) % 3 == 0 ? -5 : 0;
+}
+
+TEST_F(ApplyLoadedStateQueueTest, ClassesFallIntoTheirFixedBuckets)
+{
+    struct Row
+    {
+        PersistentTypeID classID;
+        int32_t bucket;
+    };
+    const Row rows[] = {
+        {1, 1},     // GameObject
+        {4, 2},     // Transform
+        {224, 2},   // RectTransform, of the Transform family
+        {114, 17},  // MonoBehaviour
+        {20, 14},   // Camera: another component
+        {208, 14},  // a behaviour is a component too
+        {95, 15},   // Animator
+        {54, 11},   // Rigidbody
+        {50, 11},   // Rigidbody2D
+        {66, 12},   // CompositeCollider2D
+        {61, 13},   // BoxCollider2D, derived from Collider2D
+        {223, 8},   // Canvas
+        {210, 16},  // SortingGroup
+        {156, 6},   // TerrainData
+        {78, 0},    // TagManager, a manager
+        {21, 5},    // Material
+        {48, 4},    // Shader
+        {28, 3},    // Texture2D, derived from Texture
+        {49, 7},    // TextAsset: another asset
+    };
+    for (const Row& row : rows)
+    {
+        const TypeRecord* type = GetClassCatalogueRecord(row.classID);
+        ASSERT_NE(type, nullptr) << row.classID;
+        EXPECT_EQ(ApplyLoadedStateQueue::GetBucketForClass(*type), row.bucket) << type->className;
+    }
+
+    // A class's own choice wins; out-of-range answers leave it to the rule.
+    SetClassLoadBucketHook([](const TypeRecord&) { return 9; });
+    EXPECT_EQ(ApplyLoadedStateQueue::GetBucketForClass(*GetClassCatalogueRecord(1)), 9);
+    SetClassLoadBucketHook([](const TypeRecord&) { return 18; });
+    EXPECT_EQ(ApplyLoadedStateQueue::GetBucketForClass(*GetClassCatalogueRecord(1)), 1);
+    SetClassLoadBucketHook(nullptr);
+}
+
+TEST_F(ApplyLoadedStateQueueTest, BucketsApplyInOrderAndSkipObjectsDestroyedMeanwhile)
+{
+    GameObject* gameObject = MakeGameObject("Node");
+    RecordingComponent* component = Make<RecordingComponent>();
+    RecordingComponent* gone = Make<RecordingComponent>();
+    Transform* transform = Make<Transform>();
+    transform->Reset();
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    queue.Reserve(4);
+    queue.Add(*component);
+    queue.Add(*gone);
+    queue.Add(*transform);
+    queue.Add(*gameObject);
+    EXPECT_EQ(queue.GetBucket(14).size(), 2u);
+    EXPECT_EQ(queue.GetBucket(2).size(), 1u);
+    EXPECT_EQ(queue.GetBucket(1).size(), 1u);
+    EXPECT_EQ(queue.GetBucket(14)[1].instanceID, gone->GetInstanceID());
+    EXPECT_EQ(queue.GetBucket(14)[1].type, RecordingComponent::GetClassTypeRecord());
+
+    DestroyNow(gone);
+    GetTestJournal().clear();
+    queue.ApplyAllWithMode(4);
+    EXPECT_EQ(GetTestJournal(), (std::vector<JournalEntry>{{component->GetInstanceID(), "ApplyLoadedState", 4}}));
+    // The Transform was applied too, before the component: it now has its block.
+    EXPECT_NE(transform->GetHierarchy(), nullptr);
+    ReleaseTransformHierarchy(*transform);
+
+    queue.Clear();
+    EXPECT_EQ(queue.GetBucket(14).size(), 0u);
+    EXPECT_EQ(queue.GetBucket(14).capacity(), 0u);
+}
+
+TEST_F(ApplyLoadedStateQueueTest, TheScriptBucketIsSortedByExecutionOrderThenByDescendingID)
+{
+    SetClassLoadBucketHook(&TestBucketForRecordingClasses);
+    SetExecutionOrderHook(&TestExecutionOrder);
+    std::vector<RecordingComponent*> components;
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    for (int index = 0; index < 6; ++index)
+    {
+        components.push_back(Make<RecordingComponent>());
+        queue.Add(*components.back());
+    }
+    GetTestJournal().clear();
+    queue.ApplyAllWithMode(8);
+    SetClassLoadBucketHook(nullptr);
+    SetExecutionOrderHook(nullptr);
+
+    // Orders -5 before 0; within an order the higher instance ID first.
+    std::vector<int32_t> expected;
+    for (int32_t order : {-5, 0})
+    {
+        std::vector<int32_t> ids;
+        for (RecordingComponent* component : components)
+        {
+            if (TestExecutionOrder(component->GetInstanceID(), *RecordingComponent::GetClassTypeRecord()) == order)
+                ids.push_back(component->GetInstanceID());
+        }
+        std::sort(ids.begin(), ids.end(), [](int32_t a, int32_t b) { return a > b; });
+        expected.insert(expected.end(), ids.begin(), ids.end());
+    }
+    std::vector<int32_t> applied;
+    for (const JournalEntry& entry : GetTestJournal())
+        applied.push_back(entry.instanceID);
+    EXPECT_EQ(applied, expected);
+}
+}

@@ -1,0 +1,249 @@
+// Seeded random hierarchy edits (create, re-parent with and without the world pose, reorder,
+// pose writes, destroy), each followed by a check of every block invariant, of the change
+// dispatch's queue, and of every world matrix against a naive recursive product of local matrices
+// over the object links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+
+namespace
+{
+/// The naive reference: the world matrix as the product of local matrices, parents first, by
+/// recursion over the object links.
+void NaiveWorldMatrices(Transform& transform, const Matrix4x4f& parentWorld, std::vector<std::pair<Transform*, Matrix4x4f>>& out)
+{
+    Matrix4x4f local;
+    local.SetTRS(transform.GetLocalPosition(), transform.GetLocalRotation(), transform.GetLocalScale());
+    Matrix4x4f world = parentWorld;
+    world *= local;
+    out.emplace_back(&transform, world);
+    for (Transform* child : transform.GetChildren())
+        NaiveWorldMatrices(*child, world, out);
+}
+
+class TransformHierarchyStress : public TransformTest
+{
+protected:
+    std::vector<Transform*> live;
+    std::mt19937 random;
+    /// A change system that watches every transform, so that edits queue their blocks.
+    int32_t watcher = -1;
+
+    void TearDown() override
+    {
+        GetTransformChangeDispatch()->UnregisterSystem(watcher);
+        TransformTest::TearDown();
+    }
+
+    float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+    size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
+
+    Vector3f RandomPosition() { return Vector3f(Uniform(-3, 3), Uniform(-3, 3), Uniform(-3, 3)); }
+    Quaternionf RandomRotation()
+    {
+        return NormalizeSafe(Quaternionf(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)));
+    }
+    // Scales stay near 1 (one in eight mirrored) so that products over deep chains keep float
+    // precision; zero scales are covered by the pose tests.
+    Vector3f RandomScale()
+    {
+        const float sign = Pick(8) == 0 ? -1.0f : 1.0f;
+        return Vector3f(sign * Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f));
+    }
+
+    Transform& Create()
+    {
+        Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str());
+        transform.GetGameObjectPtr()->Activate();
+        transform.SetLocalPositionRotationScale(RandomPosition(), RandomRotation(), RandomScale());
+        GetTransformChangeDispatch()->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()),
+            watcher, true);
+        live.push_back(&transform);
+        return transform;
+    }
+
+    /// Destroys the GameObject of `transform` and its subtree the way destruction does: the
+    /// subtree leaves the active lists and its parent's block first, then goes deepest first, so
+    /// that the root of a block, which frees it, goes last.
+    void Destroy(Transform& transform)
+    {
+        std::vector<Transform*> subtree;
+        std::vector<Transform*> pending{&transform};
+        while (!pending.empty())
+        {
+            Transform* next = pending.back();
+            pending.pop_back();
+            subtree.push_back(next);
+            for (Transform* child : next->GetChildren())
+                pending.push_back(child);
+        }
+        transform.GetGameObjectPtr()->Deactivate(2);
+        for (Transform* member : subtree)
+            member->GetGameObjectPtr()->SetBeingDestroyed();
+        transform.RemoveFromParent(1);
+        for (size_t i = subtree.size(); i-- > 0;)
+        {
+            GameObject* gameObject = subtree[i]->GetGameObjectPtr();
+            for (Object* gone : {static_cast<Object*>(subtree[i]), static_cast<Object*>(gameObject)})
+            {
+                m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gone));
+                DestroyObjectInstance(gone);
+            }
+            live.erase(std::find(live.begin(), live.end(), subtree[i]));
+        }
+    }
+
+    Transform* PickOrNull(size_t nullChance)
+    {
+        if (Pick(nullChance) == 0)
+            return nullptr;
+        return live[Pick(live.size())];
+    }
+
+    void CheckEverything(const std::string& step)
+    {
+        size_t counted = 0;
+        for (Transform* transform : live)
+        {
+            if (transform->GetParent() != nullptr)
+                continue;
+            ASSERT_EQ(DescribeHierarchyFaults(*transform), "") << step;
+            std::vector<std::pair<Transform*, Matrix4x4f>> expected;
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            NaiveWorldMatrices(*transform, identity, expected);
+            counted += expected.size();
+            for (const auto& [node, world] : expected)
+            {
+                const Matrix4x4f actual = node->GetLocalToWorldMatrix();
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_NEAR(actual[i], world[i], 2e-3f * std::max(1.0f, std::fabs(world[i]))) << step << ", element " << i;
+            }
+        }
+        ASSERT_EQ(counted, live.size()) << step << ": a live transform is in no tree";
+
+        // The change dispatch's queue holds live blocks only, each at the position it records.
+        const TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        for (size_t i = 0; i < dispatch.GetQueuedHierarchyCount(); ++i)
+        {
+            const TransformHierarchy* queued = dispatch.GetQueuedHierarchy(i);
+            const bool isLive = std::any_of(live.begin(), live.end(), [queued](const Transform* transform) {
+                return transform->GetParent() == nullptr && transform->GetHierarchy() == queued;
+            });
+            ASSERT_TRUE(isLive) << step << ": queue entry " << i << " is no live block";
+            ASSERT_EQ(queued->dispatchQueueIndex, int32_t(i)) << step;
+        }
+    }
+
+    void Run(uint32_t seed, int steps)
+    {
+        random.seed(seed);
+        watcher = GetTransformChangeDispatch()->RegisterSystem(kAllTransformChangeKinds);
+        for (int i = 0; i < 8; ++i)
+            Create();
+        for (int step = 0; step < steps; ++step)
+        {
+            const std::string where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
+            const size_t action = Pick(live.size() > 60 ? 10 : 8);
+            if (live.empty() || action == 0)
+            {
+                Transform& created = Create();
+                if (Transform* parent = PickOrNull(3); parent != nullptr && parent != &created)
+                {
+                    ASSERT_TRUE(created.SetParent(parent, Pick(2) == 0 ? 1 : 2)) << where;
+                }
+            }
+            else if (action <= 3)
+            {
+                Transform& moved = *live[Pick(live.size())];
+                Transform* parent = PickOrNull(5);
+                const bool keepWorld = Pick(2) == 0;
+                const Vector3f before = moved.GetPosition();
+                const bool refused = parent != nullptr && parent->IsChildOf(&moved);
+                const Transform* oldParent = moved.GetParent();
+                ASSERT_EQ(moved.SetParent(parent, keepWorld ? 1 : 2), !refused || parent == oldParent) << where;
+                if (refused && parent != oldParent)
+                    ASSERT_EQ(moved.GetParent(), oldParent) << where;
+                else
+                    ASSERT_EQ(moved.GetParent(), parent) << where;
+                // Float error of the walks up and down the chains stays far below this; a wrong
+                // conversion is off by whole units.
+                if (keepWorld)
+                {
+                    const Vector3f after = moved.GetPosition();
+                    for (int axis = 0; axis < 3; ++axis)
+                        ASSERT_NEAR(after[axis], before[axis], 2e-3f * std::max(1.0f, std::fabs(before[axis]))) << where;
+                }
+            }
+            else if (action <= 5)
+            {
+                Transform& moved = *live[Pick(live.size())];
+                static const int32_t kIndices[] = {0, 1, 2, -1, 0x7FFFFFFF, 5};
+                const int32_t index = kIndices[Pick(std::size(kIndices))];
+                moved.SetSiblingIndex(index, Pick(2) == 0);
+                if (const Transform* parent = moved.GetParent())
+                {
+                    const int32_t last = int32_t(parent->GetChildren().size()) - 1;
+                    const int32_t expected = index < 0 || index > last ? last : index;
+                    ASSERT_EQ(moved.GetSiblingIndex(), expected) << where;
+                }
+            }
+            else if (action <= 7)
+            {
+                Transform& posed = *live[Pick(live.size())];
+                switch (Pick(3))
+                {
+                case 0: posed.SetLocalPosition(RandomPosition()); break;
+                case 1: posed.SetRotation(RandomRotation()); break;
+                default: posed.SetLocalScale(RandomScale()); break;
+                }
+            }
+            else
+            {
+                Destroy(*live[Pick(live.size())]);
+            }
+            // Keeping world poses under random parents lets local positions grow step by step,
+            // and with them the float error of every world matrix; pull the far ones back in.
+            for (Transform* transform : live)
+            {
+                if (SqrMagnitude(transform->GetLocalPosition()) > 400.0f)
+                    transform->SetLocalPosition(RandomPosition());
+            }
+            CheckEverything(where);
+            if (HasFatalFailure())
+                return;
+            // A collection now and then takes drained blocks out of the queue.
+            if (step % 64 == 63)
+                GetTransformChangeDispatch()->DiscardChanges(uint64_t(1) << watcher);
+        }
+    }
+};
+
+TEST_F(TransformHierarchyStress, SeededEditsKeepEveryInvariantAndWorldMatrix)
+{
+    for (uint32_t seed : {1u, 2u, 3u, 1234u})
+    {
+        Run(seed, 1500);
+        if (HasFatalFailure())
+            return;
+        while (!live.empty())
+            Destroy(*live.front());
+        GetTransformChangeDispatch()->UnregisterSystem(watcher);
+    }
+}
+} // namespace

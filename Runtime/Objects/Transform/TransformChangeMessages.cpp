@@ -1,0 +1,112 @@
+// Recording a change in a subtree's slots and delivering OnTransformChanged for it.
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformChangeFlags.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+
+void FlagSubtreeChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t systems)
+{
+    const int32_t count = hierarchy.subtreeSize[slot];
+    uint64_t flagged = 0;
+    int32_t s = slot;
+    for (int32_t i = 0; i < count; ++i, s = hierarchy.nextIndex[s])
+    {
+        const uint64_t bits = systems & hierarchy.interestedSystems[s];
+        hierarchy.changedSystems[s] |= bits;
+        flagged |= bits;
+    }
+    hierarchy.changedSystemsUnion |= flagged;
+}
+
+namespace
+{
+struct ChangeMessageRecord
+{
+    Transform* transform;
+    int32_t flags;
+};
+
+// Subtrees up to this size keep their records on the stack.
+constexpr int32_t kStackChangeRecords = 124;
+} // namespace
+
+void SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, uint32_t flags)
+{
+    uint8_t* pending = hierarchy.pendingChangeFlags;
+    pending[slot] = uint8_t(pending[slot] | (flags & kTransformChangePendingMask));
+
+    // Descendants inherit their parent's flags (parents come first in the chain, so theirs are
+    // already final); one that had none of its own is marked as changed through an ancestor.
+    const int32_t count = hierarchy.subtreeSize[slot];
+    int32_t d = hierarchy.nextIndex[slot];
+    for (int32_t i = 1; i < count; ++i, d = hierarchy.nextIndex[d])
+    {
+        const uint32_t own = pending[d];
+        const uint32_t inherited = pending[hierarchy.parentIndex[d]];
+        pending[d] = uint8_t(own == 0 ? (own | inherited | kTransformChangedThroughAncestor | kTransformPositionChanged)
+                                      : ((own | inherited | kTransformPositionChanged) & ~kTransformChangedThroughAncestor));
+    }
+
+    ChangeMessageRecord stackRecords[kStackChangeRecords];
+    ChangeMessageRecord* records = stackRecords;
+    if (count > kStackChangeRecords)
+        records = static_cast<ChangeMessageRecord*>(
+            AllocateMemory(sizeof(ChangeMessageRecord) * size_t(count), 8, kMemTempAlloc));
+    int32_t recorded = 0;
+    d = slot;
+    for (int32_t i = 0; i < count; ++i, d = hierarchy.nextIndex[d])
+    {
+        if (hierarchy.GetChangeMessageBit(d))
+            records[recorded++] = ChangeMessageRecord{hierarchy.transformObjects[d], int32_t(pending[d] | flags)};
+        pending[d] = 0;
+    }
+
+    // The receivers may edit the tree; everything they need was gathered above.
+    for (int32_t i = 0; i < recorded; ++i)
+    {
+        GameObject* gameObject = records[i].transform->GetGameObjectPtr();
+        if (gameObject == nullptr)
+            continue;
+        MessageData data = MessageData::Make(g_OnTransformChangedMessage.m_ParameterType, records[i].flags);
+        gameObject->SendMessageToComponents(g_OnTransformChangedMessage, data);
+    }
+    if (records != stackRecords)
+        FreeMemory(records, kMemTempAlloc);
+}
+
+void Transform::DeliverPendingChanges()
+{
+    DeliverPendingChangesWithFlags(0);
+}
+
+void Transform::DeliverPendingChangesWithFlags(uint32_t extraFlags)
+{
+    EnsureTransformHierarchy(*this);
+    QueueForDispatch();
+    TransformHierarchy& block = *hierarchy;
+    const uint32_t added = extraFlags & 0x3C0u;
+    const int32_t count = block.subtreeSize[hierarchyIndex];
+    int32_t s = hierarchyIndex;
+    for (int32_t walked = 0; walked < count;)
+    {
+        const uint32_t pendingFlags = block.pendingChangeFlags[s];
+        if (pendingFlags == 0)
+        {
+            s = block.nextIndex[s];
+            ++walked;
+            continue;
+        }
+        // The delivery covers the flagged slot's whole subtree, so the walk goes on after it.
+        const int32_t covered = block.subtreeSize[s];
+        int32_t after = s;
+        for (int32_t i = 0; i < covered; ++i)
+            after = block.nextIndex[after];
+        SendTransformChangedMessages(block, s, pendingFlags | added);
+        s = after;
+        walked += covered;
+    }
+}

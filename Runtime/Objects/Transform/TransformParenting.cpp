@@ -1,0 +1,496 @@
+// Re-parenting, sibling order, removal for destruction, path search and the tree queries of
+// Transform. Every edit keeps three things in step: the object links (m_Children, m_Father), the
+// depth-first chain of the TransformHierarchy block, and the scene root lists; the change systems
+// and messages are told afterwards, when all three agree again.
+#include "Runtime/Objects/Transform/TransformParenting.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Transform/SceneRootServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformChangeFlags.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformHierarchySlots.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
+
+namespace
+{
+/// Kinds raised over a re-parented subtree: position, rotation, scale and parent.
+constexpr int32_t kParentingChangeKinds = kPositionChanged | kRotationChanged |
+    kScaleChanged | kParentChanged;
+/// The kind raised over a subtree that moved among its siblings.
+constexpr int32_t kSiblingOrderChangeKinds = kSiblingOrderChanged;
+/// Deepest nesting of Transform::Find; a deeper call finds nothing.
+constexpr int32_t kMaxTransformFindNesting = 2000;
+
+/// Nesting of Transform::Find (main thread only, as every Transform edit).
+int32_t g_TransformFindNesting = 0;
+
+bool ParentingGameObjectHasBits(const Transform* transform, uint32_t bits)
+{
+    if (transform == nullptr)
+        return false;
+    const GameObject* gameObject = transform->GetGameObjectPtr();
+    return gameObject != nullptr && (gameObject->GetActivationState() & bits) != 0;
+}
+
+/// Removes the entry at `position` of a child list, later entries moving down.
+void EraseChildLink(dynamic_array<Transform*>& children, size_t position)
+{
+    Transform** data = children.data();
+    std::memmove(data + position, data + position + 1, (children.size() - position - 1) * sizeof(Transform*));
+    children.resize_uninitialized(children.size() - 1);
+}
+
+/// Inserts `child` at `position`, later entries moving up; the storage doubles when full.
+void InsertChildLink(dynamic_array<Transform*>& children, size_t position, Transform* child)
+{
+    children.push_back(child);
+    Transform** data = children.data();
+    std::memmove(data + position + 1, data + position, (children.size() - 1 - position) * sizeof(Transform*));
+    data[position] = child;
+}
+
+void RemoveChildLink(dynamic_array<Transform*>& children, const Transform* child)
+{
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (children[i] == child)
+        {
+            EraseChildLink(children, i);
+            return;
+        }
+    }
+}
+
+void SendToTransformGameObject(Transform* transform, const MessageDescriptor& message)
+{
+    if (transform == nullptr)
+        return;
+    MessageData data;
+    transform->SendMessage(message, data);
+}
+
+bool PathSegmentIsName(const char* name, const char* segment, size_t length)
+{
+    return std::strlen(name) == length && std::memcmp(name, segment, length) == 0;
+}
+
+Transform* FindPathInActiveList(GameObjectListLinks& head, const char* segment, size_t length, const char* rest,
+    bool rootsOnly)
+{
+    for (GameObjectListLinks* link = head.next; link != nullptr && link != &head; link = link->next)
+    {
+        GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
+        if (!PathSegmentIsName(gameObject->GetName(), segment, length))
+            continue;
+        Transform* transform = gameObject->GetTransform();
+        if (transform == nullptr || (rootsOnly && transform->GetParent() != nullptr))
+            continue;
+        if (rest == nullptr)
+            return transform;
+        if (Transform* found = transform->Find(rest, true))
+            return found;
+    }
+    return nullptr;
+}
+
+void BroadcastToTransformSubtree(Transform& transform, const MessageDescriptor& message, MessageData& data)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        gameObject->SendMessageToComponents(message, data);
+    // The count is read again after every child: a receiver may change the tree.
+    for (size_t i = 0; i < transform.GetChildren().size(); ++i)
+        BroadcastToTransformSubtree(*transform.GetChildren()[i], message, data);
+}
+} // namespace
+
+uint32_t FindChildPosition(const Transform& transform, const Transform* child)
+{
+    const dynamic_array<Transform*>& children = transform.GetChildren();
+    for (uint32_t i = 0; i < children.size(); ++i)
+    {
+        if (children[i] == child)
+            return i;
+    }
+    return uint32_t(children.size());
+}
+
+bool Transform::SetParent(Transform* newParent, uint32_t options)
+{
+    Transform* const oldParent = m_Father;
+    if (newParent == oldParent)
+        return true;
+    if (ParentingGameObjectHasBits(this, GameObject::kBeingDestroyed) || ParentingGameObjectHasBits(newParent, GameObject::kBeingDestroyed))
+        return false;
+    if (ParentingGameObjectHasBits(oldParent, GameObject::kActivationRunningMask) || ParentingGameObjectHasBits(newParent, GameObject::kActivationRunningMask))
+    {
+        ReportLogEntry("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
+            __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    if (newParent != nullptr && newParent->IsChildOf(this))
+        return false;
+
+    // A transform that was never in a block (new, or loaded and not yet applied) gets one now, so
+    // that the moves below always have slots to move.
+    EnsureTransformHierarchy(*this);
+    if (newParent != nullptr)
+        EnsureTransformHierarchy(*newParent);
+
+    {
+        MessageData data;
+        BroadcastMessageToChildren(g_OnBeforeTransformParentChangedMessage, data);
+    }
+
+    const bool keepWorldPose = (options & kWorldPositionStays) != 0;
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    Matrix3x3f worldRotationAndScale;
+    if (keepWorldPose)
+    {
+        GetPositionAndRotation(worldPosition, worldRotation);
+        worldRotationAndScale = GetWorldRotationAndScale();
+    }
+
+    if (oldParent != nullptr)
+        RemoveChildLink(oldParent->m_Children, this);
+
+    int32_t insertAfter = -1;
+    if (newParent != nullptr)
+    {
+        if (oldParent == nullptr || newParent->hierarchy != hierarchy)
+        {
+            const uint32_t needed = uint32_t(hierarchy->subtreeSize[hierarchyIndex]) + uint32_t(newParent->hierarchy->subtreeSize[0]);
+            if (needed > newParent->hierarchy->capacity)
+                newParent->SetHierarchyCapacity(needed * 2);
+        }
+        insertAfter = GetLastDescendant(*newParent);
+        newParent->m_Children.push_back(this);
+    }
+    m_Father = newParent;
+
+    TransformHierarchy* const oldBlock = hierarchy;
+    const int32_t oldSlot = hierarchyIndex;
+    const int32_t lastSlot = GetLastDescendant(*this);
+    const int32_t count = oldBlock->subtreeSize[oldSlot];
+    uint32_t event = kHierarchyParentChanged | kHandlesChanged;
+    if (oldParent == nullptr)
+    {
+        // A root joins another tree: its whole block moves into free slots of the new parent's.
+        TransformHierarchy& block = *newParent->hierarchy;
+        int32_t first = -1;
+        int32_t last = -1;
+        MoveSubtreeToHierarchy(*oldBlock, 0, block, first, last, 0, false);
+        LinkChainAfter(block, insertAfter, first, last);
+        AddToSubtreeSizes(block, newParent->hierarchyIndex, count);
+        RelinkHierarchySlots(block, first);
+        DestroyTransformHierarchy(oldBlock);
+    }
+    else if (newParent == nullptr)
+    {
+        // A child becomes a root: its subtree gets a block of its own, exactly as large.
+        TransformHierarchy* block = CreateTransformHierarchy(uint32_t(count), GetMemoryLabel());
+        CopySubtreeToNewHierarchy(*oldBlock, oldSlot, *block, 0, false);
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
+        RelinkHierarchySlots(*block, 0);
+    }
+    else if (newParent->hierarchy == oldBlock)
+    {
+        // Within one tree only the chain moves; the slots stay.
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
+        LinkChainAfter(*oldBlock, insertAfter, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, newParent->hierarchyIndex, count);
+        RelinkHierarchySlots(*oldBlock, oldSlot);
+        event = kHierarchyParentChanged;
+    }
+    else
+    {
+        // From one tree into another: the subtree moves into free slots of the new parent's block.
+        TransformHierarchy& block = *newParent->hierarchy;
+        int32_t first = -1;
+        int32_t last = -1;
+        MoveSubtreeToHierarchy(*oldBlock, oldSlot, block, first, last, 0, false);
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
+        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
+        LinkChainAfter(block, insertAfter, first, last);
+        AddToSubtreeSizes(block, newParent->hierarchyIndex, count);
+        RelinkHierarchySlots(block, first);
+    }
+
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    FlagSubtreeChanged(*hierarchy, hierarchyIndex, dispatch.GetSystemsForKinds(kParentingChangeKinds));
+    dispatch.QueueHierarchy(hierarchy);
+
+    if (keepWorldPose)
+    {
+        RestoreWorldPose(*hierarchy, hierarchyIndex, worldPosition, worldRotation, worldRotationAndScale);
+        dispatch.QueueHierarchy(hierarchy);
+    }
+
+    const TransformHierarchyChangeDispatch& structure = *GetTransformHierarchyChangeDispatch();
+    structure.DispatchSubtree(hierarchy, hierarchyIndex, event);
+    if (oldParent != nullptr)
+        structure.DispatchSelfAndAncestors(oldParent->hierarchy, oldParent->hierarchyIndex, kChildrenChanged);
+    if (newParent != nullptr)
+        structure.DispatchSelfAndAncestors(newParent->hierarchy, newParent->hierarchyIndex, kChildrenChanged);
+
+    SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformReparentChangeFlags);
+
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->UpdateActivationIfKnown();
+
+    {
+        MessageData data;
+        BroadcastMessageToChildren(g_OnTransformParentChangedMessage, data);
+    }
+    SendToTransformGameObject(oldParent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(newParent, g_OnTransformChildrenChangedMessage);
+
+    if (oldParent == nullptr)
+    {
+        RemoveRootFromScene(*this, false);
+        return true;
+    }
+    if (newParent != nullptr)
+        return true;
+    SceneRecord* scene = oldParent->GetScene();
+    if (scene == nullptr)
+        scene = GetActiveScene();
+    if (scene != nullptr && !IsPersistent())
+        AddRootToScene(scene, *this);
+    return true;
+}
+
+void Transform::RemoveFromParent(int32_t mode)
+{
+    const bool destroying = mode == 1;
+    if (destroying && hierarchy != nullptr)
+        GetTransformHierarchyChangeDispatch()->DispatchSubtree(hierarchy, hierarchyIndex, kWillBeDestroyed);
+    Transform* const parent = m_Father;
+    if (parent == nullptr)
+        return;
+    RemoveChildLink(parent->m_Children, this);
+    if (!destroying)
+        return;
+    if (hierarchy != nullptr)
+    {
+        // The children are still linked below this transform, so its last descendant is still known.
+        const int32_t lastSlot = GetLastDescendant(*this);
+        const int32_t count = hierarchy->subtreeSize[hierarchyIndex];
+        UnlinkChain(*hierarchy, hierarchyIndex, lastSlot);
+        ReturnChainToFreeList(*hierarchy, hierarchyIndex, lastSlot);
+        AddToSubtreeSizes(*hierarchy, parent->hierarchyIndex, -count);
+        GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
+            kChildrenChanged);
+    }
+    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
+}
+
+void Transform::SetSiblingIndex(int32_t index, bool notify)
+{
+    Transform* const parent = m_Father;
+    if (parent == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = parent->m_Children;
+    const uint32_t count = uint32_t(siblings.size());
+    uint32_t position = uint32_t(index);
+    if (position < count && siblings[position] == this)
+        return;
+    if (position > count - 1)
+        position = count - 1;
+    RemoveChildLink(siblings, this);
+    InsertChildLink(siblings, position, this);
+
+    if (hierarchy != nullptr)
+    {
+        const int32_t lastSlot = GetLastDescendant(*this);
+        UnlinkChain(*hierarchy, hierarchyIndex, lastSlot);
+        const int32_t after = position == 0 ? parent->hierarchyIndex : GetLastDescendant(*siblings[position - 1]);
+        LinkChainAfter(*hierarchy, after, hierarchyIndex, lastSlot);
+    }
+
+    if (!notify)
+        return;
+    if (hierarchy != nullptr)
+    {
+        GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
+            kChildrenChanged);
+        TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        FlagSubtreeChanged(*hierarchy, hierarchyIndex, dispatch.GetSystemsForKinds(kSiblingOrderChangeKinds));
+        dispatch.QueueHierarchy(hierarchy);
+        SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformSiblingOrderChanged);
+    }
+    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
+}
+
+int32_t Transform::GetSiblingIndex() const
+{
+    if (m_Father == nullptr)
+        return 0;
+    return int32_t(FindChildPosition(*m_Father, this));
+}
+
+Transform* Transform::Find(const char* path, bool onlyActive)
+{
+    if (++g_TransformFindNesting > kMaxTransformFindNesting)
+    {
+        --g_TransformFindNesting;
+        return nullptr;
+    }
+    Transform* result = nullptr;
+    if (*path == '\0')
+        result = this;
+    else if (*path == '/')
+        result = FindGameObjectByPath(path);
+    else
+    {
+        const char* slash = std::strchr(path, '/');
+        const size_t length = slash != nullptr ? size_t(slash - path) : std::strlen(path);
+        const char* rest = slash != nullptr ? slash + 1 : nullptr;
+        if (length == 2 && path[0] == '.' && path[1] == '.')
+        {
+            if (rest == nullptr)
+                result = m_Father;
+            else if (m_Father != nullptr)
+                result = m_Father->Find(rest, false);
+        }
+        else
+        {
+            // Read the count again after each child: a search below cannot change the tree, but
+            // the name lookups go through the GameObjects.
+            for (size_t i = 0; i < m_Children.size() && result == nullptr; ++i)
+            {
+                Transform* child = m_Children[i];
+                if (onlyActive)
+                {
+                    const GameObject* gameObject = child->GetGameObjectPtr();
+                    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+                        continue;
+                }
+                if (!PathSegmentIsName(child->GetName(), path, length))
+                    continue;
+                result = rest == nullptr ? child : child->Find(rest, false);
+            }
+        }
+    }
+    --g_TransformFindNesting;
+    return result;
+}
+
+Transform* FindGameObjectByPath(const char* path)
+{
+    const bool rootsOnly = *path == '/';
+    if (rootsOnly)
+        ++path;
+    if (*path == '\0')
+        return nullptr;
+    const char* slash = std::strchr(path, '/');
+    const size_t length = slash != nullptr ? size_t(slash - path) : std::strlen(path);
+    const char* rest = slash != nullptr ? slash + 1 : nullptr;
+    ActiveGameObjectLists* lists = GetActiveGameObjectList();
+    if (lists == nullptr)
+        return nullptr;
+    if (Transform* found = FindPathInActiveList(lists->tagged, path, length, rest, rootsOnly))
+        return found;
+    return FindPathInActiveList(lists->untagged, path, length, rest, rootsOnly);
+}
+
+core::string Transform::GetHierarchyPath(const Transform* stopAt) const
+{
+    dynamic_array<const char*> names(kMemTempAlloc);
+    names.reserve(32);
+    for (const Transform* transform = this; transform != nullptr && transform != stopAt; transform = transform->m_Father)
+        names.push_back(transform->GetName());
+    core::string path;
+    path.reserve(512);
+    for (size_t i = names.size(); i-- > 0;)
+    {
+        if (i + 1 != names.size())
+            path.push_back('/');
+        path.append(names[i]);
+    }
+    return path;
+}
+
+void AppendPathSegment(core::string& path, const char* name)
+{
+    if (path.empty())
+    {
+        path.assign(name);
+        return;
+    }
+    path.push_back('/');
+    path.append(name);
+}
+
+Transform* Transform::GetRoot() const
+{
+    const Transform* transform = this;
+    while (transform->m_Father != nullptr)
+        transform = transform->m_Father;
+    return const_cast<Transform*>(transform);
+}
+
+bool Transform::IsChildOf(const Transform* other) const
+{
+    if (other == nullptr)
+        return false;
+    for (const Transform* transform = this; transform != nullptr; transform = transform->m_Father)
+    {
+        if (transform == other)
+            return true;
+    }
+    return false;
+}
+
+int32_t Transform::GetDepth() const
+{
+    int32_t depth = 0;
+    for (const Transform* transform = m_Father; transform != nullptr; transform = transform->m_Father)
+        ++depth;
+    return depth;
+}
+
+SceneRecord* Transform::GetScene() const
+{
+    return sceneRootNode.IsLinked() ? rootScene : GetRoot()->rootScene;
+}
+
+void Transform::BroadcastMessageToChildren(const MessageDescriptor& message, MessageData& data)
+{
+    BroadcastToTransformSubtree(*this, message, data);
+}
+
+void RelinkClonedHierarchy(TransformHierarchy& block, Transform* const* sourceTransforms, const int32_t* slotRemap,
+    int32_t firstSlot)
+{
+    int32_t slot = firstSlot;
+    for (int32_t remaining = block.subtreeSize[firstSlot]; remaining > 0; --remaining, slot = block.nextIndex[slot])
+    {
+        Transform& copy = *block.transformObjects[slot];
+        copy.hierarchy = &block;
+        copy.hierarchyIndex = slot;
+        const int32_t parentSlot = block.parentIndex[slot];
+        copy.m_Father = parentSlot < 0 ? nullptr : block.transformObjects[parentSlot];
+        const dynamic_array<Transform*>& sourceChildren = sourceTransforms[slot]->m_Children;
+        copy.m_Children.resize_uninitialized(sourceChildren.size());
+        for (size_t i = 0; i < sourceChildren.size(); ++i)
+            copy.m_Children[i] = block.transformObjects[slotRemap[sourceChildren[i]->hierarchyIndex]];
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the frame needs of the platform layer's screen manager and display list, which sit above
+// the player. The platform layer installs its object when the screen manager is created; until
+// then the neutral answers hold (one active display of size 0, no refresh rate, nothing pending).
+// Main thread.
+#include <cstdint>
+
+class FrameScreenServices
+{
+public:
+    constexpr FrameScreenServices() = default;
+    constexpr virtual ~FrameScreenServices() = default;
+
+    /// The current resolution's refresh rate in hertz; 0 or less when unknown.
+    virtual int32_t GetCurrentRefreshRate() const { return 0; }
+    virtual int32_t GetScreenWidth() const { return 0; }
+    virtual int32_t GetScreenHeight() const { return 0; }
+    /// Tells the screen manager whether the pointer lies inside the window.
+    virtual void SetPointerInsideWindow(bool inside) { (void)inside; }
+    /// The displays the platform knows (display 0 is always active).
+    virtual int32_t GetDisplayCount() const { return 1; }
+    virtual bool IsDisplayActive(int32_t displayIndex) const { return displayIndex == 0; }
+    virtual void SelectDisplay(int32_t displayIndex) { (void)displayIndex; }
+    /// Whether the window shows stereoscopic output.
+    virtual bool IsStereoscopic() const { return false; }
+    /// The low-resolution blit value handed to the device when presenting.
+    virtual int32_t GetLowResolutionBlitValue() const { return -1; }
+    /// Applies a pending resolution or fullscreen request; true when something was applied.
+    virtual bool ApplyPendingRequest() { return false; }
+};
+
+/// Installs the screen services (kept, not copied); null restores the neutral ones.
+void SetFrameScreenServices(FrameScreenServices* services);
+/// The installed services, or the neutral ones.
+FrameScreenServices& GetFrameScreenServices();
