@@ -60,7 +60,9 @@ Transform::~Transform() = default;
 void Transform::InitializeClass()
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    hasChangedSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
+    // A second initialisation keeps the system it has instead of taking another bit.
+    if (hasChangedSystem < 0)
+        hasChangedSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
     dispatch->SetUnqueuedSystems(GetHasChangedMask());
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/BatchAllocator.h"
@@ -105,6 +106,7 @@ void MoveSubtreeToHierarchy(const TransformHierarchy& source, int32_t sourceSlot
     outFirst = d;
     for (int32_t i = 0;; ++i)
     {
+        QUELT_ASSERT(d != -1, "the destination block was not grown to hold the moved subtree");
         CopySlot(source, s, destination, d, systems, reset);
         if (i + 1 == count)
             break;
@@ -119,6 +121,7 @@ void CopySubtreeToNewHierarchy(const TransformHierarchy& source, int32_t sourceS
     uint64_t systems, bool reset)
 {
     const int32_t count = source.subtreeSize[sourceSlot];
+    QUELT_ASSERT(uint32_t(count) <= destination.capacity, "the new block is smaller than the copied subtree");
     TakeFreeChainAfter(destination, count - 1);
     int32_t s = sourceSlot;
     for (int32_t d = 0; d < count; ++d, s = source.nextIndex[s])

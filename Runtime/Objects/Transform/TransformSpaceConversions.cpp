@@ -68,15 +68,17 @@ Vector3f InverseDirectionFromRoot(const TransformHierarchy& block, int32_t slot,
     return v;
 }
 
-Vector3f WorldPositionOfSlot(const TransformHierarchy& block, int32_t slot)
+// Levels from `slot` up to the root: a point (or, without translation, a vector) into world space.
+// A slot of -1 leaves it as it is.
+Vector3f PointToWorldFromSlot(const TransformHierarchy& block, int32_t slot, const Vector3f& point, bool translate)
 {
-    Vector3f position = block.localTRS[slot].position;
-    for (int32_t a = block.parentIndex[slot]; a != -1; a = block.parentIndex[a])
+    Vector3f v = point;
+    for (int32_t s = slot; s != -1; s = block.parentIndex[s])
     {
-        const TransformTRS& trs = block.localTRS[a];
-        position = TransformPointByLevel(position, trs.position, trs.rotation, trs.scale);
+        const TransformTRS& trs = block.localTRS[s];
+        v = TransformPointByLevel(v, translate ? trs.position : Vector3f::zero, trs.rotation, trs.scale);
     }
-    return position;
+    return v;
 }
 
 Quaternionf WorldRotationOfSlot(const TransformHierarchy& block, int32_t slot)
@@ -186,7 +188,8 @@ Vector3f Transform::GetLocalScale() const
 
 Vector3f Transform::GetPosition() const
 {
-    return WorldPositionOfSlot(BlockOf(*this), hierarchyIndex);
+    const TransformHierarchy& block = BlockOf(*this);
+    return PointToWorldFromSlot(block, block.parentIndex[hierarchyIndex], block.localTRS[hierarchyIndex].position, true);
 }
 
 Quaternionf Transform::GetRotation() const
@@ -282,26 +285,12 @@ Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
-    const TransformHierarchy& block = BlockOf(*this);
-    Vector3f v = point;
-    for (int32_t s = hierarchyIndex; s != -1; s = block.parentIndex[s])
-    {
-        const TransformTRS& trs = block.localTRS[s];
-        v = TransformPointByLevel(v, trs.position, trs.rotation, trs.scale);
-    }
-    return v;
+    return PointToWorldFromSlot(BlockOf(*this), hierarchyIndex, point, true);
 }
 
 Vector3f Transform::TransformVector(const Vector3f& vector) const
 {
-    const TransformHierarchy& block = BlockOf(*this);
-    Vector3f v = vector;
-    for (int32_t s = hierarchyIndex; s != -1; s = block.parentIndex[s])
-    {
-        const TransformTRS& trs = block.localTRS[s];
-        v = RotateVectorByQuat(trs.rotation, Scale(trs.scale, v));
-    }
-    return v;
+    return PointToWorldFromSlot(BlockOf(*this), hierarchyIndex, vector, false);
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const

@@ -345,3 +345,27 @@ TEST_F(TransformHierarchyTest, DestroyingTheRootFreesItsBlock)
     EXPECT_EQ(dispatch.GetQueuedHierarchyCount(), queued - 1);
     dispatch.UnregisterSystem(system);
 }
+
+TEST_F(TransformHierarchyTest, TheHasChangedSystemNeverQueuesABlock)
+{
+    ASSERT_GE(Transform::hasChangedSystem, 0);
+    EXPECT_EQ(Transform::GetHasChangedMask(), uint64_t(1) << Transform::hasChangedSystem);
+    EXPECT_EQ(GetTransformChangeDispatch()->GetUnqueuedSystems(), Transform::GetHasChangedMask());
+    Transform& transform = MakeBareTransform();
+    transform.SetLocalPosition(Vector3f(1, 0, 0));
+    TransformHierarchy& block = *transform.GetHierarchy();
+    EXPECT_NE(block.changedSystemsUnion & Transform::GetHasChangedMask(), 0u);
+    EXPECT_EQ(block.dispatchQueueIndex, -1);
+
+    transform.SetHasChanged(false);
+    block.changedSystemsUnion = 0;
+    transform.SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_TRUE(transform.GetHasChanged()) << "every change sets the bit again";
+    transform.SetHasChanged(false);
+    transform.SetHasChanged(true);
+    EXPECT_EQ(block.changedSystemsUnion, Transform::GetHasChangedMask());
+    EXPECT_EQ(block.dispatchQueueIndex, -1);
+    const TransformHandle handle = transform.GetTransformAccess();
+    EXPECT_EQ(handle.hierarchy, &block);
+    EXPECT_EQ(handle.index, 0u);
+}

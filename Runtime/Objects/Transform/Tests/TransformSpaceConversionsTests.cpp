@@ -1,5 +1,7 @@
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -362,4 +364,41 @@ TEST_F(TransformSpaceTest, WorldTypeOfATransformCombinesItsAncestors)
     EXPECT_EQ(child.ComputeTransformType(), kOddNegativeScaleTransform | kNonUniformScaleTransform);
     child.GetParent()->SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_EQ(child.ComputeTransformType(), kUniformScaleTransform);
+}
+
+TEST_F(TransformSpaceTest, InverseConversionsUndoTheForwardOnesThroughDeepMirroredChains)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> scale(0.8f, 1.25f);
+    Transform* parent = &MakeBareTransform();
+    EnsureTransformHierarchy(*parent);
+    Transform& root = *parent;
+    std::vector<Transform*> chain{parent};
+    for (int level = 0; level < 12; ++level)
+    {
+        Transform& child = MakeBareTransform();
+        LinkChild(*parent, child);
+        chain.push_back(&child);
+        parent = &child;
+    }
+    BuildTransformHierarchy(root);
+    for (Transform* transform : chain)
+    {
+        const float mirror = (random() % 8) == 0 ? -1.0f : 1.0f;
+        transform->SetLocalPositionRotationScale(Vector3f(unit(random), unit(random), unit(random)) * 3.0f,
+            Quaternionf(unit(random), unit(random), unit(random), unit(random)),
+            Vector3f(mirror * scale(random), scale(random), scale(random)));
+    }
+    float worst = 0.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        const Vector3f point = Vector3f(unit(random), unit(random), unit(random)) * 6.0f;
+        for (Transform* transform : chain)
+        {
+            const Vector3f back = transform->TransformPoint(transform->InverseTransformPoint(point));
+            worst = std::max(worst, Magnitude(back - point) / Magnitude(point));
+        }
+    }
+    EXPECT_LT(worst, 1e-5f);
 }
