@@ -23,6 +23,7 @@
 
 class Component;
 class ApplyLoadedStateQueue;
+class SceneRecord;
 class MessageHandlerTable;
 class Transform;
 struct MessageData;
@@ -152,6 +153,9 @@ public:
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     /// For cloning: layer, tag, own flag and name; the clone's cache becomes unknown.
     void CopyStateTo(GameObject& clone) const;
+    /// The handle of the scene that holds the GameObject's root; -1 when it is in none (or no
+    /// handle hook is installed). The GameObject must have a Transform.
+    int64_t GetSceneHandle() const;
     /// The static flag is not kept: always false, and setting it changes nothing.
     bool GetIsStatic() const { return false; }
     bool GetIsStaticBatchable() const { return false; }
@@ -188,6 +192,10 @@ private:
     ConstantString m_Name;
     GameObjectListNode m_ActiveListNode;
 };
+
+/// A scene's 64-bit handle; installed by the scene manager, which owns the scenes.
+using SceneHandleHook = int64_t (*)(const SceneRecord& scene);
+void SetSceneHandleHook(SceneHandleHook hook);
 
 /// The first component, in list order, whose class is `type` or derives from it; null when none.
 Component* FindComponentOfType(const GameObject& gameObject, const TypeRecord& type);

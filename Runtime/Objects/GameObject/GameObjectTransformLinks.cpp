@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
@@ -24,6 +25,24 @@ Transform& GetChildTransform(const Transform& transform, int32_t index)
 GameObject* GetTransformGameObject(const Transform& transform)
 {
     return transform.GetGameObjectPtr();
+}
+
+namespace
+{
+constinit SeamSlot<SceneHandleHook> s_SceneHandleHook;
+}
+
+void SetSceneHandleHook(SceneHandleHook hook)
+{
+    s_SceneHandleHook.Set(hook);
+}
+
+int64_t GameObject::GetSceneHandle() const
+{
+    const Transform* transform = GetTransform();
+    const SceneRecord* scene = transform != nullptr ? transform->GetScene() : nullptr;
+    SceneHandleHook hook = s_SceneHandleHook.Get();
+    return scene != nullptr && hook != nullptr ? hook(*scene) : -1;
 }
 
 Transform* GameObject::GetTransform() const

@@ -7,6 +7,8 @@
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -169,5 +171,19 @@ TEST_F(BehaviourTest, TheEnabledFlagIsStoredAsAByteAlignedToFour)
     ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
     EXPECT_TRUE(read->GetEnabled());
     EXPECT_FALSE(read->IsAddedToManager());
+
+    // The layout names the byte after the component's reference, with its flags and alignment.
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, behaviour, 64);
+    build.TransferRoot(*behaviour, "NavMeshObstacle");
+    // The component's reference comes first.
+    const TypeTreeIterator enabled = tree.Root().FirstChild().Next();
+    ASSERT_FALSE(enabled.IsNull());
+    EXPECT_STREQ(enabled.Name(), "m_Enabled");
+    EXPECT_STREQ(enabled.Type(), "UInt8");
+    EXPECT_EQ(enabled.GetNode().m_MetaFlag & 0xFFFu, 0x101u);
+    EXPECT_NE(enabled.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    EXPECT_TRUE(enabled.Next().IsNull());
 }
 }

@@ -1,4 +1,5 @@
-// Activation through Transform trees, and the replacement of a GameObject's Transform.
+// Activation through Transform trees, the replacement of a GameObject's Transform, and the
+// GameObject's scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 
@@ -193,5 +195,64 @@ TEST_F(GameObjectHierarchyTest, AReplacementTransformTakesTheOldOnesParentChildr
     EXPECT_EQ(replacement->GetLocalScaleCopy(), Vector3f(2.0f, 2.0f, 2.0f));
     EXPECT_EQ(ResolveInstanceID(oldID), nullptr);
     EXPECT_TRUE(child->IsActiveInHierarchy());
+}
+}
+
+namespace
+{
+using GameObjectSceneTest = TransformTest;
+
+SceneRecord* s_HandledScene = nullptr;
+
+int64_t TestSceneHandle(const SceneRecord& scene)
+{
+    return &scene == s_HandledScene ? 77 : 5;
+}
+
+TEST_F(GameObjectSceneTest, TheSceneHandleIsTheRootsSceneThroughTheHook)
+{
+    SceneRecord scene;
+    s_HandledScene = &scene;
+    InstallScenes(&scene, nullptr);
+    Transform& root = MakeTransform("Root");
+    Transform& child = MakeTransform("Child");
+    LinkChild(root, child);
+    // Made as a root, the child joined the scene itself; as a child it answers through its root.
+    RemoveRootFromScene(child, false);
+    BuildTransformHierarchy(root);
+    GameObject& childObject = *child.GetGameObjectPtr();
+
+    EXPECT_EQ(childObject.GetSceneHandle(), -1);
+    SetSceneHandleHook(&TestSceneHandle);
+    EXPECT_EQ(childObject.GetSceneHandle(), 77);
+    RemoveRootFromScene(root, false);
+    EXPECT_EQ(childObject.GetSceneHandle(), -1);
+    SetSceneHandleHook(nullptr);
+}
+
+TEST_F(GameObjectSceneTest, AReplacedRootTransformTakesItsPlaceAmongTheScenesRoots)
+{
+    SceneRecord scene;
+    InstallScenes(&scene, nullptr);
+    Transform& first = MakeTransform("First");
+    Transform& old = MakeTransform("Old");
+    Transform& last = MakeTransform("Last");
+    ASSERT_EQ(old.GetRootScene(), &scene);
+    GameObject& gameObject = *old.GetGameObjectPtr();
+    Transform* replacement = static_cast<Transform*>(CreateObjectOfType(Transform::GetClassTypeRecord()));
+    replacement->Reset();
+    m_Objects.push_back(replacement);
+    std::erase(m_Objects, static_cast<Object*>(&old));
+
+    gameObject.ReplaceTransformComponent(*replacement);
+    EXPECT_EQ(gameObject.GetTransform(), replacement);
+    EXPECT_EQ(replacement->GetRootScene(), &scene);
+    EXPECT_TRUE(replacement->GetSceneRootNode().IsLinked());
+    // Joining appends: the replacement now stands after the others.
+    std::vector<Transform*> roots;
+    for (TransformListNode* node = scene.roots.Begin(); node != scene.roots.End(); node = node->next)
+        roots.push_back(node->owner);
+    EXPECT_EQ(roots, (std::vector<Transform*>{&first, &last, replacement}));
+    EXPECT_EQ(DescribeHierarchyFaults(*replacement), "");
 }
 }
