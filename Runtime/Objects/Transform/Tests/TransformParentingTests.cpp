@@ -705,4 +705,35 @@ TEST_F(TransformParentingTest, ClonedSlotsLearnTheirLinksFromTheirSources)
     DestroyObjectInstance(copies[1]);
     DestroyObjectInstance(copies[0]);
 }
+TEST_F(TransformParentingTest, FindGivesUpBeyondTwoThousandNestedCalls)
+{
+    Transform& root = Make("R");
+    Transform* deepest = &root;
+    std::string path;
+    for (int level = 0; level < 2001; ++level)
+    {
+        deepest = &Make("X", deepest);
+        path += level == 0 ? "X" : "/X";
+    }
+    // A path of n segments takes n nested calls: 2,000 is the most that still searches.
+    const std::string allowed = path.substr(0, path.size() - 2);
+    EXPECT_EQ(root.Find(allowed.c_str(), false), deepest->GetParent());
+    EXPECT_EQ(root.Find(path.c_str(), false), nullptr);
+    // The counter went back down: a short search after the refused one still works.
+    EXPECT_EQ(root.Find("X", false), root.GetChildren()[0]);
+}
+
+TEST_F(TransformParentingTest, TransformsWithoutBlocksGetThemWhenParented)
+{
+    Transform& parent = MakeBareTransform();
+    Transform& child = MakeBareTransform();
+    child.SetLocalCopies(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    ASSERT_EQ(child.GetHierarchy(), nullptr);
+
+    ASSERT_TRUE(child.SetParent(&parent, 2));
+
+    EXPECT_EQ(DescribeHierarchyFaults(parent), "");
+    EXPECT_EQ(child.GetHierarchy(), parent.GetHierarchy());
+    EXPECT_EQ(child.GetLocalPosition(), Vector3f(1, 2, 3));
+}
 } // namespace
