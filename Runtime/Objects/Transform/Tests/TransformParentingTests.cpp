@@ -1,8 +1,8 @@
+// Re-parenting in its four block cases with the slots, chains, messages, change flags, structure
+// events, scene lists and activation it leaves; sibling order; removal for destruction; paths.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +12,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
-#include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
-#include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
