@@ -114,6 +114,65 @@ void BroadcastToTransformSubtree(Transform& transform, const MessageDescriptor& 
     for (size_t i = 0; i < transform.GetChildren().size(); ++i)
         BroadcastToTransformSubtree(*transform.GetChildren()[i], message, data);
 }
+/// Moves the subtree of `transform`, whose links already name `newParent`, in the blocks: one of
+/// the four cases of joining a tree, becoming a root, moving within a block or between blocks.
+/// `insertAfter` is the new parent's last descendant without the subtree. Answers the hierarchy
+/// event for the moved subtree: parent changed, with handles changed when it left its block.
+uint32_t MoveSubtreeBetweenParents(Transform& transform, const Transform* oldParent, const Transform* newParent,
+    int32_t insertAfter)
+{
+    TransformHierarchy* const oldBlock = transform.GetHierarchy();
+    const int32_t oldSlot = transform.GetHierarchyIndex();
+    const int32_t lastSlot = GetLastDescendant(transform);
+    const int32_t count = oldBlock->subtreeSize[oldSlot];
+    if (oldParent == nullptr)
+    {
+        // A root joins another tree: its whole block moves into free slots of the new parent's.
+        TransformHierarchy& block = *newParent->GetHierarchy();
+        int32_t first = -1;
+        int32_t last = -1;
+        MoveSubtreeToHierarchy(*oldBlock, 0, block, first, last, 0, false);
+        LinkChainAfter(block, insertAfter, first, last);
+        AddToSubtreeSizes(block, newParent->GetHierarchyIndex(), count);
+        RelinkHierarchySlots(block, first);
+        DestroyTransformHierarchy(oldBlock);
+    }
+    else if (newParent == nullptr)
+    {
+        // A child becomes a root: its subtree gets a block of its own, exactly as large.
+        TransformHierarchy* block = CreateTransformHierarchy(uint32_t(count), transform.GetMemoryLabel());
+        CopySubtreeToNewHierarchy(*oldBlock, oldSlot, *block, 0, false);
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->GetHierarchyIndex(), -count);
+        RelinkHierarchySlots(*block, 0);
+    }
+    else if (newParent->GetHierarchy() == oldBlock)
+    {
+        // Within one tree only the chain moves; the slots stay.
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->GetHierarchyIndex(), -count);
+        LinkChainAfter(*oldBlock, insertAfter, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, newParent->GetHierarchyIndex(), count);
+        RelinkHierarchySlots(*oldBlock, oldSlot);
+        return kHierarchyParentChanged;
+    }
+    else
+    {
+        // From one tree into another: the subtree moves into free slots of the new parent's block.
+        TransformHierarchy& block = *newParent->GetHierarchy();
+        int32_t first = -1;
+        int32_t last = -1;
+        MoveSubtreeToHierarchy(*oldBlock, oldSlot, block, first, last, 0, false);
+        UnlinkChain(*oldBlock, oldSlot, lastSlot);
+        AddToSubtreeSizes(*oldBlock, oldParent->GetHierarchyIndex(), -count);
+        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
+        LinkChainAfter(block, insertAfter, first, last);
+        AddToSubtreeSizes(block, newParent->GetHierarchyIndex(), count);
+        RelinkHierarchySlots(block, first);
+    }
+    return kHierarchyParentChanged | kHandlesChanged;
+}
 } // namespace
 
 uint32_t FindChildPosition(const Transform& transform, const Transform* child)
@@ -132,9 +191,11 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     Transform* const oldParent = m_Father;
     if (newParent == oldParent)
         return true;
-    if (ParentingGameObjectHasBits(this, GameObject::kBeingDestroyed) || ParentingGameObjectHasBits(newParent, GameObject::kBeingDestroyed))
+    constexpr uint32_t kDestroyed = GameObject::kBeingDestroyed;
+    if (ParentingGameObjectHasBits(this, kDestroyed) || ParentingGameObjectHasBits(newParent, kDestroyed))
         return false;
-    if (ParentingGameObjectHasBits(oldParent, GameObject::kActivationRunningMask) || ParentingGameObjectHasBits(newParent, GameObject::kActivationRunningMask))
+    constexpr uint32_t kActivating = GameObject::kActivationRunningMask;
+    if (ParentingGameObjectHasBits(oldParent, kActivating) || ParentingGameObjectHasBits(newParent, kActivating))
     {
         ReportLogEntry("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
             __LINE__, kLogModeError, GetInstanceID());
@@ -172,8 +233,9 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     {
         if (oldParent == nullptr || newParent->hierarchy != hierarchy)
         {
-            const uint32_t needed = uint32_t(hierarchy->subtreeSize[hierarchyIndex]) + uint32_t(newParent->hierarchy->subtreeSize[0]);
-            if (needed > newParent->hierarchy->capacity)
+            const TransformHierarchy& target = *newParent->hierarchy;
+            const uint32_t needed = uint32_t(hierarchy->subtreeSize[hierarchyIndex]) + uint32_t(target.subtreeSize[0]);
+            if (needed > target.capacity)
                 newParent->SetHierarchyCapacity(needed * 2);
         }
         insertAfter = GetLastDescendant(*newParent);
@@ -181,57 +243,7 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     }
     m_Father = newParent;
 
-    TransformHierarchy* const oldBlock = hierarchy;
-    const int32_t oldSlot = hierarchyIndex;
-    const int32_t lastSlot = GetLastDescendant(*this);
-    const int32_t count = oldBlock->subtreeSize[oldSlot];
-    uint32_t event = kHierarchyParentChanged | kHandlesChanged;
-    if (oldParent == nullptr)
-    {
-        // A root joins another tree: its whole block moves into free slots of the new parent's.
-        TransformHierarchy& block = *newParent->hierarchy;
-        int32_t first = -1;
-        int32_t last = -1;
-        MoveSubtreeToHierarchy(*oldBlock, 0, block, first, last, 0, false);
-        LinkChainAfter(block, insertAfter, first, last);
-        AddToSubtreeSizes(block, newParent->hierarchyIndex, count);
-        RelinkHierarchySlots(block, first);
-        DestroyTransformHierarchy(oldBlock);
-    }
-    else if (newParent == nullptr)
-    {
-        // A child becomes a root: its subtree gets a block of its own, exactly as large.
-        TransformHierarchy* block = CreateTransformHierarchy(uint32_t(count), GetMemoryLabel());
-        CopySubtreeToNewHierarchy(*oldBlock, oldSlot, *block, 0, false);
-        UnlinkChain(*oldBlock, oldSlot, lastSlot);
-        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
-        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
-        RelinkHierarchySlots(*block, 0);
-    }
-    else if (newParent->hierarchy == oldBlock)
-    {
-        // Within one tree only the chain moves; the slots stay.
-        UnlinkChain(*oldBlock, oldSlot, lastSlot);
-        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
-        LinkChainAfter(*oldBlock, insertAfter, oldSlot, lastSlot);
-        AddToSubtreeSizes(*oldBlock, newParent->hierarchyIndex, count);
-        RelinkHierarchySlots(*oldBlock, oldSlot);
-        event = kHierarchyParentChanged;
-    }
-    else
-    {
-        // From one tree into another: the subtree moves into free slots of the new parent's block.
-        TransformHierarchy& block = *newParent->hierarchy;
-        int32_t first = -1;
-        int32_t last = -1;
-        MoveSubtreeToHierarchy(*oldBlock, oldSlot, block, first, last, 0, false);
-        UnlinkChain(*oldBlock, oldSlot, lastSlot);
-        AddToSubtreeSizes(*oldBlock, oldParent->hierarchyIndex, -count);
-        ReturnChainToFreeList(*oldBlock, oldSlot, lastSlot);
-        LinkChainAfter(block, insertAfter, first, last);
-        AddToSubtreeSizes(block, newParent->hierarchyIndex, count);
-        RelinkHierarchySlots(block, first);
-    }
+    const uint32_t event = MoveSubtreeBetweenParents(*this, oldParent, newParent, insertAfter);
 
     TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
     FlagSubtreeChanged(*hierarchy, hierarchyIndex, dispatch.GetSystemsForKinds(kParentingChangeKinds));

@@ -3,8 +3,9 @@
 // update is one linear pass per block that reads each parent's result from the same pass; the peer
 // is the naive layout, one heap node per transform with a vector of child pointers, updated by
 // recursion from each root. Both compose the same affine steps and edit the same transforms, in
-// one program; a third run reads every world position through Transform::GetPosition, which
-// walks the parent slots of each transform on its own.
+// one program. A third run reads every world position through Transform::GetPosition, which walks
+// the parent slots of each transform on its own; a fourth asks the change dispatch which transforms
+// the edits moved (the edited ones and their subtrees) and reads only those, as engine systems do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,16 +15,21 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -111,6 +117,10 @@ struct BenchmarkForest
     std::vector<std::unique_ptr<NaiveNode>> nodeStorage;
     std::vector<std::vector<WorldAffine>> blockWorlds;
     std::vector<std::vector<PoseEdit>> editRounds;
+    /// The change system of the fourth run, interested in every transform's position.
+    int32_t watcher = -1;
+    std::unordered_map<const TransformHierarchy*, size_t> treeOfBlock;
+    dynamic_array<TransformHandle> changed;
 
     BenchmarkForest()
     {
@@ -161,7 +171,14 @@ struct BenchmarkForest
             }
         }
         for (Transform* root : roots)
+        {
+            treeOfBlock[root->GetHierarchy()] = blockWorlds.size();
             blockWorlds.emplace_back(root->GetHierarchy()->capacity);
+        }
+        TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        watcher = dispatch.RegisterSystem(kPositionChanged);
+        for (const Transform* transform : transforms)
+            dispatch.SetSystemInterested(transform->GetHierarchy(), uint32_t(transform->GetHierarchyIndex()), watcher, true);
 
         std::uniform_int_distribution<size_t> pick(0, kTransformCount - 1);
         editRounds.resize(16);
@@ -235,6 +252,32 @@ void BM_TransformGetPosition(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTransformCount));
 }
 
+void BM_ChangedWorldPositions(benchmark::State& state)
+{
+    BenchmarkForest& forest = GetForest();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    size_t round = 0;
+    int64_t changedCount = 0;
+    for (auto _ : state)
+    {
+        for (const PoseEdit& edit : forest.editRounds[round++ % forest.editRounds.size()])
+        {
+            Transform& transform = *forest.transforms[edit.transform];
+            transform.WriteLocalPosition(edit.position, 0);
+            dispatch.QueueTransform(transform.GetTransformAccess());
+        }
+        changedCount += dispatch.GetChangedTransformHandles(forest.watcher, forest.changed);
+        for (const TransformHandle& handle : forest.changed)
+        {
+            const Transform& transform = *handle.hierarchy->transformObjects[handle.index];
+            forest.blockWorlds[forest.treeOfBlock[handle.hierarchy]][handle.index].position = transform.GetPosition();
+        }
+        benchmark::DoNotOptimize(forest.blockWorlds.front().front().position.x);
+    }
+    state.counters["changed"] = benchmark::Counter(double(changedCount) / double(std::max<int64_t>(1, int64_t(state.iterations()))));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTransformCount));
+}
+
 void BM_NaiveRecursiveWorldPositions(benchmark::State& state)
 {
     BenchmarkForest& forest = GetForest();
@@ -267,7 +310,7 @@ public:
     {
         ConsoleReporter::Finalize();
         const double peer = m_Times["BM_NaiveRecursiveWorldPositions"];
-        for (const char* engine : {"BM_BlockWorldPositions", "BM_TransformGetPosition"})
+        for (const char* engine : {"BM_BlockWorldPositions", "BM_TransformGetPosition", "BM_ChangedWorldPositions"})
         {
             const double time = m_Times[engine];
             if (time > 0.0 && peer > 0.0)
@@ -282,6 +325,7 @@ private:
 
 BENCHMARK(BM_BlockWorldPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransformGetPosition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangedWorldPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NaiveRecursiveWorldPositions)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -1,8 +1,8 @@
+// Re-parenting in its four block cases with the slots, chains, messages, change flags, structure
+// events, scene lists and activation it leaves; sibling order; removal for destruction; paths.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +12,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
-#include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
-#include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
@@ -704,5 +701,36 @@ TEST_F(TransformParentingTest, ClonedSlotsLearnTheirLinksFromTheirSources)
     EXPECT_EQ(copies[1]->GetHierarchyIndex(), 1);
     DestroyObjectInstance(copies[1]);
     DestroyObjectInstance(copies[0]);
+}
+TEST_F(TransformParentingTest, FindGivesUpBeyondTwoThousandNestedCalls)
+{
+    Transform& root = Make("R");
+    Transform* deepest = &root;
+    std::string path;
+    for (int level = 0; level < 2001; ++level)
+    {
+        deepest = &Make("X", deepest);
+        path += level == 0 ? "X" : "/X";
+    }
+    // A path of n segments takes n nested calls: 2,000 is the most that still searches.
+    const std::string allowed = path.substr(0, path.size() - 2);
+    EXPECT_EQ(root.Find(allowed.c_str(), false), deepest->GetParent());
+    EXPECT_EQ(root.Find(path.c_str(), false), nullptr);
+    // The counter went back down: a short search after the refused one still works.
+    EXPECT_EQ(root.Find("X", false), root.GetChildren()[0]);
+}
+
+TEST_F(TransformParentingTest, TransformsWithoutBlocksGetThemWhenParented)
+{
+    Transform& parent = MakeBareTransform();
+    Transform& child = MakeBareTransform();
+    child.SetLocalCopies(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    ASSERT_EQ(child.GetHierarchy(), nullptr);
+
+    ASSERT_TRUE(child.SetParent(&parent, 2));
+
+    EXPECT_EQ(DescribeHierarchyFaults(parent), "");
+    EXPECT_EQ(child.GetHierarchy(), parent.GetHierarchy());
+    EXPECT_EQ(child.GetLocalPosition(), Vector3f(1, 2, 3));
 }
 } // namespace
