@@ -94,8 +94,9 @@ public:
     }
 
     // One round: random changes, then one collection of a random set of systems, checked against
-    // the model; the round's reports are appended to allReports in a fixed order.
-    void Round(std::vector<ConcurrencyReport>& allReports)
+    // the model; the round's reports are appended to allReports in a fixed order. Returns the
+    // number of jobs up to the last one that reported anything.
+    int32_t Round(std::vector<ConcurrencyReport>& allReports)
     {
         const int changes = 1 + static_cast<int>(m_Random() % (kConcurrencyBlocks / 2));
         for (int i = 0; i < changes; ++i)
@@ -147,6 +148,7 @@ public:
         allReports.insert(allReports.end(), reported.begin(), reported.end());
 
         ExpectInvariants(collected);
+        return usedJobs;
     }
 
 private:
@@ -221,8 +223,9 @@ private:
     std::vector<std::unique_ptr<DispatchTestHierarchy>> m_Blocks;
 };
 
-std::vector<ConcurrencyReport> RunChangeCollection(int32_t workers, uint32_t seed)
+std::vector<ConcurrencyReport> RunChangeCollection(int32_t workers, uint32_t seed, int32_t& mostJobs)
 {
+    mostJobs = 0;
     if (workers > 0)
         CreateJobQueue("Test Job System", "Worker Thread", workers);
     std::vector<ConcurrencyReport> reports;
@@ -231,7 +234,7 @@ std::vector<ConcurrencyReport> RunChangeCollection(int32_t workers, uint32_t see
         for (int round = 0; round < kConcurrencyRounds && !testing::Test::HasFailure(); ++round)
         {
             SCOPED_TRACE(round);
-            run.Round(reports);
+            mostJobs = std::max(mostJobs, run.Round(reports));
         }
     }
     if (workers > 0)
@@ -244,12 +247,15 @@ TEST(TransformChangeDispatchConcurrency, CollectionReportsTheSameChangesOnAnyNum
     for (uint32_t seed : {1u, 2u, 3u})
     {
         SCOPED_TRACE(seed);
-        const std::vector<ConcurrencyReport> withoutWorkers = RunChangeCollection(0, seed);
+        int32_t mostJobs = 0;
+        const std::vector<ConcurrencyReport> withoutWorkers = RunChangeCollection(0, seed, mostJobs);
         EXPECT_FALSE(withoutWorkers.empty());
+        EXPECT_EQ(1, mostJobs) << "without workers a collection is one job";
         for (int32_t workers : {1, 3, 7})
         {
             SCOPED_TRACE(workers);
-            EXPECT_EQ(withoutWorkers, RunChangeCollection(workers, seed));
+            EXPECT_EQ(withoutWorkers, RunChangeCollection(workers, seed, mostJobs));
+            EXPECT_GT(mostJobs, 1) << "the queue was split between jobs";
         }
     }
 }
