@@ -204,6 +204,13 @@ using GameObjectSceneTest = TransformTest;
 
 SceneRecord* s_HandledScene = nullptr;
 
+// The scenes live on the test's stack: their roots leave before the fixture destroys them.
+void EmptyScene(SceneRecord& scene)
+{
+    while (!scene.roots.IsEmpty())
+        RemoveRootFromScene(*scene.roots.Begin()->owner, false);
+}
+
 int64_t TestSceneHandle(const SceneRecord& scene)
 {
     return &scene == s_HandledScene ? 77 : 5;
@@ -228,6 +235,7 @@ TEST_F(GameObjectSceneTest, TheSceneHandleIsTheRootsSceneThroughTheHook)
     RemoveRootFromScene(root, false);
     EXPECT_EQ(childObject.GetSceneHandle(), -1);
     SetSceneHandleHook(nullptr);
+    EmptyScene(scene);
 }
 
 TEST_F(GameObjectSceneTest, AReplacedRootTransformTakesItsPlaceAmongTheScenesRoots)
@@ -254,5 +262,6 @@ TEST_F(GameObjectSceneTest, AReplacedRootTransformTakesItsPlaceAmongTheScenesRoo
         roots.push_back(node->owner);
     EXPECT_EQ(roots, (std::vector<Transform*>{&first, &last, replacement}));
     EXPECT_EQ(DescribeHierarchyFaults(*replacement), "");
+    EmptyScene(scene);
 }
 }
