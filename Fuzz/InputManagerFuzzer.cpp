@@ -3,8 +3,8 @@
 // Before each read the manager holds state of its own. Checked on every input:
 // - a snapshot that is refused leaves the manager exactly as it was;
 // - an accepted snapshot leaves a joystick table of at most 17 rows of at most 28 columns and
-//   key bits only below 670, every query and a frame of processing run on it, and what the manager
-//   then writes reads again, into another manager, to the same bytes;
+//   key bits only in 1..669, every query and a frame of processing run on it, and what the
+//   manager then writes reads again, into another manager, to the same bytes;
 // - stored axes that the reader accepts write back to bytes that read to the same axes; refused
 //   ones leave the default axes.
 //
@@ -112,6 +112,7 @@ void CheckAcceptedSnapshot(InputManager& input)
     for (KeyCode code = 0; code < kKeyCodeCount; ++code)
         (void)input.GetKey(code);
     QUELT_FUZZ_CHECK(!input.GetKey(kKeyCodeCount) && !input.GetKeyDown(-1), "a key outside the table is held");
+    QUELT_FUZZ_CHECK(!input.GetKey(kKeyNone) && !input.GetKeyUp(kKeyNone), "key code 0 is held");
     for (const InputAxis& axis : input.GetAxes())
     {
         (void)input.GetAxis(axis.m_Name);

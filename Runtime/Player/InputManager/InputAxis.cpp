@@ -198,6 +198,10 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
                 value = -1.0f;
             else if (-dead < v && v < dead)
                 value = 0.0f;
+            // A dead zone of the whole range leaves only full deflection, which the stretch
+            // below would turn into 0 / 0.
+            else if (dead >= 1.0f)
+                value = v > 0.0f ? 1.0f : -1.0f;
             else if (v > 0.0f)
                 value = (v - dead) / (1.0f - dead);
             else

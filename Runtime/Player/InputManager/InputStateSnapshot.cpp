@@ -60,6 +60,8 @@ bool ReadSnapshotKeyBits(BlockCacheReader& reader, KeyCodeBits& bits)
     reader.Skip(static_cast<uint64_t>(byteCount) - keptBytes);
     reader.Align4();
     std::memcpy(bits.words, bytes, sizeof(bits.words));
+    // Code 0 is no key: held, it would press every unset button of every axis.
+    bits.Reset(kKeyNone);
     // Bits from the count on, up to the end of the last word, are clear.
     const int32_t kept = bitCount < KeyCodeBits::kBitCount ? bitCount : KeyCodeBits::kBitCount;
     for (int32_t bit = kept; bit < KeyCodeBits::kWordCount * 32; ++bit)
@@ -168,6 +170,9 @@ void InputManager::WriteStateSnapshot(BlockCacheWriter& writer)
 bool InputManager::ReadStateSnapshot(BlockCacheReader& reader)
 {
     InputStateSnapshot snapshot;
+    // The axes are resized to the snapshot's count: those the manager has keep the values they
+    // reached (the snapshot carries no values), so a node's key axes move on frame by frame.
+    snapshot.axes = m_Axes;
     bool read = ReadSnapshotAxes(reader, snapshot.axes);
     if (read)
     {

@@ -89,14 +89,15 @@ using KeyNameMap = std::map<core::string, KeyCode, std::less<core::string>,
 
 KeyNameMap* g_KeyNameMap = nullptr;
 
-KeyCode FindKeyCodeInTable(const char* name)
+KeyCode FindKeyCodeInTable(const core::string& name)
 {
     // Before the map exists (or after it is freed) the table answers the same: no two codes
-    // share a non-empty name.
+    // share a non-empty name. Every byte counts, those after a zero byte too.
     const KeyCodeNameTable& table = GetKeyCodeNameTable();
     for (KeyCode code = 0; code < kKeyCodeCount; ++code)
     {
-        if (std::strcmp(table.names[code], name) == 0)
+        const char* candidate = table.names[code];
+        if (std::strlen(candidate) == name.size() && std::memcmp(candidate, name.data(), name.size()) == 0)
             return code;
     }
     return kKeyNone;
@@ -118,7 +119,7 @@ KeyCode KeyCodeFromName(const core::string& name)
     if (name.empty())
         return kKeyNone;
     if (g_KeyNameMap == nullptr)
-        return FindKeyCodeInTable(name.c_str());
+        return FindKeyCodeInTable(name);
     const auto found = g_KeyNameMap->find(name);
     return found != g_KeyNameMap->end() ? found->second : kKeyNone;
 }

@@ -3,6 +3,8 @@
 // default axes) that the test owns, and a frame step as the player loop runs it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"

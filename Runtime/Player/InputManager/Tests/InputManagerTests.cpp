@@ -182,6 +182,28 @@ TEST_F(InputManagerTest, JoystickAxesApplySensitivityAndStretchPastTheDeadZone)
     EXPECT_FLOAT_EQ(AxisRaw("Horizontal"), 0.5f);
 }
 
+TEST_F(InputManagerTest, AJoystickAxisWhoseDeadZoneIsTheWholeRangeGivesOnlyFullDeflection)
+{
+    // Stored settings may give a dead zone of 1: nothing is left to stretch, and the value stays
+    // a number.
+    struct Row
+    {
+        float input;
+        float value;
+    };
+    const Row rows[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {-0.999f, 0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {3.0f, 1.0f}};
+    InputAxis& horizontal = FindAxis("Horizontal", kInputAxisJoystickAxis);
+    horizontal.dead = 1.0f;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.input);
+        Input().SetJoystickAxisValue(1, 0, row.input);
+        Input().ProcessInput(0.1f);
+        EXPECT_EQ(horizontal.value, row.value);
+        EXPECT_EQ(AxisRaw("Horizontal"), row.value);
+    }
+}
+
 TEST_F(InputManagerTest, TheCombinedJoystickRowKeepsTheLargestMagnitude)
 {
     Input().SetJoystickAxisValue(1, 0, 0.4f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -237,4 +238,44 @@ TEST_F(InputManagerTest, ASnapshotMayBringASmallerTable)
     ASSERT_TRUE(ReadSnapshot(Input(), spelling.Spell()));
     Input().ProcessInput(0.1f);
     EXPECT_EQ(Input().GetJoystickAxisValue(0, 0), 0.0f);
+}
+
+TEST_F(InputManagerTest, ANodesAxesMoveOnFromTheirOwnValuesAcrossSnapshots)
+{
+    // The snapshot carries keys, not axis values: each frame the node reads the master's keys and
+    // its "Horizontal" rises by sensitivity 3 per second from where it stood.
+    InputManager& master = *MakeInputManager();
+    master.SetKeyState(Key("right"), true);
+    const float expected[] = {0.3f, 0.6f, 0.9f, 1.0f};
+    for (float value : expected)
+    {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(ReadSnapshot(Input(), WriteSnapshot(master)));
+        Input().ProcessInput(0.1f);
+        EXPECT_NEAR(Axis("Horizontal"), value, 1e-5f);
+        master.EndFrame();
+    }
+
+    // Axes that the snapshot adds start from the construction defaults.
+    master.GetAxes().emplace_back("Added");
+    master.GetAxes().back().value = 0.5f;
+    ASSERT_TRUE(ReadSnapshot(Input(), WriteSnapshot(master)));
+    ASSERT_EQ(Input().GetAxes().size(), master.GetAxes().size());
+    EXPECT_EQ(Input().GetAxes().back().value, 0.0f);
+    EXPECT_NEAR(Axis("Horizontal"), 1.0f, 1e-5f);
+}
+
+TEST_F(InputManagerTest, ASnapshotHoldingKeyCodeZeroPressesNoUnsetButton)
+{
+    SnapshotSpelling spelling;
+    spelling.axes = WriteStoredBytes<BinaryStreamWriteTransfer>(Input());
+    for (SnapshotSpelling::Bits& set : spelling.bits)
+        set.words[0] = 1u;  // code 0 only
+    ASSERT_TRUE(ReadSnapshot(Input(), spelling.Spell()));
+    EXPECT_FALSE(Input().GetKey(kKeyNone));
+    EXPECT_FALSE(Input().GetAnyKey());
+    EXPECT_FALSE(Input().GetButton(core::string("Jump")));
+    EXPECT_FALSE(Input().GetButtonUp(core::string("Fire1")));
+    Input().ProcessInput(0.1f);
+    EXPECT_EQ(Axis("Fire3"), 0.0f);
 }

@@ -103,6 +103,24 @@ TEST(KeyCode, LookupIsExactAndCaseSensitive)
     EXPECT_EQ(KeyCodeFromName(static_cast<const char*>(nullptr)), kKeyNone);
 }
 
+TEST(KeyCode, ANameWithBytesAfterAZeroIsNoKeyWithAndWithoutTheMap)
+{
+    const core::string names[] = {core::string("space\0", 6), core::string("space\0x", 7), core::string("a\0b", 3),
+        core::string("\0", 1)};
+    for (bool withMap : {false, true})
+    {
+        if (withMap)
+            BuildKeyNameMap();
+        else
+            FreeKeyNameMap();
+        for (const core::string& name : names)
+        {
+            SCOPED_TRACE(testing::Message() << (withMap ? "map " : "table ") << name.size());
+            EXPECT_EQ(KeyCodeFromName(name), kKeyNone);
+        }
+    }
+}
+
 TEST(KeyCode, JoystickButtonCodesComeFromTheirNames)
 {
     struct Row

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,4 +121,35 @@ TEST_F(SoftwareCursorTest, NothingIsDrawnWithoutACursorServicesOrAnInputManager)
     EXPECT_EQ(GetSoftwareCursorServices(), nullptr);
     DrawSoftwareCursor(0);
     EXPECT_TRUE(g_CursorRecord.calls.empty());
+}
+
+TEST_F(SoftwareCursorTest, PointerPositionsOfAnySizeTruncateWithinTheIntegers)
+{
+    // A cluster node takes the pointer from another machine's snapshot: any float may arrive.
+    constexpr float kMax = static_cast<float>(std::numeric_limits<int32_t>::max());
+    constexpr float kMin = static_cast<float>(std::numeric_limits<int32_t>::min());
+    struct Row
+    {
+        float pointer;
+        float x;  // less the hot spot's 3, truncated toward 0
+        float y;  // plus the hot spot's 4, truncated toward 0
+    };
+    const Row rows[] = {
+        {-1.5f, -4.0f, 2.0f},
+        {-10.25f, -13.0f, -6.0f},
+        {1e30f, kMax, kMax},
+        {-1e30f, kMin, kMin},
+        {std::numeric_limits<float>::infinity(), kMax, kMax},
+        {-std::numeric_limits<float>::infinity(), kMin, kMin},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pointer);
+        g_CursorRecord = CursorDeviceRecord();
+        Input().mousePosition = Vector2f(row.pointer, row.pointer);
+        DrawSoftwareCursor(0);
+        EXPECT_EQ(g_CursorRecord.rectangle.x, row.x);
+        EXPECT_EQ(g_CursorRecord.rectangle.y, row.y);
+    }
 }
