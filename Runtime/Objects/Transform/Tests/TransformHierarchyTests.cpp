@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformTypeBits.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformTypeBits.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 
 namespace
