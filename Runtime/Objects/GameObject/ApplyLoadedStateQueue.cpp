@@ -117,7 +117,8 @@ void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
         dynamic_array<Item>& items = m_Buckets[bucket];
         if (bucket == kSortedBucket)
         {
-            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            // Instance IDs are unique, so the order is total and a plain sort gives the same result.
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
                 const int32_t orderA = ExecutionOrderOf(a);
                 const int32_t orderB = ExecutionOrderOf(b);
                 if (orderA != orderB)

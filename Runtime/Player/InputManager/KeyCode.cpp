@@ -65,14 +65,17 @@ KeyCodeNameTable BuildKeyCodeNameTable()
                                 "menu", "power", "euro", "undo"});
     for (int32_t n = 0; n < kMouseButtonCount; ++n)
         std::snprintf(table.names[kKeyMouse0 + n], kKeyNameCapacity, "mouse %d", n);
+    // Joystick and button numbers stay below 256: printed as bytes, the compiler can see that every
+    // name fits its slot.
     for (int32_t n = 0; n < kJoystickButtonCount; ++n)
-        std::snprintf(table.names[kKeyJoystickButton0 + n], kKeyNameCapacity, "joystick button %d", n);
+        std::snprintf(table.names[kKeyJoystickButton0 + n], kKeyNameCapacity, "joystick button %hhu",
+            static_cast<unsigned char>(n));
     for (int32_t j = 1; j <= kNamedJoystickCount; ++j)
     {
         for (int32_t n = 0; n < kJoystickButtonCount; ++n)
         {
             std::snprintf(table.names[kKeyJoystickButton0 + kJoystickButtonCount * j + n], kKeyNameCapacity,
-                "joystick %d button %d", j, n);
+                "joystick %hhu button %hhu", static_cast<unsigned char>(j), static_cast<unsigned char>(n));
         }
     }
     return table;
