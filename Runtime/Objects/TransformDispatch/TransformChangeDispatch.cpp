@@ -352,7 +352,11 @@ int32_t TransformChangeDispatch::GetChangedTransformHandles(int32_t system, dyna
     const uint64_t systems = TransformChangeSystemBit(system);
     const size_t bound = CountCollectableTransforms(*this, systems);
     if (out.size() < bound && !out.resize_uninitialized(bound))
+    {
+        // Nothing is collected and the changes stay recorded; the array says so by its size too.
+        out.resize_uninitialized(0);
         return 0;
+    }
     TransformChangeAppendTarget target{out.data(), nullptr, {0}};
     GetChangedTransforms(systems, &AppendHandlesCallback, &target);
     const int64_t count = target.count.load(std::memory_order_relaxed);
@@ -366,7 +370,12 @@ int32_t TransformChangeDispatch::GetChangedTransformHandlesAndMasks(uint64_t sys
     const size_t bound = CountCollectableTransforms(*this, systems);
     if ((handles.size() < bound && !handles.resize_uninitialized(bound))
         || (masks.size() < bound && !masks.resize_uninitialized(bound)))
+    {
+        // As above; one array may already have grown, over elements that were never written.
+        handles.resize_uninitialized(0);
+        masks.resize_uninitialized(0);
         return 0;
+    }
     TransformChangeAppendTarget target{handles.data(), masks.data(), {0}};
     GetChangedTransforms(systems, &AppendHandlesAndMasksCallback, &target);
     const int64_t count = target.count.load(std::memory_order_relaxed);

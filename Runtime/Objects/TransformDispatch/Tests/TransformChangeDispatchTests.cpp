@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
@@ -410,5 +413,67 @@ TEST(TransformChangeDispatchGlobal, FreeingAQueuedBlockLeavesTheQueueConsistent)
     DestroyTransformHierarchy(blocks[2]);
     dispatch.UnregisterSystem(system);
     EXPECT_EQ(queuedBefore, dispatch.GetQueuedHierarchyCount());
+}
+// The output arrays of the appending collections under a label whose allocator can refuse: when
+// an array cannot grow to the bound, nothing is collected, the changes stay recorded, and both
+// arrays end at the returned count, so no stale or uninitialised handle is left to read.
+using TransformChangeDispatchOutputAllocation = RecordingLabelTest;
+
+TEST_F(TransformChangeDispatchOutputAllocation, ARefusedOutputArrayCollectsNothingAndEndsEmpty)
+{
+    struct Row
+    {
+        const char* name;
+        bool withMasks;
+        bool handlesRefused; // else the masks array is the one that cannot grow
+    };
+    const Row rows[] = {
+        {"handles only", false, true},
+        {"handles and masks, handles refused", true, true},
+        {"handles and masks, masks refused", true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TransformChangeDispatch dispatch;
+        const int32_t system = dispatch.RegisterSystem(kPositionChanged);
+        const uint64_t bit = uint64_t{1} << system;
+        DispatchTestHierarchy small({-1, 0});
+        DispatchTestHierarchy large({-1, 0, 0, 0, 0, 0});
+        small.WatchAll(bit);
+        large.WatchAll(bit);
+
+        dynamic_array<TransformHandle> handles(row.handlesRefused ? m_Label : kMemDynamicArray);
+        dynamic_array<uint64_t> masks(row.handlesRefused ? kMemDynamicArray : m_Label);
+        const auto collect = [&] {
+            return row.withMasks ? dispatch.GetChangedTransformHandlesAndMasks(bit, handles, masks)
+                                 : dispatch.GetChangedTransformHandles(system, handles);
+        };
+
+        // A first collection leaves two entries in the arrays.
+        small.Flag(0, bit);
+        dispatch.QueueHierarchy(small.Get());
+        ASSERT_EQ(2, collect());
+
+        large.Flag(0, bit);
+        dispatch.QueueHierarchy(large.Get());
+        m_Allocator.m_FailRequests = true;
+        {
+            LogCapture capture; // the refused growth is reported by the memory manager
+            EXPECT_EQ(0, collect());
+        }
+        m_Allocator.m_FailRequests = false;
+        EXPECT_EQ(0u, handles.size());
+        if (row.withMasks)
+        {
+            EXPECT_EQ(0u, masks.size());
+        }
+        EXPECT_EQ(0, large.Get()->dispatchQueueIndex) << "the block stays queued with its changes";
+        EXPECT_EQ(bit, large.Get()->changedSystems[5]);
+
+        EXPECT_EQ(6, collect());
+        EXPECT_EQ(6u, handles.size());
+        EXPECT_EQ(large.Get(), handles[5].hierarchy);
+    }
 }
 } // namespace
