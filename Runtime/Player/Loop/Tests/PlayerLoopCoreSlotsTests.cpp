@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Player/Loop/Tests/PlayerLoopFakes.h"
 #include "Runtime/Player/Loop/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -528,4 +531,30 @@ TEST_F(PlayerLoopCoreSlotsTest, BehavioursRunFixedUpdatePerStepThenUpdateThenLat
     DestroyObjectInstance(behaviour);
     if (!managersExisted)
         DestroyBehaviourManagers();
+}
+
+using PlayerLoopNeutralSeamsTest = PlayerLoopTest;
+
+// Before the device, screen and rendering layers install anything, a frame must still run its
+// other work quietly: no device means no rendering and no lost-device message every frame.
+TEST_F(PlayerLoopNeutralSeamsTest, WithNothingInstalledAFrameRunsItsOtherWorkAndLogsNothing)
+{
+    const bool batchMode = InBatchMode();
+    SetBatchMode(false);
+    FrameEvents frameEvents;
+    g_Events = &frameEvents;
+    SetDelayedCallsUpdateHook(&RecordDelayedCalls);
+    RegisterPlayerLoopSlots();
+    InstallTimeManagerWithDueFixedSteps(1);
+
+    LogCapture capture;
+    PlayerLoop();
+
+    EXPECT_TRUE(capture.Entries().empty()) << capture.Entries().front().message;
+    EXPECT_EQ(Join(frameEvents), "delayed 4, delayed 1, delayed 2, delayed 2, delayed 32");
+    EXPECT_EQ(GetFrameRateCap(), -1.0f);
+
+    SetDelayedCallsUpdateHook(nullptr);
+    g_Events = nullptr;
+    SetBatchMode(batchMode);
 }
