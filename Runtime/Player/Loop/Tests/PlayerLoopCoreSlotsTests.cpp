@@ -353,6 +353,48 @@ TEST_F(PlayerLoopCoreSlotsTest, TheFrameRateCapFollowsTheVerticalSyncCountElseTh
     EXPECT_EQ(GetTargetFrameRate(), 77);
 }
 
+// The time slot hands its own counts to the limiter choice: a limiter that ran has moved the time
+// manager's end of the last frame, one that stayed out has left it.
+TEST_F(PlayerLoopCoreSlotsTest, TheTimeSlotRunsTheLimiterUnlessTheSwapIntervalOrAnXRDevicePacesTheFrame)
+{
+    enum XR
+    {
+        kNoXR,
+        kXRPaces,
+        kXRLeavesPacing,
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t vSyncCount;
+        int32_t maxDeviceVSyncCount;
+        XR xr;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"swap interval 2 paces vertical-sync count 2", 2, 2, kNoXR, false},
+        {"swap interval 1 is too short for count 2", 2, 1, kNoXR, true},
+        {"no vertical sync", 0, 4, kNoXR, true},
+        {"an XR device paces its frames", 2, 2, kXRPaces, false},
+        {"an XR device leaves pacing to the player", 2, 2, kXRLeavesPacing, true},
+    };
+    SetVSyncCountHook(&CurrentVSyncCount);
+    FakeXRDevice xrDevice;
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        g_VSyncCount = testCase.vSyncCount;
+        device.maxVSyncCount = testCase.maxDeviceVSyncCount;
+        xrDevice.pacesFrames = testCase.xr == kXRPaces;
+        SetVRDeviceInterface(testCase.xr == kNoXR ? nullptr : &xrDevice);
+        TimeManager& time = InstallTimeManagerWithDueFixedSteps(0);
+        const double lastFrameEnd = time.GetLastFrameEndTime();
+        PlayerLoop();
+        EXPECT_EQ(time.GetLastFrameEndTime() != lastFrameEnd, testCase.limited);
+    }
+    SetVRDeviceInterface(nullptr);
+}
+
 TEST(PlayerLoopFrameLimit, TheLimiterStaysOutWhereTheSwapIntervalOrAnXRDevicePacesTheFrame)
 {
     struct Case
