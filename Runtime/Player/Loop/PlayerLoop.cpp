@@ -18,7 +18,6 @@ namespace
 {
 bool s_LoopRunning = false;
 int32_t s_TargetFrameRate = -1;
-uint64_t s_FrameCounter = 0;
 
 constexpr const char* kRecursionError =
     "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
@@ -138,7 +137,7 @@ void FinishRenderedFrame(bool present)
     PlayerLoopState& state = GetPlayerLoopState();
     device.EndOfFrameUpkeep();
     if (device.WantsFrameNumbers())
-        device.SetFrameNumber(++s_FrameCounter);
+        device.SetFrameNumber(++state.frameCounter);
     GetFrameRenderingServices().SetBackBufferActive();
     state.frameRendered = true;
     if (present)

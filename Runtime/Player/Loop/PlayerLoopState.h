@@ -15,6 +15,8 @@ struct PlayerLoopState
     bool presentAtOnce = true;
     /// The input manager's text-field focus as read at mid-frame.
     bool textFieldFocusAtMidFrame = false;
+    /// The last frame number handed to a device that asks for frame numbers.
+    uint64_t frameCounter = 0;
 };
 
 PlayerLoopState& GetPlayerLoopState();

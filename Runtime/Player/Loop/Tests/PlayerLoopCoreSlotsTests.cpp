@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Player/Loop/Tests/PlayerLoopFakes.h"
 #include "Runtime/Player/Loop/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -350,6 +353,48 @@ TEST_F(PlayerLoopCoreSlotsTest, TheFrameRateCapFollowsTheVerticalSyncCountElseTh
     EXPECT_EQ(GetTargetFrameRate(), 77);
 }
 
+// The time slot hands its own counts to the limiter choice: a limiter that ran has moved the time
+// manager's end of the last frame, one that stayed out has left it.
+TEST_F(PlayerLoopCoreSlotsTest, TheTimeSlotRunsTheLimiterUnlessTheSwapIntervalOrAnXRDevicePacesTheFrame)
+{
+    enum XR
+    {
+        kNoXR,
+        kXRPaces,
+        kXRLeavesPacing,
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t vSyncCount;
+        int32_t maxDeviceVSyncCount;
+        XR xr;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"swap interval 2 paces vertical-sync count 2", 2, 2, kNoXR, false},
+        {"swap interval 1 is too short for count 2", 2, 1, kNoXR, true},
+        {"no vertical sync", 0, 4, kNoXR, true},
+        {"an XR device paces its frames", 2, 2, kXRPaces, false},
+        {"an XR device leaves pacing to the player", 2, 2, kXRLeavesPacing, true},
+    };
+    SetVSyncCountHook(&CurrentVSyncCount);
+    FakeXRDevice xrDevice;
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        g_VSyncCount = testCase.vSyncCount;
+        device.maxVSyncCount = testCase.maxDeviceVSyncCount;
+        xrDevice.pacesFrames = testCase.xr == kXRPaces;
+        SetVRDeviceInterface(testCase.xr == kNoXR ? nullptr : &xrDevice);
+        TimeManager& time = InstallTimeManagerWithDueFixedSteps(0);
+        const double lastFrameEnd = time.GetLastFrameEndTime();
+        PlayerLoop();
+        EXPECT_EQ(time.GetLastFrameEndTime() != lastFrameEnd, testCase.limited);
+    }
+    SetVRDeviceInterface(nullptr);
+}
+
 TEST(PlayerLoopFrameLimit, TheLimiterStaysOutWhereTheSwapIntervalOrAnXRDevicePacesTheFrame)
 {
     struct Case
@@ -528,4 +573,30 @@ TEST_F(PlayerLoopCoreSlotsTest, BehavioursRunFixedUpdatePerStepThenUpdateThenLat
     DestroyObjectInstance(behaviour);
     if (!managersExisted)
         DestroyBehaviourManagers();
+}
+
+using PlayerLoopNeutralSeamsTest = PlayerLoopTest;
+
+// Before the device, screen and rendering layers install anything, a frame must still run its
+// other work quietly: no device means no rendering and no lost-device message every frame.
+TEST_F(PlayerLoopNeutralSeamsTest, WithNothingInstalledAFrameRunsItsOtherWorkAndLogsNothing)
+{
+    const bool batchMode = InBatchMode();
+    SetBatchMode(false);
+    FrameEvents frameEvents;
+    g_Events = &frameEvents;
+    SetDelayedCallsUpdateHook(&RecordDelayedCalls);
+    RegisterPlayerLoopSlots();
+    InstallTimeManagerWithDueFixedSteps(1);
+
+    LogCapture capture;
+    PlayerLoop();
+
+    EXPECT_TRUE(capture.Entries().empty()) << capture.Entries().front().message;
+    EXPECT_EQ(Join(frameEvents), "delayed 4, delayed 1, delayed 2, delayed 2, delayed 32");
+    EXPECT_EQ(GetFrameRateCap(), -1.0f);
+
+    SetDelayedCallsUpdateHook(nullptr);
+    g_Events = nullptr;
+    SetBatchMode(batchMode);
 }

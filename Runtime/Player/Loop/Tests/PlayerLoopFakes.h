@@ -4,6 +4,7 @@
 // device, screen and rendering calls in their order.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Player/Loop/FrameDeviceServices.h"

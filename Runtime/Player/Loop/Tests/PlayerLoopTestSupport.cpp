@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
