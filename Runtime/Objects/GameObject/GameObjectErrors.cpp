@@ -1,8 +1,9 @@
 #include "Runtime/Objects/GameObject/GameObjectErrors.h"
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 
-void ReportGameObjectError(const char* message, int32_t instanceID, std::source_location where)
+void ReportGameObjectError(const char* message, int32_t instanceID)
 {
-    ReportLogEntry(message, 0, where.file_name(), int32_t(where.line()), kLogModeError, instanceID);
+    ReportFixedPlace(message, kLogModeError, "", 0, instanceID);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The GameObject's refusals: errors with the concerned object's instance ID as context (0 for
-// none) and the caller's place. Main thread.
+// none). They carry no source place, so the log shows each one exactly as its fixed text reads.
+// Main thread.
 #include <cstdint>
-#include <source_location>
 
-/// Reports `message` as an error with `instanceID` as context.
-void ReportGameObjectError(const char* message, int32_t instanceID,
-    std::source_location where = std::source_location::current());
+/// Reports `message` as an error with `instanceID` as context, with no file and line 0.
+void ReportGameObjectError(const char* message, int32_t instanceID);

@@ -157,6 +157,51 @@ TEST_F(GameObjectActivationTest, ReenteringTheWalkFromDeactivateIsRefusedButFrom
     EXPECT_EQ(GetTestJournal(), expected);
 }
 
+// Every refusal is one error with its fixed text and context, and no source place: the log shows
+// it exactly as written.
+TEST_F(GameObjectActivationTest, EachRefusalIsOneErrorWithItsTextAndContextAndNoPlace)
+{
+    struct Case
+    {
+        const char* name;
+        const char* message;
+        bool hasContext;
+        void (*provoke)(GameObject& gameObject);
+    };
+    const Case cases[] = {
+        {"layer out of range", "A game object can only be in one layer. The layer needs to be in the range [0...31]",
+            false, [](GameObject& gameObject) { gameObject.SetLayer(40); }},
+        {"activated while destroyed", "GameObjects can not be made active when they are being destroyed.", true,
+            [](GameObject& gameObject) {
+                gameObject.SetBeingDestroyed();
+                gameObject.SetActive(true);
+            }},
+        {"walk re-entered", "GameObject is already being activated or deactivated.", true,
+            [](GameObject& gameObject) {
+                gameObject.Activate();
+                static_cast<RecordingComponent&>(gameObject.GetComponentAtIndex(0)).m_OnDeactivate =
+                    [](RecordingComponent& self) { self.GetGameObjectPtr()->UpdateActivation(0); };
+                gameObject.SetActive(false);
+            }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject* gameObject = MakeGameObject("Refusing");
+        AddComponent<RecordingComponent>(*gameObject);
+        LogCapture capture;
+        test.provoke(*gameObject);
+        const std::vector<CapturedLogEntry> entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, test.message);
+        EXPECT_EQ(entries[0].mode, uint32_t(kLogModeError));
+        EXPECT_EQ(entries[0].instanceID, test.hasContext ? gameObject->GetInstanceID() : 0);
+        EXPECT_EQ(entries[0].file, "");
+        EXPECT_EQ(entries[0].line, 0);
+        EXPECT_EQ(entries[0].errorNumber, 0);
+    }
+}
+
 TEST_F(GameObjectActivationTest, AGameObjectBeingDestroyedCannotBeActivatedAndKeepsItsMark)
 {
     GameObject* gameObject = MakeGameObject("Doomed");

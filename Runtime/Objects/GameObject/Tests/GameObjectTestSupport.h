@@ -6,6 +6,7 @@
 // catalogue classes nothing else builds (LODGroup and NavMeshObstacle).
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
