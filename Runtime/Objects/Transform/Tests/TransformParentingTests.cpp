@@ -560,6 +560,33 @@ TEST_F(TransformParentingTest, FindByPathSearchesTheActiveGameObjects)
     EXPECT_EQ(a.Find("/A", false), &a);
 }
 
+TEST_F(TransformParentingTest, FindByPathTriesTaggedGameObjectsFirstAndLaterNamesakes)
+{
+    // Two roots named S, the later one tagged; two roots named A, only the later one with a child B.
+    Transform& untaggedS = Make("S");
+    Transform& taggedS = Make("S");
+    taggedS.GetGameObjectPtr()->SetTag(5);
+    Make("A");
+    Transform& secondA = Make("A");
+    Transform& b = Make("B", &secondA);
+    Transform& untaggedChild = Make("T", &untaggedS);
+
+    struct Case
+    {
+        const char* path;
+        Transform* expected;
+    };
+    const Case cases[] = {
+        {"S", &taggedS},  // the tagged list comes first, whatever the order of creation
+        {"/S", &taggedS},
+        {"S/T", &untaggedChild},  // the tagged S has no T: the search goes on with the untagged one
+        {"A/B", &b},  // the first A has no B: the next A is tried
+        {"/A/B", &b},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindGameObjectByPath(c.path), c.expected) << c.path;
+}
+
 TEST_F(TransformParentingTest, HierarchyPathsAndTreeQueries)
 {
     Transform& a = Make("A");
