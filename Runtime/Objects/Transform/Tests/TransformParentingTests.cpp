@@ -2,12 +2,15 @@
 // events, scene lists and activation it leaves; sibling order; removal for destruction; paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -299,6 +302,34 @@ TEST_F(TransformParentingTest, WorldPoseStaysOnlyWhenAsked)
             EXPECT_NEAR(child.GetLocalScale()[axis], c.scale[axis], 1e-5f) << c.options;
         }
     }
+}
+
+TEST_F(TransformParentingTest, WorldPoseStaysUnderARotatedNonUniformParent)
+{
+    // The parent at (0, 1, 0), turned a quarter about z and stretched 2 along its own x; the child
+    // at local (1, 0, 0) with no rotation or scale of its own sits at world (0, 3, 0), turned a
+    // quarter, stretched 2 along that turned x: under a plain root it takes all of that as local.
+    const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707963f);
+    Transform& turned = Make("Turned");
+    turned.SetLocalPosition(Vector3f(0, 1, 0));
+    turned.SetLocalRotation(quarter);
+    turned.SetLocalScale(Vector3f(2, 1, 1));
+    Transform& child = Make("Child", &turned);
+    child.SetLocalPosition(Vector3f(1, 0, 0));
+    child.SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    child.SetLocalScale(Vector3f(1, 1, 1));
+    Transform& plain = Make("Plain");
+
+    ASSERT_TRUE(child.SetParent(&plain, Transform::kWorldPositionStays));
+
+    const Vector3f expectedPosition(0, 3, 0);
+    const Vector3f expectedScale(2, 1, 1);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(child.GetLocalPosition()[axis], expectedPosition[axis], 1e-5f) << axis;
+        EXPECT_NEAR(child.GetLocalScale()[axis], expectedScale[axis], 1e-5f) << axis;
+    }
+    EXPECT_NEAR(std::fabs(Dot(child.GetLocalRotation(), quarter)), 1.0f, 1e-5f);
 }
 
 TEST_F(TransformParentingTest, ReparentingFlagsTheChangeSystemsOfItsKinds)
