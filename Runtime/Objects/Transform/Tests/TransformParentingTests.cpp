@@ -509,6 +509,46 @@ TEST_F(TransformParentingTest, SiblingIndexMovesClampsAndRelinksTheChain)
     }
 }
 
+TEST_F(TransformParentingTest, SiblingEditsOfATransformTakenOutForDestructionDoNothing)
+{
+    // Destruction takes the subtree out of its parent's children and slots but leaves its father
+    // set; the GameObject's own components may still reorder it while they are torn down.
+    struct Case
+    {
+        const char* name;
+        bool siblingStays;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {"a sibling left, to the front", true, 0},
+        {"a sibling left, to the back", true, 0x7FFFFFFF},
+        {"no sibling left, past the end", false, 3},
+        {"no sibling left, to the back", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Transform& parent = Make("P");
+        Transform& removed = Make("Removed", &parent);
+        Transform& below = Make("Below", &removed);
+        Transform& sibling = Make("Sibling", &parent);
+        if (!c.siblingStays)
+            sibling.SetParent(nullptr, 2);
+        removed.RemoveFromParent(1);
+        const std::vector<Transform*> children = parent.GetChildren().size() != 0
+            ? std::vector<Transform*>{parent.GetChildren()[0]} : std::vector<Transform*>{};
+        ClearHeard();
+
+        removed.SetSiblingIndex(c.index, true);
+
+        EXPECT_EQ(std::vector<Transform*>(parent.GetChildren().begin(), parent.GetChildren().end()), children) << c.name;
+        EXPECT_EQ(DescribeHierarchyFaults(parent), "") << c.name;
+        EXPECT_TRUE(Heard().empty()) << c.name;
+        // Destruction would free the removed subtree now; its slots are no longer its own.
+        removed.SetHierarchySlotInternal(nullptr, -1);
+        below.SetHierarchySlotInternal(nullptr, -1);
+    }
+}
+
 TEST_F(TransformParentingTest, SiblingChangesReachTheMovedSubtreeAsFlag200)
 {
     Transform& root = Make("R");
