@@ -136,6 +136,17 @@ protected:
         }
     }
 
+    /// Whether the watcher, which hears every kind of change, was told about every transform of
+    /// the subtree of `transform`.
+    void ExpectSubtreeFlagged(const Transform& transform, const std::string& step)
+    {
+        const uint64_t watcherBit = uint64_t(1) << watcher;
+        const TransformHierarchy& block = *transform.GetHierarchy();
+        int32_t slot = transform.GetHierarchyIndex();
+        for (int32_t left = block.subtreeSize[slot]; left > 0; --left, slot = block.nextIndex[slot])
+            ASSERT_NE(block.changedSystems[slot] & watcherBit, 0u) << step << ": slot " << slot << " not flagged";
+    }
+
     Transform* PickOrNull(size_t nullChance)
     {
         if (Pick(nullChance) == 0)
@@ -242,6 +253,8 @@ protected:
                     ASSERT_EQ(moved.GetParent(), oldParent) << where;
                 else
                     ASSERT_EQ(moved.GetParent(), parent) << where;
+                if (!refused && parent != oldParent)
+                    ExpectSubtreeFlagged(moved, where);
                 // Float error of the walks up and down the chains stays far below this; a wrong
                 // conversion is off by whole units.
                 if (keepWorld)
@@ -258,12 +271,17 @@ protected:
                 Transform& moved = *live[Pick(live.size())];
                 static const int32_t kIndices[] = {0, 1, 2, -1, 0x7FFFFFFF, 5};
                 const int32_t index = kIndices[Pick(std::size(kIndices))];
-                moved.SetSiblingIndex(index, Pick(2) == 0);
+                const bool notify = Pick(2) == 0;
+                const bool alreadyThere = moved.GetParent() != nullptr && index >= 0 &&
+                    size_t(index) < moved.GetParent()->GetChildren().size() && moved.GetSiblingIndex() == index;
+                moved.SetSiblingIndex(index, notify);
                 if (const Transform* parent = moved.GetParent())
                 {
                     const int32_t last = int32_t(parent->GetChildren().size()) - 1;
                     const int32_t expected = index < 0 || index > last ? last : index;
                     ASSERT_EQ(moved.GetSiblingIndex(), expected) << where;
+                    if (notify && !alreadyThere)
+                        ExpectSubtreeFlagged(moved, where);
                 }
             }
             else if (action <= 7)
