@@ -321,12 +321,18 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         return;
     dynamic_array<Transform*>& siblings = parent->m_Children;
     const uint32_t count = uint32_t(siblings.size());
+    // Destruction takes a transform out of its parent's children (and its subtree out of the
+    // chain) but leaves m_Father set, and the components being torn down may still reorder it:
+    // it has no place among the siblings then, and its slots may be free already.
+    const uint32_t current = FindChildPosition(*parent, this);
+    if (current == count)
+        return;
     uint32_t position = uint32_t(index);
     if (position < count && siblings[position] == this)
         return;
     if (position > count - 1)
         position = count - 1;
-    RemoveChildLink(siblings, this);
+    EraseChildLink(siblings, current);
     InsertChildLink(siblings, position, this);
 
     if (hierarchy != nullptr)

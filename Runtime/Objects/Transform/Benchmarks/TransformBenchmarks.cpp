@@ -2,8 +2,10 @@
 // edits of 1% of them. The engine's trees are blocks of parallel arrays in depth-first order, so an
 // update is one linear pass per block that reads each parent's result from the same pass; the peer
 // is the naive layout, one heap node per transform with a vector of child pointers, updated by
-// recursion from each root. Both compose the same affine steps and edit the same transforms, in
-// one program. A third run reads every world position through Transform::GetPosition, which walks
+// recursion from each root. The peer runs twice: with its nodes allocated in shuffled order (a
+// scene built up and edited over time, neighbours in a tree far apart in memory) and in creation
+// order (a freshly built scene, each tree's nodes side by side), the layout most favourable to it.
+// All runs compose the same affine steps and edit the same transforms, in one program. A third run reads every world position through Transform::GetPosition, which walks
 // the parent slots of each transform on its own; a fourth asks the change dispatch which transforms
 // the edits moved (the edited ones and their subtrees) and reads only those, as engine systems do.
 #include <benchmark/benchmark.h>
@@ -88,6 +90,31 @@ void UpdateNaive(NaiveNode& node, const WorldAffine& parent)
         UpdateNaive(*child, world);
 }
 
+/// The peer's trees: the node of each transform (by transform index) and the roots.
+struct NaiveForest
+{
+    std::vector<NaiveNode*> nodes;
+    std::vector<NaiveNode*> roots;
+    std::vector<std::unique_ptr<NaiveNode>> storage;
+
+    /// Allocates one node per transform, in the order of the transform indices given.
+    void Allocate(const std::vector<size_t>& allocationOrder)
+    {
+        nodes.resize(allocationOrder.size());
+        for (size_t i : allocationOrder)
+        {
+            storage.push_back(std::make_unique<NaiveNode>());
+            nodes[i] = storage.back().get();
+        }
+    }
+
+    void Update()
+    {
+        for (NaiveNode* root : roots)
+            UpdateNaive(*root, kIdentityAffine);
+    }
+};
+
 /// One pass along the block's depth-first chain: a parent's slot is always done before its children's.
 void UpdateBlock(const TransformHierarchy& block, std::vector<WorldAffine>& world)
 {
@@ -106,15 +133,15 @@ struct PoseEdit
     Vector3f position;
 };
 
-/// The same 1,000 trees twice: engine Transforms built by re-parenting, and peer nodes allocated
-/// in shuffled order so that neighbours in a tree are not neighbours in memory.
+/// The same 1,000 trees three times: engine Transforms built by re-parenting, peer nodes allocated
+/// in shuffled order so that neighbours in a tree are not neighbours in memory, and peer nodes
+/// allocated in creation order.
 struct BenchmarkForest
 {
     std::vector<Transform*> transforms;
     std::vector<Transform*> roots;
-    std::vector<NaiveNode*> nodes;
-    std::vector<NaiveNode*> nodeRoots;
-    std::vector<std::unique_ptr<NaiveNode>> nodeStorage;
+    NaiveForest shuffledPeer;
+    NaiveForest orderedPeer;
     std::vector<std::vector<WorldAffine>> blockWorlds;
     std::vector<std::vector<PoseEdit>> editRounds;
     /// The change system of the fourth run, interested in every transform's position.
@@ -129,16 +156,12 @@ struct BenchmarkForest
         std::uniform_real_distribution<float> scale(0.8f, 1.25f);
 
         transforms.resize(kTransformCount);
-        nodes.resize(kTransformCount);
         std::vector<size_t> allocationOrder(kTransformCount);
         for (size_t i = 0; i < kTransformCount; ++i)
             allocationOrder[i] = i;
+        orderedPeer.Allocate(allocationOrder);
         std::shuffle(allocationOrder.begin(), allocationOrder.end(), random);
-        for (size_t i : allocationOrder)
-        {
-            nodeStorage.push_back(std::make_unique<NaiveNode>());
-            nodes[i] = nodeStorage.back().get();
-        }
+        shuffledPeer.Allocate(allocationOrder);
 
         for (size_t tree = 0; tree < kTreeCount; ++tree)
         {
@@ -153,21 +176,26 @@ struct BenchmarkForest
                 const Vector3f localScale(scale(random), scale(random), scale(random));
                 transform->SetLocalPositionRotationScale(position, rotation, localScale);
                 transforms[index] = transform;
-                NaiveNode& node = *nodes[index];
-                node.localPosition = position;
-                node.localRotation = transform->GetLocalRotation();
-                node.localScale = localScale;
+                for (NaiveForest* peer : {&shuffledPeer, &orderedPeer})
+                {
+                    NaiveNode& node = *peer->nodes[index];
+                    node.localPosition = position;
+                    node.localRotation = transform->GetLocalRotation();
+                    node.localScale = localScale;
+                }
                 if (member == 0)
                 {
                     roots.push_back(transform);
-                    nodeRoots.push_back(&node);
+                    for (NaiveForest* peer : {&shuffledPeer, &orderedPeer})
+                        peer->roots.push_back(peer->nodes[index]);
                     continue;
                 }
                 // Parents among the last few members give trees about ten levels deep.
                 const size_t back = std::uniform_int_distribution<size_t>(1, std::min<size_t>(member, 12))(random);
                 const size_t parent = index - back;
                 transform->SetParent(transforms[parent], 2);
-                nodes[parent]->children.push_back(&node);
+                for (NaiveForest* peer : {&shuffledPeer, &orderedPeer})
+                    peer->nodes[parent]->children.push_back(peer->nodes[index]);
             }
         }
         for (Transform* root : roots)
@@ -189,14 +217,14 @@ struct BenchmarkForest
         }
     }
 
-    /// The largest difference between the engine's and the peer's world positions after one
-    /// update of each: the two runs compute the same thing.
+    /// The largest difference between the engine's and the peers' world positions after one
+    /// update of each: the runs compute the same thing.
     float LargestDifference()
     {
         for (size_t tree = 0; tree < kTreeCount; ++tree)
             UpdateBlock(*roots[tree]->GetHierarchy(), blockWorlds[tree]);
-        for (NaiveNode* root : nodeRoots)
-            UpdateNaive(*root, kIdentityAffine);
+        shuffledPeer.Update();
+        orderedPeer.Update();
         float largest = 0.0f;
         for (size_t i = 0; i < kTransformCount; ++i)
         {
@@ -204,11 +232,13 @@ struct BenchmarkForest
             const size_t tree = i / kTransformsPerTree;
             const Vector3f block = blockWorlds[tree][size_t(transform.GetHierarchyIndex())].position;
             const Vector3f walked = transform.GetPosition();
-            const Vector3f peer = nodes[i]->worldPosition;
+            const Vector3f peer = shuffledPeer.nodes[i]->worldPosition;
+            const Vector3f ordered = orderedPeer.nodes[i]->worldPosition;
             for (int axis = 0; axis < 3; ++axis)
             {
                 largest = std::max(largest, std::fabs(block[axis] - peer[axis]));
                 largest = std::max(largest, std::fabs(walked[axis] - peer[axis]));
+                largest = std::max(largest, std::fabs(ordered[axis] - peer[axis]));
             }
         }
         return largest;
@@ -278,22 +308,32 @@ void BM_ChangedWorldPositions(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTransformCount));
 }
 
-void BM_NaiveRecursiveWorldPositions(benchmark::State& state)
+void RunNaivePeer(benchmark::State& state, const std::vector<std::vector<PoseEdit>>& editRounds, NaiveForest& peer)
 {
-    BenchmarkForest& forest = GetForest();
     size_t round = 0;
     for (auto _ : state)
     {
-        for (const PoseEdit& edit : forest.editRounds[round++ % forest.editRounds.size()])
-            forest.nodes[edit.transform]->localPosition = edit.position;
-        for (NaiveNode* root : forest.nodeRoots)
-            UpdateNaive(*root, kIdentityAffine);
-        benchmark::DoNotOptimize(forest.nodeRoots.front()->worldPosition.x);
+        for (const PoseEdit& edit : editRounds[round++ % editRounds.size()])
+            peer.nodes[edit.transform]->localPosition = edit.position;
+        peer.Update();
+        benchmark::DoNotOptimize(peer.roots.front()->worldPosition.x);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTransformCount));
 }
 
-// Prints each engine run's time over the peer's after the usual table.
+void BM_NaiveRecursiveWorldPositions(benchmark::State& state)
+{
+    BenchmarkForest& forest = GetForest();
+    RunNaivePeer(state, forest.editRounds, forest.shuffledPeer);
+}
+
+void BM_NaiveRecursiveWorldPositionsInOrder(benchmark::State& state)
+{
+    BenchmarkForest& forest = GetForest();
+    RunNaivePeer(state, forest.editRounds, forest.orderedPeer);
+}
+
+// Prints each engine run's time over each peer run's after the usual table.
 class WorldPositionRatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -309,12 +349,15 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double peer = m_Times["BM_NaiveRecursiveWorldPositions"];
-        for (const char* engine : {"BM_BlockWorldPositions", "BM_TransformGetPosition", "BM_ChangedWorldPositions"})
+        for (const char* peerName : {"BM_NaiveRecursiveWorldPositions", "BM_NaiveRecursiveWorldPositionsInOrder"})
         {
-            const double time = m_Times[engine];
-            if (time > 0.0 && peer > 0.0)
-                std::printf("ratio %s / BM_NaiveRecursiveWorldPositions: %.2f\n", engine, time / peer);
+            const double peer = m_Times[peerName];
+            for (const char* engine : {"BM_BlockWorldPositions", "BM_TransformGetPosition", "BM_ChangedWorldPositions"})
+            {
+                const double time = m_Times[engine];
+                if (time > 0.0 && peer > 0.0)
+                    std::printf("ratio %s / %s: %.2f\n", engine, peerName, time / peer);
+            }
         }
     }
 
@@ -327,6 +370,7 @@ BENCHMARK(BM_BlockWorldPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransformGetPosition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangedWorldPositions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NaiveRecursiveWorldPositions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaiveRecursiveWorldPositionsInOrder)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -338,7 +382,13 @@ int main(int argc, char** argv)
     Transform::InitializeClass();
 
     const float difference = GetForest().LargestDifference();
-    std::printf("largest world position difference between the engine and the peer: %g\n", double(difference));
+    std::printf("largest world position difference between the engine and the peers: %g\n", double(difference));
+    // Timings of runs that disagree compare nothing.
+    if (!(difference <= 1e-3f))
+    {
+        std::fprintf(stderr, "the engine's and the peers' world positions disagree\n");
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     WorldPositionRatioReporter reporter;

@@ -1,13 +1,15 @@
 // Seeded random hierarchy edits (create, re-parent with and without the world pose, reorder,
-// pose writes, destroy), each followed by a check of every block invariant, of the change
-// dispatch's queue, and of every world matrix against a naive recursive product of local matrices
-// over the object links.
+// pose writes, destroy), each followed by a check of every block invariant, of what each slot
+// carries with it through moves (interest of both change systems, the change-message bit, the
+// scale type), of the scene's root list, of the change dispatch's queue, and of every world
+// matrix against a naive recursive product of local matrices over the object links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -15,11 +17,16 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformTypeBits.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
 
 namespace
 {
@@ -36,6 +43,12 @@ void NaiveWorldMatrices(Transform& transform, const Matrix4x4f& parentWorld, std
         NaiveWorldMatrices(*child, world, out);
 }
 
+void IgnoreStructureChanges(const TransformHandle* handles, int32_t count)
+{
+    (void)handles;
+    (void)count;
+}
+
 class TransformHierarchyStress : public TransformTest
 {
 protected:
@@ -43,10 +56,17 @@ protected:
     std::mt19937 random;
     /// A change system that watches every transform, so that edits queue their blocks.
     int32_t watcher = -1;
+    /// A structure system that watches every transform.
+    int32_t structureWatcher = -1;
+    /// The active scene, which every new root joins, as a new GameObject does.
+    SceneRecord scene;
 
     void TearDown() override
     {
         GetTransformChangeDispatch()->UnregisterSystem(watcher);
+        GetTransformHierarchyChangeDispatch()->UnregisterSystem(structureWatcher);
+        while (!scene.roots.IsEmpty())
+            RemoveRootFromScene(*scene.roots.Begin()->owner, false);
         TransformTest::TearDown();
     }
 
@@ -66,13 +86,17 @@ protected:
         return Vector3f(sign * Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f));
     }
 
+    /// A new active root in the scene; one in four also hears the transform messages, so that
+    /// its slot carries the change-message bit.
     Transform& Create()
     {
-        Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str());
+        Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str(), Pick(4) == 0);
         transform.GetGameObjectPtr()->Activate();
         transform.SetLocalPositionRotationScale(RandomPosition(), RandomRotation(), RandomScale());
-        GetTransformChangeDispatch()->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()),
-            watcher, true);
+        const uint32_t slot = uint32_t(transform.GetHierarchyIndex());
+        GetTransformChangeDispatch()->SetSystemInterested(transform.GetHierarchy(), slot, watcher, true);
+        TransformHierarchyChangeDispatch::SetSystemInterested(transform.GetHierarchy(), slot, structureWatcher, true);
+        AddRootToScene(&scene, transform);
         live.push_back(&transform);
         return transform;
     }
@@ -99,13 +123,28 @@ protected:
         for (size_t i = subtree.size(); i-- > 0;)
         {
             GameObject* gameObject = subtree[i]->GetGameObjectPtr();
-            for (Object* gone : {static_cast<Object*>(subtree[i]), static_cast<Object*>(gameObject)})
+            std::vector<Object*> gone;
+            for (int32_t c = gameObject->GetComponentCount(); c-- > 0;)
+                gone.push_back(gameObject->GetComponentPtrAtIndex(c));
+            gone.push_back(gameObject);
+            for (Object* object : gone)
             {
-                m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gone));
-                DestroyObjectInstance(gone);
+                m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object));
+                DestroyObjectInstance(object);
             }
             live.erase(std::find(live.begin(), live.end(), subtree[i]));
         }
+    }
+
+    /// Whether the watcher, which hears every kind of change, was told about every transform of
+    /// the subtree of `transform`.
+    void ExpectSubtreeFlagged(const Transform& transform, const std::string& step)
+    {
+        const uint64_t watcherBit = uint64_t(1) << watcher;
+        const TransformHierarchy& block = *transform.GetHierarchy();
+        int32_t slot = transform.GetHierarchyIndex();
+        for (int32_t left = block.subtreeSize[slot]; left > 0; --left, slot = block.nextIndex[slot])
+            ASSERT_NE(block.changedSystems[slot] & watcherBit, 0u) << step << ": slot " << slot << " not flagged";
     }
 
     Transform* PickOrNull(size_t nullChance)
@@ -137,6 +176,35 @@ protected:
         }
         ASSERT_EQ(counted, live.size()) << step << ": a live transform is in no tree";
 
+        // What a slot carries must survive every move between slots and blocks.
+        const uint64_t watcherBit = uint64_t(1) << watcher;
+        const uint32_t structureBit = uint32_t(1) << structureWatcher;
+        size_t roots = 0;
+        for (const Transform* transform : live)
+        {
+            const TransformHierarchy& block = *transform->GetHierarchy();
+            const int32_t slot = transform->GetHierarchyIndex();
+            const std::string name = transform->GetName();
+            ASSERT_NE(block.interestedSystems[slot] & watcherBit, 0u) << step << ": " << name << " lost its change system";
+            ASSERT_NE(block.hierarchyInterest[slot] & structureBit, 0u) << step << ": " << name << " lost its structure system";
+            ASSERT_EQ(block.GetChangeMessageBit(slot), transform->GetGameObjectPtr()->HandlesMessage(g_OnTransformChangedMessage))
+                << step << ": " << name;
+            ASSERT_EQ(block.transformType[slot], ComputeTransformTypeOfScale(transform->GetLocalScale())) << step << ": " << name;
+
+            // Roots are in the scene's list, children in none; all belong to the scene.
+            const bool isRoot = transform->GetParent() == nullptr;
+            roots += isRoot ? 1 : 0;
+            ASSERT_EQ(transform->GetSceneRootNode().IsLinked(), isRoot) << step << ": " << name;
+            ASSERT_EQ(transform->GetScene(), &scene) << step << ": " << name;
+        }
+        size_t listed = 0;
+        for (TransformListNode* node = scene.roots.Begin(); node != scene.roots.End() && listed <= roots; node = node->next)
+        {
+            ++listed;
+            ASSERT_EQ(node->owner->GetParent(), nullptr) << step << ": the scene lists a child";
+        }
+        ASSERT_EQ(listed, roots) << step << ": the scene's root list";
+
         // The change dispatch's queue holds live blocks only, each at the position it records.
         const TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
         for (size_t i = 0; i < dispatch.GetQueuedHierarchyCount(); ++i)
@@ -154,6 +222,9 @@ protected:
     {
         random.seed(seed);
         watcher = GetTransformChangeDispatch()->RegisterSystem(kAllTransformChangeKinds);
+        structureWatcher = GetTransformHierarchyChangeDispatch()->RegisterSystem(
+            kHandlesChanged | kChildrenChanged | kHierarchyParentChanged | kWillBeDestroyed, &IgnoreStructureChanges);
+        InstallScenes(&scene, &scene);
         for (int i = 0; i < 8; ++i)
             Create();
         for (int step = 0; step < steps; ++step)
@@ -174,6 +245,7 @@ protected:
                 Transform* parent = PickOrNull(5);
                 const bool keepWorld = Pick(2) == 0;
                 const Vector3f before = moved.GetPosition();
+                const Quaternionf rotationBefore = moved.GetRotation();
                 const bool refused = parent != nullptr && parent->IsChildOf(&moved);
                 const Transform* oldParent = moved.GetParent();
                 ASSERT_EQ(moved.SetParent(parent, keepWorld ? 1 : 2), !refused || parent == oldParent) << where;
@@ -181,6 +253,8 @@ protected:
                     ASSERT_EQ(moved.GetParent(), oldParent) << where;
                 else
                     ASSERT_EQ(moved.GetParent(), parent) << where;
+                if (!refused && parent != oldParent)
+                    ExpectSubtreeFlagged(moved, where);
                 // Float error of the walks up and down the chains stays far below this; a wrong
                 // conversion is off by whole units.
                 if (keepWorld)
@@ -188,6 +262,8 @@ protected:
                     const Vector3f after = moved.GetPosition();
                     for (int axis = 0; axis < 3; ++axis)
                         ASSERT_NEAR(after[axis], before[axis], 2e-3f * std::max(1.0f, std::fabs(before[axis]))) << where;
+                    // q and -q are the same rotation.
+                    ASSERT_NEAR(std::fabs(Dot(moved.GetRotation(), rotationBefore)), 1.0f, 1e-4f) << where;
                 }
             }
             else if (action <= 5)
@@ -195,12 +271,17 @@ protected:
                 Transform& moved = *live[Pick(live.size())];
                 static const int32_t kIndices[] = {0, 1, 2, -1, 0x7FFFFFFF, 5};
                 const int32_t index = kIndices[Pick(std::size(kIndices))];
-                moved.SetSiblingIndex(index, Pick(2) == 0);
+                const bool notify = Pick(2) == 0;
+                const bool alreadyThere = moved.GetParent() != nullptr && index >= 0 &&
+                    size_t(index) < moved.GetParent()->GetChildren().size() && moved.GetSiblingIndex() == index;
+                moved.SetSiblingIndex(index, notify);
                 if (const Transform* parent = moved.GetParent())
                 {
                     const int32_t last = int32_t(parent->GetChildren().size()) - 1;
                     const int32_t expected = index < 0 || index > last ? last : index;
                     ASSERT_EQ(moved.GetSiblingIndex(), expected) << where;
+                    if (notify && !alreadyThere)
+                        ExpectSubtreeFlagged(moved, where);
                 }
             }
             else if (action <= 7)
@@ -224,6 +305,7 @@ protected:
                 if (SqrMagnitude(transform->GetLocalPosition()) > 400.0f)
                     transform->SetLocalPosition(RandomPosition());
             }
+            ClearHeard();
             CheckEverything(where);
             if (HasFatalFailure())
                 return;
@@ -244,6 +326,7 @@ TEST_F(TransformHierarchyStress, SeededEditsKeepEveryInvariantAndWorldMatrix)
         while (!live.empty())
             Destroy(*live.front());
         GetTransformChangeDispatch()->UnregisterSystem(watcher);
+        GetTransformHierarchyChangeDispatch()->UnregisterSystem(structureWatcher);
     }
 }
 } // namespace

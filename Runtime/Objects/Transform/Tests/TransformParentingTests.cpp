@@ -2,12 +2,15 @@
 // events, scene lists and activation it leaves; sibling order; removal for destruction; paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -301,6 +304,34 @@ TEST_F(TransformParentingTest, WorldPoseStaysOnlyWhenAsked)
     }
 }
 
+TEST_F(TransformParentingTest, WorldPoseStaysUnderARotatedNonUniformParent)
+{
+    // The parent at (0, 1, 0), turned a quarter about z and stretched 2 along its own x; the child
+    // at local (1, 0, 0) with no rotation or scale of its own sits at world (0, 3, 0), turned a
+    // quarter, stretched 2 along that turned x: under a plain root it takes all of that as local.
+    const Quaternionf quarter = AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.5707963f);
+    Transform& turned = Make("Turned");
+    turned.SetLocalPosition(Vector3f(0, 1, 0));
+    turned.SetLocalRotation(quarter);
+    turned.SetLocalScale(Vector3f(2, 1, 1));
+    Transform& child = Make("Child", &turned);
+    child.SetLocalPosition(Vector3f(1, 0, 0));
+    child.SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    child.SetLocalScale(Vector3f(1, 1, 1));
+    Transform& plain = Make("Plain");
+
+    ASSERT_TRUE(child.SetParent(&plain, Transform::kWorldPositionStays));
+
+    const Vector3f expectedPosition(0, 3, 0);
+    const Vector3f expectedScale(2, 1, 1);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(child.GetLocalPosition()[axis], expectedPosition[axis], 1e-5f) << axis;
+        EXPECT_NEAR(child.GetLocalScale()[axis], expectedScale[axis], 1e-5f) << axis;
+    }
+    EXPECT_NEAR(std::fabs(Dot(child.GetLocalRotation(), quarter)), 1.0f, 1e-5f);
+}
+
 TEST_F(TransformParentingTest, ReparentingFlagsTheChangeSystemsOfItsKinds)
 {
     TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
@@ -478,6 +509,46 @@ TEST_F(TransformParentingTest, SiblingIndexMovesClampsAndRelinksTheChain)
     }
 }
 
+TEST_F(TransformParentingTest, SiblingEditsOfATransformTakenOutForDestructionDoNothing)
+{
+    // Destruction takes the subtree out of its parent's children and slots but leaves its father
+    // set; the GameObject's own components may still reorder it while they are torn down.
+    struct Case
+    {
+        const char* name;
+        bool siblingStays;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {"a sibling left, to the front", true, 0},
+        {"a sibling left, to the back", true, 0x7FFFFFFF},
+        {"no sibling left, past the end", false, 3},
+        {"no sibling left, to the back", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Transform& parent = Make("P");
+        Transform& removed = Make("Removed", &parent);
+        Transform& below = Make("Below", &removed);
+        Transform& sibling = Make("Sibling", &parent);
+        if (!c.siblingStays)
+            sibling.SetParent(nullptr, 2);
+        removed.RemoveFromParent(1);
+        const std::vector<Transform*> children = parent.GetChildren().size() != 0
+            ? std::vector<Transform*>{parent.GetChildren()[0]} : std::vector<Transform*>{};
+        ClearHeard();
+
+        removed.SetSiblingIndex(c.index, true);
+
+        EXPECT_EQ(std::vector<Transform*>(parent.GetChildren().begin(), parent.GetChildren().end()), children) << c.name;
+        EXPECT_EQ(DescribeHierarchyFaults(parent), "") << c.name;
+        EXPECT_TRUE(Heard().empty()) << c.name;
+        // Destruction would free the removed subtree now; its slots are no longer its own.
+        removed.SetHierarchySlotInternal(nullptr, -1);
+        below.SetHierarchySlotInternal(nullptr, -1);
+    }
+}
+
 TEST_F(TransformParentingTest, SiblingChangesReachTheMovedSubtreeAsFlag200)
 {
     Transform& root = Make("R");
@@ -558,6 +629,33 @@ TEST_F(TransformParentingTest, FindByPathSearchesTheActiveGameObjects)
     c.GetGameObjectPtr()->SetActive(false);
     EXPECT_EQ(FindGameObjectByPath("A/B/C"), &c);
     EXPECT_EQ(a.Find("/A", false), &a);
+}
+
+TEST_F(TransformParentingTest, FindByPathTriesTaggedGameObjectsFirstAndLaterNamesakes)
+{
+    // Two roots named S, the later one tagged; two roots named A, only the later one with a child B.
+    Transform& untaggedS = Make("S");
+    Transform& taggedS = Make("S");
+    taggedS.GetGameObjectPtr()->SetTag(5);
+    Make("A");
+    Transform& secondA = Make("A");
+    Transform& b = Make("B", &secondA);
+    Transform& untaggedChild = Make("T", &untaggedS);
+
+    struct Case
+    {
+        const char* path;
+        Transform* expected;
+    };
+    const Case cases[] = {
+        {"S", &taggedS},  // the tagged list comes first, whatever the order of creation
+        {"/S", &taggedS},
+        {"S/T", &untaggedChild},  // the tagged S has no T: the search goes on with the untagged one
+        {"A/B", &b},  // the first A has no B: the next A is tried
+        {"/A/B", &b},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindGameObjectByPath(c.path), c.expected) << c.path;
 }
 
 TEST_F(TransformParentingTest, HierarchyPathsAndTreeQueries)
