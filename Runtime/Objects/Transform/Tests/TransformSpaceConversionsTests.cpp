@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
+#include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformTypeBits.h"
