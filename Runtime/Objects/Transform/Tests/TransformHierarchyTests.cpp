@@ -232,6 +232,30 @@ TEST_F(TransformHierarchyTest, ReleasingTheBlockWritesThePosesBackIntoTheLocalCo
     EXPECT_EQ(DescribeHierarchyFaults(*tree.root), "");
 }
 
+TEST_F(TransformHierarchyTest, CopyingThePoseIntoTheLocalCopiesKeepsTheBlock)
+{
+    const Vector3f position(1, 2, 3), scale(4, 5, 6);
+    const Quaternionf rotation(0, 1, 0, 0);
+    Transform& attached = MakeBareTransform();
+    EnsureTransformHierarchy(attached);
+    TransformHierarchy* block = attached.GetHierarchy();
+    attached.SetLocalPositionRotationScale(position, rotation, scale);
+    attached.CopyPoseToLocalCopies();
+    EXPECT_EQ(attached.GetHierarchy(), block);
+    EXPECT_EQ(attached.GetLocalPositionCopy(), position);
+    EXPECT_EQ(attached.GetLocalRotationCopy(), rotation);
+    EXPECT_EQ(attached.GetLocalScaleCopy(), scale);
+
+    // Without a block the copies already are the pose: they stay, and no block is made for them.
+    Transform& detached = MakeBareTransform();
+    detached.SetLocalCopies(position, rotation, scale);
+    detached.CopyPoseToLocalCopies();
+    EXPECT_EQ(detached.GetHierarchy(), nullptr);
+    EXPECT_EQ(detached.GetLocalPositionCopy(), position);
+    EXPECT_EQ(detached.GetLocalRotationCopy(), rotation);
+    EXPECT_EQ(detached.GetLocalScaleCopy(), scale);
+}
+
 TEST_F(TransformHierarchyTest, ResetGivesTheIdentityPoseInTheCopiesOnly)
 {
     Transform& transform = MakeBareTransform();
