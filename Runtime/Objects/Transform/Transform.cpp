@@ -137,6 +137,9 @@ void Transform::SetLocalCopies(const Vector3f& position, const Quaternionf& rota
 
 void Transform::CopyPoseToLocalCopies()
 {
+    // Without a block the copies are the pose already.
+    if (hierarchy == nullptr)
+        return;
     const TransformTRS& trs = hierarchy->localTRS[hierarchyIndex];
     SetLocalCopies(trs.position, trs.rotation, trs.scale);
 }

@@ -108,7 +108,8 @@ public:
     const Vector3f& GetLocalScaleCopy() const { return m_LocalScale; }
     /// Writes the local copies only.
     void SetLocalCopies(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
-    /// Copies the slot's local pose into the local copies; the block stays attached.
+    /// Copies the slot's local pose into the local copies; the block stays attached. Nothing
+    /// without a block (the copies are the pose then).
     void CopyPoseToLocalCopies();
 
     /// Moves the whole tree into a new block of exactly `capacity` slots (at least the tree's

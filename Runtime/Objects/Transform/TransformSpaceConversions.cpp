@@ -14,7 +14,9 @@
 
 namespace
 {
-// The block of a transform, built first for a transform that has none yet.
+// The block of a transform, built first for a transform that has none yet. Building gives the
+// transform its slot, so callers read hierarchyIndex only after this returns, never in the same
+// argument list (whose evaluation order is unspecified).
 TransformHierarchy& BlockOf(const Transform& transform)
 {
     if (transform.GetHierarchy() == nullptr)
@@ -194,7 +196,8 @@ Vector3f Transform::GetPosition() const
 
 Quaternionf Transform::GetRotation() const
 {
-    return WorldRotationOfSlot(BlockOf(*this), hierarchyIndex);
+    const TransformHierarchy& block = BlockOf(*this);
+    return WorldRotationOfSlot(block, hierarchyIndex);
 }
 
 void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const
@@ -285,12 +288,14 @@ Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
-    return PointToWorldFromSlot(BlockOf(*this), hierarchyIndex, point, true);
+    const TransformHierarchy& block = BlockOf(*this);
+    return PointToWorldFromSlot(block, hierarchyIndex, point, true);
 }
 
 Vector3f Transform::TransformVector(const Vector3f& vector) const
 {
-    return PointToWorldFromSlot(BlockOf(*this), hierarchyIndex, vector, false);
+    const TransformHierarchy& block = BlockOf(*this);
+    return PointToWorldFromSlot(block, hierarchyIndex, vector, false);
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const
@@ -310,12 +315,14 @@ Vector3f Transform::TransformDirection(const Vector3f& direction) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    return InversePointFromRoot(BlockOf(*this), hierarchyIndex, point, true);
+    const TransformHierarchy& block = BlockOf(*this);
+    return InversePointFromRoot(block, hierarchyIndex, point, true);
 }
 
 Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
 {
-    return InversePointFromRoot(BlockOf(*this), hierarchyIndex, vector, false);
+    const TransformHierarchy& block = BlockOf(*this);
+    return InversePointFromRoot(block, hierarchyIndex, vector, false);
 }
 
 Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
@@ -351,12 +358,14 @@ void Transform::SetLocalScale(const Vector3f& scale)
 
 void Transform::SetPosition(const Vector3f& position)
 {
-    SetLocalPosition(LocalPositionForWorld(BlockOf(*this), hierarchyIndex, position));
+    const TransformHierarchy& block = BlockOf(*this);
+    SetLocalPosition(LocalPositionForWorld(block, hierarchyIndex, position));
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
-    SetLocalRotation(LocalRotationForWorld(BlockOf(*this), hierarchyIndex, rotation));
+    const TransformHierarchy& block = BlockOf(*this);
+    SetLocalRotation(LocalRotationForWorld(block, hierarchyIndex, rotation));
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)

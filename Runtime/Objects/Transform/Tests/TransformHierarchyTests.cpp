@@ -232,6 +232,34 @@ TEST_F(TransformHierarchyTest, ReleasingTheBlockWritesThePosesBackIntoTheLocalCo
     EXPECT_EQ(DescribeHierarchyFaults(*tree.root), "");
 }
 
+TEST_F(TransformHierarchyTest, CopyingThePoseIntoTheLocalCopiesKeepsTheBlock)
+{
+    // With a block the slot's pose is copied and the block stays; without one the copies already
+    // are the pose: they stay, and no block is made for them.
+    const Vector3f position(1, 2, 3), scale(4, 5, 6);
+    const Quaternionf rotation(0, 1, 0, 0);
+    for (const bool attached : {true, false})
+    {
+        SCOPED_TRACE(attached ? "with a block" : "without a block");
+        Transform& transform = MakeBareTransform();
+        if (attached)
+        {
+            EnsureTransformHierarchy(transform);
+            transform.SetLocalPositionRotationScale(position, rotation, scale);
+        }
+        else
+        {
+            transform.SetLocalCopies(position, rotation, scale);
+        }
+        TransformHierarchy* block = transform.GetHierarchy();
+        transform.CopyPoseToLocalCopies();
+        EXPECT_EQ(transform.GetHierarchy(), block);
+        EXPECT_EQ(transform.GetLocalPositionCopy(), position);
+        EXPECT_EQ(transform.GetLocalRotationCopy(), rotation);
+        EXPECT_EQ(transform.GetLocalScaleCopy(), scale);
+    }
+}
+
 TEST_F(TransformHierarchyTest, ResetGivesTheIdentityPoseInTheCopiesOnly)
 {
     Transform& transform = MakeBareTransform();

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
+#include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformTypeBits.h"
@@ -78,6 +80,61 @@ TEST_F(TransformSpaceTest, RootWorldValuesAreItsLocalOnes)
     EXPECT_TRUE(Near(root.GetLossyScale(), Vector3f(2, 3, 4)));
     root.SetPosition(Vector3f(5, 5, 5));
     EXPECT_EQ(root.GetLocalPosition(), Vector3f(5, 5, 5));
+}
+
+TEST_F(TransformSpaceTest, WalksOnATreeWithoutABlockUseTheSlotItGetsWhenBuilt)
+{
+    // The first pose access of a loaded tree builds its block; the walk must then start from the
+    // slot the transform got, not from the one it had before (none). Each operation runs on a
+    // three-level tree without a block and on the same tree built beforehand.
+    using Result = std::array<float, 4>;
+    struct Case
+    {
+        const char* name;
+        Result (*run)(Transform&);
+    };
+    const Case cases[] = {
+        {"GetRotation", [](Transform& t) { const Quaternionf q = t.GetRotation(); return Result{q.x, q.y, q.z, q.w}; }},
+        {"TransformPoint", [](Transform& t) { const Vector3f v = t.TransformPoint(Vector3f(1, 2, 3)); return Result{v.x, v.y, v.z, 0}; }},
+        {"TransformVector", [](Transform& t) { const Vector3f v = t.TransformVector(Vector3f(1, 2, 3)); return Result{v.x, v.y, v.z, 0}; }},
+        {"InverseTransformPoint",
+            [](Transform& t) { const Vector3f v = t.InverseTransformPoint(Vector3f(1, 2, 3)); return Result{v.x, v.y, v.z, 0}; }},
+        {"InverseTransformVector",
+            [](Transform& t) { const Vector3f v = t.InverseTransformVector(Vector3f(1, 2, 3)); return Result{v.x, v.y, v.z, 0}; }},
+        {"SetPosition", [](Transform& t) {
+             t.SetPosition(Vector3f(1, 2, 3));
+             const Vector3f v = t.GetLocalPosition();
+             return Result{v.x, v.y, v.z, 0};
+         }},
+        {"SetRotation", [](Transform& t) {
+             t.SetRotation(kQuarterAboutZ);
+             const Quaternionf q = t.GetLocalRotation();
+             return Result{q.x, q.y, q.z, q.w};
+         }},
+    };
+    const auto makeChain = [this](bool build) -> Transform& {
+        Transform& root = MakeBareTransform();
+        Transform& parent = MakeBareTransform();
+        Transform& child = MakeBareTransform();
+        root.SetLocalCopies(Vector3f(10, 0, 0), kQuarterAboutY, Vector3f(2, 2, 2));
+        parent.SetLocalCopies(Vector3f(0, 5, 0), kQuarterAboutY, Vector3f(1, 3, 1));
+        child.SetLocalCopies(Vector3f(0, 0, 7), kQuarterAboutZ, Vector3f(1, 1, 4));
+        LinkChild(root, parent);
+        LinkChild(parent, child);
+        if (build)
+            BuildTransformHierarchy(root);
+        return child;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result expected = c.run(makeChain(true));
+        Transform& unbuilt = makeChain(false);
+        ASSERT_EQ(unbuilt.GetHierarchy(), nullptr);
+        const Result actual = c.run(unbuilt);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-5f) << i;
+    }
 }
 
 TEST_F(TransformSpaceTest, ChildOfATurnedScaledParentLiesWhereTheParentPutsIt)
