@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -197,8 +198,9 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     constexpr uint32_t kActivating = GameObject::kActivationRunningMask;
     if (ParentingGameObjectHasBits(oldParent, kActivating) || ParentingGameObjectHasBits(newParent, kActivating))
     {
-        ReportLogEntry("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
-            __LINE__, kLogModeError, GetInstanceID());
+        // Like the GameObject's refusals, the entry names the object and no place in the source.
+        ReportFixedPlace("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+            kLogModeError, "", 0, GetInstanceID());
         return false;
     }
     if (newParent != nullptr && newParent->IsChildOf(this))

@@ -157,6 +157,8 @@ TEST_F(TransformParentingTest, ParentsBeingActivatedOrDeactivatedRefuseWithAnErr
         EXPECT_EQ(capture.Entries()[0].message, "Cannot change GameObject hierarchy while activating or deactivating the parent.");
         EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
         EXPECT_EQ(capture.Entries()[0].instanceID, c.moved->GetInstanceID()) << c.name;
+        EXPECT_EQ(capture.Entries()[0].file, "") << c.name;
+        EXPECT_EQ(capture.Entries()[0].line, 0) << c.name;
     }
     EXPECT_EQ(child.GetParent(), &oldParent);
     EXPECT_EQ(outsider.GetParent(), nullptr);
