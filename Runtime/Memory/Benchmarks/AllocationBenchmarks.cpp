@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
@@ -201,26 +202,14 @@ void AllocCrossThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 // Prints engine time / peer time for every pattern and thread count after the usual table.
-class AllocationRatioReporter : public benchmark::ConsoleReporter
+class AllocationRatioReporter : public BenchmarkTimesReporter
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    // "Pattern/Peer/real_time/threads:N": each engine run against every peer of the same pattern
+    // and thread count.
+    void PrintRatios() override
     {
-        for (const Run& run : runs)
-        {
-            if (run.error_occurred)
-                continue;
-            // "Pattern/Peer/real_time/threads:N", repetitions by their median.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Iteration || median)
-                m_Times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, engineTime] : m_Times)
+        for (const auto& [name, engineTime] : Times())
         {
             const size_t peerStart = name.find('/') + 1;
             const size_t peerEnd = name.find('/', peerStart);
@@ -229,16 +218,13 @@ public:
             std::printf("ratio %s", name.c_str());
             for (const char* peer : {"glibc", "jemalloc", "mimalloc"})
             {
-                const auto found = m_Times.find(name.substr(0, peerStart) + peer + name.substr(peerEnd));
-                if (found != m_Times.end() && found->second > 0.0)
-                    std::printf("  /%s %.2f", peer, engineTime / found->second);
+                const double peerTime = Time(name.substr(0, peerStart) + peer + name.substr(peerEnd));
+                if (peerTime > 0.0)
+                    std::printf("  /%s %.2f", peer, engineTime / peerTime);
             }
             std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, double> m_Times;
 };
 } // namespace
 

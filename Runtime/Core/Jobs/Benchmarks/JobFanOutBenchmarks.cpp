@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 namespace
@@ -326,30 +327,11 @@ void BM_WorkJobs_SerialPerWorker(benchmark::State& state)
 }
 
 // Prints project time / peer time for the pairs below after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public BenchmarkTimesReporter
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    void PrintRatios() override
     {
-        // With repetitions the median stands for the benchmark: single runs on a shared machine
-        // swing by tens of percent.
-        for (const Run& run : runs)
-        {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && m_Medians.count(run.benchmark_name()) == 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            {
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                m_Medians.insert(run.benchmark_name());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         static const char* const kPairs[][2] = {
             {"BM_TinyJobs_JobQueueForEach", "BM_TinyJobs_CounterPool"},
             {"BM_TinyJobs_JobQueueSingleGroups", "BM_TinyJobs_CounterPool"},
@@ -359,24 +341,8 @@ public:
         };
         std::printf("workers: %d\n", WorkerCount());
         for (const auto& pair : kPairs)
-        {
-            const double project = Find(pair[0]);
-            const double peer = Find(pair[1]);
-            if (project > 0.0 && peer > 0.0)
-                std::printf("ratio %s / %s: %.2f\n", pair[0], pair[1], project / peer);
-        }
+            PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
     }
-
-private:
-    double Find(const std::string& prefix) const
-    {
-        for (const auto& [name, time] : m_Times)
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                return time;
-        return 0.0;
-    }
-    std::map<std::string, double> m_Times;
-    std::set<std::string> m_Medians;
 };
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -109,32 +110,18 @@ void BM_SendResolvingAncestors(benchmark::State& state)
 }
 
 // Prints the table's time over the peer's after the usual table.
-class DispatchRatioReporter : public benchmark::ConsoleReporter
+class DispatchRatioReporter : public BenchmarkTimesReporter
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    void PrintRatios() override
     {
-        for (const Run& run : runs)
-        {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         for (const char* scene : {"/0", "/1"})
         {
-            const double project = m_Times[std::string("BM_SendThroughBitMatrix") + scene];
-            const double peer = m_Times[std::string("BM_SendResolvingAncestors") + scene];
-            if (project > 0.0 && peer > 0.0)
-                std::printf("ratio BM_SendThroughBitMatrix%s / BM_SendResolvingAncestors%s: %.2f\n", scene, scene, project / peer);
+            const std::string engine = std::string("BM_SendThroughBitMatrix") + scene;
+            const std::string peer = std::string("BM_SendResolvingAncestors") + scene;
+            PrintRatio(engine, Time(engine), peer, Time(peer));
         }
     }
-
-private:
-    std::map<std::string, double> m_Times;
 };
 } // namespace
 

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -334,35 +335,17 @@ void BM_NaiveRecursiveWorldPositionsInOrder(benchmark::State& state)
 }
 
 // Prints each engine run's time over each peer run's after the usual table.
-class WorldPositionRatioReporter : public benchmark::ConsoleReporter
+class WorldPositionRatioReporter : public BenchmarkTimesReporter
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+protected:
+    void PrintRatios() override
     {
-        for (const Run& run : runs)
+        for (const char* peer : {"BM_NaiveRecursiveWorldPositions", "BM_NaiveRecursiveWorldPositionsInOrder"})
         {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char* peerName : {"BM_NaiveRecursiveWorldPositions", "BM_NaiveRecursiveWorldPositionsInOrder"})
-        {
-            const double peer = m_Times[peerName];
             for (const char* engine : {"BM_BlockWorldPositions", "BM_TransformGetPosition", "BM_ChangedWorldPositions"})
-            {
-                const double time = m_Times[engine];
-                if (time > 0.0 && peer > 0.0)
-                    std::printf("ratio %s / %s: %.2f\n", engine, peerName, time / peer);
-            }
+                PrintRatio(engine, Time(engine), peer, Time(peer));
         }
     }
-
-private:
-    std::map<std::string, double> m_Times;
 };
 } // namespace
 

@@ -1,0 +1,77 @@
+#pragma once
+// The benchmark programs compare the engine's code with a peer in the same run and print the ratio
+// of their times after the usual table. This reporter keeps every benchmark's time for that; a
+// program derives from it and prints its ratios in PrintRatios. Header only: benchmark programs
+// are the only users, and each links the benchmark library itself.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class BenchmarkTimesReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // With repetitions the median stands for the benchmark: single runs on a shared machine
+        // swing by tens of percent.
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration && m_Medians.count(name) == 0)
+                m_Times[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_Times[name] = run.GetAdjustedRealTime();
+                m_Medians.insert(name);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        PrintRatios();
+    }
+
+protected:
+    virtual void PrintRatios() = 0;
+
+    /// Every benchmark's time by its full run name ("BM_Name/8/real_time/threads:4").
+    const std::map<std::string, double>& Times() const { return m_Times; }
+
+    /// The time of the run with exactly this name; 0 when it did not run.
+    double Time(const std::string& name) const
+    {
+        const auto found = m_Times.find(name);
+        return found != m_Times.end() ? found->second : 0.0;
+    }
+
+    /// The time of the first run (in name order) whose name starts with the prefix; 0 when none.
+    double TimeByPrefix(const std::string& prefix) const
+    {
+        for (const auto& [name, time] : m_Times)
+        {
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                return time;
+        }
+        return 0.0;
+    }
+
+    /// Prints "ratio ENGINE / PEER: R" when both times are known.
+    static void PrintRatio(const std::string& engine, double engineTime, const std::string& peer, double peerTime)
+    {
+        if (engineTime > 0.0 && peerTime > 0.0)
+            std::printf("ratio %s / %s: %.2f\n", engine.c_str(), peer.c_str(), engineTime / peerTime);
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+    std::set<std::string> m_Medians;
+};
