@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
@@ -53,37 +54,14 @@ FuzzState& State()
     return *state;
 }
 
-dynamic_array<uint8_t> ToArray(const uint8_t* data, size_t size)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(size);
-    if (size != 0)
-        std::memcpy(bytes.data(), data, size);
-    return bytes;
-}
-
 std::vector<uint8_t> WriteAxes(InputManager& input)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    BinaryStreamWriteTransfer transfer;
-    transfer.Init(0, -2, 0).Init(target);
-    transfer.TransferRoot(input, "InputManager");
-    transfer.GetCache().Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return WriteFuzzRoot(input, "InputManager");
 }
 
 bool ReadAxes(InputManager& input, const uint8_t* data, size_t size)
 {
-    dynamic_array<uint8_t> bytes = ToArray(data, size);
-    MemoryCacheReader source(bytes);
-    BinaryStreamReadTransfer transfer;
-    BlockCacheReader& reader = transfer.Init(0, kMemTempAlloc);
-    reader.Init(source, 0, bytes.size());
-    transfer.TransferRoot(input, "InputManager");
-    const bool accepted = !reader.IsOutOfRange();
-    reader.End();
-    return accepted;
+    return ReadFuzzRoot(input, "InputManager", data, size);
 }
 
 // State of the manager's own before a read: keys, joystick values, mouse, the default axes.

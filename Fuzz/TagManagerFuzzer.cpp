@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -120,13 +121,7 @@ std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
 template<class WriteKind>
 std::vector<uint8_t> WriteManager(TagManager& manager, uint32_t options)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    WriteKind transfer;
-    transfer.Init(options, -2, 0).Init(target);
-    transfer.TransferRoot(manager, "TagManager");
-    transfer.GetCache().Finish();
-    return ToVector(bytes);
+    return WriteFuzzRoot<WriteKind>(manager, "TagManager", options);
 }
 
 std::vector<uint8_t> WriteNative(TagManager& manager, uint32_t options = 0)
@@ -134,28 +129,10 @@ std::vector<uint8_t> WriteNative(TagManager& manager, uint32_t options = 0)
     return WriteManager<BinaryStreamWriteTransfer>(manager, options);
 }
 
-dynamic_array<uint8_t> ToArray(const uint8_t* data, size_t size)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(size);
-    if (size != 0)
-        std::memcpy(bytes.data(), data, size);
-    return bytes;
-}
-
-// True when the reader accepted the bytes (no corrupt count, nothing read past the end).
 template<class ReadKind>
 bool ReadBinary(const uint8_t* data, size_t size, TagManager& manager)
 {
-    dynamic_array<uint8_t> bytes = ToArray(data, size);
-    MemoryCacheReader source(bytes);
-    ReadKind transfer;
-    BlockCacheReader& reader = transfer.Init(0, kMemTempAlloc);
-    reader.Init(source, 0, bytes.size());
-    transfer.TransferRoot(manager, "TagManager");
-    const bool accepted = !reader.IsOutOfRange();
-    reader.End();
-    return accepted;
+    return ReadFuzzRoot<ReadKind>(manager, "TagManager", data, size);
 }
 
 bool ReadBinary(const std::vector<uint8_t>& bytes, TagManager& manager, bool swapped)
@@ -166,7 +143,7 @@ bool ReadBinary(const std::vector<uint8_t>& bytes, TagManager& manager, bool swa
 
 bool ReadTypeChecked(const TypeTree& tree, const uint8_t* data, size_t size, TagManager& manager, bool swapped)
 {
-    dynamic_array<uint8_t> bytes = ToArray(data, size);
+    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
     MemoryCacheReader source(bytes);
     TypeCheckedReadTransfer transfer;
     const uint32_t options = swapped ? uint32_t(kTransferSwapByteOrder) : 0u;

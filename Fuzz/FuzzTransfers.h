@@ -1,0 +1,52 @@
+#pragma once
+// The stored-form round trips that the object fuzz targets share: the fuzzer's bytes as an engine
+// array, an object written by a write transfer, and an object read back by a binary read transfer
+// that reports whether it accepted the bytes.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+
+inline dynamic_array<uint8_t> FuzzBytesToArray(const uint8_t* data, size_t size)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(size);
+    if (size != 0)
+        std::memcpy(bytes.data(), data, size);
+    return bytes;
+}
+
+/// The object's stored bytes as the write kind writes them under the options.
+template<class WriteKind = BinaryStreamWriteTransfer, class T>
+std::vector<uint8_t> WriteFuzzRoot(T& object, const char* rootName, uint32_t options = 0)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter target(bytes);
+    WriteKind transfer;
+    transfer.Init(options, -2, 0).Init(target);
+    transfer.TransferRoot(object, rootName);
+    transfer.GetCache().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+/// Reads the object from the bytes; true when the reader accepted them (no corrupt count, nothing
+/// read past the end).
+template<class ReadKind = BinaryStreamReadTransfer, class T>
+bool ReadFuzzRoot(T& object, const char* rootName, const uint8_t* data, size_t size)
+{
+    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
+    MemoryCacheReader source(bytes);
+    ReadKind transfer;
+    BlockCacheReader& reader = transfer.Init(0, kMemTempAlloc);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(object, rootName);
+    const bool accepted = !reader.IsOutOfRange();
+    reader.End();
+    return accepted;
+}
