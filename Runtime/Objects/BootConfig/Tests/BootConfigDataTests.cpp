@@ -349,6 +349,9 @@ TEST_F(BootConfigFileTest, AWrittenFileReadsBackAsTheSameStore)
 
 TEST_F(BootConfigFileTest, TheProcessWideStoreReadsAFormattedPath)
 {
+    // The store lives as long as the process and reading adds to it: counts are taken from what an
+    // earlier run of this test left.
+    const size_t keysBefore = GetBootConfig().GetValueCount("boot-config-test-key");
     WriteText("boot.config", "boot-config-test-key=first\n");
     const char* arguments[] = {"-boot-config-test-option", "-1"};
     ASSERT_TRUE(BootConfigData::ReadFile(arguments, 2, "%s/%s", m_Folder.c_str(), "boot.config"));
@@ -361,7 +364,7 @@ TEST_F(BootConfigFileTest, TheProcessWideStoreReadsAFormattedPath)
     for (int i = 0; i < 700; ++i)
         padding += "./";
     ASSERT_TRUE(BootConfigData::ReadFile(nullptr, 0, "%s/%sboot.config", m_Folder.c_str(), padding.c_str()));
-    EXPECT_EQ(GetBootConfig().GetValueCount("boot-config-test-key"), 2u);
+    EXPECT_EQ(GetBootConfig().GetValueCount("boot-config-test-key"), keysBefore + 2);
 
     EXPECT_FALSE(BootConfigData::ReadFile(arguments, 2, "%s/absent.config", m_Folder.c_str()));
     EXPECT_FALSE(BootConfigData::ReadFile(arguments, 2, nullptr));
@@ -373,7 +376,7 @@ TEST_F(BootConfigFileTest, TheProcessWideStoreReadsAFormattedPath)
     BootConfigData::ReadText(nullptr, 0, "boot-config-test-text\nline");
     EXPECT_STREQ(BootConfigData::GetValue("boot-config-test-text", 0), "line");
     EXPECT_TRUE(BootConfigData::ReadFileAtPath(nullptr, 0, (m_Folder + "/boot.config").c_str()));
-    EXPECT_EQ(GetBootConfig().GetValueCount("boot-config-test-key"), 3u);
+    EXPECT_EQ(GetBootConfig().GetValueCount("boot-config-test-key"), keysBefore + 3);
 }
 
 TEST_F(BootConfigFileTest, AnyTextReadsBackTheSameAfterBeingWritten)
