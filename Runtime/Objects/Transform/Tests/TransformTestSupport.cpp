@@ -136,6 +136,12 @@ void TransformTest::InstallScenes(SceneRecord* active, SceneRecord* lastLoaded)
 
 namespace
 {
+// A corrupt block can hold any index: the checker reports one outside the block instead of reading there.
+bool IsSlotOfBlock(const TransformHierarchy& block, int32_t slot)
+{
+    return slot >= 0 && uint32_t(slot) < block.capacity;
+}
+
 void DescribeSubtree(const TransformHierarchy& block, const Transform& transform, int32_t expectedParent,
     int32_t& chainSlot, std::vector<bool>& seen, std::ostringstream& faults)
 {
@@ -158,6 +164,11 @@ void DescribeSubtree(const TransformHierarchy& block, const Transform& transform
     if (block.subtreeSize[slot] != size)
         faults << "slot " << slot << " has subtree size " << block.subtreeSize[slot] << ", not " << size << "; ";
     chainSlot = block.nextIndex[slot];
+    if (chainSlot != -1 && !IsSlotOfBlock(block, chainSlot))
+    {
+        faults << "slot " << slot << " links on to " << chainSlot << ", outside the block; ";
+        chainSlot = -1;
+    }
     if (chainSlot != -1 && block.prevIndex[chainSlot] != slot)
         faults << "slot " << chainSlot << " does not link back to " << slot << "; ";
     for (const Transform* child : transform.GetChildren())
@@ -188,6 +199,11 @@ std::string DescribeHierarchyFaults(const Transform& root)
     int32_t previous = -1;
     for (int32_t s = block->freeHead; s != -1 && freeCount <= block->capacity; s = block->nextIndex[s], ++freeCount)
     {
+        if (!IsSlotOfBlock(*block, s))
+        {
+            faults << "the free chain reaches " << s << ", outside the block; ";
+            break;
+        }
         if (seen[size_t(s)])
             faults << "slot " << s << " is both used and free; ";
         seen[size_t(s)] = true;
