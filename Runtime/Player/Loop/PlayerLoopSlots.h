@@ -56,7 +56,7 @@ void SetPlayerLoopDisplayEntry(int32_t entry, PlayerLoopDisplayFunction function
 /// Clears every entry of the record.
 void ClearPlayerLoopSlots(PlayerLoopSlots& slots);
 
-/// The part of the frame a position belongs to.
+/// The phase of the frame a position belongs to.
 enum class PlayerLoopPhase : uint8_t
 {
     kFrame,        // once per frame, positions 0 to 36
