@@ -173,6 +173,14 @@ public:
     /// Recomputes the supported-message mask and, on change, tells every component.
     void UpdateSupportedMessages();
 
+    // Serialization and repair.
+
+    // Component rules.
+
+    // Adding components.
+
+    // Creation and component search.
+
 private:
     bool ComputeActiveInHierarchy() const;
     /// Unlinks the node and, when active in the hierarchy, appends it to the list of its tag.
@@ -199,3 +207,7 @@ void SetSceneHandleHook(SceneHandleHook hook);
 
 /// The first component, in list order, whose class is `type` or derives from it; null when none.
 Component* FindComponentOfType(const GameObject& gameObject, const TypeRecord& type);
+
+// Adding components: free functions.
+
+// Creation, search, messages and text: free functions.
