@@ -218,6 +218,24 @@ public:
         dynamic_array<ComponentAddEntry>& pending, core::string* error);
 
     // Creation and component search.
+    // (The name lists are std::initializer_list, which the dynamic array's <utility> brings in.)
+
+    /// Adds the components named, in order, through AddComponentByName; a null name ends the list
+    /// (so a list starting with null adds nothing). Each failure is logged as an error with no
+    /// context object, and the next name is tried; one error text serves the whole list.
+    void AddComponentsByNames(std::initializer_list<const char*> names);
+    /// When `includeInactive` or active in the hierarchy: appends the components whose class is
+    /// `type` or derives from it, in list order; then the same for each child's GameObject, in
+    /// child order, each deciding by its own state. Depth-first pre-order.
+    void GetComponentsOfType(bool includeInactive, const TypeRecord& type, dynamic_array<Component*>& components) const;
+    /// The same walk without any active test.
+    void CollectComponentsOfType(const TypeRecord& type, dynamic_array<Component*>& components) const;
+    /// How many pairs hold a class that is `type` or derives from it (by the pairs' type indices).
+    int32_t CountComponentsOfType(const TypeRecord& type) const;
+    /// FindComponentOfType, except for the script component class: the first script component
+    /// whose managed class is the script's class or derives from it; none without a script or
+    /// without a managed class of the script.
+    Component* FindComponentOrScript(const TypeRecord& type, const Object* script) const;
 
 private:
     bool ComputeActiveInHierarchy() const;
@@ -259,3 +277,37 @@ bool CheckScriptCanBeAdded(const Object* script, core::string* error);
 bool SetBehaviourScriptAndCheckAlive(Component& behaviour, ScriptingClass* scriptClass, Object* script);
 
 // Creation, search, messages and text: free functions.
+
+struct ScriptingStringObject;
+using ScriptingStringPtr = ScriptingStringObject*;
+
+/// A new registered GameObject: reset, named, loaded state applied (mode 4) and active, then the
+/// named components added in order (AddComponentsByNames). Never fails as a whole.
+GameObject& CreateGameObject(const char* name, std::initializer_list<const char*> componentNames = {});
+/// The same with the hide flags set right after the instance ID is assigned; activated only when
+/// `activate`; the components are added after the activation step either way.
+GameObject& CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags,
+    std::initializer_list<const char*> componentNames = {});
+/// Reset, PostReset, then ApplyLoadedState(0): for code that constructs objects itself.
+void ResetAndApplyObject(Object& object);
+
+/// FindComponentOfType on the GameObject, then on each ancestor's GameObject, nearest first; none
+/// for a GameObject without Transform.
+Component* FindComponentInParents(const GameObject& gameObject, const TypeRecord& type);
+/// A component's GameObject's Transform, a GameObject's Transform; null for anything else.
+Transform* GetTransformOfObject(const Object* object);
+/// The first active tagged GameObject (the tagged active list, from its head) with the tag; null
+/// when none. Untagged (0) GameObjects are never found.
+GameObject* FindGameObjectWithTag(uint32_t tag);
+/// The first enabled camera of the active GameObjects tagged "MainCamera" (5), in list order.
+Component* GetMainCamera();
+/// Sends the message to every GameObject that still exists and is active in the hierarchy when
+/// its turn comes, in the instance-ID map's order of a snapshot taken first.
+void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& data);
+
+/// A script's tag name as a tag number; raises a managed argument exception for a null or empty
+/// name and the engine's own exception for an unknown one (answering -1 when no runtime raises).
+int32_t TagStringToIndexOrThrow(ScriptingStringPtr name);
+/// The same checks, each failure logged as an error with the object's instance ID as context (0
+/// without an object); -1 on failure.
+int32_t TagStringToIndexOrLog(ScriptingStringPtr name, const Object* context);
