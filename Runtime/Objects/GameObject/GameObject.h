@@ -178,6 +178,29 @@ public:
 
     // Serialization and repair.
 
+    /// The version of the stored form. Version 4 and older keep the component list as "pair"
+    /// entries; version 3 and older store no meaningful active flag for persistent GameObjects.
+    static constexpr int32_t kStoredVersion = 5;
+    /// "m_Component" (vector of "ComponentPair", meta flags 0x41), "m_Layer", "m_Name", "m_Tag",
+    /// "m_IsActive". Object copies (kTransferObjectCopy) leave the component list alone; a read
+    /// reference that does not resolve to a component reads as null.
+    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
+    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
+    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
+    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
+    /// The field list, for every transfer kind.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    /// After loading: duplicate and unloadable entries leave the list, the pair indices are
+    /// refreshed, an orphaned component is taken back and one owned elsewhere is dropped, and a
+    /// single Transform is kept at index 0. Every finding is reported as an error; nothing fails.
+    void CheckConsistency() override;
+    /// Keeps one Transform at index 0, merging any others into it (MergeTransformInto) and adding
+    /// one when there is none. True when exactly one was present; a persistent GameObject with
+    /// several answers false at the second and is left as it was.
+    bool EnsureSingleTransform();
+
     // Component rules.
 
     /// Whether a component of `type` may join: false for null, false when a component of `type`
