@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/EditorExtension.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
@@ -26,7 +27,9 @@ class ApplyLoadedStateQueue;
 class SceneRecord;
 class MessageHandlerTable;
 class Transform;
+struct ComponentAddEntry;
 struct MessageData;
+struct ScriptingClass;
 struct MessageDescriptor;
 
 class GameObject : public EditorExtension
@@ -175,9 +178,67 @@ public:
 
     // Serialization and repair.
 
+    /// The version of the stored form. Version 4 and older keep the component list as "pair"
+    /// entries; version 3 and older store no meaningful active flag for persistent GameObjects.
+    static constexpr int32_t kStoredVersion = 5;
+    /// "m_Component" (vector of "ComponentPair", meta flags 0x41), "m_Layer", "m_Name", "m_Tag",
+    /// "m_IsActive". Object copies (kTransferObjectCopy) leave the component list alone; a read
+    /// reference that does not resolve to a component reads as null.
+    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
+    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
+    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
+    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
+    /// The field list, for every transfer kind.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    /// After loading: duplicate and unloadable entries leave the list, the pair indices are
+    /// refreshed, an orphaned component is taken back and one owned elsewhere is dropped, and a
+    /// single Transform is kept at index 0. Every finding is reported as an error; nothing fails.
+    void CheckConsistency() override;
+    /// Keeps one Transform at index 0, merging any others into it (MergeTransformInto) and adding
+    /// one when there is none. True when exactly one was present; a persistent GameObject with
+    /// several answers false at the second and is left as it was.
+    bool EnsureSingleTransform();
+
     // Component rules.
 
-    // Adding components.
+    /// Whether a component of `type` may join: false for null, false when a component of `type`
+    /// (or derived) is there and `type` may not appear twice, else true exactly when no present
+    /// component conflicts with `type` (only the conflict list of `type` is consulted).
+    bool CanAddComponent(const TypeRecord* type) const;
+
+    // Adding components. Every refusal writes its reason into `error` when one is given (nothing
+    // is logged here) and answers null or false.
+
+    /// The general entry: checks the rules for `type` (MonoBehaviour with `scriptClass` for a
+    /// script component), plans the missing required components, creates them first and then the
+    /// component asked for, which it answers. When a creation fails the components this call made
+    /// are destroyed again and null is answered.
+    Component* AddComponentInternal(const TypeRecord* type, ScriptingClass* scriptClass, core::string* error);
+    /// Adds a native class found by its name (a leading "QueltEngine." dropped; case-sensitive),
+    /// else a script whose full class name is `name`.
+    Component* AddComponentByName(const char* name, core::string* error);
+    /// The check phase, recursive: changes nothing on the GameObject; appends `type` to `pending`
+    /// once its own checks pass, and every component to create to `creation`, requirements first.
+    bool CheckCanAddComponent(const TypeRecord& type, ScriptingClass* scriptClass,
+        dynamic_array<ComponentAddEntry>& creation, dynamic_array<ComponentAddEntry>& pending, core::string* error);
+    /// Creates one component of `type` (with its script for a script component), attaches it,
+    /// sends "OnDidAddComponent" and applies state with mode 4; no rule is checked.
+    Component* CreateAndAttachComponent(const TypeRecord* type, ScriptingClass* scriptClass, Object* script,
+        core::string* error);
+    /// Creates a component of `type`, appends it and applies state with mode 4, with no rule checked
+    /// and no "OnDidAddComponent": for the consistency repair.
+    Component* AddComponentUnchecked(const TypeRecord* type);
+    /// Whether the script class may join: fails when an ancestor of it (or itself) forbids a second
+    /// inclusion and a script component of that class (or derived) is already there; then
+    /// `forbidding` receives the forbidding class and `present` the component found.
+    bool CheckScriptDisallowsMultiple(ScriptingClass* scriptClass, ScriptingClass** forbidding = nullptr,
+        Component** present = nullptr) const;
+    /// The script class's own requirements: each one not met by a pending entry or a present
+    /// component is checked and planned like a native requirement.
+    bool CheckScriptRequiredComponents(ScriptingClass* scriptClass, dynamic_array<ComponentAddEntry>& creation,
+        dynamic_array<ComponentAddEntry>& pending, core::string* error);
 
     // Creation and component search.
     // (The name lists are std::initializer_list, which the dynamic array's <utility> brings in.)
@@ -227,6 +288,16 @@ void SetSceneHandleHook(SceneHandleHook hook);
 Component* FindComponentOfType(const GameObject& gameObject, const TypeRecord& type);
 
 // Adding components: free functions.
+
+/// A concrete `required` passes; an abstract one fails with a message that names its concrete
+/// descendants ("'A' or 'B'") and the GameObject.
+bool CheckRequiredComponentNotAbstract(const GameObject& gameObject, const TypeRecord& required, core::string* error);
+/// Whether the script (a MonoScript, or null) names a usable script class, by its script cache's
+/// status; the refusal names the script.
+bool CheckScriptCanBeAdded(const Object* script, core::string* error);
+/// Gives the script component its script (by `script` when there is one, else by `scriptClass`);
+/// answers whether the behaviour still exists afterwards (setting a script may run script code).
+bool SetBehaviourScriptAndCheckAlive(Component& behaviour, ScriptingClass* scriptClass, Object* script);
 
 // Creation, search, messages and text: free functions.
 
