@@ -565,3 +565,15 @@ TEST_F(AddComponentTest, ARectTransformTakesThePlaceOfATransform)
     // The child goes first when the test ends, so that the parent's tree is released whole.
     child->GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays);
 }
+
+TEST_F(AddComponentTest, AFailedAdditionKeepsARectTransformThatReplacedTheTransform)
+{
+    // Nothing builds a Canvas here, so its creation fails after its RectTransform took the
+    // Transform's place; taking the RectTransform away would leave no Transform at all.
+    GameObject* gameObject = MakeWith("Panel", {});
+    ASSERT_NE(Add(*gameObject, "Transform", nullptr), nullptr);
+    core::string error;
+    EXPECT_EQ(Add(*gameObject, "Canvas", &error), nullptr);
+    EXPECT_EQ(Text(error), "Failure to create component of type 'Canvas' (0x000000DF)");
+    EXPECT_EQ(ComponentClassNames(*gameObject), (Names{"RectTransform"}));
+}
