@@ -1,0 +1,6 @@
+#include "Runtime/Objects/Transform/Transform.h"
+
+void Transform::CheckConsistency()
+{
+    Component::CheckConsistency();
+}
