@@ -3,6 +3,7 @@
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
@@ -83,6 +84,12 @@ void GameObject::ReplaceTransformComponent(Transform& newTransform)
     slot.hierarchy->transformObjects[slot.index] = &newTransform;
     newTransform.SetHierarchySlotInternal(slot.hierarchy, int32_t(slot.index));
     newTransform.CopyPoseToLocalCopies();
+    // A RectTransform keeps the old local position as its anchored position until it updates.
+    if (newTransform.IsDerivedFrom(*RectTransform::GetClassTypeRecord()))
+    {
+        const Vector3f& position = newTransform.GetLocalPositionCopy();
+        static_cast<RectTransform&>(newTransform).SetAnchoredPositionDirect(Vector2f(position.x, position.y));
+    }
 
     m_Component[0] = ComponentPair::FromComponent(&newTransform);
     oldTransform.SetGameObjectInternal(nullptr);

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
@@ -221,8 +222,18 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldRotationAndScale;
+    // Exactly a RectTransform, not a class derived from it: it also keeps its size and world
+    // position, through its layout fields.
+    RectTransform* const rect = GetTypeRecord() == RectTransform::GetClassTypeRecord()
+        ? static_cast<RectTransform*>(this)
+        : nullptr;
+    Vector3f rectWorldPosition;
+    Vector2f rectSize;
     if (keepWorldPose)
     {
+        // The pending layout update comes first: it may move the local position.
+        if (rect != nullptr)
+            rect->GetSizeAndPosition(rectWorldPosition, rectSize);
         GetPositionAndRotation(worldPosition, worldRotation);
         worldRotationAndScale = GetWorldRotationAndScale();
     }
@@ -254,6 +265,8 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     if (keepWorldPose)
     {
         RestoreWorldPose(*hierarchy, hierarchyIndex, worldPosition, worldRotation, worldRotationAndScale);
+        if (rect != nullptr)
+            rect->RestoreSizeAndPosition(rectWorldPosition, rectSize, true);
         dispatch.QueueHierarchy(hierarchy);
     }
 
