@@ -7,7 +7,9 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/GameObjectErrors.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -18,28 +20,10 @@ namespace
 {
 constexpr uint32_t kGameObjectReferenceMetaFlags = 0x41;
 
-GameObject* ObjectAsGameObject(Object* object)
+GameObject* ObjectAsGameObject(int32_t instanceID, bool fromAnyThread = false)
 {
-    const TypeRecord* gameObjectType = GameObject::GetClassTypeRecord();
-    if (object == nullptr || gameObjectType == nullptr || !gameObjectType->HasRuntimeIndex()
-        || !object->IsDerivedFrom(*gameObjectType))
-        return nullptr;
-    return static_cast<GameObject*>(object);
+    return static_cast<GameObject*>(ResolveReferenceOfClass(instanceID, GameObject::GetClassTypeRecord(), fromAnyThread));
 }
-
-// The stored form of m_GameObject: a reference holding the GameObject's instance ID.
-struct ComponentGameObjectReference
-{
-    int32_t m_InstanceID = 0;
-
-    static const char* GetTypeString() { return "PPtr<GameObject>"; }
-    static constexpr size_t kTransferMinimumBytes = 12;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferObjectReference(m_InstanceID);
-    }
-};
 }
 
 Component::Component(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -66,6 +50,17 @@ void Component::SetName(const char* name)
 {
     if (m_GameObject != nullptr)
         m_GameObject->SetName(name);
+}
+
+void Component::CheckConsistency()
+{
+    if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
+        return;
+    const TypeRecord* type = GetTypeRecord();
+    const core::string message = FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.",
+        type != nullptr && type->className != nullptr ? type->className : "");
+    ReportGameObjectError(message.c_str(), m_GameObject->GetInstanceID());
+    m_GameObject->AppendComponent(*this);
 }
 
 int32_t Component::GetGameObjectInstanceID() const
@@ -96,19 +91,16 @@ void Component::Transfer(TransferFunction& transfer)
     // Object copies leave the link between a component and its GameObject alone.
     if (transfer.HasOption(kTransferObjectCopy))
         return;
-    ComponentGameObjectReference reference;
+    StoredReference<GameObjectReferenceNames> reference;
     reference.m_InstanceID = GetGameObjectInstanceID();
     transfer.Transfer(reference, "m_GameObject", kGameObjectReferenceMetaFlags);
     constexpr bool kIsRemap = std::is_same_v<TransferFunction, PPtrRemapTransfer>;
     if constexpr (TransferFunction::kIsReading)
-    {
-        const bool fromAnyThread = transfer.HasOption(kTransferStoredObjectLoading);
-        m_GameObject = ObjectAsGameObject(ResolveInstanceID(reference.m_InstanceID, fromAnyThread));
-    }
+        m_GameObject = ObjectAsGameObject(reference.m_InstanceID, transfer.HasOption(kTransferStoredObjectLoading));
     else if constexpr (kIsRemap)
     {
         if (transfer.IsWriteBack())
-            m_GameObject = ObjectAsGameObject(ResolveInstanceID(reference.m_InstanceID));
+            m_GameObject = ObjectAsGameObject(reference.m_InstanceID);
     }
 }
 

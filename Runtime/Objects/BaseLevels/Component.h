@@ -32,6 +32,10 @@ public:
     const char* GetName() const override;
     /// Renames the GameObject; without one nothing happens.
     void SetName(const char* name) override;
+    /// A component whose GameObject does not list it is appended to that list and attached, with
+    /// the error "CheckConsistency: GameObject does not reference component %s. Fixing."; one
+    /// without GameObject is left alone.
+    void CheckConsistency() override;
 
     /// "m_GameObject" ("PPtr<GameObject>", meta flags 0x41), left out under kTransferObjectCopy; a
     /// reference that does not resolve to a GameObject reads as null.

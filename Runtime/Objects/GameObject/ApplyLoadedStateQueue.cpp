@@ -71,6 +71,11 @@ void SetExecutionOrderHook(ExecutionOrderHook hook)
     s_ExecutionOrderHook.Set(hook);
 }
 
+ExecutionOrderHook GetExecutionOrderHook()
+{
+    return s_ExecutionOrderHook.Get();
+}
+
 ApplyLoadedStateQueue::ApplyLoadedStateQueue(MemLabelIdentifier label)
 {
     for (dynamic_array<Item>& bucket : m_Buckets)

@@ -25,6 +25,9 @@ using ExecutionOrderHook = int32_t (*)(int32_t instanceID, const TypeRecord& typ
 
 void SetClassLoadBucketHook(ClassLoadBucketHook hook);
 void SetExecutionOrderHook(ExecutionOrderHook hook);
+/// The installed execution-order hook, or null (every order 0). The shutdown orders the end-of-life
+/// calls of script components by it.
+ExecutionOrderHook GetExecutionOrderHook();
 
 class ApplyLoadedStateQueue
 {

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/EditorExtension.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
@@ -26,7 +27,9 @@ class ApplyLoadedStateQueue;
 class SceneRecord;
 class MessageHandlerTable;
 class Transform;
+struct ComponentAddEntry;
 struct MessageData;
+struct ScriptingClass;
 struct MessageDescriptor;
 
 class GameObject : public EditorExtension
@@ -175,11 +178,87 @@ public:
 
     // Serialization and repair.
 
+    /// The version of the stored form. Version 4 and older keep the component list as "pair"
+    /// entries; version 3 and older store no meaningful active flag for persistent GameObjects.
+    static constexpr int32_t kStoredVersion = 5;
+    /// "m_Component" (vector of "ComponentPair", meta flags 0x41), "m_Layer", "m_Name", "m_Tag",
+    /// "m_IsActive". Object copies (kTransferObjectCopy) leave the component list alone; a read
+    /// reference that does not resolve to a component reads as null.
+    void TransferBinaryWrite(BinaryStreamWriteTransfer& transfer) override;
+    void TransferBinaryRead(BinaryStreamReadTransfer& transfer) override;
+    void TransferReferenceRemap(PPtrRemapTransfer& transfer) override;
+    void TransferTypeTreeBuild(TypeTreeBuildTransfer& transfer) override;
+    void TransferTypeCheckedRead(TypeCheckedReadTransfer& transfer) override;
+    /// The field list, for every transfer kind.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    /// After loading: duplicate and unloadable entries leave the list, the pair indices are
+    /// refreshed, an orphaned component is taken back and one owned elsewhere is dropped, and a
+    /// single Transform is kept at index 0. Every finding is reported as an error; nothing fails.
+    void CheckConsistency() override;
+    /// Keeps one Transform at index 0, merging any others into it (MergeTransformInto) and adding
+    /// one when there is none. True when exactly one was present; a persistent GameObject with
+    /// several answers false at the second and is left as it was.
+    bool EnsureSingleTransform();
+
     // Component rules.
 
-    // Adding components.
+    /// Whether a component of `type` may join: false for null, false when a component of `type`
+    /// (or derived) is there and `type` may not appear twice, else true exactly when no present
+    /// component conflicts with `type` (only the conflict list of `type` is consulted).
+    bool CanAddComponent(const TypeRecord* type) const;
+
+    // Adding components. Every refusal writes its reason into `error` when one is given (nothing
+    // is logged here) and answers null or false.
+
+    /// The general entry: checks the rules for `type` (MonoBehaviour with `scriptClass` for a
+    /// script component), plans the missing required components, creates them first and then the
+    /// component asked for, which it answers. When a creation fails the components this call made
+    /// are destroyed again and null is answered.
+    Component* AddComponentInternal(const TypeRecord* type, ScriptingClass* scriptClass, core::string* error);
+    /// Adds a native class found by its name (a leading "QueltEngine." dropped; case-sensitive),
+    /// else a script whose full class name is `name`.
+    Component* AddComponentByName(const char* name, core::string* error);
+    /// The check phase, recursive: changes nothing on the GameObject; appends `type` to `pending`
+    /// once its own checks pass, and every component to create to `creation`, requirements first.
+    bool CheckCanAddComponent(const TypeRecord& type, ScriptingClass* scriptClass,
+        dynamic_array<ComponentAddEntry>& creation, dynamic_array<ComponentAddEntry>& pending, core::string* error);
+    /// Creates one component of `type` (with its script for a script component), attaches it,
+    /// sends "OnDidAddComponent" and applies state with mode 4; no rule is checked.
+    Component* CreateAndAttachComponent(const TypeRecord* type, ScriptingClass* scriptClass, Object* script,
+        core::string* error);
+    /// Creates a component of `type`, appends it and applies state with mode 4, with no rule checked
+    /// and no "OnDidAddComponent": for the consistency repair.
+    Component* AddComponentUnchecked(const TypeRecord* type);
+    /// Whether the script class may join: fails when an ancestor of it (or itself) forbids a second
+    /// inclusion and a script component of that class (or derived) is already there; then
+    /// `forbidding` receives the forbidding class and `present` the component found.
+    bool CheckScriptDisallowsMultiple(ScriptingClass* scriptClass, ScriptingClass** forbidding = nullptr,
+        Component** present = nullptr) const;
+    /// The script class's own requirements: each one not met by a pending entry or a present
+    /// component is checked and planned like a native requirement.
+    bool CheckScriptRequiredComponents(ScriptingClass* scriptClass, dynamic_array<ComponentAddEntry>& creation,
+        dynamic_array<ComponentAddEntry>& pending, core::string* error);
 
     // Creation and component search.
+    // (The name lists are std::initializer_list, which the dynamic array's <utility> brings in.)
+
+    /// Adds the components named, in order, through AddComponentByName; a null name ends the list
+    /// (so a list starting with null adds nothing). Each failure is logged as an error with no
+    /// context object, and the next name is tried; one error text serves the whole list.
+    void AddComponentsByNames(std::initializer_list<const char*> names);
+    /// When `includeInactive` or active in the hierarchy: appends the components whose class is
+    /// `type` or derives from it, in list order; then the same for each child's GameObject, in
+    /// child order, each deciding by its own state. Depth-first pre-order.
+    void GetComponentsOfType(bool includeInactive, const TypeRecord& type, dynamic_array<Component*>& components) const;
+    /// The same walk without any active test.
+    void CollectComponentsOfType(const TypeRecord& type, dynamic_array<Component*>& components) const;
+    /// How many pairs hold a class that is `type` or derives from it (by the pairs' type indices).
+    int32_t CountComponentsOfType(const TypeRecord& type) const;
+    /// FindComponentOfType, except for the script component class: the first script component
+    /// whose managed class is the script's class or derives from it; none without a script or
+    /// without a managed class of the script.
+    Component* FindComponentOrScript(const TypeRecord& type, const Object* script) const;
 
 private:
     bool ComputeActiveInHierarchy() const;
@@ -210,4 +289,48 @@ Component* FindComponentOfType(const GameObject& gameObject, const TypeRecord& t
 
 // Adding components: free functions.
 
+/// A concrete `required` passes; an abstract one fails with a message that names its concrete
+/// descendants ("'A' or 'B'") and the GameObject.
+bool CheckRequiredComponentNotAbstract(const GameObject& gameObject, const TypeRecord& required, core::string* error);
+/// Whether the script (a MonoScript, or null) names a usable script class, by its script cache's
+/// status; the refusal names the script.
+bool CheckScriptCanBeAdded(const Object* script, core::string* error);
+/// Gives the script component its script (by `script` when there is one, else by `scriptClass`);
+/// answers whether the behaviour still exists afterwards (setting a script may run script code).
+bool SetBehaviourScriptAndCheckAlive(Component& behaviour, ScriptingClass* scriptClass, Object* script);
+
 // Creation, search, messages and text: free functions.
+
+struct ScriptingStringObject;
+using ScriptingStringPtr = ScriptingStringObject*;
+
+/// A new registered GameObject: reset, named, loaded state applied (mode 4) and active, then the
+/// named components added in order (AddComponentsByNames). Never fails as a whole.
+GameObject& CreateGameObject(const char* name, std::initializer_list<const char*> componentNames = {});
+/// The same with the hide flags set right after the instance ID is assigned; activated only when
+/// `activate`; the components are added after the activation step either way.
+GameObject& CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags,
+    std::initializer_list<const char*> componentNames = {});
+/// Reset, PostReset, then ApplyLoadedState(0): for code that constructs objects itself.
+void ResetAndApplyObject(Object& object);
+
+/// FindComponentOfType on the GameObject, then on each ancestor's GameObject, nearest first; none
+/// for a GameObject without Transform.
+Component* FindComponentInParents(const GameObject& gameObject, const TypeRecord& type);
+/// A component's GameObject's Transform, a GameObject's Transform; null for anything else.
+Transform* GetTransformOfObject(const Object* object);
+/// The first active tagged GameObject (the tagged active list, from its head) with the tag; null
+/// when none. Untagged (0) GameObjects are never found.
+GameObject* FindGameObjectWithTag(uint32_t tag);
+/// The first enabled camera of the active GameObjects tagged "MainCamera" (5), in list order.
+Component* GetMainCamera();
+/// Sends the message to every GameObject that still exists and is active in the hierarchy when
+/// its turn comes, in the instance-ID map's order of a snapshot taken first.
+void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& data);
+
+/// A script's tag name as a tag number; raises a managed argument exception for a null or empty
+/// name and the engine's own exception for an unknown one (answering -1 when no runtime raises).
+int32_t TagStringToIndexOrThrow(ScriptingStringPtr name);
+/// The same checks, each failure logged as an error with the object's instance ID as context (0
+/// without an object); -1 on failure.
+int32_t TagStringToIndexOrLog(ScriptingStringPtr name, const Object* context);

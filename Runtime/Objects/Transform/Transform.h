@@ -65,6 +65,19 @@ public:
     void ApplyLoadedState(int32_t mode) override;
     /// Identity local pose in the local copies; nothing else (no block entry, no notification).
     void Reset() override;
+    /// After loading, on the local copies and links: the Component's check, non-finite pose
+    /// values become 0, the rotation is normalised (a near-zero one becomes the identity), a
+    /// father that does not list this transform gets it appended, a father chain that returns to
+    /// this transform is cut here, and null, foreign and repeated children leave m_Children.
+    /// Every link repair is reported as an error.
+    void CheckConsistency() override;
+
+    /// The stored form after the Component part: "m_LocalRotation", "m_LocalPosition",
+    /// "m_LocalScale" (meta flags 0x200000 in the type tree), then "m_Children" (meta flags 0x41)
+    /// and "m_Father", which object copies (kTransferObjectCopy) leave out. Writing takes the pose
+    /// from the block when there is one; reading fills the local copies only; a reference that does
+    /// not resolve to a Transform reads as null.
+    QUELT_DECLARE_OBJECT_TRANSFERS
 
     // Component operations.
 
@@ -292,6 +305,17 @@ void ReleaseTransformHierarchy(Transform& root);
 void RelinkHierarchySlots(TransformHierarchy& hierarchy, int32_t firstSlot);
 /// The number of transforms in the subtree through m_Children, `transform` included.
 int32_t CountSubtreeTransforms(const Transform& transform);
+
+// Repairs after loading.
+
+/// Ends the walk up the fathers from `transform` when it runs into a loop: the first transform of
+/// the loop on that walk leaves its father (and its father's child list) and becomes a root, with
+/// the error "CheckConsistency: Transform is its own ancestor; detached it from its parent". The
+/// walk is bounded by twice the chain's length. True when a loop was cut.
+bool BreakParentCycle(Transform& transform);
+/// Removes the first entry of `child` from `parent`'s m_Children; nothing when it is not listed.
+/// Links only: no block, message or scene is touched.
+void RemoveChildEntry(Transform& parent, const Transform& child);
 
 // Change notification of a subtree.
 

@@ -1,0 +1,245 @@
+#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Objects/DelayedCalls/DelayedCallClock.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(DelayedCallManager, 98)
+
+namespace
+{
+// The object of a call when it falls due: only what is registered counts. An object that exists
+// only in a file is not loaded for a call.
+Object* FindLoadedObjectForDelayedCall(int32_t instanceID)
+{
+    const InstanceIDMap* map = GetInstanceIDMap();
+    if (map == nullptr)
+        return nullptr;
+    const InstanceIDMapPosition position = FindInstanceID(*map, instanceID);
+    return position != nullptr ? position->GetValue() : nullptr;
+}
+
+void RunDelayedCallCleanup(const DelayedCall& call)
+{
+    if (call.cleanup != nullptr)
+        call.cleanup(call.userData);
+}
+}
+
+DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Schedule(), m_Cursor(m_Schedule.end()), m_PassNumber(0)
+{
+}
+
+DelayedCallManager::~DelayedCallManager() = default;
+
+void DelayedCallManager::ReleaseBeforeDestroy()
+{
+    ClearAll();
+    GlobalGameManager::ReleaseBeforeDestroy();
+}
+
+DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceID,
+    void* userData, DelayedCallCleanup cleanup, uint32_t mode, float delay, float repeatRate)
+{
+    // A due time that is not a number would break the schedule's order, an infinite one is never
+    // due, and a rate that is not finite makes every later due time meaningless.
+    if (!std::isfinite(delay) || !std::isfinite(repeatRate))
+    {
+        ReportFixedPlace("A delayed call needs a finite delay and repeat rate; the call is dropped.", kLogModeError,
+            "", 0, instanceID);
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return m_Schedule.end();
+    }
+
+    const DelayedCallClockReading clocks = ReadDelayedCallClocks();
+    double baseTime = std::numeric_limits<double>::max();
+    if ((mode & kDelayedCallFixedStep) != 0)
+        baseTime = clocks.fixedTime;
+    if ((mode & kDelayedCallFrameUpdate) != 0)
+        baseTime = std::min(baseTime, clocks.frameTime);
+    if ((mode & (kDelayedCallFixedStep | kDelayedCallFrameUpdate)) == 0)
+        baseTime = clocks.currentTime;
+
+    DelayedCall call;
+    call.dueTime = double(delay) + baseTime;
+    call.earliestFrame = (mode & kDelayedCallNextFrame) != 0 ? clocks.frameCount + 1 : -1;
+    call.repeatRate = repeatRate;
+    call.repeats = repeatRate != 0.0f;
+    call.userData = userData;
+    call.callback = callback;
+    call.cleanup = cleanup;
+    call.instanceID = instanceID;
+    call.mode = mode;
+    call.passNumber = m_PassNumber;
+    // A multimap inserts after the entries of equal key.
+    return m_Schedule.insert(Schedule::value_type(call.dueTime, call));
+}
+
+void DelayedCallManager::Update(int32_t mask)
+{
+    const DelayedCallClockReading clocks = ReadDelayedCallClocks();
+    const double now = clocks.currentTime;
+    const int32_t frameCount = clocks.frameCount;
+    ++m_PassNumber;
+
+    Position position = m_Schedule.begin();
+    while (position != m_Schedule.end() && !(now < position->first))
+    {
+        m_Cursor = std::next(position);
+        DelayedCall& call = position->second;
+        const bool skipped = (call.mode & uint32_t(mask)) == 0 || call.passNumber == m_PassNumber ||
+            frameCount < call.earliestFrame;
+        if (!skipped)
+        {
+            Object* object = FindLoadedObjectForDelayedCall(call.instanceID);
+            if (object == nullptr)
+            {
+                const DelayedCall gone = call;
+                m_Schedule.erase(position);
+                RunDelayedCallCleanup(gone);
+            }
+            else if (call.repeats)
+            {
+                DelayedCall next = call;
+                next.dueTime = call.dueTime + double(call.repeatRate);
+                if ((next.mode & kDelayedCallNextFrame) != 0)
+                    next.earliestFrame = frameCount + 1;
+                // A repeat that does not move the due time forward would be reached again by this
+                // pass, and again: it waits for the next pass instead.
+                if (!(next.dueTime > call.dueTime))
+                    next.passNumber = m_PassNumber;
+                // Landing at or after the cursor, it is reached again by this pass when still
+                // due; landing before it, by the next pass.
+                m_Schedule.insert(Schedule::value_type(next.dueTime, next));
+                m_Schedule.erase(position);
+                next.callback(object, next.userData);
+            }
+            else
+            {
+                const DelayedCall due = call;
+                m_Schedule.erase(position);
+                if (due.callback(object, due.userData) == 1)
+                    RunDelayedCallCleanup(due);
+            }
+        }
+        position = m_Cursor;
+    }
+    m_Cursor = m_Schedule.end();
+}
+
+void DelayedCallManager::RemoveCall(Position position)
+{
+    if (m_Cursor == position)
+        ++m_Cursor;
+    m_Schedule.erase(position);
+}
+
+template <class Matches>
+void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& matches)
+{
+    Position position = m_Schedule.begin();
+    while (position != m_Schedule.end())
+    {
+        const Position next = std::next(position);
+        if (position->second.instanceID == instanceID && matches(position->second))
+        {
+            const DelayedCall cancelled = position->second;
+            RemoveCall(position);
+            RunDelayedCallCleanup(cancelled);
+        }
+        position = next;
+    }
+}
+
+void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback callback,
+    DelayedCallPredicate predicate, void* predicateData)
+{
+    CancelMatching(instanceID, [&](const DelayedCall& call) {
+        return call.callback == callback && (predicate == nullptr || predicate(call.userData, predicateData));
+    });
+}
+
+void DelayedCallManager::CancelCallDelayed2(int32_t instanceID, DelayedCallback first, DelayedCallback second)
+{
+    CancelMatching(instanceID, [&](const DelayedCall& call) {
+        return call.callback == first || (second != nullptr && call.callback == second);
+    });
+}
+
+void DelayedCallManager::CancelAllCallsOfObject(int32_t instanceID)
+{
+    CancelMatching(instanceID, [](const DelayedCall&) { return true; });
+}
+
+bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback callback, DelayedCallPredicate predicate,
+    void* predicateData) const
+{
+    for (const auto& [dueTime, call] : m_Schedule)
+    {
+        (void)dueTime;
+        if (call.instanceID == instanceID && call.callback == callback &&
+            (predicate == nullptr || predicate(call.userData, predicateData)))
+            return true;
+    }
+    return false;
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Each call leaves the schedule before its callback runs, so callbacks that schedule or cancel
+    // (a destroyed object's own clean-up) meet a consistent schedule; the cursor walk keeps cancels
+    // of later calls safe.
+    Position position = m_Schedule.begin();
+    while (position != m_Schedule.end())
+    {
+        m_Cursor = std::next(position);
+        const DelayedCall call = position->second;
+        m_Schedule.erase(position);
+        if ((call.mode & kDelayedCallRunOnClear) != 0)
+        {
+            Object* object = FindLoadedObjectForDelayedCall(call.instanceID);
+            if (object != nullptr)
+                call.callback(object, call.userData);
+        }
+        RunDelayedCallCleanup(call);
+        position = m_Cursor;
+    }
+    // Calls that callbacks scheduled in front of the walk: released, not run.
+    for (const auto& [dueTime, call] : m_Schedule)
+    {
+        (void)dueTime;
+        RunDelayedCallCleanup(call);
+    }
+    m_Schedule.clear();
+    m_Cursor = m_Schedule.end();
+}
+
+DelayedCallManager* GetDelayedCallManager()
+{
+    return static_cast<DelayedCallManager*>(GetGlobalManagerByIndex(kGlobalManagerDelayedCallManager));
+}
+
+int32_t DestroyObjectDelayedCallback(Object* object, void* userData)
+{
+    (void)userData;
+    DestroyObjectInstance(object);
+    return 0;
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    DelayedCallManager* manager = GetDelayedCallManager();
+    if (manager == nullptr)
+        return;
+    const int32_t instanceID = object != nullptr ? object->GetInstanceID() : 0;
+    manager->CallDelayed(&DestroyObjectDelayedCallback, instanceID, nullptr, nullptr, kDelayedDestroyMode, delay, 0.0f);
+}

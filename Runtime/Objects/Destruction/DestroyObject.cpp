@@ -1,0 +1,396 @@
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/Destruction/BatchDelete.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/GameObjectErrors.h"
+#include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+namespace
+{
+constexpr PersistentTypeID kDestroyScriptComponentClassID = 114;
+constexpr PersistentTypeID kDestroyAssetBundleClassID = 142;
+/// The hide-flag bit that forbids destroying an object from scripts.
+constexpr uint32_t kHideFlagDontAllowDestruction = 64;
+
+constexpr const char* kDestroyedTwiceMessage =
+    "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+constexpr const char* kGameObjectActivatingMessage =
+    "Cannot destroy GameObject while it is being activated or deactivated.";
+
+/// True when the object's class is the catalogue class `id` or derives from it.
+bool IsOfCatalogueClass(const Object& object, PersistentTypeID id)
+{
+    const TypeRecord* type = GetClassCatalogueRecord(id);
+    return type != nullptr && type->HasRuntimeIndex() && object.IsDerivedFrom(*type);
+}
+
+/// True when the object's class is exactly the catalogue class `id`.
+bool IsExactlyCatalogueClass(const Object& object, PersistentTypeID id)
+{
+    const TypeRecord* type = GetClassCatalogueRecord(id);
+    return type != nullptr && type->HasRuntimeIndex() && object.GetRuntimeTypeIndex() == type->runtimeTypeIndex;
+}
+
+/// True while `id` is still registered for `object` (script code may have destroyed it).
+bool IsStillRegistered(int32_t id, const Object& object)
+{
+    const InstanceIDMap* map = GetInstanceIDMap();
+    return map != nullptr && map->FindValue(id) == &object;
+}
+
+const char* ClassNameOf(const Object& object)
+{
+    const TypeRecord* type = object.GetTypeRecord();
+    return type != nullptr && type->className != nullptr ? type->className : "";
+}
+
+/// The script class name of a script component, as the scripting layer tells it.
+core::string ScriptClassNameOf(const Component& behaviour)
+{
+    core::string name;
+    if (auto getName = GetScriptComponentServices().getBehaviourClassName)
+        getName(behaviour, name);
+    return name;
+}
+
+/// How a component names itself in a dependency refusal.
+core::string DependencyNameOf(const Component& component)
+{
+    if (IsOfCatalogueClass(component, kDestroyScriptComponentClassID))
+        return ScriptClassNameOf(component) + " (Script)";
+    return core::string(ClassNameOf(component));
+}
+
+void AppendDependant(core::string& list, const core::string& name)
+{
+    if (!list.empty())
+        list += ", ";
+    list += name;
+}
+
+/// True when the native class of `dependant` lists exactly the class of `component` as required.
+bool RequiresExactClassOf(const Component& dependant, const Component& component)
+{
+    const TypeRecord* dependantType = dependant.GetTypeRecord();
+    const TypeRecord* requiredType = component.GetTypeRecord();
+    if (dependantType == nullptr || requiredType == nullptr)
+        return false;
+    // Wired to the component-type rules' required lists once they are in the tree.
+    return false;
+}
+
+/// True when a component of the GameObject other than `removed` and `dependant` matches the class.
+bool OtherComponentMatches(const GameObject& gameObject, const Component& removed, const Component& dependant,
+    ScriptingClassPtr scriptClass)
+{
+    for (const ComponentPair& pair : gameObject.GetComponentPairs())
+    {
+        const Component* candidate = pair.component;
+        if (candidate != nullptr && candidate != &removed && candidate != &dependant &&
+            ComponentMatchesScriptingClass(*candidate, scriptClass))
+            return true;
+    }
+    return false;
+}
+
+/// The first GameObject of the subtree (this one first, then the children in order) on which an
+/// activation change is running; null when none is.
+GameObject* FindActivatingGameObject(GameObject& gameObject)
+{
+    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
+        return &gameObject;
+    const Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return nullptr;
+    const int32_t childCount = GetChildTransformCount(*transform);
+    for (int32_t index = 0; index < childCount; ++index)
+    {
+        if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
+        {
+            if (GameObject* busy = FindActivatingGameObject(*child))
+                return busy;
+        }
+    }
+    return nullptr;
+}
+
+/// Marks the subtree as being destroyed (each GameObject's components hear it) and counts its
+/// GameObjects and components.
+void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter)
+{
+    gameObject.SetBeingDestroyed();
+    counter += size_t(gameObject.GetComponentCount()) + 1;
+    const Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return;
+    const int32_t childCount = GetChildTransformCount(*transform);
+    for (int32_t index = 0; index < childCount; ++index)
+    {
+        if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
+            FlagGameObjectSubtreeBeingDestroyed(*child, counter);
+    }
+}
+
+/// Adds the subtree to the batch deepest first: each child's subtree in child order, then this
+/// GameObject's components in list order, then the GameObject.
+void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, BatchDelete& batch)
+{
+    if (const Transform* transform = gameObject.GetTransform())
+    {
+        const int32_t childCount = GetChildTransformCount(*transform);
+        for (int32_t index = 0; index < childCount; ++index)
+        {
+            if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
+                CollectGameObjectSubtreeForDeletion(*child, batch);
+        }
+    }
+    const int32_t componentCount = gameObject.GetComponentCount();
+    for (int32_t index = 0; index < componentCount; ++index)
+    {
+        if (Component* component = gameObject.GetComponentPtrAtIndex(index))
+            batch.Add(*component);
+    }
+    batch.Add(gameObject);
+}
+
+void DestroyComponent(Component& component, bool ignoreDependencies)
+{
+    if (IsOfCatalogueClass(component, kDestroyScriptComponentClassID) && IsBehaviourOnDestroyRunning(component))
+    {
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
+        return;
+    }
+    const int32_t id = component.GetInstanceID();
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        component.OnGameObjectDestroying();
+        if (IsStillRegistered(id, component))
+            DestroyObjectInstance(&component);
+        return;
+    }
+    if ((GetDestroyRestrictionFlags() & kDestroyRestrictedInCallbacks) != 0)
+    {
+        ReportGameObjectError("Destroying components immediately is not permitted during physics trigger/contact, "
+                              "animation event callbacks or OnValidate. You must use Destroy instead.",
+            id);
+        return;
+    }
+    if (gameObject->IsBeingDestroyed())
+    {
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
+        return;
+    }
+    if ((gameObject->GetActivationState() & GameObject::kActivationRunningMask) != 0)
+    {
+        ReportGameObjectError("Cannot destroy Component while GameObject is being activated or deactivated.",
+            gameObject->GetInstanceID());
+        return;
+    }
+    if (!ignoreDependencies)
+    {
+        core::string error;
+        if (!CanRemoveComponent(component, &error))
+        {
+            if (!error.empty())
+                ReportGameObjectError(error.c_str(), id);
+            return;
+        }
+    }
+    if (component.IsDerivedFrom(*Transform::GetClassTypeRecord()))
+    {
+        const char* className = ClassNameOf(component);
+        const core::string message = FormatString(
+            "Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on "
+            "the game object instead. Destroying the %s component is not allowed.",
+            className, gameObject->GetName(), className);
+        ReportGameObjectError(message.c_str(), id);
+        return;
+    }
+
+    if (gameObject->IsActiveInHierarchy())
+    {
+        component.Deactivate(1);
+        if (!IsStillRegistered(id, component))
+            return;
+    }
+    component.OnGameObjectDestroying();
+    if (!IsStillRegistered(id, component))
+        return;
+
+    GameObject* owner = component.GetGameObjectPtr();
+    const int32_t index = owner != nullptr ? owner->GetComponentIndex(&component) : -1;
+    if (index >= 0)
+        owner->RemoveComponentAtIndex(index);
+    else
+        ReportGameObjectError("Component Removing internal failure", 0);
+    // The remaining components heard "OnDidRemoveComponent"; their scripts may have destroyed it.
+    if (IsStillRegistered(id, component))
+        DestroyObjectInstance(&component);
+}
+
+void DestroyGameObjectChecked(GameObject& gameObject)
+{
+    const int32_t id = gameObject.GetInstanceID();
+    if ((GetDestroyRestrictionFlags() & kDestroyRestrictedInCallbacks) != 0)
+    {
+        ReportGameObjectError("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                              "animation event callbacks or OnValidate. You must use Destroy instead.",
+            id);
+        return;
+    }
+    if (gameObject.IsBeingDestroyed())
+    {
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
+        return;
+    }
+    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
+    {
+        ReportGameObjectError(kGameObjectActivatingMessage, id);
+        return;
+    }
+    if (const Transform* transform = gameObject.GetTransform())
+    {
+        const Transform* parent = GetParentTransform(*transform);
+        const GameObject* parentObject = parent != nullptr ? GetTransformGameObject(*parent) : nullptr;
+        constexpr uint32_t kWalking = GameObject::kWalkingTowardsActive | GameObject::kWalkingTowardsInactive;
+        if (parentObject != nullptr && (parentObject->GetActivationState() & kWalking) != 0)
+        {
+            ReportGameObjectError("Cannot destroy GameObject while it's parent is being activated or deactivated.", id);
+            return;
+        }
+    }
+    DestroyGameObject(gameObject);
+}
+} // namespace
+
+void DestroyObject(Object* object, bool ignoreDependencies)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsDerivedFrom(*Component::GetClassTypeRecord()))
+    {
+        DestroyComponent(*static_cast<Component*>(object), ignoreDependencies);
+        return;
+    }
+    if (object->IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+    {
+        DestroyGameObjectChecked(*static_cast<GameObject*>(object));
+        return;
+    }
+    if (IsOfCatalogueClass(*object, kDestroyAssetBundleClassID))
+    {
+        ReportGameObjectError("Destroying AssetBundle directly is not permitted.\n"
+                              "Use AssetBundle.UnloadBundle to destroy an AssetBundle.",
+            object->GetInstanceID());
+        return;
+    }
+    DestroyObjectInstance(object);
+}
+
+void DestroyGameObject(GameObject& gameObject)
+{
+    // The whole subtree is checked before anything changes: a GameObject below that is in the
+    // middle of an activation change would otherwise be skipped while its children are deleted,
+    // leaving it alive under a deleted parent.
+    if (GameObject* busy = FindActivatingGameObject(gameObject))
+    {
+        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+        return;
+    }
+    const int32_t id = gameObject.GetInstanceID();
+    gameObject.Deactivate(2);
+    if (!IsStillRegistered(id, gameObject))
+        return;
+    // Script code ran during the deactivation; it may have started an activation change below.
+    if (GameObject* busy = FindActivatingGameObject(gameObject))
+    {
+        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+        return;
+    }
+
+    size_t counter = 0;
+    FlagGameObjectSubtreeBeingDestroyed(gameObject, counter);
+    if (Transform* transform = gameObject.GetTransform())
+        transform->RemoveFromParent(1);
+    BatchDelete batch;
+    batch.Init(counter);
+    CollectGameObjectSubtreeForDeletion(gameObject, batch);
+    batch.Commit();
+}
+
+bool CanRemoveComponent(const Component& component, core::string* error)
+{
+    if (error != nullptr)
+        error->clear();
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->GetComponentIndex(&component) < 0)
+        return false;
+    if (component.GetRuntimeTypeIndex() == Transform::GetClassTypeRecord()->runtimeTypeIndex)
+    {
+        if (error != nullptr)
+            *error = FormatString(
+                "Can't destroy Transform component of '%s'. If you want to destroy the game object, please call "
+                "'Destroy' on the game object instead. Destroying the transform component is not allowed.",
+                gameObject->GetName());
+        return false;
+    }
+
+    core::string dependants;
+    int32_t sameClassCount = 0;
+    dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
+    for (const ComponentPair& pair : gameObject->GetComponentPairs())
+    {
+        const Component* other = pair.component;
+        if (other == nullptr)
+            continue;
+        if (RequiresExactClassOf(*other, component))
+            AppendDependant(dependants, core::string(ClassNameOf(*other)));
+        if (!IsExactlyCatalogueClass(*other, kDestroyScriptComponentClassID))
+        {
+            if (other->GetRuntimeTypeIndex() == component.GetRuntimeTypeIndex())
+                ++sameClassCount;
+            continue;
+        }
+        if (GetBehaviourScriptingClass(*other) == nullptr)
+            continue;
+        required.clear();
+        if (!GetBehaviourRequiredComponents(*other, required))
+            continue;
+        for (ScriptingClassPtr requiredClass : required)
+        {
+            if (requiredClass != nullptr && ComponentMatchesScriptingClass(component, requiredClass) &&
+                !OtherComponentMatches(*gameObject, component, *other, requiredClass))
+                AppendDependant(dependants, ScriptClassNameOf(*other) + " (Script)");
+        }
+    }
+    if (!dependants.empty() && sameClassCount < 2)
+    {
+        if (error != nullptr)
+            *error = FormatString("Can't remove %s because %s depends on it", DependencyNameOf(component).c_str(),
+                dependants.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CheckDestroyAllowed(const Object* object)
+{
+    if (object == nullptr || (object->GetHideFlags() & kHideFlagDontAllowDestruction) == 0)
+        return true;
+    const core::string message =
+        FormatString("Destroying object \"%s\" is not allowed at this time.", object->GetName());
+    ReportGameObjectError(message.c_str(), object->GetInstanceID());
+    return false;
+}

@@ -1,0 +1,218 @@
+#include "Runtime/Objects/Shutdown/ObjectCleanup.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/StoredObjectServices.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+
+namespace
+{
+constexpr PersistentTypeID kCleanupScriptComponentClassID = 114;
+/// The hide-flag bit of objects that belong to no scene (made by the engine or kept by scripts).
+constexpr uint32_t kCleanupHideFlagNotInScene = 4;
+
+/// The registered object of an ID without loading it; null when none.
+Object* FindObjectWithoutLoading(int32_t id)
+{
+    const InstanceIDMap* map = GetInstanceIDMap();
+    return map != nullptr ? map->FindValue(id) : nullptr;
+}
+
+bool HasHideFlag(const Object& object, uint32_t flag)
+{
+    return (object.GetHideFlags() & flag) != 0;
+}
+
+bool IsRootGameObject(const GameObject& gameObject)
+{
+    const Transform* transform = gameObject.GetTransform();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+/// Destroys the GameObjects of the scene the normal way, root by root (a root takes its subtree).
+/// The first pass leaves out those with the hide-flag bit of value 4 and those without a
+/// Transform are taken as roots; the second takes every remaining root with a Transform.
+void DestroyRootGameObjects(bool firstPass)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectInstanceIDsOfType(GameObject::GetClassTypeRecord(), ids);
+    const TypeRecord& gameObjectType = *GameObject::GetClassTypeRecord();
+    for (int32_t id : ids)
+    {
+        Object* object = FindObjectWithoutLoading(id);
+        if (object == nullptr || !object->IsDerivedFrom(gameObjectType) || object->IsPersistent())
+            continue;
+        GameObject& gameObject = *static_cast<GameObject*>(object);
+        if (firstPass ? HasHideFlag(gameObject, kCleanupHideFlagNotInScene) || !IsRootGameObject(gameObject)
+                      : gameObject.GetTransform() == nullptr || !IsRootGameObject(gameObject))
+            continue;
+        DestroyObject(&gameObject, false);
+    }
+}
+
+/// The end-of-life call of every script component that is not in an update manager, in ascending
+/// script execution order (equal orders keep the map's order).
+void EndScriptComponents()
+{
+    const TypeRecord* monoBehaviour = GetClassCatalogueRecord(kCleanupScriptComponentClassID);
+    auto callEndOfLife = GetScriptComponentServices().callEndOfLife;
+    if (monoBehaviour == nullptr || !monoBehaviour->HasRuntimeIndex() || callEndOfLife == nullptr)
+        return;
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectInstanceIDsOfType(monoBehaviour, ids);
+    if (ExecutionOrderHook order = GetExecutionOrderHook())
+    {
+        std::stable_sort(ids.begin(), ids.end(),
+            [order, monoBehaviour](int32_t a, int32_t b) { return order(a, *monoBehaviour) < order(b, *monoBehaviour); });
+    }
+    for (int32_t id : ids)
+    {
+        Object* object = FindObjectWithoutLoading(id);
+        if (object == nullptr)
+            object = LoadObjectForInstanceID(id);
+        if (object == nullptr || !object->IsDerivedFrom(*monoBehaviour))
+            continue;
+        Behaviour& behaviour = *static_cast<Behaviour*>(object);
+        if (!behaviour.IsAddedToManager())
+            callEndOfLife(behaviour);
+    }
+}
+
+/// Deletes, under the registry lock the caller holds, every registered object that is not a
+/// manager (and, with `keepHidden`, has no hide-flag bit of value 4).
+void DeleteRemainingObjects(bool keepHidden)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
+    const TypeRecord& managerType = *GameManager::GetClassTypeRecord();
+    for (int32_t id : ids)
+    {
+        Object* object = FindObjectWithoutLoading(id);
+        if (object == nullptr || object->IsDerivedFrom(managerType))
+            continue;
+        if (keepHidden && HasHideFlag(*object, kCleanupHideFlagNotInScene))
+            continue;
+        DeleteObjectUnlocked(object);
+    }
+}
+
+/// The global managers from slot 27 down to 1, then everything that is left (slot 0's manager
+/// included). The caller holds the registry lock.
+void DeleteManagersAndTheRest()
+{
+    const StoredObjectServices* stored = GetStoredObjectServices();
+    for (int32_t slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        GameManager* manager = GetGlobalManagerByIndex(slot);
+        if (manager == nullptr)
+            continue;
+        if (stored != nullptr)
+            stored->forgetInstanceID(manager->GetInstanceID(), 0);
+        DeleteObjectUnlocked(manager);
+        SetGlobalManagerByIndex(slot, nullptr);
+    }
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
+    for (int32_t id : ids)
+    {
+        if (Object* object = FindObjectWithoutLoading(id))
+            DeleteObjectUnlocked(object);
+    }
+    // Slot 0's manager went in the sweep; the slot must not keep pointing at it.
+    if (IsGlobalManagerSlotSet(0) && FindObjectWithoutLoading(GetGlobalManagerByIndex(0)->GetInstanceID()) == nullptr)
+        SetGlobalManagerByIndex(0, nullptr);
+}
+} // namespace
+
+void CleanupAllObjects()
+{
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.cleanupStage1.Invoke();
+
+    DestroyRootGameObjects(true);
+    DestroyRootGameObjects(false);
+    EndScriptComponents();
+
+    const EngineCleanupServices& services = GetEngineCleanupServices();
+    LockObjectRegistry();
+    if (services.freeCachedTextGenerators != nullptr)
+        services.freeCachedTextGenerators();
+    if (services.releaseTempRenderTextures != nullptr)
+        services.releaseTempRenderTextures();
+    if (services.forgetGrabPassTextures != nullptr)
+        services.forgetGrabPassTextures();
+    DeleteRemainingObjects(true);
+    callbacks.cleanupStage2.Invoke();
+    DeleteRemainingObjects(false);
+    DeleteManagersAndTheRest();
+    UnlockObjectRegistry();
+
+    callbacks.cleanupStage3.Invoke();
+}
+
+void CleanupEngine()
+{
+    const EngineCleanupServices& services = GetEngineCleanupServices();
+    const bool hasDevice = services.hasGfxDevice != nullptr && services.hasGfxDevice();
+    if (hasDevice)
+    {
+        if (services.waitForGfxDeviceJobs != nullptr)
+            services.waitForGfxDeviceJobs();
+        if (services.finishGfxDeviceRendering != nullptr)
+            services.finishGfxDeviceRendering();
+    }
+
+    CleanupAllObjects();
+
+    const ScriptComponentServices& scripting = GetScriptComponentServices();
+    if (scripting.releaseManagedAttributeManager != nullptr)
+        scripting.releaseManagedAttributeManager();
+    if (scripting.releaseExecutionOrderTable != nullptr)
+        scripting.releaseExecutionOrderTable();
+    GetMessageHandlerTable().Clear();
+    if (const TypeRegistry* registry = GetTypeRegistry())
+        registry->CallCleanupClass();
+    GetModuleCallbacks().cleanup.Invoke();
+
+    // The device may have been destroyed by the modules' clean-up; ask again.
+    if (services.hasGfxDevice != nullptr && services.hasGfxDevice() && services.releaseLightProbeProxyVolumeBuffers != nullptr)
+        services.releaseLightProbeProxyVolumeBuffers();
+    if (services.destroyTempRenderTexturePool != nullptr)
+        services.destroyTempRenderTexturePool();
+    if (services.cleanupEngineGraphics != nullptr)
+        services.cleanupEngineGraphics();
+    if (services.releasePlatformCursors != nullptr)
+        services.releasePlatformCursors();
+    if (services.releaseScreenManager != nullptr)
+        services.releaseScreenManager();
+
+    StopJobSystemThreads();
+}
+
+void CollectSceneGameObjectIDs(dynamic_array<int32_t>& ids)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    FindObjectsOfType(GameObject::GetClassTypeRecord(), gameObjects);
+    for (const Object* object : gameObjects)
+    {
+        if (!object->IsPersistent() && !HasHideFlag(*object, kCleanupHideFlagNotInScene))
+            ids.push_back(object->GetInstanceID());
+    }
+}
