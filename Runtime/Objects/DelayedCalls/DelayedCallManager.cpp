@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallClock.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -231,7 +232,7 @@ DelayedCallManager* GetDelayedCallManager()
 int32_t DestroyObjectDelayedCallback(Object* object, void* userData)
 {
     (void)userData;
-    DestroyObjectInstance(object);
+    DestroyObject(object);
     return 0;
 }
 
