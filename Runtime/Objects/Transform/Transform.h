@@ -306,6 +306,17 @@ void RelinkHierarchySlots(TransformHierarchy& hierarchy, int32_t firstSlot);
 /// The number of transforms in the subtree through m_Children, `transform` included.
 int32_t CountSubtreeTransforms(const Transform& transform);
 
+// Repairs after loading.
+
+/// Ends the walk up the fathers from `transform` when it runs into a loop: the first transform of
+/// the loop on that walk leaves its father (and its father's child list) and becomes a root, with
+/// the error "CheckConsistency: Transform is its own ancestor; detached it from its parent". The
+/// walk is bounded by twice the chain's length. True when a loop was cut.
+bool BreakParentCycle(Transform& transform);
+/// Removes the first entry of `child` from `parent`'s m_Children; nothing when it is not listed.
+/// Links only: no block, message or scene is touched.
+void RemoveChildEntry(Transform& parent, const Transform& child);
+
 // Change notification of a subtree.
 
 /// For the slot's subtree: changedSystems |= systems & interestedSystems, and the same into the

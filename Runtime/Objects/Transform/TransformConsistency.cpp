@@ -1,6 +1,116 @@
+// The repairs after a Transform was loaded. They work on the local copies and the links alone (the
+// block is built afterwards, when the loaded state is applied): non-finite pose values, a
+// degenerate rotation, a loop of fathers, a father that does not list the transform, and child
+// entries that are null, belong to another parent or repeat.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Objects/GameObject/GameObjectErrors.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformParenting.h"
+
+namespace
+{
+/// Rotations shorter than this are no rotation at all.
+constexpr float kMinimumRotationLength = 0.00001f;
+
+// Infinity or NaN: every exponent bit set.
+void ZeroIfNotFinite(float& value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if ((bits & 0x7F800000u) == 0x7F800000u)
+        value = 0.0f;
+}
+} // namespace
+
+void RemoveChildEntry(Transform& parent, const Transform& child)
+{
+    dynamic_array<Transform*>& children = parent.GetChildrenInternal();
+    const uint32_t position = FindChildPosition(parent, &child);
+    if (position < children.size())
+        EraseArrayElement(children, position);
+}
+
+bool BreakParentCycle(Transform& transform)
+{
+    // Two walkers, one a step at a time and one two steps: they meet only inside a loop.
+    Transform* slow = &transform;
+    Transform* fast = &transform;
+    while (fast != nullptr && fast->GetParent() != nullptr)
+    {
+        slow = slow->GetParent();
+        fast = fast->GetParent()->GetParent();
+        if (slow == fast)
+            break;
+    }
+    if (fast == nullptr || fast->GetParent() == nullptr)
+        return false;
+    // Walking on from the start and from the meeting place in step reaches the loop's first member.
+    slow = &transform;
+    while (slow != fast)
+    {
+        slow = slow->GetParent();
+        fast = fast->GetParent();
+    }
+    Transform& father = *slow->GetParent();
+    slow->SetParentInternal(nullptr);
+    RemoveChildEntry(father, *slow);
+    ReportGameObjectError("CheckConsistency: Transform is its own ancestor; detached it from its parent", slow->GetInstanceID());
+    return true;
+}
 
 void Transform::CheckConsistency()
 {
     Component::CheckConsistency();
+
+    for (float* value : {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
+             &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y,
+             &m_LocalScale.z})
+        ZeroIfNotFinite(*value);
+    Quaternionf& q = m_LocalRotation;
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < kMinimumRotationLength)
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+
+    BreakParentCycle(*this);
+    if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
+        m_Father->m_Children.push_back(this);
+
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+        {
+            ReportGameObjectError("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            EraseArrayElement(m_Children, i);
+            continue;
+        }
+        if (child->m_Father != this)
+        {
+            EraseArrayElement(m_Children, i);
+            ReportGameObjectError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        bool removedRepeats = false;
+        for (size_t j = i + 1; j < m_Children.size();)
+        {
+            if (m_Children[j] != child)
+            {
+                ++j;
+                continue;
+            }
+            EraseArrayElement(m_Children, j);
+            removedRepeats = true;
+        }
+        if (removedRepeats)
+            ReportGameObjectError(
+                "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+                child->GetInstanceID());
+        ++i;
+    }
 }
