@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
@@ -49,19 +51,6 @@ bool IsScriptComponentObject(const Object& object)
 bool IsExactly(const Object& object, const TypeRecord* type)
 {
     return object.GetTypeRecord() == type;
-}
-
-// The Transform that places an object: a GameObject's own, a component's GameObject's.
-Transform* CloneTransformOfObject(Object& object)
-{
-    if (object.IsDerivedFrom(*GameObject::GetClassTypeRecord()))
-        return static_cast<GameObject&>(object).GetTransform();
-    if (object.IsDerivedFrom(*Component::GetClassTypeRecord()))
-    {
-        GameObject* gameObject = static_cast<Component&>(object).GetGameObjectPtr();
-        return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    }
-    return nullptr;
 }
 
 // The source's class name for the refusal of a copy that could not be made.
@@ -130,7 +119,7 @@ Transform* UsableCloneParent(Transform& parent)
 
 void PlaceClone(Object& copy, const Vector3f& position, const Quaternionf& rotation)
 {
-    Transform* transform = CloneTransformOfObject(copy);
+    Transform* transform = GetTransformOfObject(&copy);
     if (transform == nullptr)
         return;
     transform->SetPosition(position);
@@ -372,16 +361,25 @@ void AwakeClones(Object*& copy, const CloneRemapTable& table)
 
 void CopyWorldPoseToClone(Object& source, Object& copy)
 {
-    Transform* sourceTransform = CloneTransformOfObject(source);
-    Transform* copyTransform = CloneTransformOfObject(copy);
+    Transform* sourceTransform = GetTransformOfObject(&source);
+    Transform* copyTransform = GetTransformOfObject(&copy);
     if (sourceTransform == nullptr || copyTransform == nullptr)
         return;
     const Vector3f position = sourceTransform->GetPosition();
     const Quaternionf rotation = sourceTransform->GetRotation();
     const Matrix3x3f rotationAndScale = sourceTransform->GetWorldRotationAndScale();
+    // A rectangle keeps its size and world position the way re-parenting keeps them.
+    const TypeRecord* rectType = RectTransform::GetClassTypeRecord();
+    const bool isRect = IsExactly(*sourceTransform, rectType) && IsExactly(*copyTransform, rectType);
+    Vector3f rectPosition(0, 0, 0);
+    Vector2f rectSize(0, 0);
+    if (isRect)
+        static_cast<RectTransform*>(sourceTransform)->GetSizeAndPosition(rectPosition, rectSize);
     EnsureTransformHierarchy(*copyTransform);
     RestoreWorldPose(*copyTransform->GetHierarchy(), copyTransform->GetHierarchyIndex(), position, rotation,
         rotationAndScale);
+    if (isRect)
+        static_cast<RectTransform*>(copyTransform)->RestoreSizeAndPosition(rectPosition, rectSize, false);
 }
 
 Object* CloneObject(Object& source)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallClock.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -20,10 +21,7 @@ namespace
 Object* FindLoadedObjectForDelayedCall(int32_t instanceID)
 {
     const InstanceIDMap* map = GetInstanceIDMap();
-    if (map == nullptr)
-        return nullptr;
-    const InstanceIDMapPosition position = FindInstanceID(*map, instanceID);
-    return position != nullptr ? position->GetValue() : nullptr;
+    return map != nullptr ? map->FindValue(instanceID) : nullptr;
 }
 
 void RunDelayedCallCleanup(const DelayedCall& call)
@@ -231,7 +229,7 @@ DelayedCallManager* GetDelayedCallManager()
 int32_t DestroyObjectDelayedCallback(Object* object, void* userData)
 {
     (void)userData;
-    DestroyObjectInstance(object);
+    DestroyObject(object);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/ComponentRules/ComponentTypeRules.h"
 #include "Runtime/Objects/Destruction/BatchDelete.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectErrors.h"
@@ -86,8 +87,7 @@ bool RequiresExactClassOf(const Component& dependant, const Component& component
     const TypeRecord* requiredType = component.GetTypeRecord();
     if (dependantType == nullptr || requiredType == nullptr)
         return false;
-    // Wired to the component-type rules' required lists once they are in the tree.
-    return false;
+    return ComponentTypeListContains(GetRequiredComponentTypes(*dependantType), *requiredType);
 }
 
 /// True when a component of the GameObject other than `removed` and `dependant` matches the class.

@@ -33,7 +33,14 @@ GameObject& MakeGameObjectForCreation(const char* name, bool setHideFlags, uint3
 
 void GameObject::AddComponentsByNames(std::initializer_list<const char*> names)
 {
-    (void)names;
+    core::string error(kMemTempAlloc);
+    for (const char* name : names)
+    {
+        if (name == nullptr)
+            return;
+        if (AddComponentByName(name, &error) == nullptr)
+            ReportFixedPlace(error.c_str(), kLogModeError);
+    }
 }
 
 GameObject& CreateGameObject(const char* name, std::initializer_list<const char*> componentNames)

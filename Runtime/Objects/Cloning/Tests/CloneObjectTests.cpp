@@ -4,17 +4,23 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 #include "Runtime/Objects/Cloning/CloneObject.h"
 #include "Runtime/Objects/Cloning/Tests/CloneTestSupport.h"
+#include "Runtime/Objects/ComponentRules/Tests/StandInComponents.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
@@ -26,6 +32,18 @@ protected:
     {
         EXPECT_NE(object, nullptr);
         return *static_cast<GameObject*>(object)->GetTransform();
+    }
+    /// A GameObject with a reset RectTransform.
+    RectTransform& MakeRect(const char* name)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+        m_Objects.push_back(gameObject);
+        gameObject->SetName(name);
+        RectTransform* rect = static_cast<RectTransform*>(CreateObjectOfType(RectTransform::GetClassTypeRecord()));
+        m_Objects.push_back(rect);
+        rect->Reset();
+        gameObject->AppendComponent(*rect);
+        return *rect;
     }
     template<class Class>
     static Class* FindOnGameObject(const GameObject& gameObject)
@@ -384,5 +402,88 @@ TEST_F(CloneObjectTest, AnAssetThatCannotBeCopiedIsReported)
     EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
     EXPECT_NE(capture.Entries()[0].message.find("'TextAsset'"), std::string::npos);
     EXPECT_EQ(CountRegisteredObjects(), before);
+}
+
+struct RectCloneCase
+{
+    bool worldPositionStays;
+    Vector3f expectedPosition;
+    Vector2f expectedSize;
+};
+
+class CloneRectTransformTest : public CloneObjectTest, public testing::WithParamInterface<RectCloneCase>
+{
+};
+
+// A RectTransform's layout is copied through its stored form; keeping the world pose keeps the
+// rectangle's world position and size as re-parenting does.
+TEST_P(CloneRectTransformTest, TheRectangleIsCopiedAndPlacedUnderTheParent)
+{
+    RectTransform& canvas = MakeRect("Canvas");
+    canvas.SetSizeDelta(Vector2f(200, 100));
+    canvas.SetAnchoredPosition(Vector2f(100, 0));
+    RectTransform& panel = MakeRect("Panel");
+    panel.SetAnchorMin(Vector2f(0.25f, 0.25f));
+    panel.SetAnchorMax(Vector2f(0.75f, 0.75f));
+    panel.SetSizeDelta(Vector2f(40, 20));
+    panel.SetAnchoredPosition(Vector2f(30, 10));
+
+    Object* copy = CloneObjectWithParent(GameObjectOf(panel), canvas, GetParam().worldPositionStays);
+
+    ASSERT_NE(copy, nullptr);
+    Transform* copyTransform = static_cast<GameObject*>(copy)->GetTransform();
+    ASSERT_EQ(copyTransform->GetTypeRecord(), RectTransform::GetClassTypeRecord());
+    RectTransform& rectCopy = static_cast<RectTransform&>(*copyTransform);
+    EXPECT_EQ(rectCopy.GetParent(), &canvas);
+    EXPECT_EQ(rectCopy.GetAnchorMin(), Vector2f(0.25f, 0.25f));
+    EXPECT_EQ(rectCopy.GetAnchorMax(), Vector2f(0.75f, 0.75f));
+    Vector3f position;
+    Vector2f size;
+    rectCopy.GetSizeAndPosition(position, size);
+    EXPECT_TRUE(CompareApproximately(position, GetParam().expectedPosition));
+    EXPECT_TRUE(CompareApproximately(size.x, GetParam().expectedSize.x) && CompareApproximately(size.y, GetParam().expectedSize.y))
+        << size.x << " " << size.y;
+    EXPECT_EQ(panel.GetSizeDelta(), Vector2f(40, 20));
+    EXPECT_EQ(DescribeHierarchyFaults(canvas), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldPose, CloneRectTransformTest,
+    testing::Values(RectCloneCase{false, Vector3f(130, 10, 0), Vector2f(140, 70)},
+        RectCloneCase{true, Vector3f(30, 10, 0), Vector2f(40, 20)}));
+
+// Script components get their script from the source's before their state is read.
+struct CloneScriptCall
+{
+    int32_t copy;
+    int32_t source;
+};
+std::vector<CloneScriptCall> g_CloneScriptCalls;
+
+TEST_F(CloneObjectTest, AScriptComponentTakesTheSourcesScript)
+{
+    StandInComponentScope standIns({"MonoBehaviour"});
+    ScriptComponentServices services;
+    services.setScriptFrom = [](Component& behaviour, const Component& source) {
+        g_CloneScriptCalls.push_back({behaviour.GetInstanceID(), source.GetInstanceID()});
+    };
+    SetScriptComponentServices(&services);
+    g_CloneScriptCalls.clear();
+    Transform& root = MakeTransform("Scripted");
+    Object* script = CreateObjectOfType(FindTypeByName("MonoBehaviour"));
+    ASSERT_NE(script, nullptr);
+    m_Objects.push_back(script);
+    GameObjectOf(root).AppendComponent(static_cast<Component&>(*script));
+    AddLink(root);
+
+    Object* copy = CloneObject(GameObjectOf(root));
+
+    SetScriptComponentServices(nullptr);
+    ASSERT_NE(copy, nullptr);
+    GameObject& gameObjectCopy = *static_cast<GameObject*>(copy);
+    ASSERT_EQ(gameObjectCopy.GetComponentCount(), 3);
+    ASSERT_EQ(g_CloneScriptCalls.size(), 1u);
+    EXPECT_EQ(g_CloneScriptCalls[0].source, script->GetInstanceID());
+    EXPECT_EQ(g_CloneScriptCalls[0].copy, gameObjectCopy.GetComponentAtIndex(1).GetInstanceID());
+    EXPECT_EQ(gameObjectCopy.GetComponentAtIndex(1).GetTypeRecord(), script->GetTypeRecord());
 }
 }

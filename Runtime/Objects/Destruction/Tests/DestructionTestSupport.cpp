@@ -8,24 +8,28 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
-void DestructionTest::TearDown()
+void KeepRegisteredObjects(std::vector<Object*>& objects)
 {
-    SetDestroyRestrictionFlags(0);
-    // The code under test destroyed some of the objects the test made: keep the survivors, once each.
     dynamic_array<Object*> live(kMemTempAlloc);
     FindObjectsOfType(Object::GetClassTypeRecord(), live);
     std::unordered_set<Object*> registered(live.begin(), live.end());
     std::vector<Object*> survivors;
-    for (Object* object : m_Objects)
+    for (Object* object : objects)
     {
         if (registered.erase(object) != 0)
             survivors.push_back(object);
     }
-    m_Objects = survivors;
+    objects = survivors;
+}
+
+void DestructionTest::TearDown()
+{
+    SetDestroyRestrictionFlags(0);
+    KeepRegisteredObjects(m_Objects);
     GameObjectTest::TearDown();
 }
 
-bool DestructionTest::IsAlive(int32_t id)
+bool IsRegisteredID(int32_t id)
 {
     const InstanceIDMap* map = GetInstanceIDMap();
     return map != nullptr && map->FindValue(id) != nullptr;

@@ -8,13 +8,18 @@
 
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 
+/// True while the ID is registered (looked up without loading).
+bool IsRegisteredID(int32_t id);
+/// Keeps only the objects that are still registered, each once (the code under test destroyed the
+/// others, so their pointers must not be touched).
+void KeepRegisteredObjects(std::vector<Object*>& objects);
+
 class DestructionTest : public GameObjectTest
 {
 protected:
     void TearDown() override;
 
-    /// True while the ID is registered.
-    static bool IsAlive(int32_t id);
+    static bool IsAlive(int32_t id) { return IsRegisteredID(id); }
     /// From now on the object's leaving the registry is appended to m_Deleted.
     void WatchDeletion(Object& object);
     /// Watches the GameObject and every component it has now.
