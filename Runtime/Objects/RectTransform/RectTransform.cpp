@@ -18,8 +18,8 @@
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(RectTransform, 224, &RectTransform::InitializeClass, nullptr,
     &RectTransform::CleanupClass)
@@ -54,23 +54,6 @@ RectTransform* AsRectTransform(Transform* transform)
     return transform != nullptr && transform->IsDerivedFrom(*RectTransform::GetClassTypeRecord())
         ? static_cast<RectTransform*>(transform)
         : nullptr;
-}
-
-template<class TransferFunction>
-void TransferLayoutField(TransferFunction& transfer, Vector2f& value, const char* name)
-{
-    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-    {
-        transfer.BeginField(name, SerializeTraits<Vector2f>::GetTypeString(), &value, kNoTransferMetaFlags);
-        SerializeTraits<Vector2f>::Transfer(value, transfer);
-        // Set once "x" and "y" are described, so that they do not inherit it.
-        transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= kLayoutFieldMetaFlag;
-        transfer.EndField();
-    }
-    else
-    {
-        transfer.Transfer(value, name);
-    }
 }
 
 bool IsFinite(const Vector2f& value)
@@ -200,11 +183,11 @@ template<class TransferFunction>
 void RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferLayoutField(transfer, m_AnchorMin, "m_AnchorMin");
-    TransferLayoutField(transfer, m_AnchorMax, "m_AnchorMax");
-    TransferLayoutField(transfer, m_AnchoredPosition, "m_AnchoredPosition");
-    TransferLayoutField(transfer, m_SizeDelta, "m_SizeDelta");
-    TransferLayoutField(transfer, m_Pivot, "m_Pivot");
+    TransferWithNodeFlag(transfer, m_AnchorMin, "m_AnchorMin", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_AnchorMax, "m_AnchorMax", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_AnchoredPosition, "m_AnchoredPosition", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_SizeDelta, "m_SizeDelta", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_Pivot, "m_Pivot", kLayoutFieldMetaFlag);
     if constexpr (TransferFunction::kIsReading)
         rectDirty = true;
 }

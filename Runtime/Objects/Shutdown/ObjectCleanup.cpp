@@ -193,7 +193,7 @@ void CleanupEngine()
         registry->CallCleanupClass();
     GetModuleCallbacks().cleanup.Invoke();
 
-    // The device may have been destroyed by the modules' clean-up; ask again.
+    // Asked again: the modules' clean-up may have released the device.
     if (services.hasGfxDevice != nullptr && services.hasGfxDevice() && services.releaseLightProbeProxyVolumeBuffers != nullptr)
         services.releaseLightProbeProxyVolumeBuffers();
     if (services.destroyTempRenderTexturePool != nullptr)

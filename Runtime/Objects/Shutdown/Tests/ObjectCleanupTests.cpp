@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 #include "Runtime/Objects/ComponentRules/Tests/StandInComponents.h"
 #include "Runtime/Objects/Destruction/Tests/DestructionTestSupport.h"
@@ -273,5 +274,85 @@ TEST_F(ObjectCleanupTest, CleanupAllObjectsDestroysTheSceneThenEndsScriptsThenDe
         ExitWithVerdict(Join(expected), Join(SortDeletionsAfter(Trace(), {"grabpass", "list19"})), empty);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), kAsExpected);
+}
+
+TEST_F(ObjectCleanupTest, CleanupEngineDrainsTheDeviceFirstAndReleasesTheSubsystemsAfterTheObjects)
+{
+    struct Case
+    {
+        bool hasDevice;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "device? wait finish list18 list20 attributes orders modules device? probebuffers rendertexturepool "
+               "graphics cursors screen"},
+        {false, "device? list18 list20 attributes orders modules device? rendertexturepool graphics cursors screen"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.expected);
+        static bool s_HasDevice;
+        s_HasDevice = test.hasDevice;
+        auto run = [&test]() {
+            static EngineCleanupServices services;
+            services.hasGfxDevice = [] {
+                Note("device?");
+                return s_HasDevice;
+            };
+            services.waitForGfxDeviceJobs = [] { Note("wait"); };
+            services.finishGfxDeviceRendering = [] { Note("finish"); };
+            services.releaseLightProbeProxyVolumeBuffers = [] { Note("probebuffers"); };
+            services.destroyTempRenderTexturePool = [] { Note("rendertexturepool"); };
+            services.cleanupEngineGraphics = [] { Note("graphics"); };
+            services.releasePlatformCursors = [] { Note("cursors"); };
+            services.releaseScreenManager = [] { Note("screen"); };
+            SetEngineCleanupServices(&services);
+            static ScriptComponentServices scripts;
+            scripts.releaseManagedAttributeManager = [] { Note("attributes"); };
+            scripts.releaseExecutionOrderTable = [] { Note("orders"); };
+            SetScriptComponentServices(&scripts);
+            GetCallbackRegistry().cleanupStage1.Register([] { Note("list18"); });
+            GetCallbackRegistry().cleanupStage3.Register([] { Note("list20"); });
+            GetModuleCallbacks().cleanup.Register([] {
+                // The message table is cleared before the modules clean up.
+                Note(GetMessageHandlerTable().GetRow(0) != nullptr ? "modules:table-still-set" : "modules");
+            });
+            Trace().clear();
+
+            CleanupEngine();
+
+            ExitWithVerdict(test.expected, Join(Trace()), true);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), kAsExpected);
+    }
+}
+
+TEST_F(ObjectCleanupTest, SceneGameObjectsAreCollectedWithoutStoredOrHiddenOnes)
+{
+    GameObject* root = MakeNode("Root");
+    GameObject* child = MakeNode("Child", root);
+    GameObject* bare = MakeGameObject("Bare");
+    GameObject* hidden = MakeGameObject("Hidden");
+    hidden->SetHideFlags(kNotInScene);
+    GameObject* stored = MakeGameObject("Stored");
+    stored->SetIsPersistent(true);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.push_back(7);
+
+    CollectSceneGameObjectIDs(ids);
+
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids[0], 7);
+    auto contains = [&ids](const GameObject* gameObject) {
+        return std::find(ids.begin(), ids.end(), gameObject->GetInstanceID()) != ids.end();
+    };
+    EXPECT_TRUE(contains(root));
+    EXPECT_TRUE(contains(child));
+    EXPECT_TRUE(contains(bare));
+    EXPECT_FALSE(contains(hidden));
+    EXPECT_FALSE(contains(stored));
+    // Nothing but GameObjects.
+    EXPECT_FALSE(std::find(ids.begin(), ids.end(), root->GetTransform()->GetInstanceID()) != ids.end());
+    stored->SetIsPersistent(false);
 }
 } // namespace
