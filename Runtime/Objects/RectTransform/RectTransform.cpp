@@ -31,10 +31,11 @@ constexpr PersistentTypeID kSpriteRendererClassID = 212;
 constexpr int32_t kScriptingManagerSlot = 5;
 /// The meta flag of each of the five layout nodes in a type tree.
 constexpr uint32_t kLayoutFieldMetaFlag = 0x200000;
-/// A layout write of the UI canvas: the anchored position follows the moved local position
-/// without a new update.
+/// The change flag with which the anchored position follows a moved local position without a
+/// new update.
 constexpr uint32_t kTransformChangedByLayout = 0x20;
-/// ApplyLoadedState modes in which an update sends nothing: created, added, cloned, activated.
+/// ApplyLoadedState modes in which the update sends nothing: any of these bits, as after an
+/// activation (8) or after creation, adding or cloning (4).
 constexpr int32_t kQuietLoadedStateModes = 0xD;
 
 const Vector2f kCentre(0.5f, 0.5f);
