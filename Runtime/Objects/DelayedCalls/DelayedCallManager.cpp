@@ -21,10 +21,7 @@ namespace
 Object* FindLoadedObjectForDelayedCall(int32_t instanceID)
 {
     const InstanceIDMap* map = GetInstanceIDMap();
-    if (map == nullptr)
-        return nullptr;
-    const InstanceIDMapPosition position = FindInstanceID(*map, instanceID);
-    return position != nullptr ? position->GetValue() : nullptr;
+    return map != nullptr ? map->FindValue(instanceID) : nullptr;
 }
 
 void RunDelayedCallCleanup(const DelayedCall& call)

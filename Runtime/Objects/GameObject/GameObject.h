@@ -256,8 +256,8 @@ public:
     /// How many pairs hold a class that is `type` or derives from it (by the pairs' type indices).
     int32_t CountComponentsOfType(const TypeRecord& type) const;
     /// FindComponentOfType, except for the script component class: the first script component
-    /// whose managed class is the script's class or derives from it; none without a script or
-    /// without a managed class of the script.
+    /// whose managed wrapper exists and is of the script's class or derived; none without a script
+    /// or without a managed class of the script.
     Component* FindComponentOrScript(const TypeRecord& type, const Object* script) const;
 
 private:

@@ -11,17 +11,16 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectErrors.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformParenting.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
-constexpr PersistentTypeID kRectTransformClassID = 224;
 /// What a component that belongs to another GameObject is marked with when it leaves this list.
 constexpr uint32_t kForeignComponentHideFlags = 61;
 
@@ -54,10 +53,12 @@ void ReportFinding(const core::string& message, const GameObject& gameObject)
     ReportGameObjectError(message.c_str(), gameObject.GetInstanceID());
 }
 
-bool IsRectTransform(const Transform& transform)
+RectTransform* AsRectTransform(Transform& transform)
 {
-    const TypeRecord* rectTransform = GetClassCatalogueRecord(kRectTransformClassID);
-    return rectTransform != nullptr && rectTransform->HasRuntimeIndex() && transform.IsDerivedFrom(*rectTransform);
+    const TypeRecord* rectTransform = RectTransform::GetClassTypeRecord();
+    if (rectTransform == nullptr || !rectTransform->HasRuntimeIndex() || !transform.IsDerivedFrom(*rectTransform))
+        return nullptr;
+    return static_cast<RectTransform*>(&transform);
 }
 
 GameObject* RootGameObjectOf(const Transform& transform)
@@ -65,20 +66,6 @@ GameObject* RootGameObjectOf(const Transform& transform)
     return transform.GetRoot()->GetGameObjectPtr();
 }
 
-// Until the rule-free add of the component rules is in the tree: a Transform made, reset,
-// appended and applied as that add does it.
-Transform* AddTransformWithoutRules(GameObject& gameObject)
-{
-    Transform* transform = static_cast<Transform*>(CreateObjectOfType(Transform::GetClassTypeRecord()));
-    if (transform == nullptr)
-        return nullptr;
-    transform->Reset();
-    gameObject.AppendComponent(*transform);
-    transform->Reset();
-    transform->PostReset();
-    transform->ApplyLoadedState(4);
-    return transform;
-}
 } // namespace
 
 void GameObject::CheckConsistency()
@@ -198,7 +185,7 @@ bool GameObject::EnsureSingleTransform()
         {
             MergeAndRemove(*this, transform, *kept, false);
         }
-        else if (IsRectTransform(*kept))
+        else if (AsRectTransform(*kept) != nullptr)
         {
             mergedAcrossClasses = true;
             MergeAndRemove(*this, transform, *kept, true);
@@ -215,7 +202,7 @@ bool GameObject::EnsureSingleTransform()
     if (kept == nullptr)
     {
         ReportGameObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
-        kept = AddTransformWithoutRules(*this);
+        kept = static_cast<Transform*>(AddComponentUnchecked(Transform::GetClassTypeRecord()));
         if (kept == nullptr)
             return false;
     }
@@ -298,4 +285,6 @@ void MergeTransformInto(Transform& source, Transform& target, bool copyPose)
     target.SetLocalPosition(position);
     target.SetLocalRotation(rotation);
     target.SetLocalScale(scale);
+    if (RectTransform* rectTransform = AsRectTransform(target))
+        rectTransform->SetAnchoredPositionDirect(Vector2f(position.x, position.y));
 }

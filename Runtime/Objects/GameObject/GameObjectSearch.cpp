@@ -9,7 +9,9 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -66,6 +68,12 @@ bool ReadTagName(ScriptingStringPtr name, core::string& text)
     return true;
 }
 
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr wrapper)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return services.getObjectClass != nullptr ? services.getObjectClass(wrapper) : nullptr;
+}
+
 uint32_t LookUpTag(const core::string& text)
 {
     const TagManager* tags = GetTagManager();
@@ -106,7 +114,11 @@ Component* GameObject::FindComponentOrScript(const TypeRecord& type, const Objec
         if (!m_Component[size_t(index)].IsDerivedFrom(type))
             continue;
         Component* component = GetComponentPtrAtIndex(index);
-        if (component != nullptr && ComponentMatchesScriptingClass(*component, scriptClass))
+        if (component == nullptr)
+            continue;
+        // The instance's own class decides: a script component without a live wrapper is skipped.
+        const ScriptingObjectPtr wrapper = GetScriptingGCHandleRecordTarget(component->GetManagedWrapperHandle());
+        if (wrapper != nullptr && IsScriptingSubclassOf(GetManagedObjectClass(wrapper), scriptClass))
             return component;
     }
     return nullptr;
@@ -180,9 +192,11 @@ void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& 
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectInstanceIDsOfType(GameObject::GetClassTypeRecord(), ids);
+    const InstanceIDMap* map = GetInstanceIDMap();
     for (int32_t id : ids)
     {
-        Object* object = ResolveInstanceID(id);
+        // Only what is still registered: an ID is never loaded from a file for a message.
+        Object* object = map != nullptr ? map->FindValue(id) : nullptr;
         if (object == nullptr || !IsObjectOfType(*object, GameObject::GetClassTypeRecord()))
             continue;
         GameObject* gameObject = static_cast<GameObject*>(object);

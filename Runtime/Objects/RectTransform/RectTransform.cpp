@@ -18,8 +18,8 @@
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(RectTransform, 224, &RectTransform::InitializeClass, nullptr,
     &RectTransform::CleanupClass)
@@ -31,10 +31,11 @@ constexpr PersistentTypeID kSpriteRendererClassID = 212;
 constexpr int32_t kScriptingManagerSlot = 5;
 /// The meta flag of each of the five layout nodes in a type tree.
 constexpr uint32_t kLayoutFieldMetaFlag = 0x200000;
-/// A layout write of the UI canvas: the anchored position follows the moved local position
-/// without a new update.
+/// The change flag with which the anchored position follows a moved local position without a
+/// new update.
 constexpr uint32_t kTransformChangedByLayout = 0x20;
-/// ApplyLoadedState modes in which an update sends nothing: created, added, cloned, activated.
+/// ApplyLoadedState modes in which the update sends nothing: any of these bits, as after an
+/// activation (8) or after creation, adding or cloning (4).
 constexpr int32_t kQuietLoadedStateModes = 0xD;
 
 const Vector2f kCentre(0.5f, 0.5f);
@@ -54,23 +55,6 @@ RectTransform* AsRectTransform(Transform* transform)
     return transform != nullptr && transform->IsDerivedFrom(*RectTransform::GetClassTypeRecord())
         ? static_cast<RectTransform*>(transform)
         : nullptr;
-}
-
-template<class TransferFunction>
-void TransferLayoutField(TransferFunction& transfer, Vector2f& value, const char* name)
-{
-    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-    {
-        transfer.BeginField(name, SerializeTraits<Vector2f>::GetTypeString(), &value, kNoTransferMetaFlags);
-        SerializeTraits<Vector2f>::Transfer(value, transfer);
-        // Set once "x" and "y" are described, so that they do not inherit it.
-        transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= kLayoutFieldMetaFlag;
-        transfer.EndField();
-    }
-    else
-    {
-        transfer.Transfer(value, name);
-    }
 }
 
 bool IsFinite(const Vector2f& value)
@@ -200,11 +184,11 @@ template<class TransferFunction>
 void RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TransferLayoutField(transfer, m_AnchorMin, "m_AnchorMin");
-    TransferLayoutField(transfer, m_AnchorMax, "m_AnchorMax");
-    TransferLayoutField(transfer, m_AnchoredPosition, "m_AnchoredPosition");
-    TransferLayoutField(transfer, m_SizeDelta, "m_SizeDelta");
-    TransferLayoutField(transfer, m_Pivot, "m_Pivot");
+    TransferWithNodeFlag(transfer, m_AnchorMin, "m_AnchorMin", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_AnchorMax, "m_AnchorMax", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_AnchoredPosition, "m_AnchoredPosition", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_SizeDelta, "m_SizeDelta", kLayoutFieldMetaFlag);
+    TransferWithNodeFlag(transfer, m_Pivot, "m_Pivot", kLayoutFieldMetaFlag);
     if constexpr (TransferFunction::kIsReading)
         rectDirty = true;
 }

@@ -18,7 +18,7 @@
 
 class Component;
 class Object;
-class TypeRecord;
+struct TypeRecord;
 
 /// A managed class; only the scripting layer knows its layout.
 struct ScriptingClass;

@@ -128,6 +128,9 @@ void DeleteManagersAndTheRest()
         DeleteObjectUnlocked(manager);
         SetGlobalManagerByIndex(slot, nullptr);
     }
+    // Slot 0's manager goes in the sweep below; the slot must not keep pointing at it.
+    const GameManager* firstManager = GetGlobalManagerByIndex(0);
+    const int32_t firstManagerID = firstManager != nullptr ? firstManager->GetInstanceID() : 0;
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
     for (int32_t id : ids)
@@ -135,8 +138,7 @@ void DeleteManagersAndTheRest()
         if (Object* object = FindObjectWithoutLoading(id))
             DeleteObjectUnlocked(object);
     }
-    // Slot 0's manager went in the sweep; the slot must not keep pointing at it.
-    if (IsGlobalManagerSlotSet(0) && FindObjectWithoutLoading(GetGlobalManagerByIndex(0)->GetInstanceID()) == nullptr)
+    if (firstManager != nullptr && FindObjectWithoutLoading(firstManagerID) == nullptr)
         SetGlobalManagerByIndex(0, nullptr);
 }
 } // namespace
@@ -191,7 +193,7 @@ void CleanupEngine()
         registry->CallCleanupClass();
     GetModuleCallbacks().cleanup.Invoke();
 
-    // The device may have been destroyed by the modules' clean-up; ask again.
+    // Asked again: the modules' clean-up may have released the device.
     if (services.hasGfxDevice != nullptr && services.hasGfxDevice() && services.releaseLightProbeProxyVolumeBuffers != nullptr)
         services.releaseLightProbeProxyVolumeBuffers();
     if (services.destroyTempRenderTexturePool != nullptr)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
 #include "Runtime/Serialization/MathTypes/CheckedFieldRead.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
@@ -45,23 +46,6 @@ void ReadCheckedGradientKey(TypeCheckedReadTransfer& transfer, ColorRGBAf& key, 
                 SerializeTraits<ColorRGBAf>::Transfer(key, transfer);
         });
 }
-
-template<class TransferFunction>
-void TransferGradientKey(TransferFunction& transfer, ColorRGBAf& key, const char* name)
-{
-    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-    {
-        transfer.BeginField(name, SerializeTraits<ColorRGBAf>::GetTypeString(), &key, kNoTransferMetaFlags);
-        SerializeTraits<ColorRGBAf>::Transfer(key, transfer);
-        // Set once the channels are described: they would inherit a flag the node had when they opened.
-        transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= kGradientKeyNodeMetaFlag;
-        transfer.EndField();
-    }
-    else
-    {
-        transfer.Transfer(key, name);
-    }
-}
 } // namespace
 
 template<class TransferFunction>
@@ -77,7 +61,7 @@ void SerializeTraits<Gradient>::Transfer(Gradient& data, TransferFunction& trans
     else
     {
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            TransferGradientKey(transfer, data.m_Keys[i], kGradientKeyNames[i]);
+            TransferWithNodeFlag(transfer, data.m_Keys[i], kGradientKeyNames[i], kGradientKeyNodeMetaFlag);
     }
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         transfer.Transfer(data.m_ColorTimes[i], kGradientColorTimeNames[i]);

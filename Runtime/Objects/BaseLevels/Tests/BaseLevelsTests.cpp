@@ -322,3 +322,35 @@ TEST_F(BaseLevelsTest, TheStoredLayoutsNameTheirFieldsTypesAndFlags)
     const char* described = copyTree.Root().Name();
     EXPECT_TRUE(described == nullptr || std::strcmp(described, "m_GameObject") != 0);
 }
+
+TEST_F(BaseLevelsTest, AComponentItsGameObjectDoesNotListIsAppendedAndAttached)
+{
+    GameObject* owner = Make<GameObject>();
+    owner->SetHideFlags(4);
+    Component* listed = Make<Component>();
+    TestComponent* unlisted = Make<TestComponent>();
+    Component* alone = Make<Component>();
+    owner->AppendComponent(*listed);
+    unlisted->SetGameObjectInternal(owner);
+
+    LogCapture capture;
+    listed->CheckConsistency();
+    alone->CheckConsistency();
+    EXPECT_TRUE(capture.Empty());
+    unlisted->CheckConsistency();
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "CheckConsistency: GameObject does not reference component MeshFilter. Fixing.");
+    EXPECT_EQ(entries[0].type, kLogTypeError);
+    EXPECT_EQ(entries[0].instanceID, owner->GetInstanceID());
+    ASSERT_EQ(owner->GetComponentCount(), 2);
+    EXPECT_EQ(owner->GetComponentPtrAtIndex(1), unlisted);
+    EXPECT_EQ(owner->GetComponentTypeIndexAtIndex(1), TestComponent::GetClassTypeRecord()->runtimeTypeIndex);
+    // Attached: it took the GameObject's hide flags.
+    EXPECT_EQ(unlisted->GetHideFlags(), 4u);
+    EXPECT_EQ(alone->GetGameObjectPtr(), nullptr);
+    // Checked again, it is found.
+    capture.Clear();
+    unlisted->CheckConsistency();
+    EXPECT_TRUE(capture.Empty());
+}

@@ -63,82 +63,53 @@ Object* Construct(const TypeRecord& type, MemLabelIdentifier label, ObjectCreati
 }
 }
 
-StandInComponent::StandInComponent(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type)
-    : Component(label, mode), m_Type(&type)
+template <class Base>
+StandInOf<Base>::StandInOf(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type)
+    : Base(label, mode), m_Type(&type)
 {
 }
 
-void StandInComponent::Reset()
+template <class Base>
+void StandInOf<Base>::Reset()
 {
-    Component::Reset();
+    Base::Reset();
     Record(*this, "Reset");
     if (m_Hooks.onReset)
         m_Hooks.onReset(*this);
 }
 
-void StandInComponent::PostReset()
+template <class Base>
+void StandInOf<Base>::PostReset()
 {
     Record(*this, "PostReset");
 }
 
-void StandInComponent::ApplyLoadedState(int32_t mode)
+template <class Base>
+void StandInOf<Base>::ApplyLoadedState(int32_t mode)
 {
-    Component::ApplyLoadedState(mode);
+    Base::ApplyLoadedState(mode);
     Record(*this, "ApplyLoadedState", mode);
     if (m_Hooks.onApplyLoadedState)
         m_Hooks.onApplyLoadedState(*this, mode);
 }
 
-void StandInComponent::Deactivate(int32_t deactivationMode)
+template <class Base>
+void StandInOf<Base>::Deactivate(int32_t deactivationMode)
 {
+    Base::Deactivate(deactivationMode);
     Record(*this, "Deactivate", deactivationMode);
     if (m_Hooks.onDeactivate)
         m_Hooks.onDeactivate(*this, deactivationMode);
 }
 
-void StandInComponent::OnGameObjectDestroying()
+template <class Base>
+void StandInOf<Base>::OnGameObjectDestroying()
 {
     Record(*this, "OnGameObjectDestroying");
 }
 
-StandInBehaviour::StandInBehaviour(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type)
-    : Behaviour(label, mode), m_Type(&type)
-{
-}
-
-void StandInBehaviour::Reset()
-{
-    Behaviour::Reset();
-    Record(*this, "Reset");
-    if (m_Hooks.onReset)
-        m_Hooks.onReset(*this);
-}
-
-void StandInBehaviour::PostReset()
-{
-    Record(*this, "PostReset");
-}
-
-void StandInBehaviour::ApplyLoadedState(int32_t mode)
-{
-    Behaviour::ApplyLoadedState(mode);
-    Record(*this, "ApplyLoadedState", mode);
-    if (m_Hooks.onApplyLoadedState)
-        m_Hooks.onApplyLoadedState(*this, mode);
-}
-
-void StandInBehaviour::Deactivate(int32_t deactivationMode)
-{
-    Behaviour::Deactivate(deactivationMode);
-    Record(*this, "Deactivate", deactivationMode);
-    if (m_Hooks.onDeactivate)
-        m_Hooks.onDeactivate(*this, deactivationMode);
-}
-
-void StandInBehaviour::OnGameObjectDestroying()
-{
-    Record(*this, "OnGameObjectDestroying");
-}
+template class StandInOf<Component>;
+template class StandInOf<Behaviour>;
 
 void StandInBehaviour::AddToManager()
 {
@@ -161,7 +132,7 @@ StandInHooks* GetStandInHooks(Object* object)
 {
     if (auto* component = dynamic_cast<StandInComponent*>(object))
         return &component->m_Hooks;
-    if (auto* behaviour = dynamic_cast<StandInBehaviour*>(object))
+    if (auto* behaviour = dynamic_cast<StandInOf<Behaviour>*>(object))
         return &behaviour->m_Hooks;
     return nullptr;
 }

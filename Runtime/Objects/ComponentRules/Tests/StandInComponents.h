@@ -32,11 +32,12 @@ struct StandInHooks
     std::function<void(Component&)> onReset;
 };
 
-/// A plain component of any catalogue class.
-class StandInComponent : public Component
+/// The recording body shared by both kinds; Base is Component or Behaviour.
+template <class Base>
+class StandInOf : public Base
 {
 public:
-    StandInComponent(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type);
+    StandInOf(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type);
 
     const TypeRecord* GetTypeRecord() const override { return m_Type; }
     void Reset() override;
@@ -50,26 +51,20 @@ public:
 private:
     const TypeRecord* m_Type;
 };
+extern template class StandInOf<Component>;
+extern template class StandInOf<Behaviour>;
 
-/// A behaviour of any catalogue class derived from Behaviour.
-class StandInBehaviour : public Behaviour
+/// A plain component of any catalogue class.
+using StandInComponent = StandInOf<Component>;
+
+/// A behaviour of any catalogue class derived from Behaviour; it joins no update list.
+class StandInBehaviour : public StandInOf<Behaviour>
 {
 public:
-    StandInBehaviour(MemLabelIdentifier label, ObjectCreationMode mode, const TypeRecord& type);
+    using StandInOf<Behaviour>::StandInOf;
 
-    const TypeRecord* GetTypeRecord() const override { return m_Type; }
-    void Reset() override;
-    void PostReset() override;
-    void ApplyLoadedState(int32_t mode) override;
-    void Deactivate(int32_t deactivationMode) override;
-    void OnGameObjectDestroying() override;
     void AddToManager() override;
     void RemoveFromManager() override;
-
-    StandInHooks m_Hooks;
-
-private:
-    const TypeRecord* m_Type;
 };
 
 /// Makes a stand-in for `type` under the label, not registered (what an installed factory calls

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -102,6 +103,7 @@ protected:
     {
         g_SearchMessageReceived = nullptr;
         SetScriptComponentServices(nullptr);
+        SetObjectScriptingServices(nullptr);
         SetScriptingStringServices(m_PreviousStrings);
         ComponentRulesTest::TearDown();
     }
@@ -134,6 +136,7 @@ protected:
     ScriptingStringServices m_Strings;
     const ScriptingStringServices* m_PreviousStrings = nullptr;
     ScriptComponentServices m_Scripts;
+    ObjectScriptingServices m_Wrappers{};
     TagManager* m_Tags = nullptr;
 };
 
@@ -209,13 +212,27 @@ TEST_F(GameObjectSearchTest, TheTransformOfAnObject)
     EXPECT_EQ(GetTransformOfObject(MakeGameObject("NoTransform")), nullptr);
 }
 
-TEST_F(GameObjectSearchTest, ScriptComponentsAreFoundByTheirScriptsClass)
+TEST_F(GameObjectSearchTest, ScriptComponentsAreFoundByTheirWrappersClass)
 {
+    // Wrappers are plain addresses here; each one's class is looked up in the table below.
+    ObjectScriptingServices& wrappers = m_Wrappers;
+    wrappers.acquireStrongHandle = [](ScriptingObjectPtr) { return ScriptingGCHandle(1); };
+    wrappers.releaseHandle = [](ScriptingGCHandle) {};
+    wrappers.getHandleTarget = [](ScriptingGCHandle) { return ScriptingObjectPtr(nullptr); };
+    wrappers.connectWrapperToNative = [](ScriptingObjectPtr, Object*) {};
+    SetObjectScriptingServices(&wrappers);
+    m_Scripts.getObjectClass = [](ScriptingObjectPtr wrapper) { return SearchClassOf(*reinterpret_cast<Object*>(wrapper)); };
+
     GameObject* actor = MakeGameObject("Actor");
+    Component* unwrapped = Add(*actor, "MonoBehaviour");
     Component* unrelated = Add(*actor, "MonoBehaviour");
     Component* derived = Add(*actor, "MonoBehaviour");
     Component* collider = Add(*actor, "BoxCollider");
-    g_SearchScriptClassOf = {{unrelated, kSearchClasses.unrelated}, {derived, kSearchClasses.derived}};
+    // Each wrapper address is its component's own, so the class table serves both lookups.
+    for (Component* component : {unrelated, derived})
+        component->SetManagedWrapper(reinterpret_cast<ScriptingObjectPtr>(component));
+    g_SearchScriptClassOf = {{unwrapped, kSearchClasses.derived}, {unrelated, kSearchClasses.unrelated},
+        {derived, kSearchClasses.derived}};
     Object* baseScript = m_Tags; // any object can stand for the script here
     const TypeRecord& script = Type("MonoBehaviour");
 
@@ -225,6 +242,9 @@ TEST_F(GameObjectSearchTest, ScriptComponentsAreFoundByTheirScriptsClass)
     EXPECT_EQ(actor->FindComponentOrScript(script, baseScript), nullptr);
     g_SearchScriptClassOf.push_back({baseScript, kSearchClasses.base});
     EXPECT_EQ(actor->FindComponentOrScript(script, baseScript), derived);
+
+    for (Component* component : {unrelated, derived})
+        component->SetManagedWrapper(nullptr);
 }
 
 TEST_F(GameObjectSearchTest, TagSearchesWalkTheActiveTaggedGameObjectsInActivationOrder)
