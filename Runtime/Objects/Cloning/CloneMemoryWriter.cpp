@@ -31,7 +31,8 @@ void CloneMemoryWriter::LockCacheBlock(int32_t blockIndex, uint8_t** begin, uint
         ReserveTable(blockIndex + 1);
         for (; m_BlockCount <= blockIndex; ++m_BlockCount)
         {
-            // Zeroed: a writer may move its position past bytes it never writes.
+            // New blocks start zeroed, so bytes a writer skips read as zero; a kept block's old bytes
+            // past the completed size are never read (the reader stops at that size).
             m_Blocks[m_BlockCount] = static_cast<uint8_t*>(AllocateMemory(kBlockSize, 16, m_Label));
             std::memset(m_Blocks[m_BlockCount], 0, kBlockSize);
         }

@@ -1,6 +1,8 @@
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "Runtime/Core/Logging/LogEntry.h"

@@ -201,10 +201,11 @@ void DestroyComponent(Component& component, bool ignoreDependencies)
     if (!ignoreDependencies)
     {
         core::string error;
-        if (!CanRemoveComponent(component, &error))
+        // A refusal without a reason is a component its GameObject's list lacks: it is destroyed
+        // all the same below, with the internal failure reported.
+        if (!CanRemoveComponent(component, &error) && !error.empty())
         {
-            if (!error.empty())
-                ReportGameObjectError(error.c_str(), id);
+            ReportGameObjectError(error.c_str(), id);
             return;
         }
     }

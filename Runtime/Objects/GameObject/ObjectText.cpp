@@ -48,6 +48,8 @@ core::string GetHierarchyPath(const Object* object)
     const GameObject* gameObject = GameObjectForHierarchyPath(object);
     if (gameObject == nullptr)
         return path;
+    // Not Transform::GetHierarchyPath: here a name joins with "/" only in front of a path that is
+    // not empty, so an unnamed GameObject at the bottom adds nothing ("Level", not "Level/").
     for (const Transform* transform = gameObject->GetTransform(); transform != nullptr; transform = transform->GetParent())
     {
         const GameObject* node = transform->GetGameObjectPtr();

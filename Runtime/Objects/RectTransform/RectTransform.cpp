@@ -31,10 +31,11 @@ constexpr PersistentTypeID kSpriteRendererClassID = 212;
 constexpr int32_t kScriptingManagerSlot = 5;
 /// The meta flag of each of the five layout nodes in a type tree.
 constexpr uint32_t kLayoutFieldMetaFlag = 0x200000;
-/// A layout write of the UI canvas: the anchored position follows the moved local position
-/// without a new update.
+/// The change flag with which the anchored position follows a moved local position without a
+/// new update.
 constexpr uint32_t kTransformChangedByLayout = 0x20;
-/// ApplyLoadedState modes in which an update sends nothing: created, added, cloned, activated.
+/// ApplyLoadedState modes in which the update sends nothing: any of these bits, as after an
+/// activation (8) or after creation, adding or cloning (4).
 constexpr int32_t kQuietLoadedStateModes = 0xD;
 
 const Vector2f kCentre(0.5f, 0.5f);
@@ -49,7 +50,7 @@ void HandleTransformChanged(Object* receiver, int32_t messageIndex, MessageData*
     static_cast<RectTransform*>(receiver)->OnTransformChanged(uint32_t(data->GetValue<int32_t>()));
 }
 
-RectTransform* AsRectTransform(Transform* transform)
+RectTransform* RectTransformOrNull(Transform* transform)
 {
     return transform != nullptr && transform->IsDerivedFrom(*RectTransform::GetClassTypeRecord())
         ? static_cast<RectTransform*>(transform)
@@ -254,7 +255,7 @@ void RectTransform::SetPivot(const Vector2f& value)
 void RectTransform::CalculateRectInParentSpace(Vector2f& corner, Vector2f& size)
 {
     Rectf parent(0.0f, 0.0f, 0.0f, 0.0f);
-    if (RectTransform* father = AsRectTransform(GetParent()))
+    if (RectTransform* father = RectTransformOrNull(GetParent()))
         parent = father->GetRect();
     const Vector2f anchorMinPoint(m_AnchorMin.x * parent.width + parent.x, m_AnchorMin.y * parent.height + parent.y);
     const Vector2f anchorMaxPoint(m_AnchorMax.x * parent.width + parent.x, m_AnchorMax.y * parent.height + parent.y);
@@ -299,7 +300,7 @@ uint32_t RectTransform::UpdateRectTransform(bool sendMessages)
         const dynamic_array<Transform*>& children = GetChildren();
         for (size_t i = 0; i < children.size(); ++i)
         {
-            if (RectTransform* child = AsRectTransform(children[i]))
+            if (RectTransform* child = RectTransformOrNull(children[i]))
                 child->UpdateRectTransform(sendMessages);
         }
         if (sendMessages)

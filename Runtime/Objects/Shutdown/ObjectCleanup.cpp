@@ -77,13 +77,23 @@ void EndScriptComponents()
         return;
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectInstanceIDsOfType(monoBehaviour, ids);
-    if (ExecutionOrderHook order = GetExecutionOrderHook())
+    // Sorted by (order, place in the map's order), which keeps equal orders in the map's order.
+    struct OrderedID
     {
-        std::stable_sort(ids.begin(), ids.end(),
-            [order, monoBehaviour](int32_t a, int32_t b) { return order(a, *monoBehaviour) < order(b, *monoBehaviour); });
-    }
-    for (int32_t id : ids)
+        int32_t order;
+        size_t place;
+        int32_t id;
+    };
+    dynamic_array<OrderedID> ordered(kMemTempAlloc);
+    const ExecutionOrderHook order = GetExecutionOrderHook();
+    for (size_t place = 0; place < ids.size(); ++place)
+        ordered.push_back({order != nullptr ? order(ids[place], *monoBehaviour) : 0, place, ids[place]});
+    std::sort(ordered.begin(), ordered.end(), [](const OrderedID& a, const OrderedID& b) {
+        return a.order != b.order ? a.order < b.order : a.place < b.place;
+    });
+    for (const OrderedID& entry : ordered)
     {
+        const int32_t id = entry.id;
         Object* object = FindObjectWithoutLoading(id);
         if (object == nullptr)
             object = LoadObjectForInstanceID(id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ protected:
     {
         return static_cast<Class*>(FindComponentOfType(gameObject, *Class::GetClassTypeRecord()));
     }
+
+    /// Outlives the tear-down, which takes the roots out of it.
+    SceneRecord m_Scene;
 };
 
 TEST_F(CloneObjectTest, EnemyWithTwoChildrenIsCopiedWithReferencesIntoTheCopy)
@@ -105,13 +109,16 @@ TEST_F(CloneObjectTest, EnemyWithTwoChildrenIsCopiedWithReferencesIntoTheCopy)
     EXPECT_EQ(DescribeHierarchyFaults(enemy), "");
 }
 
-TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlots)
+TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlotsAndTheRootJoinsTheScene)
 {
     Transform& root = MakeTransform("Root");
     root.SetLocalPosition(Vector3f(1, 2, 3));
     Transform& child = MakeChild("Child", root);
     child.SetLocalPosition(Vector3f(0, 5, 0));
     child.SetLocalScale(Vector3f(2, 2, 2));
+    root.SetHasChanged(false);
+    child.SetHasChanged(false);
+    InstallScenes(&m_Scene, &m_Scene);
 
     Transform& copyRoot = TransformOf(CloneObject(GameObjectOf(root)));
 
@@ -120,6 +127,12 @@ TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlots)
     EXPECT_EQ(childCopy.GetLocalPosition(), Vector3f(0, 5, 0));
     EXPECT_EQ(childCopy.GetLocalScale(), Vector3f(2, 2, 2));
     EXPECT_EQ(childCopy.GetPosition(), Vector3f(1, 7, 3));
+    // Copies start changed for hasChanged, and a root copy joins the scene as loading does.
+    EXPECT_TRUE(copyRoot.GetHasChanged());
+    EXPECT_TRUE(childCopy.GetHasChanged());
+    EXPECT_FALSE(root.GetHasChanged());
+    EXPECT_EQ(copyRoot.GetRootScene(), &m_Scene);
+    EXPECT_EQ(childCopy.GetRootScene(), nullptr);
 }
 
 TEST_F(CloneObjectTest, AComponentIsCopiedWithItsGameObjectsWholeSubtree)
@@ -283,24 +296,56 @@ TEST_F(CloneObjectTest, CloningIntoTheSourcesOwnTreeKeepsBothSound)
 
 TEST_F(CloneObjectTest, AParentBeingDestroyedIsRefusedAndTheCopyMadeAtTheRoot)
 {
-    Transform& source = MakeTransform("Source");
-    Transform& parent = MakeTransform("Parent");
-    parent.SetLocalPosition(Vector3f(10, 0, 0));
-    GameObjectOf(parent).SetBeingDestroyed();
     const Quaternionf rotation(0, 0, 0.70710678f, 0.70710678f);
-    LogCapture capture;
-
-    Object* copy = InstantiateObjectAtWithParent(GameObjectOf(source), parent, Vector3f(2, 3, 4), rotation);
-
+    struct Form
+    {
+        const char* name;
+        std::function<Object*(Object&, Transform&)> clone;
+        Vector3f expectedPosition;
+        Quaternionf expectedRotation;
+    };
+    const Form forms[] = {
+        {"InstantiateObjectAtWithParent",
+            [&](Object& source, Transform& parent) {
+                return InstantiateObjectAtWithParent(source, parent, Vector3f(2, 3, 4), rotation);
+            },
+            Vector3f(2, 3, 4), rotation},
+        // Re-parenting refuses such a parent too; a copy put under it would outlive it.
+        {"CloneObjectWithParent",
+            [](Object& source, Transform& parent) { return CloneObjectWithParent(source, parent, false); },
+            Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1)},
+        {"CloneObjectForNetwork",
+            [](Object& source, Transform& parent) {
+                CloneRemapTable table = MakeCloneRemapTable();
+                Object* copy = CloneObjectForNetwork(source, &parent, table);
+                return copy != nullptr ? AwakeClonesAndPlace(*copy, table, Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1))
+                                       : nullptr;
+            },
+            Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1)},
+    };
     const char* const error =
         "Cannot instantiate objects with a parent which is being destroyed. New object will be created without a parent.";
-    ASSERT_EQ(capture.CountContaining(error), 1u);
-    EXPECT_EQ(capture.Entries()[0].instanceID, GameObjectOf(parent).GetInstanceID());
-    Transform& copyRoot = TransformOf(copy);
-    EXPECT_EQ(copyRoot.GetParent(), nullptr);
-    EXPECT_TRUE(parent.GetChildren().empty());
-    EXPECT_TRUE(CompareApproximately(copyRoot.GetPosition(), Vector3f(2, 3, 4)));
-    EXPECT_TRUE(CompareRotationApproximately(copyRoot.GetRotation(), rotation));
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        Transform& source = MakeTransform("Source");
+        source.SetLocalPosition(Vector3f(1, 0, 0));
+        Transform& parent = MakeTransform("Parent");
+        parent.SetLocalPosition(Vector3f(10, 0, 0));
+        GameObjectOf(parent).SetBeingDestroyed();
+        LogCapture capture;
+
+        Object* copy = form.clone(GameObjectOf(source), parent);
+
+        ASSERT_EQ(capture.CountContaining(error), 1u);
+        EXPECT_EQ(capture.Entries()[0].instanceID, GameObjectOf(parent).GetInstanceID());
+        Transform& copyRoot = TransformOf(copy);
+        EXPECT_EQ(copyRoot.GetParent(), nullptr);
+        EXPECT_TRUE(parent.GetChildren().empty());
+        EXPECT_EQ(DescribeHierarchyFaults(parent), "");
+        EXPECT_TRUE(CompareApproximately(copyRoot.GetPosition(), form.expectedPosition));
+        EXPECT_TRUE(CompareRotationApproximately(copyRoot.GetRotation(), form.expectedRotation));
+    }
 }
 
 TEST_F(CloneObjectTest, InstantiateAtWithParentTakesWorldValues)

@@ -70,32 +70,13 @@ void CloneTest::SetUp()
 
 void CloneTest::TearDown()
 {
-    std::vector<Object*> made;
+    // The copies join the fixture's objects, whose tear-down releases every block and cuts every
+    // link before it destroys anything (copies may sit in the blocks of the test's transforms).
     for (int32_t id : CloneTestRegisteredIDs())
         if (!std::binary_search(m_IDsAtStart.begin(), m_IDsAtStart.end(), id) &&
             std::find_if(m_Objects.begin(), m_Objects.end(), [id](Object* o) { return o->GetInstanceID() == id; }) ==
                 m_Objects.end())
-            made.push_back(FindObjectByInstanceID(id, false));
-    // Blocks are released and links cut while every Transform lives (copies may sit in the
-    // blocks of the fixture's transforms and the other way round).
-    std::vector<Object*> all(m_Objects);
-    all.insert(all.end(), made.begin(), made.end());
-    for (Object* object : all)
-        if (object->IsDerivedFrom(*Transform::GetClassTypeRecord()))
-        {
-            Transform& transform = static_cast<Transform&>(*object);
-            if (transform.GetHierarchy() != nullptr && transform.GetHierarchyIndex() == 0)
-                ReleaseTransformHierarchy(transform);
-        }
-    for (Object* object : all)
-        if (object->IsDerivedFrom(*Transform::GetClassTypeRecord()))
-        {
-            Transform& transform = static_cast<Transform&>(*object);
-            transform.GetChildrenInternal().clear();
-            transform.SetParentInternal(nullptr);
-        }
-    for (Object* object : made)
-        DestroyObjectInstance(object);
+            m_Objects.push_back(FindObjectByInstanceID(id, false));
     TransformTest::TearDown();
     Awakened().clear();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
@@ -155,6 +156,9 @@ void StandInComponentScope::Save(TypeRecord& record)
 
 void StandInComponentScope::Install(const TypeRecord& type)
 {
+    // Registering copies the catalogue's fields into the records: it must come first, or it would
+    // put the null-answering factories back (a scope may be built before a fixture's SetUp).
+    EnsureAllClassesRegistered();
     TypeRecord& record = const_cast<TypeRecord&>(type);
     Save(record);
     record.factory = FactoryForRecord(type);
@@ -164,6 +168,7 @@ void StandInComponentScope::Install(const TypeRecord& type)
 
 bool StandInComponentScope::Install(const char* className)
 {
+    EnsureAllClassesRegistered();
     const TypeRecord* type = FindTypeByName(className);
     if (type == nullptr)
         return false;
@@ -173,6 +178,7 @@ bool StandInComponentScope::Install(const char* className)
 
 void StandInComponentScope::InstallFailing(const TypeRecord& type)
 {
+    EnsureAllClassesRegistered();
     TypeRecord& record = const_cast<TypeRecord&>(type);
     Save(record);
     record.factory = &CreateNoObjectInstance;

@@ -13,7 +13,8 @@
 // Both record Reset, PostReset, ApplyLoadedState, Deactivate and OnGameObjectDestroying into the
 // journal of GameObjectTestSupport.h (what: "Reset", "PostReset", "ApplyLoadedState" with the mode,
 // "Deactivate" with the mode, "OnGameObjectDestroying"); a behaviour also records "AddToManager" and
-// "RemoveFromManager" (it joins no list). Main thread; one scope per record at a time.
+// "RemoveFromManager" (it joins no list). A scope registers every class first (as the test fixtures
+// do), so it may be a fixture member. Main thread; one scope per record at a time.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

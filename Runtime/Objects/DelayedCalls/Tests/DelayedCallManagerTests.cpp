@@ -445,6 +445,22 @@ TEST_F(DelayedCallManagerTest, ADelayedDestroyRunsWhenDueOnEitherClock)
     }
 }
 
+TEST_F(DelayedCallManagerTest, ADelayedDestroyOfAGameObjectTakesItsSubtree)
+{
+    GameObject* parent = MakeNode("Parent");
+    GameObject* child = MakeNode("Child", parent);
+    const int32_t ids[] = {parent->GetInstanceID(), parent->GetTransform()->GetInstanceID(), child->GetInstanceID(),
+        child->GetTransform()->GetInstanceID()};
+    // The destroy owns them now.
+    for (Object* object : {static_cast<Object*>(parent), static_cast<Object*>(parent->GetTransform()),
+             static_cast<Object*>(child), static_cast<Object*>(child->GetTransform())})
+        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), object), m_Objects.end());
+    DestroyObjectDelayed(parent, 0.0f);
+    m_Manager->Update(kDelayedCallFrameUpdate);
+    for (int32_t id : ids)
+        EXPECT_EQ(ResolveInstanceID(id), nullptr) << id;
+}
+
 TEST_F(DelayedCallManagerTest, ADelayedDestroyOfNoObjectIsDroppedWhenDue)
 {
     DestroyObjectDelayed(nullptr, 0.0f);

@@ -433,3 +433,20 @@ TEST_F(DestroyObjectTest, CanRemoveComponentAnswersForComponentsOutsideTheListAn
         "on the game object instead. Destroying the transform component is not allowed.");
     stranger->SetGameObjectInternal(nullptr);
 }
+
+TEST_F(DestroyObjectTest, AComponentMissingFromItsGameObjectsListIsReportedAndDestroyedAllTheSame)
+{
+    GameObject* gameObject = MakeNode("Holder");
+    RecordingComponent* stranger = Make<RecordingComponent>();
+    stranger->SetGameObjectInternal(gameObject);
+    const int32_t id = stranger->GetInstanceID();
+    LogCapture log;
+
+    DestroyObject(stranger);
+
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Component Removing internal failure");
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
+    EXPECT_FALSE(IsAlive(id));
+    EXPECT_EQ(gameObject->GetComponentCount(), 1);
+}

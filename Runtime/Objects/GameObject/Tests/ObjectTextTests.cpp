@@ -44,6 +44,8 @@ TEST_F(ObjectTextTest, TheHierarchyPathRunsFromTheRootDown)
     GameObject* level = MakeNode("Level");
     GameObject* props = MakeNode("Props", level);
     GameObject* crate = MakeNode("Crate", props);
+    GameObject* unnamed = MakeNode("", props);
+    GameObject* belowUnnamed = MakeNode("Box", unnamed);
     GameObject* bare = MakeWith("Bare", {"BoxCollider"});
     struct Case
     {
@@ -55,6 +57,8 @@ TEST_F(ObjectTextTest, TheHierarchyPathRunsFromTheRootDown)
         {level, "Level", "Scene hierarchy path \"Level\""},
         {crate, "Level/Props/Crate", "Scene hierarchy path \"Level/Props/Crate\""},
         {crate->GetTransform(), "Level/Props/Crate", "Scene hierarchy path \"Level/Props/Crate\""},
+        {unnamed, "Level/Props", "Scene hierarchy path \"Level/Props\""},
+        {belowUnnamed, "Level/Props//Box", "Scene hierarchy path \"Level/Props//Box\""},
         {bare, "", ""},
         {&bare->GetComponentAtIndex(0), "", ""},
         {MakeObject(&Type("TagManager")), "", ""},
