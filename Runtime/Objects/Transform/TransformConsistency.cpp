@@ -2,6 +2,7 @@
 // block is built afterwards, when the loaded state is applied): non-finite pose values, a
 // degenerate rotation, a loop of fathers, a father that does not list the transform, and child
 // entries that are null, belong to another parent or repeat.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,23 @@ void ZeroIfNotFinite(float& value)
     std::memcpy(&bits, &value, sizeof(bits));
     if ((bits & 0x7F800000u) == 0x7F800000u)
         value = 0.0f;
+}
+// Stored components may be as large as a float goes and their squares would overflow: the length
+// is taken of the rotation scaled down by its largest component, whose length lies in [1, 2].
+void NormalizeLoadedRotation(Quaternionf& q)
+{
+    const float largest = std::max(std::max(std::fabs(q.x), std::fabs(q.y)), std::max(std::fabs(q.z), std::fabs(q.w)));
+    if (largest == 0.0f)
+    {
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    const Quaternionf scaled(q.x / largest, q.y / largest, q.z / largest, q.w / largest);
+    const float scaledLength = std::sqrt(scaled.x * scaled.x + scaled.y * scaled.y + scaled.z * scaled.z + scaled.w * scaled.w);
+    if (largest * scaledLength < kMinimumRotationLength)
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        q = Quaternionf(scaled.x / scaledLength, scaled.y / scaledLength, scaled.z / scaledLength, scaled.w / scaledLength);
 }
 } // namespace
 
@@ -62,24 +80,22 @@ bool BreakParentCycle(Transform& transform)
     return true;
 }
 
+void Transform::EnsureListedByFather()
+{
+    if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
+        m_Father->m_Children.push_back(this);
+}
+
 void Transform::CheckConsistency()
 {
-    Component::CheckConsistency();
-
     for (float* value : {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
              &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y,
              &m_LocalScale.z})
         ZeroIfNotFinite(*value);
-    Quaternionf& q = m_LocalRotation;
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (length < kMinimumRotationLength)
-        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    else
-        q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    NormalizeLoadedRotation(m_LocalRotation);
 
     BreakParentCycle(*this);
-    if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
-        m_Father->m_Children.push_back(this);
+    EnsureListedByFather();
 
     for (size_t i = 0; i < m_Children.size();)
     {
@@ -113,4 +129,8 @@ void Transform::CheckConsistency()
                 child->GetInstanceID());
         ++i;
     }
+
+    // Last: attaching to the GameObject applies the loaded state, which builds the tree's block
+    // from the links repaired above.
+    Component::CheckConsistency();
 }
