@@ -51,6 +51,9 @@ protected:
     {
         return static_cast<Class*>(FindComponentOfType(gameObject, *Class::GetClassTypeRecord()));
     }
+
+    /// Outlives the tear-down, which takes the roots out of it.
+    SceneRecord m_Scene;
 };
 
 TEST_F(CloneObjectTest, EnemyWithTwoChildrenIsCopiedWithReferencesIntoTheCopy)
@@ -106,13 +109,16 @@ TEST_F(CloneObjectTest, EnemyWithTwoChildrenIsCopiedWithReferencesIntoTheCopy)
     EXPECT_EQ(DescribeHierarchyFaults(enemy), "");
 }
 
-TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlots)
+TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlotsAndTheRootJoinsTheScene)
 {
     Transform& root = MakeTransform("Root");
     root.SetLocalPosition(Vector3f(1, 2, 3));
     Transform& child = MakeChild("Child", root);
     child.SetLocalPosition(Vector3f(0, 5, 0));
     child.SetLocalScale(Vector3f(2, 2, 2));
+    root.SetHasChanged(false);
+    child.SetHasChanged(false);
+    InstallScenes(&m_Scene, &m_Scene);
 
     Transform& copyRoot = TransformOf(CloneObject(GameObjectOf(root)));
 
@@ -121,6 +127,12 @@ TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlots)
     EXPECT_EQ(childCopy.GetLocalPosition(), Vector3f(0, 5, 0));
     EXPECT_EQ(childCopy.GetLocalScale(), Vector3f(2, 2, 2));
     EXPECT_EQ(childCopy.GetPosition(), Vector3f(1, 7, 3));
+    // Copies start changed for hasChanged, and a root copy joins the scene as loading does.
+    EXPECT_TRUE(copyRoot.GetHasChanged());
+    EXPECT_TRUE(childCopy.GetHasChanged());
+    EXPECT_FALSE(root.GetHasChanged());
+    EXPECT_EQ(copyRoot.GetRootScene(), &m_Scene);
+    EXPECT_EQ(childCopy.GetRootScene(), nullptr);
 }
 
 TEST_F(CloneObjectTest, AComponentIsCopiedWithItsGameObjectsWholeSubtree)
