@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/StoredGameObjectLayout.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Transform/Tests/StoredFormTestSupport.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Transform/Tests/StoredFormTestSupport.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
