@@ -217,13 +217,13 @@ TEST_F(CloneObjectTest, AwakeSeesTheSourcePoseAndInstantiateAtThenPlacesTheCopy)
     EXPECT_EQ(root.GetPosition(), Vector3f(1, 2, 3));
 }
 
-struct WithParentCase
+struct CloneWithParentCase
 {
     bool worldPositionStays;
     Vector3f expectedWorldPosition;
 };
 
-class CloneWithParentTest : public CloneObjectTest, public testing::WithParamInterface<WithParentCase>
+class CloneWithParentTest : public CloneObjectTest, public testing::WithParamInterface<CloneWithParentCase>
 {
 };
 
@@ -259,7 +259,7 @@ TEST_P(CloneWithParentTest, TheCopyIsTheParentsLastChildInItsBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorldPose, CloneWithParentTest,
-    testing::Values(WithParentCase{false, Vector3f(11, 0, 0)}, WithParentCase{true, Vector3f(1, 0, 0)}));
+    testing::Values(CloneWithParentCase{false, Vector3f(11, 0, 0)}, CloneWithParentCase{true, Vector3f(1, 0, 0)}));
 
 // Trees that share the source's block: the parent's block must grow (and moves), or the parent
 // lies inside the subtree being copied.
