@@ -50,7 +50,7 @@ void HandleTransformChanged(Object* receiver, int32_t messageIndex, MessageData*
     static_cast<RectTransform*>(receiver)->OnTransformChanged(uint32_t(data->GetValue<int32_t>()));
 }
 
-RectTransform* AsRectTransform(Transform* transform)
+RectTransform* RectTransformOrNull(Transform* transform)
 {
     return transform != nullptr && transform->IsDerivedFrom(*RectTransform::GetClassTypeRecord())
         ? static_cast<RectTransform*>(transform)
@@ -255,7 +255,7 @@ void RectTransform::SetPivot(const Vector2f& value)
 void RectTransform::CalculateRectInParentSpace(Vector2f& corner, Vector2f& size)
 {
     Rectf parent(0.0f, 0.0f, 0.0f, 0.0f);
-    if (RectTransform* father = AsRectTransform(GetParent()))
+    if (RectTransform* father = RectTransformOrNull(GetParent()))
         parent = father->GetRect();
     const Vector2f anchorMinPoint(m_AnchorMin.x * parent.width + parent.x, m_AnchorMin.y * parent.height + parent.y);
     const Vector2f anchorMaxPoint(m_AnchorMax.x * parent.width + parent.x, m_AnchorMax.y * parent.height + parent.y);
@@ -300,7 +300,7 @@ uint32_t RectTransform::UpdateRectTransform(bool sendMessages)
         const dynamic_array<Transform*>& children = GetChildren();
         for (size_t i = 0; i < children.size(); ++i)
         {
-            if (RectTransform* child = AsRectTransform(children[i]))
+            if (RectTransform* child = RectTransformOrNull(children[i]))
                 child->UpdateRectTransform(sendMessages);
         }
         if (sendMessages)

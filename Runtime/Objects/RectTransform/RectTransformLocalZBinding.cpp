@@ -13,7 +13,7 @@ namespace
 /// The ApplyLoadedState mode of an animated write.
 constexpr int32_t kAnimatedWriteMode = 16;
 
-RectTransform* AsRectTransform(Object& object)
+RectTransform* BoundRectTransform(Object& object)
 {
     return object.IsDerivedFrom(*RectTransform::GetClassTypeRecord()) ? static_cast<RectTransform*>(&object) : nullptr;
 }
@@ -26,13 +26,13 @@ uint32_t RectTransformLocalZBinding::GetAttributeHash()
 
 float RectTransformLocalZBinding::GetValue(const Object& bound) const
 {
-    RectTransform* rect = AsRectTransform(const_cast<Object&>(bound));
+    RectTransform* rect = BoundRectTransform(const_cast<Object&>(bound));
     return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
 }
 
 void RectTransformLocalZBinding::SetValue(Object& bound, float value) const
 {
-    RectTransform* rect = AsRectTransform(bound);
+    RectTransform* rect = BoundRectTransform(bound);
     if (rect == nullptr)
         return;
     const Vector3f local = rect->GetLocalPosition();

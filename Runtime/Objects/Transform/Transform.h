@@ -59,17 +59,19 @@ public:
 
     /// A root leaves its scene's root list; the root of a block frees it; the slot is forgotten.
     void ReleaseBeforeDestroy() override;
-    /// Builds the tree's block when there is none and refreshes the slot's change-message bit;
+    /// Builds the tree's block when there is none (a father that does not list the transform gets
+    /// it appended first) and refreshes the slot's change-message bit;
     /// mode 0 (loaded) writes the local copies into the slot and notifies; a root that is in no
     /// scene's list joins the last loaded (else the active) scene unless it is persistent.
     void ApplyLoadedState(int32_t mode) override;
     /// Identity local pose in the local copies; nothing else (no block entry, no notification).
     void Reset() override;
-    /// After loading, on the local copies and links: the Component's check, non-finite pose
-    /// values become 0, the rotation is normalised (a near-zero one becomes the identity), a
-    /// father that does not list this transform gets it appended, a father chain that returns to
-    /// this transform is cut here, and null, foreign and repeated children leave m_Children.
-    /// Every link repair is reported as an error.
+    /// After loading, on the local copies and links: non-finite pose values become 0, the
+    /// rotation is normalised (a near-zero one becomes the identity), a loop of fathers is cut, a
+    /// father that does not list this transform gets it appended, and null, foreign and repeated
+    /// children leave m_Children; then the Component's check (which may attach the transform to
+    /// its GameObject, building its block, so the links must be sound by then). Every link repair
+    /// is reported as an error.
     void CheckConsistency() override;
 
     /// The stored form after the Component part: "m_LocalRotation", "m_LocalPosition",
@@ -265,6 +267,9 @@ public:
     void BroadcastMessageToChildren(const MessageDescriptor& message, MessageData& data);
 
 private:
+    /// Appends this transform to its father's m_Children when the father does not list it.
+    void EnsureListedByFather();
+
     // The GameObject moves a Transform's links, slot and pose to its replacement.
     friend class GameObject;
     friend void RelinkClonedHierarchy(TransformHierarchy& block, Transform* const* sourceTransforms,

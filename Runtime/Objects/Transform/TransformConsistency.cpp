@@ -62,10 +62,14 @@ bool BreakParentCycle(Transform& transform)
     return true;
 }
 
+void Transform::EnsureListedByFather()
+{
+    if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
+        m_Father->m_Children.push_back(this);
+}
+
 void Transform::CheckConsistency()
 {
-    Component::CheckConsistency();
-
     for (float* value : {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
              &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y,
              &m_LocalScale.z})
@@ -78,8 +82,7 @@ void Transform::CheckConsistency()
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
     BreakParentCycle(*this);
-    if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
-        m_Father->m_Children.push_back(this);
+    EnsureListedByFather();
 
     for (size_t i = 0; i < m_Children.size();)
     {
@@ -113,4 +116,8 @@ void Transform::CheckConsistency()
                 child->GetInstanceID());
         ++i;
     }
+
+    // Last: attaching to the GameObject applies the loaded state, which builds the tree's block
+    // from the links repaired above.
+    Component::CheckConsistency();
 }

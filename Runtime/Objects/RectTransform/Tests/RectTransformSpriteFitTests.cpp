@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         RectTransformTest::SetUp();
+        // Once the classes are registered: the scope finds the record by name.
+        ASSERT_TRUE(m_StandIns.Install("SpriteRenderer"));
         SetSpriteServices(&s_TestSprites);
     }
     void TearDown() override
@@ -53,6 +55,7 @@ protected:
         SetSpriteServices(nullptr);
         s_RendererSprite = 0;
         RectTransformTest::TearDown();
+        m_StandIns.Restore();
     }
 
     /// A GameObject with a Transform and, when asked, a SpriteRenderer; its Transform is then
@@ -75,7 +78,7 @@ protected:
         return static_cast<RectTransform&>(*added);
     }
 
-    StandInComponentScope m_StandIns{"SpriteRenderer"};
+    StandInComponentScope m_StandIns;
 };
 } // namespace
 

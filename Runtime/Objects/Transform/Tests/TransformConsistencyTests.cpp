@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformParenting.h"
@@ -225,4 +226,35 @@ TEST_F(TransformConsistencyTest, ALoadedTreeWithLoopsAndStrayLinksIsRepairedAndA
     EXPECT_EQ(a.GetRootScene(), &m_Scene);
     EXPECT_EQ(capture.CountContaining(kOwnAncestor), 1u);
     EXPECT_EQ(capture.CountContaining(kCantBeLoaded), 1u);
+}
+
+TEST_F(TransformConsistencyTest, ATransformItsGameObjectAndFatherDoNotListIsRepairedBeforeItIsAttached)
+{
+    // Loaded: the Transform names "Owner" and a father, neither of which lists it. Attaching it
+    // builds its block along the father's children, so the father must list it by then.
+    Transform& father = MakeTransform("Father");
+    GameObject* owner = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    m_Objects.push_back(owner);
+    Transform& loaded = MakeBareTransform();
+    loaded.SetGameObjectInternal(owner);
+    loaded.SetParentInternal(&father);
+    LogCapture capture;
+    loaded.CheckConsistency();
+    EXPECT_EQ(ChildrenOf(father), (std::vector<Transform*>{&loaded}));
+    EXPECT_EQ(owner->GetComponentPtrAtIndex(0), &loaded);
+    ASSERT_NE(loaded.GetHierarchy(), nullptr);
+    EXPECT_EQ(loaded.GetHierarchy(), father.GetHierarchy());
+    EXPECT_EQ(DescribeHierarchyFaults(father), "");
+    EXPECT_EQ(capture.CountContaining("GameObject does not reference component Transform"), 1u);
+}
+
+TEST_F(TransformConsistencyTest, LoadedStateGivesATransformItsFatherDoesNotListASlotUnderIt)
+{
+    Transform& father = MakeTransform("Father");
+    Transform& loaded = MakeBareTransform();
+    loaded.SetParentInternal(&father);
+    loaded.ApplyLoadedState(0);
+    EXPECT_EQ(ChildrenOf(father), (std::vector<Transform*>{&loaded}));
+    EXPECT_EQ(loaded.GetHierarchy(), father.GetHierarchy());
+    EXPECT_EQ(DescribeHierarchyFaults(father), "");
 }
