@@ -29,6 +29,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/StoredGameObjectLayout.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -52,43 +53,6 @@ enum FuzzedRead : uint8_t
     kReadCurrentLayout = 1,
     kReadPairLayout = 2,
     kReadOldPairLayout = 3,
-};
-
-using ComponentReference = StoredReference<ComponentReferenceNames>;
-
-// The GameObject as version 4 and older store it.
-struct PairLayoutGameObject
-{
-    struct IndexedPair
-    {
-        int32_t first = 0;
-        ComponentReference second;
-        static const char* GetTypeString() { return "pair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
-
-    int32_t version = 4;
-    dynamic_array<IndexedPair> pairs;
-    uint32_t layer = 0;
-    core::string name;
-    uint16_t tag = 0;
-    bool active = false;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        transfer.Transfer(pairs, "m_Component", 0x41);
-        transfer.Transfer(layer, "m_Layer");
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(tag, "m_Tag");
-        transfer.Transfer(active, "m_IsActive");
-    }
 };
 
 // The objects references may name, by path ID (index + 1).
@@ -154,7 +118,8 @@ FuzzState& State()
         BuildLayout(made->transformLayout, transform, "Transform");
         DestroyObjectInstance(&transform);
         DestroyObjectInstance(&gameObject);
-        PairLayoutGameObject pairs;
+        StoredGameObjectLayout pairs;
+        pairs.version = 4;
         BuildLayout(made->pairLayout, pairs, "GameObject");
         pairs.version = 3;
         BuildLayout(made->oldPairLayout, pairs, "GameObject");

@@ -61,7 +61,8 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneRemapTable& tabl
 /// Copies the subtree's slots (into `parent`'s block after growing it at most once, else into a
 /// new block of exactly its size), creates a GameObject shell for every copied slot, relinks the
 /// copies and, with a parent, links the copy in as its last child. The caller holds the registry
-/// lock. Null when a shell could not be created; nothing is then left behind.
+/// lock. Null when a shell could not be created; nothing is then left behind but the parent's
+/// grown capacity.
 Transform* CloneTransformHierarchy(Transform& root, Transform* parent, CloneRemapTable& table);
 /// A new GameObject with the source's layer, tag, active flag and name, holding a new, empty
 /// component of each source component's exact class in the same order; every pair joins the

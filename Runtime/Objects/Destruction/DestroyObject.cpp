@@ -104,25 +104,36 @@ bool OtherComponentMatches(const GameObject& gameObject, const Component& remove
     return false;
 }
 
-/// The first GameObject of the subtree (this one first, then the children in order) on which an
-/// activation change is running; null when none is.
-GameObject* FindActivatingGameObject(GameObject& gameObject)
+/// Visits the GameObject of each child Transform in child order; stops when `visit` answers true
+/// and answers that GameObject (null when none stopped it).
+template <class Visit>
+GameObject* FindChildGameObject(const GameObject& gameObject, Visit&& visit)
 {
-    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
-        return &gameObject;
     const Transform* transform = gameObject.GetTransform();
     if (transform == nullptr)
         return nullptr;
     const int32_t childCount = GetChildTransformCount(*transform);
     for (int32_t index = 0; index < childCount; ++index)
     {
-        if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
-        {
-            if (GameObject* busy = FindActivatingGameObject(*child))
-                return busy;
-        }
+        GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index));
+        if (child != nullptr && visit(*child))
+            return child;
     }
     return nullptr;
+}
+
+/// The first GameObject of the subtree (this one first, then the children in order) on which an
+/// activation change is running; null when none is.
+GameObject* FindActivatingGameObject(GameObject& gameObject)
+{
+    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
+        return &gameObject;
+    GameObject* busy = nullptr;
+    FindChildGameObject(gameObject, [&busy](GameObject& child) {
+        busy = FindActivatingGameObject(child);
+        return busy != nullptr;
+    });
+    return busy;
 }
 
 /// Marks the subtree as being destroyed (each GameObject's components hear it) and counts its
@@ -131,30 +142,20 @@ void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter
 {
     gameObject.SetBeingDestroyed();
     counter += size_t(gameObject.GetComponentCount()) + 1;
-    const Transform* transform = gameObject.GetTransform();
-    if (transform == nullptr)
-        return;
-    const int32_t childCount = GetChildTransformCount(*transform);
-    for (int32_t index = 0; index < childCount; ++index)
-    {
-        if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
-            FlagGameObjectSubtreeBeingDestroyed(*child, counter);
-    }
+    FindChildGameObject(gameObject, [&counter](GameObject& child) {
+        FlagGameObjectSubtreeBeingDestroyed(child, counter);
+        return false;
+    });
 }
 
 /// Adds the subtree to the batch deepest first: each child's subtree in child order, then this
 /// GameObject's components in list order, then the GameObject.
 void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, BatchDelete& batch)
 {
-    if (const Transform* transform = gameObject.GetTransform())
-    {
-        const int32_t childCount = GetChildTransformCount(*transform);
-        for (int32_t index = 0; index < childCount; ++index)
-        {
-            if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index)))
-                CollectGameObjectSubtreeForDeletion(*child, batch);
-        }
-    }
+    FindChildGameObject(gameObject, [&batch](GameObject& child) {
+        CollectGameObjectSubtreeForDeletion(child, batch);
+        return false;
+    });
     const int32_t componentCount = gameObject.GetComponentCount();
     for (int32_t index = 0; index < componentCount; ++index)
     {

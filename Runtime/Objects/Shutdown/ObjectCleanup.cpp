@@ -40,6 +40,20 @@ bool HasHideFlag(const Object& object, uint32_t flag)
     return (object.GetHideFlags() & flag) != 0;
 }
 
+/// Collects the IDs of the objects of `type` first (what `visit` does may destroy others), then
+/// visits each object that is still registered.
+template <class Visit>
+void ForEachCollectedObject(const TypeRecord& type, Visit&& visit)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectInstanceIDsOfType(&type, ids);
+    for (int32_t id : ids)
+    {
+        if (Object* object = FindObjectWithoutLoading(id))
+            visit(*object);
+    }
+}
+
 bool IsRootGameObject(const GameObject& gameObject)
 {
     const Transform* transform = gameObject.GetTransform();
@@ -51,20 +65,16 @@ bool IsRootGameObject(const GameObject& gameObject)
 /// Transform are taken as roots; the second takes every remaining root with a Transform.
 void DestroyRootGameObjects(bool firstPass)
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    CollectInstanceIDsOfType(GameObject::GetClassTypeRecord(), ids);
     const TypeRecord& gameObjectType = *GameObject::GetClassTypeRecord();
-    for (int32_t id : ids)
-    {
-        Object* object = FindObjectWithoutLoading(id);
-        if (object == nullptr || !object->IsDerivedFrom(gameObjectType) || object->IsPersistent())
-            continue;
-        GameObject& gameObject = *static_cast<GameObject*>(object);
+    ForEachCollectedObject(gameObjectType, [&](Object& object) {
+        if (!object.IsDerivedFrom(gameObjectType) || object.IsPersistent())
+            return;
+        GameObject& gameObject = static_cast<GameObject&>(object);
         if (firstPass ? HasHideFlag(gameObject, kCleanupHideFlagNotInScene) || !IsRootGameObject(gameObject)
                       : gameObject.GetTransform() == nullptr || !IsRootGameObject(gameObject))
-            continue;
+            return;
         DestroyObject(&gameObject, false);
-    }
+    });
 }
 
 /// The end-of-life call of every script component that is not in an update manager, in ascending
@@ -109,18 +119,12 @@ void EndScriptComponents()
 /// manager (and, with `keepHidden`, has no hide-flag bit of value 4).
 void DeleteRemainingObjects(bool keepHidden)
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
     const TypeRecord& managerType = *GameManager::GetClassTypeRecord();
-    for (int32_t id : ids)
-    {
-        Object* object = FindObjectWithoutLoading(id);
-        if (object == nullptr || object->IsDerivedFrom(managerType))
-            continue;
-        if (keepHidden && HasHideFlag(*object, kCleanupHideFlagNotInScene))
-            continue;
-        DeleteObjectUnlocked(object);
-    }
+    ForEachCollectedObject(*Object::GetClassTypeRecord(), [&](Object& object) {
+        if (object.IsDerivedFrom(managerType) || (keepHidden && HasHideFlag(object, kCleanupHideFlagNotInScene)))
+            return;
+        DeleteObjectUnlocked(&object);
+    });
 }
 
 /// The global managers from slot 27 down to 1, then everything that is left (slot 0's manager
@@ -141,13 +145,7 @@ void DeleteManagersAndTheRest()
     // Slot 0's manager goes in the sweep below; the slot must not keep pointing at it.
     const GameManager* firstManager = GetGlobalManagerByIndex(0);
     const int32_t firstManagerID = firstManager != nullptr ? firstManager->GetInstanceID() : 0;
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
-    for (int32_t id : ids)
-    {
-        if (Object* object = FindObjectWithoutLoading(id))
-            DeleteObjectUnlocked(object);
-    }
+    ForEachCollectedObject(*Object::GetClassTypeRecord(), [](Object& object) { DeleteObjectUnlocked(&object); });
     if (firstManager != nullptr && FindObjectWithoutLoading(firstManagerID) == nullptr)
         SetGlobalManagerByIndex(0, nullptr);
 }

@@ -2,6 +2,7 @@
 // block is built afterwards, when the loaded state is applied): non-finite pose values, a
 // degenerate rotation, a loop of fathers, a father that does not list the transform, and child
 // entries that are null, belong to another parent or repeat.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,23 @@ void ZeroIfNotFinite(float& value)
     std::memcpy(&bits, &value, sizeof(bits));
     if ((bits & 0x7F800000u) == 0x7F800000u)
         value = 0.0f;
+}
+// Stored components may be as large as a float goes and their squares would overflow: the length
+// is taken of the rotation scaled down by its largest component, whose length lies in [1, 2].
+void NormalizeLoadedRotation(Quaternionf& q)
+{
+    const float largest = std::max(std::max(std::fabs(q.x), std::fabs(q.y)), std::max(std::fabs(q.z), std::fabs(q.w)));
+    if (largest == 0.0f)
+    {
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    const Quaternionf scaled(q.x / largest, q.y / largest, q.z / largest, q.w / largest);
+    const float scaledLength = std::sqrt(scaled.x * scaled.x + scaled.y * scaled.y + scaled.z * scaled.z + scaled.w * scaled.w);
+    if (largest * scaledLength < kMinimumRotationLength)
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        q = Quaternionf(scaled.x / scaledLength, scaled.y / scaledLength, scaled.z / scaledLength, scaled.w / scaledLength);
 }
 } // namespace
 
@@ -74,12 +92,7 @@ void Transform::CheckConsistency()
              &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x, &m_LocalScale.y,
              &m_LocalScale.z})
         ZeroIfNotFinite(*value);
-    Quaternionf& q = m_LocalRotation;
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (length < kMinimumRotationLength)
-        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    else
-        q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    NormalizeLoadedRotation(m_LocalRotation);
 
     BreakParentCycle(*this);
     EnsureListedByFather();

@@ -10,11 +10,12 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
 #include "Runtime/Serialization/MathTypes/QuaternionTransfer.h"
 
 namespace
 {
-/// Marks the three pose fields in the type tree.
+/// Marks the three pose nodes (not their components) in the type tree.
 constexpr uint32_t kPoseMetaFlags = 0x200000;
 constexpr uint32_t kChildrenMetaFlags = 0x41;
 constexpr uint32_t kFatherMetaFlags = kTransferMetaHidden;
@@ -34,9 +35,9 @@ void Transform::Transfer(TransferFunction& transfer)
     // The block holds the current pose; the copies may be stale while it exists.
     if constexpr (TransferFunction::kIsWriting)
         CopyPoseToLocalCopies();
-    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
-    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
-    transfer.Transfer(m_LocalScale, "m_LocalScale", kPoseMetaFlags);
+    TransferWithNodeFlag(transfer, m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
+    TransferWithNodeFlag(transfer, m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
+    TransferWithNodeFlag(transfer, m_LocalScale, "m_LocalScale", kPoseMetaFlags);
     // Object copies leave the hierarchy links alone.
     if (transfer.HasOption(kTransferObjectCopy))
         return;

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/StoredGameObjectLayout.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
@@ -20,57 +21,6 @@
 
 namespace
 {
-using ComponentReference = StoredReference<ComponentReferenceNames>;
-
-// A GameObject as files of every version store it: the component list as (index, reference) pairs
-// up to version 4, as references from version 5 on.
-struct StoredGameObject
-{
-    struct IndexedPair
-    {
-        int32_t first = 0;
-        ComponentReference second;
-        static const char* GetTypeString() { return "pair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
-    struct Pair
-    {
-        ComponentReference component;
-        static const char* GetTypeString() { return "ComponentPair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(component, "component");
-        }
-    };
-
-    int32_t version = 5;
-    dynamic_array<IndexedPair> indexedPairs;
-    dynamic_array<Pair> pairs;
-    uint32_t layer = 0;
-    core::string name;
-    uint16_t tag = 0;
-    bool active = false;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        if (version <= 4)
-            transfer.Transfer(indexedPairs, "m_Component", 0x41);
-        else
-            transfer.Transfer(pairs, "m_Component", 0x41);
-        transfer.Transfer(layer, "m_Layer");
-        transfer.Transfer(name, "m_Name");
-        transfer.Transfer(tag, "m_Tag");
-        transfer.Transfer(active, "m_IsActive");
-    }
-};
 
 // A stored layout with the name alone.
 struct StoredName
@@ -309,7 +259,7 @@ TEST_F(GameObjectTransferTest, TheTypeCheckedReadTakesEveryStoredVersion)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        StoredGameObject stored;
+        StoredGameObjectLayout stored;
         stored.version = row.version;
         if (row.version <= 4)
         {

@@ -78,6 +78,8 @@ TEST_F(TransformConsistencyTest, NonFinitePoseValuesBecomeZeroAndTheRotationIsNo
         {"a NaN position", {0, 0, 0, 1}, {nan, 2, 3}, {1, 1, 1}, {0, 0, 0, 1}, {0, 2, 3}, {1, 1, 1}},
         {"infinite scale", {0, 0, 0, 1}, {0, 0, 0}, {-inf, 2, inf}, {0, 0, 0, 1}, {0, 0, 0}, {0, 2, 0}},
         {"a NaN rotation", {nan, 0, 0, 3}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}},
+        {"a rotation whose squares overflow", {0, 3e38f, 0, 3e38f}, {0, 0, 0}, {1, 1, 1},
+            {0, std::sqrt(0.5f), 0, std::sqrt(0.5f)}, {0, 0, 0}, {1, 1, 1}},
     };
     for (const Row& row : rows)
     {

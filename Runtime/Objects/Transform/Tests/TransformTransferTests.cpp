@@ -187,6 +187,8 @@ TEST_F(TransformTransferTest, TheTypeTreeNamesThePoseAndTheLinksWithTheirFlags)
         field = field.Next();
     }
     EXPECT_TRUE(field.IsNull());
+    // The pose nodes alone carry their flag, not their components.
+    EXPECT_EQ(FindStoredChild(FindStoredChild(tree.Root(), "m_LocalScale"), "x").GetNode().m_MetaFlag & 0x200000u, 0u);
     const TypeTreeIterator element = FindStoredChild(FindStoredChild(FindStoredChild(tree.Root(), "m_Children"), "Array"), "data");
     ASSERT_FALSE(element.IsNull());
     EXPECT_STREQ(element.Type(), "PPtr<Transform>");
