@@ -42,13 +42,13 @@ const char* const kCloneSuffix = "(Clone)";
 const char* const kCloneParentBeingDestroyedError =
     "Cannot instantiate objects with a parent which is being destroyed. New object will be created without a parent.";
 
-bool IsScriptComponentObject(const Object& object)
+bool CloneSourceIsScriptComponent(const Object& object)
 {
     const TypeRecord* scriptClass = GetClassCatalogueRecord(kCloneScriptComponentClassID);
     return scriptClass != nullptr && object.IsDerivedFrom(*scriptClass);
 }
 
-bool IsExactly(const Object& object, const TypeRecord* type)
+bool CloneIsOfExactClass(const Object& object, const TypeRecord* type)
 {
     return object.GetTypeRecord() == type;
 }
@@ -80,7 +80,7 @@ Object* CreateCloneOfClass(const Object& source, CloneRemapTable& table)
         ReportCloneNotCreated(source);
         return nullptr;
     }
-    if (IsScriptComponentObject(source))
+    if (CloneSourceIsScriptComponent(source))
     {
         const ScriptComponentServices& services = GetScriptComponentServices();
         if (services.setScriptFrom != nullptr)
@@ -126,7 +126,7 @@ void PlaceClone(Object& copy, const Vector3f& position, const Quaternionf& rotat
     transform->SetRotation(rotation);
 }
 
-void SendChildrenChanged(Transform& parent)
+void SendCloneParentChildrenChanged(Transform& parent)
 {
     MessageData data;
     parent.SendMessage(g_OnTransformChildrenChangedMessage, data);
@@ -134,7 +134,7 @@ void SendChildrenChanged(Transform& parent)
 
 // Copies every collected source that is neither a GameObject nor a Transform into its copy
 // through the binary form, then points the copy's references at the copies.
-void CopySerializedState(const CloneRemapTable& table)
+void CopyClonesSerializedState(const CloneRemapTable& table)
 {
     const TypeRecord* gameObjectType = GameObject::GetClassTypeRecord();
     const TypeRecord* transformType = Transform::GetClassTypeRecord();
@@ -147,8 +147,8 @@ void CopySerializedState(const CloneRemapTable& table)
     {
         Object* source = FindObjectByInstanceID(pair.source, false);
         Object* copy = FindObjectByInstanceID(pair.copy, false);
-        if (source == nullptr || copy == nullptr || IsExactly(*source, gameObjectType) ||
-            IsExactly(*source, transformType))
+        if (source == nullptr || copy == nullptr || CloneIsOfExactClass(*source, gameObjectType) ||
+            CloneIsOfExactClass(*source, transformType))
             continue;
 
         BinaryStreamWriteTransfer write;
@@ -323,7 +323,7 @@ Object* CloneObjectImpl(Object& source, Transform* parent, CloneRemapTable& tabl
     }
 
     SortCloneRemapTable(table);
-    CopySerializedState(table);
+    CopyClonesSerializedState(table);
     return FindObjectByInstanceID(FindCloneOfInstanceID(table, source.GetInstanceID()), false);
 }
 
@@ -370,7 +370,7 @@ void CopyWorldPoseToClone(Object& source, Object& copy)
     const Matrix3x3f rotationAndScale = sourceTransform->GetWorldRotationAndScale();
     // A rectangle keeps its size and world position the way re-parenting keeps them.
     const TypeRecord* rectType = RectTransform::GetClassTypeRecord();
-    const bool isRect = IsExactly(*sourceTransform, rectType) && IsExactly(*copyTransform, rectType);
+    const bool isRect = CloneIsOfExactClass(*sourceTransform, rectType) && CloneIsOfExactClass(*copyTransform, rectType);
     Vector3f rectPosition(0, 0, 0);
     Vector2f rectSize(0, 0);
     if (isRect)
@@ -405,7 +405,7 @@ Object* CloneObjectWithParent(Object& source, Transform& parent, bool worldPosit
         CopyWorldPoseToClone(source, *copy);
     AwakeClones(copy, table);
     if (usableParent != nullptr)
-        SendChildrenChanged(*usableParent);
+        SendCloneParentChildrenChanged(*usableParent);
     return copy;
 }
 
@@ -431,7 +431,7 @@ Object* InstantiateObjectAtWithParent(Object& source, Transform& parent, const V
         return nullptr;
     AppendCloneSuffix(*copy);
     copy = AwakeClonesAndPlace(*copy, table, position, rotation);
-    SendChildrenChanged(*usableParent);
+    SendCloneParentChildrenChanged(*usableParent);
     return copy;
 }
 

@@ -217,13 +217,13 @@ TEST_F(CloneObjectTest, AwakeSeesTheSourcePoseAndInstantiateAtThenPlacesTheCopy)
     EXPECT_EQ(root.GetPosition(), Vector3f(1, 2, 3));
 }
 
-struct WithParentCase
+struct CloneWithParentCase
 {
     bool worldPositionStays;
     Vector3f expectedWorldPosition;
 };
 
-class CloneWithParentTest : public CloneObjectTest, public testing::WithParamInterface<WithParentCase>
+class CloneWithParentTest : public CloneObjectTest, public testing::WithParamInterface<CloneWithParentCase>
 {
 };
 
@@ -259,7 +259,26 @@ TEST_P(CloneWithParentTest, TheCopyIsTheParentsLastChildInItsBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorldPose, CloneWithParentTest,
-    testing::Values(WithParentCase{false, Vector3f(11, 0, 0)}, WithParentCase{true, Vector3f(1, 0, 0)}));
+    testing::Values(CloneWithParentCase{false, Vector3f(11, 0, 0)}, CloneWithParentCase{true, Vector3f(1, 0, 0)}));
+
+TEST_F(CloneObjectTest, KeepingTheWorldPoseUndoesTheParentsRotationAndScale)
+{
+    const Quaternionf quarterTurnZ(0, 0, 0.70710678f, 0.70710678f);
+    Transform& source = MakeTransform("Source");
+    source.SetLocalPosition(Vector3f(1, 2, 0));
+    source.SetLocalScale(Vector3f(3, 3, 3));
+    Transform& parent = MakeTransform("Parent");
+    parent.SetLocalPosition(Vector3f(10, 0, 0));
+    parent.SetLocalRotation(quarterTurnZ);
+    parent.SetLocalScale(Vector3f(2, 2, 2));
+
+    Transform& copy = TransformOf(CloneObjectWithParent(GameObjectOf(source), parent, true));
+
+    EXPECT_TRUE(CompareApproximately(copy.GetPosition(), Vector3f(1, 2, 0)));
+    EXPECT_TRUE(CompareRotationApproximately(copy.GetRotation(), Quaternionf(0, 0, 0, 1)));
+    EXPECT_TRUE(CompareApproximately(copy.GetLossyScale(), Vector3f(3, 3, 3)));
+    EXPECT_TRUE(CompareApproximately(copy.GetLocalScale(), Vector3f(1.5f, 1.5f, 1.5f)));
+}
 
 // Trees that share the source's block: the parent's block must grow (and moves), or the parent
 // lies inside the subtree being copied.
