@@ -229,21 +229,6 @@ bool ReadBinary(T& object, const char* rootName, const uint8_t* data, size_t siz
 }
 
 template<class T>
-bool ReadTypeChecked(const TypeTree& tree, T& object, const char* rootName, const uint8_t* data, size_t size, uint32_t options)
-{
-    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
-    MemoryCacheReader source(bytes);
-    TypeCheckedReadTransfer transfer;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemTempAlloc);
-    reader.Init(source, 0, bytes.size());
-    transfer.TransferRoot(object, rootName);
-    QUELT_FUZZ_CHECK(transfer.GetCurrentStoredNode().IsNull(), "a read ends with a field still open");
-    const bool accepted = !reader.IsOutOfRange();
-    reader.End();
-    return accepted;
-}
-
-template<class T>
 bool Read(const FuzzState& state, T& object, const char* rootName, uint8_t kind, bool swapped, const uint8_t* data,
     size_t size)
 {
@@ -260,7 +245,7 @@ bool Read(const FuzzState& state, T& object, const char* rootName, uint8_t kind,
         tree = &state.pairLayout;
     else if (kind == kReadOldPairLayout)
         tree = &state.oldPairLayout;
-    return ReadTypeChecked(*tree, object, rootName, data, size, options);
+    return ReadTypeCheckedFuzzRoot(*tree, object, rootName, data, size, options);
 }
 
 template<class T>
