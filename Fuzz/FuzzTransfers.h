@@ -1,17 +1,20 @@
 #pragma once
 // The stored-form round trips that the object fuzz targets share: the fuzzer's bytes as an engine
 // array, an object written by a write transfer, and an object read back by a binary read transfer
-// that reports whether it accepted the bytes.
+// or a type-checked read transfer that reports whether it accepted the bytes.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "Fuzz/FuzzCheck.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 inline dynamic_array<uint8_t> FuzzBytesToArray(const uint8_t* data, size_t size)
 {
@@ -46,6 +49,24 @@ bool ReadFuzzRoot(T& object, const char* rootName, const uint8_t* data, size_t s
     BlockCacheReader& reader = transfer.Init(0, kMemTempAlloc);
     reader.Init(source, 0, bytes.size());
     transfer.TransferRoot(object, rootName);
+    const bool accepted = !reader.IsOutOfRange();
+    reader.End();
+    return accepted;
+}
+
+/// Reads the object type-checked from the bytes under the stored tree; true when the reader
+/// accepted them. A read that ends with a field still open breaks the reader's promise.
+template<class T>
+bool ReadTypeCheckedFuzzRoot(const TypeTree& tree, T& object, const char* rootName, const uint8_t* data, size_t size,
+    uint32_t options)
+{
+    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemTempAlloc);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(object, rootName);
+    QUELT_FUZZ_CHECK(transfer.GetCurrentStoredNode().IsNull(), "a read ends with a field still open");
     const bool accepted = !reader.IsOutOfRange();
     reader.End();
     return accepted;

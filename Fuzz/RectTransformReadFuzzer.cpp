@@ -63,25 +63,11 @@ FuzzState& State()
     return *state;
 }
 
-bool ReadTypeChecked(const TypeTree& tree, const uint8_t* data, size_t size, RectTransform& rect, bool swapped)
-{
-    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
-    MemoryCacheReader source(bytes);
-    TypeCheckedReadTransfer transfer;
-    const uint32_t options = swapped ? uint32_t(kTransferSwapByteOrder) : 0u;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemTempAlloc);
-    reader.Init(source, 0, bytes.size());
-    transfer.TransferRoot(rect, kRootName);
-    QUELT_FUZZ_CHECK(transfer.GetCurrentStoredNode().IsNull(), "a read ends with a field still open");
-    const bool accepted = !reader.IsOutOfRange();
-    reader.End();
-    return accepted;
-}
-
 bool Read(const uint8_t* data, size_t size, RectTransform& rect, bool swapped, bool typeChecked)
 {
     if (typeChecked)
-        return ReadTypeChecked(State().layout, data, size, rect, swapped);
+        return ReadTypeCheckedFuzzRoot(State().layout, rect, kRootName, data, size,
+            swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
     return swapped ? ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(rect, kRootName, data, size)
                    : ReadFuzzRoot<BinaryStreamReadTransfer>(rect, kRootName, data, size);
 }

@@ -143,17 +143,7 @@ bool ReadBinary(const std::vector<uint8_t>& bytes, TagManager& manager, bool swa
 
 bool ReadTypeChecked(const TypeTree& tree, const uint8_t* data, size_t size, TagManager& manager, bool swapped)
 {
-    dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
-    MemoryCacheReader source(bytes);
-    TypeCheckedReadTransfer transfer;
-    const uint32_t options = swapped ? uint32_t(kTransferSwapByteOrder) : 0u;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemTempAlloc);
-    reader.Init(source, 0, bytes.size());
-    transfer.TransferRoot(manager, "TagManager");
-    QUELT_FUZZ_CHECK(transfer.GetCurrentStoredNode().IsNull(), "a read ends with a field still open");
-    const bool accepted = !reader.IsOutOfRange();
-    reader.End();
-    return accepted;
+    return ReadTypeCheckedFuzzRoot(tree, manager, "TagManager", data, size, swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
 }
 
 // The current stored layout, spelled out to write a record the manager did not make.

@@ -104,6 +104,8 @@ void RectTransform::InitializeClass()
     RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnTransformChangedMessage,
         &HandleTransformChanged, MessageParameterType(kIntParameterID));
+    // The binding lives as long as the class; the animation module's interface has no operation
+    // yet through which it takes custom bindings, so nothing registers it there.
     if (s_LocalZBinding == nullptr)
         s_LocalZBinding = CreateRectTransformLocalZBinding();
 }

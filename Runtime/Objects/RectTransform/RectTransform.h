@@ -34,8 +34,9 @@ public:
 
     // Class callbacks.
 
-    /// The "m_Position" rename, the OnTransformChanged handler and the local z animation binding.
-    /// Start-up, after the classes are numbered and before the message table is built.
+    /// The "m_Position" rename, the OnTransformChanged handler, and the local z animation binding
+    /// (made, not yet registered with the animation module). Start-up, after the classes are
+    /// numbered and before the message table is built.
     static void InitializeClass();
     /// Frees the animation binding. Shutdown.
     static void CleanupClass();

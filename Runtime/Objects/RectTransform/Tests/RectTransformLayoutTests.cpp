@@ -242,29 +242,37 @@ TEST_F(RectTransformTest, TheTransformChangedHandlerActsOnThePositionAndTheParen
         Vector2f moved;
         Vector2f anchored;
         Vector2f local;
+        bool updates;
     };
     const Row rows[] = {
         {"a position change takes the new position", 0x01, Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f),
-            Vector2f(10.0f, 5.0f)},
-        {"a change through an ancestor too", 0x11, Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f)},
+            Vector2f(10.0f, 5.0f), true},
+        {"a change through an ancestor too", 0x11, Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f),
+            true},
         {"a layout write takes it without an update", 0x21, Vector2f(10.0f, 5.0f), Vector2f(10.0f, 5.0f),
-            Vector2f(10.0f, 5.0f)},
-        {"applied state is passed over", 0x101, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f)},
-        {"a sibling move is passed over", 0x201, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f)},
-        {"a rotation is passed over", 0x02, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f)},
+            Vector2f(10.0f, 5.0f), false},
+        {"applied state is passed over", 0x101, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f),
+            false},
+        {"a sibling move is passed over", 0x201, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f),
+            false},
+        {"a rotation is passed over", 0x02, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(10.0f, 5.0f), false},
         {"a nearly equal position is passed over", 0x01, Vector2f(tiny, 0.0f), Vector2f(0.0f, 0.0f),
-            Vector2f(tiny, 0.0f)},
+            Vector2f(tiny, 0.0f), false},
         {"a new parent updates from the layout", 0x80, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f),
-            Vector2f(0.0f, 0.0f)},
-        {"the parent wins over the position", 0x81, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f)},
+            Vector2f(0.0f, 0.0f), true},
+        {"the parent wins over the position", 0x81, Vector2f(10.0f, 5.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f),
+            true},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
         RectTransform& rect = MakeRect(row.what);
+        // Dirty (the reset leaves the slot's pose alone), so that an update shows.
+        rect.Reset();
         // A slot-level write sends nothing: the handler is called by hand.
         rect.WriteLocalPosition(Vector3f(row.moved.x, row.moved.y, 0.0f), 0);
         rect.OnTransformChanged(row.flags);
+        EXPECT_EQ(rect.IsRectDirty(), !row.updates);
         EXPECT_EQ(rect.GetAnchoredPosition(), row.anchored);
         const Vector3f local = rect.GetLocalPosition();
         EXPECT_EQ(Vector2f(local.x, local.y), row.local);

@@ -8,6 +8,7 @@
 
 #include "Runtime/Objects/RectTransform/Tests/RectTransformTestSupport.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
@@ -35,6 +36,33 @@ struct OldLayout
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Position, "m_Position");
+    }
+};
+
+/// A pivot whose components were stored as doubles.
+struct DoublePair
+{
+    double x;
+    double y;
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+struct DoublePivotLayout
+{
+    DoublePair m_Pivot;
+
+    static const char* GetTypeString() { return "RectTransform"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Pivot, "m_Pivot");
     }
 };
 } // namespace
@@ -170,4 +198,15 @@ TEST_F(RectTransformTest, ReadLayoutsOfAParentChainComeUpToDateFromTheTop)
     EXPECT_EQ(bottom.GetRect(), expected);
     EXPECT_FALSE(top.IsRectDirty());
     EXPECT_FALSE(middle.IsRectDirty());
+}
+
+TEST_F(RectTransformTest, AReadByTypeConvertsComponentsStoredAsAnotherType)
+{
+    RegisterBuiltinTypeConverters();
+    DoublePivotLayout old{DoublePair{0.25, 0.75}};
+    StoredObject stored = StoreObject(old);
+    RectTransform& read = MakeBareRect();
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "RectTransform").outOfRange);
+    EXPECT_EQ(read.GetPivot(), Vector2f(0.25f, 0.75f));
+    EXPECT_EQ(read.GetSizeDelta(), Vector2f(100.0f, 100.0f));
 }
