@@ -65,7 +65,6 @@ GameObject* RootGameObjectOf(const Transform& transform)
 {
     return transform.GetRoot()->GetGameObjectPtr();
 }
-
 } // namespace
 
 void GameObject::CheckConsistency()

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -353,4 +354,34 @@ TEST_F(BaseLevelsTest, AComponentItsGameObjectDoesNotListIsAppendedAndAttached)
     capture.Clear();
     unlisted->CheckConsistency();
     EXPECT_TRUE(capture.Empty());
+}
+
+TEST_F(BaseLevelsTest, TheTypeCheckedReadTakesTheComponentAndNamedObjectFieldsInEitherByteOrder)
+{
+    GameObject* owner = Make<GameObject>();
+    Component* written = Make<Component>();
+    written->SetGameObjectInternal(owner);
+    TestNamedAsset* named = Make<TestNamedAsset>();
+    named->SetName("Stored name");
+    for (const bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        const uint32_t options = swapped ? uint32_t(kTransferSwapByteOrder) : 0u;
+
+        TypeTree componentTree;
+        BuildStoredTree(componentTree, *written, "Component");
+        const std::vector<uint8_t> componentBytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*written)
+                                                            : WriteStoredBytes<BinaryStreamWriteTransfer>(*written);
+        Component* read = Make<Component>();
+        EXPECT_FALSE(ReadTypeChecked(componentTree, componentBytes, *read, options, nullptr, "Component").outOfRange);
+        EXPECT_EQ(read->GetGameObjectPtr(), owner);
+
+        TypeTree nameTree;
+        BuildStoredTree(nameTree, *named, "TextAsset");
+        const std::vector<uint8_t> nameBytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*named)
+                                                       : WriteStoredBytes<BinaryStreamWriteTransfer>(*named);
+        TestNamedAsset* readName = Make<TestNamedAsset>();
+        EXPECT_FALSE(ReadTypeChecked(nameTree, nameBytes, *readName, options, nullptr, "TextAsset").outOfRange);
+        EXPECT_STREQ(readName->GetName(), "Stored name");
+    }
 }

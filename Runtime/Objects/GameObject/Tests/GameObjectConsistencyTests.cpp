@@ -356,3 +356,23 @@ TEST_F(GameObjectConsistencyTest, MergingKeepsTheTreeWhenOneTransformSitsBelowTh
         EXPECT_EQ(top.GetHierarchyCount(), 4);
     }
 }
+
+TEST_F(GameObjectConsistencyTest, TheTransformThatStaysTakesTheSceneRootPlaceOfTheOneThatGoes)
+{
+    InstallScenes(&m_Scene, nullptr);
+    GameObject& gameObject = MakeGameObject("Root");
+    Transform& plain = Make<Transform>();
+    RectTransform& rect = Make<RectTransform>();
+    gameObject.AppendComponent(plain);
+    ASSERT_EQ(plain.GetRootScene(), &m_Scene);
+    ASSERT_FALSE(rect.GetSceneRootNode().IsLinked());
+    Load(gameObject, {&plain, &rect}, {&plain, &rect});
+    gameObject.CheckConsistency();
+    Forget(&plain);
+    EXPECT_EQ(ComponentsOf(gameObject), (std::vector<Component*>{&rect}));
+    EXPECT_EQ(rect.GetRootScene(), &m_Scene);
+    std::vector<Transform*> roots;
+    for (TransformListNode* node = m_Scene.roots.Begin(); node != m_Scene.roots.End(); node = node->next)
+        roots.push_back(node->owner);
+    EXPECT_EQ(roots, (std::vector<Transform*>{&rect}));
+}

@@ -125,7 +125,7 @@ private:
     }
 };
 
-/// The scripting layer's part: execution orders by behaviour ID, and the end-of-life call.
+/// What the scripting layer answers here: execution orders by behaviour ID, and the end-of-life call.
 std::map<int32_t, int32_t>& ExecutionOrders()
 {
     static std::map<int32_t, int32_t> s_Orders;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Transform/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
