@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -45,35 +46,6 @@ bool ParentingGameObjectHasBits(const Transform* transform, uint32_t bits)
         return false;
     const GameObject* gameObject = transform->GetGameObjectPtr();
     return gameObject != nullptr && (gameObject->GetActivationState() & bits) != 0;
-}
-
-/// Removes the entry at `position` of a child list, later entries moving down.
-void EraseChildLink(dynamic_array<Transform*>& children, size_t position)
-{
-    Transform** data = children.data();
-    std::memmove(data + position, data + position + 1, (children.size() - position - 1) * sizeof(Transform*));
-    children.resize_uninitialized(children.size() - 1);
-}
-
-/// Inserts `child` at `position`, later entries moving up; the storage doubles when full.
-void InsertChildLink(dynamic_array<Transform*>& children, size_t position, Transform* child)
-{
-    children.push_back(child);
-    Transform** data = children.data();
-    std::memmove(data + position + 1, data + position, (children.size() - 1 - position) * sizeof(Transform*));
-    data[position] = child;
-}
-
-void RemoveChildLink(dynamic_array<Transform*>& children, const Transform* child)
-{
-    for (size_t i = 0; i < children.size(); ++i)
-    {
-        if (children[i] == child)
-        {
-            EraseChildLink(children, i);
-            return;
-        }
-    }
 }
 
 void SendToTransformGameObject(Transform* transform, const MessageDescriptor& message)
@@ -239,7 +211,7 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     }
 
     if (oldParent != nullptr)
-        RemoveChildLink(oldParent->m_Children, this);
+        RemoveChildEntry(*oldParent, *this);
 
     int32_t insertAfter = -1;
     if (newParent != nullptr)
@@ -312,7 +284,7 @@ void Transform::RemoveFromParent(int32_t mode)
     Transform* const parent = m_Father;
     if (parent == nullptr)
         return;
-    RemoveChildLink(parent->m_Children, this);
+    RemoveChildEntry(*parent, *this);
     if (!destroying)
         return;
     if (hierarchy != nullptr)
@@ -347,8 +319,7 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         return;
     if (position > count - 1)
         position = count - 1;
-    EraseChildLink(siblings, current);
-    InsertChildLink(siblings, position, this);
+    MoveArrayElement(siblings, current, position);
 
     if (hierarchy != nullptr)
     {
