@@ -231,7 +231,10 @@ DelayedCallManager* GetDelayedCallManager()
 int32_t DestroyObjectDelayedCallback(Object* object, void* userData)
 {
     (void)userData;
-    DestroyObject(object);
+    // The same test as an immediate destroy from a script: the hide flags may forbid it, and they
+    // may have changed since the call was scheduled.
+    if (CheckDestroyAllowed(object))
+        DestroyObject(object);
     return 0;
 }
 

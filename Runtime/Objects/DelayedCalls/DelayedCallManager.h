@@ -143,5 +143,6 @@ DelayedCallManager* GetDelayedCallManager();
 /// Destroys the object (DestroyObject) after `delay` seconds, counted on both clocks; a null object
 /// schedules a call for instance ID 0, dropped when due. Nothing happens while no manager exists.
 void DestroyObjectDelayed(Object* object, float delay);
-/// The callback of a delayed destroy: destroys the object, answers 0.
+/// The callback of a delayed destroy: destroys the object unless its hide flags forbid it
+/// (CheckDestroyAllowed logs that), answers 0.
 int32_t DestroyObjectDelayedCallback(Object* object, void* userData);

@@ -461,6 +461,19 @@ TEST_F(DelayedCallManagerTest, ADelayedDestroyOfAGameObjectTakesItsSubtree)
         EXPECT_EQ(ResolveInstanceID(id), nullptr) << id;
 }
 
+TEST_F(DelayedCallManagerTest, ADelayedDestroyThatTheHideFlagsForbidIsLoggedAndLeavesTheObject)
+{
+    GameObject* kept = MakeGameObject("Kept");
+    DestroyObjectDelayed(kept, 0.0f);
+    kept->SetHideFlags(64);
+    LogCapture capture;
+    m_Manager->Update(kDelayedCallFrameUpdate);
+    EXPECT_EQ(ResolveInstanceID(kept->GetInstanceID()), kept);
+    EXPECT_TRUE(capture.Contains("Destroying object \"Kept\" is not allowed at this time."));
+    EXPECT_TRUE(m_Manager->GetSchedule().empty());
+    kept->SetHideFlags(0);
+}
+
 TEST_F(DelayedCallManagerTest, ADelayedDestroyOfNoObjectIsDroppedWhenDue)
 {
     DestroyObjectDelayed(nullptr, 0.0f);
