@@ -13,6 +13,7 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"

@@ -22,6 +22,7 @@
 
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 
 struct TypeRecord;
 
