@@ -115,7 +115,9 @@ void DiscardCreatedComponent(GameObject& gameObject, Component& component)
     const int32_t index = gameObject.GetComponentIndex(&component);
     if (index >= 0)
         gameObject.RemoveComponentAtIndex(index);
-    DestroyObjectInstance(&component);
+    // The remaining components heard "OnDidRemoveComponent"; their scripts may have destroyed it.
+    if (ResolveInstanceID(id) == &component)
+        DestroyObjectInstance(&component);
 }
 
 /// Answers whether the object of `id` is still `object`: script code run by a call may destroy it.
@@ -154,7 +156,9 @@ Component* GameObject::AddComponentInternal(const TypeRecord* type, ScriptingCla
 
     // A required component that cannot be made stops the addition: what this call made so far
     // is destroyed again, so the caller never gets a component whose requirements are missing.
-    dynamic_array<Component*> created(kMemTempAlloc);
+    // Kept by instance ID: script code run by the creations may destroy any of them, or the
+    // GameObject itself.
+    dynamic_array<int32_t> createdIDs(kMemTempAlloc);
     const int32_t ownID = GetInstanceID();
     Component* result = nullptr;
     for (const ComponentAddEntry& entry : creation)
@@ -165,23 +169,26 @@ Component* GameObject::AddComponentInternal(const TypeRecord* type, ScriptingCla
         result = CreateAndAttachComponent(entry.type, entry.scriptClass, script, error != nullptr ? &entryError : nullptr);
         if (error != nullptr)
             error->append(entryError);
+        if (!StillExists(ownID, *this))
+            return nullptr;
         if (result == nullptr)
             break;
         // A Transform that took the place of the old one stays: removing it would leave the
         // GameObject without any.
         const bool replacedTransform = oldTransform != nullptr && GetTransform() == result;
         if (!replacedTransform)
-            created.push_back(result);
-        if (!StillExists(ownID, *this))
-            return nullptr;
+            createdIDs.push_back(result->GetInstanceID());
     }
     if (result != nullptr)
         return result;
-    for (size_t index = created.size(); index-- > 0;)
+    for (size_t index = createdIDs.size(); index-- > 0;)
     {
-        Component* component = created[index];
+        Object* object = ResolveInstanceID(createdIDs[index]);
+        Component* component = object != nullptr ? static_cast<Component*>(object) : nullptr;
         if (component != nullptr && component->GetGameObjectPtr() == this)
             DiscardCreatedComponent(*this, *component);
+        if (!StillExists(ownID, *this))
+            return nullptr;
     }
     return nullptr;
 }

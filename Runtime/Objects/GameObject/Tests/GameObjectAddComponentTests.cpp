@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,11 +10,16 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/ComponentRules/ComponentAddEntry.h"
 #include "Runtime/Objects/ComponentRules/Tests/ComponentRulesTestSupport.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
@@ -316,6 +322,46 @@ TEST_F(AddComponentTest, AFailedRequiredCreationDestroysWhatTheAdditionMade)
     EXPECT_FALSE(Exists(announced[0].instanceID));
     for (const JournalEntry& entry : GetTestJournal())
         EXPECT_NE(entry.what, "Reset") << "no other component was made";
+}
+
+// A script that answers a removal by destroying the removed component itself.
+void DestroyRemovedComponent(Object*, int32_t, MessageData* data)
+{
+    Object* removed = data->GetValue<Object*>();
+    DestroyObjectInstance(removed);
+}
+
+TEST_F(AddComponentTest, AComponentDestroyedWhileTheUndoTakesItOffIsDestroyedOnce)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Clear();
+    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+    table.RegisterHandler(*Transform::GetClassTypeRecord(), g_OnDidRemoveComponentMessage, &DestroyRemovedComponent, nullptr);
+    table.Build();
+    m_StandIns.InstallFailing(Type("HingeJoint2D"));
+    GameObject* gameObject = MakeWith("Door", {"Transform"});
+    GetTestJournal().clear();
+    EXPECT_EQ(Add(*gameObject, "HingeJoint2D", nullptr), nullptr);
+    EXPECT_EQ(ComponentClassNames(*gameObject), (Names{"Transform"}));
+    ASSERT_EQ(JournalOf("OnGameObjectDestroying").size(), 1u);
+    EXPECT_FALSE(Exists(JournalOf("OnGameObjectDestroying")[0].instanceID));
+}
+
+TEST_F(AddComponentTest, AGameObjectDestroyedByAScriptDuringTheAdditionIsNotTouchedAgain)
+{
+    FakeScriptClass nativeBody2D{"Rigidbody2D", "QueltEngine"};
+    FakeScriptClass mover{"Mover"};
+    mover.required = {&nativeBody2D};
+    MakeScript(mover);
+    GameObject* gameObject = MakeWith("Doomed", {});
+    const int32_t id = gameObject->GetInstanceID();
+    // The script destroys the whole GameObject: the fixture must not destroy it again.
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gameObject));
+    m_Scripting.onSetScript = [gameObject](Component&) { DestroyObject(gameObject); };
+    core::string error;
+    EXPECT_EQ(gameObject->AddComponentInternal(&Type("MonoBehaviour"), Ptr(&mover), &error), nullptr);
+    EXPECT_TRUE(error.empty()) << Text(error);
+    EXPECT_FALSE(Exists(id));
 }
 
 TEST_F(AddComponentTest, AFailedCreationOfTheClassItselfKeepsWhatWasThere)
