@@ -125,6 +125,13 @@ bool StillExists(int32_t id, const Object& object)
 {
     return ResolveInstanceID(id) == &object;
 }
+
+/// The refusal of a GameObject that script code run by the check destroyed.
+bool RefuseGoneGameObject(core::string* error)
+{
+    SetError(error, "Can't add component to object that is being destroyed.");
+    return false;
+}
 }
 
 Component* GameObject::AddComponentByName(const char* name, core::string* error)
@@ -269,9 +276,13 @@ bool GameObject::CheckCanAddComponent(const TypeRecord& type, ScriptingClassPtr 
     Object* script = FindMonoScriptForClass(scriptClass);
     if (script != nullptr && !CheckScriptCanBeAdded(script, error))
         return false;
+    const int32_t ownID = GetInstanceID();
     ScriptingClassPtr forbidding = nullptr;
     Component* present = nullptr;
-    if (!CheckScriptDisallowsMultiple(scriptClass, &forbidding, &present))
+    const bool single = CheckScriptDisallowsMultiple(scriptClass, &forbidding, &present);
+    if (!StillExists(ownID, *this))
+        return RefuseGoneGameObject(error);
+    if (!single)
     {
         ScriptingClassPtr presentClass = GetBehaviourScriptingClass(*present);
         const char* scriptName = ScriptDisplayName(script, scriptClass);
@@ -292,8 +303,11 @@ bool GameObject::CheckCanAddComponent(const TypeRecord& type, ScriptingClassPtr 
 bool GameObject::CheckScriptDisallowsMultiple(ScriptingClassPtr scriptClass, ScriptingClassPtr* forbidding,
     Component** present) const
 {
+    const int32_t ownID = GetInstanceID();
     ScriptingClassPtr forbiddingClass = GetParentTypeDisallowingMultipleInclusion(scriptClass);
-    if (forbiddingClass == nullptr)
+    // The managed answer may have run script code that destroyed this GameObject: then nothing of
+    // it is read, and the caller, finding it gone, refuses.
+    if (forbiddingClass == nullptr || !StillExists(ownID, *this))
         return true;
     const TypeRecord& monoBehaviour = MonoBehaviourType();
     for (const ComponentPair& pair : GetComponentPairs())
@@ -315,8 +329,12 @@ bool GameObject::CheckScriptDisallowsMultiple(ScriptingClassPtr scriptClass, Scr
 bool GameObject::CheckScriptRequiredComponents(ScriptingClassPtr scriptClass, dynamic_array<ComponentAddEntry>& creation,
     dynamic_array<ComponentAddEntry>& pending, core::string* error)
 {
+    const int32_t ownID = GetInstanceID();
     dynamic_array<ScriptingClassPtr> required(kMemTempAlloc);
-    if (!GetRequiredComponentsForClass(scriptClass, required))
+    const bool hasRequired = GetRequiredComponentsForClass(scriptClass, required);
+    if (!StillExists(ownID, *this))
+        return RefuseGoneGameObject(error);
+    if (!hasRequired)
         return true;
     for (ScriptingClassPtr requiredClass : required)
     {

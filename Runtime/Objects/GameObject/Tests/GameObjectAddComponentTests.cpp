@@ -73,6 +73,8 @@ struct FakeScripting
     std::vector<std::string> calls;
     /// Run when a behaviour is given its script.
     std::function<void(Component&)> onSetScript;
+    /// Run when the managed side is asked about a class's attributes.
+    std::function<void()> onAttributeQuery;
 };
 FakeScripting* s_Fake = nullptr;
 
@@ -110,9 +112,13 @@ const ScriptComponentServices& MakeServices()
     services.getClassName = [](ScriptingClassPtr scriptClass) { return Fake(scriptClass)->name.c_str(); };
     services.getClassNamespace = [](ScriptingClassPtr scriptClass) { return Fake(scriptClass)->nameSpace.c_str(); };
     services.getParentTypeDisallowingMultipleInclusion = [](ScriptingClassPtr scriptClass) {
+        if (s_Fake->onAttributeQuery)
+            s_Fake->onAttributeQuery();
         return Ptr(Fake(scriptClass)->disallowsMultiple);
     };
     services.getRequiredComponents = [](ScriptingClassPtr scriptClass, dynamic_array<ScriptingClassPtr>& required) {
+        if (s_Fake->onAttributeQuery)
+            s_Fake->onAttributeQuery();
         if (Fake(scriptClass)->required.empty())
             return false;
         for (FakeScriptClass* each : Fake(scriptClass)->required)
@@ -362,6 +368,37 @@ TEST_F(AddComponentTest, AGameObjectDestroyedByAScriptDuringTheAdditionIsNotTouc
     EXPECT_EQ(gameObject->AddComponentInternal(&Type("MonoBehaviour"), Ptr(&mover), &error), nullptr);
     EXPECT_TRUE(error.empty()) << Text(error);
     EXPECT_FALSE(Exists(id));
+}
+
+TEST_F(AddComponentTest, AGameObjectDestroyedWhileTheAttributesAreAskedForTakesNothing)
+{
+    FakeScriptClass weapon{"Weapon"};
+    FakeScriptClass sword{"Sword", "Game", &weapon, &weapon};
+    FakeScriptClass nativeBody2D{"Rigidbody2D", "QueltEngine"};
+    sword.required = {&nativeBody2D};
+    MakeScript(sword);
+    // Each attribute query in turn destroys the GameObject; the single-inclusion answer names a
+    // class that the present script component derives from, so a refusal would read it.
+    for (int query = 0; query < 2; ++query)
+    {
+        GameObject* gameObject = MakeWith("Doomed", {});
+        const int32_t id = gameObject->GetInstanceID();
+        Component* present = static_cast<Component*>(CreateObjectOfType(&Type("MonoBehaviour")));
+        gameObject->AppendComponent(*present);
+        m_Scripting.behaviourClasses[present] = &sword;
+        sword.disallowsMultiple = query == 0 ? &weapon : nullptr;
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gameObject));
+        int queries = 0;
+        m_Scripting.onAttributeQuery = [&queries, query, gameObject] {
+            if (queries++ == query)
+                DestroyObject(gameObject);
+        };
+        core::string error;
+        EXPECT_EQ(gameObject->AddComponentInternal(&Type("MonoBehaviour"), Ptr(&sword), &error), nullptr) << query;
+        EXPECT_EQ(Text(error), "Can't add component to object that is being destroyed.") << query;
+        EXPECT_FALSE(Exists(id)) << query;
+        m_Scripting.onAttributeQuery = nullptr;
+    }
 }
 
 TEST_F(AddComponentTest, AFailedCreationOfTheClassItselfKeepsWhatWasThere)
