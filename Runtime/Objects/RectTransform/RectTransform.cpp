@@ -332,10 +332,20 @@ void RectTransform::RestoreSizeAndPosition(const Vector3f& savedPosition, const 
     RecalculateLocalPositionAndRect();
 
     const Vector3f d = savedPosition - GetPosition();
-    const Transform* space = GetParent() != nullptr ? GetParent() : this;
-    const Matrix4x4f m = space->GetWorldToLocalMatrix();
-    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
-    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    // The anchored position lives in the parent's space. A root's parent space is the world: its
+    // own rotation and scale (which a kept world pose carries over from the old parent) do not
+    // apply to it, so the world offset is taken as it is.
+    if (const Transform* parent = GetParent())
+    {
+        const Matrix4x4f m = parent->GetWorldToLocalMatrix();
+        m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+        m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    }
+    else
+    {
+        m_AnchoredPosition.x += d.x;
+        m_AnchoredPosition.y += d.y;
+    }
     UpdateRectTransform(sendMessages);
 }
 

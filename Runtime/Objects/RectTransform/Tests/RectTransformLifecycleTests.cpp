@@ -218,3 +218,44 @@ TEST_F(RectTransformTest, ReparentingWithoutTheWorldPoseLaysTheRectangleOutInThe
     EXPECT_EQ(moved.GetRect(), Rectf(-50.0f, -50.0f, 100.0f, 100.0f));
     EXPECT_EQ(HeardReceivers(kDimensionsChangeMessageName), (std::vector<std::string>{"Moved"}));
 }
+
+TEST_F(RectTransformTest, BecomingARootWithTheWorldPoseKeptKeepsTheSizeAndWorldPosition)
+{
+    // A root's anchored position is measured in the world, whatever the root's own rotation and
+    // scale, which the kept world pose carries over from the old parent.
+    struct Row
+    {
+        const char* what;
+        Vector3f parentScale;
+        Quaternionf parentRotation;
+    };
+    const Row rows[] = {
+        {"an unscaled parent", Vector3f(1.0f, 1.0f, 1.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)},
+        {"a parent scaled by 2", Vector3f(2.0f, 2.0f, 1.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)},
+        // A quarter turn about z.
+        {"a turned parent", Vector3f(1.0f, 1.0f, 1.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RectTransform& parent = MakeRect(row.what);
+        parent.SetLocalPosition(Vector3f(10.0f, -4.0f, 0.0f));
+        parent.SetLocalRotation(row.parentRotation);
+        parent.SetLocalScale(row.parentScale);
+        RectTransform& moved = MakeRect("Moved");
+        ASSERT_TRUE(moved.SetParent(&parent, 0));
+        moved.SetSizeDelta(Vector2f(30.0f, 20.0f));
+        moved.SetAnchoredPosition(Vector2f(5.0f, 3.0f));
+
+        Vector3f positionBefore;
+        Vector2f sizeBefore;
+        moved.GetSizeAndPosition(positionBefore, sizeBefore);
+        ASSERT_TRUE(moved.SetParent(nullptr, Transform::kWorldPositionStays));
+        Vector3f positionAfter;
+        Vector2f sizeAfter;
+        moved.GetSizeAndPosition(positionAfter, sizeAfter);
+        ExpectNear(positionAfter, positionBefore);
+        ExpectNear(sizeAfter, sizeBefore);
+        ExpectNear(moved.GetAnchoredPosition(), Vector2f(positionBefore.x, positionBefore.y));
+    }
+}
