@@ -140,24 +140,32 @@ void DelayedCallManager::RemoveCall(Position position)
 {
     if (m_Cursor == position)
         ++m_Cursor;
+    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->next == position)
+            ++walk->next;
+    }
     m_Schedule.erase(position);
 }
 
 template <class Matches>
 void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& matches)
 {
-    Position position = m_Schedule.begin();
-    while (position != m_Schedule.end())
+    // A clean-up may cancel the very call the walk goes on with: the walk's next position is
+    // kept where RemoveCall moves it.
+    CancelWalk walk{m_Schedule.begin(), m_CancelWalks};
+    m_CancelWalks = &walk;
+    while (walk.next != m_Schedule.end())
     {
-        const Position next = std::next(position);
+        const Position position = walk.next++;
         if (position->second.instanceID == instanceID && matches(position->second))
         {
             const DelayedCall cancelled = position->second;
             RemoveCall(position);
             RunDelayedCallCleanup(cancelled);
         }
-        position = next;
     }
+    m_CancelWalks = walk.outer;
 }
 
 void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback callback,

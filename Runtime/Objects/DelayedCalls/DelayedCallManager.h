@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -126,7 +127,15 @@ public:
     Position GetScheduleEnd() { return m_Schedule.end(); }
 
 private:
-    // Removes the entry, first moving the cursor past it when the cursor is on it.
+    // The next position of a running cancel walk. Clean-ups run inside the walk and may cancel
+    // again, so the walks in progress are chained and every removal moves them past its entry.
+    struct CancelWalk
+    {
+        Position next;
+        CancelWalk* outer;
+    };
+
+    // Removes the entry, first moving the cursor and every cancel walk past it when they are on it.
     void RemoveCall(Position position);
     // The cancel walk: every call of the object that `matches` accepts is removed, clean-up run.
     template <class Matches>
@@ -135,6 +144,7 @@ private:
     Schedule m_Schedule;
     Position m_Cursor;
     uint32_t m_PassNumber;
+    CancelWalk* m_CancelWalks = nullptr;
 };
 
 /// The manager of GlobalManagerTable slot 8, or null while none is loaded. Main thread.

@@ -1,5 +1,6 @@
 // Creating GameObjects with their components by class name, and resetting objects that engine
 // code constructs itself.
+#include <initializer_list>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"

@@ -3,6 +3,7 @@
 #include <list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -36,6 +38,8 @@ struct RecordedCall
     std::string name;
     int32_t result = 0;
     std::function<void()> during;
+    // Run inside the clean-up.
+    std::function<void()> duringCleanup;
 };
 
 int32_t RecordRun(Object*, void* userData)
@@ -54,7 +58,10 @@ int32_t RecordOtherRun(Object* object, void* userData)
 
 void RecordCleanup(void* userData)
 {
-    DelayedLog().push_back("cleanup " + static_cast<RecordedCall*>(userData)->name);
+    RecordedCall& call = *static_cast<RecordedCall*>(userData);
+    DelayedLog().push_back("cleanup " + call.name);
+    if (call.duringCleanup)
+        call.duringCleanup();
 }
 
 bool AcceptsNamed(void* userData, void* predicateData)
@@ -108,7 +115,7 @@ protected:
     // Calls live as long as the fixture: the manager's clean-ups at tear-down still reach them.
     RecordedCall& NewCall(const char* name, int32_t result = 0, std::function<void()> during = {})
     {
-        m_Calls.push_back(RecordedCall{name, result, std::move(during)});
+        m_Calls.push_back(RecordedCall{name, result, std::move(during), {}});
         return m_Calls.back();
     }
 
@@ -345,6 +352,40 @@ TEST_F(DelayedCallManagerTest, CancellingTheCallAtTheCursorFromACallbackContinue
     Schedule(third, kDelayedCallFrameUpdate, 0.0f);
     m_Manager->Update(kDelayedCallFrameUpdate);
     EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup second", "run third"}));
+}
+
+TEST_F(DelayedCallManagerTest, ACleanupThatCancelsTheCallsAfterItKeepsTheCancelWalkGoing)
+{
+    GameObject* other = MakeGameObject("Other");
+    const int32_t owner = m_Owner->GetInstanceID();
+    const int32_t otherID = other->GetInstanceID();
+    struct Case
+    {
+        const char* name;
+        // The clean-up of the first call cancels the second one, which sits right after it.
+        bool secondIsOthers;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"another object's call", true, {"cleanup first", "cleanup second", "cleanup third"}},
+        {"a call the walk would reach", false, {"cleanup first", "cleanup second", "cleanup third"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DelayedLog().clear();
+        RecordedCall& second = NewCall("second");
+        RecordedCall& third = NewCall("third");
+        RecordedCall& first = NewCall("first");
+        const int32_t secondOwner = c.secondIsOthers ? otherID : owner;
+        first.duringCleanup = [&, secondOwner] { m_Manager->CancelAllCallsOfObject(secondOwner); };
+        Schedule(first, kDelayedCallFrameUpdate, 1.0f);
+        Schedule(second, kDelayedCallFrameUpdate, 1.0f, 0.0f, secondOwner);
+        Schedule(third, kDelayedCallFrameUpdate, 1.0f);
+        m_Manager->CancelAllCallsOfObject(owner);
+        EXPECT_EQ(DelayedLog(), c.expected);
+        EXPECT_TRUE(m_Manager->GetSchedule().empty());
+    }
 }
 
 TEST_F(DelayedCallManagerTest, CancelsRemoveTheMatchingCallsOnly)

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/ComponentRules/Tests/ComponentRulesTestSupport.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
