@@ -126,10 +126,18 @@ void PlaceClone(Object& copy, const Vector3f& position, const Quaternionf& rotat
     transform->SetRotation(rotation);
 }
 
-void SendCloneParentChildrenChanged(Transform& parent)
+// The last step of the forms under a parent. Awakening, placing and the parent's message run script
+// code, which may destroy the parent or the copy: the parent is told only while it lives, and the
+// copy is answered only while it lives.
+Object* TellCloneParentChildrenChanged(Object* copy, int32_t parentID)
 {
-    MessageData data;
-    parent.SendMessage(g_OnTransformChildrenChangedMessage, data);
+    const int32_t copyID = copy != nullptr ? copy->GetInstanceID() : 0;
+    if (Object* parent = FindObjectByInstanceID(parentID, false))
+    {
+        MessageData data;
+        static_cast<Transform*>(parent)->SendMessage(g_OnTransformChildrenChangedMessage, data);
+    }
+    return copyID != 0 ? FindObjectByInstanceID(copyID, false) : nullptr;
 }
 
 // Copies every collected source that is neither a GameObject nor a Transform into its copy
@@ -403,10 +411,9 @@ Object* CloneObjectWithParent(Object& source, Transform& parent, bool worldPosit
     AppendCloneSuffix(*copy);
     if (worldPositionStays)
         CopyWorldPoseToClone(source, *copy);
+    const int32_t parentID = usableParent != nullptr ? usableParent->GetInstanceID() : 0;
     AwakeClones(copy, table);
-    if (usableParent != nullptr)
-        SendCloneParentChildrenChanged(*usableParent);
-    return copy;
+    return parentID != 0 ? TellCloneParentChildrenChanged(copy, parentID) : copy;
 }
 
 Object* InstantiateObjectAt(Object& source, const Vector3f& position, const Quaternionf& rotation)
@@ -430,9 +437,9 @@ Object* InstantiateObjectAtWithParent(Object& source, Transform& parent, const V
     if (copy == nullptr)
         return nullptr;
     AppendCloneSuffix(*copy);
+    const int32_t parentID = usableParent->GetInstanceID();
     copy = AwakeClonesAndPlace(*copy, table, position, rotation);
-    SendCloneParentChildrenChanged(*usableParent);
-    return copy;
+    return TellCloneParentChildrenChanged(copy, parentID);
 }
 
 Object* CloneObjectForNetwork(Object& source, Transform* parent, CloneRemapTable& table)

@@ -14,6 +14,9 @@
 // When a copy cannot be created (its class has no factory, or memory runs out), the copies made
 // so far are destroyed, an error is reported and nothing is returned.
 //
+// Awakening, placing and the parent's message run script code, which may destroy the parent or the
+// copy: a parent is told only while it lives, and a copy that did not survive answers null.
+//
 // Main thread. The collection and creation of the copies holds the object registry lock.
 #include <cstdint>
 

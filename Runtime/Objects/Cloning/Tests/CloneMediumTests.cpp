@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Cloning/CloneMemoryWriter.h"
 #include "Runtime/Objects/Cloning/CloneRemapTable.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"

@@ -15,10 +15,14 @@
 #include "Runtime/Objects/Cloning/CloneObject.h"
 #include "Runtime/Objects/Cloning/Tests/CloneTestSupport.h"
 #include "Runtime/Objects/ComponentRules/Tests/StandInComponents.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -406,6 +410,97 @@ TEST_F(CloneObjectTest, TheNetworkFormAwakesOnlyWhenAsked)
     ASSERT_EQ(Awakened().size(), 1u);
     EXPECT_EQ(Awakened()[0].mode, 4);
     EXPECT_EQ(TransformOf(awake).GetPosition(), Vector3f(0, 9, 0));
+}
+
+// The parent a copy joins, for the answer of the parent's link below.
+Transform* g_CloneAnsweringParent = nullptr;
+
+// The parent's link answers the news of its new child by destroying that child, as a script may.
+void DestroyTheNewChild(Object* receiver, int32_t /*messageIndex*/, MessageData* /*data*/)
+{
+    Transform* parent = g_CloneAnsweringParent;
+    if (parent == nullptr || static_cast<Component*>(receiver)->GetGameObjectPtr() != parent->GetGameObjectPtr() ||
+        parent->GetChildren().size() == 0)
+        return;
+    g_CloneAnsweringParent = nullptr;
+    DestroyObject(parent->GetChildren().back()->GetGameObjectPtr());
+}
+
+// Awakening and the parent's message run script code, which may destroy the parent or the copy: the
+// forms under a parent tell only a parent that still lives and answer a copy only while it lives.
+TEST_F(CloneObjectTest, ScriptCodeThatDestroysTheParentOrTheCopyLeavesNoStalePointer)
+{
+    struct Form
+    {
+        const char* name;
+        std::function<Object*(Object&, Transform&)> clone;
+    };
+    const Form forms[] = {
+        {"CloneObjectWithParent", [](Object& source, Transform& parent) { return CloneObjectWithParent(source, parent, false); }},
+        {"CloneObjectWithParent keeping the world pose",
+            [](Object& source, Transform& parent) { return CloneObjectWithParent(source, parent, true); }},
+        {"InstantiateObjectAtWithParent",
+            [](Object& source, Transform& parent) {
+                return InstantiateObjectAtWithParent(source, parent, Vector3f(2, 3, 4), Quaternionf(0, 0, 0, 1));
+            }},
+    };
+    enum class Destroyed
+    {
+        kParentOnAwake,
+        kCopyOnParentsMessage,
+    };
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(*CloneLinkComponent::GetClassTypeRecord(), g_OnTransformChildrenChangedMessage,
+        &DestroyTheNewChild, nullptr);
+    table.Build();
+    for (const Form& form : forms)
+        for (Destroyed destroyed : {Destroyed::kParentOnAwake, Destroyed::kCopyOnParentsMessage})
+        {
+            SCOPED_TRACE(std::string(form.name) +
+                (destroyed == Destroyed::kParentOnAwake ? ": the parent on awake" : ": the copy on the parent's message"));
+            Transform& source = MakeTransform("Source");
+            AddLink(source);
+            Transform& parent = MakeTransform("Parent", true);
+            if (destroyed == Destroyed::kCopyOnParentsMessage)
+                AddLink(parent);
+            const int32_t parentID = GameObjectOf(parent).GetInstanceID();
+            // The parent's objects leave the fixture's list when the test destroys them.
+            std::vector<Object*> parentObjects{&GameObjectOf(parent)};
+            for (int32_t i = 0; i < GameObjectOf(parent).GetComponentCount(); ++i)
+                parentObjects.push_back(&GameObjectOf(parent).GetComponentAtIndex(i));
+            if (destroyed == Destroyed::kParentOnAwake)
+                AwakeHook() = [parentID](CloneLinkComponent&) {
+                    DestroyObject(FindObjectByInstanceID(parentID, false));
+                    ClearHeard();
+                };
+            else
+                g_CloneAnsweringParent = &parent;
+            const size_t before = CountRegisteredObjects();
+            ClearHeard();
+
+            Object* copy = form.clone(GameObjectOf(source), parent);
+
+            AwakeHook() = nullptr;
+            g_CloneAnsweringParent = nullptr;
+            EXPECT_EQ(copy, nullptr);
+            if (destroyed == Destroyed::kParentOnAwake)
+            {
+                EXPECT_EQ(FindObjectByInstanceID(parentID, false), nullptr);
+                EXPECT_EQ(CountRegisteredObjects(), before - parentObjects.size());
+                EXPECT_EQ(std::find(Heard().begin(), Heard().end(),
+                              HeardTransformMessage{"Parent", "OnTransformChildrenChanged", 0}),
+                    Heard().end());
+                for (Object* object : parentObjects)
+                    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object));
+            }
+            else
+            {
+                EXPECT_EQ(CountRegisteredObjects(), before);
+                EXPECT_TRUE(parent.GetChildren().empty());
+                EXPECT_EQ(DescribeHierarchyFaults(parent), "");
+            }
+            EXPECT_EQ(DescribeTree(source), "Source");
+        }
 }
 
 // A copy that cannot be made (here: its class loses its factory for the call) leaves nothing.

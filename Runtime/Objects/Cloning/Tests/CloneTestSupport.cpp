@@ -29,12 +29,20 @@ void CloneLinkComponent::ApplyLoadedState(int32_t mode)
         if (Transform* transform = gameObject->GetTransform())
             position = transform->GetPosition();
     CloneTest::Awakened().push_back({GetInstanceID(), mode, GetHideFlags(), position});
+    if (CloneTest::AwakeHook())
+        CloneTest::AwakeHook()(*this);
 }
 
 std::vector<CloneAwakeRecord>& CloneTest::Awakened()
 {
     static std::vector<CloneAwakeRecord> s_Awakened;
     return s_Awakened;
+}
+
+std::function<void(CloneLinkComponent&)>& CloneTest::AwakeHook()
+{
+    static std::function<void(CloneLinkComponent&)> s_AwakeHook;
+    return s_AwakeHook;
 }
 
 namespace
@@ -66,6 +74,7 @@ void CloneTest::SetUp()
     TransformTest::SetUp();
     m_IDsAtStart = CloneTestRegisteredIDs();
     Awakened().clear();
+    AwakeHook() = nullptr;
 }
 
 void CloneTest::TearDown()
@@ -77,6 +86,7 @@ void CloneTest::TearDown()
             std::find_if(m_Objects.begin(), m_Objects.end(), [id](Object* o) { return o->GetInstanceID() == id; }) ==
                 m_Objects.end())
             m_Objects.push_back(FindObjectByInstanceID(id, false));
+    AwakeHook() = nullptr;
     TransformTest::TearDown();
     Awakened().clear();
 }

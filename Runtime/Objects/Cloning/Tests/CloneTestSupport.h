@@ -3,6 +3,8 @@
 // of a copy's references shows) that records how it is awakened, and a fixture over the transform
 // fixture that destroys everything a test's clones made.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
@@ -43,6 +45,9 @@ class CloneTest : public TransformTest
 {
 public:
     static std::vector<CloneAwakeRecord>& Awakened();
+    /// Runs in every CloneLinkComponent's ApplyLoadedState after it is recorded, as script code
+    /// run by an awakening would; empty outside the test that sets it.
+    static std::function<void(CloneLinkComponent&)>& AwakeHook();
 
 protected:
     void SetUp() override;

@@ -1,7 +1,8 @@
 // A scene's whole life through the engine's own operations: built, cloned, edited (re-parented,
 // components added and destroyed, a delayed destroy), destroyed and cleaned up at shutdown. After
-// the clean-up the instance-ID registry is empty, and a second life gives back every byte it took under
-// every memory label (compared where the memory manager counts per label: the pass-through builds).
+// the clean-up the instance-ID registry holds no entry at all, and a second life gives back every
+// byte it took under every memory label (compared where the memory manager counts per label: the
+// pass-through builds).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +30,7 @@
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Shutdown/ObjectCleanup.h"
@@ -66,6 +68,13 @@ size_t CountSceneObjects()
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectInstanceIDsOfType(Object::GetClassTypeRecord(), ids);
     return ids.size();
+}
+
+// Every entry of the instance-ID map, also one that names no object (which the count above skips).
+size_t CountRegistryEntries()
+{
+    const InstanceIDMap* map = GetInstanceIDMap();
+    return map != nullptr ? map->GetLiveCount() : 0;
 }
 
 std::vector<std::string> SceneComponentClasses(const GameObject& gameObject)
@@ -209,6 +218,7 @@ protected:
 
         CleanupAllObjects();
         EXPECT_EQ(CountSceneObjects(), 0u);
+        EXPECT_EQ(CountRegistryEntries(), 0u);
         EXPECT_EQ(GetDelayedCallManager(), nullptr);
     }
 
@@ -237,6 +247,7 @@ TEST_F(SceneLifecycleTest, ASceneIsClonedEditedDestroyedAndCleanedUpWithoutLeavi
 
     const SceneMemoryFigures after = TakeSceneMemoryFigures();
     EXPECT_EQ(CountSceneObjects(), 0u);
+    EXPECT_EQ(CountRegistryEntries(), 0u);
     if constexpr (!kMemoryPassThrough)
     {
         // The other builds' allocators keep no count per label (and their totals include caches).
