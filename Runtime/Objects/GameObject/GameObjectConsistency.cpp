@@ -4,6 +4,8 @@
 // the GameObject as context and fixed; none fails.
 #include "Runtime/Objects/GameObject/GameObjectConsistency.h"
 
+#include <initializer_list>
+
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -221,8 +223,12 @@ bool ListsChild(const Transform& parent, const Transform& child)
 
 void MergeTransformInto(Transform& source, Transform& target, bool copyPose)
 {
-    EnsureTransformHierarchy(source);
-    EnsureTransformHierarchy(target);
+    // Loaded trees: their other transforms may not have been checked yet.
+    for (Transform* transform : {&source, &target})
+    {
+        if (transform->GetHierarchy() == nullptr)
+            BuildLoadedTransformHierarchy(*transform);
+    }
     const Vector3f position = source.GetLocalPosition();
     const Quaternionf rotation = source.GetLocalRotation();
     const Vector3f scale = source.GetLocalScale();

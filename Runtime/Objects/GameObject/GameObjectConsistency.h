@@ -8,5 +8,6 @@ class Transform;
 /// Moves `source`'s scene root membership, parent link and children to `target` and rebuilds
 /// `target`'s block; with `copyPose`, `target` also takes `source`'s local position, rotation and
 /// scale (a RectTransform its anchored position too). `source` is left without links or block,
-/// ready to be removed and destroyed.
+/// ready to be removed and destroyed. A tree of the two that has no block yet is built with
+/// BuildLoadedTransformHierarchy: its transforms may not have been checked since loading.
 void MergeTransformInto(Transform& source, Transform& target, bool copyPose);

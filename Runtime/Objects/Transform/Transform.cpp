@@ -93,7 +93,7 @@ void Transform::ApplyLoadedState(int32_t mode)
     {
         // The block is built along the children: a transform its father does not list would get none.
         EnsureListedByFather();
-        BuildTransformHierarchy(*this);
+        BuildLoadedTransformHierarchy(*this);
     }
     hierarchy->SetChangeMessageBit(hierarchyIndex, AnswersTransformChanged(*this));
     if (mode == 0)

@@ -318,6 +318,11 @@ int32_t CountSubtreeTransforms(const Transform& transform);
 /// the error "CheckConsistency: Transform is its own ancestor; detached it from its parent". The
 /// walk is bounded by twice the chain's length. True when a loop was cut.
 bool BreakParentCycle(Transform& transform);
+/// BuildTransformHierarchy for a tree whose transforms may not all have been checked since they
+/// were loaded: first, from the root down, every child list loses its null entries, children that
+/// name another father and repeated entries, with the reports of Transform::CheckConsistency.
+/// The walk up from `transform` must end (BreakParentCycle).
+void BuildLoadedTransformHierarchy(Transform& transform);
 /// Removes the first entry of `child` from `parent`'s m_Children; nothing when it is not listed.
 /// Links only: no block, message or scene is touched.
 void RemoveChildEntry(Transform& parent, const Transform& child);

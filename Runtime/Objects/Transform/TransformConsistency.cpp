@@ -1,7 +1,8 @@
 // The repairs after a Transform was loaded. They work on the local copies and the links alone (the
 // block is built afterwards, when the loaded state is applied): non-finite pose values, a
 // degenerate rotation, a loop of fathers, a father that does not list the transform, and child
-// entries that are null, belong to another parent or repeat.
+// entries that are null, belong to another parent or repeat. A block built while loading walks the
+// child lists of the whole tree, so the child entries of every transform in it are repaired first.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,53 @@ void NormalizeLoadedRotation(Quaternionf& q)
     else
         q = Quaternionf(scaled.x / scaledLength, scaled.y / scaledLength, scaled.z / scaledLength, scaled.w / scaledLength);
 }
+
+// Null entries, children that name another father and repeated entries leave the list.
+void RepairChildLinks(Transform& parent)
+{
+    dynamic_array<Transform*>& children = parent.GetChildrenInternal();
+    for (size_t i = 0; i < children.size();)
+    {
+        Transform* child = children[i];
+        if (child == nullptr)
+        {
+            ReportGameObjectError("CheckConsistency: Transform child can't be loaded", parent.GetInstanceID());
+            EraseArrayElement(children, i);
+            continue;
+        }
+        if (child->GetParent() != &parent)
+        {
+            EraseArrayElement(children, i);
+            ReportGameObjectError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
+        }
+        bool removedRepeats = false;
+        for (size_t j = i + 1; j < children.size();)
+        {
+            if (children[j] != child)
+            {
+                ++j;
+                continue;
+            }
+            EraseArrayElement(children, j);
+            removedRepeats = true;
+        }
+        if (removedRepeats)
+            ReportGameObjectError(
+                "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+                child->GetInstanceID());
+        ++i;
+    }
+}
+
+// Once every list below names only its own children, once each, the walk down is a tree: a child
+// names its lister as father, so no list leads back up.
+void RepairChildLinksOfTree(Transform& transform)
+{
+    RepairChildLinks(transform);
+    for (Transform* child : transform.GetChildren())
+        RepairChildLinksOfTree(*child);
+}
 } // namespace
 
 void RemoveChildEntry(Transform& parent, const Transform& child)
@@ -80,6 +128,12 @@ bool BreakParentCycle(Transform& transform)
     return true;
 }
 
+void BuildLoadedTransformHierarchy(Transform& transform)
+{
+    RepairChildLinksOfTree(*transform.GetRoot());
+    BuildTransformHierarchy(transform);
+}
+
 void Transform::EnsureListedByFather()
 {
     if (m_Father != nullptr && FindChildPosition(*m_Father, this) == m_Father->m_Children.size())
@@ -96,41 +150,10 @@ void Transform::CheckConsistency()
 
     BreakParentCycle(*this);
     EnsureListedByFather();
-
-    for (size_t i = 0; i < m_Children.size();)
-    {
-        Transform* child = m_Children[i];
-        if (child == nullptr)
-        {
-            ReportGameObjectError("CheckConsistency: Transform child can't be loaded", GetInstanceID());
-            EraseArrayElement(m_Children, i);
-            continue;
-        }
-        if (child->m_Father != this)
-        {
-            EraseArrayElement(m_Children, i);
-            ReportGameObjectError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
-            continue;
-        }
-        bool removedRepeats = false;
-        for (size_t j = i + 1; j < m_Children.size();)
-        {
-            if (m_Children[j] != child)
-            {
-                ++j;
-                continue;
-            }
-            EraseArrayElement(m_Children, j);
-            removedRepeats = true;
-        }
-        if (removedRepeats)
-            ReportGameObjectError(
-                "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
-                child->GetInstanceID());
-        ++i;
-    }
+    RepairChildLinks(*this);
 
     // Last: attaching to the GameObject applies the loaded state, which builds the tree's block
-    // from the links repaired above.
+    // from the links repaired above (and repairs those of the rest of the tree, which may not have
+    // been checked yet).
     Component::CheckConsistency();
 }

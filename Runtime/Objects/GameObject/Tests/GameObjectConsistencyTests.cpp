@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -375,4 +376,32 @@ TEST_F(GameObjectConsistencyTest, TheTransformThatStaysTakesTheSceneRootPlaceOfT
     for (TransformListNode* node = m_Scene.roots.Begin(); node != m_Scene.roots.End(); node = node->next)
         roots.push_back(node->owner);
     EXPECT_EQ(roots, (std::vector<Transform*>{&rect}));
+}
+
+TEST_F(GameObjectConsistencyTest, MergedTransformsWhoseTreesAreNotCheckedYetHaveTheirChildLinksRepairedFirst)
+{
+    // Loaded: the GameObject is checked before its Transforms; the one that goes lists its child,
+    // a null entry and the child again.
+    GameObject& gameObject = MakeGameObject("Unchecked");
+    Transform& kept = Make<Transform>();
+    Transform& going = Make<Transform>();
+    Transform& child = MakeTransform("Child");
+    child.SetParentInternal(&going);
+    for (Transform* entry : {&child, static_cast<Transform*>(nullptr), &child})
+        going.GetChildrenInternal().push_back(entry);
+    Load(gameObject, {&kept, &going}, {&kept, &going});
+
+    LogCapture capture;
+    gameObject.CheckConsistency();
+    Forget(&going);
+    EXPECT_EQ(capture.Messages(),
+        (std::vector<std::string>{
+            "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+            "CheckConsistency: Transform child can't be loaded",
+            kMerged}));
+    EXPECT_EQ(ComponentsOf(gameObject), (std::vector<Component*>{&kept}));
+    EXPECT_EQ(ChildrenOf(kept), (std::vector<Transform*>{&child}));
+    EXPECT_EQ(child.GetParent(), &kept);
+    EXPECT_EQ(DescribeHierarchyFaults(kept), "");
+    EXPECT_EQ(kept.GetHierarchyCount(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -259,4 +260,64 @@ TEST_F(TransformConsistencyTest, LoadedStateGivesATransformItsFatherDoesNotListA
     EXPECT_EQ(ChildrenOf(father), (std::vector<Transform*>{&loaded}));
     EXPECT_EQ(loaded.GetHierarchy(), father.GetHierarchy());
     EXPECT_EQ(DescribeHierarchyFaults(father), "");
+}
+
+TEST_F(TransformConsistencyTest, ATransformAttachedBeforeTheRestOfItsTreeIsCheckedBuildsTheBlockFromRepairedLinks)
+{
+    // Loaded: "Father" lists the attached Transform and a sibling; the attached Transform names a
+    // GameObject that does not list it, so its check attaches it and builds the tree's block while
+    // the sibling's links are still as loaded.
+    struct Row
+    {
+        const char* what;
+        // The sibling's loaded child list: 'n' a null entry, 'c' its own child, 'f' the father
+        // (which names no father), 's' a Transform whose father is another.
+        const char* siblingChildren;
+        std::vector<std::string> reports;
+    };
+    const Row rows[] = {
+        {"a null entry", "cn", {kCantBeLoaded}},
+        {"a repeated child", "cc", {kLinkedTwice}},
+        {"a child of another parent", "sc", {kAnotherParent}},
+        {"the root listed below itself", "fc", {kAnotherParent}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Transform& father = MakeBareTransform();
+        Transform& sibling = MakeBareTransform();
+        Transform& own = MakeBareTransform();
+        Transform& stray = MakeBareTransform();
+        Transform& strayParent = MakeBareTransform();
+        LinkChild(strayParent, stray);
+        GameObject* owner = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+        m_Objects.push_back(owner);
+        Transform& attached = MakeBareTransform();
+        attached.SetGameObjectInternal(owner);
+        LinkChild(father, attached);
+        LinkChild(father, sibling);
+        own.SetParentInternal(&sibling);
+        for (const char* entry = row.siblingChildren; *entry != '\0'; ++entry)
+        {
+            Transform* child = *entry == 'c' ? &own : *entry == 'f' ? &father : *entry == 's' ? &stray : nullptr;
+            sibling.GetChildrenInternal().push_back(child);
+        }
+
+        LogCapture capture;
+        attached.CheckConsistency();
+        ASSERT_NE(attached.GetHierarchy(), nullptr);
+        EXPECT_EQ(attached.GetHierarchy(), father.GetHierarchy());
+        EXPECT_EQ(ChildrenOf(sibling), (std::vector<Transform*>{&own}));
+        EXPECT_EQ(own.GetHierarchy(), father.GetHierarchy());
+        EXPECT_EQ(DescribeHierarchyFaults(father), "");
+        EXPECT_EQ(father.GetHierarchyCount(), 4);
+        EXPECT_EQ(ChildrenOf(strayParent), (std::vector<Transform*>{&stray}));
+        for (const std::string& report : row.reports)
+            EXPECT_EQ(capture.CountContaining(report), 1u) << report;
+        // Each finding is reported once: checking the rest of the tree finds nothing more.
+        capture.Clear();
+        for (Transform* transform : {&father, &sibling, &own})
+            transform->CheckConsistency();
+        EXPECT_TRUE(capture.Empty());
+    }
 }
