@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(GameObject, 1, &CreateActiveGameObjectLists, nullptr,
@@ -181,8 +182,10 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data = MessageData::Make(Component::GetClassTypeRecord(), static_cast<Object*>(component));
+    const int32_t ownID = GetInstanceID();
     SendMessageToComponents(g_OnDidRemoveComponentMessage, data);
-    UpdateSupportedMessages();
+    if (FindRegisteredObject(ownID) == this)
+        UpdateSupportedMessages();
 }
 
 // Properties.
@@ -231,12 +234,17 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& message, Messa
 void GameObject::SendMessageToComponents(const MessageDescriptor& message, MessageData& data,
     const MessageHandlerTable& table)
 {
-    // The count is read again after every call: a receiver may add or remove components.
+    // The count is read again after every call: a receiver may add or remove components, or
+    // destroy this GameObject, after which nothing of it may be read.
+    const int32_t ownID = GetInstanceID();
     for (size_t index = 0; index < m_Component.size(); ++index)
     {
         const ComponentPair pair = m_Component[index];
-        if (table.HasBit(pair.typeIndex, message.m_Index))
-            table.GetRow(pair.typeIndex)->Dispatch(pair.component, message.m_Index, &data);
+        if (!table.HasBit(pair.typeIndex, message.m_Index))
+            continue;
+        table.GetRow(pair.typeIndex)->Dispatch(pair.component, message.m_Index, &data);
+        if (FindRegisteredObject(ownID) != this)
+            return;
     }
 }
 

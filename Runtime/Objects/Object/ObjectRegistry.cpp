@@ -38,13 +38,6 @@ void ForgetStoredInstanceID(int32_t id, int32_t mode)
         services->forgetInstanceID(id, mode);
 }
 
-/// The map's non-null object of an ID, read without the lock.
-Object* FindRegisteredObject(int32_t id)
-{
-    const InstanceIDMap* map = GetInstanceIDMap();
-    return map != nullptr ? map->FindValue(id) : nullptr;
-}
-
 void InsertIntoMap(Object* object)
 {
     if (InstanceIDMap* map = GetInstanceIDMap())
@@ -260,6 +253,12 @@ bool IsInstanceIDAvailable(int32_t id)
         return true;
     const StoredObjectServices* services = GetStoredObjectServices();
     return services != nullptr && services->isObjectAvailable(id);
+}
+
+Object* FindRegisteredObject(int32_t id)
+{
+    const InstanceIDMap* map = GetInstanceIDMap();
+    return id != 0 && map != nullptr ? map->FindValue(id) : nullptr;
 }
 
 bool DoesObjectWithInstanceIDExist(int32_t id)

@@ -79,6 +79,9 @@ Object* ResolveInstanceID(int32_t id, bool fromAnyThread = false);
 /// pendingAllowed: under the lock, else the pending object of a loading thread; otherwise as
 /// ResolveInstanceID on the main thread.
 Object* FindObjectByInstanceID(int32_t id, bool pendingAllowed);
+/// The registered object of an ID, never loaded from its file; null for none. Main thread: what
+/// callers use to see whether script code they just ran destroyed an object.
+Object* FindRegisteredObject(int32_t id);
 /// A reference's object (a reference is an instance ID at run time): 0 null, the registered
 /// object, else loaded. No lock, no class check: the reference's declared class is trusted.
 Object* DereferencePPtr(int32_t id);
