@@ -4,6 +4,10 @@
 // and each operation's own body is its do-nothing answer, which the slot's stand-in
 // (ModuleInterfaces.cpp) keeps, so a caller never needs to know whether the module is there.
 // Threads: as each operation says.
+#include <cstdint>
+
+class Object;
+struct TypeRecord;
 
 /// The root of every module interface.
 class ModuleInterface
@@ -78,9 +82,50 @@ public:
     virtual int GetOutputDriverCount() const { return 0; }
 };
 
+/// What a custom binding writes into the record of a curve it binds: the attribute, as a checksum.
+struct CustomPropertyBindingRecord
+{
+    uint32_t attribute = 0;
+};
+
+/// A float property that animation curves can drive on the objects of one class, handed to the
+/// animation module by the class that owns the property. Main thread.
+class CustomFloatPropertyBinding
+{
+public:
+    virtual ~CustomFloatPropertyBinding() = default;
+    /// The property's value on `bound`.
+    virtual float GetValue(const Object& bound) const = 0;
+    /// Writes `value` into the property of `bound`.
+    virtual void SetValue(Object& bound, float value) const = 0;
+    /// A step of the binding protocol that a float property has no use for; does nothing.
+    virtual void Unused() const {}
+    /// A question of the binding protocol that a float property has no answer to; 0.
+    virtual int32_t UnusedZero() const { return 0; }
+    /// True, with `record` filled in, when the binding binds `attributeName` under `flag`.
+    virtual bool BindByName(const char* attributeName, int32_t flag, CustomPropertyBindingRecord& record) const = 0;
+    /// The value type of a curve bound with `record`, or null when the binding did not make it.
+    virtual const TypeRecord* GetValueType(const CustomPropertyBindingRecord& record) const = 0;
+    /// The attribute name the binding knows `attributeName` by; "" for one it does not bind.
+    virtual const char* GetAttributeName(const char* attributeName) const = 0;
+    /// The name of the attribute the binding binds.
+    virtual const char* GetBoundAttributeName() const = 0;
+};
+
 /// The animation module, as core code sees it.
 class AnimationModuleInterface : public ModuleInterface
 {
+public:
+    /// Takes `binding` for the objects of `type` under `bindingIdentifier`; the owner keeps it alive
+    /// until its class is cleaned up. The stand-in of an empty slot ignores it. Main thread, class
+    /// initialisation.
+    virtual void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier,
+        CustomFloatPropertyBinding* binding)
+    {
+        (void)type;
+        (void)bindingIdentifier;
+        (void)binding;
+    }
 };
 
 /// The vehicles module, as core code sees it.

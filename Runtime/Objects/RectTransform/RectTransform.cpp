@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -104,10 +106,12 @@ void RectTransform::InitializeClass()
     RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnTransformChangedMessage,
         &HandleTransformChanged, MessageParameterType(kIntParameterID));
-    // The binding lives as long as the class; the animation module's interface has no operation
-    // yet through which it takes custom bindings, so nothing registers it there.
+    // The binding lives as long as the class; without an animation module the slot's stand-in
+    // ignores it.
     if (s_LocalZBinding == nullptr)
         s_LocalZBinding = CreateRectTransformLocalZBinding();
+    GetAnimationModuleInterface().RegisterCustomFloatPropertyBinding(*GetClassTypeRecord(),
+        RectTransformLocalZBinding::kBindingIdentifier, s_LocalZBinding);
 }
 
 void RectTransform::CleanupClass()

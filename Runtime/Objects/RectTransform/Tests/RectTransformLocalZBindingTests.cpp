@@ -1,10 +1,16 @@
-// The animation binding of a RectTransform's local z.
+// The animation binding of a RectTransform's local z, and its registration with the animation
+// module.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/RectTransform/RectTransformLocalZBinding.h"
 #include "Runtime/Objects/RectTransform/Tests/RectTransformTestSupport.h"
@@ -61,5 +67,86 @@ TEST(RectTransformLocalZBinding, BindsOnlyTheLocalZAttributeByItsChecksum)
     }
     EXPECT_EQ(binding.GetValueType(LocalZBindingRecord{0x79354C53u}), MessageParameterType(kFloatParameterID));
     EXPECT_EQ(binding.GetValueType(LocalZBindingRecord{1u}), nullptr);
+    EXPECT_STREQ(binding.GetBoundAttributeName(), "m_LocalPosition.z");
+}
+
+namespace
+{
+// Stands in for the animation module: it records every binding handed to it.
+class RecordingAnimationModule final : public AnimationModuleInterface
+{
+public:
+    struct Registration
+    {
+        const TypeRecord* type;
+        int32_t bindingIdentifier;
+        CustomFloatPropertyBinding* binding;
+    };
+
+    bool IsModulePresent() const override { return true; }
+    void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier,
+        CustomFloatPropertyBinding* binding) override
+    {
+        registrations.push_back({&type, bindingIdentifier, binding});
+    }
+
+    std::vector<Registration> registrations;
+};
+
+// Publishes a module in the animation slot for its scope, so a failing check cannot leave it there.
+class PublishedAnimationModule
+{
+public:
+    explicit PublishedAnimationModule(AnimationModuleInterface* module) { SetAnimationModuleInterface(module); }
+    ~PublishedAnimationModule() { SetAnimationModuleInterface(nullptr); }
+    PublishedAnimationModule(const PublishedAnimationModule&) = delete;
+    PublishedAnimationModule& operator=(const PublishedAnimationModule&) = delete;
+};
+} // namespace
+
+TEST_F(RectTransformTest, ClassInitialisationHandsTheLocalZBindingToTheAnimationModuleOnlyWhileOneIsInstalled)
+{
+    // One module throughout: a module asked once must not be asked again after it is gone, and an
+    // empty slot at first must not keep a later module from being asked.
+    RecordingAnimationModule module;
+    struct Row
+    {
+        bool installed;
+        size_t registrationsAfter;
+    };
+    const Row rows[] = {
+        {false, 0},
+        {true, 1},
+        {false, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.installed ? "with the animation module" : "without an animation module");
+        {
+            PublishedAnimationModule published(row.installed ? &module : nullptr);
+            EXPECT_EQ(GetAnimationModuleInterface().IsModulePresent(), row.installed);
+            RectTransform::CleanupClass();
+            RectTransform::InitializeClass();
+        }
+        EXPECT_FALSE(GetAnimationModuleInterface().IsModulePresent());
+        EXPECT_EQ(module.registrations.size(), row.registrationsAfter);
+    }
+
+    ASSERT_EQ(module.registrations.size(), 1u);
+    const RecordingAnimationModule::Registration& registration = module.registrations[0];
+    EXPECT_EQ(registration.type, RectTransform::GetClassTypeRecord());
+    EXPECT_EQ(registration.bindingIdentifier, 28);
+    ASSERT_NE(registration.binding, nullptr);
+
+    // What the module holds is the class's local z binding, driven through the module's view of it.
+    const CustomFloatPropertyBinding& binding = *registration.binding;
+    RectTransform& rect = MakeRect("Rect");
+    rect.SetLocalPosition(Vector3f(0.0f, 0.0f, 6.0f));
+    EXPECT_EQ(binding.GetValue(rect), 6.0f);
+    binding.SetValue(rect, -1.5f);
+    EXPECT_EQ(rect.GetLocalPosition().z, -1.5f);
+    CustomPropertyBindingRecord record;
+    EXPECT_TRUE(binding.BindByName("m_LocalPosition.z", 0, record));
+    EXPECT_EQ(binding.GetValueType(record), MessageParameterType(kFloatParameterID));
     EXPECT_STREQ(binding.GetBoundAttributeName(), "m_LocalPosition.z");
 }
