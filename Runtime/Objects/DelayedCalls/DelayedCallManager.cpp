@@ -10,7 +10,6 @@
 #include "Runtime/Objects/DelayedCalls/DelayedCallClock.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
@@ -18,14 +17,6 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(DelayedCallManager, 98)
 
 namespace
 {
-// The object of a call when it falls due: only what is registered counts. An object that exists
-// only in a file is not loaded for a call.
-Object* FindLoadedObjectForDelayedCall(int32_t instanceID)
-{
-    const InstanceIDMap* map = GetInstanceIDMap();
-    return map != nullptr ? map->FindValue(instanceID) : nullptr;
-}
-
 void RunDelayedCallCleanup(const DelayedCall& call)
 {
     if (call.cleanup != nullptr)
@@ -100,7 +91,8 @@ void DelayedCallManager::Update(int32_t mask)
             frameCount < call.earliestFrame;
         if (!skipped)
         {
-            Object* object = FindLoadedObjectForDelayedCall(call.instanceID);
+            // Only what is registered counts: an object that exists only in a file is not loaded for a call.
+            Object* object = FindRegisteredObject(call.instanceID);
             if (object == nullptr)
             {
                 const DelayedCall gone = call;
@@ -214,7 +206,8 @@ void DelayedCallManager::ClearAll()
         m_Schedule.erase(position);
         if ((call.mode & kDelayedCallRunOnClear) != 0)
         {
-            Object* object = FindLoadedObjectForDelayedCall(call.instanceID);
+            // Only what is registered counts: an object that exists only in a file is not loaded for a call.
+            Object* object = FindRegisteredObject(call.instanceID);
             if (object != nullptr)
                 call.callback(object, call.userData);
         }

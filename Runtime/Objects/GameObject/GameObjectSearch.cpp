@@ -9,7 +9,6 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
-#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
@@ -192,11 +191,10 @@ void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& 
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectInstanceIDsOfType(GameObject::GetClassTypeRecord(), ids);
-    const InstanceIDMap* map = GetInstanceIDMap();
     for (int32_t id : ids)
     {
         // Only what is still registered: an ID is never loaded from a file for a message.
-        Object* object = map != nullptr ? map->FindValue(id) : nullptr;
+        Object* object = FindRegisteredObject(id);
         if (object == nullptr || !IsObjectOfType(*object, GameObject::GetClassTypeRecord()))
             continue;
         GameObject* gameObject = static_cast<GameObject*>(object);
