@@ -105,15 +105,16 @@ bool OtherComponentMatches(const GameObject& gameObject, const Component& remove
 }
 
 /// Visits the GameObject of each child Transform in child order; stops when `visit` answers true
-/// and answers that GameObject (null when none stopped it).
+/// and answers that GameObject (null when none stopped it). The count is read again after each
+/// visit: script code that runs inside one (the destroying notice) may destroy a later sibling,
+/// which leaves the list.
 template <class Visit>
 GameObject* FindChildGameObject(const GameObject& gameObject, Visit&& visit)
 {
     const Transform* transform = gameObject.GetTransform();
     if (transform == nullptr)
         return nullptr;
-    const int32_t childCount = GetChildTransformCount(*transform);
-    for (int32_t index = 0; index < childCount; ++index)
+    for (int32_t index = 0; index < GetChildTransformCount(*transform); ++index)
     {
         GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index));
         if (child != nullptr && visit(*child))

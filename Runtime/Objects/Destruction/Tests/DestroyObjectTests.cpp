@@ -2,6 +2,7 @@
 // assets, and every refusal, which must leave the object alive and unchanged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ public:
     TestAssetBundle(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestAssetBundle, 142)
+
+/// A component that runs a test's action when it hears that its GameObject is being destroyed, as
+/// script code may.
+class DestroyingHook : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(DestroyingHook, Component)
+public:
+    DestroyingHook(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnGameObjectDestroying() override
+    {
+        if (onDestroying)
+            onDestroying();
+    }
+
+    std::function<void()> onDestroying;
+};
+QUELT_IMPLEMENT_OBJECT_CLASS(DestroyingHook, 1740212117, false)
 
 namespace
 {
@@ -131,6 +149,36 @@ TEST_F(DestroyObjectTest, EachComponentIsDeactivatedForDestructionBeforeItHearsT
     // The deepest is deactivated first.
     ASSERT_FALSE(GetTestJournal().empty());
     EXPECT_EQ(GetTestJournal().front(), (JournalEntry{childRecorderID, "Deactivate", 2}));
+}
+
+TEST_F(DestroyObjectTest, ASiblingThatScriptCodeDestroysWhileTheSubtreeIsFlaggedIsTakenOnce)
+{
+    GameObject* root = MakeNode("G");
+    GameObject* first = MakeNode("A", root);
+    GameObject* second = MakeNode("B", root);
+    GameObject* third = MakeNode("C", root);
+    DestroyingHook* hook = AddComponent<DestroyingHook>(*first);
+    hook->onDestroying = [second] { DestroyObject(second); };
+    RecordingComponent* thirdRecorder = AddComponent<RecordingComponent>(*third);
+    const int32_t thirdRecorderID = thirdRecorder->GetInstanceID();
+    const std::vector<int32_t> ids = {
+        root->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID(), third->GetInstanceID()};
+    for (GameObject* gameObject : {root, first, third})
+        WatchGameObject(*gameObject);
+    GetTestJournal().clear();
+    LogCapture log;
+
+    DestroyObject(root);
+
+    EXPECT_TRUE(log.Entries().empty());
+    for (int32_t id : ids)
+        EXPECT_FALSE(IsAlive(id));
+    // The sibling left the child list while it was walked: the walk goes on from the next one and
+    // tells it once.
+    EXPECT_EQ(CallsOf(thirdRecorderID), (std::vector<JournalEntry>{{thirdRecorderID, "OnGameObjectDestroying", 0}}));
+    const std::vector<std::string> expected = {"A.Transform", "A.DestroyingHook", "A", "C.Transform",
+        "C" + RecorderClassName(), "C", "G.Transform", "G"};
+    EXPECT_EQ(m_Deleted, expected);
 }
 
 TEST_F(DestroyObjectTest, AnInactiveGameObjectWithoutTransformIsDeletedWithItsComponents)
