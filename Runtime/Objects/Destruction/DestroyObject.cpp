@@ -123,18 +123,24 @@ GameObject* FindChildGameObject(const GameObject& gameObject, Visit&& visit)
     return nullptr;
 }
 
-/// The first GameObject of the subtree (this one first, then the children in order) on which an
-/// activation change is running; null when none is.
+/// The first GameObject of the subtree (this one first, then the children in order) whose
+/// activation state has any of the bits of `mask`; null when none has.
+GameObject* FindGameObjectInState(GameObject& gameObject, uint32_t mask)
+{
+    if ((gameObject.GetActivationState() & mask) != 0)
+        return &gameObject;
+    GameObject* found = nullptr;
+    FindChildGameObject(gameObject, [&found, mask](GameObject& child) {
+        found = FindGameObjectInState(child, mask);
+        return found != nullptr;
+    });
+    return found;
+}
+
+/// The first GameObject of the subtree on which an activation change is running; null when none is.
 GameObject* FindActivatingGameObject(GameObject& gameObject)
 {
-    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
-        return &gameObject;
-    GameObject* busy = nullptr;
-    FindChildGameObject(gameObject, [&busy](GameObject& child) {
-        busy = FindActivatingGameObject(child);
-        return busy != nullptr;
-    });
-    return busy;
+    return FindGameObjectInState(gameObject, GameObject::kActivationRunningMask);
 }
 
 /// Marks the subtree as being destroyed (each GameObject's components hear it) and counts its
@@ -310,6 +316,14 @@ void DestroyGameObject(GameObject& gameObject)
     if (GameObject* busy = FindActivatingGameObject(gameObject))
     {
         ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+        return;
+    }
+    // A GameObject of the subtree whose destruction has begun is still being flagged by a call
+    // further up the stack (script code that runs while its components are told may land here
+    // with one of its ancestors); deleting the subtree now would free what that call walks next.
+    if (FindGameObjectInState(gameObject, GameObject::kBeingDestroyed) != nullptr)
+    {
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
         return;
     }
     const int32_t id = gameObject.GetInstanceID();

@@ -181,6 +181,50 @@ TEST_F(DestroyObjectTest, ASiblingThatScriptCodeDestroysWhileTheSubtreeIsFlagged
     EXPECT_EQ(m_Deleted, expected);
 }
 
+TEST_F(DestroyObjectTest, AnAncestorOfAGameObjectWhoseDestructionHasBegunIsNotDestroyed)
+{
+    GameObject* grandparent = MakeNode("Q");
+    GameObject* parent = MakeNode("P", grandparent);
+    GameObject* sibling = MakeNode("S", parent);
+    struct Case
+    {
+        const char* name;
+        GameObject* ancestor;
+    };
+    const Case cases[] = {{"the parent", parent}, {"the grandparent", grandparent}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject* root = MakeNode("G", parent);
+        GameObject* child = MakeNode("C", root);
+        DestroyingHook* hook = AddComponent<DestroyingHook>(*root);
+        GameObject* ancestor = test.ancestor;
+        hook->onDestroying = [ancestor] { DestroyObject(ancestor); };
+        const int32_t rootID = root->GetInstanceID();
+        const int32_t childID = child->GetInstanceID();
+        LogCapture log;
+
+        DestroyObject(root);
+
+        // The destruction below still walks the subtree it flagged: the ancestor must outlive it.
+        const std::vector<CapturedLogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, kTwiceMessage);
+        EXPECT_EQ(entries[0].instanceID, 0);
+        for (GameObject* kept : {grandparent, parent, sibling})
+        {
+            EXPECT_TRUE(IsAlive(kept->GetInstanceID()));
+            EXPECT_FALSE(kept->IsBeingDestroyed());
+        }
+        EXPECT_FALSE(IsAlive(rootID));
+        EXPECT_FALSE(IsAlive(childID));
+        const Transform& parentTransform = *parent->GetTransform();
+        ASSERT_EQ(GetChildTransformCount(parentTransform), 1);
+        EXPECT_EQ(GetTransformGameObject(GetChildTransform(parentTransform, 0)), sibling);
+        EXPECT_EQ(DescribeHierarchyFaults(*grandparent->GetTransform()), "");
+    }
+}
+
 TEST_F(DestroyObjectTest, AnInactiveGameObjectWithoutTransformIsDeletedWithItsComponents)
 {
     GameObject* gameObject = MakeGameObject("Bare");
