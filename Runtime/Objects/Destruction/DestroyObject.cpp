@@ -137,10 +137,21 @@ GameObject* FindGameObjectInState(GameObject& gameObject, uint32_t mask)
     return found;
 }
 
-/// The first GameObject of the subtree on which an activation change is running; null when none is.
-GameObject* FindActivatingGameObject(GameObject& gameObject)
+/// Logs and answers true when the subtree may not be destroyed now: a GameObject of it is in the
+/// middle of an activation change, or its destruction has begun. The latter is still being flagged
+/// by a call further up the stack (script code that runs while its components are told may land
+/// here with one of its ancestors), and deleting the subtree would free what that call walks next.
+bool RefuseBusySubtree(GameObject& gameObject)
 {
-    return FindGameObjectInState(gameObject, GameObject::kActivationRunningMask);
+    GameObject* busy =
+        FindGameObjectInState(gameObject, GameObject::kActivationRunningMask | GameObject::kBeingDestroyed);
+    if (busy == nullptr)
+        return false;
+    if ((busy->GetActivationState() & GameObject::kActivationRunningMask) != 0)
+        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    else
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
+    return true;
 }
 
 /// Marks the subtree as being destroyed (each GameObject's components hear it) and counts its
@@ -313,29 +324,15 @@ void DestroyGameObject(GameObject& gameObject)
     // The whole subtree is checked before anything changes: a GameObject below that is in the
     // middle of an activation change would otherwise be skipped while its children are deleted,
     // leaving it alive under a deleted parent.
-    if (GameObject* busy = FindActivatingGameObject(gameObject))
-    {
-        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    if (RefuseBusySubtree(gameObject))
         return;
-    }
-    // A GameObject of the subtree whose destruction has begun is still being flagged by a call
-    // further up the stack (script code that runs while its components are told may land here
-    // with one of its ancestors); deleting the subtree now would free what that call walks next.
-    if (FindGameObjectInState(gameObject, GameObject::kBeingDestroyed) != nullptr)
-    {
-        ReportGameObjectError(kDestroyedTwiceMessage, 0);
-        return;
-    }
     const int32_t id = gameObject.GetInstanceID();
     gameObject.Deactivate(2);
     if (!IsStillRegistered(id, gameObject))
         return;
     // Script code ran during the deactivation; it may have started an activation change below.
-    if (GameObject* busy = FindActivatingGameObject(gameObject))
-    {
-        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    if (RefuseBusySubtree(gameObject))
         return;
-    }
 
     size_t counter = 0;
     FlagGameObjectSubtreeBeingDestroyed(gameObject, counter);
