@@ -160,10 +160,27 @@ void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter
 {
     gameObject.SetBeingDestroyed();
     counter += size_t(gameObject.GetComponentCount()) + 1;
-    FindChildGameObject(gameObject, [&counter](GameObject& child) {
-        FlagGameObjectSubtreeBeingDestroyed(child, counter);
+    const Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return;
+    // The children are taken by ID first: script code told of one child may destroy, move away or
+    // reorder the others. Each that is still a child when its turn comes is flagged, once.
+    dynamic_array<int32_t> childIDs(kMemTempAlloc);
+    FindChildGameObject(gameObject, [&childIDs](GameObject& child) {
+        childIDs.push_back(child.GetInstanceID());
         return false;
     });
+    const InstanceIDMap* map = GetInstanceIDMap();
+    for (int32_t childID : childIDs)
+    {
+        Object* object = map != nullptr ? map->FindValue(childID) : nullptr;
+        GameObject* child = object != nullptr && object->IsDerivedFrom(*GameObject::GetClassTypeRecord())
+            ? static_cast<GameObject*>(object)
+            : nullptr;
+        const Transform* childTransform = child != nullptr ? child->GetTransform() : nullptr;
+        if (childTransform != nullptr && GetParentTransform(*childTransform) == transform && !child->IsBeingDestroyed())
+            FlagGameObjectSubtreeBeingDestroyed(*child, counter);
+    }
 }
 
 /// Adds the subtree to the batch deepest first: each child's subtree in child order, then this

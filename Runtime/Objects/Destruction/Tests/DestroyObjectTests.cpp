@@ -181,6 +181,32 @@ TEST_F(DestroyObjectTest, ASiblingThatScriptCodeDestroysWhileTheSubtreeIsFlagged
     EXPECT_EQ(m_Deleted, expected);
 }
 
+TEST_F(DestroyObjectTest, SiblingsThatScriptCodeReordersWhileTheSubtreeIsFlaggedAreEachToldOnce)
+{
+    GameObject* root = MakeNode("G");
+    GameObject* first = MakeNode("A", root);
+    GameObject* second = MakeNode("B", root);
+    GameObject* third = MakeNode("C", root);
+    std::vector<int32_t> recorderIDs;
+    for (GameObject* gameObject : {first, second, third})
+        recorderIDs.push_back(AddComponent<RecordingComponent>(*gameObject)->GetInstanceID());
+    DestroyingHook* hook = AddComponent<DestroyingHook>(*first);
+    hook->onDestroying = [third] { third->GetTransform()->SetSiblingIndex(0, true); };
+    const int32_t rootID = root->GetInstanceID();
+    GetTestJournal().clear();
+    LogCapture log;
+
+    DestroyObject(root);
+
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(IsAlive(rootID));
+    for (int32_t id : recorderIDs)
+    {
+        EXPECT_FALSE(IsAlive(id));
+        EXPECT_EQ(CallsOf(id), (std::vector<JournalEntry>{{id, "OnGameObjectDestroying", 0}})) << id;
+    }
+}
+
 TEST_F(DestroyObjectTest, AnAncestorOfAGameObjectWhoseDestructionHasBegunIsNotDestroyed)
 {
     GameObject* grandparent = MakeNode("Q");
