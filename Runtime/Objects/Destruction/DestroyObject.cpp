@@ -105,15 +105,16 @@ bool OtherComponentMatches(const GameObject& gameObject, const Component& remove
 }
 
 /// Visits the GameObject of each child Transform in child order; stops when `visit` answers true
-/// and answers that GameObject (null when none stopped it).
+/// and answers that GameObject (null when none stopped it). The count is read again after each
+/// visit: script code that runs inside one (the destroying notice) may destroy a later sibling,
+/// which leaves the list.
 template <class Visit>
 GameObject* FindChildGameObject(const GameObject& gameObject, Visit&& visit)
 {
     const Transform* transform = gameObject.GetTransform();
     if (transform == nullptr)
         return nullptr;
-    const int32_t childCount = GetChildTransformCount(*transform);
-    for (int32_t index = 0; index < childCount; ++index)
+    for (int32_t index = 0; index < GetChildTransformCount(*transform); ++index)
     {
         GameObject* child = GetTransformGameObject(GetChildTransform(*transform, index));
         if (child != nullptr && visit(*child))
@@ -122,18 +123,35 @@ GameObject* FindChildGameObject(const GameObject& gameObject, Visit&& visit)
     return nullptr;
 }
 
-/// The first GameObject of the subtree (this one first, then the children in order) on which an
-/// activation change is running; null when none is.
-GameObject* FindActivatingGameObject(GameObject& gameObject)
+/// The first GameObject of the subtree (this one first, then the children in order) whose
+/// activation state has any of the bits of `mask`; null when none has.
+GameObject* FindGameObjectInState(GameObject& gameObject, uint32_t mask)
 {
-    if ((gameObject.GetActivationState() & GameObject::kActivationRunningMask) != 0)
+    if ((gameObject.GetActivationState() & mask) != 0)
         return &gameObject;
-    GameObject* busy = nullptr;
-    FindChildGameObject(gameObject, [&busy](GameObject& child) {
-        busy = FindActivatingGameObject(child);
-        return busy != nullptr;
+    GameObject* found = nullptr;
+    FindChildGameObject(gameObject, [&found, mask](GameObject& child) {
+        found = FindGameObjectInState(child, mask);
+        return found != nullptr;
     });
-    return busy;
+    return found;
+}
+
+/// Logs and answers true when the subtree may not be destroyed now: a GameObject of it is in the
+/// middle of an activation change, or its destruction has begun. The latter is still being flagged
+/// by a call further up the stack (script code that runs while its components are told may land
+/// here with one of its ancestors), and deleting the subtree would free what that call walks next.
+bool RefuseBusySubtree(GameObject& gameObject)
+{
+    GameObject* busy =
+        FindGameObjectInState(gameObject, GameObject::kActivationRunningMask | GameObject::kBeingDestroyed);
+    if (busy == nullptr)
+        return false;
+    if ((busy->GetActivationState() & GameObject::kActivationRunningMask) != 0)
+        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    else
+        ReportGameObjectError(kDestroyedTwiceMessage, 0);
+    return true;
 }
 
 /// Marks the subtree as being destroyed (each GameObject's components hear it) and counts its
@@ -142,10 +160,27 @@ void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter
 {
     gameObject.SetBeingDestroyed();
     counter += size_t(gameObject.GetComponentCount()) + 1;
-    FindChildGameObject(gameObject, [&counter](GameObject& child) {
-        FlagGameObjectSubtreeBeingDestroyed(child, counter);
+    const Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return;
+    // The children are taken by ID first: script code told of one child may destroy, move away or
+    // reorder the others. Each that is still a child when its turn comes is flagged, once.
+    dynamic_array<int32_t> childIDs(kMemTempAlloc);
+    FindChildGameObject(gameObject, [&childIDs](GameObject& child) {
+        childIDs.push_back(child.GetInstanceID());
         return false;
     });
+    const InstanceIDMap* map = GetInstanceIDMap();
+    for (int32_t childID : childIDs)
+    {
+        Object* object = map != nullptr ? map->FindValue(childID) : nullptr;
+        GameObject* child = object != nullptr && object->IsDerivedFrom(*GameObject::GetClassTypeRecord())
+            ? static_cast<GameObject*>(object)
+            : nullptr;
+        const Transform* childTransform = child != nullptr ? child->GetTransform() : nullptr;
+        if (childTransform != nullptr && GetParentTransform(*childTransform) == transform && !child->IsBeingDestroyed())
+            FlagGameObjectSubtreeBeingDestroyed(*child, counter);
+    }
 }
 
 /// Adds the subtree to the batch deepest first: each child's subtree in child order, then this
@@ -306,21 +341,15 @@ void DestroyGameObject(GameObject& gameObject)
     // The whole subtree is checked before anything changes: a GameObject below that is in the
     // middle of an activation change would otherwise be skipped while its children are deleted,
     // leaving it alive under a deleted parent.
-    if (GameObject* busy = FindActivatingGameObject(gameObject))
-    {
-        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    if (RefuseBusySubtree(gameObject))
         return;
-    }
     const int32_t id = gameObject.GetInstanceID();
     gameObject.Deactivate(2);
     if (!IsStillRegistered(id, gameObject))
         return;
     // Script code ran during the deactivation; it may have started an activation change below.
-    if (GameObject* busy = FindActivatingGameObject(gameObject))
-    {
-        ReportGameObjectError(kGameObjectActivatingMessage, busy->GetInstanceID());
+    if (RefuseBusySubtree(gameObject))
         return;
-    }
 
     size_t counter = 0;
     FlagGameObjectSubtreeBeingDestroyed(gameObject, counter);

@@ -20,7 +20,8 @@ class Object;
 /// the dependants check of a component (CanRemoveComponent); the Transform is refused regardless.
 void DestroyObject(Object* object, bool ignoreDependencies = false);
 /// The GameObject road of DestroyObject, after its own checks: refused when any GameObject of the
-/// subtree is being activated or deactivated; otherwise the whole subtree is deleted deepest first.
+/// subtree is being activated or deactivated, or already being destroyed (by a call further up the
+/// stack); otherwise the whole subtree is deleted deepest first.
 void DestroyGameObject(GameObject& gameObject);
 /// Whether the component may leave its GameObject: not without a GameObject or outside its list,
 /// never the Transform itself, and not while another component requires exactly its class (or a

@@ -2,12 +2,14 @@
 // deletion, and the stored-object manager forgetting persistent objects.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 #include "Runtime/Objects/Destruction/BatchDelete.h"
 #include "Runtime/Objects/Destruction/Tests/DestructionTestSupport.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 
 namespace

@@ -2,6 +2,7 @@
 // assets, and every refusal, which must leave the object alive and unchanged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ public:
     TestAssetBundle(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TestAssetBundle, 142)
+
+/// A component that runs a test's action when it hears that its GameObject is being destroyed, as
+/// script code may.
+class DestroyingHook : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(DestroyingHook, Component)
+public:
+    DestroyingHook(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnGameObjectDestroying() override
+    {
+        if (onDestroying)
+            onDestroying();
+    }
+
+    std::function<void()> onDestroying;
+};
+QUELT_IMPLEMENT_OBJECT_CLASS(DestroyingHook, 1740212117, false)
 
 namespace
 {
@@ -131,6 +149,106 @@ TEST_F(DestroyObjectTest, EachComponentIsDeactivatedForDestructionBeforeItHearsT
     // The deepest is deactivated first.
     ASSERT_FALSE(GetTestJournal().empty());
     EXPECT_EQ(GetTestJournal().front(), (JournalEntry{childRecorderID, "Deactivate", 2}));
+}
+
+TEST_F(DestroyObjectTest, ASiblingThatScriptCodeDestroysWhileTheSubtreeIsFlaggedIsTakenOnce)
+{
+    GameObject* root = MakeNode("G");
+    GameObject* first = MakeNode("A", root);
+    GameObject* second = MakeNode("B", root);
+    GameObject* third = MakeNode("C", root);
+    DestroyingHook* hook = AddComponent<DestroyingHook>(*first);
+    hook->onDestroying = [second] { DestroyObject(second); };
+    RecordingComponent* thirdRecorder = AddComponent<RecordingComponent>(*third);
+    const int32_t thirdRecorderID = thirdRecorder->GetInstanceID();
+    const std::vector<int32_t> ids = {
+        root->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID(), third->GetInstanceID()};
+    for (GameObject* gameObject : {root, first, third})
+        WatchGameObject(*gameObject);
+    GetTestJournal().clear();
+    LogCapture log;
+
+    DestroyObject(root);
+
+    EXPECT_TRUE(log.Entries().empty());
+    for (int32_t id : ids)
+        EXPECT_FALSE(IsAlive(id));
+    // The sibling left the child list while it was walked: the walk goes on from the next one and
+    // tells it once.
+    EXPECT_EQ(CallsOf(thirdRecorderID), (std::vector<JournalEntry>{{thirdRecorderID, "OnGameObjectDestroying", 0}}));
+    const std::vector<std::string> expected = {"A.Transform", "A.DestroyingHook", "A", "C.Transform",
+        "C" + RecorderClassName(), "C", "G.Transform", "G"};
+    EXPECT_EQ(m_Deleted, expected);
+}
+
+TEST_F(DestroyObjectTest, SiblingsThatScriptCodeReordersWhileTheSubtreeIsFlaggedAreEachToldOnce)
+{
+    GameObject* root = MakeNode("G");
+    GameObject* first = MakeNode("A", root);
+    GameObject* second = MakeNode("B", root);
+    GameObject* third = MakeNode("C", root);
+    std::vector<int32_t> recorderIDs;
+    for (GameObject* gameObject : {first, second, third})
+        recorderIDs.push_back(AddComponent<RecordingComponent>(*gameObject)->GetInstanceID());
+    DestroyingHook* hook = AddComponent<DestroyingHook>(*first);
+    hook->onDestroying = [third] { third->GetTransform()->SetSiblingIndex(0, true); };
+    const int32_t rootID = root->GetInstanceID();
+    GetTestJournal().clear();
+    LogCapture log;
+
+    DestroyObject(root);
+
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(IsAlive(rootID));
+    for (int32_t id : recorderIDs)
+    {
+        EXPECT_FALSE(IsAlive(id));
+        EXPECT_EQ(CallsOf(id), (std::vector<JournalEntry>{{id, "OnGameObjectDestroying", 0}})) << id;
+    }
+}
+
+TEST_F(DestroyObjectTest, AnAncestorOfAGameObjectWhoseDestructionHasBegunIsNotDestroyed)
+{
+    GameObject* grandparent = MakeNode("Q");
+    GameObject* parent = MakeNode("P", grandparent);
+    GameObject* sibling = MakeNode("S", parent);
+    struct Case
+    {
+        const char* name;
+        GameObject* ancestor;
+    };
+    const Case cases[] = {{"the parent", parent}, {"the grandparent", grandparent}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject* root = MakeNode("G", parent);
+        GameObject* child = MakeNode("C", root);
+        DestroyingHook* hook = AddComponent<DestroyingHook>(*root);
+        GameObject* ancestor = test.ancestor;
+        hook->onDestroying = [ancestor] { DestroyObject(ancestor); };
+        const int32_t rootID = root->GetInstanceID();
+        const int32_t childID = child->GetInstanceID();
+        LogCapture log;
+
+        DestroyObject(root);
+
+        // The destruction below still walks the subtree it flagged: the ancestor must outlive it.
+        const std::vector<CapturedLogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, kTwiceMessage);
+        EXPECT_EQ(entries[0].instanceID, 0);
+        for (GameObject* kept : {grandparent, parent, sibling})
+        {
+            EXPECT_TRUE(IsAlive(kept->GetInstanceID()));
+            EXPECT_FALSE(kept->IsBeingDestroyed());
+        }
+        EXPECT_FALSE(IsAlive(rootID));
+        EXPECT_FALSE(IsAlive(childID));
+        const Transform& parentTransform = *parent->GetTransform();
+        ASSERT_EQ(GetChildTransformCount(parentTransform), 1);
+        EXPECT_EQ(GetTransformGameObject(GetChildTransform(parentTransform, 0)), sibling);
+        EXPECT_EQ(DescribeHierarchyFaults(*grandparent->GetTransform()), "");
+    }
 }
 
 TEST_F(DestroyObjectTest, AnInactiveGameObjectWithoutTransformIsDeletedWithItsComponents)
