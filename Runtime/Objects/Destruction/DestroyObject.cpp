@@ -9,7 +9,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectErrors.h"
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
-#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
@@ -46,8 +45,7 @@ bool IsExactlyCatalogueClass(const Object& object, PersistentTypeID id)
 /// True while `id` is still registered for `object` (script code may have destroyed it).
 bool IsStillRegistered(int32_t id, const Object& object)
 {
-    const InstanceIDMap* map = GetInstanceIDMap();
-    return map != nullptr && map->FindValue(id) == &object;
+    return FindRegisteredObject(id) == &object;
 }
 
 const char* ClassNameOf(const Object& object)
@@ -170,10 +168,9 @@ void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter
         childIDs.push_back(child.GetInstanceID());
         return false;
     });
-    const InstanceIDMap* map = GetInstanceIDMap();
     for (int32_t childID : childIDs)
     {
-        Object* object = map != nullptr ? map->FindValue(childID) : nullptr;
+        Object* object = FindRegisteredObject(childID);
         GameObject* child = object != nullptr && object->IsDerivedFrom(*GameObject::GetClassTypeRecord())
             ? static_cast<GameObject*>(object)
             : nullptr;

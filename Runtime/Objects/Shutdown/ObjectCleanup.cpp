@@ -12,7 +12,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
-#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
@@ -28,13 +27,6 @@ constexpr PersistentTypeID kCleanupScriptComponentClassID = 114;
 /// The hide-flag bit of objects that belong to no scene (made by the engine or kept by scripts).
 constexpr uint32_t kCleanupHideFlagNotInScene = 4;
 
-/// The registered object of an ID without loading it; null when none.
-Object* FindObjectWithoutLoading(int32_t id)
-{
-    const InstanceIDMap* map = GetInstanceIDMap();
-    return map != nullptr ? map->FindValue(id) : nullptr;
-}
-
 bool HasHideFlag(const Object& object, uint32_t flag)
 {
     return (object.GetHideFlags() & flag) != 0;
@@ -49,7 +41,7 @@ void ForEachCollectedObject(const TypeRecord& type, Visit&& visit)
     CollectInstanceIDsOfType(&type, ids);
     for (int32_t id : ids)
     {
-        if (Object* object = FindObjectWithoutLoading(id))
+        if (Object* object = FindRegisteredObject(id))
             visit(*object);
     }
 }
@@ -104,7 +96,7 @@ void EndScriptComponents()
     for (const OrderedID& entry : ordered)
     {
         const int32_t id = entry.id;
-        Object* object = FindObjectWithoutLoading(id);
+        Object* object = FindRegisteredObject(id);
         if (object == nullptr)
             object = LoadObjectForInstanceID(id);
         if (object == nullptr || !object->IsDerivedFrom(*monoBehaviour))
@@ -146,7 +138,7 @@ void DeleteManagersAndTheRest()
     const GameManager* firstManager = GetGlobalManagerByIndex(0);
     const int32_t firstManagerID = firstManager != nullptr ? firstManager->GetInstanceID() : 0;
     ForEachCollectedObject(*Object::GetClassTypeRecord(), [](Object& object) { DeleteObjectUnlocked(&object); });
-    if (firstManager != nullptr && FindObjectWithoutLoading(firstManagerID) == nullptr)
+    if (firstManager != nullptr && FindRegisteredObject(firstManagerID) == nullptr)
         SetGlobalManagerByIndex(0, nullptr);
 }
 } // namespace
