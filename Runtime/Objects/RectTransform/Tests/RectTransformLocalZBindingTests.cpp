@@ -114,10 +114,13 @@ TEST_F(RectTransformTest, ClassInitialisationHandsTheLocalZBindingToTheAnimation
         bool installed;
         size_t registrationsAfter;
     };
+    // The last row registers again, so the binding the checks below use is the live one: every
+    // class clean-up frees the binding an earlier initialisation handed out.
     const Row rows[] = {
         {false, 0},
         {true, 1},
         {false, 1},
+        {true, 2},
     };
     for (const Row& row : rows)
     {
@@ -132,8 +135,8 @@ TEST_F(RectTransformTest, ClassInitialisationHandsTheLocalZBindingToTheAnimation
         EXPECT_EQ(module.registrations.size(), row.registrationsAfter);
     }
 
-    ASSERT_EQ(module.registrations.size(), 1u);
-    const RecordingAnimationModule::Registration& registration = module.registrations[0];
+    ASSERT_EQ(module.registrations.size(), 2u);
+    const RecordingAnimationModule::Registration& registration = module.registrations.back();
     EXPECT_EQ(registration.type, RectTransform::GetClassTypeRecord());
     EXPECT_EQ(registration.bindingIdentifier, 28);
     ASSERT_NE(registration.binding, nullptr);
