@@ -22,7 +22,6 @@
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
 #include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockListCacheReader.h"
@@ -31,7 +30,6 @@
 
 namespace
 {
-constexpr PersistentTypeID kCloneScriptComponentClassID = 114;
 // The copy's write leaves the hierarchy links out; the read and the remap add the copying bits
 // that other subsystems test.
 constexpr uint32_t kCloneWriteOptions = kTransferObjectCopy;
@@ -41,12 +39,6 @@ constexpr uint32_t kCloneRemapOptions = 0x4080;
 const char* const kCloneSuffix = "(Clone)";
 const char* const kCloneParentBeingDestroyedError =
     "Cannot instantiate objects with a parent which is being destroyed. New object will be created without a parent.";
-
-bool CloneSourceIsScriptComponent(const Object& object)
-{
-    const TypeRecord* scriptClass = GetClassCatalogueRecord(kCloneScriptComponentClassID);
-    return scriptClass != nullptr && object.IsDerivedFrom(*scriptClass);
-}
 
 bool CloneIsOfExactClass(const Object& object, const TypeRecord* type)
 {
@@ -80,7 +72,7 @@ Object* CreateCloneOfClass(const Object& source, CloneRemapTable& table)
         ReportCloneNotCreated(source);
         return nullptr;
     }
-    if (CloneSourceIsScriptComponent(source))
+    if (IsScriptComponent(source))
     {
         const ScriptComponentServices& services = GetScriptComponentServices();
         if (services.setScriptFrom != nullptr)

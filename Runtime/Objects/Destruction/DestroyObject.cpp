@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr PersistentTypeID kDestroyScriptComponentClassID = 114;
 constexpr PersistentTypeID kDestroyAssetBundleClassID = 142;
 /// The hide-flag bit that forbids destroying an object from scripts.
 constexpr uint32_t kHideFlagDontAllowDestruction = 64;
@@ -33,13 +32,6 @@ bool IsOfCatalogueClass(const Object& object, PersistentTypeID id)
 {
     const TypeRecord* type = GetClassCatalogueRecord(id);
     return type != nullptr && type->HasRuntimeIndex() && object.IsDerivedFrom(*type);
-}
-
-/// True when the object's class is exactly the catalogue class `id`.
-bool IsExactlyCatalogueClass(const Object& object, PersistentTypeID id)
-{
-    const TypeRecord* type = GetClassCatalogueRecord(id);
-    return type != nullptr && type->HasRuntimeIndex() && object.GetRuntimeTypeIndex() == type->runtimeTypeIndex;
 }
 
 /// True while `id` is still registered for `object` (script code may have destroyed it).
@@ -66,7 +58,7 @@ core::string ScriptClassNameOf(const Component& behaviour)
 /// How a component names itself in a dependency refusal.
 core::string DependencyNameOf(const Component& component)
 {
-    if (IsOfCatalogueClass(component, kDestroyScriptComponentClassID))
+    if (IsScriptComponent(component))
         return ScriptClassNameOf(component) + " (Script)";
     return core::string(ClassNameOf(component));
 }
@@ -199,7 +191,7 @@ void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, BatchDelete& ba
 
 void DestroyComponent(Component& component, bool ignoreDependencies)
 {
-    if (IsOfCatalogueClass(component, kDestroyScriptComponentClassID) && IsBehaviourOnDestroyRunning(component))
+    if (IsScriptComponent(component) && IsBehaviourOnDestroyRunning(component))
     {
         ReportGameObjectError(kDestroyedTwiceMessage, 0);
         return;
@@ -385,7 +377,7 @@ bool CanRemoveComponent(const Component& component, core::string* error)
             continue;
         if (RequiresExactClassOf(*other, component))
             AppendDependant(dependants, core::string(ClassNameOf(*other)));
-        if (!IsExactlyCatalogueClass(*other, kDestroyScriptComponentClassID))
+        if (other->GetTypeRecord() != &GetScriptComponentTypeRecord())
         {
             if (other->GetRuntimeTypeIndex() == component.GetRuntimeTypeIndex())
                 ++sameClassCount;

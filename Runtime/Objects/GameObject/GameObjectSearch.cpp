@@ -20,7 +20,6 @@
 namespace
 {
 constexpr PersistentTypeID kSearchCameraClassID = 20;
-constexpr PersistentTypeID kSearchScriptComponentClassID = 114;
 constexpr uint32_t kMainCameraTag = 5;
 constexpr const char* kTagNullOrEmptyText = "Tag: tag name is null or empty.";
 constexpr const char* kTagNotDefinedFormat = "Tag: %s is not defined.";
@@ -102,8 +101,7 @@ int32_t GameObject::CountComponentsOfType(const TypeRecord& type) const
 
 Component* GameObject::FindComponentOrScript(const TypeRecord& type, const Object* script) const
 {
-    const TypeRecord* scriptComponentType = GetClassCatalogueRecord(kSearchScriptComponentClassID);
-    if (&type != scriptComponentType)
+    if (&type != &GetScriptComponentTypeRecord())
         return FindComponentOfType(*this, type);
     const ScriptingClassPtr scriptClass = GetMonoScriptClass(script);
     if (scriptClass == nullptr)

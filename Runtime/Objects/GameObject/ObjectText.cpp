@@ -5,12 +5,10 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
 {
-constexpr PersistentTypeID kTextScriptComponentClassID = 114;
 
 // The GameObject whose path an object has: itself, or a component's owner; null otherwise.
 const GameObject* GameObjectForHierarchyPath(const Object* object)
@@ -31,7 +29,7 @@ core::string ObjectToString(const Object* object)
     if (object == nullptr)
         return core::string("null", kMemString);
     const TypeRecord* type = object->GetTypeRecord();
-    if (type == GetClassCatalogueRecord(kTextScriptComponentClassID))
+    if (type == &GetScriptComponentTypeRecord())
     {
         core::string className(kMemTempAlloc);
         const ScriptComponentServices& services = GetScriptComponentServices();

@@ -12,11 +12,17 @@ constexpr PersistentTypeID kMonoBehaviourClassID = 114;
 constinit const ScriptComponentServices g_NoScripting{};
 constinit SeamSlot<const ScriptComponentServices*> g_ScriptComponentServices(&g_NoScripting);
 
-bool IsScriptComponent(const Component& component)
-{
-    const TypeRecord* monoBehaviour = GetClassCatalogueRecord(kMonoBehaviourClassID);
-    return monoBehaviour != nullptr && component.IsDerivedFrom(*monoBehaviour);
 }
+
+const TypeRecord& GetScriptComponentTypeRecord()
+{
+    return *GetClassCatalogueRecord(kMonoBehaviourClassID);
+}
+
+bool IsScriptComponent(const Object& object)
+{
+    const TypeRecord& monoBehaviour = GetScriptComponentTypeRecord();
+    return monoBehaviour.HasRuntimeIndex() && object.IsDerivedFrom(monoBehaviour);
 }
 
 void SetScriptComponentServices(const ScriptComponentServices* services)

@@ -116,6 +116,12 @@ void SetScriptComponentServices(const ScriptComponentServices* services);
 /// Never null. Any thread.
 const ScriptComponentServices& GetScriptComponentServices();
 
+/// The class of script components, `MonoBehaviour` (catalogue class 114).
+const TypeRecord& GetScriptComponentTypeRecord();
+/// Whether the object's class is `MonoBehaviour` or derives from it (false before the classes are
+/// numbered).
+bool IsScriptComponent(const Object& object);
+
 // The neutral-answering forms the object model calls; each asks the installed member, or gives
 // the answer of a player without scripts.
 

@@ -17,13 +17,11 @@
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
-constexpr PersistentTypeID kCleanupScriptComponentClassID = 114;
 /// The hide-flag bit of objects that belong to no scene (made by the engine or kept by scripts).
 constexpr uint32_t kCleanupHideFlagNotInScene = 4;
 
@@ -73,7 +71,7 @@ void DestroyRootGameObjects(bool firstPass)
 /// script execution order (equal orders keep the map's order).
 void EndScriptComponents()
 {
-    const TypeRecord* monoBehaviour = GetClassCatalogueRecord(kCleanupScriptComponentClassID);
+    const TypeRecord* monoBehaviour = &GetScriptComponentTypeRecord();
     auto callEndOfLife = GetScriptComponentServices().callEndOfLife;
     if (monoBehaviour == nullptr || !monoBehaviour->HasRuntimeIndex() || callEndOfLife == nullptr)
         return;
