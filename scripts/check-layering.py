@@ -51,6 +51,14 @@ def covers(entry, path):
     return path == entry or path.startswith(entry + "/")
 
 
+def grants(entry, target, target_module):
+    """Whether an allowed entry reaches the target. An entry that names a module's folder does not
+    reach a module nested below it: that one sits elsewhere in the layering and is named itself."""
+    if not covers(entry, target):
+        return False
+    return target_module is None or not target_module.folder.startswith(entry + "/")
+
+
 def module_of(modules, path):
     best = None
     for module in modules:
@@ -104,7 +112,7 @@ def check(tree):
                 target_module = module_of(modules, target)
                 if target_module is owner:
                     continue
-                if any(covers(entry, target) for entry in allowed):
+                if any(grants(entry, target, target_module) for entry in allowed):
                     continue
                 where = target_module.folder if target_module else "no module"
                 rule = ", ".join(allowed) if allowed else "nothing"

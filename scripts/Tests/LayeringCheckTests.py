@@ -35,6 +35,10 @@ class LayeringCheckTests(unittest.TestCase):
             ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Core/Threads/Mutex.h"', None),
             ("Runtime/Memory/Scratch.cpp", '#include "Runtime/Core/Jobs/JobQueue.h"', memory_rule),
             ("Runtime/Memory/Scratch.cpp", '#include <lz4.h>', None),
+            # A module nested in a lower module's folder is not reached through that folder's entry.
+            ("Runtime/Objects/Scratch.cpp", '#include "Runtime/Serialization/StoredObjects/Scratch.h"',
+             "(Runtime/Serialization/StoredObjects), but module Runtime/Objects may include only"),
+            ("Runtime/Objects/Scratch.cpp", '#include "Runtime/Serialization/TransferOptions.h"', None),
             ("Runtime/Unlisted/Scratch.cpp", '#include "Runtime/Memory/Allocation.h"',
              "Runtime/Unlisted/Scratch.cpp: belongs to no module"),
         ]
