@@ -5,6 +5,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <unistd.h>
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -671,6 +672,17 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelIde
 {
     constexpr size_t kMessageBufferSize = 32 * kKiB;
     constexpr const char* kPlainMessage = "Could not allocate memory: System out of memory!\n";
+    // A printer or log handler that allocates while the report goes out runs out again and would
+    // report again, deeper each time, until the stack is gone: the second report on a thread
+    // writes the plain text straight to standard error and stops the program.
+    static thread_local bool t_ReportingOutOfMemory = false;
+    if (t_ReportingOutOfMemory)
+    {
+        const ssize_t ignored = write(STDERR_FILENO, kPlainMessage, strlen(kPlainMessage));
+        (void)ignored;
+        abort();
+    }
+    t_ReportingOutOfMemory = true;
     char stackBuffer[512];
     char* buffer = static_cast<char*>(
         Allocate(kMessageBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
@@ -718,6 +730,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelIde
     }
     if (buffer != nullptr)
         Deallocate(buffer, kMemTempAlloc);
+    t_ReportingOutOfMemory = false;
 }
 
 size_t MemoryManager::GetPassThroughAllocatedMemory(MemLabelIdentifier label) const

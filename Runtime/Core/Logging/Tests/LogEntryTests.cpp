@@ -16,6 +16,7 @@
 #include "Runtime/Core/Logging/StackTrace.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
@@ -788,7 +789,10 @@ std::string ReadWholeLogTestStream(FILE* stream)
 TEST_F(LogEntryTest, ManyThreadsReportingAtOnceNeverMixTheirLines)
 {
     constexpr int kThreads = 8;
-    constexpr int kEntriesPerThread = 400;
+    // Under the debug allocator every string of a captured entry holds two mappings of its own,
+    // and 3200 entries come close to the process's limit of mappings: fewer entries there still
+    // interleave all eight threads.
+    const int entriesPerThread = GetMemoryManager().IsDebugAllocatorMode() ? 100 : 400;
     g_LogTestPrintStream = std::tmpfile();
     g_LogTestHandlerStream = std::tmpfile();
     ASSERT_NE(g_LogTestPrintStream, nullptr);
@@ -803,8 +807,8 @@ TEST_F(LogEntryTest, ManyThreadsReportingAtOnceNeverMixTheirLines)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
         {
-            threads.emplace_back([t] {
-                for (int i = 0; i < kEntriesPerThread; ++i)
+            threads.emplace_back([t, entriesPerThread] {
+                for (int i = 0; i < entriesPerThread; ++i)
                 {
                     const std::string message = "thread " + std::to_string(t) + " entry " + std::to_string(i);
                     ReportLogEntry(message.c_str(), 0, "Worker.cpp", i, kLogModeError);
@@ -816,7 +820,7 @@ TEST_F(LogEntryTest, ManyThreadsReportingAtOnceNeverMixTheirLines)
 
         // No thread's entry was dropped by another thread's depth.
         const std::vector<CapturedLogEntry> entries = capture.Entries();
-        EXPECT_EQ(entries.size(), static_cast<size_t>(kThreads * kEntriesPerThread));
+        EXPECT_EQ(entries.size(), static_cast<size_t>(kThreads * entriesPerThread));
         for (const CapturedLogEntry& entry : entries)
             EXPECT_FALSE(entry.isMainThread);
     }
@@ -831,7 +835,7 @@ TEST_F(LogEntryTest, ManyThreadsReportingAtOnceNeverMixTheirLines)
 
     int seen[kThreads] = {};
     const std::vector<std::string> printedLines = SplitLogTestLines(printed);
-    ASSERT_EQ(printedLines.size(), static_cast<size_t>(kThreads * kEntriesPerThread * 4));
+    ASSERT_EQ(printedLines.size(), static_cast<size_t>(kThreads * entriesPerThread * 4));
     for (size_t i = 0; i < printedLines.size(); i += 4)
     {
         int thread = -1;
@@ -847,7 +851,7 @@ TEST_F(LogEntryTest, ManyThreadsReportingAtOnceNeverMixTheirLines)
     }
 
     const std::vector<std::string> handledLines = SplitLogTestLines(handled);
-    ASSERT_EQ(handledLines.size(), static_cast<size_t>(kThreads * kEntriesPerThread * 2));
+    ASSERT_EQ(handledLines.size(), static_cast<size_t>(kThreads * entriesPerThread * 2));
     for (size_t i = 0; i < handledLines.size(); i += 2)
     {
         int thread = -1;
