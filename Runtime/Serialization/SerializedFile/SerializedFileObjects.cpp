@@ -21,8 +21,12 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/CacheIO/FileCacheReader.h"
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
 namespace
 {
@@ -127,6 +131,98 @@ const TypeTree* SerializedFile::GetTypeTreeOfObject(int64_t pathID) const
     if (entry == nullptr || entry->typeIndex >= m_Types.size())
         return nullptr;
     return m_Types[entry->typeIndex].typeTree;
+}
+
+namespace
+{
+// Decides once per type entry whether its stored layout is the class's current one.
+void CompareStoredTree(SerializedTypeEntry& entry, Object& object, uint32_t fileOptions)
+{
+    if (entry.typeTree == nullptr)
+    {
+        entry.treeComparison = 1;
+        return;
+    }
+    TypeTree current(kMemTypeTree);
+    GenerateTypeTreeOf(object, current, fileOptions | kTransferTreeForComparison);
+    entry.treeComparison = TypeTreeIterator::Equals(current.Root(), entry.typeTree->Root()) ? 0 : 1;
+}
+
+// The field list of the object's class under the stored root "Base" (of whatever stored type).
+void TransferTypeCheckedRoot(Object& object, TypeCheckedReadTransfer& transfer)
+{
+    const TypeRecord* type = object.GetTypeRecord();
+    TypeConverter converter = nullptr;
+    const int result = transfer.BeginField("Base", type != nullptr ? type->className : "", &converter, true);
+    if (result == kTypeCheckedFieldAbsent)
+        return;
+    if (result >= 0)
+        object.TransferTypeCheckedRead(transfer);
+    transfer.EndField();
+}
+} // namespace
+
+void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree,
+    bool* readTypeChecked, Object& object)
+{
+    if (readTypeChecked != nullptr)
+        *readTypeChecked = false;
+    const ObjectTableEntry* entry = PresentEntry(FindObject(pathID), pathID);
+    if (entry == nullptr || entry->typeIndex >= m_Types.size() || m_Reader == nullptr)
+        return;
+
+    SerializedTypeEntry& typeEntry = m_Types[entry->typeIndex];
+    if (m_HasTypeTrees && typeEntry.treeComparison == -1 && typeEntry.fastPathAllowed)
+        CompareStoredTree(typeEntry, object, m_Options);
+
+    uint32_t options = m_Options | kTransferFileReferences;
+    if (m_SwapBytes)
+        options |= kTransferSwapByteOrder;
+    if (mode == 1)
+        options |= kTransferStoredObjectLoading;
+
+    object.SetIsPersistent(persistent);
+    const uint64_t position = static_cast<uint64_t>(m_StartOffset) + entry->byteStart;
+    const uint32_t size = entry->byteSize;
+
+    // The binary read has no byte-swapping form for objects, so a big-endian object with a stored
+    // tree is read type-checked even when its layout is the current one.
+    if (typeEntry.typeTree != nullptr && (typeEntry.treeComparison != 0 || m_SwapBytes))
+    {
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader =
+            transfer.Init(typeEntry.typeTree->Root(), position, size, options, object.GetMemoryLabel());
+        reader.Init(*m_Reader, position, size);
+        // Fields the stored data lacks keep the defaults Reset gives them.
+        object.Reset();
+        TransferTypeCheckedRoot(object, transfer);
+        // The reader never moves past the object's range: a read that wanted more is flagged instead.
+        const bool overran = reader.IsOutOfRange();
+        const uint64_t bytesRead = reader.End() - position;
+        if (overran || bytesRead > size)
+            CheckSerializedReadSize(typeEntry.type, size, static_cast<uint32_t>(bytesRead), object);
+        if (readTypeChecked != nullptr)
+            *readTypeChecked = true;
+        transfer.Destroy();
+    }
+    else if (!m_SwapBytes)
+    {
+        // Objects of big-endian files are read type-checked only; without a tree they stay unread.
+        BinaryStreamReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(options, object.GetMemoryLabel());
+        reader.Init(*m_Reader, position, size);
+        reader.SetResourceImages(m_ResourceImages);
+        object.TransferBinaryRead(transfer);
+        const bool overran = reader.IsOutOfRange();
+        const uint64_t bytesRead = reader.End() - position;
+        if (overran || bytesRead != size)
+            CheckSerializedReadSize(typeEntry.type, size, static_cast<uint32_t>(bytesRead), object);
+    }
+
+    if (storedTree != nullptr)
+        *storedTree = typeEntry.typeTree;
+    if ((m_Options & kBuiltinResourcesOption) != 0)
+        object.Object::SetHideFlags(63);  // straight into the packed word, past any class's override
 }
 
 void CheckSerializedReadSize(const TypeRecord* type, uint32_t expected, uint32_t read, Object& object)
