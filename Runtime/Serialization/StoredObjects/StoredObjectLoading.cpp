@@ -494,7 +494,9 @@ void StoredObjectManager::LoadObjectsByInstanceID(const int32_t* instanceIDs, in
     if (instanceIDs == nullptr || count <= 0)
         return;
     dynamic_array<int32_t> remaining(kMemTempAlloc);
-    remaining.assign(instanceIDs, instanceIDs + count);
+    remaining.reserve(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+        remaining.push_back(instanceIDs[k]);
     FilterPendingInstanceIDs(remaining.data(), count);
 
     dynamic_array<LocatedInstanceID> records(kMemTempAlloc);

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 
 namespace
@@ -275,6 +276,7 @@ void CreateStoredObjectManager()
         kAllocateOptionNone, __FILE__, __LINE__);
     g_StoredObjectManager = new (memory) PlayerStoredObjectManager();
     RegisterBuiltinTypeConverters();
+    InstallStoredObjectSeams(*g_StoredObjectManager);
 }
 
 StoredObjectManager* GetStoredObjectManager()
@@ -287,6 +289,7 @@ void DestroyStoredObjectManager()
     StoredObjectManager* manager = g_StoredObjectManager;
     if (manager == nullptr)
         return;
+    WithdrawStoredObjectSeams();
     manager->~StoredObjectManager();
     FreeMemory(manager, kMemManager);
     g_StoredObjectManager = nullptr;
