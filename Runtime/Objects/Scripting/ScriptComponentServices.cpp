@@ -71,6 +71,19 @@ ScriptingClassPtr GetBehaviourScriptingClass(const Component& behaviour)
     return services.getBehaviourClass != nullptr ? services.getBehaviourClass(behaviour) : nullptr;
 }
 
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return object != nullptr && services.getObjectClass != nullptr ? services.getObjectClass(object) : nullptr;
+}
+
+int32_t GetScriptingClassInstanceSize(ScriptingClassPtr scriptClass)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return scriptClass != nullptr && services.getClassInstanceSize != nullptr ? services.getClassInstanceSize(scriptClass)
+                                                                               : 0;
+}
+
 ScriptingClassPtr GetComponentScriptingClass(const Component& component)
 {
     if (IsScriptComponent(component))

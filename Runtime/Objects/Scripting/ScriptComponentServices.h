@@ -67,6 +67,8 @@ struct ScriptComponentServices
     ScriptingClassPtr (*getClassForNativeType)(const TypeRecord& type) = nullptr;
     /// The class of a managed object.
     ScriptingClassPtr (*getObjectClass)(ScriptingObjectPtr object) = nullptr;
+    /// The byte size of the class's instances.
+    int32_t (*getClassInstanceSize)(ScriptingClassPtr scriptClass) = nullptr;
 
     // The managed core assembly ("QueltEngine.CoreModule.dll"): the answers of
     // "AttributeHelperEngine". A managed exception is reported by the invocation and answers null.
@@ -132,6 +134,10 @@ ScriptingClassPtr GetMonoScriptClass(const Object* script);
 bool IsScriptingSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr base);
 /// The managed class of a script component, or null.
 ScriptingClassPtr GetBehaviourScriptingClass(const Component& behaviour);
+/// The class of a managed object, or null.
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+/// The byte size of a managed class's instances; 0 without a runtime.
+int32_t GetScriptingClassInstanceSize(ScriptingClassPtr scriptClass);
 /// The managed class that a component matches: its script class for a script component, the
 /// class kept for its native class otherwise; null when there is none.
 ScriptingClassPtr GetComponentScriptingClass(const Component& component);
