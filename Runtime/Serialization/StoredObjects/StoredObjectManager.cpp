@@ -6,8 +6,8 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
@@ -17,9 +17,7 @@ namespace
 {
 StoredObjectManager* g_StoredObjectManager = nullptr;
 
-const char* const kDefaultResourcesPath = "library/quelt default resources";
-const char* const kEditorResourcesPath = "library/quelt editor resources";
-const char* const kArchivePrefix = "archive:/";
+const char* const kStoredExternalArchivePrefix = "archive:/";
 
 bool IsStoredExternalPathComponentParent(const char* begin, const char* end)
 {
@@ -29,13 +27,13 @@ bool IsStoredExternalPathComponentParent(const char* begin, const char* end)
 // A file may name only files the player would find under its data folder, in a mounted archive,
 // or the built-in resource files: an absolute path, another root or a ".." component would let a
 // hostile file make the player open anything on the disk.
-bool IsAllowedExternalPath(const core::string& path)
+bool IsAllowedStoredExternalPath(const core::string& path)
 {
-    if (StrICmp(path.c_str(), kDefaultResourcesPath) == 0 || StrICmp(path.c_str(), kEditorResourcesPath) == 0)
+    if (IsBuiltinResourcesPath(path))
         return true;
     const char* text = path.c_str();
     const size_t prefixLength = 9;
-    if (path.size() >= prefixLength && std::string_view(text, prefixLength) == kArchivePrefix)
+    if (path.size() >= prefixLength && std::string_view(text, prefixLength) == kStoredExternalArchivePrefix)
         text += prefixLength;
     if (*text == '\0' || *text == '/' || *text == '\\')
         return false;
@@ -71,12 +69,7 @@ StoredObjectManager::~StoredObjectManager()
         MutexAutoLock lock(m_MainMutex);
         for (StreamEntry& entry : m_Streams)
         {
-            if (entry.destroyedLocalIDs != nullptr)
-            {
-                entry.destroyedLocalIDs->~dynamic_array<int64_t>();
-                FreeMemory(entry.destroyedLocalIDs, kMemSerialization);
-                entry.destroyedLocalIDs = nullptr;
-            }
+            FreeDestroyedLocalIDs(entry);
             if (entry.file != nullptr)
             {
                 entry.file->Release();
@@ -89,6 +82,15 @@ StoredObjectManager::~StoredObjectManager()
     }
     // The pending table, the mutexes, the name set, the redirects, the file-ID maps and the stream
     // array go with the members.
+}
+
+void StoredObjectManager::FreeDestroyedLocalIDs(StreamEntry& entry)
+{
+    if (entry.destroyedLocalIDs == nullptr)
+        return;
+    entry.destroyedLocalIDs->~dynamic_array<int64_t>();
+    FreeMemory(entry.destroyedLocalIDs, kMemSerialization);
+    entry.destroyedLocalIDs = nullptr;
 }
 
 void StoredObjectManager::AddFileIndexEntries()
@@ -235,7 +237,7 @@ void StoredObjectManager::RegisterFileExternals(StreamEntry& entry, int32_t file
     for (size_t k = 0; k < externalCount; ++k)
     {
         const ExternalReference reference = keptFile->GetExternal(k);
-        if (!IsAllowedExternalPath(reference.path))
+        if (!IsAllowedStoredExternalPath(reference.path))
         {
             const core::string message = FormatString(
                 "The serialized file '%s' refers to the file '%s', which is not below the data folder, in an archive "

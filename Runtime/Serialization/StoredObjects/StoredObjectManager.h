@@ -293,6 +293,7 @@ private:
 
     // Opening helpers (StoredObjectFiles.cpp).
     void CloseStreamEntry(int32_t fileIndex);
+    static void FreeDestroyedLocalIDs(StreamEntry& entry);
     static bool IsDestroyedLocalID(const StreamEntry& entry, int64_t localID);
 
     dynamic_array<StreamEntry> m_Streams;

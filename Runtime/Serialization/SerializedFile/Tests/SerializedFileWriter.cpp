@@ -17,9 +17,9 @@
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeStorage.h"
+#include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
 namespace
 {
@@ -326,12 +326,7 @@ struct FixtureSwapWalk
 
 void BuildCurrentTypeTree(Object& object, TypeTree& tree)
 {
-    const TypeRecord* type = object.GetTypeRecord();
-    TypeTreeBuildTransfer build;
-    build.Init(&tree, kNoTransferOptions, &object, type != nullptr ? type->size : 0);
-    build.BeginField("Base", type != nullptr ? type->className : "", &object, 0);
-    object.TransferTypeTreeBuild(build);
-    build.EndField();
+    GenerateTypeTreeOf(object, tree, kNoTransferOptions);
 }
 
 void WriteTypeTreeOldFormat(const TypeTree& tree, std::vector<uint8_t>& output, uint32_t version, bool bigEndian)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Objects/BaseLevels/Component.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeStorage.h"
@@ -330,4 +334,156 @@ TEST(SerializedFileWriter, BigEndianObjectsAreTheSwappedBinaryWriteWithMappedRef
     gameObject->RemoveComponentAtIndex(0);
     DestroyObjectInstance(component);
     DestroyObjectInstance(gameObject);
+}
+
+namespace
+{
+// The stored layout of a script behaviour as old files describe it: its GameObject reference, the
+// enabled byte (padded), the script reference and a name.
+TypeTree MakeScriptBehaviourTree()
+{
+    TypeTree tree;
+    tree.SetTypeName(tree.Root(), "MonoBehaviour");
+    tree.SetFieldName(tree.Root(), "Base");
+    const auto addReference = [&tree](const char* name, const char* type) {
+        TypeTreeIterator field = tree.AddChildNode(tree.Root());
+        tree.SetTypeName(field, type);
+        tree.SetFieldName(field, name);
+        TypeTreeIterator file = tree.AddChildNode(field);
+        tree.SetTypeName(file, "int");
+        tree.SetFieldName(file, "m_FileID");
+        tree.GetNode(file).m_ByteSize = 4;
+        TypeTreeIterator path = tree.AddChildNode(field);
+        tree.SetTypeName(path, "SInt64");
+        tree.SetFieldName(path, "m_PathID");
+        tree.GetNode(path).m_ByteSize = 8;
+    };
+    addReference("m_GameObject", "PPtr<GameObject>");
+    TypeTreeIterator enabled = tree.AddChildNode(tree.Root());
+    tree.SetTypeName(enabled, "UInt8");
+    tree.SetFieldName(enabled, "m_Enabled");
+    tree.GetNode(enabled).m_ByteSize = 1;
+    tree.GetNode(enabled).m_MetaFlag = kTransferMetaAlignBytes;
+    addReference("m_Script", "PPtr<MonoScript>");
+    int32_t counter = 0;
+    tree.UpdateIndicesAndSizes(tree.Root(), counter);
+    return tree;
+}
+
+// A GameObject (path ID 1) with a component (2) and a script behaviour (3) on it, the script in
+// the second external; every table of the version filled.
+SerializedFileFixture MakeSampleSerializedFileFixture(uint32_t version, bool bigEndian, bool typeTrees,
+    GameObject& gameObject, Component& component)
+{
+    SerializedFileFixture fixture;
+    fixture.version = version;
+    fixture.bigEndian = bigEndian;
+    fixture.typeTrees = typeTrees;
+    fixture.userInformation = "sample";
+    fixture.MapReference(gameObject.GetInstanceID(), 0, 1);
+    fixture.MapReference(component.GetInstanceID(), 0, 2);
+    fixture.AddObject(gameObject, 1);
+    fixture.AddObject(component, 2);
+
+    FixtureExternal shared;
+    shared.path = "sharedassets0.assets";
+    shared.guid.data[0] = 0x12345678;
+    shared.type = 2;
+    fixture.externals.push_back(shared);
+    FixtureExternal scripts;
+    scripts.path = "library/scripts.assets";
+    scripts.guid.data[3] = 7;
+    fixture.externals.push_back(scripts);
+    fixture.scriptTypes.push_back(ScriptTypeReference{2, 11500000});
+
+    FixtureType behaviour;
+    behaviour.typeID = version >= 16 ? 114 : -3;
+    behaviour.scriptTypeIndex = version >= 17 ? 0 : -1;
+    behaviour.scriptID.hashData.u32[0] = 0xABCD;
+    behaviour.oldTypeHash.hashData.u32[1] = 0x1234;
+    behaviour.hasTree = typeTrees;
+    if (typeTrees)
+        behaviour.tree = MakeScriptBehaviourTree();
+    fixture.types.push_back(behaviour);
+
+    FixtureObject script;
+    script.pathID = 3;
+    script.type = version >= 16 ? uint32_t(fixture.types.size() - 1) : uint32_t(-3);
+    script.classID = 114;
+    script.scriptTypeIndex = version >= 11 ? 0 : -1;
+    StoredBytes bytes(bigEndian);
+    bytes.I32(0).Value<int64_t>(1).U8(1).Pad().I32(2).Value<int64_t>(11500000);
+    script.data = bytes.Bytes();
+    fixture.objects.push_back(script);
+    return fixture;
+}
+
+struct SampleFileRow
+{
+    const char* name;
+    uint32_t version;
+    bool bigEndian;
+    bool typeTrees;
+};
+const SampleFileRow kSampleFiles[] = {
+    {"v17", 17, false, true},
+    {"v17-big", 17, true, true},
+    {"v17-no-trees", 17, false, false},
+    {"v16-big", 16, true, true},
+    {"v15", 15, false, true},
+    {"v14-big", 14, true, true},
+    {"v13-no-trees", 13, false, false},
+    {"v12", 12, false, true},
+    {"v11-big", 11, true, true},
+    {"v10", 10, false, true},
+    {"v9-big", 9, true, true},
+    {"v8", 8, false, true},
+    {"v5-big", 5, true, true},
+    {"v2", 2, false, true},
+};
+
+class SampleObjects
+{
+public:
+    SampleObjects()
+    {
+        EnsureAllClassesRegistered();
+        m_GameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+        m_Component = static_cast<Component*>(CreateObjectOfType(Component::GetClassTypeRecord()));
+        m_GameObject->SetName("Sample");
+        m_GameObject->AppendComponentWithoutAttach(*m_Component);
+    }
+    ~SampleObjects()
+    {
+        m_GameObject->RemoveComponentAtIndex(0);
+        DestroyObjectInstance(m_Component);
+        DestroyObjectInstance(m_GameObject);
+    }
+    SampleObjects(const SampleObjects&) = delete;
+    SampleObjects& operator=(const SampleObjects&) = delete;
+
+    GameObject* m_GameObject = nullptr;
+    Component* m_Component = nullptr;
+};
+} // namespace
+
+// Not a check: with QUELT_WRITE_SERIALIZED_FILE_SEEDS naming a folder, writes the sample files
+// there (the fuzz target's seeds are made this way).
+TEST(SerializedFileWriter, WritesTheSampleFilesWhenAskedTo)
+{
+    const char* folder = std::getenv("QUELT_WRITE_SERIALIZED_FILE_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "QUELT_WRITE_SERIALIZED_FILE_SEEDS names no folder";
+    SampleObjects sample;
+    for (const SampleFileRow& row : kSampleFiles)
+    {
+        SCOPED_TRACE(row.name);
+        const SerializedFileFixture fixture =
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        FILE* file = std::fopen((std::string(folder) + "/" + row.name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
 }
