@@ -185,6 +185,18 @@ public:
 
 private:
     ~SerializedFile();
+    // ReadMetadata in one byte order: kSwap for a file whose order is not the machine's.
+    template <bool kSwap>
+    bool ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
+        uint64_t dataEnd);
+    // The class of a stored class ID: the registered one, else the record made for an ID that only
+    // files name; null for -1 (none).
+    static const TypeRecord* FindStoredClass(int32_t persistentID);
+    // The offset of the "m_Script" field from an object's start, from the root's fixed-size
+    // children; false when a child before it varies in size or there is none.
+    static bool FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset);
+    // Checks every index the tables hold against the table it names, once all tables are read.
+    bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.
     const ObjectTableEntry* FindObject(int64_t pathID) const;
     // Grows the externals to `count` records, adding blocks as needed.
