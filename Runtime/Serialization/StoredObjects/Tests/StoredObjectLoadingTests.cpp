@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
@@ -45,18 +43,17 @@ LoadingTestAsset* AsAsset(Object* object)
     return dynamic_cast<LoadingTestAsset*>(object);
 }
 
-class StoredObjectLoadingTest : public testing::Test
+// The global manager with its seams installed, over a scratch folder.
+class StoredObjectLoadingTest : public ScratchFileTest
 {
 protected:
     void SetUp() override
     {
+        ScratchFileTest::SetUp();
         EnsureAllClassesRegistered();
         CreateStoredObjectManager();
         m_Manager = GetStoredObjectManager();
-        char pattern[] = "/tmp/quelt-stored-loading-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        ASSERT_NE(folder, nullptr);
-        m_Folder = folder;
+        m_Folder = m_Root;
     }
 
     void TearDown() override
@@ -69,8 +66,7 @@ protected:
         DestroyAll(LoadingTestAsset::GetClassTypeRecord());
         DestroyAll(&GetScriptComponentTypeRecord());
         DestroyStoredObjectManager();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        ScratchFileTest::TearDown();
     }
 
     static void DestroyAll(const TypeRecord* type)
@@ -98,9 +94,12 @@ protected:
             fixture.AddObject(*asset, row.localID);
             DestroyObjectInstance(asset);
         }
-        const core::string path = (m_Folder + "/" + name).c_str();
-        EXPECT_TRUE(WriteSerializedFileToPath(fixture, path));
-        return path;
+        return WriteFixture(name, fixture);
+    }
+
+    core::string WriteFixture(const char* name, const SerializedFileFixture& fixture)
+    {
+        return core::string(WriteScratchFile(name, WriteSerializedFile(fixture)).c_str());
     }
 
     int32_t IDOf(const core::string& path, int64_t localID)
@@ -277,7 +276,8 @@ TEST_F(StoredObjectLoadingTest, FreshIDsFallBackToNewMappedIDsWhenTheBlockWouldP
 TEST_F(StoredObjectLoadingTest, FreshIDsThatRunOutAreReportedAndTheirObjectsSkipped)
 {
     const core::string path = WriteAssets("sharedassets0.assets", {{3, 103, 0}, {10, 110, 0}});
-    // Room for one more ID only.
+    // Local ID 10 already has an ID, so its fresh one must be new; there is room for one more ID.
+    const int32_t mappedID = IDOf(path, 10);
     m_Manager->Lock();
     m_Manager->GetRemapper().SetHighestInstanceID(InstanceIDRemapper::kLargestInstanceID - 2);
     m_Manager->Unlock();
@@ -293,6 +293,11 @@ TEST_F(StoredObjectLoadingTest, FreshIDsThatRunOutAreReportedAndTheirObjectsSkip
     EXPECT_TRUE(capture.Contains(
         "LoadFileObjects: no instance ID is left for local ID 10 of a file loaded with fresh IDs."));
     EXPECT_NE(m_Manager->FindPendingObjectIfRead(instanceIDs[0]), nullptr);
+    // Nothing wrapped past the largest ID, and the earlier mapping is untouched.
+    EXPECT_EQ(m_Manager->GetRemapper().GetHighestInstanceID(), InstanceIDRemapper::kLargestInstanceID);
+    StoredObjectLocation location;
+    ASSERT_TRUE(m_Manager->GetLocationOfInstanceID(mappedID, location));
+    EXPECT_EQ(location.localID, 10);
 }
 
 TEST_F(StoredObjectLoadingTest, BulkLoadsOfAFileThatCannotBeOpenedOrAfterAnAbortReadNothing)
@@ -396,8 +401,7 @@ TEST_F(StoredObjectLoadingTest, ABehaviourWhoseScriptIsMissingKeepsTheScriptIDAn
     // The behaviour's script is local ID 99 of its own file, which holds no such object.
     fixture.scriptTypes.push_back(ScriptTypeReference{0, 99});
     fixture.types[fixture.objects[index].type].scriptTypeIndex = 0;
-    const core::string path = (m_Folder + "/level2").c_str();
-    ASSERT_TRUE(WriteSerializedFileToPath(fixture, path));
+    const core::string path = WriteFixture("level2", fixture);
 
     Object* behaviour = m_Manager->LoadObject(IDOf(path, 5));
 
@@ -525,35 +529,22 @@ TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
     EXPECT_EQ(AsAsset(FindRegisteredObject(IDOf(path, 3)))->m_AppliedCount, 1);
 }
 
-TEST(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThreadLoadsTheFile)
+// The two-thread case in a suite of its own, which the thread-sanitizer run picks up by name.
+class StoredObjectLoadingConcurrency : public StoredObjectLoadingTest
 {
-    EnsureAllClassesRegistered();
-    CreateStoredObjectManager();
-    StoredObjectManager* manager = GetStoredObjectManager();
-    char pattern[] = "/tmp/quelt-stored-loading-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    ASSERT_NE(folder, nullptr);
+};
 
+TEST_F(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThreadLoadsTheFile)
+{
     constexpr int32_t kObjectCount = 40;
-    SerializedFileFixture fixture;
+    std::vector<AssetRow> rows;
     for (int32_t localID = 1; localID <= kObjectCount; ++localID)
-    {
-        if (localID < kObjectCount)
-            fixture.MapReference(WriteTimeReferenceID(localID + 1), 0, localID + 1);
-    }
-    for (int32_t localID = 1; localID <= kObjectCount; ++localID)
-    {
-        auto* asset = static_cast<LoadingTestAsset*>(CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord()));
-        asset->m_Value = 1000 + localID;
-        asset->m_OtherID = localID < kObjectCount ? WriteTimeReferenceID(localID + 1) : 0;
-        fixture.AddObject(*asset, localID);
-        DestroyObjectInstance(asset);
-    }
-    const core::string path = (std::string(folder) + "/level0").c_str();
-    ASSERT_TRUE(WriteSerializedFileToPath(fixture, path));
+        rows.push_back({localID, 1000 + localID, localID < kObjectCount ? localID + 1 : 0});
+    const core::string path = WriteAssets("level0", rows);
     std::vector<int32_t> ids;
     for (int32_t localID = 1; localID <= kObjectCount; ++localID)
-        ids.push_back(manager->GetInstanceIDForPathAndLocalID(path, localID));
+        ids.push_back(IDOf(path, localID));
+    StoredObjectManager* manager = m_Manager;
 
     std::atomic<bool> started{false};
     std::thread loader([&] {
@@ -569,7 +560,7 @@ TEST(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThread
     // meet objects it read but has not handed over.
     std::vector<Object*> found;
     for (int32_t k = kObjectCount - 1; k >= 0; --k)
-        found.push_back(DereferencePPtr(ids[k]));
+        found.push_back(DereferencePPtr(ids[static_cast<size_t>(k)]));
     loader.join();
 
     for (int32_t k = 0; k < kObjectCount; ++k)
@@ -577,18 +568,10 @@ TEST(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThread
         SCOPED_TRACE(k);
         const LoadingTestAsset* asset = AsAsset(found[static_cast<size_t>(kObjectCount - 1 - k)]);
         ASSERT_NE(asset, nullptr);
-        EXPECT_EQ(asset, FindRegisteredObject(ids[k]));
+        EXPECT_EQ(asset, FindRegisteredObject(ids[static_cast<size_t>(k)]));
         EXPECT_EQ(asset->m_Value, 1000 + k + 1);
         EXPECT_EQ(asset->m_ReadCount, 1);
         EXPECT_EQ(asset->m_AppliedCount, 1);
     }
-    manager->IntegrateAllPending();
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    FindObjectsOfType(LoadingTestAsset::GetClassTypeRecord(), objects);
-    for (Object* object : objects)
-        DestroyObjectInstance(object);
-    DestroyStoredObjectManager();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 } // namespace
