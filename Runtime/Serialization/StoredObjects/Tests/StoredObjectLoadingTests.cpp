@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,44 @@ TEST_F(StoredObjectLoadingTest, AReferenceProducedDuringAReadIsPendingUnreadUnti
     const LoadingTestAsset* second = AsAsset(m_Manager->FindPendingObjectIfRead(secondID));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->m_Value, 20);
+}
+
+TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKeepTheLoadGoing)
+{
+    struct Row
+    {
+        const char* what;
+        bool forget;
+    };
+    const Row rows[] = {
+        {"its instance ID lost its location", true},
+        {"its file is gone from disk", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
+        const int32_t secondID = IDOf(path, 2);
+        // Produced as a reference would produce it: pending, not asked for, not read.
+        Object* produced = m_Manager->GetOrProduceObject(secondID);
+        ASSERT_NE(produced, nullptr);
+        ASSERT_TRUE(m_Manager->HasUnrequestedPendingObjects());
+        if (row.forget)
+            m_Manager->ForgetInstanceID(secondID, 1);
+        else
+        {
+            m_Manager->UnloadStream(path, false);
+            std::remove(path.c_str());
+        }
+
+        m_Manager->LoadReferencedObjects();
+
+        EXPECT_FALSE(m_Manager->HasUnrequestedPendingObjects());
+        EXPECT_EQ(m_Manager->FindPendingObjectIfRead(secondID), nullptr);
+        EXPECT_EQ(AsAsset(produced)->m_ReadCount, 0);
+    }
 }
 
 TEST_F(StoredObjectLoadingTest, FreshIDsComeFromABlockThatIsClearedAfterTheLoad)
