@@ -232,6 +232,40 @@ TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKee
     }
 }
 
+TEST_F(StoredObjectLoadingTest, AnObjectWhoseClassCannotBeProducedIsReportedAndNotLoaded)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t storedClassID;
+        const char* message;
+    };
+    const Row rows[] = {
+        // Unknown to this program: the file keeps a record without a factory for it.
+        {"unknown", 990499, "Could not produce class with ID 990499."},
+        // EditorExtension: known, but abstract, so its factory makes nothing.
+        {"abstract", 18, "Could not produce class with ID 18."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SerializedFileFixture fixture;
+        auto* asset = static_cast<LoadingTestAsset*>(CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord()));
+        const size_t index = fixture.AddObject(*asset, 1);
+        DestroyObjectInstance(asset);
+        fixture.types[fixture.objects[index].type].typeID = row.storedClassID;
+        const core::string path = WriteFixture(row.name, fixture);
+        const int32_t instanceID = IDOf(path, 1);
+        LogCapture capture;
+
+        EXPECT_EQ(m_Manager->LoadObject(instanceID), nullptr);
+
+        EXPECT_TRUE(capture.Contains(row.message));
+        EXPECT_FALSE(m_Manager->HasPendingObjects());
+        EXPECT_EQ(FindRegisteredObject(instanceID), nullptr);
+    }
+}
+
 TEST_F(StoredObjectLoadingTest, FreshIDsComeFromABlockThatIsClearedAfterTheLoad)
 {
     std::vector<AssetRow> rows;
