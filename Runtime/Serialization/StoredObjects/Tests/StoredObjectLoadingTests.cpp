@@ -212,8 +212,11 @@ TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKee
         SetUp();
         const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
         const int32_t secondID = IDOf(path, 2);
-        // Produced as a reference would produce it: pending, not asked for, not read.
+        // Produced as a reference read would produce it (that thread holds the main mutex):
+        // pending, not asked for, not read.
+        m_Manager->Lock();
         Object* produced = m_Manager->GetOrProduceObject(secondID);
+        m_Manager->Unlock();
         ASSERT_NE(produced, nullptr);
         ASSERT_TRUE(m_Manager->HasUnrequestedPendingObjects());
         if (row.forget)
