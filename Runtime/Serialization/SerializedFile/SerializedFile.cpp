@@ -177,6 +177,11 @@ const TypeRecord* SerializedFile::FindStoredClass(int32_t persistentID)
     return GetOrCreateUnregisteredType(persistentID);
 }
 
+core::string SerializedFile::ReaderPathName() const
+{
+    return m_Reader != nullptr ? m_Reader->GetPathName() : core::string();
+}
+
 const TypeRecord* SerializedFile::FindTypeAfterRemap(int32_t persistentID)
 {
     return FindTypeByPersistentID(RemapObsoleteClassID(persistentID));

@@ -195,6 +195,8 @@ private:
     // The offset of the "m_Script" field from an object's start, from the root's fixed-size
     // children; false when a child before it varies in size or there is none.
     static bool FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset);
+    // The reader's path for messages; empty before Open.
+    core::string ReaderPathName() const;
     // Checks every index the tables hold against the table it names, once all tables are read.
     bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.

@@ -367,7 +367,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             if (stripped != m_Types[typeIndex].stripped)
             {
                 const core::string message =
-                    FormatString("Invalid serialized file. File: \"%s\"", m_Reader->GetPathName().c_str());
+                    FormatString("Invalid serialized file. File: \"%s\"", ReaderPathName().c_str());
                 ReportError(message.c_str());
                 return false;
             }
@@ -392,7 +392,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             const core::string text(engineVersion, engineVersionLength);
             const core::string message = FormatString(
                 "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                m_Reader->GetPathName().c_str(), kSerializedFileEngineVersion, text.c_str());
+                ReaderPathName().c_str(), kSerializedFileEngineVersion, text.c_str());
             ReportError(message.c_str());
             return false;
         }

@@ -10,6 +10,7 @@
 #include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 
 namespace
@@ -277,6 +278,7 @@ void CreateStoredObjectManager()
         kAllocateOptionNone, __FILE__, __LINE__);
     g_StoredObjectManager = new (memory) PlayerStoredObjectManager();
     RegisterBuiltinTypeConverters();
+    InstallStoredObjectSeams(*g_StoredObjectManager);
 }
 
 StoredObjectManager* GetStoredObjectManager()
@@ -289,6 +291,7 @@ void DestroyStoredObjectManager()
     StoredObjectManager* manager = g_StoredObjectManager;
     if (manager == nullptr)
         return;
+    WithdrawStoredObjectSeams();
     manager->~StoredObjectManager();
     FreeMemory(manager, kMemManager);
     g_StoredObjectManager = nullptr;

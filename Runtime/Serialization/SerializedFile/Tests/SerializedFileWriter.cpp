@@ -246,28 +246,29 @@ void FixtureInstanceIDToFileReference(int32_t instanceID, uint32_t, int32_t& fil
     pathID = found->second.second;
 }
 
-// Installs the fixture's mapping as the reference services and puts the previous ones back.
+// Installs the fixture's mapping as the reference services and puts the previous ones back (the
+// installed object itself: the slot keeps a pointer, so a copy would dangle once the scope ends).
 class FixtureReferenceScope
 {
 public:
     explicit FixtureReferenceScope(const std::map<int32_t, std::pair<int32_t, int64_t>>& references)
-        : m_Previous(GetObjectReferenceServices())
+        : m_Previous(&GetObjectReferenceServices())
     {
-        m_Services = m_Previous;
+        m_Services = *m_Previous;
         m_Services.InstanceIDToFileReference = &FixtureInstanceIDToFileReference;
         t_FixtureReferences = &references;
         SetObjectReferenceServices(&m_Services);
     }
     ~FixtureReferenceScope()
     {
-        SetObjectReferenceServices(&m_Previous);
+        SetObjectReferenceServices(m_Previous);
         t_FixtureReferences = nullptr;
     }
     FixtureReferenceScope(const FixtureReferenceScope&) = delete;
     FixtureReferenceScope& operator=(const FixtureReferenceScope&) = delete;
 
 private:
-    ObjectReferenceServices m_Previous;
+    const ObjectReferenceServices* m_Previous;
     ObjectReferenceServices m_Services;
 };
 
