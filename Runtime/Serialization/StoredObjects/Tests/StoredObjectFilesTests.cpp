@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
@@ -369,4 +372,33 @@ TEST_F(StoredObjectFiles, ForgettingKeepsDestroyedDataOnlyInMode1AndLeavesLiveRu
     EXPECT_FALSE(m_Manager.IsInstanceIDMapped(live));
     EXPECT_FALSE(object->IsPersistent());
     DestroyObjectInstance(object);
+}
+
+TEST_F(StoredObjectFiles, LoadedStreamNamesAnswerWhileAnotherThreadHoldsTheMainMutex)
+{
+    const std::string path = WriteGameObjectFile("scene bundle", {1});
+    ASSERT_TRUE(m_Manager.LoadStream(Path("archive:/Scene/Scene"), Path(path), 0, 0, -1));
+
+    // The preload thread holds the main mutex for a whole loading step.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread loader([&] {
+        m_Manager.Lock();
+        holding = true;
+        PollUntil([&] { return release.load(); });
+        m_Manager.Unlock();
+    });
+    ASSERT_TRUE(PollUntil([&] { return holding.load(); }));
+
+    std::atomic<int> answers{0};
+    std::thread asker([&] {
+        answers += m_Manager.FindPathInStreamMap(Path("archive:/Scene/Scene")) ? 1 : 0;
+        answers += m_Manager.FindPathInStreamMap(Path("archive:/Other")) ? 0 : 1;
+        answers += 10;
+    });
+    EXPECT_TRUE(PollUntil([&] { return answers.load() >= 10; }, std::chrono::milliseconds(3000)));
+    release = true;
+    asker.join();
+    loader.join();
+    EXPECT_EQ(answers.load(), 12);
 }
