@@ -33,6 +33,9 @@ TEST_F(StoredObjectFiles, OpeningAFileRecordsItsResultHighestLocalIDAndExternals
     EXPECT_EQ(m_Manager.GetSerializedFileOfIndex(index), file);
     EXPECT_EQ(m_Manager.GetSerializedFileOfPath(Path(path)), file);
     EXPECT_EQ(m_Manager.GetSerializedFileOfIndex(-1), nullptr);
+    StreamEntry* opened = m_Manager.OpenStreamOfPath(Path(path));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->file, file);
     m_Manager.Unlock();
 
     // Every external has an index before it is opened; file ID 0 is the file itself.
