@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 #include <new>
+#include <string_view>
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -17,41 +18,31 @@ namespace
 {
 StoredObjectManager* g_StoredObjectManager = nullptr;
 
-const char* const kStoredExternalArchivePrefix = "archive:/";
-
-bool IsStoredExternalPathComponentParent(const char* begin, const char* end)
-{
-    return end - begin == 2 && begin[0] == '.' && begin[1] == '.';
-}
+constexpr std::string_view kStoredExternalArchivePrefix = "archive:/";
 
 // A file may name only files the player would find under its data folder, in a mounted archive,
-// or the built-in resource files: an absolute path, another root or a ".." component would let a
-// hostile file make the player open anything on the disk.
+// or the built-in resource files: an absolute path, another root, a ".." component or a hidden
+// terminator would let a hostile file make the player open anything on the disk.
 bool IsAllowedStoredExternalPath(const core::string& path)
 {
     if (IsBuiltinResourcesPath(path))
         return true;
-    const char* text = path.c_str();
-    const size_t prefixLength = 9;
-    if (path.size() >= prefixLength && std::string_view(text, prefixLength) == kStoredExternalArchivePrefix)
-        text += prefixLength;
-    if (*text == '\0' || *text == '/' || *text == '\\')
+    std::string_view rest(path.c_str(), path.size());
+    if (rest.starts_with(kStoredExternalArchivePrefix))
+        rest.remove_prefix(kStoredExternalArchivePrefix.size());
+    if (rest.empty() || rest.front() == '/' || rest.front() == '\\')
         return false;
-    const char* componentBegin = text;
-    for (const char* c = text;; ++c)
+    if (rest.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
+        return false;
+    while (true)
     {
-        if (*c == ':')
+        const size_t separator = rest.find_first_of("/\\");
+        if (rest.substr(0, separator) == "..")
             return false;
-        if (*c == '/' || *c == '\\' || *c == '\0')
-        {
-            if (IsStoredExternalPathComponentParent(componentBegin, c))
-                return false;
-            if (*c == '\0')
-                break;
-            componentBegin = c + 1;
-        }
+        if (separator == std::string_view::npos)
+            return true;
+        rest.remove_prefix(separator + 1);
     }
-    return true;
 }
 } // namespace
 

@@ -131,6 +131,8 @@ TEST(InstanceIDRemapper, ExhaustedOrdinaryIDsAreReportedAndGiveZero)
     const std::vector<CapturedLogEntry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].type, kLogTypeError);
+    EXPECT_EQ(entries[0].message,
+        "Out of instance IDs for stored objects: no new stored location can be given an instance ID.");
     EXPECT_EQ(remapper.GetHighestInstanceID(), InstanceIDRemapper::kLargestInstanceID);
     StoredObjectLocation location;
     EXPECT_FALSE(remapper.Lookup(0, location));
