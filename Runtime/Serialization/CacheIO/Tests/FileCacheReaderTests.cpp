@@ -59,6 +59,26 @@ TEST_F(FileCacheReaderTest, TheLastBlockOfAFileEndsWithTheFile)
     }
 }
 
+TEST_F(FileCacheReaderTest, ARelativePathIsMadeAbsoluteThroughTheFileSystem)
+{
+    const std::vector<uint8_t> bytes = Pattern(300);
+    const std::string path = WriteScratchFile("relative", bytes);
+    FileSystem& fileSystem = *GetFileSystem();
+    const core::string previous = fileSystem.GetCurrentDirectory();
+    fileSystem.SetCurrentDirectory(core::string(m_Root.c_str()));
+    {
+        FileCacheReader reader(kMemSerialization, core::string("relative"), kSmallBlock, false);
+        EXPECT_STREQ(reader.GetPathName().c_str(), path.c_str());
+        EXPECT_EQ(reader.GetFileLength(), 300u);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(1, &begin, &end);
+        ExpectBlockBytes(begin, end, bytes, kSmallBlock, 300 - kSmallBlock);
+        reader.UnlockCacheBlock(1);
+    }
+    fileSystem.SetCurrentDirectory(previous);
+}
+
 TEST_F(FileCacheReaderTest, WithoutReadAheadEveryNewBlockIsLoadedIntoSlotOne)
 {
     const std::vector<uint8_t> bytes = Pattern(kSmallBlock * 6);
