@@ -17,31 +17,31 @@
 
 namespace
 {
-constexpr int32_t kGameObjectID = 1;
-constexpr int32_t kTransformID = 4;
-constexpr int32_t kMonoBehaviourID = 114;
-constexpr int32_t kTerrainID = 218;
-constexpr const char* kScriptFailure = "Script extraction failure";
+constexpr int32_t kMetadataGameObjectID = 1;
+constexpr int32_t kMetadataTransformID = 4;
+constexpr int32_t kMetadataMonoBehaviourID = 114;
+constexpr int32_t kMetadataTerrainID = 218;
+constexpr const char* kMetadataScriptFailure = "Script extraction failure";
 
-void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value, bool bigEndian)
+void PutMetadataWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value, bool bigEndian)
 {
     for (size_t i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<uint8_t>(bigEndian ? value >> (24 - 8 * i) : value >> (8 * i));
 }
 
-int32_t ClassOf(const SerializedFile& file, size_t object)
+int32_t MetadataClassOf(const SerializedFile& file, size_t object)
 {
     const SerializedTypeEntry& entry = file.GetTypes()[file.GetObjects()[object].typeIndex];
     return entry.type != nullptr ? entry.type->persistentTypeID : -1;
 }
 
 // A version 17 fixture with one GameObject.
-SerializedFileFixture OneObjectFixture(uint32_t version = 17)
+SerializedFileFixture OneObjectMetadataFixture(uint32_t version = 17)
 {
     SerializedFileFixture fixture;
     fixture.version = version;
-    fixture.types = {FixtureTypeOf(kGameObjectID)};
-    fixture.objects = {FixtureObjectOf(1, version >= 16 ? 0 : kGameObjectID, kGameObjectID)};
+    fixture.types = {FixtureTypeOf(kMetadataGameObjectID)};
+    fixture.objects = {FixtureObjectOf(1, version >= 16 ? 0 : kMetadataGameObjectID, kMetadataGameObjectID)};
     return fixture;
 }
 
@@ -59,7 +59,7 @@ TEST_F(SerializedFileMetadata, OnlyThePlayersBuildTargetsAreLoaded)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.platform);
-        SerializedFileFixture fixture = OneObjectFixture();
+        SerializedFileFixture fixture = OneObjectMetadataFixture();
         fixture.targetPlatform = row.platform;
         SerializedFile& file = NewFile();
         LogCapture capture;
@@ -81,7 +81,7 @@ TEST_F(SerializedFileMetadata, OnlyThePlayersBuildTargetsAreLoaded)
     }
     // Before version 8 no target is stored, and none is checked.
     SerializedFile& old = NewFile();
-    EXPECT_EQ(OpenFixture(old, OneObjectFixture(7)), kSerializedFileOpened);
+    EXPECT_EQ(OpenFixture(old, OneObjectMetadataFixture(7)), kSerializedFileOpened);
     EXPECT_EQ(old.GetTargetPlatform(), -2);
 }
 
@@ -111,7 +111,7 @@ TEST_F(SerializedFileMetadata, AFileWithoutTypeTreesMustCarryThisEngineVersion)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture();
+        SerializedFileFixture fixture = OneObjectMetadataFixture();
         fixture.engineVersion = row.engineVersion;
         fixture.typeTrees = row.typeTrees;
         if (!row.withObject)
@@ -168,7 +168,7 @@ TEST_F(SerializedFileMetadata, CountsTextsAndTheBlocksEndAreBoundedByTheBlock)
         if (row.offset == 0)
             std::memset(bytes.data() + layout.metadataOffset, 'A', layout.metadataSize);
         else
-            PutWord(bytes, layout.metadataOffset + row.offset, row.value, row.bigEndian);
+            PutMetadataWord(bytes, layout.metadataOffset + row.offset, row.value, row.bigEndian);
         SerializedFile& file = NewFile();
         EXPECT_EQ(OpenBytes(file, bytes), kSerializedFileInvalid);
     }
@@ -192,12 +192,12 @@ TEST_F(SerializedFileMetadata, TheLastTextAndTheLastByteMustEndTheBlock)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture();
+        SerializedFileFixture fixture = OneObjectMetadataFixture();
         fixture.userInformation = "notes";
         SerializedFileLayout layout;
         std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
         ASSERT_LT(20 + layout.metadataSize, layout.dataOffset);
-        PutWord(bytes, 0, static_cast<uint32_t>(layout.metadataSize + row.sizeChange), true);
+        PutMetadataWord(bytes, 0, static_cast<uint32_t>(layout.metadataSize + row.sizeChange), true);
         if (row.cutNul)
             bytes[layout.metadataOffset + layout.metadataSize - 1] = 's';
         SerializedFile& file = NewFile();
@@ -208,10 +208,10 @@ TEST_F(SerializedFileMetadata, TheLastTextAndTheLastByteMustEndTheBlock)
 TEST_F(SerializedFileMetadata, AnUnreadableTypeTreeMakesTheFileInvalid)
 {
     SerializedFileLayout layout;
-    std::vector<uint8_t> bytes = WriteSerializedFile(OneObjectFixture(), layout);
+    std::vector<uint8_t> bytes = WriteSerializedFile(OneObjectMetadataFixture(), layout);
     // The first type record starts at 20; its tree's node count follows the ID, the stripped byte,
     // the script type index and the old type hash.
-    PutWord(bytes, layout.metadataOffset + 20 + 23, 0x7FFFFFFF, false);
+    PutMetadataWord(bytes, layout.metadataOffset + 20 + 23, 0x7FFFFFFF, false);
     SerializedFile& file = NewFile();
     EXPECT_EQ(OpenBytes(file, bytes), kSerializedFileInvalid);
 }
@@ -239,7 +239,7 @@ TEST_F(SerializedFileMetadata, ObjectBytesMustLieInsideTheDataRegion)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture(row.version);
+        SerializedFileFixture fixture = OneObjectMetadataFixture(row.version);
         SerializedFileLayout layout;
         WriteSerializedFile(fixture, layout);
         // The writer ends the object region right after the last object: grow the object to reach it.
@@ -257,8 +257,8 @@ TEST_F(SerializedFileMetadata, ObjectBytesMustLieInsideTheDataRegion)
         std::memcpy(&storedSize, bytes.data() + sizeAt, 4);
         std::memcpy(&storedStart, bytes.data() + sizeAt - 4, 4);
         ASSERT_EQ(storedSize, fixture.objects[0].data.size());
-        PutWord(bytes, sizeAt, storedSize + row.sizeIncrease, false);
-        PutWord(bytes, sizeAt - 4, storedStart + row.startIncrease, false);
+        PutMetadataWord(bytes, sizeAt, storedSize + row.sizeIncrease, false);
+        PutMetadataWord(bytes, sizeAt - 4, storedStart + row.startIncrease, false);
         SerializedFile& file = NewFile();
         EXPECT_EQ(OpenBytes(file, bytes), row.expected);
         if (row.expected == kSerializedFileOpened)
@@ -288,14 +288,14 @@ TEST_F(SerializedFileMetadata, EveryIndexMustNameAnEntryOfItsTable)
         {"a script type index past the script types", 17, 0, 1, -1, 1, kSerializedFileInvalid},
         {"a script type index below -1", 17, 0, -2, -1, 1, kSerializedFileInvalid},
         {"an object's script type index past them", 16, 0, -1, 1, 1, kSerializedFileInvalid},
-        {"a version 12 object's script type index past them", 12, kGameObjectID, -1, 3, 1, kSerializedFileInvalid},
+        {"a version 12 object's script type index past them", 12, kMetadataGameObjectID, -1, 3, 1, kSerializedFileInvalid},
         {"a script type naming an external that is not there", 17, 0, 0, -1, 2, kSerializedFileInvalid},
         {"a negative file index", 17, 0, 0, -1, -1, kSerializedFileInvalid},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture(row.version);
+        SerializedFileFixture fixture = OneObjectMetadataFixture(row.version);
         fixture.types[0].scriptTypeIndex = row.recordScriptIndex;
         fixture.objects[0].type = row.objectType;
         fixture.objects[0].scriptTypeIndex = row.objectScriptIndex;
@@ -310,7 +310,7 @@ TEST_F(SerializedFileMetadata, EveryIndexMustNameAnEntryOfItsTable)
 
 TEST_F(SerializedFileMetadata, AnOldFileWithObjectsButNoTypesIsInvalid)
 {
-    SerializedFileFixture fixture = OneObjectFixture(12);
+    SerializedFileFixture fixture = OneObjectMetadataFixture(12);
     fixture.types.clear();
     SerializedFile& file = NewFile();
     EXPECT_EQ(OpenFixture(file, fixture), kSerializedFileInvalid);
@@ -318,12 +318,12 @@ TEST_F(SerializedFileMetadata, AnOldFileWithObjectsButNoTypesIsInvalid)
 
 TEST_F(SerializedFileMetadata, OldObjectsNameTheLastTypeRecordOfTheirKey)
 {
-    SerializedFileFixture fixture = OneObjectFixture(9);
-    fixture.types = {FixtureTypeOf(kGameObjectID), FixtureTypeOf(kGameObjectID), FixtureTypeOf(kTransformID)};
-    fixture.objects = {FixtureObjectOf(1, kGameObjectID, kGameObjectID), FixtureObjectOf(2, kGameObjectID, kGameObjectID),
-        FixtureObjectOf(3, kTransformID, kTransformID),
+    SerializedFileFixture fixture = OneObjectMetadataFixture(9);
+    fixture.types = {FixtureTypeOf(kMetadataGameObjectID), FixtureTypeOf(kMetadataGameObjectID), FixtureTypeOf(kMetadataTransformID)};
+    fixture.objects = {FixtureObjectOf(1, kMetadataGameObjectID, kMetadataGameObjectID), FixtureObjectOf(2, kMetadataGameObjectID, kMetadataGameObjectID),
+        FixtureObjectOf(3, kMetadataTransformID, kMetadataTransformID),
         // A key no record has resolves to the first type.
-        FixtureObjectOf(4, 77, kGameObjectID)};
+        FixtureObjectOf(4, 77, kMetadataGameObjectID)};
     SerializedFile& file = NewFile();
     ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
     const uint32_t expected[] = {1, 1, 2, 0};
@@ -340,30 +340,30 @@ TEST_F(SerializedFileMetadata, OldObjectsDecideTheClassOfTheirTypeRecord)
 {
     // A record without class takes the object's class; a record of another class moves the object
     // to an entry of its own class. Both lose the fast path.
-    SerializedFileFixture fixture = OneObjectFixture(12);
-    fixture.types = {FixtureTypeOf(-3), FixtureTypeOf(kGameObjectID)};
-    fixture.objects = {FixtureObjectOf(1, static_cast<uint32_t>(-3), kMonoBehaviourID),
-        FixtureObjectOf(2, kGameObjectID, kTransformID)};
+    SerializedFileFixture fixture = OneObjectMetadataFixture(12);
+    fixture.types = {FixtureTypeOf(-3), FixtureTypeOf(kMetadataGameObjectID)};
+    fixture.objects = {FixtureObjectOf(1, static_cast<uint32_t>(-3), kMetadataMonoBehaviourID),
+        FixtureObjectOf(2, kMetadataGameObjectID, kMetadataTransformID)};
     SerializedFile& file = NewFile();
     ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
     const dynamic_array<SerializedTypeEntry>& types = file.GetTypes();
     ASSERT_EQ(types.size(), 3u);
     ASSERT_NE(types[0].type, nullptr);
-    EXPECT_EQ(types[0].type->persistentTypeID, kMonoBehaviourID);
+    EXPECT_EQ(types[0].type->persistentTypeID, kMetadataMonoBehaviourID);
     EXPECT_FALSE(types[0].fastPathAllowed);
     EXPECT_EQ(file.GetObjects()[0].typeIndex, 0u);
 
     EXPECT_EQ(file.GetObjects()[1].typeIndex, 2u);
-    EXPECT_EQ(ClassOf(file, 1), kTransformID);
+    EXPECT_EQ(MetadataClassOf(file, 1), kMetadataTransformID);
     EXPECT_FALSE(types[2].fastPathAllowed);
-    EXPECT_EQ(types[1].type->persistentTypeID, kGameObjectID);
+    EXPECT_EQ(types[1].type->persistentTypeID, kMetadataGameObjectID);
     EXPECT_TRUE(types[1].fastPathAllowed);
 }
 
 TEST_F(SerializedFileMetadata, TheFirstObjectOfATypeSetsItsStrippedByteAndScriptType)
 {
-    SerializedFileFixture fixture = OneObjectFixture(16);
-    fixture.types = {FixtureTypeOf(kMonoBehaviourID)};
+    SerializedFileFixture fixture = OneObjectMetadataFixture(16);
+    fixture.types = {FixtureTypeOf(kMetadataMonoBehaviourID)};
     fixture.types[0].stripped = 1;
     fixture.objects = {FixtureObjectOf(1, 0), FixtureObjectOf(2, 0), FixtureObjectOf(3, 0), FixtureObjectOf(4, 0)};
     const int16_t scripts[] = {1, 0, 1, 0};
@@ -383,7 +383,7 @@ TEST_F(SerializedFileMetadata, TheFirstObjectOfATypeSetsItsStrippedByteAndScript
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(file.GetObjects()[i].typeIndex, expected[i]);
-        EXPECT_EQ(ClassOf(file, i), kMonoBehaviourID);
+        EXPECT_EQ(MetadataClassOf(file, i), kMetadataMonoBehaviourID);
     }
 }
 
@@ -392,9 +392,9 @@ TEST_F(SerializedFileMetadata, ObjectsOfOneTypeWithDifferentStrippedBytesAreInva
     for (uint32_t version : {15u, 16u})
     {
         SCOPED_TRACE(version);
-        SerializedFileFixture fixture = OneObjectFixture(version);
-        const uint32_t type = version >= 16 ? 0 : kGameObjectID;
-        fixture.objects = {FixtureObjectOf(1, type, kGameObjectID), FixtureObjectOf(2, type, kGameObjectID)};
+        SerializedFileFixture fixture = OneObjectMetadataFixture(version);
+        const uint32_t type = version >= 16 ? 0 : kMetadataGameObjectID;
+        fixture.objects = {FixtureObjectOf(1, type, kMetadataGameObjectID), FixtureObjectOf(2, type, kMetadataGameObjectID)};
         fixture.objects[1].stripped = 1;
         SerializedFile& file = NewFile();
         LogCapture capture;
@@ -404,7 +404,7 @@ TEST_F(SerializedFileMetadata, ObjectsOfOneTypeWithDifferentStrippedBytesAreInva
 }
 
 // A script component's old layout: a game object reference, an aligned flag, then "m_Script".
-TypeTree ScriptComponentTree(bool withScript, bool variableBeforeScript)
+TypeTree OldScriptComponentTree(bool withScript, bool variableBeforeScript)
 {
     TypeTree tree;
     tree.SetTypeName(tree.Root(), "MonoBehaviour");
@@ -436,15 +436,15 @@ TypeTree ScriptComponentTree(bool withScript, bool variableBeforeScript)
 }
 
 // A script component's bytes with the script reference at offset 12, in the file's byte order.
-FixtureObject ScriptComponentObject(int64_t pathID, int32_t fileIndex, int32_t scriptPathID, bool bigEndian,
+FixtureObject OldScriptComponentObject(int64_t pathID, int32_t fileIndex, int32_t scriptPathID, bool bigEndian,
     size_t size = 24)
 {
-    FixtureObject object = FixtureObjectOf(pathID, static_cast<uint32_t>(-2), kMonoBehaviourID, size);
+    FixtureObject object = FixtureObjectOf(pathID, static_cast<uint32_t>(-2), kMetadataMonoBehaviourID, size);
     std::fill(object.data.begin(), object.data.end(), 0xEE);
     if (size >= 20)
     {
-        PutWord(object.data, 12, static_cast<uint32_t>(fileIndex), bigEndian);
-        PutWord(object.data, 16, static_cast<uint32_t>(scriptPathID), bigEndian);
+        PutMetadataWord(object.data, 12, static_cast<uint32_t>(fileIndex), bigEndian);
+        PutMetadataWord(object.data, 16, static_cast<uint32_t>(scriptPathID), bigEndian);
     }
     return object;
 }
@@ -456,12 +456,12 @@ TEST_F(SerializedFileMetadata, OldScriptComponentsTakeTheirScriptReferenceFromTh
         for (bool bigEndian : {false, true})
         {
             SCOPED_TRACE(std::to_string(version) + (bigEndian ? " big-endian" : " little-endian"));
-            SerializedFileFixture fixture = OneObjectFixture(version);
+            SerializedFileFixture fixture = OneObjectMetadataFixture(version);
             fixture.bigEndian = bigEndian;
             fixture.types = {FixtureTypeOf(-2)};
-            fixture.types[0].tree = ScriptComponentTree(true, false);
-            fixture.objects = {ScriptComponentObject(1, 1, 500, bigEndian), ScriptComponentObject(2, 1, 500, bigEndian),
-                ScriptComponentObject(3, 0, -77, bigEndian)};
+            fixture.types[0].tree = OldScriptComponentTree(true, false);
+            fixture.objects = {OldScriptComponentObject(1, 1, 500, bigEndian), OldScriptComponentObject(2, 1, 500, bigEndian),
+                OldScriptComponentObject(3, 0, -77, bigEndian)};
             FixtureExternal external;
             external.path = "scripts.assets";
             fixture.externals = {external};
@@ -480,7 +480,7 @@ TEST_F(SerializedFileMetadata, OldScriptComponentsTakeTheirScriptReferenceFromTh
             EXPECT_EQ(file.GetObjects()[0].typeIndex, 0u);
             EXPECT_EQ(file.GetObjects()[1].typeIndex, 0u);
             EXPECT_EQ(file.GetObjects()[2].typeIndex, 1u);
-            EXPECT_EQ(ClassOf(file, 2), kMonoBehaviourID);
+            EXPECT_EQ(MetadataClassOf(file, 2), kMetadataMonoBehaviourID);
         }
     }
 }
@@ -503,14 +503,14 @@ TEST_F(SerializedFileMetadata, AnOldScriptComponentWhoseReferenceCannotBeFoundIs
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture(10);
+        SerializedFileFixture fixture = OneObjectMetadataFixture(10);
         fixture.types = {FixtureTypeOf(-2)};
-        fixture.types[0].tree = ScriptComponentTree(row.withScript, row.variableBeforeScript);
-        fixture.objects = {ScriptComponentObject(1, 0, 5, false, row.objectSize)};
+        fixture.types[0].tree = OldScriptComponentTree(row.withScript, row.variableBeforeScript);
+        fixture.objects = {OldScriptComponentObject(1, 0, 5, false, row.objectSize)};
         SerializedFile& file = NewFile();
         LogCapture capture;
         EXPECT_EQ(OpenFixture(file, fixture), kSerializedFileInvalid);
-        EXPECT_EQ(capture.Messages(), std::vector<std::string>{kScriptFailure});
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{kMetadataScriptFailure});
     }
 }
 
@@ -526,18 +526,18 @@ TEST_F(SerializedFileMetadata, AScriptComponentOfTheTerrainScriptBecomesATerrain
         int32_t expectedClass;
     };
     const Row rows[] = {
-        {"the default resources by path", 1, 12000, "library/quelt default resources", 0, kTerrainID},
-        {"the default resources by GUID", 1, 12000, "resources/other", 14, kTerrainID},
-        {"another path ID", 1, 12001, "library/quelt default resources", 14, kMonoBehaviourID},
-        {"another file", 1, 12000, "library/quelt extra resources", 0, kMonoBehaviourID},
-        {"a path that differs in case", 1, 12000, "Library/quelt default resources", 0, kMonoBehaviourID},
-        {"this file", 0, 12000, "library/quelt default resources", 14, kMonoBehaviourID},
+        {"the default resources by path", 1, 12000, "library/quelt default resources", 0, kMetadataTerrainID},
+        {"the default resources by GUID", 1, 12000, "resources/other", 14, kMetadataTerrainID},
+        {"another path ID", 1, 12001, "library/quelt default resources", 14, kMetadataMonoBehaviourID},
+        {"another file", 1, 12000, "library/quelt extra resources", 0, kMetadataMonoBehaviourID},
+        {"a path that differs in case", 1, 12000, "Library/quelt default resources", 0, kMetadataMonoBehaviourID},
+        {"this file", 0, 12000, "library/quelt default resources", 14, kMetadataMonoBehaviourID},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        SerializedFileFixture fixture = OneObjectFixture();
-        fixture.types = {FixtureTypeOf(kMonoBehaviourID)};
+        SerializedFileFixture fixture = OneObjectMetadataFixture();
+        fixture.types = {FixtureTypeOf(kMetadataMonoBehaviourID)};
         fixture.types[0].scriptTypeIndex = 0;
         fixture.types[0].stripped = 1;
         fixture.objects = {FixtureObjectOf(1, 0), FixtureObjectOf(2, 0)};
@@ -551,9 +551,9 @@ TEST_F(SerializedFileMetadata, AScriptComponentOfTheTerrainScriptBecomesATerrain
         for (size_t i = 0; i < 2; ++i)
         {
             SCOPED_TRACE(i);
-            EXPECT_EQ(ClassOf(file, i), row.expectedClass);
+            EXPECT_EQ(MetadataClassOf(file, i), row.expectedClass);
         }
-        if (row.expectedClass == kTerrainID)
+        if (row.expectedClass == kMetadataTerrainID)
         {
             // The moved objects' entries keep the stripped byte and drop the script.
             for (size_t i = 0; i < 2; ++i)
@@ -563,7 +563,7 @@ TEST_F(SerializedFileMetadata, AScriptComponentOfTheTerrainScriptBecomesATerrain
                 EXPECT_EQ(terrain.scriptTypeIndex, -1);
                 EXPECT_EQ(terrain.stripped, 1);
             }
-            EXPECT_EQ(file.GetTypes()[0].type->persistentTypeID, kMonoBehaviourID);
+            EXPECT_EQ(file.GetTypes()[0].type->persistentTypeID, kMetadataMonoBehaviourID);
         }
     }
 }
@@ -576,18 +576,18 @@ TEST_F(SerializedFileMetadata, ObsoleteClassesMoveToTheirSuccessors)
         int32_t current;
     };
     const Row rows[] = {{241, 240}, {243, 273}, {245, 272}, {1011, 319}, {1012, 319}, {1046, 1055}, {1052, 1055},
-        {1053, 1055}, {1054, 1055}, {kGameObjectID, kGameObjectID}, {240, 240}, {1055, 1055}};
+        {1053, 1055}, {1054, 1055}, {kMetadataGameObjectID, kMetadataGameObjectID}, {240, 240}, {1055, 1055}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.stored);
-        SerializedFileFixture fixture = OneObjectFixture();
+        SerializedFileFixture fixture = OneObjectMetadataFixture();
         fixture.types = {FixtureTypeOf(row.stored)};
         Hash128 hash;
         hash.hashData.u32[1] = 9;
         fixture.types[0].oldTypeHash = hash;
         SerializedFile& file = NewFile();
         ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
-        EXPECT_EQ(ClassOf(file, 0), row.current);
+        EXPECT_EQ(MetadataClassOf(file, 0), row.current);
         const SerializedTypeEntry& entry = file.GetTypes()[file.GetObjects()[0].typeIndex];
         // The moved object's entry keeps the stored layout: its tree and old hash are copied.
         ASSERT_NE(entry.typeTree, nullptr);
@@ -603,8 +603,8 @@ TEST_F(SerializedFileMetadata, ObsoleteClassesMoveToTheirSuccessors)
 TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScriptTypeAgree)
 {
     SerializedFile& file = NewFile();
-    const TypeRecord* gameObject = FindTypeByPersistentID(kGameObjectID);
-    const TypeRecord* transform = FindTypeByPersistentID(kTransformID);
+    const TypeRecord* gameObject = FindTypeByPersistentID(kMetadataGameObjectID);
+    const TypeRecord* transform = FindTypeByPersistentID(kMetadataTransformID);
     ASSERT_NE(gameObject, nullptr);
     ASSERT_NE(transform, nullptr);
     dynamic_array<SerializedTypeEntry>& types = file.GetTypes();
@@ -652,12 +652,12 @@ TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScript
 
 TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceHasAnOldTypeHash)
 {
-    SerializedFileFixture fixture = OneObjectFixture();
-    fixture.types = {FixtureTypeOf(kGameObjectID), FixtureTypeOf(kGameObjectID)};
+    SerializedFileFixture fixture = OneObjectMetadataFixture();
+    fixture.types = {FixtureTypeOf(kMetadataGameObjectID), FixtureTypeOf(kMetadataGameObjectID)};
     fixture.types[1].oldTypeHash.hashData.u32[3] = 1;
     SerializedFile& file = NewFile();
     ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
-    const TypeRecord* transform = FindTypeByPersistentID(kTransformID);
+    const TypeRecord* transform = FindTypeByPersistentID(kMetadataTransformID);
     const int32_t withoutHash = file.FindOrAddTypeEntry(transform, 0, -1, 0);
     const int32_t withHash = file.FindOrAddTypeEntry(transform, 1, -1, 1);
     const dynamic_array<SerializedTypeEntry>& types = file.GetTypes();
