@@ -261,6 +261,7 @@ public:
     }
     ~FixtureReferenceScope()
     {
+        // The installed services themselves go back: a copy would dangle once the scope ends.
         SetObjectReferenceServices(m_Previous);
         t_FixtureReferences = nullptr;
     }

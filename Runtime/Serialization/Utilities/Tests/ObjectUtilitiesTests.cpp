@@ -21,7 +21,7 @@ namespace
 constexpr const char* kReadError = "Error while reading serialized data.";
 constexpr const char* kTypesDoNotMatch = "Source and Destination Types do not match";
 
-void Fill(TestFieldsObject& object, const char* name, int32_t value, float scale, std::initializer_list<int32_t> items)
+void FillFields(TestFieldsObject& object, const char* name, int32_t value, float scale, std::initializer_list<int32_t> items)
 {
     object.SetName(name);
     object.m_Value = value;
@@ -31,10 +31,6 @@ void Fill(TestFieldsObject& object, const char* name, int32_t value, float scale
         object.m_Items.push_back(item);
 }
 
-std::vector<int32_t> Items(const TestFieldsObject& object)
-{
-    return std::vector<int32_t>(object.m_Items.begin(), object.m_Items.end());
-}
 
 // While it lives, objects keep managed wrappers and a wrapper's class reports the instance size
 // of TestManagedInstance: the scripting runtime as far as the type-tree build asks it.
@@ -72,7 +68,7 @@ using ObjectBytesTest = SerializedStateTest;
 TEST_F(ObjectBytesTest, AnObjectWrittenAndReadBackKeepsItsFields)
 {
     TestFieldsObject* source = Make<TestFieldsObject>();
-    Fill(*source, "Crate", -41, 2.25f, {3, 1, 4, 1, 5});
+    FillFields(*source, "Crate", -41, 2.25f, {3, 1, 4, 1, 5});
     TestFieldsObject* destination = Make<TestFieldsObject>();
 
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -84,14 +80,14 @@ TEST_F(ObjectBytesTest, AnObjectWrittenAndReadBackKeepsItsFields)
     EXPECT_STREQ(destination->GetName(), "Crate");
     EXPECT_EQ(destination->m_Value, -41);
     EXPECT_EQ(destination->m_Scale, 2.25f);
-    EXPECT_EQ(Items(*destination), (std::vector<int32_t>{3, 1, 4, 1, 5}));
+    EXPECT_EQ(ItemsOf(*destination), (std::vector<int32_t>{3, 1, 4, 1, 5}));
     EXPECT_EQ(bytes.GetMemoryLabel(), kMemTempAlloc);
 }
 
 TEST_F(ObjectBytesTest, WritingEmptiesAnArrayThatHeldOtherDataFirst)
 {
     TestFieldsObject* object = Make<TestFieldsObject>();
-    Fill(*object, "A", 5, 1.0f, {9});
+    FillFields(*object, "A", 5, 1.0f, {9});
     dynamic_array<uint8_t> fresh(kMemTempAlloc);
     WriteObjectToBytes(*object, fresh);
 
@@ -117,7 +113,7 @@ TEST_F(ObjectBytesTest, TheDefaultFormLeavesOutHierarchyLinks)
 TEST_F(ObjectBytesTest, ReadingAShortArrayIsReportedAndReadingLessThanTheArrayIsNot)
 {
     TestFieldsObject* source = Make<TestFieldsObject>();
-    Fill(*source, "Name", 3, 4.0f, {1, 2, 3});
+    FillFields(*source, "Name", 3, 4.0f, {1, 2, 3});
     dynamic_array<uint8_t> whole(kMemTempAlloc);
     WriteObjectToBytes(*source, whole);
 
@@ -144,9 +140,13 @@ TEST_F(ObjectBytesTest, ReadingAShortArrayIsReportedAndReadingLessThanTheArrayIs
         ReadObjectFromBytes(*destination, bytes, kTransferObjectCopy);
         EXPECT_EQ(ErrorCount(capture, kReadError), row.reported ? 1 : 0);
         if (row.reported)
+        {
             EXPECT_TRUE(capture.Contains("is corrupted!"));  // the block reader's own report
+        }
         else
-            EXPECT_EQ(Items(*destination), (std::vector<int32_t>{1, 2, 3}));
+        {
+            EXPECT_EQ(ItemsOf(*destination), (std::vector<int32_t>{1, 2, 3}));
+        }
     }
 }
 
@@ -242,9 +242,9 @@ using CopySerializedDataTest = SerializedStateTest;
 TEST_F(CopySerializedDataTest, TheDestinationTakesTheStateThenIsCheckedAndApplied)
 {
     TestFieldsObject* source = Make<TestFieldsObject>();
-    Fill(*source, "Source", 12, 3.5f, {8, 6});
+    FillFields(*source, "Source", 12, 3.5f, {8, 6});
     TestFieldsObject* destination = Make<TestFieldsObject>();
-    Fill(*destination, "Destination", 1, 1.0f, {1, 1, 1, 1});
+    FillFields(*destination, "Destination", 1, 1.0f, {1, 1, 1, 1});
 
     LogCapture capture;
     CopySerializedData(*source, *destination);
@@ -253,7 +253,7 @@ TEST_F(CopySerializedDataTest, TheDestinationTakesTheStateThenIsCheckedAndApplie
     EXPECT_STREQ(destination->GetName(), "Source");
     EXPECT_EQ(destination->m_Value, 12);
     EXPECT_EQ(destination->m_Scale, 3.5f);
-    EXPECT_EQ(Items(*destination), (std::vector<int32_t>{8, 6}));
+    EXPECT_EQ(ItemsOf(*destination), (std::vector<int32_t>{8, 6}));
     EXPECT_EQ(destination->m_Calls, (std::vector<std::string>{"CheckConsistency", "ApplyLoadedState 0"}));
     EXPECT_TRUE(source->m_Calls.empty());
     EXPECT_TRUE(ObjectsSerializeEqual(*source, *destination));
@@ -262,10 +262,10 @@ TEST_F(CopySerializedDataTest, TheDestinationTakesTheStateThenIsCheckedAndApplie
 TEST_F(CopySerializedDataTest, ObjectsOfDifferentClassesAreNeverCopied)
 {
     TestFieldsObject* source = Make<TestFieldsObject>();
-    Fill(*source, "Source", 12, 3.5f, {8});
+    FillFields(*source, "Source", 12, 3.5f, {8});
     // Same fields, another class (derived from the source's).
     TestOtherFieldsObject* destination = Make<TestOtherFieldsObject>();
-    Fill(*destination, "Other", 2, 2.0f, {});
+    FillFields(*destination, "Other", 2, 2.0f, {});
 
     struct Row
     {
@@ -326,24 +326,24 @@ TEST_F(CopySerializedDataTest, ScriptComponentsAreCopiedOnlyWhenTheirScriptsDecl
 TEST_F(CopySerializedDataTest, ACopyIfDifferentLeavesAnEqualDestinationAlone)
 {
     TestFieldsObject* source = Make<TestFieldsObject>();
-    Fill(*source, "Same", 4, 4.0f, {4});
+    FillFields(*source, "Same", 4, 4.0f, {4});
     TestFieldsObject* equal = Make<TestFieldsObject>();
-    Fill(*equal, "Same", 4, 4.0f, {4});
+    FillFields(*equal, "Same", 4, 4.0f, {4});
     TestFieldsObject* different = Make<TestFieldsObject>();
-    Fill(*different, "Same", 4, 4.0f, {5});
+    FillFields(*different, "Same", 4, 4.0f, {5});
 
     CopySerializedDataIfDifferent(*source, *equal);
     CopySerializedDataIfDifferent(*source, *different);
 
     EXPECT_TRUE(equal->m_Calls.empty());
-    EXPECT_EQ(Items(*different), (std::vector<int32_t>{4}));
+    EXPECT_EQ(ItemsOf(*different), (std::vector<int32_t>{4}));
     EXPECT_EQ(different->m_Calls, (std::vector<std::string>{"CheckConsistency", "ApplyLoadedState 0"}));
 }
 
 TEST_F(CopySerializedDataTest, ObjectsSerializeEqualComparesEveryField)
 {
     TestFieldsObject* object = Make<TestFieldsObject>();
-    Fill(*object, "Name", 1, 1.0f, {1, 2});
+    FillFields(*object, "Name", 1, 1.0f, {1, 2});
     EXPECT_TRUE(ObjectsSerializeEqual(*object, *object));
 
     struct Row
@@ -366,7 +366,7 @@ TEST_F(CopySerializedDataTest, ObjectsSerializeEqualComparesEveryField)
     {
         SCOPED_TRACE(row.what);
         TestFieldsObject* other = Make<TestFieldsObject>();
-        Fill(*other, row.name, row.value, row.scale, row.items);
+        FillFields(*other, row.name, row.value, row.scale, row.items);
         EXPECT_EQ(ObjectsSerializeEqual(*object, *other), row.equal);
     }
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
+#include <type_traits>
+
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
@@ -52,6 +54,8 @@ void TestFieldsObject::ApplyLoadedState(int32_t mode)
 template<class TransferFunction>
 void TestFieldsObject::Transfer(TransferFunction& transfer)
 {
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+        ++s_TreeBuilds;
     Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Scale, "m_Scale");

@@ -46,6 +46,8 @@ public:
     dynamic_array<int32_t> m_Items;
     /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>" in call order.
     std::vector<std::string> m_Calls;
+    /// Type-tree descriptions of any object of this class (or a derived one) so far.
+    static inline int s_TreeBuilds = 0;
 };
 
 /// Another class with exactly the same fields.
@@ -101,6 +103,12 @@ public:
     bool m_HasArmor = false;
     TestManagedInstance* m_Managed = nullptr;
 };
+
+/// The object's items, for comparisons.
+inline std::vector<int32_t> ItemsOf(const TestFieldsObject& object)
+{
+    return std::vector<int32_t>(object.m_Items.begin(), object.m_Items.end());
+}
 
 /// The number of recorded errors whose message is exactly `message`.
 inline int ErrorCount(const LogCapture& capture, const std::string& message)
