@@ -114,8 +114,9 @@ public:
     // Opening (SerializedFile.cpp).
 
     /// Reads the header and metadata of the serialized file that starts at `startOffset` of the
-    /// file at `path`; `endLimit` -1 means the whole underlying file. Takes ownership of the
-    /// images. Answers a SerializedFileOpenResult.
+    /// file at `path`; `endLimit` -1 (or an end past the underlying file) means the whole
+    /// underlying file. Takes ownership of the images. Answers a SerializedFileOpenResult; the
+    /// endianness byte decides the byte order and kSwapByteOrderOption follows it.
     int32_t Open(const core::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheBlockSize,
         bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit);
     /// Validates the header, finds and parses the metadata block: 0, 1 or -1.

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/CacheIO/FileCacheReader.h"
@@ -30,11 +31,11 @@
 
 namespace
 {
-// A class the player can make objects of: registered with a working factory (abstract classes
-// carry the factory that makes nothing).
+// A class the player can make objects of. Abstract classes and catalogue classes this program does
+// not implement carry the factory that makes nothing; classes only files name carry none.
 bool IsCreatableType(const TypeRecord* type)
 {
-    return type != nullptr && type->factory != nullptr && !type->isAbstract;
+    return type != nullptr && type->factory != nullptr && type->factory != &CreateNoObjectInstance;
 }
 } // namespace
 

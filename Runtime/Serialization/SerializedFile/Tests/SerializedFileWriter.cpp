@@ -251,23 +251,24 @@ class FixtureReferenceScope
 {
 public:
     explicit FixtureReferenceScope(const std::map<int32_t, std::pair<int32_t, int64_t>>& references)
-        : m_Previous(GetObjectReferenceServices())
+        : m_Previous(&GetObjectReferenceServices())
     {
-        m_Services = m_Previous;
+        m_Services = *m_Previous;
         m_Services.InstanceIDToFileReference = &FixtureInstanceIDToFileReference;
         t_FixtureReferences = &references;
         SetObjectReferenceServices(&m_Services);
     }
     ~FixtureReferenceScope()
     {
-        SetObjectReferenceServices(&m_Previous);
+        // The installed services themselves go back: a copy would dangle once the scope ends.
+        SetObjectReferenceServices(m_Previous);
         t_FixtureReferences = nullptr;
     }
     FixtureReferenceScope(const FixtureReferenceScope&) = delete;
     FixtureReferenceScope& operator=(const FixtureReferenceScope&) = delete;
 
 private:
-    ObjectReferenceServices m_Previous;
+    const ObjectReferenceServices* m_Previous;
     ObjectReferenceServices m_Services;
 };
 
