@@ -42,7 +42,6 @@ constexpr int32_t kApplyLoadedStateAfterLoad = 3;
 constexpr int32_t kReadObjectLoadingMode = 1;
 constexpr size_t kFirstReferencedRecordCapacity = 100;
 
-
 struct LocatedInstanceID
 {
     StoredObjectLocation location;
@@ -95,6 +94,7 @@ void NotifyLoaded(StoredObjectLoadProgress& progress, Object& object)
             callback.function(object, callback.userData, callback);
     }
 }
+
 // A new mapped ID for a location of a fresh-ID load whose reserved block was refused.
 // `replacedID` receives the location's earlier ID (0 for none), to be mapped again once the load
 // is over. 0 when the IDs are exhausted (reported).

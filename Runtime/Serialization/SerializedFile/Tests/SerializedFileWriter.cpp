@@ -246,8 +246,7 @@ void FixtureInstanceIDToFileReference(int32_t instanceID, uint32_t, int32_t& fil
     pathID = found->second.second;
 }
 
-// Installs the fixture's mapping as the reference services and puts the previous ones back (the
-// installed object itself: the slot keeps a pointer, so a copy would dangle once the scope ends).
+// Installs the fixture's mapping as the reference services and puts the previous ones back.
 class FixtureReferenceScope
 {
 public:

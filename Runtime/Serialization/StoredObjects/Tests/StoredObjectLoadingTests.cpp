@@ -212,8 +212,11 @@ TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKee
         SetUp();
         const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
         const int32_t secondID = IDOf(path, 2);
-        // Produced as a reference would produce it: pending, not asked for, not read.
+        // Produced as a reference read would produce it (that thread holds the main mutex):
+        // pending, not asked for, not read.
+        m_Manager->Lock();
         Object* produced = m_Manager->GetOrProduceObject(secondID);
+        m_Manager->Unlock();
         ASSERT_NE(produced, nullptr);
         ASSERT_TRUE(m_Manager->HasUnrequestedPendingObjects());
         if (row.forget)
@@ -229,6 +232,40 @@ TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKee
         EXPECT_FALSE(m_Manager->HasUnrequestedPendingObjects());
         EXPECT_EQ(m_Manager->FindPendingObjectIfRead(secondID), nullptr);
         EXPECT_EQ(AsAsset(produced)->m_ReadCount, 0);
+    }
+}
+
+TEST_F(StoredObjectLoadingTest, AnObjectWhoseClassCannotBeProducedIsReportedAndNotLoaded)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t storedClassID;
+        const char* message;
+    };
+    const Row rows[] = {
+        // Unknown to this program: the file keeps a record without a factory for it.
+        {"unknown", 990499, "Could not produce class with ID 990499."},
+        // EditorExtension: known, but abstract, so its factory makes nothing.
+        {"abstract", 18, "Could not produce class with ID 18."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SerializedFileFixture fixture;
+        auto* asset = static_cast<LoadingTestAsset*>(CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord()));
+        const size_t index = fixture.AddObject(*asset, 1);
+        DestroyObjectInstance(asset);
+        fixture.types[fixture.objects[index].type].typeID = row.storedClassID;
+        const core::string path = WriteFixture(row.name, fixture);
+        const int32_t instanceID = IDOf(path, 1);
+        LogCapture capture;
+
+        EXPECT_EQ(m_Manager->LoadObject(instanceID), nullptr);
+
+        EXPECT_TRUE(capture.Contains(row.message));
+        EXPECT_FALSE(m_Manager->HasPendingObjects());
+        EXPECT_EQ(FindRegisteredObject(instanceID), nullptr);
     }
 }
 
