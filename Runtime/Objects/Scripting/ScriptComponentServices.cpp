@@ -132,6 +132,20 @@ bool IsBehaviourOnDestroyRunning(const Component& behaviour)
     return services.isOnDestroyRunning != nullptr && services.isOnDestroyRunning(behaviour);
 }
 
+void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    if (services.setLoadedScriptReference != nullptr)
+        services.setLoadedScriptReference(behaviour, scriptInstanceID);
+}
+
+void CreateBehaviourManagedInstance(Component& behaviour, ScriptingClassPtr scriptClass, Object* script)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    if (services.createManagedInstance != nullptr)
+        services.createManagedInstance(behaviour, scriptClass, script);
+}
+
 void RaiseArgumentException(const char* message)
 {
     const ScriptComponentServices& services = GetScriptComponentServices();

@@ -94,6 +94,12 @@ struct ScriptComponentServices
     void (*setScript)(Component& behaviour, int32_t scriptInstanceID) = nullptr;
     void (*setScriptClass)(Component& behaviour, ScriptingClassPtr scriptClass) = nullptr;
     void (*setScriptFrom)(Component& behaviour, const Component& source) = nullptr;
+    /// Stores a script's instance ID as the "m_Script" of a behaviour being loaded, leaving its
+    /// script cache alone (the script may not be read yet). Runs no script code. Loading thread.
+    void (*setLoadedScriptReference)(Component& behaviour, int32_t scriptInstanceID) = nullptr;
+    /// Creates the managed object of a behaviour being loaded from the class (null when the
+    /// script has none) and the script (null when it is missing). Loading thread.
+    void (*createManagedInstance)(Component& behaviour, ScriptingClassPtr scriptClass, Object* script) = nullptr;
     /// Whether its OnDestroy call is running.
     bool (*isOnDestroyRunning)(const Component& behaviour) = nullptr;
     /// The end-of-life call of a behaviour that is not in an update manager at shutdown.
@@ -151,6 +157,11 @@ bool GetBehaviourRequiredComponents(const Component& behaviour, dynamic_array<Sc
 /// "QueltEngine.RectTransform::SendReapplyDrivenProperties"; nothing without a runtime.
 void SendReapplyDrivenPropertiesToScripts(Object& rectTransform);
 bool IsBehaviourOnDestroyRunning(const Component& behaviour);
+/// Points a behaviour being loaded at its script's instance ID; nothing without a runtime.
+void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID);
+/// Creates a behaviour's managed object from the class and script (either may be null); nothing
+/// without a runtime.
+void CreateBehaviourManagedInstance(Component& behaviour, ScriptingClassPtr scriptClass, Object* script);
 /// Raises a managed `ArgumentException` / `QueltException` with the message; without a runtime
 /// the message is reported as an error and the call returns.
 void RaiseArgumentException(const char* message);

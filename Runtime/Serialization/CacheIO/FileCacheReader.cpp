@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/FileSystem/FileEntry.h"
@@ -12,10 +13,13 @@
 
 FileCacheReader::FileCacheReader(MemLabelIdentifier label, const core::string& path, uint64_t blockSize, bool readAhead)
     : m_Label(label)
-    , m_BlockSize(blockSize)
+    // Block arithmetic divides by the size and the block reader aligns within blocks: a size that
+    // is not a positive multiple of 4 is a caller's fault, taken as the serialized files' size.
+    , m_BlockSize(blockSize != 0 && blockSize % 4 == 0 ? blockSize : kSerializedFileBlockSize)
     , m_Path(label)
     , m_ReadAhead(readAhead)
 {
+    QUELT_ASSERT(blockSize != 0 && blockSize % 4 == 0, "FileCacheReader needs a block size that is a multiple of 4");
     m_Path = PathToAbsolutePath(path);
     for (AsyncReadCommand& command : m_Commands)
     {

@@ -113,7 +113,7 @@ constexpr int32_t kTerrainClassID = 218;
 constexpr int64_t kTerrainScriptPathID = 12000;
 constexpr const char* kDefaultResourcesPath = "library/quelt default resources";
 
-uint32_t ReadBigEndianWord(const uint8_t* bytes)
+uint32_t ReadSerializedHeaderWord(const uint8_t* bytes)
 {
     return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
         | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
@@ -137,7 +137,7 @@ int32_t RemapObsoleteClassID(int32_t persistentID)
     }
 }
 
-int32_t ClassIDOf(const TypeRecord* type)
+int32_t StoredClassIDOf(const TypeRecord* type)
 {
     return type != nullptr ? type->persistentTypeID : -1;
 }
@@ -175,6 +175,11 @@ const TypeRecord* SerializedFile::FindStoredClass(int32_t persistentID)
     if (const TypeRecord* type = FindTypeByPersistentID(persistentID))
         return type;
     return GetOrCreateUnregisteredType(persistentID);
+}
+
+core::string SerializedFile::ReaderPathName() const
+{
+    return m_Reader != nullptr ? m_Reader->GetPathName() : core::string();
 }
 
 const TypeRecord* SerializedFile::FindTypeAfterRemap(int32_t persistentID)
@@ -227,10 +232,10 @@ int32_t SerializedFile::ReadHeader()
         return kSerializedFileInvalid;
     uint8_t header[kSerializedHeaderSize];
     ReadFromCacheBlocks(*m_Reader, header, start, kSerializedHeaderSize);
-    const uint32_t metadataSize = ReadBigEndianWord(header);
-    const uint32_t fileSize = ReadBigEndianWord(header + 4);
-    const uint32_t version = ReadBigEndianWord(header + 8);
-    uint32_t dataOffset = ReadBigEndianWord(header + 12);
+    const uint32_t metadataSize = ReadSerializedHeaderWord(header);
+    const uint32_t fileSize = ReadSerializedHeaderWord(header + 4);
+    const uint32_t version = ReadSerializedHeaderWord(header + 8);
+    uint32_t dataOffset = ReadSerializedHeaderWord(header + 12);
     if (metadataSize == 0xFFFFFFFFu || version == 1)
         return kSerializedFileInvalid;
     if (version > kCurrentSerializedFileVersion)
@@ -293,15 +298,15 @@ bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const u
 int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex,
     int32_t sourceIndex)
 {
-    const int32_t classID = ClassIDOf(type);
+    const int32_t classID = StoredClassIDOf(type);
     const bool hasSource = sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_Types.size();
-    const bool sourceAgrees = !hasSource || ClassIDOf(m_Types[sourceIndex].type) == classID;
+    const bool sourceAgrees = !hasSource || StoredClassIDOf(m_Types[sourceIndex].type) == classID;
     if (sourceAgrees)
     {
         for (size_t i = 0; i < m_Types.size(); ++i)
         {
             const SerializedTypeEntry& entry = m_Types[i];
-            if (ClassIDOf(entry.type) == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex)
+            if (StoredClassIDOf(entry.type) == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex)
                 return static_cast<int32_t>(i);
         }
     }

@@ -114,8 +114,9 @@ public:
     // Opening (SerializedFile.cpp).
 
     /// Reads the header and metadata of the serialized file that starts at `startOffset` of the
-    /// file at `path`; `endLimit` -1 means the whole underlying file. Takes ownership of the
-    /// images. Answers a SerializedFileOpenResult.
+    /// file at `path`; `endLimit` -1 (or an end past the underlying file) means the whole
+    /// underlying file. Takes ownership of the images. Answers a SerializedFileOpenResult; the
+    /// endianness byte decides the byte order and kSwapByteOrderOption follows it.
     int32_t Open(const core::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheBlockSize,
         bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit);
     /// Validates the header, finds and parses the metadata block: 0, 1 or -1.
@@ -195,6 +196,8 @@ private:
     // The offset of the "m_Script" field from an object's start, from the root's fixed-size
     // children; false when a child before it varies in size or there is none.
     static bool FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset);
+    // The reader's path for messages; empty before Open.
+    core::string ReaderPathName() const;
     // Checks every index the tables hold against the table it names, once all tables are read.
     bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.

@@ -162,7 +162,7 @@ int32_t FindTypeIndexOfStoredID(const dynamic_array<StoredTypeKey>& keys, int32_
     return (after - 1)->typeIndex;
 }
 
-void DestroyTypeTree(TypeTree*& tree)
+void DestroyStoredTypeTree(TypeTree*& tree)
 {
     if (tree == nullptr)
         return;
@@ -210,7 +210,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
     if (!cursor.ReadCount(typeCount, MinimumTypeRecordBytes(version)))
         return false;
     for (size_t i = static_cast<size_t>(typeCount); i < m_Types.size(); ++i)
-        DestroyTypeTree(m_Types[i].typeTree);
+        DestroyStoredTypeTree(m_Types[i].typeTree);
     m_Types.resize_initialized(static_cast<size_t>(typeCount));
     dynamic_array<uint8_t> seen(static_cast<size_t>(typeCount), version >= 17 ? 1 : 0, kMemTempAlloc);
     dynamic_array<StoredTypeKey> storedKeys(kMemTempAlloc);
@@ -243,7 +243,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             entry.typeTree = new (memory) TypeTree(kMemTypeTree);
             if (!ReadTypeTree(*entry.typeTree, cursor.Position(), cursor.End(), static_cast<int32_t>(version), kSwap))
             {
-                DestroyTypeTree(entry.typeTree);
+                DestroyStoredTypeTree(entry.typeTree);
                 return false;
             }
         }
@@ -367,7 +367,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             if (stripped != m_Types[typeIndex].stripped)
             {
                 const core::string message =
-                    FormatString("Invalid serialized file. File: \"%s\"", m_Reader->GetPathName().c_str());
+                    FormatString("Invalid serialized file. File: \"%s\"", ReaderPathName().c_str());
                 ReportError(message.c_str());
                 return false;
             }
@@ -392,7 +392,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             const core::string text(engineVersion, engineVersionLength);
             const core::string message = FormatString(
                 "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                m_Reader->GetPathName().c_str(), kSerializedFileEngineVersion, text.c_str());
+                ReaderPathName().c_str(), kSerializedFileEngineVersion, text.c_str());
             ReportError(message.c_str());
             return false;
         }

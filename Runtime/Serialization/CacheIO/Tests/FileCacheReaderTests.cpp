@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr uint64_t kSmallBlock = 256;
+constexpr uint64_t kFileCacheSmallBlock = 256;
 
 class FileCacheReaderTest : public ScratchFileTest
 {
@@ -59,18 +59,38 @@ TEST_F(FileCacheReaderTest, TheLastBlockOfAFileEndsWithTheFile)
     }
 }
 
+TEST_F(FileCacheReaderTest, ARelativePathIsMadeAbsoluteThroughTheFileSystem)
+{
+    const std::vector<uint8_t> bytes = Pattern(300);
+    const std::string path = WriteScratchFile("relative", bytes);
+    FileSystem& fileSystem = *GetFileSystem();
+    const core::string previous = fileSystem.GetCurrentDirectory();
+    fileSystem.SetCurrentDirectory(core::string(m_Root.c_str()));
+    {
+        FileCacheReader reader(kMemSerialization, core::string("relative"), kFileCacheSmallBlock, false);
+        EXPECT_STREQ(reader.GetPathName().c_str(), path.c_str());
+        EXPECT_EQ(reader.GetFileLength(), 300u);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(1, &begin, &end);
+        ExpectBlockBytes(begin, end, bytes, kFileCacheSmallBlock, 300 - kFileCacheSmallBlock);
+        reader.UnlockCacheBlock(1);
+    }
+    fileSystem.SetCurrentDirectory(previous);
+}
+
 TEST_F(FileCacheReaderTest, WithoutReadAheadEveryNewBlockIsLoadedIntoSlotOne)
 {
-    const std::vector<uint8_t> bytes = Pattern(kSmallBlock * 6);
+    const std::vector<uint8_t> bytes = Pattern(kFileCacheSmallBlock * 6);
     const std::string path = WriteScratchFile("slots", bytes);
-    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kSmallBlock, false);
+    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, false);
     for (int32_t block : {3, 4, 3})
     {
         SCOPED_TRACE(block);
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
         reader.LockCacheBlock(block, &begin, &end);
-        ExpectBlockBytes(begin, end, bytes, block * kSmallBlock, kSmallBlock);
+        ExpectBlockBytes(begin, end, bytes, block * kFileCacheSmallBlock, kFileCacheSmallBlock);
         EXPECT_EQ(reader.GetSlotBlock(1), block);
         EXPECT_EQ(reader.GetSlotBlock(0), -1);
         EXPECT_EQ(reader.GetSlotStatus(0), FileCacheReader::kCommandIdle);
@@ -80,14 +100,14 @@ TEST_F(FileCacheReaderTest, WithoutReadAheadEveryNewBlockIsLoadedIntoSlotOne)
 
 TEST_F(FileCacheReaderTest, WithReadAheadTheNextBlockIsRequestedIntoTheOtherSlot)
 {
-    const std::vector<uint8_t> bytes = Pattern(kSmallBlock * 4);
+    const std::vector<uint8_t> bytes = Pattern(kFileCacheSmallBlock * 4);
     const std::string path = WriteScratchFile("ahead", bytes);
-    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kSmallBlock, true);
+    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, true);
 
     uint8_t* begin = nullptr;
     uint8_t* end = nullptr;
     reader.LockCacheBlock(0, &begin, &end);
-    ExpectBlockBytes(begin, end, bytes, 0, kSmallBlock);
+    ExpectBlockBytes(begin, end, bytes, 0, kFileCacheSmallBlock);
     EXPECT_EQ(reader.GetSlotBlock(1), 0);
     EXPECT_EQ(reader.GetSlotBlock(0), 1);
     EXPECT_NE(reader.GetSlotStatus(0), FileCacheReader::kCommandIdle);
@@ -95,20 +115,20 @@ TEST_F(FileCacheReaderTest, WithReadAheadTheNextBlockIsRequestedIntoTheOtherSlot
 
     // Block 1 is found where it was read ahead, and block 2 goes to the slot block 0 left.
     reader.LockCacheBlock(1, &begin, &end);
-    ExpectBlockBytes(begin, end, bytes, kSmallBlock, kSmallBlock);
+    ExpectBlockBytes(begin, end, bytes, kFileCacheSmallBlock, kFileCacheSmallBlock);
     EXPECT_EQ(reader.GetSlotBlock(0), 1);
     EXPECT_EQ(reader.GetSlotLockCount(0), 1);
     EXPECT_EQ(reader.GetSlotBlock(1), 2);
     reader.UnlockCacheBlock(1);
 
     reader.LockCacheBlock(2, &begin, &end);
-    ExpectBlockBytes(begin, end, bytes, 2 * kSmallBlock, kSmallBlock);
+    ExpectBlockBytes(begin, end, bytes, 2 * kFileCacheSmallBlock, kFileCacheSmallBlock);
     EXPECT_EQ(reader.GetSlotBlock(0), 3);
     reader.UnlockCacheBlock(2);
 
     // The last block reads nothing ahead: there is no block after it.
     reader.LockCacheBlock(3, &begin, &end);
-    ExpectBlockBytes(begin, end, bytes, 3 * kSmallBlock, kSmallBlock);
+    ExpectBlockBytes(begin, end, bytes, 3 * kFileCacheSmallBlock, kFileCacheSmallBlock);
     EXPECT_EQ(reader.GetSlotBlock(1), 2);
     reader.UnlockCacheBlock(3);
 }
@@ -117,7 +137,7 @@ TEST_F(FileCacheReaderTest, ABlockOutsideTheFileIsNotLoadedAndHandsOutTheSlotsOl
 {
     const std::vector<uint8_t> bytes = Pattern(300);
     const std::string path = WriteScratchFile("outside", bytes);
-    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kSmallBlock, false);
+    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, false);
     EXPECT_FALSE(reader.LoadBlock(2, 1, true));
     EXPECT_FALSE(reader.LoadBlock(-1, 1, true));
     EXPECT_EQ(reader.GetSlotBlock(1), -1);
@@ -125,7 +145,7 @@ TEST_F(FileCacheReaderTest, ABlockOutsideTheFileIsNotLoadedAndHandsOutTheSlotsOl
     uint8_t* begin = nullptr;
     uint8_t* end = nullptr;
     reader.LockCacheBlock(1, &begin, &end);
-    ExpectBlockBytes(begin, end, bytes, kSmallBlock, 300 - kSmallBlock);
+    ExpectBlockBytes(begin, end, bytes, kFileCacheSmallBlock, 300 - kFileCacheSmallBlock);
     reader.UnlockCacheBlock(1);
     for (int32_t block : {2, 1000, -5})
     {
@@ -141,7 +161,7 @@ TEST_F(FileCacheReaderTest, ABlockOutsideTheFileIsNotLoadedAndHandsOutTheSlotsOl
 
 TEST_F(FileCacheReaderTest, AMissingFileHasNoLengthAndEmptyBlocks)
 {
-    FileCacheReader reader(kMemSerialization, core::string(ScratchPath("absent").c_str()), kSmallBlock, false);
+    FileCacheReader reader(kMemSerialization, core::string(ScratchPath("absent").c_str()), kFileCacheSmallBlock, false);
     EXPECT_EQ(reader.GetFileLength(), 0u);
     uint8_t* begin = nullptr;
     uint8_t* end = nullptr;
@@ -163,7 +183,7 @@ TEST_F(FileCacheReaderTest, ADirectReadPastTheEndIsReportedAndReadsWhatExists)
 {
     const std::vector<uint8_t> bytes = Pattern(1000);
     const std::string path = WriteScratchFile("direct", bytes);
-    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kSmallBlock, false);
+    FileCacheReader reader(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, false);
 
     struct Row
     {

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr const char* kIncompleteMessage = "Resource image couldn't be loaded completely";
+constexpr const char* kResourceImageIncompleteMessage = "Resource image couldn't be loaded completely";
 
 using ResourceImageTest = ScratchFileTest;
 
@@ -54,7 +54,7 @@ TEST_F(ResourceImageTest, OnlyAFileThatCannotBeLoadedWholeIsReported)
             path = WriteSparseFile(row.name, row.sparseLength);
         LogCapture capture;
         ResourceImage image(core::string(path.c_str()));
-        EXPECT_EQ(capture.CountContaining(kIncompleteMessage), row.reported ? 1u : 0u);
+        EXPECT_EQ(capture.CountContaining(kResourceImageIncompleteMessage), row.reported ? 1u : 0u);
         EXPECT_EQ(image.GetSize(), 0u);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
+#include "Runtime/Serialization/SerializedFile/Tests/OpenedFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
@@ -338,14 +340,14 @@ TEST(SerializedFileWriter, BigEndianObjectsAreTheSwappedBinaryWriteWithMappedRef
 
 namespace
 {
-// The stored layout of a script behaviour as old files describe it: its GameObject reference, the
-// enabled byte (padded), the script reference and a name.
-TypeTree MakeScriptBehaviourTree()
+// The stored layout of a script behaviour: its GameObject reference, the enabled byte (padded) and
+// the script reference. Files before version 14 store references with 32-bit path IDs.
+TypeTree MakeScriptBehaviourTree(bool widePathIDs)
 {
     TypeTree tree;
     tree.SetTypeName(tree.Root(), "MonoBehaviour");
     tree.SetFieldName(tree.Root(), "Base");
-    const auto addReference = [&tree](const char* name, const char* type) {
+    const auto addReference = [&tree, widePathIDs](const char* name, const char* type) {
         TypeTreeIterator field = tree.AddChildNode(tree.Root());
         tree.SetTypeName(field, type);
         tree.SetFieldName(field, name);
@@ -354,9 +356,9 @@ TypeTree MakeScriptBehaviourTree()
         tree.SetFieldName(file, "m_FileID");
         tree.GetNode(file).m_ByteSize = 4;
         TypeTreeIterator path = tree.AddChildNode(field);
-        tree.SetTypeName(path, "SInt64");
+        tree.SetTypeName(path, widePathIDs ? "SInt64" : "int");
         tree.SetFieldName(path, "m_PathID");
-        tree.GetNode(path).m_ByteSize = 8;
+        tree.GetNode(path).m_ByteSize = widePathIDs ? 8 : 4;
     };
     addReference("m_GameObject", "PPtr<GameObject>");
     TypeTreeIterator enabled = tree.AddChildNode(tree.Root());
@@ -403,7 +405,7 @@ SerializedFileFixture MakeSampleSerializedFileFixture(uint32_t version, bool big
     behaviour.oldTypeHash.hashData.u32[1] = 0x1234;
     behaviour.hasTree = typeTrees;
     if (typeTrees)
-        behaviour.tree = MakeScriptBehaviourTree();
+        behaviour.tree = MakeScriptBehaviourTree(version >= 14);
     fixture.types.push_back(behaviour);
 
     FixtureObject script;
@@ -412,7 +414,10 @@ SerializedFileFixture MakeSampleSerializedFileFixture(uint32_t version, bool big
     script.classID = 114;
     script.scriptTypeIndex = version >= 11 ? 0 : -1;
     StoredBytes bytes(bigEndian);
-    bytes.I32(0).Value<int64_t>(1).U8(1).Pad().I32(2).Value<int64_t>(11500000);
+    if (version >= 14)
+        bytes.I32(0).Value<int64_t>(1).U8(1).Pad().I32(2).Value<int64_t>(11500000);
+    else
+        bytes.I32(0).I32(1).U8(1).Pad().I32(2).I32(11500000);
     script.data = bytes.Bytes();
     fixture.objects.push_back(script);
     return fixture;
@@ -485,5 +490,40 @@ TEST(SerializedFileWriter, WritesTheSampleFilesWhenAskedTo)
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
         std::fclose(file);
+    }
+}
+
+using SerializedFileWriterSamples = OpenedFileTest;
+
+TEST_F(SerializedFileWriterSamples, EverySampleFileOpensWithItsThreeObjectsAndItsScriptReference)
+{
+    SampleObjects sample;
+    for (const SampleFileRow& row : kSampleFiles)
+    {
+        SCOPED_TRACE(row.name);
+        const SerializedFileFixture fixture =
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+        SerializedFile& file = NewFile();
+        LogCapture capture;
+        ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+        EXPECT_TRUE(capture.Empty());
+        EXPECT_EQ(file.IsSwapBytes(), row.bigEndian);
+        EXPECT_EQ(file.HasTypeTrees(), row.typeTrees);
+        const dynamic_array<ObjectTableEntry>& objects = file.GetObjects();
+        ASSERT_EQ(objects.size(), 3u);
+        const int32_t classes[] = {1, 2, 114};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(objects[i].pathID, int64_t(i) + 1);
+            const TypeRecord* type = file.GetTypeOfObject(objects[i].pathID);
+            ASSERT_NE(type, nullptr);
+            EXPECT_EQ(type->persistentTypeID, classes[i]);
+        }
+        // Old versions find the script in the behaviour's own bytes; later ones list it.
+        ASSERT_EQ(file.GetScriptTypes().size(), 1u);
+        EXPECT_EQ(file.GetScriptTypes()[0], (ScriptTypeReference{2, 11500000}));
+        ASSERT_EQ(file.GetExternalCount(), 2u);
+        EXPECT_STREQ(file.GetExternal(1).path.c_str(), "library/scripts.assets");
     }
 }

@@ -1,0 +1,12 @@
+#pragma once
+// An object reference as a serialized file stores it ("m_FileID", "m_PathID"): file ID 0 names
+// the file itself, k + 1 its k-th external reference; path ID 0 names no object.
+#include <cstdint>
+
+struct FileRelativeReference
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+
+    friend bool operator==(const FileRelativeReference&, const FileRelativeReference&) = default;
+};
