@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -13,6 +14,7 @@ QUELT_IMPLEMENT_OBJECT_CLASS(TestFieldsObject, kTestFieldsObjectID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestOtherFieldsObject, kTestOtherFieldsObjectID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestAbstractFieldsObject, kTestAbstractFieldsObjectID, true)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestScriptedBehaviour, kTestScriptedBehaviourID, false)
+QUELT_IMPLEMENT_OBJECT_CLASS(TestImageUser, kTestImageUserID, false)
 
 // The script component class's record is the catalogue's; nothing registers a factory for it.
 const TypeRecord* TestScriptComponentBase::GetClassTypeRecord()
@@ -62,6 +64,23 @@ void TestFieldsObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Items, "m_Items");
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(TestFieldsObject)
+
+template<class TransferFunction>
+void TestImageUser::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_ImageOffset, "m_ImageOffset");
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReadTransfer> ||
+        std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        const uint8_t* bytes = transfer.GetCache().GetResourceImageData(kResourceImageDefault, m_ImageOffset, 4);
+        m_FoundImage = bytes != nullptr;
+        m_ImageWord = 0;
+        if (bytes != nullptr)
+            std::memcpy(&m_ImageWord, bytes, 4);
+    }
+}
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(TestImageUser)
 
 template<class TransferFunction>
 void TestScriptedBehaviour::Transfer(TransferFunction& transfer)

@@ -27,6 +27,7 @@ constexpr int32_t kTestFieldsObjectID = 990201;
 constexpr int32_t kTestOtherFieldsObjectID = 990202;
 constexpr int32_t kTestScriptedBehaviourID = 990203;
 constexpr int32_t kTestAbstractFieldsObjectID = 990204;
+constexpr int32_t kTestImageUserID = 990205;
 
 /// A named asset with a few fields of each kind.
 class TestFieldsObject : public NamedObject
@@ -64,6 +65,22 @@ class TestAbstractFieldsObject : public TestFieldsObject
     QUELT_DECLARE_OBJECT_CLASS(TestAbstractFieldsObject, TestFieldsObject)
 public:
     TestAbstractFieldsObject(MemLabelIdentifier label, ObjectCreationMode mode) : TestFieldsObject(label, mode) {}
+};
+
+/// A named asset whose bulk data lies in its file's companion "res" image: it stores an offset
+/// there, and a read looks the 4 bytes at that offset up through its block reader.
+class TestImageUser : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestImageUser, NamedObject)
+public:
+    TestImageUser(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    /// The NamedObject fields and "m_ImageOffset" (unsigned int).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    uint32_t m_ImageOffset = 0;
+    /// Set by a read: whether the reader held the image, and the word found there.
+    bool m_FoundImage = false;
+    uint32_t m_ImageWord = 0;
 };
 
 /// The script component class itself, as its C++ base: never registered or made here, it only
