@@ -233,7 +233,7 @@ Object* FindObjectByInstanceID(int32_t id, bool pendingAllowed)
     return services != nullptr ? services->findPendingObject(id) : nullptr;
 }
 
-void InstanceIDToFileAndPathID(int32_t id, StoredObjectLocation& location)
+void InstanceIDToFileAndPathID(int32_t id, StoredObjectPathLocation& location)
 {
     location = {nullptr, 0};
     const StoredObjectServices* services = GetStoredObjectServices();

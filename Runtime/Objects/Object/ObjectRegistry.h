@@ -15,7 +15,7 @@
 
 class Object;
 struct TypeRecord;
-struct StoredObjectLocation;
+struct StoredObjectPathLocation;
 
 // Registry lock (recursive).
 void LockObjectRegistry();
@@ -88,7 +88,7 @@ Object* DereferencePPtr(int32_t id);
 /// Null for 0 or below, else the stored-object manager's load.
 Object* LoadObjectForInstanceID(int32_t id);
 /// The serialized file location of an ID; empty when none.
-void InstanceIDToFileAndPathID(int32_t id, StoredObjectLocation& location);
+void InstanceIDToFileAndPathID(int32_t id, StoredObjectPathLocation& location);
 /// The instance ID of a stored reference read from the file being loaded.
 int32_t FileAndPathIDToInstanceID(int32_t fileID, int64_t pathID);
 /// True for a registered non-null object, else the stored-object manager's availability. No lock.

@@ -10,7 +10,7 @@
 class Object;
 
 /// A serialized file location of an instance ID; empty (zeroes) for none.
-struct StoredObjectLocation
+struct StoredObjectPathLocation
 {
     /// Path of the serialized file; null for none.
     const char* filePath;
@@ -25,7 +25,7 @@ struct StoredObjectServices
     /// True when the ID maps to an object present in its loaded serialized file.
     bool (*isObjectAvailable)(int32_t instanceID);
     /// The file location of an ID.
-    void (*instanceIDToLocation)(int32_t instanceID, StoredObjectLocation& location);
+    void (*instanceIDToLocation)(int32_t instanceID, StoredObjectPathLocation& location);
     /// The instance ID of a stored reference read from the file being loaded.
     int32_t (*resolveFileReference)(int32_t fileID, int64_t pathID);
     /// Any thread: the registered, pending or produced object of the ID; null when none.

@@ -71,6 +71,19 @@ ScriptingClassPtr GetBehaviourScriptingClass(const Component& behaviour)
     return services.getBehaviourClass != nullptr ? services.getBehaviourClass(behaviour) : nullptr;
 }
 
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return object != nullptr && services.getObjectClass != nullptr ? services.getObjectClass(object) : nullptr;
+}
+
+int32_t GetScriptingClassInstanceSize(ScriptingClassPtr scriptClass)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return scriptClass != nullptr && services.getClassInstanceSize != nullptr ? services.getClassInstanceSize(scriptClass)
+                                                                               : 0;
+}
+
 ScriptingClassPtr GetComponentScriptingClass(const Component& component)
 {
     if (IsScriptComponent(component))
@@ -117,6 +130,20 @@ bool IsBehaviourOnDestroyRunning(const Component& behaviour)
 {
     const ScriptComponentServices& services = GetScriptComponentServices();
     return services.isOnDestroyRunning != nullptr && services.isOnDestroyRunning(behaviour);
+}
+
+void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    if (services.setLoadedScriptReference != nullptr)
+        services.setLoadedScriptReference(behaviour, scriptInstanceID);
+}
+
+void CreateBehaviourManagedInstance(Component& behaviour, ScriptingClassPtr scriptClass, Object* script)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    if (services.createManagedInstance != nullptr)
+        services.createManagedInstance(behaviour, scriptClass, script);
 }
 
 void RaiseArgumentException(const char* message)

@@ -67,6 +67,8 @@ struct ScriptComponentServices
     ScriptingClassPtr (*getClassForNativeType)(const TypeRecord& type) = nullptr;
     /// The class of a managed object.
     ScriptingClassPtr (*getObjectClass)(ScriptingObjectPtr object) = nullptr;
+    /// The byte size of the class's instances.
+    int32_t (*getClassInstanceSize)(ScriptingClassPtr scriptClass) = nullptr;
 
     // The managed core assembly ("QueltEngine.CoreModule.dll"): the answers of
     // "AttributeHelperEngine". A managed exception is reported by the invocation and answers null.
@@ -92,6 +94,12 @@ struct ScriptComponentServices
     void (*setScript)(Component& behaviour, int32_t scriptInstanceID) = nullptr;
     void (*setScriptClass)(Component& behaviour, ScriptingClassPtr scriptClass) = nullptr;
     void (*setScriptFrom)(Component& behaviour, const Component& source) = nullptr;
+    /// Stores a script's instance ID as the "m_Script" of a behaviour being loaded, leaving its
+    /// script cache alone (the script may not be read yet). Runs no script code. Loading thread.
+    void (*setLoadedScriptReference)(Component& behaviour, int32_t scriptInstanceID) = nullptr;
+    /// Creates the managed object of a behaviour being loaded from the class (null when the
+    /// script has none) and the script (null when it is missing). Loading thread.
+    void (*createManagedInstance)(Component& behaviour, ScriptingClassPtr scriptClass, Object* script) = nullptr;
     /// Whether its OnDestroy call is running.
     bool (*isOnDestroyRunning)(const Component& behaviour) = nullptr;
     /// The end-of-life call of a behaviour that is not in an update manager at shutdown.
@@ -132,6 +140,10 @@ ScriptingClassPtr GetMonoScriptClass(const Object* script);
 bool IsScriptingSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr base);
 /// The managed class of a script component, or null.
 ScriptingClassPtr GetBehaviourScriptingClass(const Component& behaviour);
+/// The class of a managed object, or null.
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+/// The byte size of a managed class's instances; 0 without a runtime.
+int32_t GetScriptingClassInstanceSize(ScriptingClassPtr scriptClass);
 /// The managed class that a component matches: its script class for a script component, the
 /// class kept for its native class otherwise; null when there is none.
 ScriptingClassPtr GetComponentScriptingClass(const Component& component);
@@ -145,6 +157,11 @@ bool GetBehaviourRequiredComponents(const Component& behaviour, dynamic_array<Sc
 /// "QueltEngine.RectTransform::SendReapplyDrivenProperties"; nothing without a runtime.
 void SendReapplyDrivenPropertiesToScripts(Object& rectTransform);
 bool IsBehaviourOnDestroyRunning(const Component& behaviour);
+/// Points a behaviour being loaded at its script's instance ID; nothing without a runtime.
+void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID);
+/// Creates a behaviour's managed object from the class and script (either may be null); nothing
+/// without a runtime.
+void CreateBehaviourManagedInstance(Component& behaviour, ScriptingClassPtr scriptClass, Object* script);
 /// Raises a managed `ArgumentException` / `QueltException` with the message; without a runtime
 /// the message is reported as an error and the call returns.
 void RaiseArgumentException(const char* message);

@@ -239,6 +239,9 @@ const TypeRecord* TypeRegistry::FindTypeByPersistentID(PersistentTypeID id) cons
 
 const TypeRecord* TypeRegistry::GetOrCreateUnregisteredType(PersistentTypeID id)
 {
+    // Files may name any ID; the map's two marker keys cannot be stored, so they get no record.
+    if (id == Int32MapKeyTraits::EmptyKey() || id == Int32MapKeyTraits::DeletedKey())
+        return nullptr;
     {
         PackedReadLock lock(m_Maps->unregisteredLock);
         if (const TypeRecord* record = m_Maps->unregistered.FindValue(id))

@@ -149,3 +149,30 @@ core::string BlockCacheReader::GetPathName() const
 {
     return m_Source->GetPathName();
 }
+
+void BlockCacheReader::SetResourceImages(const ResourceImageGroup& group)
+{
+    for (int32_t kind = 0; kind < kResourceImageKindCount; ++kind)
+        m_ResourceImages[kind] = group.images[kind];
+}
+
+const uint8_t* BlockCacheReader::GetResourceImageData(int32_t kind, uint64_t offset, uint64_t size)
+{
+    const ResourceImage* image = kind >= 0 && kind < kResourceImageKindCount ? m_ResourceImages[kind] : nullptr;
+    if (image == nullptr || image->GetData() == nullptr)
+    {
+        core::string message("Resource image for '");
+        message += GetPathName();
+        message += "' couldn't be loaded!";
+        ReportFixedPlace(message.c_str(), kLogModeError);
+        return nullptr;
+    }
+    // Offsets and sizes come from the object's data: a range the image does not hold is a damaged file.
+    const uint64_t imageSize = image->GetSize();
+    if (offset > imageSize || size > imageSize - offset)
+    {
+        ReportCorruption();
+        return nullptr;
+    }
+    return image->GetData() + offset;
+}

@@ -15,6 +15,7 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
+#include "Runtime/Serialization/CacheIO/ResourceImage.h"  // the image references it carries
 
 /// Reads an object's bytes from a cache source through its blocks.
 class BlockCacheReader
@@ -150,6 +151,12 @@ public:
     void RelockCurrentBlock();
     /// The source's name.
     core::string GetPathName() const;
+    /// Takes the three image references of the group (borrowed: the group's owner outlives the read).
+    void SetResourceImages(const ResourceImageGroup& group);
+    /// The bytes at `offset` of the image of `kind`, when the reader holds that image and
+    /// [offset, offset + size) lies inside it. A missing image is reported ("Resource image for
+    /// '<name>' couldn't be loaded!"), a range outside the image as corruption; both answer null.
+    const uint8_t* GetResourceImageData(int32_t kind, uint64_t offset, uint64_t size = 0);
     /// True once a read left the range or the source.
     bool IsOutOfRange() const { return m_OutOfRange; }
     /// The bound source (null before Init).
@@ -249,6 +256,7 @@ private:
     CacheReaderBase* m_Source = nullptr;
     int32_t m_BlockIndex = -1;
     bool m_OutOfRange = false;
+    const ResourceImage* m_ResourceImages[kResourceImageKindCount] = {nullptr, nullptr, nullptr};
     // The fields below are set by Init before anything reads them. They have no initialiser: a
     // reader is made once per object read, and clearing them all costs that read a block clear.
     uint64_t m_BlockSize;

@@ -19,11 +19,14 @@ ResourceImage::ResourceImage(const core::string& path)
     m_Size = static_cast<uint32_t>(length);
     m_Data = static_cast<uint8_t*>(
         AllocateMemory(m_Size == 0 ? 1 : m_Size, 16, kMemResource, kAllocateOptionNone, __FILE__, __LINE__));
-    if (m_Size == 0 || !ReadFromFile(path, m_Data, 0, m_Size))
+    // A missing file has no length either; an empty one that exists is loaded completely.
+    const bool complete = m_Size == 0 ? IsFileCreated(path) : ReadFromFile(path, m_Data, 0, m_Size);
+    if (!complete)
         ReportError("Resource image couldn't be loaded completely");
 }
 
 ResourceImage::~ResourceImage()
 {
-    FreeMemory(m_Data, kMemResource);
+    if (m_Data != nullptr)
+        FreeMemory(m_Data, kMemResource);
 }

@@ -1,9 +1,17 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Memory/Text/NumberText.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/CacheIO/FileCacheReader.h"
+#include "Runtime/Serialization/CacheIO/ReadFromCacheBlocks.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 SerializedFile::SerializedFile(MemLabelIdentifier label)
@@ -17,6 +25,12 @@ SerializedFile::SerializedFile(MemLabelIdentifier label)
 
 SerializedFile::~SerializedFile()
 {
+    if (m_Reader != nullptr)
+    {
+        m_Reader->~FileCacheReader();
+        FreeMemory(m_Reader, m_Label);
+        m_Reader = nullptr;
+    }
     for (ResourceImage*& image : m_ResourceImages.images)
     {
         if (image != nullptr)
@@ -82,4 +96,296 @@ void SerializedFile::AddExternalReference(const ExternalReference& reference)
     added.path = core::string(reference.path.c_str(), reference.path.size(), reference.path.GetMemoryLabel());
     added.type = reference.type;
     added.guid = reference.guid;
+}
+
+// Opening and the header.
+
+namespace
+{
+constexpr uint32_t kSerializedHeaderSize = 20;
+// From this version on the header carries the data offset and the endianness, and the metadata
+// follows the header; before it the metadata ends the file.
+constexpr uint32_t kFirstVersionWithHeaderMetadata = 9;
+constexpr int32_t kMonoBehaviourClassID = 114;
+constexpr int32_t kTerrainClassID = 218;
+// The path ID of the terrain script of the default resources, which old files reference from a
+// script component where the engine now has a class.
+constexpr int64_t kTerrainScriptPathID = 12000;
+constexpr const char* kDefaultResourcesPath = "library/quelt default resources";
+
+uint32_t ReadSerializedHeaderWord(const uint8_t* bytes)
+{
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+}
+
+// The current class ID of a stored class ID: obsolete classes map to the class that replaced them.
+int32_t RemapObsoleteClassID(int32_t persistentID)
+{
+    switch (persistentID)
+    {
+    case 241: return 240;
+    case 243: return 273;
+    case 245: return 272;
+    case 1011:
+    case 1012: return 319;
+    case 1046:
+    case 1052:
+    case 1053:
+    case 1054: return 1055;
+    default: return persistentID;
+    }
+}
+
+int32_t StoredClassIDOf(const TypeRecord* type)
+{
+    return type != nullptr ? type->persistentTypeID : -1;
+}
+
+} // namespace
+
+bool SerializedFile::FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset)
+{
+    const TypeTreeIterator root = tree.Root();
+    if (root.IsNull())
+        return false;
+    uint64_t running = 0;
+    for (TypeTreeIterator child = root.FirstChild(); !child.IsNull(); child = child.Next())
+    {
+        const TypeTreeNode& node = child.GetNode();
+        if (node.m_ByteSize == -1)
+            return false;
+        const char* name = child.Name();
+        if (name != nullptr && std::strcmp(name, "m_Script") == 0)
+        {
+            offset = running;
+            return true;
+        }
+        running += static_cast<uint32_t>(node.m_ByteSize);
+        if ((node.m_MetaFlag & kTransferMetaAlignBytes) != 0)
+            running = (running + 3) & ~uint64_t(3);
+    }
+    return false;
+}
+
+const TypeRecord* SerializedFile::FindStoredClass(int32_t persistentID)
+{
+    if (persistentID == -1)
+        return nullptr;
+    if (const TypeRecord* type = FindTypeByPersistentID(persistentID))
+        return type;
+    return GetOrCreateUnregisteredType(persistentID);
+}
+
+core::string SerializedFile::ReaderPathName() const
+{
+    return m_Reader != nullptr ? m_Reader->GetPathName() : core::string();
+}
+
+const TypeRecord* SerializedFile::FindTypeAfterRemap(int32_t persistentID)
+{
+    return FindTypeByPersistentID(RemapObsoleteClassID(persistentID));
+}
+
+int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheBlockSize,
+    bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit)
+{
+    m_StartOffset = startOffset;
+    if (m_Reader != nullptr)
+    {
+        m_Reader->~FileCacheReader();
+        FreeMemory(m_Reader, m_Label);
+    }
+    void* memory = AllocateMemory(sizeof(FileCacheReader), alignof(FileCacheReader), m_Label, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    m_Reader = new (memory) FileCacheReader(m_Label, path, cacheBlockSize, readAhead);
+
+    const uint64_t length = m_Reader->GetFileLength();
+    if (length > kMaxSerializedFileSize)
+    {
+        const core::string message = FormatString(
+            "Serialized file size of %s (%llu bytes) exceeds maximum. File name: %s.  Serialized files over %s (%llu "
+            "bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, "
+            "re-balancing asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
+            FormatBytes(static_cast<int64_t>(length)).c_str(), static_cast<unsigned long long>(length), path.c_str(),
+            FormatBytes(static_cast<int64_t>(kMaxSerializedFileSize)).c_str(),
+            static_cast<unsigned long long>(kMaxSerializedFileSize));
+        ReportError(message.c_str());
+        return kSerializedFileTooLarge;
+    }
+    // An end past the underlying file would let the header promise bytes that are not there.
+    const uint64_t end = endLimit < 0 ? length : std::min<uint64_t>(static_cast<uint64_t>(endLimit), length);
+    m_EndLimit = static_cast<uint32_t>(end);
+    m_ResourceImages = resourceImages;
+    m_Options = options | kAlwaysAddedOption;
+    m_SwapBytes = (m_Options & kSwapByteOrderOption) != 0;
+    return ReadHeader();
+}
+
+int32_t SerializedFile::ReadHeader()
+{
+    if (m_Reader == nullptr)
+        return kSerializedFileInvalid;
+    const uint64_t start = m_StartOffset;
+    const uint64_t endLimit = m_EndLimit;
+    if (endLimit < kSerializedHeaderSize || start + kSerializedHeaderSize > endLimit)
+        return kSerializedFileInvalid;
+    uint8_t header[kSerializedHeaderSize];
+    ReadFromCacheBlocks(*m_Reader, header, start, kSerializedHeaderSize);
+    const uint32_t metadataSize = ReadSerializedHeaderWord(header);
+    const uint32_t fileSize = ReadSerializedHeaderWord(header + 4);
+    const uint32_t version = ReadSerializedHeaderWord(header + 8);
+    uint32_t dataOffset = ReadSerializedHeaderWord(header + 12);
+    if (metadataSize == 0xFFFFFFFFu || version == 1)
+        return kSerializedFileInvalid;
+    if (version > kCurrentSerializedFileVersion)
+        return kSerializedFileVersionTooNew;
+
+    // Every size is checked against the file in 64 bits before the block is allocated.
+    uint64_t metadataStart;
+    uint64_t metadataLength;
+    uint64_t dataEnd;
+    uint8_t endianness;
+    if (version >= kFirstVersionWithHeaderMetadata)
+    {
+        if (start + fileSize > endLimit || fileSize < dataOffset || fileSize == 0 || fileSize == 0xFFFFFFFFu)
+            return kSerializedFileInvalid;
+        if (kSerializedHeaderSize + static_cast<uint64_t>(metadataSize) > fileSize)
+            return kSerializedFileInvalid;
+        endianness = header[16];
+        metadataStart = start + kSerializedHeaderSize;
+        metadataLength = metadataSize;
+        dataEnd = fileSize;
+    }
+    else
+    {
+        if (metadataSize == 0 || start + fileSize > endLimit || fileSize < metadataSize)
+            return kSerializedFileInvalid;
+        const uint64_t blockStart = start + fileSize - metadataSize;
+        ReadFromCacheBlocks(*m_Reader, &endianness, blockStart, 1);
+        metadataStart = blockStart + 1;
+        metadataLength = metadataSize - 1;
+        dataOffset = 0;
+        dataEnd = fileSize - metadataSize;
+    }
+    if (endianness > 1)
+        return kSerializedFileInvalid;
+    // The endianness byte decides, whatever the options said; object reads follow the options.
+    m_SwapBytes = endianness == 1;
+    m_Options = m_SwapBytes ? (m_Options | kSwapByteOrderOption) : (m_Options & ~kSwapByteOrderOption);
+
+    uint8_t* metadata = static_cast<uint8_t*>(AllocateMemory(metadataLength == 0 ? 1 : metadataLength, 16,
+        kMemSerialization, kAllocateOptionNone, __FILE__, __LINE__));
+    ReadFromCacheBlocks(*m_Reader, metadata, metadataStart, metadataLength);
+    const bool parsed = ReadMetadata(version, dataOffset, metadata, metadataLength, dataEnd);
+    FreeMemory(metadata, kMemSerialization);
+    if (!parsed)
+        return kSerializedFileInvalid;
+    RemapObsoleteClasses();
+    return kSerializedFileOpened;
+}
+
+bool SerializedFile::ReadMetadata(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
+    uint64_t dataEnd)
+{
+    if (m_SwapBytes)
+        return ReadMetadataInOrder<true>(version, dataOffset, metadata, metadataSize, dataEnd);
+    return ReadMetadataInOrder<false>(version, dataOffset, metadata, metadataSize, dataEnd);
+}
+
+// Type entries, script references and the class remap.
+
+int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex,
+    int32_t sourceIndex)
+{
+    const int32_t classID = StoredClassIDOf(type);
+    const bool hasSource = sourceIndex >= 0 && static_cast<size_t>(sourceIndex) < m_Types.size();
+    const bool sourceAgrees = !hasSource || StoredClassIDOf(m_Types[sourceIndex].type) == classID;
+    if (sourceAgrees)
+    {
+        for (size_t i = 0; i < m_Types.size(); ++i)
+        {
+            const SerializedTypeEntry& entry = m_Types[i];
+            if (StoredClassIDOf(entry.type) == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex)
+                return static_cast<int32_t>(i);
+        }
+    }
+    SerializedTypeEntry added;
+    added.type = type;
+    added.stripped = stripped;
+    added.scriptTypeIndex = scriptTypeIndex;
+    if (hasSource && m_Types[sourceIndex].oldTypeHash.IsValid())
+    {
+        const SerializedTypeEntry& source = m_Types[sourceIndex];
+        added.oldTypeHash = source.oldTypeHash;
+        if (source.typeTree != nullptr)
+        {
+            void* memory = AllocateMemory(sizeof(TypeTree), alignof(TypeTree), kMemTypeTree, kAllocateOptionNone,
+                __FILE__, __LINE__);
+            added.typeTree = new (memory) TypeTree(*source.typeTree);
+        }
+    }
+    m_Types.push_back(added);
+    return static_cast<int32_t>(m_Types.size() - 1);
+}
+
+bool SerializedFile::ExtractScriptReference(const TypeTree& tree, uint64_t position, bool swap,
+    ScriptTypeReference& reference)
+{
+    uint64_t offset = 0;
+    if (m_Reader == nullptr || !FindScriptFieldOffset(tree, offset))
+        return false;
+    const uint64_t fieldStart = position + offset;
+    if (fieldStart < position || fieldStart > m_Reader->GetFileLength() || m_Reader->GetFileLength() - fieldStart < 8)
+        return false;
+    uint32_t words[2];
+    ReadFromCacheBlocks(*m_Reader, words, fieldStart, sizeof(words));
+    if (swap)
+    {
+        words[0] = __builtin_bswap32(words[0]);
+        words[1] = __builtin_bswap32(words[1]);
+    }
+    reference.fileIndex = static_cast<int32_t>(words[0]);
+    reference.pathID = static_cast<int32_t>(words[1]);
+    return true;
+}
+
+void SerializedFile::RemapObsoleteClasses()
+{
+    for (ObjectTableEntry& object : m_Objects)
+    {
+        const SerializedTypeEntry& entry = m_Types[object.typeIndex];
+        if (entry.type == nullptr)
+            continue;
+        const int32_t classID = entry.type->persistentTypeID;
+        int32_t newClassID = classID;
+        if (classID == kMonoBehaviourClassID)
+        {
+            if (entry.scriptTypeIndex >= 0 && static_cast<size_t>(entry.scriptTypeIndex) < m_ScriptTypes.size())
+            {
+                const ScriptTypeReference& script = m_ScriptTypes[entry.scriptTypeIndex];
+                if (script.fileIndex > 0 && static_cast<size_t>(script.fileIndex) <= m_ExternalCount
+                    && script.pathID == kTerrainScriptPathID)
+                {
+                    const ExternalReference& external = GetExternal(static_cast<size_t>(script.fileIndex - 1));
+                    const GUID& guid = external.guid;
+                    const bool defaultResources = (guid.data[0] == 0 && guid.data[1] == 0 && guid.data[2] == 14
+                                                      && guid.data[3] == 0)
+                        || std::strcmp(external.path.c_str(), kDefaultResourcesPath) == 0;
+                    if (defaultResources)
+                        newClassID = kTerrainClassID;
+                }
+            }
+        }
+        else
+        {
+            newClassID = RemapObsoleteClassID(classID);
+        }
+        if (newClassID != classID)
+        {
+            const uint8_t stripped = entry.stripped;
+            object.typeIndex = static_cast<uint32_t>(
+                FindOrAddTypeEntry(FindStoredClass(newClassID), stripped, -1, static_cast<int32_t>(object.typeIndex)));
+        }
+    }
 }

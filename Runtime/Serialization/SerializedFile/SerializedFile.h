@@ -114,8 +114,9 @@ public:
     // Opening (SerializedFile.cpp).
 
     /// Reads the header and metadata of the serialized file that starts at `startOffset` of the
-    /// file at `path`; `endLimit` -1 means the whole underlying file. Takes ownership of the
-    /// images. Answers a SerializedFileOpenResult.
+    /// file at `path`; `endLimit` -1 (or an end past the underlying file) means the whole
+    /// underlying file. Takes ownership of the images. Answers a SerializedFileOpenResult; the
+    /// endianness byte decides the byte order and kSwapByteOrderOption follows it.
     int32_t Open(const core::string& path, const ResourceImageGroup& resourceImages, uint64_t cacheBlockSize,
         bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit);
     /// Validates the header, finds and parses the metadata block: 0, 1 or -1.
@@ -185,6 +186,20 @@ public:
 
 private:
     ~SerializedFile();
+    // ReadMetadata in one byte order: kSwap for a file whose order is not the machine's.
+    template <bool kSwap>
+    bool ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
+        uint64_t dataEnd);
+    // The class of a stored class ID: the registered one, else the record made for an ID that only
+    // files name; null for -1 (none).
+    static const TypeRecord* FindStoredClass(int32_t persistentID);
+    // The offset of the "m_Script" field from an object's start, from the root's fixed-size
+    // children; false when a child before it varies in size or there is none.
+    static bool FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset);
+    // The reader's path for messages; empty before Open.
+    core::string ReaderPathName() const;
+    // Checks every index the tables hold against the table it names, once all tables are read.
+    bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.
     const ObjectTableEntry* FindObject(int64_t pathID) const;
     // Grows the externals to `count` records, adding blocks as needed.

@@ -38,7 +38,7 @@ struct FakeStoredObjects
         calls.push_back("available " + std::to_string(id));
         return availableAnswer;
     }
-    static void Location(int32_t id, StoredObjectLocation& location)
+    static void Location(int32_t id, StoredObjectPathLocation& location)
     {
         calls.push_back("location " + std::to_string(id));
         location = {"level0", 7};
@@ -394,7 +394,7 @@ TEST_F(ObjectRegistryTest, AvailabilityAndLocations)
     EXPECT_TRUE(DoesObjectWithInstanceIDExist(registered->GetInstanceID()));
     EXPECT_FALSE(IsInstanceIDAvailable(8001));
     EXPECT_FALSE(DoesObjectWithInstanceIDExist(0));
-    StoredObjectLocation location = {"x", 3};
+    StoredObjectPathLocation location = {"x", 3};
     InstanceIDToFileAndPathID(8001, location);
     EXPECT_EQ(location.filePath, nullptr);
     EXPECT_EQ(location.localPathID, 0);

@@ -161,7 +161,7 @@ StoredObjectServices MakeForgettingStore()
     StoredObjectServices store{};
     store.loadObject = [](int32_t) -> Object* { return nullptr; };
     store.isObjectAvailable = [](int32_t) { return false; };
-    store.instanceIDToLocation = [](int32_t, StoredObjectLocation& location) { location = {}; };
+    store.instanceIDToLocation = [](int32_t, StoredObjectPathLocation& location) { location = {}; };
     store.resolveFileReference = [](int32_t, int64_t) { return int32_t(0); };
     store.resolveInstanceIDThreadSafe = [](int32_t) -> Object* { return nullptr; };
     store.findPendingObject = [](int32_t) -> Object* { return nullptr; };

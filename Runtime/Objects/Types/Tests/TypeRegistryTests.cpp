@@ -72,6 +72,11 @@ TEST(TypeRegistry, UnknownIDsGetOneUnregisteredRecordEach)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(registry.GetOrCreateUnregisteredType(4321), first);
     EXPECT_NE(registry.GetOrCreateUnregisteredType(4322), first);
+    // The ID map's marker keys cannot hold a record: none is made (and none leaks).
+    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-1), nullptr);
+    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-2), nullptr);
+    ASSERT_NE(registry.GetOrCreateUnregisteredType(-3), nullptr);
+    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-3), registry.GetOrCreateUnregisteredType(-3));
     EXPECT_STREQ(first->className, "[UNREGISTERED]");
     EXPECT_STREQ(first->classNamespace, "");
     EXPECT_EQ(first->persistentTypeID, 4321);

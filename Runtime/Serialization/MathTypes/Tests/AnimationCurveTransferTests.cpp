@@ -23,7 +23,7 @@
 
 namespace
 {
-const char kCorrupted[] = "is corrupted!";
+const char kCurveCorrupted[] = "is corrupted!";
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 using FloatCurveHolder = MathFieldHolder<AnimationCurveFloat>;
@@ -485,7 +485,7 @@ TEST(AnimationCurveTransfer, KeyCountsTheStoredBytesCannotHoldAreRefusedAsCorrup
                                                       : ReadStoredBytes<BinaryStreamReadTransfer>(bytes, binary);
                 EXPECT_TRUE(read.outOfRange);
                 EXPECT_EQ(binary.m_Field.GetKeyCount(), 0);
-                EXPECT_EQ(capture.CountContaining(kCorrupted), 1u);
+                EXPECT_EQ(capture.CountContaining(kCurveCorrupted), 1u);
             }
             {
                 LogCapture capture;
@@ -495,7 +495,7 @@ TEST(AnimationCurveTransfer, KeyCountsTheStoredBytesCannotHoldAreRefusedAsCorrup
                 EXPECT_TRUE(read.outOfRange);
                 // Nothing is resized from a corrupt count.
                 EXPECT_EQ(checked.m_Field.GetKeyCount(), 2);
-                EXPECT_EQ(capture.CountContaining(kCorrupted), 1u);
+                EXPECT_EQ(capture.CountContaining(kCurveCorrupted), 1u);
             }
         }
     }

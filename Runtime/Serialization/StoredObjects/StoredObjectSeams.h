@@ -1,0 +1,19 @@
+#pragma once
+// Connects the layers below to the stored-object manager. While installed, the object model's
+// stored-object services (loading an instance ID, its availability and file location, resolving a
+// stored reference, the thread-safe and pending lookups, forgetting an ID), the transfers' reference
+// services (file references to and from instance IDs, finding or loading an object and remapping
+// its references) and the global-manager loader's file services answer through the manager.
+//
+//     CreateStoredObjectManager();     // installs them for the new instance
+//     ...
+//     DestroyStoredObjectManager();    // withdraws them before the instance goes
+//
+// The services reach the manager through the pointer given here, never through the global, so a
+// half-destroyed manager is never asked. Main thread, start-up and quit.
+class StoredObjectManager;
+
+/// Installs the three sets of services for `manager`, which must outlive the installation.
+void InstallStoredObjectSeams(StoredObjectManager& manager);
+/// Puts the services' defaults back (nothing stored, no reference converts, no manager file loads).
+void WithdrawStoredObjectSeams();
