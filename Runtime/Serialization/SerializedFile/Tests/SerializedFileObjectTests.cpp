@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
@@ -609,6 +610,40 @@ TEST_F(SerializedFileObjectTest, OnlyTheBinaryReadIsGivenTheFilesResourceImages)
         EXPECT_EQ(object->m_FoundImage, row.found);
         EXPECT_EQ(object->m_ImageWord, row.found ? 0x33333333u : 0u);
         EXPECT_EQ(capture.CountContaining("couldn't be loaded!"), row.found ? 0u : 1u);
+    }
+}
+
+TEST_F(SerializedFileObjectTest, ReadsTakeTheFilesOptionsWithFileReferencesAndTheLoadingBit)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t openOptions;
+        bool bigEndian;
+        int32_t mode;
+        uint32_t expected;  // besides the bit every open adds
+    };
+    const Row rows[] = {
+        {"a load", 0, false, 1, kTransferFileReferences | kTransferStoredObjectLoading},
+        {"another mode", 0, false, 0, kTransferFileReferences},
+        {"a built-in resource file", SerializedFile::kBuiltinResourcesOption, false, 1,
+            SerializedFile::kBuiltinResourcesOption | kTransferFileReferences | kTransferStoredObjectLoading},
+        {"a big-endian file", 0, true, 1, kTransferSwapByteOrder | kTransferFileReferences | kTransferStoredObjectLoading},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SerializedFileFixture fixture;
+        fixture.bigEndian = row.bigEndian;
+        fixture.AddObject(*Make<TestFieldsObject>(), 1);
+        SerializedFile* file = Open(fixture, row.openOptions);
+        ASSERT_NE(file, nullptr);
+        TestFieldsObject* object = Make<TestFieldsObject>();
+        file->ReadObject(1, row.mode, true, nullptr, nullptr, *object);
+        EXPECT_EQ(object->m_ReadOptions, row.expected | SerializedFile::kAlwaysAddedOption);
+        // The current tree is described for comparison, in the file's options.
+        EXPECT_EQ(object->m_TreeOptions,
+            file->GetOptions() | kTransferTreeForComparison);
     }
 }
 

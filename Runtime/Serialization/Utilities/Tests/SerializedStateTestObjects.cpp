@@ -57,7 +57,12 @@ template<class TransferFunction>
 void TestFieldsObject::Transfer(TransferFunction& transfer)
 {
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+    {
         ++s_TreeBuilds;
+        m_TreeOptions = transfer.GetOptions();
+    }
+    if constexpr (TransferFunction::kIsReading)
+        m_ReadOptions = transfer.GetOptions();
     Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Scale, "m_Scale");

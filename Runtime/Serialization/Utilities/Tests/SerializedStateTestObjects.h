@@ -47,6 +47,9 @@ public:
     dynamic_array<int32_t> m_Items;
     /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>" in call order.
     std::vector<std::string> m_Calls;
+    /// The options of the last reading transfer of this object, and of the last tree description.
+    uint32_t m_ReadOptions = 0;
+    uint32_t m_TreeOptions = 0;
     /// Type-tree descriptions of any object of this class (or a derived one) so far.
     static inline int s_TreeBuilds = 0;
 };
