@@ -27,7 +27,7 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Serialization/StoredObjects/FileIDMap.h"
 #include "Runtime/Serialization/StoredObjects/FileRelativeReference.h"
-#include "Runtime/Serialization/StoredObjects/InstanceIDSet.h"
+#include "Runtime/Serialization/InstanceIDSet.h"
 #include "Runtime/Serialization/StoredObjects/PendingObjectTable.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLocation.h"
 #include "Runtime/Serialization/StoredObjects/StreamEntry.h"
@@ -170,7 +170,7 @@ public:
     /// The open file holding local ID `localID` that was not destroyed, or null. Caller holds the
     /// main mutex.
     SerializedFile* GetSerializedFileIfObjectAvailable(int32_t fileIndex, int64_t localID);
-    /// True when the ID's object can still be loaded from its file and its class is not abstract.
+    /// True when the ID's object can still be loaded from its file and its class can be made.
     bool IsObjectAvailable(int32_t instanceID);
     /// The stored class of the ID's object, or null.
     const TypeRecord* GetStoredTypeOfInstanceID(int32_t instanceID);
