@@ -253,6 +253,10 @@ void StoredObjectManager::CloseAllStreams()
     MutexAutoLock lock(m_MainMutex);
     for (size_t i = 0; i < m_Streams.size(); ++i)
         CloseStreamEntry(int32_t(i));
+    // The loaded streams are closed too: a name left behind would make the scene manager take a
+    // closed stream for a loaded one, and no UnloadStream could remove it any more.
+    MutexAutoLock namesLock(m_StreamNamesMutex);
+    m_LoadedStreamNames.clear();
 }
 
 void StoredObjectManager::ResetHighestLocalID(const core::string& path)

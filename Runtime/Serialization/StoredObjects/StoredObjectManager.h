@@ -153,7 +153,8 @@ public:
     /// Closes every open file that is neither kept loaded nor has destroyed objects, and prints how
     /// many were unloaded and how many stay.
     void UnloadUnusedStreams();
-    /// Closes every open file and empties every file-ID map; destroyed IDs stay.
+    /// Closes every open file, empties every file-ID map and forgets the loaded stream names;
+    /// destroyed IDs stay.
     void CloseAllStreams();
     /// Sets the highest local ID of the path's entry to 0 (the index created when new).
     void ResetHighestLocalID(const core::string& path);

@@ -308,6 +308,9 @@ TEST_F(StoredObjectFiles, CloseAllStreamsClosesEveryFileAndKeepsDestroyedIDs)
     ASSERT_TRUE(m_Manager.LoadStream(Path("archive:/S/S"), Path(second), 0, 0, -1));
 
     m_Manager.CloseAllStreams();
+    // The stream is closed, so it no longer counts as a loaded stream, and it can be loaded again.
+    EXPECT_FALSE(m_Manager.FindPathInStreamMap(Path("archive:/S/S")));
+    EXPECT_FALSE(m_Manager.IsStreamLoaded(Path("archive:/S/S")));
     for (const char* path : {first.c_str(), "archive:/S/S"})
     {
         SCOPED_TRACE(path);
@@ -323,6 +326,9 @@ TEST_F(StoredObjectFiles, CloseAllStreamsClosesEveryFileAndKeepsDestroyedIDs)
     EXPECT_EQ(entry.highestLocalID, 2);
     m_Manager.ResetHighestLocalID(Path(first));
     EXPECT_EQ(m_Manager.GetStreamEntry(m_Manager.PathToIndex(Path(first), false)).highestLocalID, 0);
+
+    ASSERT_TRUE(m_Manager.LoadStream(Path("archive:/S/S"), Path(second), 0, 0, -1));
+    EXPECT_TRUE(m_Manager.FindPathInStreamMap(Path("archive:/S/S")));
 }
 
 TEST_F(StoredObjectFiles, ForgettingADestroyedObjectMakesItUnavailable)
