@@ -115,6 +115,25 @@ TEST_F(StoredObjectFiles, FailedOpensAreRecordedAndExplained)
     }
 }
 
+TEST_F(StoredObjectFiles, AFileTooLargeIsReportedByItsOpenAloneAndItsCompanionImagesAreFreed)
+{
+    const std::string path = WriteSparseFile("huge", kMaxSerializedFileSize + 1);
+    WriteScratchFile("huge.resG", Pattern(40));
+    WriteScratchFile("huge.res", Pattern(24));
+    const int32_t index = m_Manager.PathToIndex(Path(path), true);
+
+    LogCapture capture;
+    m_Manager.Lock();
+    // The images made for the companions go with the failed file (the sanitizer build sees a leak).
+    EXPECT_EQ(m_Manager.GetOrOpenStream(index).file, nullptr);
+    EXPECT_EQ(m_Manager.GetStreamEntry(index).openResult, kSerializedFileTooLarge);
+    m_Manager.Unlock();
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.CountContaining("exceeds maximum. File name: " + path + "."), 1u);
+    // The open explained it already.
+    EXPECT_TRUE(m_Manager.ReportSerializedFileLoadError(Path(path)).empty());
+}
+
 TEST_F(StoredObjectFiles, BuiltinResourcesOpenThroughTheirRedirectWithTheBuiltinOption)
 {
     const std::string target = WriteGameObjectFile("quelt default resources", {1, 2});
