@@ -39,6 +39,7 @@ class Object;
 class SerializedFile;
 class TypeTree;
 struct ExternalReference;
+struct ResourceImageGroup;
 struct StoredObjectLoadProgress;
 struct TypeRecord;
 
@@ -299,6 +300,8 @@ private:
         bool persistent);
 
     // Opening helpers (StoredObjectFiles.cpp).
+    bool OpenStreamFile(int32_t fileIndex, const core::string& filePath, const ResourceImageGroup& images,
+        uint32_t options, uint32_t start, int64_t endLimit, bool keepLoaded);
     void CloseStreamEntry(int32_t fileIndex);
     static void FreeDestroyedLocalIDs(StreamEntry& entry);
     static bool IsDestroyedLocalID(const StreamEntry& entry, int64_t localID);
