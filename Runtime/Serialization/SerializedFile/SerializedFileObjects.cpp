@@ -29,16 +29,6 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
-namespace
-{
-// A class the player can make objects of. Abstract classes and catalogue classes this program does
-// not implement carry the factory that makes nothing; classes only files name carry none.
-bool IsCreatableType(const TypeRecord* type)
-{
-    return type != nullptr && type->factory != nullptr && type->factory != &CreateNoObjectInstance;
-}
-} // namespace
-
 const ObjectTableEntry* SerializedFile::FindObject(int64_t pathID) const
 {
     const ObjectTableEntry* begin = m_Objects.begin();
