@@ -565,6 +565,10 @@ TEST_F(SerializedFileObjectTest, ObjectsOfBuiltinResourceFilesEndWithHideFlags63
             TestFieldsObject* object = Make<TestFieldsObject>();
             file->ReadObject(pathID, 1, true, nullptr, nullptr, *object);
             EXPECT_EQ(object->GetHideFlags(), row.hideFlags) << pathID;
+            // Written straight into the object's word: no class's override (a GameObject's passes
+            // its flags on to its components) runs.
+            for (const std::string& call : object->m_Calls)
+                EXPECT_EQ(call.rfind("SetHideFlags", 0), std::string::npos) << pathID;
         }
     }
 }

@@ -69,6 +69,12 @@ void TestFieldsObject::ApplyLoadedState(int32_t mode)
     m_Calls.push_back("ApplyLoadedState " + std::to_string(mode));
 }
 
+void TestFieldsObject::SetHideFlags(uint32_t flags)
+{
+    m_Calls.push_back("SetHideFlags " + std::to_string(flags));
+    Super::SetHideFlags(flags);
+}
+
 template<class TransferFunction>
 void TestFieldsObject::Transfer(TransferFunction& transfer)
 {

@@ -10,7 +10,8 @@
 //   then "m_Armor" when it has armour, then "m_Charge" inside its managed instance when it has one.
 // - TestScriptAsset: an object of a class derived from the catalogue's script class.
 //
-// Each object records Reset, CheckConsistency and ApplyLoadedState into its own call list.
+// Each object records Reset, CheckConsistency and ApplyLoadedState (a TestFieldsObject also
+// SetHideFlags) into its own call list.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,13 +42,15 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void ApplyLoadedState(int32_t mode) override;
+    /// Records the call, then sets the flags as any object does.
+    void SetHideFlags(uint32_t flags) override;
     /// The NamedObject fields, "m_Value" (int), "m_Scale" (float), "m_Items" (vector of int).
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     int32_t m_Value = 7;
     float m_Scale = 0.5f;
     dynamic_array<int32_t> m_Items;
-    /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>" in call order.
+    /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>", "SetHideFlags <flags>" in call order.
     std::vector<std::string> m_Calls;
     /// The options of the last reading transfer of this object, and of the last tree description.
     uint32_t m_ReadOptions = 0;
