@@ -49,7 +49,8 @@ constexpr const char* kSerializedFileEngineVersion = "2017.2.0r3";
 /// One stored class of the type list; its position is the type index.
 struct SerializedTypeEntry
 {
-    /// The registered class; null when the class is unknown to this engine.
+    /// The class: the registered one, else the stand-in record (no factory) of an ID that only files
+    /// name; null for none (a stored -1).
     const TypeRecord* type = nullptr;
     Hash128 scriptID;
     Hash128 oldTypeHash;
