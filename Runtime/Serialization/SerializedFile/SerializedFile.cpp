@@ -20,6 +20,7 @@ SerializedFile::SerializedFile(MemLabelIdentifier label)
     , m_Objects(label)
     , m_ScriptTypes(label)
     , m_ExternalBlocks(label)
+    , m_MovedTypeEntries(label)
 {
 }
 
@@ -312,6 +313,21 @@ int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t strip
                 return static_cast<int32_t>(i);
         }
     }
+    else
+    {
+        // An object moved to another class keeps its source's stored layout, so an entry of the new
+        // class only serves when it was made from the same source. Without this every such object
+        // would add an entry, and a copy of the source's tree, of its own: a few bytes of metadata
+        // per object could make the reader allocate a tree each.
+        for (const MovedTypeEntry& moved : m_MovedTypeEntries)
+        {
+            if (moved.source != sourceIndex || static_cast<size_t>(moved.entry) >= m_Types.size())
+                continue;
+            const SerializedTypeEntry& entry = m_Types[moved.entry];
+            if (StoredClassIDOf(entry.type) == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex)
+                return moved.entry;
+        }
+    }
     SerializedTypeEntry added;
     added.type = type;
     added.stripped = stripped;
@@ -328,7 +344,10 @@ int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t strip
         }
     }
     m_Types.push_back(added);
-    return static_cast<int32_t>(m_Types.size() - 1);
+    const int32_t index = static_cast<int32_t>(m_Types.size() - 1);
+    if (!sourceAgrees)
+        m_MovedTypeEntries.push_back(MovedTypeEntry{index, sourceIndex});
+    return index;
 }
 
 bool SerializedFile::ExtractScriptReference(const TypeTree& tree, uint64_t position, bool swap,

@@ -126,9 +126,10 @@ public:
     /// m_SwapBytes). `dataEnd` is the end of the object data region.
     bool ReadMetadata(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
         uint64_t dataEnd);
-    /// The first entry of (class, stripped, script type index) whose class agrees with the source
-    /// entry's when `sourceIndex` >= 0, else a new entry (copying the source's tree and old type
-    /// hash when that hash is set). Answers the type index.
+    /// The first entry of (class, stripped, script type index) when the source entry (`sourceIndex`
+    /// >= 0) is of that class or none is given; for a source of another class only the entry made
+    /// before for that source; else a new entry (copying the source's tree and old type hash when
+    /// that hash is set). Answers the type index.
     int32_t FindOrAddTypeEntry(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t sourceIndex);
     /// Reads the first 8 bytes of the "m_Script" field of an object at `position` of the
     /// underlying file, located through the root's children; false when the tree cannot locate it.
@@ -219,6 +220,14 @@ private:
     // Blocks of kExternalsPerBlock records each.
     dynamic_array<ExternalReference*> m_ExternalBlocks;
     size_t m_ExternalCount = 0;
+    // Each entry FindOrAddTypeEntry made for a source of another class, with that source: the one
+    // entry found again for the next object moved off the same source.
+    struct MovedTypeEntry
+    {
+        int32_t entry;
+        int32_t source;
+    };
+    dynamic_array<MovedTypeEntry> m_MovedTypeEntries;
     FileCacheReader* m_Reader = nullptr;
     ResourceImageGroup m_ResourceImages;
     bool m_KeepLoaded = false;

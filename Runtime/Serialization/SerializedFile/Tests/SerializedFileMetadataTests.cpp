@@ -639,6 +639,10 @@ TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScript
         {"the new entry is found next time", transform, 0, -1, -1, 3},
         {"a source of another class: always new", gameObject, 0, -1, 2, 4},
         {"no class", nullptr, 0, -1, -1, 5},
+        // Each object moved off a source would otherwise add an entry (and a copy of its tree).
+        {"the entry made from that source is found again", gameObject, 0, -1, 2, 4},
+        {"but not from another source of another class", gameObject, 0, -1, 5, 6},
+        {"nor for a source whose class agrees", gameObject, 0, -1, 0, 0},
     };
     for (const Row& row : rows)
     {
@@ -648,6 +652,45 @@ TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScript
     EXPECT_EQ(types[4].type, gameObject);
     EXPECT_TRUE(types[4].fastPathAllowed);
     EXPECT_EQ(types[4].treeComparison, -1);
+}
+
+TEST_F(SerializedFileMetadata, ObjectsMovedOffOneEntryShareTheEntryTheyMoveTo)
+{
+    // A small file must not make the reader copy a stored tree once per object.
+    struct Row
+    {
+        const char* name;
+        uint32_t version;
+        int32_t storedKey;
+        int16_t objectClassID;
+        int32_t expectedClass;
+    };
+    const Row rows[] = {
+        {"an obsolete class", 17, 241, -1, 240},
+        {"objects of another class than their record (old versions)", 15, kMetadataGameObjectID,
+            kMetadataTransformID, kMetadataTransformID},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SerializedFileFixture fixture = OneObjectMetadataFixture(row.version);
+        fixture.types = {FixtureTypeOf(row.storedKey)};
+        fixture.types[0].oldTypeHash.hashData.u32[2] = 3;
+        const uint32_t type = row.version >= 16 ? 0 : static_cast<uint32_t>(row.storedKey);
+        const int16_t classID = row.version >= 16 ? -1 : row.objectClassID;
+        fixture.objects = {FixtureObjectOf(1, type, classID), FixtureObjectOf(2, type, classID),
+            FixtureObjectOf(3, type, classID)};
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+        ASSERT_EQ(file.GetTypes().size(), 2u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(file.GetObjects()[i].typeIndex, 1u);
+            EXPECT_EQ(MetadataClassOf(file, i), row.expectedClass);
+        }
+        ASSERT_NE(file.GetTypes()[1].typeTree, nullptr);
+        EXPECT_EQ(file.GetTypes()[1].oldTypeHash, fixture.types[0].oldTypeHash);
+    }
 }
 
 TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceHasAnOldTypeHash)
