@@ -50,14 +50,30 @@ SerializedFile::~SerializedFile()
             records[i].~ExternalReference();
         FreeMemory(records, m_Label);
     }
-    for (SerializedTypeEntry& entry : m_Types)
+    DestroyTypeTreesFrom(0);
+}
+
+void SerializedFile::DestroyTypeTreesFrom(size_t first)
+{
+    dynamic_array<TypeTree*> kept(kMemTempAlloc);
+    dynamic_array<TypeTree*> dropped(kMemTempAlloc);
+    for (size_t i = 0; i < m_Types.size(); ++i)
     {
-        if (entry.typeTree != nullptr)
-        {
-            entry.typeTree->~TypeTree();
-            FreeMemory(entry.typeTree, kMemTypeTree);
-        }
+        if (m_Types[i].typeTree != nullptr)
+            (i < first ? kept : dropped).push_back(m_Types[i].typeTree);
     }
+    std::sort(kept.begin(), kept.end());
+    std::sort(dropped.begin(), dropped.end());
+    TypeTree** const droppedEnd = std::unique(dropped.begin(), dropped.end());
+    for (TypeTree** tree = dropped.begin(); tree != droppedEnd; ++tree)
+    {
+        if (std::binary_search(kept.begin(), kept.end(), *tree))
+            continue;
+        (*tree)->~TypeTree();
+        FreeMemory(*tree, kMemTypeTree);
+    }
+    for (size_t i = first; i < m_Types.size(); ++i)
+        m_Types[i].typeTree = nullptr;
 }
 
 void SerializedFile::Release()
@@ -336,12 +352,10 @@ int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t strip
     {
         const SerializedTypeEntry& source = m_Types[sourceIndex];
         added.oldTypeHash = source.oldTypeHash;
-        if (source.typeTree != nullptr)
-        {
-            void* memory = AllocateMemory(sizeof(TypeTree), alignof(TypeTree), kMemTypeTree, kAllocateOptionNone,
-                __FILE__, __LINE__);
-            added.typeTree = new (memory) TypeTree(*source.typeTree);
-        }
+        // Stored trees never change once read: the new entry reads its objects with the source's own.
+        // A copy per entry would let a small file (one large tree, many objects each moved to a class
+        // of its own) make the reader allocate that tree once per object.
+        added.typeTree = source.typeTree;
     }
     m_Types.push_back(added);
     const int32_t index = static_cast<int32_t>(m_Types.size() - 1);

@@ -60,7 +60,8 @@ struct SerializedTypeEntry
     bool fastPathAllowed = true;
     /// Index into the script types, -1 for none.
     int16_t scriptTypeIndex = -1;
-    /// The stored description of the class's fields, owned (label TypeTree); null without trees.
+    /// The stored description of the class's fields (label TypeTree), owned by the file; entries
+    /// made from another entry share its tree. Null without trees.
     TypeTree* typeTree = nullptr;
     /// -1 not compared yet, 0 equal to the class's current tree, 1 different.
     int32_t treeComparison = -1;
@@ -128,8 +129,8 @@ public:
         uint64_t dataEnd);
     /// The first entry of (class, stripped, script type index) when the source entry (`sourceIndex`
     /// >= 0) is of that class or none is given; for a source of another class only the entry made
-    /// before for that source; else a new entry (copying the source's tree and old type hash when
-    /// that hash is set). Answers the type index.
+    /// before for that source; else a new entry (sharing the source's tree and copying its old type
+    /// hash when that hash is set). Answers the type index.
     int32_t FindOrAddTypeEntry(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t sourceIndex);
     /// Reads the first 8 bytes of the "m_Script" field of an object at `position` of the
     /// underlying file, located through the root's children; false when the tree cannot locate it.
@@ -204,6 +205,9 @@ private:
     bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.
     const ObjectTableEntry* FindObject(int64_t pathID) const;
+    // Destroys the trees of the type entries from `first` on that no earlier entry shares, each
+    // once, and clears those entries' tree pointers.
+    void DestroyTypeTreesFrom(size_t first);
     // Grows the externals to `count` records, adding blocks as needed.
     void ResizeExternals(size_t count);
 

@@ -693,6 +693,33 @@ TEST_F(SerializedFileMetadata, ObjectsMovedOffOneEntryShareTheEntryTheyMoveTo)
     }
 }
 
+TEST_F(SerializedFileMetadata, EntriesMadeFromOneRecordShareItsStoredTree)
+{
+    // One record, its objects each of a class of their own: a tree per object would let a small file
+    // allocate without bound.
+    SerializedFileFixture fixture = OneObjectMetadataFixture(15);
+    fixture.types = {FixtureTypeOf(kMetadataGameObjectID)};
+    fixture.types[0].oldTypeHash.hashData.u32[0] = 8;
+    fixture.objects = {FixtureObjectOf(1, kMetadataGameObjectID, kMetadataTransformID),
+        FixtureObjectOf(2, kMetadataGameObjectID, kMetadataMonoBehaviourID),
+        FixtureObjectOf(3, kMetadataGameObjectID, kMetadataTerrainID)};
+    fixture.objects[2].scriptTypeIndex = 0;
+    fixture.scriptTypes = {ScriptTypeReference{0, 4}};
+    SerializedFile& file = NewFile();
+    ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+    const dynamic_array<SerializedTypeEntry>& types = file.GetTypes();
+    ASSERT_NE(types[0].typeTree, nullptr);
+    const int32_t classes[] = {kMetadataTransformID, kMetadataMonoBehaviourID, kMetadataTerrainID};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MetadataClassOf(file, i), classes[i]);
+        const SerializedTypeEntry& entry = types[file.GetObjects()[i].typeIndex];
+        EXPECT_EQ(entry.typeTree, types[0].typeTree);
+        EXPECT_EQ(entry.oldTypeHash, types[0].oldTypeHash);
+    }
+}
+
 TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceHasAnOldTypeHash)
 {
     SerializedFileFixture fixture = OneObjectMetadataFixture();
@@ -707,7 +734,8 @@ TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceH
     EXPECT_EQ(types[withoutHash].typeTree, nullptr);
     EXPECT_FALSE(types[withoutHash].oldTypeHash.IsValid());
     ASSERT_NE(types[withHash].typeTree, nullptr);
-    EXPECT_NE(types[withHash].typeTree, types[1].typeTree);
+    // The stored tree is shared, not copied: objects of the new entry are read with the source's layout.
+    EXPECT_EQ(types[withHash].typeTree, types[1].typeTree);
     EXPECT_EQ(types[withHash].oldTypeHash, types[1].oldTypeHash);
     EXPECT_TRUE(TypeTreeIterator::Equals(types[withHash].typeTree->Root(), types[1].typeTree->Root()));
 }
