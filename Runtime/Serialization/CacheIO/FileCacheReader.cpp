@@ -28,6 +28,11 @@ FileCacheReader::FileCacheReader(MemLabelIdentifier label, const core::string& p
         command.fileName.~basic_string();
         new (&command.fileName) core::string(m_Path, label);
     }
+    // The read service keeps one handle per path, shared by every reader of it. One opened before
+    // the file was written anew still serves the old bytes (its buffer, or the replaced file
+    // itself), while the length below is the new file's: a new reader starts on a fresh handle.
+    if (AsyncReadManager* manager = GetAsyncReadManager())
+        manager->CloseCachedFile(m_Path);
     {
         FileEntry entry(m_Path.c_str());
         m_FileSize = entry.Size();

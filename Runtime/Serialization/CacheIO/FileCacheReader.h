@@ -28,7 +28,8 @@ public:
     /// Number of block buffers.
     static constexpr int32_t kSlotCount = 2;
 
-    /// Makes the path absolute, takes the file's size once and allocates both buffers in `label`.
+    /// Makes the path absolute, drops the read service's cached handle of the file so that its
+    /// bytes agree with its size, takes the size once and allocates both buffers in `label`.
     FileCacheReader(MemLabelIdentifier label, const core::string& path, uint64_t blockSize, bool readAhead);
     /// Waits for pending reads, frees the buffers and closes the service's cached handle of the file.
     ~FileCacheReader() override;

@@ -20,6 +20,7 @@ SerializedFile::SerializedFile(MemLabelIdentifier label)
     , m_Objects(label)
     , m_ScriptTypes(label)
     , m_ExternalBlocks(label)
+    , m_MovedTypeEntries(label)
 {
 }
 
@@ -49,14 +50,30 @@ SerializedFile::~SerializedFile()
             records[i].~ExternalReference();
         FreeMemory(records, m_Label);
     }
-    for (SerializedTypeEntry& entry : m_Types)
+    DestroyTypeTreesFrom(0);
+}
+
+void SerializedFile::DestroyTypeTreesFrom(size_t first)
+{
+    dynamic_array<TypeTree*> kept(kMemTempAlloc);
+    dynamic_array<TypeTree*> dropped(kMemTempAlloc);
+    for (size_t i = 0; i < m_Types.size(); ++i)
     {
-        if (entry.typeTree != nullptr)
-        {
-            entry.typeTree->~TypeTree();
-            FreeMemory(entry.typeTree, kMemTypeTree);
-        }
+        if (m_Types[i].typeTree != nullptr)
+            (i < first ? kept : dropped).push_back(m_Types[i].typeTree);
     }
+    std::sort(kept.begin(), kept.end());
+    std::sort(dropped.begin(), dropped.end());
+    TypeTree** const droppedEnd = std::unique(dropped.begin(), dropped.end());
+    for (TypeTree** tree = dropped.begin(); tree != droppedEnd; ++tree)
+    {
+        if (std::binary_search(kept.begin(), kept.end(), *tree))
+            continue;
+        (*tree)->~TypeTree();
+        FreeMemory(*tree, kMemTypeTree);
+    }
+    for (size_t i = first; i < m_Types.size(); ++i)
+        m_Types[i].typeTree = nullptr;
 }
 
 void SerializedFile::Release()
@@ -191,7 +208,8 @@ int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup&
     bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit)
 {
     m_StartOffset = startOffset;
-    // Taken before anything can fail: the caller hands them over whatever the result.
+    // The images are the file's from here on, whatever the answer: the caller releases a file
+    // that did not open, and that is what frees them.
     m_ResourceImages = resourceImages;
     if (m_Reader != nullptr)
     {
@@ -311,6 +329,21 @@ int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t strip
                 return static_cast<int32_t>(i);
         }
     }
+    else
+    {
+        // An object moved to another class keeps its source's stored layout, so an entry of the new
+        // class only serves when it was made from the same source. Without this every such object
+        // would add an entry, and a copy of the source's tree, of its own: a few bytes of metadata
+        // per object could make the reader allocate a tree each.
+        for (const MovedTypeEntry& moved : m_MovedTypeEntries)
+        {
+            if (moved.source != sourceIndex || static_cast<size_t>(moved.entry) >= m_Types.size())
+                continue;
+            const SerializedTypeEntry& entry = m_Types[moved.entry];
+            if (StoredClassIDOf(entry.type) == classID && entry.stripped == stripped && entry.scriptTypeIndex == scriptTypeIndex)
+                return moved.entry;
+        }
+    }
     SerializedTypeEntry added;
     added.type = type;
     added.stripped = stripped;
@@ -319,15 +352,16 @@ int32_t SerializedFile::FindOrAddTypeEntry(const TypeRecord* type, uint8_t strip
     {
         const SerializedTypeEntry& source = m_Types[sourceIndex];
         added.oldTypeHash = source.oldTypeHash;
-        if (source.typeTree != nullptr)
-        {
-            void* memory = AllocateMemory(sizeof(TypeTree), alignof(TypeTree), kMemTypeTree, kAllocateOptionNone,
-                __FILE__, __LINE__);
-            added.typeTree = new (memory) TypeTree(*source.typeTree);
-        }
+        // Stored trees never change once read: the new entry reads its objects with the source's own.
+        // A copy per entry would let a small file (one large tree, many objects each moved to a class
+        // of its own) make the reader allocate that tree once per object.
+        added.typeTree = source.typeTree;
     }
     m_Types.push_back(added);
-    return static_cast<int32_t>(m_Types.size() - 1);
+    const int32_t index = static_cast<int32_t>(m_Types.size() - 1);
+    if (!sourceAgrees)
+        m_MovedTypeEntries.push_back(MovedTypeEntry{index, sourceIndex});
+    return index;
 }
 
 bool SerializedFile::ExtractScriptReference(const TypeTree& tree, uint64_t position, bool swap,

@@ -49,7 +49,8 @@ constexpr const char* kSerializedFileEngineVersion = "2017.2.0r3";
 /// One stored class of the type list; its position is the type index.
 struct SerializedTypeEntry
 {
-    /// The registered class; null when the class is unknown to this engine.
+    /// The class: the registered one, else the stand-in record (no factory) of an ID that only files
+    /// name; null for none (a stored -1).
     const TypeRecord* type = nullptr;
     Hash128 scriptID;
     Hash128 oldTypeHash;
@@ -59,7 +60,8 @@ struct SerializedTypeEntry
     bool fastPathAllowed = true;
     /// Index into the script types, -1 for none.
     int16_t scriptTypeIndex = -1;
-    /// The stored description of the class's fields, owned (label TypeTree); null without trees.
+    /// The stored description of the class's fields (label TypeTree), owned by the file; entries
+    /// made from another entry share its tree. Null without trees.
     TypeTree* typeTree = nullptr;
     /// -1 not compared yet, 0 equal to the class's current tree, 1 different.
     int32_t treeComparison = -1;
@@ -125,8 +127,9 @@ public:
     /// m_SwapBytes). `dataEnd` is the end of the object data region.
     bool ReadMetadata(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
         uint64_t dataEnd);
-    /// The first entry of (class, stripped, script type index) whose class agrees with the source
-    /// entry's when `sourceIndex` >= 0, else a new entry (copying the source's tree and old type
+    /// The first entry of (class, stripped, script type index) when the source entry (`sourceIndex`
+    /// >= 0) is of that class or none is given; for a source of another class only the entry made
+    /// before for that source; else a new entry (sharing the source's tree and copying its old type
     /// hash when that hash is set). Answers the type index.
     int32_t FindOrAddTypeEntry(const TypeRecord* type, uint8_t stripped, int16_t scriptTypeIndex, int32_t sourceIndex);
     /// Reads the first 8 bytes of the "m_Script" field of an object at `position` of the
@@ -204,6 +207,9 @@ private:
     bool ValidateTableIndices() const;
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.
     const ObjectTableEntry* FindObject(int64_t pathID) const;
+    // Destroys the trees of the type entries from `first` on that no earlier entry shares, each
+    // once, and clears those entries' tree pointers.
+    void DestroyTypeTreesFrom(size_t first);
     // Grows the externals to `count` records, adding blocks as needed.
     void ResizeExternals(size_t count);
 
@@ -220,6 +226,14 @@ private:
     // Blocks of kExternalsPerBlock records each.
     dynamic_array<ExternalReference*> m_ExternalBlocks;
     size_t m_ExternalCount = 0;
+    // Each entry FindOrAddTypeEntry made for a source of another class, with that source: the one
+    // entry found again for the next object moved off the same source.
+    struct MovedTypeEntry
+    {
+        int32_t entry;
+        int32_t source;
+    };
+    dynamic_array<MovedTypeEntry> m_MovedTypeEntries;
     FileCacheReader* m_Reader = nullptr;
     ResourceImageGroup m_ResourceImages;
     bool m_KeepLoaded = false;

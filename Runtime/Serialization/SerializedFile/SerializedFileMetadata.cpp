@@ -209,8 +209,8 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
     int32_t typeCount = 0;
     if (!cursor.ReadCount(typeCount, MinimumTypeRecordBytes(version)))
         return false;
-    for (size_t i = static_cast<size_t>(typeCount); i < m_Types.size(); ++i)
-        DestroyStoredTypeTree(m_Types[i].typeTree);
+    if (static_cast<size_t>(typeCount) < m_Types.size())
+        DestroyTypeTreesFrom(static_cast<size_t>(typeCount));
     m_Types.resize_initialized(static_cast<size_t>(typeCount));
     dynamic_array<uint8_t> seen(static_cast<size_t>(typeCount), version >= 17 ? 1 : 0, kMemTempAlloc);
     dynamic_array<StoredTypeKey> storedKeys(kMemTempAlloc);

@@ -2,6 +2,7 @@
 // without read-ahead, direct reads past the end, and the block reader reading a file through it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -242,5 +243,48 @@ TEST_F(FileCacheReaderTest, TheBlockReaderReadsAFileAsItsBytes)
     std::vector<uint8_t> header(20);
     ReadFromCacheBlocks(reader, header.data(), 7160, header.size());
     EXPECT_EQ(std::memcmp(header.data(), bytes.data() + 7160, header.size()), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(FileCacheReaderTest, ANewReaderSeesTheFileAsItIsNowWhileAnOlderReaderOfThePathIsOpen)
+{
+    // The read service keeps one handle per path for every reader of it; a reader made after the
+    // file was written anew must not be served the bytes that handle saw before.
+    struct Row
+    {
+        const char* name;
+        bool removedFirst;  // replaced by a new file rather than rewritten in place
+    };
+    const Row rows[] = {{"rewritten", false}, {"replaced", true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> before(300, 0x11);
+        const std::string path = WriteScratchFile(row.name, before);
+        FileCacheReader older(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, false);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        older.LockCacheBlock(0, &begin, &end);
+        ExpectBlockBytes(begin, end, before, 0, kFileCacheSmallBlock);
+        older.UnlockCacheBlock(0);
+
+        if (row.removedFirst)
+            std::remove(path.c_str());
+        const std::vector<uint8_t> after = Pattern(400);
+        WriteScratchFile(row.name, after);
+        FileCacheReader newer(kMemSerialization, core::string(path.c_str()), kFileCacheSmallBlock, false);
+        EXPECT_EQ(newer.GetFileLength(), 400u);
+        newer.LockCacheBlock(0, &begin, &end);
+        ExpectBlockBytes(begin, end, after, 0, kFileCacheSmallBlock);
+        newer.UnlockCacheBlock(0);
+        newer.LockCacheBlock(1, &begin, &end);
+        ExpectBlockBytes(begin, end, after, kFileCacheSmallBlock, 400 - kFileCacheSmallBlock);
+        newer.UnlockCacheBlock(1);
+        std::vector<uint8_t> direct(400);
+        newer.Read(direct.data(), 0, direct.size());
+        EXPECT_EQ(direct, after);
+    }
 }
 } // namespace

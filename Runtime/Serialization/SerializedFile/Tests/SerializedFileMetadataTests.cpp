@@ -639,6 +639,10 @@ TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScript
         {"the new entry is found next time", transform, 0, -1, -1, 3},
         {"a source of another class: always new", gameObject, 0, -1, 2, 4},
         {"no class", nullptr, 0, -1, -1, 5},
+        // Each object moved off a source would otherwise add an entry (and a copy of its tree).
+        {"the entry made from that source is found again", gameObject, 0, -1, 2, 4},
+        {"but not from another source of another class", gameObject, 0, -1, 5, 6},
+        {"nor for a source whose class agrees", gameObject, 0, -1, 0, 0},
     };
     for (const Row& row : rows)
     {
@@ -648,6 +652,72 @@ TEST_F(SerializedFileMetadata, AnEntryIsReusedOnlyWhenClassStrippedByteAndScript
     EXPECT_EQ(types[4].type, gameObject);
     EXPECT_TRUE(types[4].fastPathAllowed);
     EXPECT_EQ(types[4].treeComparison, -1);
+}
+
+TEST_F(SerializedFileMetadata, ObjectsMovedOffOneEntryShareTheEntryTheyMoveTo)
+{
+    // A small file must not make the reader copy a stored tree once per object.
+    struct Row
+    {
+        const char* name;
+        uint32_t version;
+        int32_t storedKey;
+        int16_t objectClassID;
+        int32_t expectedClass;
+    };
+    const Row rows[] = {
+        {"an obsolete class", 17, 241, -1, 240},
+        {"objects of another class than their record (old versions)", 15, kMetadataGameObjectID,
+            kMetadataTransformID, kMetadataTransformID},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SerializedFileFixture fixture = OneObjectMetadataFixture(row.version);
+        fixture.types = {FixtureTypeOf(row.storedKey)};
+        fixture.types[0].oldTypeHash.hashData.u32[2] = 3;
+        const uint32_t type = row.version >= 16 ? 0 : static_cast<uint32_t>(row.storedKey);
+        const int16_t classID = row.version >= 16 ? -1 : row.objectClassID;
+        fixture.objects = {FixtureObjectOf(1, type, classID), FixtureObjectOf(2, type, classID),
+            FixtureObjectOf(3, type, classID)};
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+        ASSERT_EQ(file.GetTypes().size(), 2u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(file.GetObjects()[i].typeIndex, 1u);
+            EXPECT_EQ(MetadataClassOf(file, i), row.expectedClass);
+        }
+        ASSERT_NE(file.GetTypes()[1].typeTree, nullptr);
+        EXPECT_EQ(file.GetTypes()[1].oldTypeHash, fixture.types[0].oldTypeHash);
+    }
+}
+
+TEST_F(SerializedFileMetadata, EntriesMadeFromOneRecordShareItsStoredTree)
+{
+    // One record, its objects each of a class of their own: a tree per object would let a small file
+    // allocate without bound.
+    SerializedFileFixture fixture = OneObjectMetadataFixture(15);
+    fixture.types = {FixtureTypeOf(kMetadataGameObjectID)};
+    fixture.types[0].oldTypeHash.hashData.u32[0] = 8;
+    fixture.objects = {FixtureObjectOf(1, kMetadataGameObjectID, kMetadataTransformID),
+        FixtureObjectOf(2, kMetadataGameObjectID, kMetadataMonoBehaviourID),
+        FixtureObjectOf(3, kMetadataGameObjectID, kMetadataTerrainID)};
+    fixture.objects[2].scriptTypeIndex = 0;
+    fixture.scriptTypes = {ScriptTypeReference{0, 4}};
+    SerializedFile& file = NewFile();
+    ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+    const dynamic_array<SerializedTypeEntry>& types = file.GetTypes();
+    ASSERT_NE(types[0].typeTree, nullptr);
+    const int32_t classes[] = {kMetadataTransformID, kMetadataMonoBehaviourID, kMetadataTerrainID};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MetadataClassOf(file, i), classes[i]);
+        const SerializedTypeEntry& entry = types[file.GetObjects()[i].typeIndex];
+        EXPECT_EQ(entry.typeTree, types[0].typeTree);
+        EXPECT_EQ(entry.oldTypeHash, types[0].oldTypeHash);
+    }
 }
 
 TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceHasAnOldTypeHash)
@@ -664,7 +734,8 @@ TEST_F(SerializedFileMetadata, ANewEntryCopiesItsSourcesLayoutOnlyWhenTheSourceH
     EXPECT_EQ(types[withoutHash].typeTree, nullptr);
     EXPECT_FALSE(types[withoutHash].oldTypeHash.IsValid());
     ASSERT_NE(types[withHash].typeTree, nullptr);
-    EXPECT_NE(types[withHash].typeTree, types[1].typeTree);
+    // The stored tree is shared, not copied: objects of the new entry are read with the source's layout.
+    EXPECT_EQ(types[withHash].typeTree, types[1].typeTree);
     EXPECT_EQ(types[withHash].oldTypeHash, types[1].oldTypeHash);
     EXPECT_TRUE(TypeTreeIterator::Equals(types[withHash].typeTree->Root(), types[1].typeTree->Root()));
 }
