@@ -11,9 +11,11 @@
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/CacheIO/FileCacheReader.h"
+#include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
@@ -52,7 +54,8 @@ protected:
 
     // The fixture written to the scratch folder under `name` (numbered: every file of a test is a
     // new one) and opened with the options; null (and a failure) when it does not open.
-    SerializedFile* Open(const SerializedFileFixture& fixture, uint32_t options = 0, const char* name = "objects.assets")
+    SerializedFile* Open(const SerializedFileFixture& fixture, uint32_t options = 0, const char* name = "objects.assets",
+        const ResourceImageGroup& images = ResourceImageGroup())
     {
         const std::string numbered = std::to_string(m_Files.size()) + "/" + name;
         mkdir(ScratchPath(std::to_string(m_Files.size())).c_str(), 0755);
@@ -61,7 +64,7 @@ protected:
             kAllocateOptionNone, __FILE__, __LINE__);
         SerializedFile* file = new (memory) SerializedFile(kMemSerialization);
         m_Files.push_back(file);
-        const int32_t result = file->Open(core::string(path.c_str()), ResourceImageGroup(),
+        const int32_t result = file->Open(core::string(path.c_str()), images,
             FileCacheReader::kSerializedFileBlockSize, false, options, 0, -1);
         EXPECT_EQ(result, kSerializedFileOpened);
         return result == kSerializedFileOpened ? file : nullptr;
@@ -563,6 +566,84 @@ TEST_F(SerializedFileObjectTest, ObjectsOfBuiltinResourceFilesEndWithHideFlags63
             file->ReadObject(pathID, 1, true, nullptr, nullptr, *object);
             EXPECT_EQ(object->GetHideFlags(), row.hideFlags) << pathID;
         }
+    }
+}
+
+TEST_F(SerializedFileObjectTest, OnlyTheBinaryReadIsGivenTheFilesResourceImages)
+{
+    // The image holds the words 0x11111111, 0x22222222, ...; the object points at the third.
+    std::vector<uint8_t> imageBytes;
+    for (uint8_t word = 1; word <= 4; ++word)
+        imageBytes.insert(imageBytes.end(), 4, uint8_t(word * 0x11));
+    const std::string imagePath = WriteScratchFile("objects.assets.res", imageBytes);
+
+    SerializedFileFixture fixture;
+    TestImageUser* stored = Make<TestImageUser>();
+    stored->m_ImageOffset = 8;
+    fixture.AddObject(*stored, 1);
+    ResourceImageGroup images;
+    void* memory = AllocateMemory(sizeof(ResourceImage), alignof(ResourceImage), kMemFile, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    images.images[kResourceImageDefault] = new (memory) ResourceImage(core::string(imagePath.c_str()));
+    SerializedFile* file = Open(fixture, 0, "objects.assets", images);
+    ASSERT_NE(file, nullptr);
+
+    struct Row
+    {
+        const char* what;
+        bool fastPath;
+        bool found;
+    };
+    const Row rows[] = {
+        {"the binary read", true, true},
+        {"the type-checked read", false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TypeEntryOf(*file, 1).fastPathAllowed = row.fastPath;
+        TypeEntryOf(*file, 1).treeComparison = -1;
+        TestImageUser* object = Make<TestImageUser>();
+        LogCapture capture;
+        file->ReadObject(1, 1, true, nullptr, nullptr, *object);
+        EXPECT_EQ(object->m_ImageOffset, 8u);
+        EXPECT_EQ(object->m_FoundImage, row.found);
+        EXPECT_EQ(object->m_ImageWord, row.found ? 0x33333333u : 0u);
+        EXPECT_EQ(capture.CountContaining("couldn't be loaded!"), row.found ? 0u : 1u);
+    }
+}
+
+TEST_F(SerializedFileObjectTest, ReadsTakeTheFilesOptionsWithFileReferencesAndTheLoadingBit)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t openOptions;
+        bool bigEndian;
+        int32_t mode;
+        uint32_t expected;  // besides the bit every open adds
+    };
+    const Row rows[] = {
+        {"a load", 0, false, 1, kTransferFileReferences | kTransferStoredObjectLoading},
+        {"another mode", 0, false, 0, kTransferFileReferences},
+        {"a built-in resource file", SerializedFile::kBuiltinResourcesOption, false, 1,
+            SerializedFile::kBuiltinResourcesOption | kTransferFileReferences | kTransferStoredObjectLoading},
+        {"a big-endian file", 0, true, 1, kTransferSwapByteOrder | kTransferFileReferences | kTransferStoredObjectLoading},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SerializedFileFixture fixture;
+        fixture.bigEndian = row.bigEndian;
+        fixture.AddObject(*Make<TestFieldsObject>(), 1);
+        SerializedFile* file = Open(fixture, row.openOptions);
+        ASSERT_NE(file, nullptr);
+        TestFieldsObject* object = Make<TestFieldsObject>();
+        file->ReadObject(1, row.mode, true, nullptr, nullptr, *object);
+        EXPECT_EQ(object->m_ReadOptions, row.expected | SerializedFile::kAlwaysAddedOption);
+        // The current tree is described for comparison, in the file's options.
+        EXPECT_EQ(object->m_TreeOptions,
+            file->GetOptions() | kTransferTreeForComparison);
     }
 }
 

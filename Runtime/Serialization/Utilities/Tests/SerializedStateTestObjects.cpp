@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -13,6 +14,7 @@ QUELT_IMPLEMENT_OBJECT_CLASS(TestFieldsObject, kTestFieldsObjectID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestOtherFieldsObject, kTestOtherFieldsObjectID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestAbstractFieldsObject, kTestAbstractFieldsObjectID, true)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestScriptedBehaviour, kTestScriptedBehaviourID, false)
+QUELT_IMPLEMENT_OBJECT_CLASS(TestImageUser, kTestImageUserID, false)
 
 // The script component class's record is the catalogue's; nothing registers a factory for it.
 const TypeRecord* TestScriptComponentBase::GetClassTypeRecord()
@@ -55,13 +57,35 @@ template<class TransferFunction>
 void TestFieldsObject::Transfer(TransferFunction& transfer)
 {
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuildTransfer>)
+    {
         ++s_TreeBuilds;
+        m_TreeOptions = transfer.GetOptions();
+    }
+    if constexpr (TransferFunction::kIsReading)
+        m_ReadOptions = transfer.GetOptions();
     Super::Transfer(transfer);
     transfer.Transfer(m_Value, "m_Value");
     transfer.Transfer(m_Scale, "m_Scale");
     transfer.Transfer(m_Items, "m_Items");
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(TestFieldsObject)
+
+template<class TransferFunction>
+void TestImageUser::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_ImageOffset, "m_ImageOffset");
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReadTransfer> ||
+        std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        const uint8_t* bytes = transfer.GetCache().GetResourceImageData(kResourceImageDefault, m_ImageOffset, 4);
+        m_FoundImage = bytes != nullptr;
+        m_ImageWord = 0;
+        if (bytes != nullptr)
+            std::memcpy(&m_ImageWord, bytes, 4);
+    }
+}
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(TestImageUser)
 
 template<class TransferFunction>
 void TestScriptedBehaviour::Transfer(TransferFunction& transfer)

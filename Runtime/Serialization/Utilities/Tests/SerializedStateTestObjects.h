@@ -27,6 +27,7 @@ constexpr int32_t kTestFieldsObjectID = 990201;
 constexpr int32_t kTestOtherFieldsObjectID = 990202;
 constexpr int32_t kTestScriptedBehaviourID = 990203;
 constexpr int32_t kTestAbstractFieldsObjectID = 990204;
+constexpr int32_t kTestImageUserID = 990205;
 
 /// A named asset with a few fields of each kind.
 class TestFieldsObject : public NamedObject
@@ -46,6 +47,9 @@ public:
     dynamic_array<int32_t> m_Items;
     /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>" in call order.
     std::vector<std::string> m_Calls;
+    /// The options of the last reading transfer of this object, and of the last tree description.
+    uint32_t m_ReadOptions = 0;
+    uint32_t m_TreeOptions = 0;
     /// Type-tree descriptions of any object of this class (or a derived one) so far.
     static inline int s_TreeBuilds = 0;
 };
@@ -64,6 +68,22 @@ class TestAbstractFieldsObject : public TestFieldsObject
     QUELT_DECLARE_OBJECT_CLASS(TestAbstractFieldsObject, TestFieldsObject)
 public:
     TestAbstractFieldsObject(MemLabelIdentifier label, ObjectCreationMode mode) : TestFieldsObject(label, mode) {}
+};
+
+/// A named asset whose bulk data lies in its file's companion "res" image: it stores an offset
+/// there, and a read looks the 4 bytes at that offset up through its block reader.
+class TestImageUser : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestImageUser, NamedObject)
+public:
+    TestImageUser(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    /// The NamedObject fields and "m_ImageOffset" (unsigned int).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    uint32_t m_ImageOffset = 0;
+    /// Set by a read: whether the reader held the image, and the word found there.
+    bool m_FoundImage = false;
+    uint32_t m_ImageWord = 0;
 };
 
 /// The script component class itself, as its C++ base: never registered or made here, it only
