@@ -28,7 +28,9 @@ public:
     /// Removes every pair and frees the storage.
     void Clear();
 
+    /// Number of pairs.
     size_t GetCount() const { return m_Pairs.size(); }
+    /// True without pairs.
     bool IsEmpty() const { return m_Pairs.empty(); }
     /// The pairs in ascending key order.
     const dynamic_array<Pair>& GetPairs() const { return m_Pairs; }

@@ -5,7 +5,9 @@
 
 struct FileRelativeReference
 {
+    /// 0 the file itself, k + 1 its k-th external reference.
     int32_t fileID = 0;
+    /// The local ID in that file; 0 names no object.
     int64_t pathID = 0;
 
     friend bool operator==(const FileRelativeReference&, const FileRelativeReference&) = default;

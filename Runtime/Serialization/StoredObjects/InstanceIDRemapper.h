@@ -57,8 +57,11 @@ public:
 
     /// The last ID handed out.
     int32_t GetHighestInstanceID() const { return m_HighestID; }
+    /// Makes `value` the last ID handed out.
     void SetHighestInstanceID(int32_t value) { m_HighestID = value; }
+    /// The first ID of the reserved block; 0 without one.
     int32_t GetBlockFirst() const { return m_BlockFirst; }
+    /// The last ID of the reserved block; 0 without one.
     int32_t GetBlockLast() const { return m_BlockLast; }
     /// The file of the reserved block; -1 when there is none.
     int32_t GetBlockFileIndex() const { return m_BlockFileIndex; }

@@ -57,8 +57,11 @@ public:
         m_Map.ForEach([&](int32_t, PendingObject* entry) { visit(*entry); });
     }
 
+    /// Number of live entries.
     uint32_t GetCount() const { return m_Map.GetLiveCount(); }
+    /// True without live entries.
     bool IsEmpty() const { return m_Map.GetLiveCount() == 0; }
+    /// The current bucket count (a power of two, at least 32).
     uint32_t GetBucketCount() const { return m_Map.GetBucketCount(); }
 
 private:

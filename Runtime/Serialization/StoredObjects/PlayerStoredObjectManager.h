@@ -16,14 +16,18 @@
 class PlayerStoredObjectManager final : public StoredObjectManager
 {
 public:
+    /// No paths yet.
     PlayerStoredObjectManager();
     /// Frees the paths and the path map, then the manager's tables.
     ~PlayerStoredObjectManager() override;
 
+    /// The index of the record's path.
     int32_t ExternalReferenceToIndex(const ExternalReference& reference, bool create) override;
+    /// Looks the lowered path up; on a miss with `create`, appends the path and its tables.
     int32_t PathToIndex(const core::string& path, bool create) override;
     /// The index must be one PathToIndex gave; any other gives the empty string.
     core::string IndexToPath(int32_t fileIndex) const override;
+    /// The record of an index PathToIndex gave; an empty path for any other.
     ExternalReference IndexToExternalReference(int32_t fileIndex) const override;
 
     /// Number of file indices.

@@ -13,7 +13,9 @@ using LoadedObjectFunction = void (*)(Object& object, void* userData, const Load
 
 struct LoadedObjectCallback
 {
+    /// Null entries are skipped.
     LoadedObjectFunction function = nullptr;
+    /// Handed to the function as it is.
     void* userData = nullptr;
 };
 
@@ -21,8 +23,12 @@ struct StoredObjectLoadProgress
 {
     /// Receives scale * done / total after each object (1 when total is 0); may be null.
     float* progress = nullptr;
+    /// The progress value when everything is done.
     float scale = 1.0f;
+    /// Objects to load; bulk loads of whole files add theirs.
     float total = 0.0f;
+    /// Objects loaded so far, never above total.
     float done = 0.0f;
+    /// Called in order for each loaded object.
     dynamic_array<LoadedObjectCallback> callbacks{kMemSerialization};
 };

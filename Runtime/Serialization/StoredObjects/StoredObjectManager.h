@@ -117,7 +117,9 @@ public:
     void SetActiveFile(int32_t slot, int32_t fileIndex);
     /// Stores -1 in the slot.
     void ClearActiveFile(int32_t slot);
+    /// The file being read; -1 when none.
     int32_t GetReadFileIndex() const { return m_ReadFileIndex; }
+    /// The file being written; -1 when none.
     int32_t GetWriteFileIndex() const { return m_WriteFileIndex; }
 
     // Opening (caller holds the main mutex unless stated).
@@ -261,16 +263,20 @@ public:
 
     /// Stops every bulk loop at its next check; nothing clears it. Any thread.
     void SetAbortLoading() { m_AbortLoading.store(true, std::memory_order_release); }
+    /// True once SetAbortLoading ran. Any thread.
     bool IsLoadingAborted() const { return m_AbortLoading.load(std::memory_order_acquire); }
 
     // Inspection (caller holds the main mutex).
 
+    /// Number of file indices.
     size_t GetStreamCount() const { return m_Streams.size(); }
+    /// The entry of a file index.
     const StreamEntry& GetStreamEntry(int32_t fileIndex) const { return m_Streams[fileIndex]; }
     /// Of a file index: global file index -> the "m_FileID" the file uses for it.
     const FileIDMap& GetGlobalToLocalFileIDs(int32_t fileIndex) const { return m_GlobalToLocalFileID[fileIndex]; }
     /// Of a file index: its "m_FileID" -> global file index.
     const FileIDMap& GetLocalFileIDToGlobal(int32_t fileIndex) const { return m_LocalFileIDToGlobal[fileIndex]; }
+    /// The map between locations and instance IDs.
     InstanceIDRemapper& GetRemapper() { return *m_Remapper; }
     const InstanceIDRemapper& GetRemapper() const { return *m_Remapper; }
 
