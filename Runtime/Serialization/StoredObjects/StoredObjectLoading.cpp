@@ -95,16 +95,19 @@ void NotifyLoaded(StoredObjectLoadProgress& progress, Object& object)
     }
 }
 
-// A new mapped ID for a location of a fresh-ID load whose reserved block was refused.
-// `replacedID` receives the location's earlier ID (0 for none), to be mapped again once the load
-// is over. 0 when the IDs are exhausted (reported).
-int32_t MapFreshInstanceID(InstanceIDRemapper& remapper, const StoredObjectLocation& location, int32_t& replacedID)
+// A new mapped ID for a location of a fresh-ID load whose reserved block was refused; IDs above
+// `highestAtLoadStart` were handed out by this load. `replacedID` receives the location's earlier
+// ID (0 for none), to be mapped again once the load is over. 0 when the IDs are exhausted
+// (reported).
+int32_t MapFreshInstanceID(InstanceIDRemapper& remapper, const StoredObjectLocation& location,
+    int32_t highestAtLoadStart, int32_t& replacedID)
 {
     replacedID = 0;
     const int32_t highestBefore = remapper.GetHighestInstanceID();
     const int32_t current = remapper.GetOrCreateInstanceID(location);
-    // A location that had no ID just got a new one: that one is fresh.
-    if (current == 0 || remapper.GetHighestInstanceID() != highestBefore)
+    // A location that had no ID just got a new one, or got one earlier in this load (a local ID
+    // listed twice): that one is fresh.
+    if (current == 0 || remapper.GetHighestInstanceID() != highestBefore || current > highestAtLoadStart)
         return current;
     if (highestBefore > InstanceIDRemapper::kLargestInstanceID - 2)
     {
@@ -445,8 +448,10 @@ bool StoredObjectManager::LoadFileObjects(const core::string& path, const int64_
         else
         {
             replacedIDs.resize_initialized(static_cast<size_t>(count), 0);
+            const int32_t highestAtLoadStart = m_Remapper->GetHighestInstanceID();
             for (int32_t k = 0; k < count; ++k)
-                instanceIDs[k] = MapFreshInstanceID(*m_Remapper, StoredObjectLocation{fileIndex, localIDs[k]}, replacedIDs[k]);
+                instanceIDs[k] = MapFreshInstanceID(
+                    *m_Remapper, StoredObjectLocation{fileIndex, localIDs[k]}, highestAtLoadStart, replacedIDs[k]);
         }
     }
     else

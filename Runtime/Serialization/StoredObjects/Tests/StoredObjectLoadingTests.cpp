@@ -15,6 +15,9 @@
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
+#include "Runtime/Serialization/ObjectReferenceServices.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
@@ -440,6 +443,68 @@ TEST_F(StoredObjectLoadingTest, LoadingAllObjectsOfAPathIntegratesThemAndTheSeam
     EXPECT_TRUE(GetStoredObjectServices()->isObjectAvailable(IDOf(path, 5)));
     EXPECT_FALSE(GetStoredObjectServices()->isObjectAvailable(IDOf(path, 6)));
     EXPECT_FALSE(services->loadFileCompletely((m_Folder + "/missing").c_str()));
+
+    // A list of objects comes back registered, with what they refer to.
+    const core::string other = WriteAssets("sharedassets0.assets", {{4, 40, 6}, {6, 60, 0}, {8, 80, 0}});
+    const int32_t listed[] = {IDOf(other, 4), IDOf(other, 8)};
+    services->loadObjects(listed, 2);
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+    for (const int64_t localID : {4, 6, 8})
+    {
+        SCOPED_TRACE(localID);
+        const LoadingTestAsset* asset = AsAsset(FindRegisteredObject(IDOf(other, localID)));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->m_Value, 10 * localID);
+    }
+}
+
+TEST_F(StoredObjectLoadingTest, TheTransfersReferenceServicesConvertFindAndRemapThroughTheManager)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}, {3, 30, 0}});
+    const int32_t firstID = IDOf(path, 1);
+    const int32_t secondID = IDOf(path, 2);
+    const ObjectReferenceServices& services = GetObjectReferenceServices();
+
+    // Outside a read or a write there is no file to convert against.
+    EXPECT_EQ(services.FileReferenceToInstanceID(0, 2, kTransferFileReferences), 0);
+    int32_t fileID = -1;
+    int64_t pathID = -1;
+    services.InstanceIDToFileReference(secondID, kTransferFileReferences, fileID, pathID);
+    EXPECT_EQ(fileID, 0);
+    EXPECT_EQ(pathID, 0);
+    // While the (open) file is written, its own objects are (0, local ID).
+    m_Manager->Lock();
+    ASSERT_NE(m_Manager->GetSerializedFileOfPath(path), nullptr);
+    m_Manager->SetActiveFile(StoredObjectManager::kWriteFileSlot, m_Manager->PathToIndex(path, true));
+    services.InstanceIDToFileReference(secondID, kTransferFileReferences, fileID, pathID);
+    m_Manager->ClearActiveFile(StoredObjectManager::kWriteFileSlot);
+    m_Manager->Unlock();
+    EXPECT_EQ(fileID, 0);
+    EXPECT_EQ(pathID, 2);
+
+    // The thread-safe resolve outside a read only looks: nothing is produced.
+    EXPECT_EQ(ResolveInstanceID(IDOf(path, 3), true), nullptr);
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+
+    EXPECT_TRUE(services.FindOrLoadObject(firstID));
+    EXPECT_NE(FindRegisteredObject(firstID), nullptr);
+    EXPECT_FALSE(services.FindOrLoadObject(IDOf(path, 9)));
+    EXPECT_FALSE(services.FindOrLoadObject(0));
+
+    struct RecordingRemap : RemapFunctor
+    {
+        int32_t Remap(int32_t instanceID, uint32_t) override
+        {
+            ids.push_back(instanceID);
+            return instanceID;
+        }
+        std::vector<int32_t> ids;
+    } recording;
+    PPtrRemapTransfer transfer;
+    transfer.Init(kNoTransferOptions, false);
+    transfer.SetRemapFunctor(&recording);
+    services.RemapObjectReferences(firstID, transfer);
+    EXPECT_EQ(recording.ids, std::vector<int32_t>{secondID});
 }
 
 TEST_F(StoredObjectLoadingTest, ABehaviourWhoseScriptIsMissingKeepsTheScriptIDAndGetsAClasslessInstance)
