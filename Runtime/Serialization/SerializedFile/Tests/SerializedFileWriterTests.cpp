@@ -255,7 +255,8 @@ TEST(SerializedFileWriter, TheTreeFormFollowsTheVersion)
         const uint8_t* position = bytes.data() + tree;
         TypeTree read;
         const bool ok = row.blob ? ReadTypeTreeBlob(read, position, bytes.data() + bytes.size(), false)
-                                 : ReadTypeTree(read, position, bytes.data() + bytes.size(), int32_t(row.version), false);
+                                 : ReadTypeTree(read, position, bytes.data() + bytes.size(), int32_t(row.version),
+                                       false);
         ASSERT_TRUE(ok);
         EXPECT_TRUE(TypeTreeIterator::EqualsWithIndex(read.Root(), type.tree.Root()));
     }
@@ -484,7 +485,8 @@ TEST(SerializedFileWriter, WritesTheSampleFilesWhenAskedTo)
     {
         SCOPED_TRACE(row.name);
         const SerializedFileFixture fixture =
-            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject,
+                *sample.m_Component);
         const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
         FILE* file = std::fopen((std::string(folder) + "/" + row.name).c_str(), "wb");
         ASSERT_NE(file, nullptr);
@@ -502,7 +504,8 @@ TEST_F(SerializedFileWriterSamples, EverySampleFileOpensWithItsThreeObjectsAndIt
     {
         SCOPED_TRACE(row.name);
         const SerializedFileFixture fixture =
-            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject,
+                *sample.m_Component);
         SerializedFile& file = NewFile();
         LogCapture capture;
         ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);

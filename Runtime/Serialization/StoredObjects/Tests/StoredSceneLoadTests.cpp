@@ -71,6 +71,10 @@ bool StoredSceneSameFloat(float a, float b)
 {
     return std::fabs(a - b) <= 1e-5f;
 }
+bool StoredSceneSameVector(const Vector3f& a, const Vector3f& b)
+{
+    return StoredSceneSameFloat(a.x, b.x) && StoredSceneSameFloat(a.y, b.y) && StoredSceneSameFloat(a.z, b.z);
+}
 
 std::string StoredScenePoseText(const Vector3f& v)
 {
@@ -225,7 +229,8 @@ protected:
         ASSERT_TRUE(writer.Create(m_ArchivePath.c_str(), false));
         ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 1, 4096));
         for (const auto& file : files)
-            ASSERT_TRUE(writer.AddData(file.first.c_str(), kArchiveNodeSerializedFile, file.second.data(), file.second.size()));
+            ASSERT_TRUE(writer.AddData(file.first.c_str(), kArchiveNodeSerializedFile, file.second.data(),
+                file.second.size()));
         ASSERT_TRUE(writer.Finish(nullptr));
         ASSERT_TRUE(GetArchiveRedirectHandler()->MountArchiveFile(m_ArchivePath.c_str()));
     }
@@ -254,9 +259,11 @@ protected:
         const TypeTree* tree = file.GetTypeTreeOfObject(pathID);
         if (tree == nullptr || tree->NodeCount() == 0)
             text << "-";
-        for (TypeTreeIterator field = tree != nullptr && tree->NodeCount() != 0 ? tree->Root().FirstChild() : TypeTreeIterator();
-             !field.IsNull(); field = field.Next())
-            text << (field == tree->Root().FirstChild() ? "" : " ") << field.Name();
+        else
+        {
+            for (TypeTreeIterator field = tree->Root().FirstChild(); !field.IsNull(); field = field.Next())
+                text << (field == tree->Root().FirstChild() ? "" : " ") << field.Name();
+        }
         text << "]";
         Object* object = FindRegisteredObject(instanceID);
         if (object == nullptr)
@@ -305,7 +312,8 @@ protected:
 
     GameObject* LoadedGameObject(const core::string& path, size_t node)
     {
-        return dynamic_cast<GameObject*>(FindRegisteredObject(m_Manager->GetInstanceIDForPathAndLocalID(path, StoredSceneGameObjectPathID(node))));
+        const int32_t id = m_Manager->GetInstanceIDForPathAndLocalID(path, StoredSceneGameObjectPathID(node));
+        return dynamic_cast<GameObject*>(FindRegisteredObject(id));
     }
 
     StoredObjectManager* m_Manager = nullptr;
@@ -392,13 +400,11 @@ TEST_F(StoredSceneLoadTest, AHierarchyPackedInAnArchiveLoadsBackWithItsParentsCh
             const Vector3f position = transform->GetLocalPosition();
             const Quaternionf rotation = transform->GetLocalRotation();
             const Vector3f scale = transform->GetLocalScale();
-            EXPECT_TRUE(StoredSceneSameFloat(position.x, node.position.x) && StoredSceneSameFloat(position.y, node.position.y) &&
-                StoredSceneSameFloat(position.z, node.position.z))
-                << StoredScenePoseText(position);
-            EXPECT_TRUE(StoredSceneSameFloat(rotation.x, node.rotation.x) && StoredSceneSameFloat(rotation.y, node.rotation.y) &&
-                StoredSceneSameFloat(rotation.z, node.rotation.z) && StoredSceneSameFloat(rotation.w, node.rotation.w));
-            EXPECT_TRUE(StoredSceneSameFloat(scale.x, node.scale.x) && StoredSceneSameFloat(scale.y, node.scale.y) && StoredSceneSameFloat(scale.z, node.scale.z))
-                << StoredScenePoseText(scale);
+            EXPECT_TRUE(StoredSceneSameVector(position, node.position)) << StoredScenePoseText(position);
+            EXPECT_TRUE(StoredSceneSameVector(Vector3f(rotation.x, rotation.y, rotation.z),
+                            Vector3f(node.rotation.x, node.rotation.y, node.rotation.z)) &&
+                StoredSceneSameFloat(rotation.w, node.rotation.w));
+            EXPECT_TRUE(StoredSceneSameVector(scale, node.scale)) << StoredScenePoseText(scale);
         }
         GameObject* withExtra = LoadedGameObject(path, kStoredSceneExtraComponentNode);
         ASSERT_NE(withExtra, nullptr);
@@ -406,7 +412,8 @@ TEST_F(StoredSceneLoadTest, AHierarchyPackedInAnArchiveLoadsBackWithItsParentsCh
         const Component* extra = withExtra->GetComponentPtrAtIndex(1);
         ASSERT_NE(extra, nullptr);
         EXPECT_EQ(extra->GetGameObjectPtr(), withExtra);
-        EXPECT_EQ(extra->GetInstanceID(), m_Manager->GetInstanceIDForPathAndLocalID(path, kStoredSceneExtraComponentPathID));
+        EXPECT_EQ(extra->GetInstanceID(),
+            m_Manager->GetInstanceIDForPathAndLocalID(path, kStoredSceneExtraComponentPathID));
 
         // The next row starts from nothing.
         TearDown();
@@ -431,7 +438,8 @@ TEST_F(StoredSceneLoadTest, FilesOfEveryVersionAndByteOrderLoadTheSameObjectsAnd
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << "version " << row.version << (row.bigEndian ? " big-endian" : " little-endian")
+        SCOPED_TRACE(testing::Message() << "version " << row.version
+                                        << (row.bigEndian ? " big-endian" : " little-endian")
                                         << (row.typeTrees ? " with trees" : " without trees"));
         // The scene's root has a component of the shared file, which refers back to the root.
         SerializedFileFixture level;
@@ -456,14 +464,18 @@ TEST_F(StoredSceneLoadTest, FilesOfEveryVersionAndByteOrderLoadTheSameObjectsAnd
 
         const char* fields = row.typeTrees ? nullptr : "-";
         const std::string gameObjectFields = fields != nullptr ? fields : "m_Component m_Layer m_Name m_Tag m_IsActive";
-        const std::string transformFields =
-            fields != nullptr ? fields : "m_GameObject m_LocalRotation m_LocalPosition m_LocalScale m_Children m_Father";
+        const std::string transformFields = fields != nullptr
+            ? fields
+            : "m_GameObject m_LocalRotation m_LocalPosition m_LocalScale m_Children m_Father";
         const std::string componentFields = fields != nullptr ? fields : "m_GameObject";
         EXPECT_EQ(DescribeLoadedFile(levelPath),
-            "1 GameObject [" + gameObjectFields + "] name Root components archive:/level0:2 archive:/sharedassets0.assets:7\n"
-            "2 Transform [" + transformFields + "] of archive:/level0:1 father none children archive:/level0:4 at (1, 2, 3)\n"
-            "3 GameObject [" + gameObjectFields + "] name Arm components archive:/level0:4\n"
-            "4 Transform [" + transformFields + "] of archive:/level0:3 father archive:/level0:2 children at (0, 1.5, 0)\n");
+            "1 GameObject [" + gameObjectFields +
+                "] name Root components archive:/level0:2 archive:/sharedassets0.assets:7\n"
+                "2 Transform [" + transformFields +
+                "] of archive:/level0:1 father none children archive:/level0:4 at (1, 2, 3)\n"
+                "3 GameObject [" + gameObjectFields + "] name Arm components archive:/level0:4\n"
+                "4 Transform [" + transformFields +
+                "] of archive:/level0:3 father archive:/level0:2 children at (0, 1.5, 0)\n");
         // Only the component the scene refers to was loaded from the shared file; it refers back.
         EXPECT_EQ(DescribeLoadedFile(sharedPath),
             "7 Component [" + componentFields + "] of archive:/level0:1\n"
@@ -529,7 +541,9 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
                 fixture.version = 18;
                 return WriteSerializedFile(fixture);
             },
-            {}, "Failed to load '%s' because its serialized file version is higher than what this version of Quelt supports."},
+            {},
+            "Failed to load '%s' because its serialized file version is higher than what this version of Quelt "
+            "supports."},
         {"stripped",
             [&] {
                 SerializedFileFixture fixture = twoObjects(15);
@@ -544,7 +558,8 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
                 fixture.engineVersion = "2017.2.0r3\n3";
                 return WriteSerializedFile(fixture);
             },
-            {"Invalid serialized file version. File: \"%s\". Expected version: 2017.2.0r3. Actual version: 2017.2.0r3\n3."},
+            {"Invalid serialized file version. File: \"%s\". Expected version: 2017.2.0r3. Actual version: "
+             "2017.2.0r3\n3."},
             unknownError},
     };
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
@@ -573,6 +588,7 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
             withPath(row.explanation, path));
         // Nothing of a refused file can be loaded.
         EXPECT_TRUE(m_Manager->LoadAllObjectsOfPath(core::string(path.c_str())));
-        EXPECT_EQ(FindRegisteredObject(m_Manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), 1)), nullptr);
+        const int32_t firstID = m_Manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), 1);
+        EXPECT_EQ(FindRegisteredObject(firstID), nullptr);
     }
 }
