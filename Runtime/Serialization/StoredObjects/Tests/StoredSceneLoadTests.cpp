@@ -144,6 +144,7 @@ protected:
         DestroyStoredObjectManager();
         if (!m_ArchivePath.empty())
             GetArchiveRedirectHandler()->UnmountArchiveFile(m_ArchivePath.c_str());
+        m_ArchivePath.clear();
         Transform::CleanupClass();
         GetMessageHandlerTable().Clear();
         DestroyActiveGameObjectLists();
