@@ -322,7 +322,10 @@ TEST(SerializedFileWriter, BigEndianObjectsAreTheSwappedBinaryWriteWithMappedRef
         fixture.version = 15;
         fixture.bigEndian = bigEndian;
         fixture.MapReference(component->GetInstanceID(), 2, 0x1122334455);
+        const ObjectReferenceServices* installed = &GetObjectReferenceServices();
         EXPECT_EQ(fixture.AddObject(*gameObject, 3), 0u);
+        // The services installed before are installed again, themselves (the seam keeps pointers).
+        EXPECT_EQ(&GetObjectReferenceServices(), installed);
         // A second object of the class reuses its type.
         EXPECT_EQ(fixture.AddObject(*gameObject, 4), 1u);
         ASSERT_EQ(fixture.types.size(), 1u);
