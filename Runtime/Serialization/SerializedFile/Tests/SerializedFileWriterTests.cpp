@@ -289,6 +289,37 @@ TEST(SerializedFileWriter, FieldsAVersionLacksAreLeftOut)
     }
 }
 
+TEST(SerializedFileWriter, SwappingFollowsTheTreeAndRefusesBytesThatDoNotFitIt)
+{
+    // The small tree: an int, then a string (count, characters, padding to 4).
+    struct Row
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fits;
+        std::vector<uint8_t> swapped;
+    };
+    const Row rows[] = {
+        {"value and two characters", {1, 2, 3, 4, 2, 0, 0, 0, 'a', 'b', 0, 0}, true,
+            {4, 3, 2, 1, 0, 0, 0, 2, 'a', 'b', 0, 0}},
+        {"empty string", {1, 0, 0, 0, 0, 0, 0, 0}, true, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"value cut short", {1, 2}, false, {}},
+        {"count past the bytes", {1, 0, 0, 0, 9, 0, 0, 0, 'a'}, false, {}},
+        {"negative count", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, false, {}},
+    };
+    const TypeTree tree = WriterTestSmallTree();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes = row.bytes;
+        EXPECT_EQ(SwapStoredObjectBytes(tree, bytes), row.fits);
+        if (row.fits)
+        {
+            EXPECT_EQ(bytes, row.swapped);
+        }
+    }
+}
+
 TEST(SerializedFileWriter, BigEndianObjectsAreTheSwappedBinaryWriteWithMappedReferences)
 {
     EnsureAllClassesRegistered();
