@@ -1,5 +1,5 @@
 // Serialized files: any bytes opened as a serialized file give one of the open results and, when
-// accepted, tables that keep the reader's promises: every object's bytes lie inside the file's
+// accepted, tables (and object reads) that keep the reader's promises: every object's bytes lie inside the file's
 // data, every object names an existing type entry, and every query of the object table answers
 // within those tables (records out of path ID order are not refused; lookups then miss them).
 #include <cstdint>
@@ -12,7 +12,11 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 
@@ -20,6 +24,8 @@ namespace
 {
 constexpr const char* kSerializedFileFuzzPath = "mem:/input.serialized";
 // The option sets every caller opens with: plain, big-endian forced, built-in resources.
+// Objects read per input: enough to reach every read path, few enough to keep inputs fast.
+constexpr size_t kSerializedFileFuzzMaxReads = 4;
 constexpr uint32_t kSerializedFileFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption,
     SerializedFile::kBuiltinResourcesOption};
 
@@ -87,6 +93,36 @@ void CheckOpenedTables(const SerializedFile& file, uint64_t fileLength)
     QUELT_FUZZ_CHECK(creatable.size() <= objects.size(), "more creatable objects than objects");
 }
 
+// Fills fresh objects from the first few stored objects of classes that can be made, the way the
+// stored-object manager does (mode 1, not persistent), then destroys them with their links cut.
+void ReadSomeObjects(SerializedFile& file)
+{
+    size_t reads = 0;
+    const dynamic_array<ObjectTableEntry>& objects = file.GetObjects();
+    for (size_t i = 0; i < objects.size() && reads < kSerializedFileFuzzMaxReads; ++i)
+    {
+        const TypeRecord* type = file.GetTypeOfObject(objects[i].pathID);
+        if (type == nullptr || type->factory == nullptr || type->isAbstract)
+            continue;
+        Object* object = CreateObjectOfType(type);
+        if (object == nullptr)
+            continue;
+        ++reads;
+        const TypeTree* storedTree = nullptr;
+        bool readTypeChecked = false;
+        file.ReadObject(objects[i].pathID, 1, false, &storedTree, &readTypeChecked, *object);
+        QUELT_FUZZ_CHECK(!readTypeChecked || storedTree != nullptr, "a type-checked read without a stored tree");
+        // Without a stored-object manager every read reference is none; links are cut all the same.
+        if (object->IsDerivedFrom(*Transform::GetClassTypeRecord()))
+        {
+            Transform& transform = static_cast<Transform&>(*object);
+            transform.GetChildrenInternal().clear();
+            transform.SetParentInternal(nullptr);
+        }
+        DestroyObjectInstance(object);
+    }
+}
+
 void OpenOnce(uint64_t length, uint32_t options, uint32_t startOffset, int64_t endLimit)
 {
     void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization,
@@ -98,7 +134,10 @@ void OpenOnce(uint64_t length, uint32_t options, uint32_t startOffset, int64_t e
             result == kSerializedFileVersionTooNew || result == kSerializedFileTooLarge,
         "Open answered a result outside -1, 0, 1, 2");
     if (result == kSerializedFileOpened)
+    {
         CheckOpenedTables(*file, endLimit >= 0 ? uint64_t(endLimit) : length);
+        ReadSomeObjects(*file);
+    }
     file->Release();
 }
 } // namespace

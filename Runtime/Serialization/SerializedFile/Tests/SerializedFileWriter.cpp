@@ -427,7 +427,8 @@ std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture, S
         {
             const std::vector<uint8_t>& data = fixture.objects[i].data;
             layout.objectOffsets.push_back(layout.dataOffset + byteStarts[i]);
-            std::copy(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(layout.objectOffsets.back()));
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(layout.objectOffsets.back());
+            std::copy(data.begin(), data.end(), file.begin() + offset);
         }
         file[16] = fixture.bigEndian ? 1 : 0;
     }

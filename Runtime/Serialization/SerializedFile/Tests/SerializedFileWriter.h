@@ -22,7 +22,8 @@
 //   byte is the endianness, the metadata proper follows. The header's data offset is 0 and its
 //   endianness byte 0 (neither is read).
 // - Every metadata field is written as the version carries it; fields the version lacks are left
-//   out. Versions below 13 always carry trees: a type without `hasTree` then gets a one-node tree.
+//   out. Versions below 13 always carry trees (`typeTrees` is not stored before 13); a type
+//   without `hasTree` in a file that carries trees gets a default one-node tree.
 // - Type trees use the blob form for versions 10 and 12 upwards, the old node-by-node form for
 //   the others (and for 11).
 // - Padding bytes are zero. Object records and script type records keep the order given.
@@ -95,7 +96,7 @@ struct SerializedFileFixture
     /// The stored reference (file ID, path ID) that AddObject writes for a reference to this
     /// instance ID; unmapped IDs are written as (0, 0).
     void MapReference(int32_t instanceID, int32_t fileID, int64_t pathID);
-    /// Adds the object's class as a type (reused when already there; v16+: class ID, v15 and older:
+    /// Adds the object's class as a type (reused when a type of that ID is there; v16+: class ID, v15 and older:
     /// class ID as the key and the object's classID) with the class's current type tree when the
     /// fixture has trees, and the object's bytes written by the binary write transfer with file
     /// references (option kTransferFileReferences, byte-swapped when bigEndian; references go through

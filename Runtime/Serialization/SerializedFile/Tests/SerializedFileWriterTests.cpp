@@ -24,14 +24,14 @@
 
 namespace
 {
-uint32_t BigEndianWordAt(const std::vector<uint8_t>& bytes, size_t offset)
+uint32_t WriterTestBigEndianWordAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
     return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) | (uint32_t(bytes[offset + 2]) << 8) |
         uint32_t(bytes[offset + 3]);
 }
 
 // A fixture with `count` objects of 3 bytes each and no types.
-SerializedFileFixture FixtureWithObjects(uint32_t version, size_t count)
+SerializedFileFixture WriterTestFixtureWithObjects(uint32_t version, size_t count)
 {
     SerializedFileFixture fixture;
     fixture.version = version;
@@ -46,7 +46,7 @@ SerializedFileFixture FixtureWithObjects(uint32_t version, size_t count)
 }
 
 // "Base" (MyClass) with an int "m_Value" and a string "m_Name" (an array of char).
-TypeTree MakeSmallTree()
+TypeTree WriterTestSmallTree()
 {
     TypeTree tree;
     tree.SetTypeName(tree.Root(), "MyClass");
@@ -82,15 +82,15 @@ TEST(SerializedFileWriter, HeaderWordsAreBigEndianWhateverTheFileByteOrder)
     for (const bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        SerializedFileFixture fixture = FixtureWithObjects(17, 2);
+        SerializedFileFixture fixture = WriterTestFixtureWithObjects(17, 2);
         fixture.bigEndian = bigEndian;
         SerializedFileLayout layout;
         const std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
         ASSERT_GE(bytes.size(), 20u);
-        EXPECT_EQ(BigEndianWordAt(bytes, 0), layout.metadataSize);
-        EXPECT_EQ(BigEndianWordAt(bytes, 4), bytes.size());
-        EXPECT_EQ(BigEndianWordAt(bytes, 8), 17u);
-        EXPECT_EQ(BigEndianWordAt(bytes, 12), layout.dataOffset);
+        EXPECT_EQ(WriterTestBigEndianWordAt(bytes, 0), layout.metadataSize);
+        EXPECT_EQ(WriterTestBigEndianWordAt(bytes, 4), bytes.size());
+        EXPECT_EQ(WriterTestBigEndianWordAt(bytes, 8), 17u);
+        EXPECT_EQ(WriterTestBigEndianWordAt(bytes, 12), layout.dataOffset);
         EXPECT_EQ(bytes[16], bigEndian ? 1 : 0);
         // The data region starts on 16 after the metadata; objects on 8 from there.
         EXPECT_EQ(layout.dataOffset % 16, 0u);
@@ -127,9 +127,9 @@ TEST(SerializedFileWriter, EachObjectRecordHasTheLengthOfItsVersionAndAlignsFrom
     {
         SCOPED_TRACE(row.version);
         SerializedFileLayout one, two, three;
-        WriteSerializedFile(FixtureWithObjects(row.version, 1), one);
-        WriteSerializedFile(FixtureWithObjects(row.version, 2), two);
-        WriteSerializedFile(FixtureWithObjects(row.version, 3), three);
+        WriteSerializedFile(WriterTestFixtureWithObjects(row.version, 1), one);
+        WriteSerializedFile(WriterTestFixtureWithObjects(row.version, 2), two);
+        WriteSerializedFile(WriterTestFixtureWithObjects(row.version, 3), three);
         EXPECT_EQ(three.metadataSize - two.metadataSize, row.growth);
         EXPECT_EQ(two.metadataSize - one.metadataSize, row.growth);
     }
@@ -139,7 +139,7 @@ TEST(SerializedFileWriter, Version14RecordsStartOnFourByteBoundariesOfTheMetadat
 {
     // "x" + NUL, platform, tree flag, type count, object count: 15 bytes, so the record starts
     // after one byte of padding.
-    SerializedFileFixture fixture = FixtureWithObjects(14, 1);
+    SerializedFileFixture fixture = WriterTestFixtureWithObjects(14, 1);
     fixture.engineVersion = "x";
     fixture.objects[0].pathID = 0x0102030405060708;
     SerializedFileLayout layout;
@@ -161,14 +161,14 @@ TEST(SerializedFileWriter, BeforeVersion9TheMetadataFollowsTheObjectsAtTheEndOfT
         for (const bool bigEndian : {false, true})
         {
             SCOPED_TRACE(testing::Message() << "version " << version << (bigEndian ? " big" : " little"));
-            SerializedFileFixture fixture = FixtureWithObjects(version, 2);
+            SerializedFileFixture fixture = WriterTestFixtureWithObjects(version, 2);
             fixture.bigEndian = bigEndian;
             SerializedFileLayout layout;
             const std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
-            const uint32_t metadataSize = BigEndianWordAt(bytes, 0);
-            const uint32_t fileSize = BigEndianWordAt(bytes, 4);
+            const uint32_t metadataSize = WriterTestBigEndianWordAt(bytes, 0);
+            const uint32_t fileSize = WriterTestBigEndianWordAt(bytes, 4);
             EXPECT_EQ(fileSize, bytes.size());
-            EXPECT_EQ(BigEndianWordAt(bytes, 8), version);
+            EXPECT_EQ(WriterTestBigEndianWordAt(bytes, 8), version);
             EXPECT_EQ(layout.dataOffset, 0u);
             ASSERT_EQ(layout.metadataOffset, fileSize - metadataSize);
             // The block's first byte is the endianness; the objects lie before it.
@@ -196,7 +196,7 @@ TEST(SerializedFileWriter, BeforeVersion9TheMetadataFollowsTheObjectsAtTheEndOfT
 
 TEST(SerializedFileWriter, TheOldTreeFormReadsBackIntoTheSameTreeForEachVersion)
 {
-    const TypeTree written = MakeSmallTree();
+    const TypeTree written = WriterTestSmallTree();
     for (const uint32_t version : {2u, 3u, 5u, 9u, 11u})
     {
         for (const bool bigEndian : {false, true})
@@ -240,7 +240,7 @@ TEST(SerializedFileWriter, TheTreeFormFollowsTheVersion)
         FixtureType type;
         type.typeID = 49;
         type.hasTree = true;
-        type.tree = MakeSmallTree();
+        type.tree = WriterTestSmallTree();
         fixture.types.push_back(type);
         SerializedFileLayout layout;
         const std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
@@ -255,7 +255,8 @@ TEST(SerializedFileWriter, TheTreeFormFollowsTheVersion)
         const uint8_t* position = bytes.data() + tree;
         TypeTree read;
         const bool ok = row.blob ? ReadTypeTreeBlob(read, position, bytes.data() + bytes.size(), false)
-                                 : ReadTypeTree(read, position, bytes.data() + bytes.size(), int32_t(row.version), false);
+                                 : ReadTypeTree(read, position, bytes.data() + bytes.size(), int32_t(row.version),
+                                       false);
         ASSERT_TRUE(ok);
         EXPECT_TRUE(TypeTreeIterator::EqualsWithIndex(read.Root(), type.tree.Root()));
     }
@@ -283,8 +284,39 @@ TEST(SerializedFileWriter, FieldsAVersionLacksAreLeftOut)
     {
         SCOPED_TRACE(row.version);
         SerializedFileLayout layout;
-        WriteSerializedFile(FixtureWithObjects(row.version, 0), layout);
+        WriteSerializedFile(WriterTestFixtureWithObjects(row.version, 0), layout);
         EXPECT_EQ(layout.metadataSize, row.metadataSize);
+    }
+}
+
+TEST(SerializedFileWriter, SwappingFollowsTheTreeAndRefusesBytesThatDoNotFitIt)
+{
+    // The small tree: an int, then a string (count, characters, padding to 4).
+    struct Row
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fits;
+        std::vector<uint8_t> swapped;
+    };
+    const Row rows[] = {
+        {"value and two characters", {1, 2, 3, 4, 2, 0, 0, 0, 'a', 'b', 0, 0}, true,
+            {4, 3, 2, 1, 0, 0, 0, 2, 'a', 'b', 0, 0}},
+        {"empty string", {1, 0, 0, 0, 0, 0, 0, 0}, true, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"value cut short", {1, 2}, false, {}},
+        {"count past the bytes", {1, 0, 0, 0, 9, 0, 0, 0, 'a'}, false, {}},
+        {"negative count", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, false, {}},
+    };
+    const TypeTree tree = WriterTestSmallTree();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes = row.bytes;
+        EXPECT_EQ(SwapStoredObjectBytes(tree, bytes), row.fits);
+        if (row.fits)
+        {
+            EXPECT_EQ(bytes, row.swapped);
+        }
     }
 }
 
@@ -321,7 +353,10 @@ TEST(SerializedFileWriter, BigEndianObjectsAreTheSwappedBinaryWriteWithMappedRef
         fixture.version = 15;
         fixture.bigEndian = bigEndian;
         fixture.MapReference(component->GetInstanceID(), 2, 0x1122334455);
+        const ObjectReferenceServices* installed = &GetObjectReferenceServices();
         EXPECT_EQ(fixture.AddObject(*gameObject, 3), 0u);
+        // The services installed before are installed again, themselves (the seam keeps pointers).
+        EXPECT_EQ(&GetObjectReferenceServices(), installed);
         // A second object of the class reuses its type.
         EXPECT_EQ(fixture.AddObject(*gameObject, 4), 1u);
         ASSERT_EQ(fixture.types.size(), 1u);
@@ -342,7 +377,7 @@ namespace
 {
 // The stored layout of a script behaviour: its GameObject reference, the enabled byte (padded) and
 // the script reference. Files before version 14 store references with 32-bit path IDs.
-TypeTree MakeScriptBehaviourTree(bool widePathIDs)
+TypeTree WriterTestScriptBehaviourTree(bool widePathIDs)
 {
     TypeTree tree;
     tree.SetTypeName(tree.Root(), "MonoBehaviour");
@@ -405,7 +440,7 @@ SerializedFileFixture MakeSampleSerializedFileFixture(uint32_t version, bool big
     behaviour.oldTypeHash.hashData.u32[1] = 0x1234;
     behaviour.hasTree = typeTrees;
     if (typeTrees)
-        behaviour.tree = MakeScriptBehaviourTree(version >= 14);
+        behaviour.tree = WriterTestScriptBehaviourTree(version >= 14);
     fixture.types.push_back(behaviour);
 
     FixtureObject script;
@@ -423,14 +458,14 @@ SerializedFileFixture MakeSampleSerializedFileFixture(uint32_t version, bool big
     return fixture;
 }
 
-struct SampleFileRow
+struct WriterSampleFileRow
 {
     const char* name;
     uint32_t version;
     bool bigEndian;
     bool typeTrees;
 };
-const SampleFileRow kSampleFiles[] = {
+const WriterSampleFileRow kWriterSampleFiles[] = {
     {"v17", 17, false, true},
     {"v17-big", 17, true, true},
     {"v17-no-trees", 17, false, false},
@@ -447,10 +482,10 @@ const SampleFileRow kSampleFiles[] = {
     {"v2", 2, false, true},
 };
 
-class SampleObjects
+class WriterSampleObjects
 {
 public:
-    SampleObjects()
+    WriterSampleObjects()
     {
         EnsureAllClassesRegistered();
         m_GameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
@@ -458,14 +493,14 @@ public:
         m_GameObject->SetName("Sample");
         m_GameObject->AppendComponentWithoutAttach(*m_Component);
     }
-    ~SampleObjects()
+    ~WriterSampleObjects()
     {
         m_GameObject->RemoveComponentAtIndex(0);
         DestroyObjectInstance(m_Component);
         DestroyObjectInstance(m_GameObject);
     }
-    SampleObjects(const SampleObjects&) = delete;
-    SampleObjects& operator=(const SampleObjects&) = delete;
+    WriterSampleObjects(const WriterSampleObjects&) = delete;
+    WriterSampleObjects& operator=(const WriterSampleObjects&) = delete;
 
     GameObject* m_GameObject = nullptr;
     Component* m_Component = nullptr;
@@ -479,12 +514,13 @@ TEST(SerializedFileWriter, WritesTheSampleFilesWhenAskedTo)
     const char* folder = std::getenv("QUELT_WRITE_SERIALIZED_FILE_SEEDS");
     if (folder == nullptr)
         GTEST_SKIP() << "QUELT_WRITE_SERIALIZED_FILE_SEEDS names no folder";
-    SampleObjects sample;
-    for (const SampleFileRow& row : kSampleFiles)
+    WriterSampleObjects sample;
+    for (const WriterSampleFileRow& row : kWriterSampleFiles)
     {
         SCOPED_TRACE(row.name);
         const SerializedFileFixture fixture =
-            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject,
+                *sample.m_Component);
         const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
         FILE* file = std::fopen((std::string(folder) + "/" + row.name).c_str(), "wb");
         ASSERT_NE(file, nullptr);
@@ -497,12 +533,13 @@ using SerializedFileWriterSamples = OpenedFileTest;
 
 TEST_F(SerializedFileWriterSamples, EverySampleFileOpensWithItsThreeObjectsAndItsScriptReference)
 {
-    SampleObjects sample;
-    for (const SampleFileRow& row : kSampleFiles)
+    WriterSampleObjects sample;
+    for (const WriterSampleFileRow& row : kWriterSampleFiles)
     {
         SCOPED_TRACE(row.name);
         const SerializedFileFixture fixture =
-            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject, *sample.m_Component);
+            MakeSampleSerializedFileFixture(row.version, row.bigEndian, row.typeTrees, *sample.m_GameObject,
+                *sample.m_Component);
         SerializedFile& file = NewFile();
         LogCapture capture;
         ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
