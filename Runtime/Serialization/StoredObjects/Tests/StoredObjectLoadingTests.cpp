@@ -251,6 +251,8 @@ TEST_F(StoredObjectLoadingTest, AnObjectWhoseClassCannotBeProducedIsReportedAndN
         {"unknown", 990499, "Could not produce class with ID 990499."},
         // EditorExtension: known, but abstract, so its factory makes nothing.
         {"abstract", 18, "Could not produce class with ID 18."},
+        // A type entry that names no class at all.
+        {"classless", -1, "Could not produce class with NULL type."},
     };
     for (const Row& row : rows)
     {
