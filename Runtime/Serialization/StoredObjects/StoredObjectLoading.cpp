@@ -242,6 +242,13 @@ Object* StoredObjectManager::LoadObject(int32_t instanceID)
                     "(Constructors of C# classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
+    // Another thread may have loaded and integrated the object while this one waited for the main
+    // mutex; reading it again would make a second object under the same ID.
+    {
+        ObjectRegistryAutoLock registryLock;
+        if (Object* registered = FindRegisteredObject(instanceID))
+            return registered;
+    }
     Object* object = ReadObjectFromDisk(instanceID);
     if (object != nullptr)
         FinishLoading();

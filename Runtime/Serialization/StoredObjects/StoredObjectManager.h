@@ -198,8 +198,9 @@ public:
     // Loading on demand (any thread; each takes the mutexes it needs).
 
     /// The object of a positive ID not in the instance-ID map: a pending object already read is
-    /// integrated, else the object is read and everything pending is integrated. Null when it
-    /// cannot be had, or (reported) when called from inside a read.
+    /// integrated, one another thread integrated meanwhile is returned, else the object is read and
+    /// everything pending is integrated. Null when it cannot be had, or (reported) when called from
+    /// inside a read.
     Object* LoadObject(int32_t instanceID);
     /// Under the main mutex: the requested pending object, else the object read from its file.
     Object* ReadObjectFromDisk(int32_t instanceID);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -716,5 +717,86 @@ TEST_F(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThre
         EXPECT_EQ(asset->m_ReadCount, 1);
         EXPECT_EQ(asset->m_AppliedCount, 1);
     }
+}
+} // namespace
+
+namespace
+{
+// Polls until `done` answers true or a few seconds have passed; answers the last value.
+template<class Done>
+bool WaitFor(Done&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(StoredObjectLoadingConcurrency, AnObjectTheLoaderHasReadIsHandedToTheMainThreadWhileTheLoaderStillRuns)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
+    const int32_t firstID = IDOf(path, 1);
+    StoredObjectManager* manager = m_Manager;
+    std::atomic<bool> handedOver{false};
+    bool handedOverDuringTheLoad = false;
+    // The loader stops inside its last read, holding the main mutex, until the main thread has the
+    // first object; a dereference that waited for the main mutex would never get it in time.
+    LoadingTestAsset::s_OnRead = [&](LoadingTestAsset& asset) {
+        if (asset.m_Value == 30)
+            handedOverDuringTheLoad = WaitFor([&] { return handedOver.load(); });
+    };
+    std::thread loader([&] {
+        manager->Lock();
+        StoredObjectLoadProgress progress;
+        manager->LoadFileObjects(path, nullptr, nullptr, -1, false, progress);
+        manager->Unlock();
+    });
+    ASSERT_TRUE(WaitFor([&] { return manager->FindPendingObjectIfRead(firstID) != nullptr; }));
+
+    LoadingTestAsset* first = AsAsset(DereferencePPtr(firstID));
+    handedOver.store(true);
+    loader.join();
+
+    EXPECT_TRUE(handedOverDuringTheLoad);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindRegisteredObject(firstID), first);
+    EXPECT_EQ(first->m_Value, 10);
+    EXPECT_EQ(first->m_ReadCount, 1);
+    EXPECT_EQ(first->m_AppliedCount, 1);
+    EXPECT_TRUE(first->m_RegisteredWhenApplied);
+    // The rest stays with the loader's hand-over.
+    EXPECT_EQ(FindRegisteredObject(IDOf(path, 3)), nullptr);
+    EXPECT_NE(manager->FindPendingObjectIfRead(IDOf(path, 3)), nullptr);
+}
+
+TEST_F(StoredObjectLoadingConcurrency, AnObjectLoadedWhileAnotherThreadWaitedForTheManagerIsNotReadAgain)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}});
+    const int32_t instanceID = IDOf(path, 1);
+    StoredObjectManager* manager = m_Manager;
+    manager->Lock();
+    std::atomic<bool> asking{false};
+    Object* foundByOther = nullptr;
+    std::thread other([&] {
+        asking.store(true);
+        foundByOther = DereferencePPtr(instanceID);
+    });
+    ASSERT_TRUE(WaitFor([&] { return asking.load(); }));
+    // Time for the other thread to miss the object and wait for the main mutex this one holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    LoadingTestAsset* loaded = AsAsset(manager->LoadObject(instanceID));
+    manager->Unlock();
+    other.join();
+
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(foundByOther, loaded);
+    EXPECT_EQ(FindRegisteredObject(instanceID), loaded);
+    EXPECT_EQ(loaded->m_ReadCount, 1);
+    EXPECT_FALSE(manager->HasPendingObjects());
 }
 } // namespace
