@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
@@ -70,6 +71,7 @@ protected:
         m_Manager->IntegrateAllPending();
         DestroyAll(LoadingTestAsset::GetClassTypeRecord());
         DestroyAll(&GetScriptComponentTypeRecord());
+        DestroyAll(GetClassCatalogueRecord(kCatalogueMonoScriptClassID));
         DestroyStoredObjectManager();
         ScratchFileTest::TearDown();
     }
@@ -557,6 +559,82 @@ TEST_F(StoredObjectLoadingTest, ABehaviourWhoseScriptIsMissingKeepsTheScriptIDAn
     EXPECT_EQ(s_Calls.instanceCalls, 1);
     EXPECT_EQ(s_Calls.instanceClass, nullptr);
     EXPECT_EQ(s_Calls.instanceScript, nullptr);
+}
+
+TEST_F(StoredObjectLoadingTest, ABehaviourGetsItsScriptAndItsManagedClassWhenTheScriptIsPendingOrRegistered)
+{
+    struct Row
+    {
+        const char* where;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"the script was read by the same bulk load and is pending", true},
+        {"the script was loaded before and is registered", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.where);
+        TearDown();
+        SetUp();
+        ScriptBehaviourStandIn behaviourStandIn;
+        MonoScriptStandIn scriptStandIn;
+        struct Calls
+        {
+            int32_t scriptID = 0;
+            ScriptingClassPtr instanceClass = nullptr;
+            Object* instanceScript = nullptr;
+        };
+        static Calls s_Calls;
+        s_Calls = Calls();
+        static const ScriptingClassPtr kScriptClass = reinterpret_cast<ScriptingClassPtr>(0x5c);
+        ScriptComponentServices scripting{};
+        scripting.getScriptClass = [](const Object&) { return kScriptClass; };
+        scripting.setLoadedScriptReference = [](Component&, int32_t scriptID) { s_Calls.scriptID = scriptID; };
+        scripting.createManagedInstance = [](Component&, ScriptingClassPtr scriptClass, Object* script) {
+            s_Calls.instanceClass = scriptClass;
+            s_Calls.instanceScript = script;
+        };
+        SetScriptComponentServices(&scripting);
+
+        // The object table is kept in local-ID order.
+        SerializedFileFixture fixture;
+        Object* written = CreateObjectOfType(&GetScriptComponentTypeRecord());
+        ASSERT_NE(written, nullptr);
+        const size_t index = fixture.AddObject(*written, 5);
+        DestroyObjectInstance(written);
+        Object* script = CreateObjectOfType(GetClassCatalogueRecord(kCatalogueMonoScriptClassID));
+        ASSERT_NE(script, nullptr);
+        fixture.AddObject(*script, 7);
+        DestroyObjectInstance(script);
+        fixture.scriptTypes.push_back(ScriptTypeReference{0, 7});
+        fixture.types[fixture.objects[index].type].scriptTypeIndex = 0;
+        const core::string path = WriteFixture("level3", fixture);
+        const int32_t scriptID = IDOf(path, 7);
+
+        Object* loadedScript = nullptr;
+        if (row.pending)
+        {
+            // The script first, so it is read and pending when the behaviour is produced.
+            const int64_t localIDs[] = {7, 5};
+            int32_t instanceIDs[2] = {};
+            StoredObjectLoadProgress progress;
+            ASSERT_FALSE(m_Manager->LoadFileObjects(path, localIDs, instanceIDs, 2, false, progress));
+            loadedScript = m_Manager->FindPendingObject(scriptID);
+        }
+        else
+        {
+            loadedScript = m_Manager->LoadObject(scriptID);
+            ASSERT_EQ(FindRegisteredObject(scriptID), loadedScript);
+            ASSERT_NE(m_Manager->LoadObject(IDOf(path, 5)), nullptr);
+        }
+
+        ASSERT_NE(loadedScript, nullptr);
+        EXPECT_EQ(s_Calls.scriptID, scriptID);
+        EXPECT_EQ(s_Calls.instanceScript, loadedScript);
+        EXPECT_EQ(s_Calls.instanceClass, kScriptClass);
+        SetScriptComponentServices(nullptr);
+    }
 }
 
 TEST_F(StoredObjectLoadingTest, DereferencingAnObjectFromInsideAReadIsRefused)

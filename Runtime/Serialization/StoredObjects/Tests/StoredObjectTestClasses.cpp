@@ -20,10 +20,11 @@ struct LoadingTestAssetReferenceNames
     static constexpr const char* kTypeString = "PPtr<EditorExtension>";
 };
 
-Object* CreateLoadingTestBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
+template<class StandIn>
+Object* CreateStandIn(MemLabelIdentifier label, ObjectCreationMode mode)
 {
-    void* block = AllocateMemory(sizeof(LoadingTestBehaviour), 16, label, kAllocateOptionReturnNullIfOutOfMemory);
-    return block != nullptr ? new (block) LoadingTestBehaviour(label, mode) : nullptr;
+    void* block = AllocateMemory(sizeof(StandIn), 16, label, kAllocateOptionReturnNullIfOutOfMemory);
+    return block != nullptr ? new (block) StandIn(label, mode) : nullptr;
 }
 } // namespace
 
@@ -62,15 +63,32 @@ const TypeRecord* LoadingTestBehaviour::GetTypeRecord() const
     return GetClassCatalogueRecord(kMonoBehaviourClassID);
 }
 
-ScriptBehaviourStandIn::ScriptBehaviourStandIn()
-    : m_Record(GetClassCatalogueRecord(kMonoBehaviourClassID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
+const TypeRecord* LoadingTestScript::GetTypeRecord() const
 {
-    m_Record->factory = &CreateLoadingTestBehaviour;
-    m_Record->size = static_cast<int32_t>(sizeof(LoadingTestBehaviour));
+    return GetClassCatalogueRecord(kCatalogueMonoScriptClassID);
 }
 
-ScriptBehaviourStandIn::~ScriptBehaviourStandIn()
+CatalogueClassStandIn::CatalogueClassStandIn(PersistentTypeID classID, ObjectFactory factory, int32_t size)
+    : m_Record(GetClassCatalogueRecord(classID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
+{
+    m_Record->factory = factory;
+    m_Record->size = size;
+}
+
+CatalogueClassStandIn::~CatalogueClassStandIn()
 {
     m_Record->factory = m_Factory;
     m_Record->size = m_Size;
+}
+
+ScriptBehaviourStandIn::ScriptBehaviourStandIn()
+    : CatalogueClassStandIn(kMonoBehaviourClassID, &CreateStandIn<LoadingTestBehaviour>,
+          static_cast<int32_t>(sizeof(LoadingTestBehaviour)))
+{
+}
+
+MonoScriptStandIn::MonoScriptStandIn()
+    : CatalogueClassStandIn(kCatalogueMonoScriptClassID, &CreateStandIn<LoadingTestScript>,
+          static_cast<int32_t>(sizeof(LoadingTestScript)))
+{
 }
