@@ -67,15 +67,22 @@ void ApplyStateAfterLoad(Object& object)
     object.ApplyLoadedState(kApplyLoadedStateAfterLoad);
 }
 
-// The objects of the pending table in ascending instance-ID order, so that every bucket of a
-// queue they are added to is ordered by instance ID.
-void CollectPendingByInstanceID(const PendingObjectTable& pending, dynamic_array<PendingObject*>& entries)
+// Adds every pending object to the queue in ascending instance-ID order, so that every bucket is
+// ordered by instance ID. The caller holds the pending mutex.
+void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
+    dynamic_array<PendingObject*> entries(kMemTempAlloc);
     entries.reserve(pending.GetCount());
     pending.ForEach([&](PendingObject& entry) { entries.push_back(&entry); });
     if (entries.size() > 1)
         std::sort(entries.begin(), entries.end(),
             [](const PendingObject* a, const PendingObject* b) { return a->instanceID < b->instanceID; });
+    queue.Reserve(entries.size());
+    for (const PendingObject* entry : entries)
+    {
+        if (entry->object != nullptr)
+            queue.Add(*entry->object);
+    }
 }
 
 // One step of a bulk load's progress record.
@@ -607,14 +614,7 @@ void StoredObjectManager::QueuePendingInstanceIDs(InstanceIDQueueWriter& writer)
 {
     ApplyLoadedStateQueue queue(kMemTempAlloc);
     MutexAutoLock pendingLock(m_PendingMutex);
-    dynamic_array<PendingObject*> entries(kMemTempAlloc);
-    CollectPendingByInstanceID(m_Pending, entries);
-    queue.Reserve(entries.size());
-    for (const PendingObject* entry : entries)
-    {
-        if (entry->object != nullptr)
-            queue.Add(*entry->object);
-    }
+    QueuePendingByInstanceID(m_Pending, queue);
     for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
     {
         for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
@@ -654,14 +654,7 @@ void StoredObjectManager::RecordReadResults(int32_t instanceID, const TypeTree* 
 void StoredObjectManager::TakeAllPendingObjects(ApplyLoadedStateQueue& queue)
 {
     MutexAutoLock pendingLock(m_PendingMutex);
-    dynamic_array<PendingObject*> entries(kMemTempAlloc);
-    CollectPendingByInstanceID(m_Pending, entries);
-    queue.Reserve(entries.size());
-    for (const PendingObject* entry : entries)
-    {
-        if (entry->object != nullptr)
-            queue.Add(*entry->object);
-    }
+    QueuePendingByInstanceID(m_Pending, queue);
     m_Pending.Reset();
 }
 
