@@ -571,8 +571,11 @@ Object* StoredObjectManager::IntegratePendingObject(int32_t instanceID)
 void StoredObjectManager::IntegrateAllPending()
 {
     ApplyLoadedStateQueue queue(kMemTempAlloc);
-    TakeAllPendingObjects(queue);
     {
+        // The objects are registered before the pending mutex goes, so a lookup from another
+        // thread finds each of them either pending or registered, never in neither place.
+        MutexAutoLock pendingLock(m_PendingMutex);
+        TakeAllPendingObjects(queue);
         ObjectRegistryAutoLock registryLock;
         for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
         {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/Object.h"
@@ -107,10 +108,18 @@ Object* ResolveStoredInstanceIDThreadSafe(int32_t instanceID)
     return manager->FindPendingObject(instanceID);
 }
 
+// The caller looked in the instance-ID map first; an object integrated since then has left the
+// pending table, and integration registers it before the pending mutex goes, so looking again in
+// the map under that mutex closes the gap between the two lookups.
 Object* FindStoredPendingObject(int32_t instanceID)
 {
     StoredObjectManager* manager = SeamManager();
-    return manager != nullptr ? manager->FindPendingObjectIfRead(instanceID) : nullptr;
+    if (manager == nullptr)
+        return nullptr;
+    MutexAutoLock pendingLock(manager->GetPendingMutex());
+    if (Object* pending = manager->FindPendingObjectIfRead(instanceID))
+        return pending;
+    return FindRegisteredUnderLock(instanceID);
 }
 
 void ForgetStoredInstanceID(int32_t instanceID, int32_t mode)

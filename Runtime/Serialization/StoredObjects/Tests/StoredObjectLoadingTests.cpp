@@ -877,4 +877,33 @@ TEST_F(StoredObjectLoadingConcurrency, AnObjectLoadedWhileAnotherThreadWaitedFor
     EXPECT_EQ(loaded->m_ReadCount, 1);
     EXPECT_FALSE(manager->HasPendingObjects());
 }
+TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLookupsFromAnotherThread)
+{
+    constexpr int32_t kObjectCount = 400;
+    std::vector<AssetRow> rows;
+    for (int32_t localID = 1; localID <= kObjectCount; ++localID)
+        rows.push_back({localID, localID, 0});
+    const core::string path = WriteAssets("globalgamemanagers", rows);
+    const int32_t watchedID = IDOf(path, kObjectCount);
+    StoredObjectManager* manager = m_Manager;
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+        manager->LoadAllObjectsOfPath(path);
+        loaded.store(true);
+    });
+    // Once read, the object is either pending or registered; between the two it must not vanish.
+    bool seen = false;
+    int32_t vanished = 0;
+    while (!loaded.load())
+    {
+        const bool found = FindObjectByInstanceID(watchedID, true) != nullptr;
+        if (seen && !found)
+            ++vanished;
+        seen = seen || found;
+    }
+    loader.join();
+
+    EXPECT_EQ(vanished, 0);
+    EXPECT_NE(FindRegisteredObject(watchedID), nullptr);
+}
 } // namespace
