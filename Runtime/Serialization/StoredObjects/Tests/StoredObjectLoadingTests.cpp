@@ -709,6 +709,30 @@ TEST_F(StoredObjectLoadingTest, ReloadingReadsTheStoredDataAgainOrReportsWhyItCa
     DestroyObjectInstance(missing);
 }
 
+TEST_F(StoredObjectLoadingTest, ReloadingLoadsAndIntegratesWhatTheReloadedDataRefersTo)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}});
+    const int32_t secondID = IDOf(path, 2);
+    LoadingTestAsset* first = AsAsset(m_Manager->LoadObject(IDOf(path, 1)));
+    ASSERT_NE(first, nullptr);
+    // The referenced object goes from memory without losing its stored location.
+    Object* gone = FindRegisteredObject(secondID);
+    ASSERT_NE(gone, nullptr);
+    gone->SetIsPersistent(false);
+    DestroyObjectInstance(gone);
+    ASSERT_EQ(FindRegisteredObject(secondID), nullptr);
+
+    EXPECT_TRUE(m_Manager->ReloadFromDisk(*first));
+
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+    const LoadingTestAsset* second = AsAsset(FindRegisteredObject(secondID));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->m_Other, second);
+    EXPECT_EQ(second->m_Value, 20);
+    EXPECT_EQ(second->m_ReadCount, 1);
+    EXPECT_EQ(second->m_AppliedCount, 1);
+}
+
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
