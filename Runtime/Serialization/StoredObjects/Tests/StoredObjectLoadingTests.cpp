@@ -733,6 +733,50 @@ TEST_F(StoredObjectLoadingTest, ReloadingLoadsAndIntegratesWhatTheReloadedDataRe
     EXPECT_EQ(second->m_AppliedCount, 1);
 }
 
+TEST_F(StoredObjectLoadingTest, BulkLoadsCountEveryListedIDIntoTheProgressAndNotifyEveryLoadedObject)
+{
+    struct Row
+    {
+        const char* what;
+        float scale;
+        float total;
+        float expectedDone;
+        float expectedProgress;
+    };
+    const Row rows[] = {
+        {"part of a larger total, scaled", 0.5f, 6.0f, 3.0f, 0.25f},
+        {"a total of 0 reports completion", 0.5f, 0.0f, 0.0f, 1.0f},
+        {"done never passes the total", 0.8f, 2.0f, 2.0f, 0.8f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
+        // The unknown ID counts as a step but loads nothing.
+        const int32_t instanceIDs[] = {IDOf(path, 2), 0, IDOf(path, 1)};
+        float reported = -1.0f;
+        StoredObjectLoadProgress progress;
+        progress.progress = &reported;
+        progress.scale = row.scale;
+        progress.total = row.total;
+        std::vector<int32_t> notified;
+        progress.callbacks.push_back({nullptr, nullptr});
+        progress.callbacks.push_back({[](Object& object, void* userData, const LoadedObjectCallback&) {
+                                          static_cast<std::vector<int32_t>*>(userData)->push_back(object.GetInstanceID());
+                                      },
+            &notified});
+
+        m_Manager->LoadObjectsByInstanceID(instanceIDs, 3, progress, true);
+
+        EXPECT_FLOAT_EQ(progress.done, row.expectedDone);
+        EXPECT_FLOAT_EQ(reported, row.expectedProgress);
+        // Sorted into file order.
+        EXPECT_EQ(notified, (std::vector<int32_t>{IDOf(path, 1), IDOf(path, 2)}));
+    }
+}
+
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
