@@ -975,3 +975,32 @@ TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLook
     EXPECT_NE(FindRegisteredObject(watchedID), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST(StoredObjectSeams, TheManagerAnswersTheLowerLayersWhileItLivesAndNoLonger)
+{
+    ASSERT_EQ(GetStoredObjectManager(), nullptr);
+    const ObjectReferenceServices defaults = GetObjectReferenceServices();
+    EXPECT_EQ(GetStoredObjectServices(), nullptr);
+    EXPECT_EQ(GetManagerFileServices(), nullptr);
+
+    CreateStoredObjectManager();
+    const StoredObjectServices* stored = GetStoredObjectServices();
+    const ManagerFileServices* files = GetManagerFileServices();
+    const ObjectReferenceServices installed = GetObjectReferenceServices();
+    DestroyStoredObjectManager();
+
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(files, nullptr);
+    EXPECT_NE(installed.FileReferenceToInstanceID, defaults.FileReferenceToInstanceID);
+    EXPECT_NE(installed.FindOrLoadObject, defaults.FindOrLoadObject);
+    // Preload data has no class yet, so there is no list of its assets to give.
+    EXPECT_EQ(files->getPreloadAssetInstanceIDs, nullptr);
+    // Withdrawn with the manager: the object model falls back to what it has of its own.
+    EXPECT_EQ(GetStoredObjectServices(), nullptr);
+    EXPECT_EQ(GetManagerFileServices(), nullptr);
+    EXPECT_EQ(GetObjectReferenceServices().FileReferenceToInstanceID, defaults.FileReferenceToInstanceID);
+    EXPECT_EQ(GetObjectReferenceServices().FindOrLoadObject, defaults.FindOrLoadObject);
+}
+} // namespace
