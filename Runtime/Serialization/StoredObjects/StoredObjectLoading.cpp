@@ -6,11 +6,11 @@
 // ApplyLoadedState with mode 3). On-demand loads integrate everything before they return; bulk
 // loads on the preload thread stop after reading and leave integration to the main thread.
 //
-// Locks, always in this order: the main mutex, the pending mutex, the registry lock. Two places
-// hold the pending mutex while they call something that takes the main mutex (FinishLoading and
-// ReloadFromDisk, through LoadReferencedObjects); both run only on a thread that already holds the
-// main mutex, so the order is kept. GetOrProduceObject takes the main mutex inside the pending
-// mutex for the same reason: it is only called from a read in progress.
+// Locks, always in this order: the main mutex, the pending mutex, the registry lock. FinishLoading
+// (also the end of ReloadFromDisk) holds the pending mutex while LoadReferencedObjects takes the
+// main mutex; it runs only on a thread that already holds the main mutex, so the order is kept.
+// GetOrProduceObject takes the main mutex inside the pending mutex for the same reason: it is only
+// called from a read in progress. ApplyLoadedState always runs after the pending mutex is released.
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 #include <algorithm>
@@ -82,6 +82,21 @@ void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStat
     {
         if (entry->object != nullptr)
             queue.Add(*entry->object);
+    }
+}
+
+// Moves every pending object into the queue, resets the table and registers the objects, so that
+// a lookup from another thread finds each of them either pending or registered. The caller holds
+// the pending mutex, and applies the queue once it has released it.
+void RegisterAllPending(PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
+{
+    QueuePendingByInstanceID(pending, queue);
+    pending.Reset();
+    ObjectRegistryAutoLock registryLock;
+    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
+    {
+        for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
+            ObjectRegistry::InsertLocked(item.object);
     }
 }
 
@@ -314,13 +329,7 @@ bool StoredObjectManager::ReloadFromDisk(Object& object)
         ClearActiveFile(kReadFileSlot);
     }
     ApplyStateAfterLoad(object);
-
-    MutexAutoLock pendingLock(m_PendingMutex);
-    while (!m_Pending.IsEmpty())
-    {
-        LoadReferencedObjects();
-        IntegrateAllPending();
-    }
+    FinishLoading();
     return true;
 }
 
@@ -572,27 +581,28 @@ void StoredObjectManager::IntegrateAllPending()
 {
     ApplyLoadedStateQueue queue(kMemTempAlloc);
     {
-        // The objects are registered before the pending mutex goes, so a lookup from another
-        // thread finds each of them either pending or registered, never in neither place.
         MutexAutoLock pendingLock(m_PendingMutex);
-        TakeAllPendingObjects(queue);
-        ObjectRegistryAutoLock registryLock;
-        for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
-        {
-            for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
-                ObjectRegistry::InsertLocked(item.object);
-        }
+        RegisterAllPending(m_Pending, queue);
     }
     queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
 }
 
 void StoredObjectManager::FinishLoading()
 {
-    MutexAutoLock pendingLock(m_PendingMutex);
-    while (!m_Pending.IsEmpty())
+    // The pending mutex covers reading what is referenced and registering everything pending, and
+    // is released before the loaded states are applied: ApplyLoadedState may wait for another
+    // thread, which may need the pending table meanwhile.
+    for (;;)
     {
-        LoadReferencedObjects();
-        IntegrateAllPending();
+        ApplyLoadedStateQueue queue(kMemTempAlloc);
+        {
+            MutexAutoLock pendingLock(m_PendingMutex);
+            if (m_Pending.IsEmpty())
+                return;
+            LoadReferencedObjects();
+            RegisterAllPending(m_Pending, queue);
+        }
+        queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
     }
 }
 

@@ -235,7 +235,8 @@ public:
 
     /// Registers every pending object and applies its loaded state; the table is reset.
     void IntegrateAllPending();
-    /// Under the pending mutex: reads what is referenced and integrates, until nothing is pending.
+    /// Caller holds the main mutex. Reads what is referenced and integrates, until nothing is
+    /// pending; the loaded states are applied with the pending mutex released.
     void FinishLoading();
     /// Under the pending mutex: moves the listed pending objects into the caller's queue.
     void TakePendingObjects(const int32_t* instanceIDs, int32_t count, ApplyLoadedStateQueue& queue);

@@ -65,6 +65,7 @@ protected:
     void TearDown() override
     {
         LoadingTestAsset::s_OnRead = nullptr;
+        LoadingTestAsset::s_OnApply = nullptr;
         SetScriptComponentServices(nullptr);
         // Whatever a test left pending is integrated, then every loaded object goes while the
         // manager can still forget it.
@@ -774,6 +775,88 @@ TEST_F(StoredObjectLoadingTest, BulkLoadsCountEveryListedIDIntoTheProgressAndNot
         EXPECT_FLOAT_EQ(reported, row.expectedProgress);
         // Sorted into file order.
         EXPECT_EQ(notified, (std::vector<int32_t>{IDOf(path, 1), IDOf(path, 2)}));
+    }
+}
+
+TEST_F(StoredObjectLoadingTest, ApplyLoadedStateRunsWithThePendingTableFreeForOtherThreads)
+{
+    enum class Ending
+    {
+        kLoadOnDemand,
+        kDereferenceOfAReadObject,
+        kLoadWholeFile,
+        kReload,
+    };
+    struct Row
+    {
+        const char* what;
+        Ending ending;
+        int32_t expectedApplies;
+    };
+    const Row rows[] = {
+        {"an on-demand load and what it brings along", Ending::kLoadOnDemand, 2},
+        {"a dereference of an object read but not handed over", Ending::kDereferenceOfAReadObject, 1},
+        {"loading a whole file", Ending::kLoadWholeFile, 2},
+        {"a reload and the object it loads again", Ending::kReload, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}});
+        const int32_t firstID = IDOf(path, 1);
+        LoadingTestAsset* first = nullptr;
+        if (row.ending == Ending::kDereferenceOfAReadObject)
+        {
+            StoredObjectLoadProgress progress;
+            m_Manager->LoadObjectsByInstanceID(&firstID, 1, progress, false);
+        }
+        if (row.ending == Ending::kReload)
+        {
+            first = AsAsset(m_Manager->LoadObject(firstID));
+            ASSERT_NE(first, nullptr);
+            Object* second = FindRegisteredObject(IDOf(path, 2));
+            ASSERT_NE(second, nullptr);
+            second->SetIsPersistent(false);
+            DestroyObjectInstance(second);
+        }
+        // Another thread, as the main thread's time-sliced hand-over or a lookup would, must be
+        // able to take the pending mutex while an object applies its loaded state.
+        int32_t applies = 0;
+        int32_t appliesWithThePendingTableLocked = 0;
+        LoadingTestAsset::s_OnApply = [&](LoadingTestAsset&) {
+            ++applies;
+            bool taken = false;
+            std::thread other([&] {
+                taken = m_Manager->GetPendingMutex().TryLock();
+                if (taken)
+                    m_Manager->GetPendingMutex().Unlock();
+            });
+            other.join();
+            if (!taken)
+                ++appliesWithThePendingTableLocked;
+        };
+
+        switch (row.ending)
+        {
+        case Ending::kLoadOnDemand:
+            EXPECT_NE(m_Manager->LoadObject(firstID), nullptr);
+            break;
+        case Ending::kDereferenceOfAReadObject:
+            EXPECT_NE(DereferencePPtr(firstID), nullptr);
+            break;
+        case Ending::kLoadWholeFile:
+            EXPECT_FALSE(m_Manager->LoadAllObjectsOfPath(path));
+            break;
+        case Ending::kReload:
+            EXPECT_TRUE(m_Manager->ReloadFromDisk(*first));
+            break;
+        }
+
+        EXPECT_EQ(applies, row.expectedApplies);
+        EXPECT_EQ(appliesWithThePendingTableLocked, 0);
+        LoadingTestAsset::s_OnApply = nullptr;
     }
 }
 

@@ -29,12 +29,15 @@ Object* CreateStandIn(MemLabelIdentifier label, ObjectCreationMode mode)
 } // namespace
 
 std::function<void(LoadingTestAsset&)> LoadingTestAsset::s_OnRead;
+std::function<void(LoadingTestAsset&)> LoadingTestAsset::s_OnApply;
 
 void LoadingTestAsset::ApplyLoadedState(int32_t mode)
 {
     ++m_AppliedCount;
     m_LastAppliedMode = mode;
     m_RegisteredWhenApplied = FindRegisteredObject(GetInstanceID()) == this;
+    if (s_OnApply)
+        s_OnApply(*this);
 }
 
 template<class TransferFunction>

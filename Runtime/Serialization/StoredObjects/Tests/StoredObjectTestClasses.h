@@ -36,6 +36,8 @@ public:
 
     /// Runs at the end of every reading transfer of any instance (main test thread sets it).
     static std::function<void(LoadingTestAsset&)> s_OnRead;
+    /// Runs inside every ApplyLoadedState of any instance (main test thread sets it).
+    static std::function<void(LoadingTestAsset&)> s_OnApply;
 };
 
 /// Persistent class ID of the test asset, far from the catalogue's and the other test classes'.
