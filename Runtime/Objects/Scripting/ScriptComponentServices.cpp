@@ -2,12 +2,14 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 
 namespace
 {
 constexpr PersistentTypeID kMonoBehaviourClassID = 114;
+constexpr PersistentTypeID kMonoScriptClassID = 115;
 
 constinit const ScriptComponentServices g_NoScripting{};
 constinit SeamSlot<const ScriptComponentServices*> g_ScriptComponentServices(&g_NoScripting);
@@ -23,6 +25,12 @@ bool IsScriptComponent(const Object& object)
 {
     const TypeRecord& monoBehaviour = GetScriptComponentTypeRecord();
     return monoBehaviour.HasRuntimeIndex() && object.IsDerivedFrom(monoBehaviour);
+}
+
+bool IsMonoScript(const Object& object)
+{
+    const TypeRecord* monoScript = GetClassCatalogueRecord(kMonoScriptClassID);
+    return monoScript != nullptr && monoScript->HasRuntimeIndex() && object.IsDerivedFrom(*monoScript);
 }
 
 void SetScriptComponentServices(const ScriptComponentServices* services)
@@ -130,6 +138,20 @@ bool IsBehaviourOnDestroyRunning(const Component& behaviour)
 {
     const ScriptComponentServices& services = GetScriptComponentServices();
     return services.isOnDestroyRunning != nullptr && services.isOnDestroyRunning(behaviour);
+}
+
+int32_t GetBehaviourScriptInstanceID(const Component& behaviour)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    return services.getScriptInstanceID != nullptr ? services.getScriptInstanceID(behaviour) : 0;
+}
+
+void GetMonoScriptFullClassName(const Object& script, core::string& name)
+{
+    const ScriptComponentServices& services = GetScriptComponentServices();
+    name.clear();
+    if (services.getScriptFullClassName != nullptr)
+        services.getScriptFullClassName(script, name);
 }
 
 void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID)

@@ -54,6 +54,8 @@ struct ScriptComponentServices
     int32_t (*getScriptStatus)(const Object& script) = nullptr;
     /// The managed class of its script cache, or null.
     ScriptingClassPtr (*getScriptClass)(const Object& script) = nullptr;
+    /// Its namespace, a point and its class name. Reads the script's own fields only: any thread.
+    void (*getScriptFullClassName)(const Object& script, core::string& name) = nullptr;
 
     // Managed classes.
 
@@ -89,6 +91,8 @@ struct ScriptComponentServices
     /// The class name of its script, and the namespace and class name joined by a point.
     void (*getBehaviourClassName)(const Component& behaviour, core::string& name) = nullptr;
     void (*getBehaviourFullClassName)(const Component& behaviour, core::string& name) = nullptr;
+    /// The instance ID its "m_Script" holds (0 for none). Reads the field only: any thread.
+    int32_t (*getScriptInstanceID)(const Component& behaviour) = nullptr;
     /// Points the behaviour at a script (by the script's instance ID) or at a managed class, or at
     /// the script of another behaviour, rebuilding its script cache. May run script code.
     void (*setScript)(Component& behaviour, int32_t scriptInstanceID) = nullptr;
@@ -129,6 +133,9 @@ const TypeRecord& GetScriptComponentTypeRecord();
 /// Whether the object's class is `MonoBehaviour` or derives from it (false before the classes are
 /// numbered).
 bool IsScriptComponent(const Object& object);
+/// Whether the object's class is `MonoScript` or derives from it (false before the classes are
+/// numbered). Any thread.
+bool IsMonoScript(const Object& object);
 
 // The neutral-answering forms the object model calls; each asks the installed member, or gives
 // the answer of a player without scripts.
@@ -157,6 +164,10 @@ bool GetBehaviourRequiredComponents(const Component& behaviour, dynamic_array<Sc
 /// "QueltEngine.RectTransform::SendReapplyDrivenProperties"; nothing without a runtime.
 void SendReapplyDrivenPropertiesToScripts(Object& rectTransform);
 bool IsBehaviourOnDestroyRunning(const Component& behaviour);
+/// The instance ID of a behaviour's script; 0 without a runtime. Any thread.
+int32_t GetBehaviourScriptInstanceID(const Component& behaviour);
+/// A script's namespace and class name joined by a point; empty without a runtime. Any thread.
+void GetMonoScriptFullClassName(const Object& script, core::string& name);
 /// Points a behaviour being loaded at its script's instance ID; nothing without a runtime.
 void SetLoadedBehaviourScript(Component& behaviour, int32_t scriptInstanceID);
 /// Creates a behaviour's managed object from the class and script (either may be null); nothing

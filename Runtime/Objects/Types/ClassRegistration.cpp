@@ -32,6 +32,11 @@ Object* CreateNoObjectInstance(MemLabelIdentifier label, ObjectCreationMode mode
     return nullptr;
 }
 
+bool IsCreatableType(const TypeRecord* type)
+{
+    return type != nullptr && type->factory != nullptr && type->factory != &CreateNoObjectInstance;
+}
+
 void RegisterCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size, const ClassCallbacks& callbacks)
 {
     const ClassCatalogueRow* row = FindClassCatalogueRow(id);

@@ -70,6 +70,9 @@ Object* CreateObjectInstance(MemLabelIdentifier label, ObjectCreationMode mode)
 
 /// The factory that answers null, for abstract classes.
 Object* CreateNoObjectInstance(MemLabelIdentifier label, ObjectCreationMode mode);
+/// True when objects of the class can be made: it has a factory other than CreateNoObjectInstance
+/// (abstract classes, catalogue classes not implemented here and classes only files name cannot).
+bool IsCreatableType(const TypeRecord* type);
 
 #define QUELT_IMPLEMENT_OBJECT_CLASS_COMMON(Class) \
     const TypeRecord* Class::GetTypeRecord() const { return Class::GetClassTypeRecord(); } \

@@ -5,15 +5,10 @@
 // is walked once; the walk keeps its pending objects in a work list, so a long chain of
 // references costs memory, never stack. The calling thread; loads take the manager's own locks.
 #include <cstdint>
-#include <functional>  // the set's order
-#include <set>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Serialization/InstanceIDSet.h"
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
-
-/// An ordered set of instance IDs.
-using InstanceIDSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t>>;
 
 /// Adds the object of `instanceID` and everything reachable from it through followed references
 /// to `collected`. An ID of 0, or one whose object neither exists nor loads, adds nothing.

@@ -191,6 +191,8 @@ int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup&
     bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit)
 {
     m_StartOffset = startOffset;
+    // Taken before anything can fail: the caller hands them over whatever the result.
+    m_ResourceImages = resourceImages;
     if (m_Reader != nullptr)
     {
         m_Reader->~FileCacheReader();
@@ -216,7 +218,6 @@ int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup&
     // An end past the underlying file would let the header promise bytes that are not there.
     const uint64_t end = endLimit < 0 ? length : std::min<uint64_t>(static_cast<uint64_t>(endLimit), length);
     m_EndLimit = static_cast<uint32_t>(end);
-    m_ResourceImages = resourceImages;
     m_Options = options | kAlwaysAddedOption;
     m_SwapBytes = (m_Options & kSwapByteOrderOption) != 0;
     return ReadHeader();

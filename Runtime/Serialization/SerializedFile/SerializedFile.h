@@ -155,6 +155,8 @@ public:
     void CollectCreatablePathIDs(dynamic_array<int64_t>& pathIDs) const;
     /// Fills `object` with the stored data of `pathID`: type-checked when the stored tree differs
     /// from the class's current one (or the fast path is not allowed), else the binary read.
+    /// Objects of big-endian files are only ever read type-checked: without a stored tree they
+    /// stay unread.
     void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTypeChecked,
         Object& object);
     /// Of an object that is present: its byte start, its byte size, its type entry's stored tree

@@ -19,6 +19,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -28,16 +29,6 @@
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
-
-namespace
-{
-// A class the player can make objects of. Abstract classes and catalogue classes this program does
-// not implement carry the factory that makes nothing; classes only files name carry none.
-bool IsCreatableType(const TypeRecord* type)
-{
-    return type != nullptr && type->factory != nullptr && type->factory != &CreateNoObjectInstance;
-}
-} // namespace
 
 const ObjectTableEntry* SerializedFile::FindObject(int64_t pathID) const
 {
@@ -231,15 +222,18 @@ void CheckSerializedReadSize(const TypeRecord* type, uint32_t expected, uint32_t
     core::string message;
     if (type != nullptr && type == &GetScriptComponentTypeRecord())
     {
-        // The behaviour's script names the class whose fields disagree, when it is loaded.
+        // The behaviour's script names the class whose fields disagree, when it is loaded. This
+        // runs on the loading thread: the script is looked up under the registry lock (or among
+        // the objects read but not yet integrated), never through the main thread's resolve.
         core::string name("script unknown or not yet loaded");
-        const ScriptComponentServices& services = GetScriptComponentServices();
-        if (IsScriptComponent(object) && services.getBehaviourFullClassName != nullptr)
+        const int32_t scriptID =
+            IsScriptComponent(object) ? GetBehaviourScriptInstanceID(static_cast<const Component&>(object)) : 0;
+        const Object* script = scriptID != 0 ? FindObjectByInstanceID(scriptID, true) : nullptr;
+        if (script != nullptr && IsMonoScript(*script))
         {
             core::string fullName;
-            services.getBehaviourFullClassName(static_cast<const Component&>(object), fullName);
-            if (!fullName.empty())
-                name = FormatString("probably %s?", fullName.c_str());
+            GetMonoScriptFullClassName(*script, fullName);
+            name = FormatString("probably %s?", fullName.c_str());
         }
         message = FormatString("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                                "bytes but expected %d bytes)\nDid you #ifdef QUELT_EDITOR a section of your serialized "

@@ -14,7 +14,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/STLAllocator.h"
-#include "Runtime/Serialization/StoredObjects/InstanceIDSet.h"
+#include "Runtime/Serialization/InstanceIDSet.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLocation.h"
 
 class InstanceIDRemapper

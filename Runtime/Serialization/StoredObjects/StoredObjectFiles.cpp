@@ -77,9 +77,6 @@ StreamEntry& StoredObjectManager::GetOrOpenStream(int32_t fileIndex)
         return m_Streams[fileIndex];
 
     const uint32_t options = IsBuiltinResourcesPath(path) ? kBuiltinResourcesOpenOption : 0;
-    SerializedFile* file = NewStoredSerializedFile();
-    m_Streams[fileIndex].file = file;
-
     ResourceImageGroup images;
     const core::string gpuImagePath = AppendPathNameExtension(target, core::string("resG"));
     if (IsFileCreated(gpuImagePath))
@@ -88,18 +85,29 @@ StreamEntry& StoredObjectManager::GetOrOpenStream(int32_t fileIndex)
     if (IsFileCreated(imagePath))
         images.images[kResourceImageDefault] = NewCompanionResourceImage(imagePath);
 
-    const int32_t result = file->Open(target, images, kStreamCacheBlockSize, false, options, 0, -1);
+    // A failed open leaves the entry closed: the next call tries again.
+    OpenStreamFile(fileIndex, target, images, options, 0, -1, false);
+    // Registering the externals can add file indices and so move the stream array.
+    return m_Streams[fileIndex];
+}
+
+bool StoredObjectManager::OpenStreamFile(int32_t fileIndex, const core::string& filePath,
+    const ResourceImageGroup& images, uint32_t options, uint32_t start, int64_t endLimit, bool keepLoaded)
+{
+    SerializedFile* file = NewStoredSerializedFile();
+    m_Streams[fileIndex].file = file;
+    const int32_t result = file->Open(filePath, images, kStreamCacheBlockSize, false, options, start, endLimit);
     m_Streams[fileIndex].openResult = result;
     if (result != kSerializedFileOpened)
     {
-        // The next call tries again.
         file->Release();
         m_Streams[fileIndex].file = nullptr;
-        return m_Streams[fileIndex];
+        return false;
     }
+    if (keepLoaded)
+        file->SetKeepLoaded(true);
     RegisterFileExternals(m_Streams[fileIndex], fileIndex);
-    // Registering the externals can add file indices and so move the stream array.
-    return m_Streams[fileIndex];
+    return true;
 }
 
 SerializedFile* StoredObjectManager::GetSerializedFileOfPath(const core::string& path)
@@ -150,20 +158,9 @@ bool StoredObjectManager::LoadStream(const core::string& path, const core::strin
     if (!IsFileCreated(filePath))
         return false;
 
-    SerializedFile* file = NewStoredSerializedFile();
-    m_Streams[fileIndex].file = file;
     const int64_t endLimit = size == -1 ? -1 : start + size;
-    const int32_t result =
-        file->Open(filePath, ResourceImageGroup{}, kStreamCacheBlockSize, false, options, uint32_t(start), endLimit);
-    m_Streams[fileIndex].openResult = result;
-    if (result != kSerializedFileOpened)
-    {
-        file->Release();
-        m_Streams[fileIndex].file = nullptr;
+    if (!OpenStreamFile(fileIndex, filePath, ResourceImageGroup{}, options, uint32_t(start), endLimit, true))
         return false;
-    }
-    file->SetKeepLoaded(true);
-    RegisterFileExternals(m_Streams[fileIndex], fileIndex);
     MutexAutoLock namesLock(m_StreamNamesMutex);
     m_LoadedStreamNames.insert(path);
     return true;
@@ -253,6 +250,10 @@ void StoredObjectManager::CloseAllStreams()
     MutexAutoLock lock(m_MainMutex);
     for (size_t i = 0; i < m_Streams.size(); ++i)
         CloseStreamEntry(int32_t(i));
+    // The loaded streams are closed too: a name left behind would make the scene manager take a
+    // closed stream for a loaded one, and no UnloadStream could remove it any more.
+    MutexAutoLock namesLock(m_StreamNamesMutex);
+    m_LoadedStreamNames.clear();
 }
 
 void StoredObjectManager::ResetHighestLocalID(const core::string& path)

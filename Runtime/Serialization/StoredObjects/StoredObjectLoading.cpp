@@ -24,7 +24,6 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
@@ -34,7 +33,6 @@
 
 namespace
 {
-constexpr PersistentTypeID kMonoScriptClassID = 115;
 // ApplyLoadedState's mode after a load.
 constexpr int32_t kApplyLoadedStateAfterLoad = 3;
 // ReadObject's mode for objects the manager reads: references become objects through the
@@ -57,9 +55,7 @@ void SortByLocation(dynamic_array<LocatedInstanceID>& records)
 
 bool IsMonoScript(const Object* object)
 {
-    const TypeRecord* monoScript = GetClassCatalogueRecord(kMonoScriptClassID);
-    return object != nullptr && monoScript != nullptr && monoScript->HasRuntimeIndex() &&
-        object->IsDerivedFrom(*monoScript);
+    return object != nullptr && ::IsMonoScript(*object);
 }
 
 void ApplyStateAfterLoad(Object& object)

@@ -27,7 +27,7 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Serialization/StoredObjects/FileIDMap.h"
 #include "Runtime/Serialization/StoredObjects/FileRelativeReference.h"
-#include "Runtime/Serialization/StoredObjects/InstanceIDSet.h"
+#include "Runtime/Serialization/InstanceIDSet.h"
 #include "Runtime/Serialization/StoredObjects/PendingObjectTable.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLocation.h"
 #include "Runtime/Serialization/StoredObjects/StreamEntry.h"
@@ -39,6 +39,7 @@ class Object;
 class SerializedFile;
 class TypeTree;
 struct ExternalReference;
+struct ResourceImageGroup;
 struct StoredObjectLoadProgress;
 struct TypeRecord;
 
@@ -153,7 +154,8 @@ public:
     /// Closes every open file that is neither kept loaded nor has destroyed objects, and prints how
     /// many were unloaded and how many stay.
     void UnloadUnusedStreams();
-    /// Closes every open file and empties every file-ID map; destroyed IDs stay.
+    /// Closes every open file, empties every file-ID map and forgets the loaded stream names;
+    /// destroyed IDs stay.
     void CloseAllStreams();
     /// Sets the highest local ID of the path's entry to 0 (the index created when new).
     void ResetHighestLocalID(const core::string& path);
@@ -170,7 +172,7 @@ public:
     /// The open file holding local ID `localID` that was not destroyed, or null. Caller holds the
     /// main mutex.
     SerializedFile* GetSerializedFileIfObjectAvailable(int32_t fileIndex, int64_t localID);
-    /// True when the ID's object can still be loaded from its file and its class is not abstract.
+    /// True when the ID's object can still be loaded from its file and its class can be made.
     bool IsObjectAvailable(int32_t instanceID);
     /// The stored class of the ID's object, or null.
     const TypeRecord* GetStoredTypeOfInstanceID(int32_t instanceID);
@@ -300,6 +302,8 @@ private:
         bool persistent);
 
     // Opening helpers (StoredObjectFiles.cpp).
+    bool OpenStreamFile(int32_t fileIndex, const core::string& filePath, const ResourceImageGroup& images,
+        uint32_t options, uint32_t start, int64_t endLimit, bool keepLoaded);
     void CloseStreamEntry(int32_t fileIndex);
     static void FreeDestroyedLocalIDs(StreamEntry& entry);
     static bool IsDestroyedLocalID(const StreamEntry& entry, int64_t localID);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
@@ -43,8 +44,10 @@ bool StoredObjectManager::IsObjectAvailable(int32_t instanceID)
     SerializedFile* file = GetSerializedFileIfObjectAvailable(location.serializedFileIndex, location.localID);
     if (file == nullptr)
         return false;
+    // An object whose class cannot be made here (an abstract class, a class only files name) can
+    // never be loaded.
     const TypeRecord* type = file->GetTypeOfKnownObject(location.localID);
-    return type != nullptr && !type->isAbstract;
+    return IsCreatableType(type) && !type->isAbstract;
 }
 
 bool StoredObjectManager::GetStoredTypeAndLocation(int32_t instanceID, const TypeRecord*& type,
@@ -108,7 +111,7 @@ const TypeRecord* StoredObjectManager::GetTypeOfInstanceID(int32_t instanceID)
             return object->GetTypeRecord();
     }
     const TypeRecord* stored = GetStoredTypeOfInstanceID(instanceID);
-    return stored != nullptr && stored->factory != nullptr ? stored : nullptr;
+    return IsCreatableType(stored) ? stored : nullptr;
 }
 
 void StoredObjectManager::GetLocalIDsOfPath(const core::string& path, dynamic_array<int64_t>& localIDs)

@@ -199,6 +199,8 @@ TEST_F(SerializedFileObjectTest, TheHighestPathIDIsThatOfTheLastRecord)
         {"one object", {41}, 41},
         {"41 last after smaller and negative IDs", {-100, 2, 17, 41}, 41},
         {"a negative last ID", {-9, -3}, -3},
+        // The table is never sorted: a file out of order still answers its last record.
+        {"41 last after a larger ID", {7, 100, 41}, 41},
     };
     for (const Row& row : rows)
     {
@@ -565,6 +567,10 @@ TEST_F(SerializedFileObjectTest, ObjectsOfBuiltinResourceFilesEndWithHideFlags63
             TestFieldsObject* object = Make<TestFieldsObject>();
             file->ReadObject(pathID, 1, true, nullptr, nullptr, *object);
             EXPECT_EQ(object->GetHideFlags(), row.hideFlags) << pathID;
+            // Written straight into the object's word: no class's override (a GameObject's passes
+            // its flags on to its components) runs.
+            for (const std::string& call : object->m_Calls)
+                EXPECT_EQ(call.rfind("SetHideFlags", 0), std::string::npos) << pathID;
         }
     }
 }
@@ -708,26 +714,40 @@ TEST_F(SerializedFileObjectTest, TheReadSizeReportNamesWhatItKnowsOfTheClass)
 
 TEST_F(SerializedFileObjectTest, TheReadSizeReportOfAScriptBehaviourGuessesItsScript)
 {
+    TestScriptAsset* script = Make<TestScriptAsset>();
+    TestFieldsObject* notAScript = Make<TestFieldsObject>();
+    ASSERT_TRUE(IsMonoScript(*script));
+    ASSERT_FALSE(IsMonoScript(*notAScript));
     struct Row
     {
         const char* what;
-        const char* fullName;  // what the scripting layer answers, null for no scripting layer
+        bool scripting;     // whether a scripting layer answers
+        int32_t scriptID;   // what the behaviour's "m_Script" holds
         const char* nameText;
     };
     const Row rows[] = {
-        {"no scripting layer", nullptr, "script unknown or not yet loaded"},
-        {"no script loaded", "", "script unknown or not yet loaded"},
-        {"a loaded script", "Game.PlayerController", "probably Game.PlayerController?"},
+        {"no scripting layer", false, script->GetInstanceID(), "script unknown or not yet loaded"},
+        {"no script reference", true, 0, "script unknown or not yet loaded"},
+        {"a reference to no object", true, 0x7FFFFFF0, "script unknown or not yet loaded"},
+        {"a reference to an object that is no script", true, notAScript->GetInstanceID(),
+            "script unknown or not yet loaded"},
+        {"a loaded script", true, script->GetInstanceID(), "probably Game.PlayerController?"},
     };
     TestScriptedBehaviour* behaviour = Make<TestScriptedBehaviour>();
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        static const char* s_FullName = nullptr;
-        s_FullName = row.fullName;
+        static int32_t s_ScriptID = 0;
+        s_ScriptID = row.scriptID;
+        // Only the loading thread's forms answer: the main thread's behaviour name must not be asked.
         ScriptComponentServices services{};
-        services.getBehaviourFullClassName = [](const Component&, core::string& name) { name = s_FullName; };
-        if (row.fullName != nullptr)
+        services.getScriptInstanceID = [](const Component&) { return s_ScriptID; };
+        services.getScriptFullClassName = [](const Object& named, core::string& name) {
+            name = static_cast<const NamedObject&>(named).GetName();
+        };
+        services.getBehaviourFullClassName = [](const Component&, core::string& name) { name = "main thread only"; };
+        script->SetName("Game.PlayerController");
+        if (row.scripting)
             SetScriptComponentServices(&services);
         LogCapture capture;
         CheckSerializedReadSize(&GetScriptComponentTypeRecord(), 40, 44, *behaviour);

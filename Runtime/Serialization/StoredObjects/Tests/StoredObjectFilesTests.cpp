@@ -115,6 +115,25 @@ TEST_F(StoredObjectFiles, FailedOpensAreRecordedAndExplained)
     }
 }
 
+TEST_F(StoredObjectFiles, AFileTooLargeIsReportedByItsOpenAloneAndItsCompanionImagesAreFreed)
+{
+    const std::string path = WriteSparseFile("huge", kMaxSerializedFileSize + 1);
+    WriteScratchFile("huge.resG", Pattern(40));
+    WriteScratchFile("huge.res", Pattern(24));
+    const int32_t index = m_Manager.PathToIndex(Path(path), true);
+
+    LogCapture capture;
+    m_Manager.Lock();
+    // The images made for the companions go with the failed file (the sanitizer build sees a leak).
+    EXPECT_EQ(m_Manager.GetOrOpenStream(index).file, nullptr);
+    EXPECT_EQ(m_Manager.GetStreamEntry(index).openResult, kSerializedFileTooLarge);
+    m_Manager.Unlock();
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.CountContaining("exceeds maximum. File name: " + path + "."), 1u);
+    // The open explained it already.
+    EXPECT_TRUE(m_Manager.ReportSerializedFileLoadError(Path(path)).empty());
+}
+
 TEST_F(StoredObjectFiles, BuiltinResourcesOpenThroughTheirRedirectWithTheBuiltinOption)
 {
     const std::string target = WriteGameObjectFile("quelt default resources", {1, 2});
@@ -308,6 +327,9 @@ TEST_F(StoredObjectFiles, CloseAllStreamsClosesEveryFileAndKeepsDestroyedIDs)
     ASSERT_TRUE(m_Manager.LoadStream(Path("archive:/S/S"), Path(second), 0, 0, -1));
 
     m_Manager.CloseAllStreams();
+    // The stream is closed, so it no longer counts as a loaded stream, and it can be loaded again.
+    EXPECT_FALSE(m_Manager.FindPathInStreamMap(Path("archive:/S/S")));
+    EXPECT_FALSE(m_Manager.IsStreamLoaded(Path("archive:/S/S")));
     for (const char* path : {first.c_str(), "archive:/S/S"})
     {
         SCOPED_TRACE(path);
@@ -323,6 +345,9 @@ TEST_F(StoredObjectFiles, CloseAllStreamsClosesEveryFileAndKeepsDestroyedIDs)
     EXPECT_EQ(entry.highestLocalID, 2);
     m_Manager.ResetHighestLocalID(Path(first));
     EXPECT_EQ(m_Manager.GetStreamEntry(m_Manager.PathToIndex(Path(first), false)).highestLocalID, 0);
+
+    ASSERT_TRUE(m_Manager.LoadStream(Path("archive:/S/S"), Path(second), 0, 0, -1));
+    EXPECT_TRUE(m_Manager.FindPathInStreamMap(Path("archive:/S/S")));
 }
 
 TEST_F(StoredObjectFiles, ForgettingADestroyedObjectMakesItUnavailable)

@@ -5,18 +5,21 @@
 
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/Remap/DependencyCollection.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectFilesFixture.h"
 
 namespace
 {
-constexpr int32_t kQueryAbstractClassID = 8;      // Behaviour
-constexpr int32_t kQueryUnknownClassID = 424242;  // no such class
+constexpr int32_t kQueryAbstractClassID = 8;       // Behaviour
+constexpr int32_t kQueryUnknownClassID = 424242;   // no such class
+constexpr int32_t kQueryUnimplementedClassID = 21; // Material: known, not abstract, not made here
 } // namespace
 
-// A file of GameObjects at 1, 3 and 9, an object of an abstract class at 5 and one of an unknown
-// class at 7.
+// A file of GameObjects at 1, 3 and 9, an object of an abstract class at 5, one of an unknown
+// class at 7 and one of a class this program does not implement at 8.
 class StoredObjectQueries : public StoredObjectFilesTest
 {
 protected:
@@ -29,13 +32,13 @@ protected:
         fixture.AddObject(*gameObject, 1);
         fixture.AddObject(*gameObject, 3);
         DestroyObjectInstance(gameObject);
-        for (int32_t classID : {kQueryAbstractClassID, kQueryUnknownClassID})
+        for (int32_t classID : {kQueryAbstractClassID, kQueryUnknownClassID, kQueryUnimplementedClassID})
         {
             FixtureType type;
             type.typeID = classID;
             fixture.types.push_back(type);
         }
-        for (const auto& [pathID, typeIndex] : std::vector<std::pair<int64_t, uint32_t>>{{5, 1}, {7, 2}})
+        for (const auto& [pathID, typeIndex] : std::vector<std::pair<int64_t, uint32_t>>{{5, 1}, {7, 2}, {8, 3}})
         {
             FixtureObject object;
             object.pathID = pathID;
@@ -60,9 +63,15 @@ TEST_F(StoredObjectQueries, StoredTypesAndAvailabilityComeFromTheObjectTable)
     const TypeRecord* abstractClass = FindTypeByPersistentID(kQueryAbstractClassID);
     ASSERT_NE(abstractClass, nullptr);
     ASSERT_TRUE(abstractClass->isAbstract);
-    // A class only files mention gets a record of its own, which is not abstract.
+    // A class only files mention gets a record of its own, which is not abstract but has no
+    // factory; a catalogue class not implemented here has the factory that makes nothing. Neither
+    // can be produced, so neither object is available.
     const TypeRecord* unknownClass = GetOrCreateUnregisteredType(kQueryUnknownClassID);
     ASSERT_NE(unknownClass, nullptr);
+    ASSERT_FALSE(unknownClass->isAbstract);
+    const TypeRecord* unimplementedClass = FindTypeByPersistentID(kQueryUnimplementedClassID);
+    ASSERT_NE(unimplementedClass, nullptr);
+    ASSERT_FALSE(unimplementedClass->isAbstract);
 
     struct Row
     {
@@ -73,7 +82,8 @@ TEST_F(StoredObjectQueries, StoredTypesAndAvailabilityComeFromTheObjectTable)
     const Row rows[] = {
         {1, gameObject, true},
         {5, abstractClass, false},
-        {7, unknownClass, !unknownClass->isAbstract},
+        {7, unknownClass, false},
+        {8, unimplementedClass, false},
         {4, nullptr, false},  // not in the table
     };
     for (const Row& row : rows)
@@ -117,12 +127,27 @@ TEST_F(StoredObjectQueries, StoredTypesAndAvailabilityComeFromTheObjectTable)
 
 TEST_F(StoredObjectQueries, TypeOfAnInstanceIDPrefersTheObjectInMemoryAndNeedsAFactoryOtherwise)
 {
-    EXPECT_EQ(m_Manager.GetTypeOfInstanceID(0), nullptr);
-    EXPECT_EQ(m_Manager.GetTypeOfInstanceID(IDOf(1)), GameObject::GetClassTypeRecord());
-    // A class only files mention has no factory.
-    ASSERT_EQ(GetOrCreateUnregisteredType(kQueryUnknownClassID)->factory, nullptr);
-    EXPECT_EQ(m_Manager.GetTypeOfInstanceID(IDOf(7)), nullptr);
-    EXPECT_EQ(m_Manager.GetTypeOfInstanceID(999), nullptr);
+    // Without an object in memory only a class whose objects can be made answers: not the abstract
+    // one, not one only files name, not a catalogue class this program does not implement.
+    struct Row
+    {
+        const char* name;
+        int32_t instanceID;
+        const TypeRecord* type;
+    };
+    const Row rows[] = {
+        {"no object", 0, nullptr},
+        {"GameObject", IDOf(1), GameObject::GetClassTypeRecord()},
+        {"abstract", IDOf(5), nullptr},
+        {"unknown class", IDOf(7), nullptr},
+        {"not implemented", IDOf(8), nullptr},
+        {"unmapped", 999, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(m_Manager.GetTypeOfInstanceID(row.instanceID), row.type);
+    }
 
     // An object in memory answers its own class, whatever the file stores.
     const int32_t id = IDOf(5);
@@ -175,6 +200,25 @@ TEST_F(StoredObjectQueries, InstanceIDsOfAPathCoverItsObjectsAndItsLoadedOnes)
     for (size_t i = 1; i < sorted.size(); ++i)
         EXPECT_LT(sorted[i - 1], sorted[i]);
     EXPECT_EQ(m_Manager.CountInstanceIDsOfPath(m_Path), 4u);
+    DestroyObjectInstance(object);
+}
+
+TEST_F(StoredObjectQueries, ThePathsIDsAndTheDependenciesOfAnObjectGatherInOneSet)
+{
+    // The unused-asset sweep gathers both into one set: the two must be the same set type.
+    InstallStoredObjectSeams(m_Manager);
+    const int32_t extra = IDOf(50);
+    const TypeRecord* gameObject = GameObject::GetClassTypeRecord();
+    Object* object = CreateObjectOfType(gameObject, gameObject, extra, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(object, nullptr);
+
+    InstanceIDSet ids;
+    CollectDependencies(extra, ids);
+    EXPECT_EQ(ids, (InstanceIDSet{extra}));
+    m_Manager.CollectInstanceIDsOfPath(m_Path, ids);
+    EXPECT_EQ(ids, (InstanceIDSet{IDOf(1), IDOf(3), IDOf(9), extra}));
+
+    WithdrawStoredObjectSeams();
     DestroyObjectInstance(object);
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/Tests/TestReference.h"
 #include "Runtime/Serialization/TypeTrees/Tests/TypeTreeTestBuilder.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeStorage.h"
 
@@ -86,22 +87,10 @@ void BuildTreeOf(T& object, TypeTree& tree, uint32_t options = 0)
     EXPECT_TRUE(transfer.GetCurrentNode().IsNull()) << "a balanced run ends with no current node";
 }
 
-// The node reached by a dotted path of field names from the root.
+// The node reached by a dotted path of field names from the root ("" names the root).
 TypeTreeIterator Find(const TypeTree& tree, const char* path)
 {
-    TypeTreeIterator node = tree.Root();
-    while (*path != '\0' && !node.IsNull())
-    {
-        const size_t length = FieldPathComponentLength(path);
-        TypeTreeIterator child = node.FirstChild();
-        while (!child.IsNull() && !(std::strlen(child.Name()) == length && std::strncmp(child.Name(), path, length) == 0))
-            child = child.Next();
-        node = child;
-        path += length;
-        if (*path == '.')
-            ++path;
-    }
-    return node;
+    return *path == '\0' ? tree.Root() : FindTypeTreeNodeByPath(tree.Root(), path);
 }
 
 struct ExpectedNode

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -15,6 +16,7 @@ QUELT_IMPLEMENT_OBJECT_CLASS(TestOtherFieldsObject, kTestOtherFieldsObjectID, fa
 QUELT_IMPLEMENT_OBJECT_CLASS(TestAbstractFieldsObject, kTestAbstractFieldsObjectID, true)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestScriptedBehaviour, kTestScriptedBehaviourID, false)
 QUELT_IMPLEMENT_OBJECT_CLASS(TestImageUser, kTestImageUserID, false)
+QUELT_IMPLEMENT_OBJECT_CLASS(TestScriptAsset, kTestScriptAssetID, false)
 
 // The script component class's record is the catalogue's; nothing registers a factory for it.
 const TypeRecord* TestScriptComponentBase::GetClassTypeRecord()
@@ -26,6 +28,20 @@ const TypeRecord* TestScriptComponentBase::GetTypeRecord() const
     return GetClassTypeRecord();
 }
 Object* TestScriptComponentBase::CreateInstance(MemLabelIdentifier, ObjectCreationMode)
+{
+    return nullptr;
+}
+
+// The script class's record is the catalogue's, as for the script component class above.
+const TypeRecord* TestMonoScriptBase::GetClassTypeRecord()
+{
+    return GetClassCatalogueRecord(115);
+}
+const TypeRecord* TestMonoScriptBase::GetTypeRecord() const
+{
+    return GetClassTypeRecord();
+}
+Object* TestMonoScriptBase::CreateInstance(MemLabelIdentifier, ObjectCreationMode)
 {
     return nullptr;
 }
@@ -51,6 +67,12 @@ void TestFieldsObject::CheckConsistency()
 void TestFieldsObject::ApplyLoadedState(int32_t mode)
 {
     m_Calls.push_back("ApplyLoadedState " + std::to_string(mode));
+}
+
+void TestFieldsObject::SetHideFlags(uint32_t flags)
+{
+    m_Calls.push_back("SetHideFlags " + std::to_string(flags));
+    Super::SetHideFlags(flags);
 }
 
 template<class TransferFunction>

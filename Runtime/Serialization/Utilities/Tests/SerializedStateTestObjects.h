@@ -8,8 +8,10 @@
 // - TestScriptedBehaviour: a script component (its class derives from the catalogue's script
 //   component class) whose declared fields depend on the instance, as a script's do: "m_Health",
 //   then "m_Armor" when it has armour, then "m_Charge" inside its managed instance when it has one.
+// - TestScriptAsset: an object of a class derived from the catalogue's script class.
 //
-// Each object records Reset, CheckConsistency and ApplyLoadedState into its own call list.
+// Each object records Reset, CheckConsistency and ApplyLoadedState (a TestFieldsObject also
+// SetHideFlags) into its own call list.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ constexpr int32_t kTestOtherFieldsObjectID = 990202;
 constexpr int32_t kTestScriptedBehaviourID = 990203;
 constexpr int32_t kTestAbstractFieldsObjectID = 990204;
 constexpr int32_t kTestImageUserID = 990205;
+constexpr int32_t kTestScriptAssetID = 990206;
 
 /// A named asset with a few fields of each kind.
 class TestFieldsObject : public NamedObject
@@ -39,13 +42,15 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void ApplyLoadedState(int32_t mode) override;
+    /// Records the call, then sets the flags as any object does.
+    void SetHideFlags(uint32_t flags) override;
     /// The NamedObject fields, "m_Value" (int), "m_Scale" (float), "m_Items" (vector of int).
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     int32_t m_Value = 7;
     float m_Scale = 0.5f;
     dynamic_array<int32_t> m_Items;
-    /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>" in call order.
+    /// "Reset", "CheckConsistency", "ApplyLoadedState <mode>", "SetHideFlags <flags>" in call order.
     std::vector<std::string> m_Calls;
     /// The options of the last reading transfer of this object, and of the last tree description.
     uint32_t m_ReadOptions = 0;
@@ -95,6 +100,23 @@ public:
     TestScriptComponentBase(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     void AddToManager() override {}
     void RemoveFromManager() override {}
+};
+
+/// The script class itself (`MonoScript`), as its C++ base: like TestScriptComponentBase, it only
+/// gives its descendant the catalogue's record as its base.
+class TestMonoScriptBase : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestMonoScriptBase, NamedObject)
+public:
+    TestMonoScriptBase(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+
+/// A script asset: an object of a class derived from the catalogue's script class.
+class TestScriptAsset : public TestMonoScriptBase
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestScriptAsset, TestMonoScriptBase)
+public:
+    TestScriptAsset(MemLabelIdentifier label, ObjectCreationMode mode) : TestMonoScriptBase(label, mode) {}
 };
 
 /// The managed instance of a TestScriptedBehaviour: its bytes hold "m_Charge".
