@@ -14,7 +14,6 @@
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
@@ -26,6 +25,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectTestClasses.h"
+#include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
 namespace
 {
@@ -72,7 +72,7 @@ protected:
         m_Manager->IntegrateAllPending();
         DestroyAll(LoadingTestAsset::GetClassTypeRecord());
         DestroyAll(&GetScriptComponentTypeRecord());
-        DestroyAll(GetClassCatalogueRecord(kCatalogueMonoScriptClassID));
+        DestroyAll(TestScriptAsset::GetClassTypeRecord());
         DestroyStoredObjectManager();
         ScratchFileTest::TearDown();
     }
@@ -579,7 +579,6 @@ TEST_F(StoredObjectLoadingTest, ABehaviourGetsItsScriptAndItsManagedClassWhenThe
         TearDown();
         SetUp();
         ScriptBehaviourStandIn behaviourStandIn;
-        MonoScriptStandIn scriptStandIn;
         struct Calls
         {
             int32_t scriptID = 0;
@@ -604,7 +603,7 @@ TEST_F(StoredObjectLoadingTest, ABehaviourGetsItsScriptAndItsManagedClassWhenThe
         ASSERT_NE(written, nullptr);
         const size_t index = fixture.AddObject(*written, 5);
         DestroyObjectInstance(written);
-        Object* script = CreateObjectOfType(GetClassCatalogueRecord(kCatalogueMonoScriptClassID));
+        Object* script = CreateObjectOfType(TestScriptAsset::GetClassTypeRecord());
         ASSERT_NE(script, nullptr);
         fixture.AddObject(*script, 7);
         DestroyObjectInstance(script);

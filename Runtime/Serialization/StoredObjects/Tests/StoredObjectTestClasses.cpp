@@ -20,11 +20,10 @@ struct LoadingTestAssetReferenceNames
     static constexpr const char* kTypeString = "PPtr<EditorExtension>";
 };
 
-template<class StandIn>
-Object* CreateStandIn(MemLabelIdentifier label, ObjectCreationMode mode)
+Object* CreateLoadingTestBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
 {
-    void* block = AllocateMemory(sizeof(StandIn), 16, label, kAllocateOptionReturnNullIfOutOfMemory);
-    return block != nullptr ? new (block) StandIn(label, mode) : nullptr;
+    void* block = AllocateMemory(sizeof(LoadingTestBehaviour), 16, label, kAllocateOptionReturnNullIfOutOfMemory);
+    return block != nullptr ? new (block) LoadingTestBehaviour(label, mode) : nullptr;
 }
 } // namespace
 
@@ -66,32 +65,15 @@ const TypeRecord* LoadingTestBehaviour::GetTypeRecord() const
     return GetClassCatalogueRecord(kMonoBehaviourClassID);
 }
 
-const TypeRecord* LoadingTestScript::GetTypeRecord() const
+ScriptBehaviourStandIn::ScriptBehaviourStandIn()
+    : m_Record(GetClassCatalogueRecord(kMonoBehaviourClassID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
 {
-    return GetClassCatalogueRecord(kCatalogueMonoScriptClassID);
+    m_Record->factory = &CreateLoadingTestBehaviour;
+    m_Record->size = static_cast<int32_t>(sizeof(LoadingTestBehaviour));
 }
 
-CatalogueClassStandIn::CatalogueClassStandIn(PersistentTypeID classID, ObjectFactory factory, int32_t size)
-    : m_Record(GetClassCatalogueRecord(classID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
-{
-    m_Record->factory = factory;
-    m_Record->size = size;
-}
-
-CatalogueClassStandIn::~CatalogueClassStandIn()
+ScriptBehaviourStandIn::~ScriptBehaviourStandIn()
 {
     m_Record->factory = m_Factory;
     m_Record->size = m_Size;
-}
-
-ScriptBehaviourStandIn::ScriptBehaviourStandIn()
-    : CatalogueClassStandIn(kMonoBehaviourClassID, &CreateStandIn<LoadingTestBehaviour>,
-          static_cast<int32_t>(sizeof(LoadingTestBehaviour)))
-{
-}
-
-MonoScriptStandIn::MonoScriptStandIn()
-    : CatalogueClassStandIn(kCatalogueMonoScriptClassID, &CreateStandIn<LoadingTestScript>,
-          static_cast<int32_t>(sizeof(LoadingTestScript)))
-{
 }

@@ -53,43 +53,17 @@ public:
     void RemoveFromManager() override {}
 };
 
-/// The catalogue's MonoScript class.
-constexpr int32_t kCatalogueMonoScriptClassID = 115;
-
-/// A script asset whose record is the catalogue's MonoScript (class 115); stored like the test asset.
-class LoadingTestScript : public LoadingTestAsset
+/// While it lives, creating the catalogue's MonoBehaviour makes a LoadingTestBehaviour. Main thread.
+class ScriptBehaviourStandIn
 {
 public:
-    LoadingTestScript(MemLabelIdentifier label, ObjectCreationMode mode) : LoadingTestAsset(label, mode) {}
-    const TypeRecord* GetTypeRecord() const override;
-};
-
-/// While it lives, creating the catalogue class `classID` makes the stand-in class of `factory`
-/// (instances of `size` bytes). Main thread.
-class CatalogueClassStandIn
-{
-public:
-    CatalogueClassStandIn(PersistentTypeID classID, ObjectFactory factory, int32_t size);
-    ~CatalogueClassStandIn();
-    CatalogueClassStandIn(const CatalogueClassStandIn&) = delete;
-    CatalogueClassStandIn& operator=(const CatalogueClassStandIn&) = delete;
+    ScriptBehaviourStandIn();
+    ~ScriptBehaviourStandIn();
+    ScriptBehaviourStandIn(const ScriptBehaviourStandIn&) = delete;
+    ScriptBehaviourStandIn& operator=(const ScriptBehaviourStandIn&) = delete;
 
 private:
     TypeRecord* m_Record;
     ObjectFactory m_Factory;
     int32_t m_Size;
-};
-
-/// While it lives, creating the catalogue's MonoBehaviour makes a LoadingTestBehaviour. Main thread.
-class ScriptBehaviourStandIn : public CatalogueClassStandIn
-{
-public:
-    ScriptBehaviourStandIn();
-};
-
-/// While it lives, creating the catalogue's MonoScript makes a LoadingTestScript. Main thread.
-class MonoScriptStandIn : public CatalogueClassStandIn
-{
-public:
-    MonoScriptStandIn();
 };
