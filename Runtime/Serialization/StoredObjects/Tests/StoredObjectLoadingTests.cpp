@@ -859,6 +859,57 @@ TEST_F(StoredObjectLoadingTest, ApplyLoadedStateRunsWithThePendingTableFreeForOt
     }
 }
 
+TEST_F(StoredObjectLoadingTest, TheTimeSlicedHandOverIntegratesOnlyReadObjectsAndAlwaysReleasesThePendingMutex)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}, {3, 30, 0}});
+    const int32_t firstID = IDOf(path, 1);
+    const int32_t thirdID = IDOf(path, 3);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&firstID, 1, progress, false);
+    // Produced for a reference, never read.
+    m_Manager->Lock();
+    ASSERT_NE(m_Manager->GetOrProduceObject(thirdID), nullptr);
+    m_Manager->Unlock();
+    struct Row
+    {
+        const char* what;
+        int32_t instanceID;
+        bool integrated;
+    };
+    const Row rows[] = {
+        {"a read object", firstID, true},
+        {"one integrated already", firstID, false},
+        {"one produced but not read", thirdID, false},
+        {"one that was never pending", IDOf(path, 9), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        // As the main thread's step does it: a try-lock, then the hand-over releases the mutex.
+        ASSERT_TRUE(m_Manager->GetPendingMutex().TryLock());
+
+        Object* object = m_Manager->IntegratePendingObject(row.instanceID);
+
+        bool freeForOthers = false;
+        std::thread other([&] {
+            freeForOthers = m_Manager->GetPendingMutex().TryLock();
+            if (freeForOthers)
+                m_Manager->GetPendingMutex().Unlock();
+        });
+        other.join();
+        EXPECT_TRUE(freeForOthers);
+        EXPECT_EQ(object != nullptr, row.integrated);
+        if (row.integrated)
+        {
+            EXPECT_EQ(FindRegisteredObject(row.instanceID), object);
+            EXPECT_EQ(AsAsset(object)->m_AppliedCount, 1);
+            EXPECT_EQ(m_Manager->FindPendingObject(row.instanceID), nullptr);
+        }
+    }
+    EXPECT_NE(m_Manager->FindPendingObject(thirdID), nullptr);
+    EXPECT_EQ(FindRegisteredObject(thirdID), nullptr);
+}
+
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
