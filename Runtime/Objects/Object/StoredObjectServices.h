@@ -24,7 +24,8 @@ struct StoredObjectServices
     Object* (*loadObject)(int32_t instanceID);
     /// True when the ID maps to an object present in its loaded serialized file.
     bool (*isObjectAvailable)(int32_t instanceID);
-    /// The file location of an ID.
+    /// The file location of an ID; its path stays valid on the calling thread until that thread's
+    /// next call.
     void (*instanceIDToLocation)(int32_t instanceID, StoredObjectPathLocation& location);
     /// The instance ID of a stored reference read from the file being loaded.
     int32_t (*resolveFileReference)(int32_t fileID, int64_t pathID);
