@@ -1080,32 +1080,49 @@ TEST_F(StoredObjectLoadingConcurrency, AnObjectLoadedWhileAnotherThreadWaitedFor
 }
 TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLookupsFromAnotherThread)
 {
-    constexpr int32_t kObjectCount = 400;
-    std::vector<AssetRow> rows;
-    for (int32_t localID = 1; localID <= kObjectCount; ++localID)
-        rows.push_back({localID, localID, 0});
-    const core::string path = WriteAssets("globalgamemanagers", rows);
-    const int32_t watchedID = IDOf(path, kObjectCount);
-    StoredObjectManager* manager = m_Manager;
-    std::atomic<bool> loaded{false};
-    std::thread loader([&] {
-        manager->LoadAllObjectsOfPath(path);
-        loaded.store(true);
-    });
-    // Once read, the object is either pending or registered; between the two it must not vanish.
-    bool seen = false;
-    int32_t vanished = 0;
-    while (!loaded.load())
+    struct Row
     {
-        const bool found = FindObjectByInstanceID(watchedID, true) != nullptr;
-        if (seen && !found)
-            ++vanished;
-        seen = seen || found;
-    }
-    loader.join();
+        const char* lookup;
+        Object* (*find)(int32_t instanceID);
+    };
+    const Row rows[] = {
+        {"the lookup that allows read pending objects",
+            [](int32_t instanceID) { return FindObjectByInstanceID(instanceID, true); }},
+        {"the resolve from any thread", [](int32_t instanceID) { return ResolveInstanceID(instanceID, true); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.lookup);
+        TearDown();
+        SetUp();
+        constexpr int32_t kObjectCount = 400;
+        std::vector<AssetRow> assets;
+        for (int32_t localID = 1; localID <= kObjectCount; ++localID)
+            assets.push_back({localID, localID, 0});
+        const core::string path = WriteAssets("globalgamemanagers", assets);
+        const int32_t watchedID = IDOf(path, kObjectCount);
+        StoredObjectManager* manager = m_Manager;
+        std::atomic<bool> loaded{false};
+        std::thread loader([&] {
+            manager->LoadAllObjectsOfPath(path);
+            loaded.store(true);
+        });
+        // Once found, the object is either pending or registered; between the two it must not
+        // vanish.
+        bool seen = false;
+        int32_t vanished = 0;
+        while (!loaded.load())
+        {
+            const bool found = row.find(watchedID) != nullptr;
+            if (seen && !found)
+                ++vanished;
+            seen = seen || found;
+        }
+        loader.join();
 
-    EXPECT_EQ(vanished, 0);
-    EXPECT_NE(FindRegisteredObject(watchedID), nullptr);
+        EXPECT_EQ(vanished, 0);
+        EXPECT_NE(FindRegisteredObject(watchedID), nullptr);
+    }
 }
 } // namespace
 
