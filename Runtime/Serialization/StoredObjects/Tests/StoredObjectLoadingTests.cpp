@@ -910,6 +910,41 @@ TEST_F(StoredObjectLoadingTest, TheTimeSlicedHandOverIntegratesOnlyReadObjectsAn
     EXPECT_EQ(FindRegisteredObject(thirdID), nullptr);
 }
 
+TEST_F(StoredObjectLoadingTest, OnlyAPendingObjectWhoseDataWasReadIsCheckedForConsistency)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
+    const int32_t readID = IDOf(path, 1);
+    const int32_t producedID = IDOf(path, 2);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&readID, 1, progress, false);
+    m_Manager->Lock();
+    LoadingTestAsset* produced = AsAsset(m_Manager->GetOrProduceObject(producedID));
+    m_Manager->Unlock();
+    LoadingTestAsset* read = AsAsset(m_Manager->FindPendingObjectIfRead(readID));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(produced, nullptr);
+
+    for (const int32_t instanceID : {readID, producedID, IDOf(path, 9)})
+        m_Manager->CheckConsistencyOfPendingObject(instanceID);
+
+    EXPECT_EQ(read->m_ConsistencyChecks, 1);
+    EXPECT_EQ(produced->m_ConsistencyChecks, 0);
+    // Moving everything into a queue empties the table; the objects are the caller's to integrate.
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    m_Manager->TakeAllPendingObjects(queue);
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+    std::vector<Object*> queued;
+    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
+    {
+        for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
+        {
+            queued.push_back(item.object);
+            ObjectRegistry::InsertLocked(item.object);
+        }
+    }
+    EXPECT_EQ(queued, (std::vector<Object*>{read, produced}));
+}
+
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
