@@ -945,6 +945,42 @@ TEST_F(StoredObjectLoadingTest, OnlyAPendingObjectWhoseDataWasReadIsCheckedForCo
     EXPECT_EQ(queued, (std::vector<Object*>{read, produced}));
 }
 
+TEST_F(StoredObjectLoadingTest, FilteringKeepsOnlyIDsThatAreNeitherPendingNorRegistered)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
+    ASSERT_NE(m_Manager->LoadObject(IDOf(path, 1)), nullptr);
+    const int32_t secondID = IDOf(path, 2);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&secondID, 1, progress, false);
+    Object* runtimeObject = CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord());
+    ASSERT_NE(runtimeObject, nullptr);
+    struct Row
+    {
+        const char* what;
+        int32_t instanceID;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"registered after a load", IDOf(path, 1), 0},
+        {"pending after a bulk load", secondID, 0},
+        {"mapped, not loaded", IDOf(path, 3), IDOf(path, 3)},
+        {"a registered run-time object", runtimeObject->GetInstanceID(), 0},
+        {"unknown", 123456, 123456},
+    };
+    std::vector<int32_t> ids;
+    for (const Row& row : rows)
+        ids.push_back(row.instanceID);
+
+    m_Manager->FilterPendingInstanceIDs(ids.data(), static_cast<int32_t>(ids.size()));
+
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        SCOPED_TRACE(rows[k].what);
+        EXPECT_EQ(ids[k], rows[k].expected);
+    }
+    DestroyObjectInstance(runtimeObject);
+}
+
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
