@@ -24,13 +24,15 @@ struct StoredObjectServices
     Object* (*loadObject)(int32_t instanceID);
     /// True when the ID maps to an object present in its loaded serialized file.
     bool (*isObjectAvailable)(int32_t instanceID);
-    /// The file location of an ID.
+    /// The file location of an ID; its path stays valid on the calling thread until that thread's
+    /// next call.
     void (*instanceIDToLocation)(int32_t instanceID, StoredObjectPathLocation& location);
     /// The instance ID of a stored reference read from the file being loaded.
     int32_t (*resolveFileReference)(int32_t fileID, int64_t pathID);
     /// Any thread: the registered, pending or produced object of the ID; null when none.
     Object* (*resolveInstanceIDThreadSafe)(int32_t instanceID);
-    /// The object a loading thread has read for the ID and not yet handed over; null otherwise.
+    /// The object a loading thread has read for the ID and not yet handed over, or the registered
+    /// one when it was handed over since the caller looked in the instance-ID map; null otherwise.
     Object* (*findPendingObject)(int32_t instanceID);
     /// Forgets the ID's file mapping (mode 1 first drops its stream entry).
     void (*forgetInstanceID)(int32_t instanceID, int32_t mode);

@@ -6,11 +6,11 @@
 // ApplyLoadedState with mode 3). On-demand loads integrate everything before they return; bulk
 // loads on the preload thread stop after reading and leave integration to the main thread.
 //
-// Locks, always in this order: the main mutex, the pending mutex, the registry lock. Two places
-// hold the pending mutex while they call something that takes the main mutex (FinishLoading and
-// ReloadFromDisk, through LoadReferencedObjects); both run only on a thread that already holds the
-// main mutex, so the order is kept. GetOrProduceObject takes the main mutex inside the pending
-// mutex for the same reason: it is only called from a read in progress.
+// Locks, always in this order: the main mutex, the pending mutex, the registry lock. FinishLoading
+// (also the end of ReloadFromDisk) holds the pending mutex while LoadReferencedObjects takes the
+// main mutex; it runs only on a thread that already holds the main mutex, so the order is kept.
+// GetOrProduceObject takes the main mutex inside the pending mutex for the same reason: it is only
+// called from a read in progress. ApplyLoadedState always runs after the pending mutex is released.
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 #include <algorithm>
@@ -63,15 +63,37 @@ void ApplyStateAfterLoad(Object& object)
     object.ApplyLoadedState(kApplyLoadedStateAfterLoad);
 }
 
-// The objects of the pending table in ascending instance-ID order, so that every bucket of a
-// queue they are added to is ordered by instance ID.
-void CollectPendingByInstanceID(const PendingObjectTable& pending, dynamic_array<PendingObject*>& entries)
+// Adds every pending object to the queue in ascending instance-ID order, so that every bucket is
+// ordered by instance ID. The caller holds the pending mutex.
+void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
+    dynamic_array<PendingObject*> entries(kMemTempAlloc);
     entries.reserve(pending.GetCount());
     pending.ForEach([&](PendingObject& entry) { entries.push_back(&entry); });
     if (entries.size() > 1)
         std::sort(entries.begin(), entries.end(),
             [](const PendingObject* a, const PendingObject* b) { return a->instanceID < b->instanceID; });
+    queue.Reserve(entries.size());
+    for (const PendingObject* entry : entries)
+    {
+        if (entry->object != nullptr)
+            queue.Add(*entry->object);
+    }
+}
+
+// Moves every pending object into the queue, resets the table and registers the objects, so that
+// a lookup from another thread finds each of them either pending or registered. The caller holds
+// the pending mutex, and applies the queue once it has released it.
+void RegisterAllPending(PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
+{
+    QueuePendingByInstanceID(pending, queue);
+    pending.Reset();
+    ObjectRegistryAutoLock registryLock;
+    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
+    {
+        for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
+            ObjectRegistry::InsertLocked(item.object);
+    }
 }
 
 // One step of a bulk load's progress record.
@@ -238,6 +260,13 @@ Object* StoredObjectManager::LoadObject(int32_t instanceID)
                     "(Constructors of C# classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
+    // Another thread may have loaded and integrated the object while this one waited for the main
+    // mutex; reading it again would make a second object under the same ID.
+    {
+        ObjectRegistryAutoLock registryLock;
+        if (Object* registered = FindRegisteredObject(instanceID))
+            return registered;
+    }
     Object* object = ReadObjectFromDisk(instanceID);
     if (object != nullptr)
         FinishLoading();
@@ -296,13 +325,7 @@ bool StoredObjectManager::ReloadFromDisk(Object& object)
         ClearActiveFile(kReadFileSlot);
     }
     ApplyStateAfterLoad(object);
-
-    MutexAutoLock pendingLock(m_PendingMutex);
-    while (!m_Pending.IsEmpty())
-    {
-        LoadReferencedObjects();
-        IntegrateAllPending();
-    }
+    FinishLoading();
     return true;
 }
 
@@ -553,25 +576,29 @@ Object* StoredObjectManager::IntegratePendingObject(int32_t instanceID)
 void StoredObjectManager::IntegrateAllPending()
 {
     ApplyLoadedStateQueue queue(kMemTempAlloc);
-    TakeAllPendingObjects(queue);
     {
-        ObjectRegistryAutoLock registryLock;
-        for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
-        {
-            for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
-                ObjectRegistry::InsertLocked(item.object);
-        }
+        MutexAutoLock pendingLock(m_PendingMutex);
+        RegisterAllPending(m_Pending, queue);
     }
     queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
 }
 
 void StoredObjectManager::FinishLoading()
 {
-    MutexAutoLock pendingLock(m_PendingMutex);
-    while (!m_Pending.IsEmpty())
+    // The pending mutex covers reading what is referenced and registering everything pending, and
+    // is released before the loaded states are applied: ApplyLoadedState may wait for another
+    // thread, which may need the pending table meanwhile.
+    for (;;)
     {
-        LoadReferencedObjects();
-        IntegrateAllPending();
+        ApplyLoadedStateQueue queue(kMemTempAlloc);
+        {
+            MutexAutoLock pendingLock(m_PendingMutex);
+            if (m_Pending.IsEmpty())
+                return;
+            LoadReferencedObjects();
+            RegisterAllPending(m_Pending, queue);
+        }
+        queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
     }
 }
 
@@ -596,14 +623,7 @@ void StoredObjectManager::QueuePendingInstanceIDs(InstanceIDQueueWriter& writer)
 {
     ApplyLoadedStateQueue queue(kMemTempAlloc);
     MutexAutoLock pendingLock(m_PendingMutex);
-    dynamic_array<PendingObject*> entries(kMemTempAlloc);
-    CollectPendingByInstanceID(m_Pending, entries);
-    queue.Reserve(entries.size());
-    for (const PendingObject* entry : entries)
-    {
-        if (entry->object != nullptr)
-            queue.Add(*entry->object);
-    }
+    QueuePendingByInstanceID(m_Pending, queue);
     for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
     {
         for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
@@ -643,14 +663,7 @@ void StoredObjectManager::RecordReadResults(int32_t instanceID, const TypeTree* 
 void StoredObjectManager::TakeAllPendingObjects(ApplyLoadedStateQueue& queue)
 {
     MutexAutoLock pendingLock(m_PendingMutex);
-    dynamic_array<PendingObject*> entries(kMemTempAlloc);
-    CollectPendingByInstanceID(m_Pending, entries);
-    queue.Reserve(entries.size());
-    for (const PendingObject* entry : entries)
-    {
-        if (entry->object != nullptr)
-            queue.Add(*entry->object);
-    }
+    QueuePendingByInstanceID(m_Pending, queue);
     m_Pending.Reset();
 }
 

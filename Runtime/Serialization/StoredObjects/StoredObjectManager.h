@@ -200,8 +200,9 @@ public:
     // Loading on demand (any thread; each takes the mutexes it needs).
 
     /// The object of a positive ID not in the instance-ID map: a pending object already read is
-    /// integrated, else the object is read and everything pending is integrated. Null when it
-    /// cannot be had, or (reported) when called from inside a read.
+    /// integrated, one another thread integrated meanwhile is returned, else the object is read and
+    /// everything pending is integrated. Null when it cannot be had, or (reported) when called from
+    /// inside a read.
     Object* LoadObject(int32_t instanceID);
     /// Under the main mutex: the requested pending object, else the object read from its file.
     Object* ReadObjectFromDisk(int32_t instanceID);
@@ -236,7 +237,8 @@ public:
 
     /// Registers every pending object and applies its loaded state; the table is reset.
     void IntegrateAllPending();
-    /// Under the pending mutex: reads what is referenced and integrates, until nothing is pending.
+    /// Caller holds the main mutex. Reads what is referenced and integrates, until nothing is
+    /// pending; the loaded states are applied with the pending mutex released.
     void FinishLoading();
     /// Under the pending mutex: moves the listed pending objects into the caller's queue.
     void TakePendingObjects(const int32_t* instanceIDs, int32_t count, ApplyLoadedStateQueue& queue);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/Object.h"
@@ -93,6 +94,17 @@ int32_t ResolveStoredFileReference(int32_t fileID, int64_t pathID)
     return ReferenceToInstanceID(fileID, pathID);
 }
 
+// For a caller that found the ID missing from the instance-ID map: its pending object (only once
+// read, when asked), else the registered one. An object integrated since the caller looked has
+// left the pending table, and integration registers it before the pending mutex goes, so looking
+// again in the map under that mutex closes the gap between the two lookups.
+Object* FindPendingOrRegistered(StoredObjectManager& manager, int32_t instanceID, bool onlyRead)
+{
+    MutexAutoLock pendingLock(manager.GetPendingMutex());
+    Object* pending = onlyRead ? manager.FindPendingObjectIfRead(instanceID) : manager.FindPendingObject(instanceID);
+    return pending != nullptr ? pending : FindRegisteredUnderLock(instanceID);
+}
+
 // Inside a read the calling thread holds the main mutex, so the target may be produced; any other
 // thread only looks, so it never takes the main mutex inside the pending mutex.
 Object* ResolveStoredInstanceIDThreadSafe(int32_t instanceID)
@@ -104,13 +116,13 @@ Object* ResolveStoredInstanceIDThreadSafe(int32_t instanceID)
         return manager->GetOrProduceObject(instanceID);
     if (Object* registered = FindRegisteredUnderLock(instanceID))
         return registered;
-    return manager->FindPendingObject(instanceID);
+    return FindPendingOrRegistered(*manager, instanceID, false);
 }
 
 Object* FindStoredPendingObject(int32_t instanceID)
 {
     StoredObjectManager* manager = SeamManager();
-    return manager != nullptr ? manager->FindPendingObjectIfRead(instanceID) : nullptr;
+    return manager != nullptr ? FindPendingOrRegistered(*manager, instanceID, true) : nullptr;
 }
 
 void ForgetStoredInstanceID(int32_t instanceID, int32_t mode)

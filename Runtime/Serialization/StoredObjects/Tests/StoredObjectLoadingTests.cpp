@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectTestClasses.h"
+#include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
 namespace
 {
@@ -63,12 +65,14 @@ protected:
     void TearDown() override
     {
         LoadingTestAsset::s_OnRead = nullptr;
+        LoadingTestAsset::s_OnApply = nullptr;
         SetScriptComponentServices(nullptr);
         // Whatever a test left pending is integrated, then every loaded object goes while the
         // manager can still forget it.
         m_Manager->IntegrateAllPending();
         DestroyAll(LoadingTestAsset::GetClassTypeRecord());
         DestroyAll(&GetScriptComponentTypeRecord());
+        DestroyAll(TestScriptAsset::GetClassTypeRecord());
         DestroyStoredObjectManager();
         ScratchFileTest::TearDown();
     }
@@ -251,6 +255,8 @@ TEST_F(StoredObjectLoadingTest, AnObjectWhoseClassCannotBeProducedIsReportedAndN
         {"unknown", 990499, "Could not produce class with ID 990499."},
         // EditorExtension: known, but abstract, so its factory makes nothing.
         {"abstract", 18, "Could not produce class with ID 18."},
+        // A type entry that names no class at all.
+        {"classless", -1, "Could not produce class with NULL type."},
     };
     for (const Row& row : rows)
     {
@@ -556,6 +562,81 @@ TEST_F(StoredObjectLoadingTest, ABehaviourWhoseScriptIsMissingKeepsTheScriptIDAn
     EXPECT_EQ(s_Calls.instanceScript, nullptr);
 }
 
+TEST_F(StoredObjectLoadingTest, ABehaviourGetsItsScriptAndItsManagedClassWhenTheScriptIsPendingOrRegistered)
+{
+    struct Row
+    {
+        const char* where;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"the script was read by the same bulk load and is pending", true},
+        {"the script was loaded before and is registered", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.where);
+        TearDown();
+        SetUp();
+        ScriptBehaviourStandIn behaviourStandIn;
+        struct Calls
+        {
+            int32_t scriptID = 0;
+            ScriptingClassPtr instanceClass = nullptr;
+            Object* instanceScript = nullptr;
+        };
+        static Calls s_Calls;
+        s_Calls = Calls();
+        static const ScriptingClassPtr kScriptClass = reinterpret_cast<ScriptingClassPtr>(0x5c);
+        ScriptComponentServices scripting{};
+        scripting.getScriptClass = [](const Object&) { return kScriptClass; };
+        scripting.setLoadedScriptReference = [](Component&, int32_t scriptID) { s_Calls.scriptID = scriptID; };
+        scripting.createManagedInstance = [](Component&, ScriptingClassPtr scriptClass, Object* script) {
+            s_Calls.instanceClass = scriptClass;
+            s_Calls.instanceScript = script;
+        };
+        SetScriptComponentServices(&scripting);
+
+        // The object table is kept in local-ID order.
+        SerializedFileFixture fixture;
+        Object* written = CreateObjectOfType(&GetScriptComponentTypeRecord());
+        ASSERT_NE(written, nullptr);
+        const size_t index = fixture.AddObject(*written, 5);
+        DestroyObjectInstance(written);
+        Object* script = CreateObjectOfType(TestScriptAsset::GetClassTypeRecord());
+        ASSERT_NE(script, nullptr);
+        fixture.AddObject(*script, 7);
+        DestroyObjectInstance(script);
+        fixture.scriptTypes.push_back(ScriptTypeReference{0, 7});
+        fixture.types[fixture.objects[index].type].scriptTypeIndex = 0;
+        const core::string path = WriteFixture("level3", fixture);
+        const int32_t scriptID = IDOf(path, 7);
+
+        Object* loadedScript = nullptr;
+        if (row.pending)
+        {
+            // The script first, so it is read and pending when the behaviour is produced.
+            const int64_t localIDs[] = {7, 5};
+            int32_t instanceIDs[2] = {};
+            StoredObjectLoadProgress progress;
+            ASSERT_FALSE(m_Manager->LoadFileObjects(path, localIDs, instanceIDs, 2, false, progress));
+            loadedScript = m_Manager->FindPendingObject(scriptID);
+        }
+        else
+        {
+            loadedScript = m_Manager->LoadObject(scriptID);
+            ASSERT_EQ(FindRegisteredObject(scriptID), loadedScript);
+            ASSERT_NE(m_Manager->LoadObject(IDOf(path, 5)), nullptr);
+        }
+
+        ASSERT_NE(loadedScript, nullptr);
+        EXPECT_EQ(s_Calls.scriptID, scriptID);
+        EXPECT_EQ(s_Calls.instanceScript, loadedScript);
+        EXPECT_EQ(s_Calls.instanceClass, kScriptClass);
+        SetScriptComponentServices(nullptr);
+    }
+}
+
 TEST_F(StoredObjectLoadingTest, DereferencingAnObjectFromInsideAReadIsRefused)
 {
     const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
@@ -626,6 +707,278 @@ TEST_F(StoredObjectLoadingTest, ReloadingReadsTheStoredDataAgainOrReportsWhyItCa
     }
     DestroyObjectInstance(unstored);
     DestroyObjectInstance(missing);
+}
+
+TEST_F(StoredObjectLoadingTest, ReloadingLoadsAndIntegratesWhatTheReloadedDataRefersTo)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}});
+    const int32_t secondID = IDOf(path, 2);
+    LoadingTestAsset* first = AsAsset(m_Manager->LoadObject(IDOf(path, 1)));
+    ASSERT_NE(first, nullptr);
+    // The referenced object goes from memory without losing its stored location.
+    Object* gone = FindRegisteredObject(secondID);
+    ASSERT_NE(gone, nullptr);
+    gone->SetIsPersistent(false);
+    DestroyObjectInstance(gone);
+    ASSERT_EQ(FindRegisteredObject(secondID), nullptr);
+
+    EXPECT_TRUE(m_Manager->ReloadFromDisk(*first));
+
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+    const LoadingTestAsset* second = AsAsset(FindRegisteredObject(secondID));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->m_Other, second);
+    EXPECT_EQ(second->m_Value, 20);
+    EXPECT_EQ(second->m_ReadCount, 1);
+    EXPECT_EQ(second->m_AppliedCount, 1);
+}
+
+TEST_F(StoredObjectLoadingTest, BulkLoadsCountEveryListedIDIntoTheProgressAndNotifyEveryLoadedObject)
+{
+    struct Row
+    {
+        const char* what;
+        float scale;
+        float total;
+        float expectedDone;
+        float expectedProgress;
+    };
+    const Row rows[] = {
+        {"part of a larger total, scaled", 0.5f, 6.0f, 3.0f, 0.25f},
+        {"a total of 0 reports completion", 0.5f, 0.0f, 0.0f, 1.0f},
+        {"done never passes the total", 0.8f, 2.0f, 2.0f, 0.8f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
+        // The unknown ID counts as a step but loads nothing.
+        const int32_t instanceIDs[] = {IDOf(path, 2), 0, IDOf(path, 1)};
+        float reported = -1.0f;
+        StoredObjectLoadProgress progress;
+        progress.progress = &reported;
+        progress.scale = row.scale;
+        progress.total = row.total;
+        std::vector<int32_t> notified;
+        progress.callbacks.push_back({nullptr, nullptr});
+        progress.callbacks.push_back({[](Object& object, void* userData, const LoadedObjectCallback&) {
+                                          static_cast<std::vector<int32_t>*>(userData)->push_back(object.GetInstanceID());
+                                      },
+            &notified});
+
+        m_Manager->LoadObjectsByInstanceID(instanceIDs, 3, progress, true);
+
+        EXPECT_FLOAT_EQ(progress.done, row.expectedDone);
+        EXPECT_FLOAT_EQ(reported, row.expectedProgress);
+        // Sorted into file order.
+        EXPECT_EQ(notified, (std::vector<int32_t>{IDOf(path, 1), IDOf(path, 2)}));
+    }
+}
+
+TEST_F(StoredObjectLoadingTest, ApplyLoadedStateRunsWithThePendingTableFreeForOtherThreads)
+{
+    enum class Ending
+    {
+        kLoadOnDemand,
+        kDereferenceOfAReadObject,
+        kLoadWholeFile,
+        kReload,
+    };
+    struct Row
+    {
+        const char* what;
+        Ending ending;
+        int32_t expectedApplies;
+    };
+    const Row rows[] = {
+        {"an on-demand load and what it brings along", Ending::kLoadOnDemand, 2},
+        {"a dereference of an object read but not handed over", Ending::kDereferenceOfAReadObject, 1},
+        {"loading a whole file", Ending::kLoadWholeFile, 2},
+        {"a reload and the object it loads again", Ending::kReload, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}});
+        const int32_t firstID = IDOf(path, 1);
+        LoadingTestAsset* first = nullptr;
+        if (row.ending == Ending::kDereferenceOfAReadObject)
+        {
+            StoredObjectLoadProgress progress;
+            m_Manager->LoadObjectsByInstanceID(&firstID, 1, progress, false);
+        }
+        if (row.ending == Ending::kReload)
+        {
+            first = AsAsset(m_Manager->LoadObject(firstID));
+            ASSERT_NE(first, nullptr);
+            Object* second = FindRegisteredObject(IDOf(path, 2));
+            ASSERT_NE(second, nullptr);
+            second->SetIsPersistent(false);
+            DestroyObjectInstance(second);
+        }
+        // Another thread, as the main thread's time-sliced hand-over or a lookup would, must be
+        // able to take the pending mutex while an object applies its loaded state.
+        int32_t applies = 0;
+        int32_t appliesWithThePendingTableLocked = 0;
+        LoadingTestAsset::s_OnApply = [&](LoadingTestAsset&) {
+            ++applies;
+            bool taken = false;
+            std::thread other([&] {
+                taken = m_Manager->GetPendingMutex().TryLock();
+                if (taken)
+                    m_Manager->GetPendingMutex().Unlock();
+            });
+            other.join();
+            if (!taken)
+                ++appliesWithThePendingTableLocked;
+        };
+
+        switch (row.ending)
+        {
+        case Ending::kLoadOnDemand:
+            EXPECT_NE(m_Manager->LoadObject(firstID), nullptr);
+            break;
+        case Ending::kDereferenceOfAReadObject:
+            EXPECT_NE(DereferencePPtr(firstID), nullptr);
+            break;
+        case Ending::kLoadWholeFile:
+            EXPECT_FALSE(m_Manager->LoadAllObjectsOfPath(path));
+            break;
+        case Ending::kReload:
+            EXPECT_TRUE(m_Manager->ReloadFromDisk(*first));
+            break;
+        }
+
+        EXPECT_EQ(applies, row.expectedApplies);
+        EXPECT_EQ(appliesWithThePendingTableLocked, 0);
+        LoadingTestAsset::s_OnApply = nullptr;
+    }
+}
+
+TEST_F(StoredObjectLoadingTest, TheTimeSlicedHandOverIntegratesOnlyReadObjectsAndAlwaysReleasesThePendingMutex)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}, {3, 30, 0}});
+    const int32_t firstID = IDOf(path, 1);
+    const int32_t thirdID = IDOf(path, 3);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&firstID, 1, progress, false);
+    // Produced for a reference, never read.
+    m_Manager->Lock();
+    ASSERT_NE(m_Manager->GetOrProduceObject(thirdID), nullptr);
+    m_Manager->Unlock();
+    struct Row
+    {
+        const char* what;
+        int32_t instanceID;
+        bool integrated;
+    };
+    const Row rows[] = {
+        {"a read object", firstID, true},
+        {"one integrated already", firstID, false},
+        {"one produced but not read", thirdID, false},
+        {"one that was never pending", IDOf(path, 9), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        // As the main thread's step does it: a try-lock, then the hand-over releases the mutex.
+        ASSERT_TRUE(m_Manager->GetPendingMutex().TryLock());
+
+        Object* object = m_Manager->IntegratePendingObject(row.instanceID);
+
+        bool freeForOthers = false;
+        std::thread other([&] {
+            freeForOthers = m_Manager->GetPendingMutex().TryLock();
+            if (freeForOthers)
+                m_Manager->GetPendingMutex().Unlock();
+        });
+        other.join();
+        EXPECT_TRUE(freeForOthers);
+        EXPECT_EQ(object != nullptr, row.integrated);
+        if (row.integrated)
+        {
+            EXPECT_EQ(FindRegisteredObject(row.instanceID), object);
+            EXPECT_EQ(AsAsset(object)->m_AppliedCount, 1);
+            EXPECT_EQ(m_Manager->FindPendingObject(row.instanceID), nullptr);
+        }
+    }
+    EXPECT_NE(m_Manager->FindPendingObject(thirdID), nullptr);
+    EXPECT_EQ(FindRegisteredObject(thirdID), nullptr);
+}
+
+TEST_F(StoredObjectLoadingTest, OnlyAPendingObjectWhoseDataWasReadIsCheckedForConsistency)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
+    const int32_t readID = IDOf(path, 1);
+    const int32_t producedID = IDOf(path, 2);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&readID, 1, progress, false);
+    m_Manager->Lock();
+    LoadingTestAsset* produced = AsAsset(m_Manager->GetOrProduceObject(producedID));
+    m_Manager->Unlock();
+    LoadingTestAsset* read = AsAsset(m_Manager->FindPendingObjectIfRead(readID));
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(produced, nullptr);
+
+    for (const int32_t instanceID : {readID, producedID, IDOf(path, 9)})
+        m_Manager->CheckConsistencyOfPendingObject(instanceID);
+
+    EXPECT_EQ(read->m_ConsistencyChecks, 1);
+    EXPECT_EQ(produced->m_ConsistencyChecks, 0);
+    // Moving everything into a queue empties the table; the objects are the caller's to integrate.
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    m_Manager->TakeAllPendingObjects(queue);
+    EXPECT_FALSE(m_Manager->HasPendingObjects());
+    std::vector<Object*> queued;
+    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
+    {
+        for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
+        {
+            queued.push_back(item.object);
+            ObjectRegistry::InsertLocked(item.object);
+        }
+    }
+    EXPECT_EQ(queued, (std::vector<Object*>{read, produced}));
+}
+
+TEST_F(StoredObjectLoadingTest, FilteringKeepsOnlyIDsThatAreNeitherPendingNorRegistered)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
+    ASSERT_NE(m_Manager->LoadObject(IDOf(path, 1)), nullptr);
+    const int32_t secondID = IDOf(path, 2);
+    StoredObjectLoadProgress progress;
+    m_Manager->LoadObjectsByInstanceID(&secondID, 1, progress, false);
+    Object* runtimeObject = CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord());
+    ASSERT_NE(runtimeObject, nullptr);
+    struct Row
+    {
+        const char* what;
+        int32_t instanceID;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"registered after a load", IDOf(path, 1), 0},
+        {"pending after a bulk load", secondID, 0},
+        {"mapped, not loaded", IDOf(path, 3), IDOf(path, 3)},
+        {"a registered run-time object", runtimeObject->GetInstanceID(), 0},
+        {"unknown", 123456, 123456},
+    };
+    std::vector<int32_t> ids;
+    for (const Row& row : rows)
+        ids.push_back(row.instanceID);
+
+    m_Manager->FilterPendingInstanceIDs(ids.data(), static_cast<int32_t>(ids.size()));
+
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        SCOPED_TRACE(rows[k].what);
+        EXPECT_EQ(ids[k], rows[k].expected);
+    }
+    DestroyObjectInstance(runtimeObject);
 }
 
 TEST_F(StoredObjectLoadingTest, PendingObjectsAreHandedOverByQueueOrByList)
@@ -714,5 +1067,161 @@ TEST_F(StoredObjectLoadingConcurrency, TheMainThreadDereferencesWhileAnotherThre
         EXPECT_EQ(asset->m_ReadCount, 1);
         EXPECT_EQ(asset->m_AppliedCount, 1);
     }
+}
+} // namespace
+
+namespace
+{
+// Polls until `done` answers true or a few seconds have passed; answers the last value.
+template<class Done>
+bool WaitFor(Done&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(StoredObjectLoadingConcurrency, AnObjectTheLoaderHasReadIsHandedToTheMainThreadWhileTheLoaderStillRuns)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}, {3, 30, 0}});
+    const int32_t firstID = IDOf(path, 1);
+    StoredObjectManager* manager = m_Manager;
+    std::atomic<bool> handedOver{false};
+    bool handedOverDuringTheLoad = false;
+    // The loader stops inside its last read, holding the main mutex, until the main thread has the
+    // first object; a dereference that waited for the main mutex would never get it in time.
+    LoadingTestAsset::s_OnRead = [&](LoadingTestAsset& asset) {
+        if (asset.m_Value == 30)
+            handedOverDuringTheLoad = WaitFor([&] { return handedOver.load(); });
+    };
+    std::thread loader([&] {
+        manager->Lock();
+        StoredObjectLoadProgress progress;
+        manager->LoadFileObjects(path, nullptr, nullptr, -1, false, progress);
+        manager->Unlock();
+    });
+    ASSERT_TRUE(WaitFor([&] { return manager->FindPendingObjectIfRead(firstID) != nullptr; }));
+
+    LoadingTestAsset* first = AsAsset(DereferencePPtr(firstID));
+    handedOver.store(true);
+    loader.join();
+
+    EXPECT_TRUE(handedOverDuringTheLoad);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FindRegisteredObject(firstID), first);
+    EXPECT_EQ(first->m_Value, 10);
+    EXPECT_EQ(first->m_ReadCount, 1);
+    EXPECT_EQ(first->m_AppliedCount, 1);
+    EXPECT_TRUE(first->m_RegisteredWhenApplied);
+    // The rest stays with the loader's hand-over.
+    EXPECT_EQ(FindRegisteredObject(IDOf(path, 3)), nullptr);
+    EXPECT_NE(manager->FindPendingObjectIfRead(IDOf(path, 3)), nullptr);
+}
+
+TEST_F(StoredObjectLoadingConcurrency, AnObjectLoadedWhileAnotherThreadWaitedForTheManagerIsNotReadAgain)
+{
+    const core::string path = WriteAssets("level0", {{1, 10, 0}});
+    const int32_t instanceID = IDOf(path, 1);
+    StoredObjectManager* manager = m_Manager;
+    manager->Lock();
+    std::atomic<bool> asking{false};
+    Object* foundByOther = nullptr;
+    std::thread other([&] {
+        asking.store(true);
+        foundByOther = DereferencePPtr(instanceID);
+    });
+    ASSERT_TRUE(WaitFor([&] { return asking.load(); }));
+    // Time for the other thread to miss the object and wait for the main mutex this one holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    LoadingTestAsset* loaded = AsAsset(manager->LoadObject(instanceID));
+    manager->Unlock();
+    other.join();
+
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(foundByOther, loaded);
+    EXPECT_EQ(FindRegisteredObject(instanceID), loaded);
+    EXPECT_EQ(loaded->m_ReadCount, 1);
+    EXPECT_FALSE(manager->HasPendingObjects());
+}
+TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLookupsFromAnotherThread)
+{
+    struct Row
+    {
+        const char* lookup;
+        Object* (*find)(int32_t instanceID);
+    };
+    const Row rows[] = {
+        {"the lookup that allows read pending objects",
+            [](int32_t instanceID) { return FindObjectByInstanceID(instanceID, true); }},
+        {"the resolve from any thread", [](int32_t instanceID) { return ResolveInstanceID(instanceID, true); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.lookup);
+        TearDown();
+        SetUp();
+        constexpr int32_t kObjectCount = 400;
+        std::vector<AssetRow> assets;
+        for (int32_t localID = 1; localID <= kObjectCount; ++localID)
+            assets.push_back({localID, localID, 0});
+        const core::string path = WriteAssets("globalgamemanagers", assets);
+        const int32_t watchedID = IDOf(path, kObjectCount);
+        StoredObjectManager* manager = m_Manager;
+        std::atomic<bool> loaded{false};
+        std::thread loader([&] {
+            manager->LoadAllObjectsOfPath(path);
+            loaded.store(true);
+        });
+        // Once found, the object is either pending or registered; between the two it must not
+        // vanish.
+        bool seen = false;
+        int32_t vanished = 0;
+        while (!loaded.load())
+        {
+            const bool found = row.find(watchedID) != nullptr;
+            if (seen && !found)
+                ++vanished;
+            seen = seen || found;
+        }
+        loader.join();
+
+        EXPECT_EQ(vanished, 0);
+        EXPECT_NE(FindRegisteredObject(watchedID), nullptr);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(StoredObjectSeams, TheManagerAnswersTheLowerLayersWhileItLivesAndNoLonger)
+{
+    ASSERT_EQ(GetStoredObjectManager(), nullptr);
+    const ObjectReferenceServices defaults = GetObjectReferenceServices();
+    EXPECT_EQ(GetStoredObjectServices(), nullptr);
+    EXPECT_EQ(GetManagerFileServices(), nullptr);
+
+    CreateStoredObjectManager();
+    const StoredObjectServices* stored = GetStoredObjectServices();
+    const ManagerFileServices* files = GetManagerFileServices();
+    const ObjectReferenceServices installed = GetObjectReferenceServices();
+    DestroyStoredObjectManager();
+
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(files, nullptr);
+    EXPECT_NE(installed.FileReferenceToInstanceID, defaults.FileReferenceToInstanceID);
+    EXPECT_NE(installed.FindOrLoadObject, defaults.FindOrLoadObject);
+    // Preload data has no class yet, so there is no list of its assets to give.
+    EXPECT_EQ(files->getPreloadAssetInstanceIDs, nullptr);
+    // Withdrawn with the manager: the object model falls back to what it has of its own.
+    EXPECT_EQ(GetStoredObjectServices(), nullptr);
+    EXPECT_EQ(GetManagerFileServices(), nullptr);
+    EXPECT_EQ(GetObjectReferenceServices().FileReferenceToInstanceID, defaults.FileReferenceToInstanceID);
+    EXPECT_EQ(GetObjectReferenceServices().FindOrLoadObject, defaults.FindOrLoadObject);
 }
 } // namespace

@@ -28,12 +28,15 @@ Object* CreateLoadingTestBehaviour(MemLabelIdentifier label, ObjectCreationMode 
 } // namespace
 
 std::function<void(LoadingTestAsset&)> LoadingTestAsset::s_OnRead;
+std::function<void(LoadingTestAsset&)> LoadingTestAsset::s_OnApply;
 
 void LoadingTestAsset::ApplyLoadedState(int32_t mode)
 {
     ++m_AppliedCount;
     m_LastAppliedMode = mode;
     m_RegisteredWhenApplied = FindRegisteredObject(GetInstanceID()) == this;
+    if (s_OnApply)
+        s_OnApply(*this);
 }
 
 template<class TransferFunction>

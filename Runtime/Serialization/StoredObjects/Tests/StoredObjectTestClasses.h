@@ -21,6 +21,7 @@ public:
 
     void ApplyLoadedState(int32_t mode) override;
     void ApplyLoadedStateThreaded() override { ++m_ThreadedCount; }
+    void CheckConsistency() override { ++m_ConsistencyChecks; }
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     int32_t m_Value = 0;
@@ -30,12 +31,15 @@ public:
     int32_t m_ReadCount = 0;
     int32_t m_ThreadedCount = 0;
     int32_t m_AppliedCount = 0;
+    int32_t m_ConsistencyChecks = 0;
     int32_t m_LastAppliedMode = -1;
     /// Whether the object was in the instance-ID map when its ApplyLoadedState ran.
     bool m_RegisteredWhenApplied = false;
 
     /// Runs at the end of every reading transfer of any instance (main test thread sets it).
     static std::function<void(LoadingTestAsset&)> s_OnRead;
+    /// Runs inside every ApplyLoadedState of any instance (main test thread sets it).
+    static std::function<void(LoadingTestAsset&)> s_OnApply;
 };
 
 /// Persistent class ID of the test asset, far from the catalogue's and the other test classes'.
