@@ -36,7 +36,7 @@ public:
     FileCacheReader(const FileCacheReader&) = delete;
     FileCacheReader& operator=(const FileCacheReader&) = delete;
 
-    /// A direct synchronous read; the part past the file's end is reported and comes back as zeros.
+    /// A direct synchronous read; bytes asked for past the file's end are reported and come back as zeros.
     void Read(void* destination, uint64_t position, uint64_t size) override;
     /// Pins a block: the slot that holds it, or a slot loaded with it (the old contents of the slot
     /// when the block starts at or past the file's end).

@@ -99,7 +99,7 @@ TEST_F(SerializedFileMetadata, AFileWithoutTypeTreesMustCarryThisEngineVersion)
     const Row rows[] = {
         {"the engine's version", "2017.2.0r3", false, true, 0, true},
         {"a line feed and 2", "2017.2.0r3\n2", false, true, 0, true},
-        {"only the part after the line feed counts", "anything\n2", false, true, 0, true},
+        {"only the text after the line feed counts", "anything\n2", false, true, 0, true},
         {"a line feed and 3", "2017.2.0r3\n3", false, true, 0, false},
         {"a line feed and more after 2", "2017.2.0r3\n22", false, true, 0, false},
         {"another version", "2017.1.0f1", false, true, 0, false},

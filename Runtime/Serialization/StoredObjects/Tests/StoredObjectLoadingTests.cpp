@@ -744,7 +744,7 @@ TEST_F(StoredObjectLoadingTest, BulkLoadsCountEveryListedIDIntoTheProgressAndNot
         float expectedProgress;
     };
     const Row rows[] = {
-        {"part of a larger total, scaled", 0.5f, 6.0f, 3.0f, 0.25f},
+        {"a share of a larger total, scaled", 0.5f, 6.0f, 3.0f, 0.25f},
         {"a total of 0 reports completion", 0.5f, 0.0f, 0.0f, 1.0f},
         {"done never passes the total", 0.8f, 2.0f, 2.0f, 0.8f},
     };
