@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr PersistentTypeID kMonoBehaviourClassID = 114;
 constexpr PersistentTypeID kMonoScriptClassID = 115;
 
 constinit const ScriptComponentServices g_NoScripting{};
@@ -18,7 +17,7 @@ constinit SeamSlot<const ScriptComponentServices*> g_ScriptComponentServices(&g_
 
 const TypeRecord& GetScriptComponentTypeRecord()
 {
-    return *GetClassCatalogueRecord(kMonoBehaviourClassID);
+    return *GetClassCatalogueRecord(kScriptComponentClassID);
 }
 
 bool IsScriptComponent(const Object& object)

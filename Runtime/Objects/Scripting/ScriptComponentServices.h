@@ -128,6 +128,8 @@ void SetScriptComponentServices(const ScriptComponentServices* services);
 /// Never null. Any thread.
 const ScriptComponentServices& GetScriptComponentServices();
 
+/// The persistent class ID of script components, `MonoBehaviour`, as serialized files store it.
+constexpr int32_t kScriptComponentClassID = 114;
 /// The class of script components, `MonoBehaviour` (catalogue class 114).
 const TypeRecord& GetScriptComponentTypeRecord();
 /// Whether the object's class is `MonoBehaviour` or derives from it (false before the classes are

@@ -9,8 +9,10 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Memory/Text/NumberText.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Serialization/CacheIO/FileCacheReader.h"
 #include "Runtime/Serialization/CacheIO/ReadFromCacheBlocks.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
@@ -123,12 +125,10 @@ constexpr uint32_t kSerializedHeaderSize = 20;
 // From this version on the header carries the data offset and the endianness, and the metadata
 // follows the header; before it the metadata ends the file.
 constexpr uint32_t kFirstVersionWithHeaderMetadata = 9;
-constexpr int32_t kMonoBehaviourClassID = 114;
 constexpr int32_t kTerrainClassID = 218;
 // The path ID of the terrain script of the default resources, which old files reference from a
 // script component where the engine now has a class.
 constexpr int64_t kTerrainScriptPathID = 12000;
-constexpr const char* kDefaultResourcesPath = "library/quelt default resources";
 
 uint32_t ReadSerializedHeaderWord(const uint8_t* bytes)
 {
@@ -394,7 +394,7 @@ void SerializedFile::RemapObsoleteClasses()
             continue;
         const int32_t classID = entry.type->persistentTypeID;
         int32_t newClassID = classID;
-        if (classID == kMonoBehaviourClassID)
+        if (classID == kScriptComponentClassID)
         {
             if (entry.scriptTypeIndex >= 0 && static_cast<size_t>(entry.scriptTypeIndex) < m_ScriptTypes.size())
             {

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/CacheIO/FileCacheReader.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t kMetadataMonoBehaviourClassID = 114;
 constexpr const char* kScriptExtractionFailure = "Script extraction failure";
 
 // The build targets whose files this player loads.
@@ -225,16 +225,16 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             cursor.Read(entry.stripped);
         if (version >= 17)
             cursor.Read(entry.scriptTypeIndex);
+        // Before version 16 any negative type ID names a script type, not a class.
+        const bool noClass = version >= 16 ? typeID == -1 : typeID < 0;
         if (version >= 13)
         {
-            const bool noClass = version >= 16 ? typeID == -1 : typeID < 0;
-            if (noClass || typeID == kMetadataMonoBehaviourClassID)
+            if (noClass || typeID == kScriptComponentClassID)
                 cursor.ReadHash(entry.scriptID);
             cursor.ReadHash(entry.oldTypeHash);
         }
         if (cursor.Failed())
             return false;
-        const bool noClass = version >= 16 ? typeID == -1 : typeID < 0;
         entry.type = noClass ? nullptr : FindStoredClass(typeID);
         if (m_HasTypeTrees)
         {
@@ -329,7 +329,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             }
 
             if (version <= 10 && m_Types[typeIndex].type != nullptr
-                && m_Types[typeIndex].type->persistentTypeID == kMetadataMonoBehaviourClassID)
+                && m_Types[typeIndex].type->persistentTypeID == kScriptComponentClassID)
             {
                 // The script reference of old files is the first field of the object's own data.
                 const TypeTree* tree = m_Types[typeIndex].typeTree;

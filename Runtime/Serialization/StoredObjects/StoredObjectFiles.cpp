@@ -17,7 +17,7 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
-#include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
-#include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
@@ -13,7 +14,6 @@ QUELT_IMPLEMENT_OBJECT_CLASS(LoadingTestAsset, kLoadingTestAssetID, false)
 
 namespace
 {
-constexpr PersistentTypeID kMonoBehaviourClassID = 114;
 
 struct LoadingTestAssetReferenceNames
 {
@@ -62,11 +62,11 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(LoadingTestAsset)
 
 const TypeRecord* LoadingTestBehaviour::GetTypeRecord() const
 {
-    return GetClassCatalogueRecord(kMonoBehaviourClassID);
+    return GetClassCatalogueRecord(kScriptComponentClassID);
 }
 
 ScriptBehaviourStandIn::ScriptBehaviourStandIn()
-    : m_Record(GetClassCatalogueRecord(kMonoBehaviourClassID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
+    : m_Record(GetClassCatalogueRecord(kScriptComponentClassID)), m_Factory(m_Record->factory), m_Size(m_Record->size)
 {
     m_Record->factory = &CreateLoadingTestBehaviour;
     m_Record->size = static_cast<int32_t>(sizeof(LoadingTestBehaviour));

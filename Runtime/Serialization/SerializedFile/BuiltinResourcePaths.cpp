@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Serialization/StoredObjects/BuiltinResourcePaths.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 
 TEST(BuiltinResourcePaths, BothNamesMatchInAnyASCIICaseAndNothingElseDoes)
 {
