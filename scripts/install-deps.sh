@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libunwind-dev
   liblz4-dev liblzma-dev libglu1-mesa-dev
   libxxhash-dev xz-utils
+  # The player preferences files are XML.
+  libtinyxml-dev
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )
