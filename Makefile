@@ -53,7 +53,7 @@ $(TSAN_DIR)/build.ninja: | deps
 
 # Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
@@ -66,6 +66,8 @@ test-tsan: build-tsan
 		$(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 		$(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+		$(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.
