@@ -8,9 +8,10 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 struct LogEntry;
+class ApplyLoadedStateQueue;
 enum LogType : int32_t;
 
-/// The 61 global event lists, in index order 0..60.
+/// The 63 global event lists, in index order 0..62.
 struct CallbackRegistry
 {
     /// Number of shadow-caster culling lists, one per renderer type.
@@ -68,6 +69,11 @@ struct CallbackRegistry
     CallbackArray<> preloadIntegration;                 // 59
     /// Graphics device events for native plug-ins: (event type).
     CallbackArray<int> gfxDeviceEvent;                  // 60
+    /// The first global managers were loaded from "globalgamemanagers".
+    CallbackArray<> globalManagersLoaded;               // 61
+    /// A loaded scene is being activated, before its objects' loaded state is applied:
+    /// (scene handle, its loaded objects, load mode).
+    CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t> sceneActivation; // 62
 };
 
 /// The process-wide registry; valid from static initialisation on. Main thread (see above).

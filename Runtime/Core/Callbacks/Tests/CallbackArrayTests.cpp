@@ -132,11 +132,12 @@ TEST(CallbackRegistry, ListsLieInIndexOrderWithTheLogAndDeviceEventListsAt54And6
     const char* base = reinterpret_cast<const char*>(&registry.afterSceneActivation);
     const size_t listSize = sizeof(CallbackArray<>);
     static_assert(sizeof(CallbackArray<const LogEntry&, LogType, bool>) == sizeof(CallbackArray<>));
-    static_assert(sizeof(CallbackRegistry) == 61 * sizeof(CallbackArray<>));
+    static_assert(sizeof(CallbackRegistry) == 63 * sizeof(CallbackArray<>));
 
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.unused11) - base, static_cast<ptrdiff_t>(11 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.cullingCustom) - base, static_cast<ptrdiff_t>(41 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.logMessage) - base, static_cast<ptrdiff_t>(54 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.gfxDeviceEvent) - base, static_cast<ptrdiff_t>(60 * listSize));
+    EXPECT_EQ(reinterpret_cast<const char*>(&registry.sceneActivation) - base, static_cast<ptrdiff_t>(62 * listSize));
     EXPECT_EQ(&GetCallbackRegistry(), &registry);
 }
