@@ -1,5 +1,6 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 
+#include <cstddef>
 #include <type_traits>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -18,15 +19,15 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(RuntimeInitializeOnLoadManager, 3
 
 namespace
 {
-// Whether `index` lies in an array of `count`; otherwise reports which stored index is wrong.
-bool RuntimeInitializeIndexInRange(int32_t index, size_t count, const char* what, int32_t entry)
+bool RuntimeInitializeIndexInRange(int32_t index, size_t count)
 {
-    if (index >= 0 && static_cast<size_t>(index) < count)
-        return true;
-    ReportError(FormatString("RuntimeInitializeOnLoadManager: %s %d of entry %d is out of range (%d stored); the "
-                             "method is skipped.",
-        what, index, entry, static_cast<int>(count)).c_str());
-    return false;
+    return index >= 0 && static_cast<size_t>(index) < count;
+}
+
+// A stored index that names no entry: the method it belongs to is skipped.
+void ReportRuntimeInitializeIndex(const core::string& problem)
+{
+    ReportError(FormatString("RuntimeInitializeOnLoadManager: %s; the entry is skipped.", problem.c_str()).c_str());
 }
 } // namespace
 
@@ -121,17 +122,32 @@ void RuntimeInitializeOnLoadManager::InvokeMethods(const IndexList& indices) con
 
 void RuntimeInitializeOnLoadManager::InvokeMethod(int32_t methodIndex) const
 {
-    if (!RuntimeInitializeIndexInRange(methodIndex, m_ClassMethodInfos.size(), "method index", methodIndex))
+    if (!RuntimeInitializeIndexInRange(methodIndex, m_ClassMethodInfos.size()))
+    {
+        ReportRuntimeInitializeIndex(FormatString("method index %d is out of range (%d methods stored)", methodIndex,
+            static_cast<int>(m_ClassMethodInfos.size())));
         return;
+    }
     const RuntimeInitializeMethodInfo& method = m_ClassMethodInfos[static_cast<size_t>(methodIndex)];
-    if (!RuntimeInitializeIndexInRange(method.m_ClassIndex, m_ClassInfos.size(), "class index", methodIndex))
+    if (!RuntimeInitializeIndexInRange(method.m_ClassIndex, m_ClassInfos.size()))
+    {
+        ReportRuntimeInitializeIndex(FormatString("method %d has class index %d out of range (%d classes stored)",
+            methodIndex, method.m_ClassIndex, static_cast<int>(m_ClassInfos.size())));
         return;
+    }
     const RuntimeInitializeClassInfo& info = m_ClassInfos[static_cast<size_t>(method.m_ClassIndex)];
-    if (!RuntimeInitializeIndexInRange(info.m_AssemblyNameIndex, m_AssemblyNames.size(), "assembly name index",
-            methodIndex)
-        || !RuntimeInitializeIndexInRange(info.m_NamespaceIndex, m_NamespaceNames.size(), "namespace index",
-            methodIndex))
+    if (!RuntimeInitializeIndexInRange(info.m_AssemblyNameIndex, m_AssemblyNames.size()))
+    {
+        ReportRuntimeInitializeIndex(FormatString("class %d has assembly name index %d out of range (%d stored)",
+            method.m_ClassIndex, info.m_AssemblyNameIndex, static_cast<int>(m_AssemblyNames.size())));
         return;
+    }
+    if (!RuntimeInitializeIndexInRange(info.m_NamespaceIndex, m_NamespaceNames.size()))
+    {
+        ReportRuntimeInitializeIndex(FormatString("class %d has namespace index %d out of range (%d stored)",
+            method.m_ClassIndex, info.m_NamespaceIndex, static_cast<int>(m_NamespaceNames.size())));
+        return;
+    }
 
     // A class or method the assemblies no longer hold is skipped without a message.
     const RuntimeInitializeScriptingServices* services = GetRuntimeInitializeScriptingServices();
