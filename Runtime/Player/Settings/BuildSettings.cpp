@@ -21,7 +21,8 @@
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(BuildSettings, 141)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(BuildSettings, 141, &BuildSettings::InitializeClass, nullptr,
+    &BuildSettings::CleanupClass)
 
 // The field types of the build settings. Each lists its fields once; the structure transfer of
 // SerializeTraits runs the list for every kind.
@@ -180,14 +181,6 @@ bool BuildSettingsUsesOnMouseEvents()
     const BuildSettings* settings = GetBuildSettingsForReading();
     return settings != nullptr && settings->UsesOnMouseEvents();
 }
-
-// The player loop asks the build settings whether scripts hear mouse events; with none loaded the
-// hook answers false, as the loop does without a hook.
-struct BuildSettingsHookInstaller
-{
-    BuildSettingsHookInstaller() { SetUsesOnMouseEventsHook(&BuildSettingsUsesOnMouseEvents); }
-};
-BuildSettingsHookInstaller s_BuildSettingsHookInstaller;
 } // namespace
 
 BuildSettings::BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -206,6 +199,19 @@ BuildSettings::BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode)
 }
 
 BuildSettings::~BuildSettings() = default;
+
+void BuildSettings::InitializeClass()
+{
+    // The player loop asks the build settings whether scripts hear mouse events; with none loaded
+    // the hook answers false, as the loop does without a hook.
+    SetUsesOnMouseEventsHook(&BuildSettingsUsesOnMouseEvents);
+}
+
+void BuildSettings::CleanupClass()
+{
+    if (GetUsesOnMouseEventsHook() == &BuildSettingsUsesOnMouseEvents)
+        SetUsesOnMouseEventsHook(nullptr);
+}
 
 void BuildSettings::ApplyLoadedState(int32_t mode)
 {

@@ -66,6 +66,11 @@ public:
     BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode);
     ~BuildSettings() override;
 
+    /// The class's initialisation: installs the player loop's UsesOnMouseEventsHook.
+    static void InitializeClass();
+    /// The class's clean-up: withdraws that hook when it is still the installed one.
+    static void CleanupClass();
+
     /// Rebuilds the level file names: "level0", "level1", ... one per scene.
     void ApplyLoadedState(int32_t mode) override;
 

@@ -765,8 +765,10 @@ TEST_F(BuildSettingsTest, ThePluginPreloadIsRegisteredOnceAndLoadsTheSlotsPlugin
     EXPECT_EQ(g_BuildSettingsTestDeviceEvents, (std::vector<int>{0, 0}));
 }
 
-TEST_F(BuildSettingsTest, TheMouseEventHookAnswersTheSlotsSetting)
+TEST_F(BuildSettingsTest, TheClassInstallsTheMouseEventHookWhichAnswersTheSlotsSetting)
 {
+    const UsesOnMouseEventsHook previous = GetUsesOnMouseEventsHook();
+    BuildSettings::InitializeClass();
     UsesOnMouseEventsHook hook = GetUsesOnMouseEventsHook();
     ASSERT_NE(hook, nullptr);
     SetGlobalManagerByIndex(kGlobalManagerBuildSettings, nullptr);
@@ -780,4 +782,13 @@ TEST_F(BuildSettingsTest, TheMouseEventHookAnswersTheSlotsSetting)
     contents.usesOnMouseEvents = false;
     settings->SetContents(contents);
     EXPECT_FALSE(hook());
+
+    // The clean-up withdraws only its own hook.
+    BuildSettings::CleanupClass();
+    EXPECT_EQ(GetUsesOnMouseEventsHook(), nullptr);
+    const UsesOnMouseEventsHook foreign = [] { return true; };
+    SetUsesOnMouseEventsHook(foreign);
+    BuildSettings::CleanupClass();
+    EXPECT_EQ(GetUsesOnMouseEventsHook(), foreign);
+    SetUsesOnMouseEventsHook(previous);
 }
