@@ -674,6 +674,26 @@ TEST_F(BuildSettingsTest, OlderLayoutsKeepTheDefaultsOfTheFieldsTheyLack)
     }
 }
 
+TEST_F(BuildSettingsTest, AClassStoredAsAPlainIntegerIsConvertedToItsClass)
+{
+    BuildSettings* source = MakeWith(BuildSettingsTestContents());
+    StoredObject stored = BuildSettingsStored(*source);
+    // Older data stored the class of a hash entry as its "int" ID.
+    TypeTreeIterator field = stored.tree.Root().FirstChild();
+    while (!field.IsNull() && std::string(field.Name()) != "runtimeClassHashes")
+        field = field.Next();
+    ASSERT_FALSE(field.IsNull());
+    const TypeTreeIterator first = field.ContainerElement().FirstChild();
+    ASSERT_STREQ(first.Name(), "first");
+    stored.tree.SetTypeName(first, "int");
+
+    BuildSettings* read = Make();
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "BuildSettings").outOfRange);
+    EXPECT_EQ(read->GetRuntimeClassHash(TimeManager::GetClassTypeRecord()), BuildSettingsTestHash(5));
+    EXPECT_EQ(read->GetRuntimeClassHash(BuildSettings::GetClassTypeRecord()), BuildSettingsTestHash(7));
+    EXPECT_EQ(read->GetGraphicsAPIs().size(), 2u);
+}
+
 TEST_F(BuildSettingsTest, TheCompatibilityCheckAnswersTheMessageOnlyForIncompatibleSettings)
 {
     EXPECT_STREQ(CheckBuildSettingsCompatibility().c_str(), "");
