@@ -8,7 +8,8 @@
 // A global manager: class 141, GlobalManagerTable slot 10 (GetBuildSettings). Read once from
 // "globalgamemanagers" during start-up. Data older than 5.0.0a1 cannot be played: the read stops at
 // the version and records it, and start-up asks CheckBuildSettingsCompatibility right after
-// LoadEarlyGlobalManagers, prints the answer and ends with status 1 (a read never ends the process).
+// LoadEarlyGlobalManagers, prints the answer and ends with status 1 (a read never ends the process;
+// the check sits beside the class because the object layer's loading knows no settings class).
 //
 // Main thread only; no locks.
 #include <cstddef>
