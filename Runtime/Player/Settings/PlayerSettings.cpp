@@ -27,6 +27,19 @@ constexpr uint32_t kPlayerSettingsHotspotNodeFlag = 0x200000;
 // The mode given to every log type that the stored array does not name.
 constexpr int32_t kPlayerSettingsDefaultStackTraceMode = 1;
 
+bool IsPlayerSettingsOrientationIndex(int32_t orientation)
+{
+    return orientation >= kOrientationPortrait && orientation <= kOrientationLandscapeLeft;
+}
+
+// The aspect classes in the order they are tested.
+constexpr float kPlayerSettingsAspectClassRatios[4] = {4.0f / 3.0f, 1.25f, 1.6f, 16.0f / 9.0f};
+constexpr float kPlayerSettingsAspectClassTolerance = 0.05f;
+}
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(PlayerSettings, 129, &InitializePlayerSettingsClass,
+    &PostInitializePlayerSettingsClass, nullptr)
+
 // The fields whose stored names changed; registered once, when the classes initialise.
 void InitializePlayerSettingsClass()
 {
@@ -46,19 +59,6 @@ void PostInitializePlayerSettingsClass()
     if (const PlayerSettings* settings = GetPlayerSettingsPtr())
         settings->ApplyDefaultCursor();
 }
-
-bool IsPlayerSettingsOrientationIndex(int32_t orientation)
-{
-    return orientation >= kOrientationPortrait && orientation <= kOrientationLandscapeLeft;
-}
-
-// The aspect classes in the order they are tested.
-constexpr float kPlayerSettingsAspectClassRatios[4] = {4.0f / 3.0f, 1.25f, 1.6f, 16.0f / 9.0f};
-constexpr float kPlayerSettingsAspectClassTolerance = 0.05f;
-}
-
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(PlayerSettings, 129, &InitializePlayerSettingsClass,
-    &PostInitializePlayerSettingsClass, nullptr)
 
 template<class TransferFunction>
 void AspectRatios::Transfer(TransferFunction& transfer)

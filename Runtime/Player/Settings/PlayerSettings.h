@@ -241,6 +241,12 @@ private:
     core::string m_AbsoluteURL;
 };
 
+/// The class initialisation callback: registers the renamed stored fields. Main thread, start-up.
+void InitializePlayerSettingsClass();
+/// The class post-initialisation callback, once the graphics device exists: applies the default
+/// cursor of the settings in slot 0, when there are any. Main thread.
+void PostInitializePlayerSettingsClass();
+
 /// The PlayerSettings of GlobalManagerTable slot 0, for changing; callers that run only after the
 /// global managers are loaded. Main thread.
 PlayerSettings& GetPlayerSettings();
