@@ -551,30 +551,45 @@ TEST_F(PlayerSettingsTest, TheReferenceRemapVisitsTheCursorTheSplashTheTrackingS
 
 // Files --------------------------------------------------------------------------------------------
 
-TEST_F(PlayerSettingsFileTest, ASettingsFileOfTheCurrentLayoutLoadsWithTheBinaryRead)
+TEST_F(PlayerSettingsFileTest, ASettingsFileOfTheCurrentLayoutLoadsInEitherByteOrder)
 {
-    PlayerSettings* stored = m_Settings.Make();
-    PlayerSettingsFillStored(*stored);
-    // References stay out of this file: its reader resolves stored references to no object.
-    stored->m_DefaultCursor.m_InstanceID = 0;
-    stored->GetSplashScreenSettings().m_SplashScreenLogos.clear();
-    stored->GetSplashScreenSettings().m_VirtualRealitySplashScreen.m_InstanceID = 0;
-    stored->m_PreloadedAssets.clear();
-    SerializedFileFixture fixture;
-    fixture.AddObject(*stored, 1);
-    SerializedFile& file = NewFile();
-    ASSERT_EQ(OpenFixture(file, fixture), 0);
+    struct Row
+    {
+        const char* what;
+        bool bigEndian;
+        // Objects of the other byte order are only ever read type-checked.
+        bool typeChecked;
+    };
+    const Row rows[] = {{"little-endian", false, false}, {"big-endian", true, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PlayerSettings* stored = m_Settings.Make();
+        PlayerSettingsFillStored(*stored);
+        // References stay out of this file: its reader resolves stored references to no object.
+        stored->m_DefaultCursor.m_InstanceID = 0;
+        stored->GetSplashScreenSettings().m_SplashScreenLogos.clear();
+        stored->GetSplashScreenSettings().m_VirtualRealitySplashScreen.m_InstanceID = 0;
+        stored->m_PreloadedAssets.clear();
+        SerializedFileFixture fixture;
+        fixture.bigEndian = row.bigEndian;
+        fixture.AddObject(*stored, 1);
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenFixture(file, fixture), 0);
 
-    PlayerSettings* loaded = m_Settings.Make();
-    const TypeTree* storedTree = nullptr;
-    bool typeChecked = true;
-    LogCapture capture;
-    file.ReadObject(1, 1, true, &storedTree, &typeChecked, *loaded);
-    EXPECT_TRUE(capture.Entries().empty());
-    EXPECT_FALSE(typeChecked);
-    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*loaded), WriteStoredBytes<BinaryStreamWriteTransfer>(*stored));
-    EXPECT_EQ(loaded->m_DefaultScreenWidth, 1920);
-    EXPECT_EQ(std::string(loaded->m_BundleVersion.c_str()), "2.0.1");
+        PlayerSettings* loaded = m_Settings.Make();
+        const TypeTree* storedTree = nullptr;
+        bool typeChecked = !row.typeChecked;
+        LogCapture capture;
+        file.ReadObject(1, 1, true, &storedTree, &typeChecked, *loaded);
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_EQ(typeChecked, row.typeChecked);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*loaded),
+            WriteStoredBytes<BinaryStreamWriteTransfer>(*stored));
+        EXPECT_EQ(loaded->m_DefaultScreenWidth, 1920);
+        EXPECT_EQ(loaded->m_XboxSpeechDB, 0xDEADBEEFu);
+        EXPECT_EQ(std::string(loaded->m_BundleVersion.c_str()), "2.0.1");
+    }
 }
 
 TEST_F(PlayerSettingsFileTest, ASettingsFileOfAnOlderLayoutLoadsTypeCheckedWithItsUpgrades)
