@@ -42,47 +42,28 @@ void PlayerPrefsFileReport(const core::string& message)
     ReportFixedPlace(message.c_str(), kLogModeWarning);
 }
 
-bool PlayerPrefsIsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// True when text[at] starts "&#x", hexadecimal digits and ';': the one ampersand the XML encoder
-// passes through unchanged that still leaves a well-formed attribute.
-bool PlayerPrefsIsHexReference(const std::string& text, size_t at)
-{
-    if (at + 3 >= text.size() || text[at + 1] != '#' || text[at + 2] != 'x')
-        return false;
-    size_t index = at + 3;
-    const size_t digitsBegin = index;
-    while (index < text.size() && PlayerPrefsIsHexDigit(text[index]))
-        ++index;
-    return index > digitsBegin && index < text.size() && text[index] == ';';
-}
-
-// The XML encoder copies "&#x" and everything up to the next ';' unchanged, quotes and angle
-// brackets included, so a key holding such a run would break the whole file. Those ampersands are
-// escaped here; every other byte goes through the encoder.
+// Upstream builds of the XML encoder copy "&#x" and everything up to the next ';' unchanged (quotes
+// and angle brackets included, which breaks the whole file, and a well-formed reference would come
+// back as another key); the installed build escapes it. Ampersands are escaped here so the file is
+// the same with either and every key reads back as written; every other byte goes through the
+// encoder.
 void PlayerPrefsAppendEscapedKey(const core::string& key, core::string& out)
 {
     const std::string text(key.c_str(), key.size());
-    size_t segmentBegin = 0;
     std::string encoded;
-    auto flushSegment = [&](size_t end) {
-        encoded.clear();
-        TiXmlBase::EncodeString(text.substr(segmentBegin, end - segmentBegin), &encoded);
-        out.append(encoded.data(), encoded.size());
-    };
-    for (size_t index = 0; index < text.size(); ++index)
+    size_t segmentBegin = 0;
+    for (;;)
     {
-        if (text[index] != '&' || index + 2 >= text.size() || text[index + 1] != '#' || text[index + 2] != 'x'
-            || PlayerPrefsIsHexReference(text, index))
-            continue;
-        flushSegment(index);
+        const size_t ampersand = text.find('&', segmentBegin);
+        const size_t segmentEnd = ampersand == std::string::npos ? text.size() : ampersand;
+        encoded.clear();
+        TiXmlBase::EncodeString(text.substr(segmentBegin, segmentEnd - segmentBegin), &encoded);
+        out.append(encoded.data(), encoded.size());
+        if (ampersand == std::string::npos)
+            break;
         out.append("&amp;");
-        segmentBegin = index + 1;
+        segmentBegin = ampersand + 1;
     }
-    flushSegment(text.size());
 }
 
 void PlayerPrefsAppendValueText(const PlayerPrefsValue& value, core::string& out)
