@@ -12,6 +12,7 @@ constexpr const char* kNonInitializedPropertyName = "<noninit>";
 class PropertyNameServices
 {
 public:
+    /// Constant: the built-in table is ready before any static constructor runs.
     constexpr PropertyNameServices() = default;
     constexpr virtual ~PropertyNameServices() = default;
     /// Stores the interned id of `text` in `id`; `id` is left as it was for kNonInitializedPropertyName
