@@ -85,8 +85,7 @@ PlayerSettings::PlayerSettings(MemLabelIdentifier label, ObjectCreationMode mode
     , m_OrganizationId(label)
     , m_AbsoluteURL(label)
 {
-    // Nothing but a reset or a read gives the defaults; a new record reads as all zero, so that
-    // a stored record missing the array is mended by the consistency check as the loader asks.
+    // Only Reset or a read gives values: a new record is all zero, its embedded records included.
     m_SupportedAspectRatios = AspectRatios{false, false, false, false, false};
     m_VRSettings.m_HoloLens.m_DepthFormat = 0;
 }
