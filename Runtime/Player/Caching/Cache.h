@@ -39,6 +39,7 @@ struct CachedBundle
 using CachedBundleMap = std::map<core::string, CachedBundle, CacheStringLess,
     stl_allocator<std::pair<const core::string, CachedBundle>, kCacheDefaultLabel>>;
 
+/// One cache folder's record.
 class Cache
 {
 public:
@@ -63,20 +64,27 @@ public:
     /// The current number of references. Any thread.
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
 
+    /// The label the record was made under.
     MemLabelIdentifier GetMemoryLabel() const { return m_MemoryLabel; }
+    /// The record's identifier, unique for the process.
     int32_t GetCacheIdentifier() const { return m_CacheIdentifier; }
     /// The cache folder; empty until one is chosen.
     const core::string& GetPath() const { return m_Path; }
     /// The name scripts know the cache by; empty until one is given.
     const core::string& GetName() const { return m_Name; }
+    /// The bundles the folder holds, by name.
     const CachedBundleMap& GetCachedBundles() const { return m_CachedBundles; }
     /// Bundles whose removal waits until nothing uses them.
     const CachedBundleMap& GetPendingRemovals() const { return m_PendingRemovals; }
+    /// The bytes the folder may fill.
     int64_t GetMaximumAvailableDiskSpace() const { return m_MaximumAvailableDiskSpace; }
+    /// The bytes the folder's bundles fill.
     int64_t GetBytesUsed() const { return m_BytesUsed; }
+    /// Seconds an unused bundle is kept.
     int32_t GetExpirationDelay() const { return m_ExpirationDelay; }
     /// True once the folder's index has been read.
     bool IsReady() const { return m_Ready; }
+    /// True when the folder may not be written.
     bool IsReadOnly() const { return m_ReadOnly; }
 
 private:

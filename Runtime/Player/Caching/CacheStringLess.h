@@ -7,5 +7,6 @@
 /// deciding; of two strings equal over the shorter one's length, the shorter comes first.
 struct CacheStringLess
 {
+    /// True when `first` orders before `second`.
     bool operator()(const core::string& first, const core::string& second) const;
 };

@@ -19,7 +19,9 @@ using QueltPluginUnloadFunction = void (*)();
 /// One loaded library and its entry points, each null when the library lacks it.
 struct NativePlugin
 {
+    /// The handle the dynamic loader gave.
     void* m_Library = nullptr;
+    // The entry points, named by their types above.
     QueltSetGraphicsDeviceFunction m_SetGraphicsDevice = nullptr;
     QueltRenderEventFunction m_RenderEvent = nullptr;
     QueltGetAudioEffectDefinitionsFunction m_GetAudioEffectDefinitions = nullptr;

@@ -6,6 +6,7 @@
 // render events are not forwarded). Main thread.
 #include <cstdint>
 
+/// The device layer's side; the base class answers for no device.
 class PluginDeviceServices
 {
 public:
@@ -22,11 +23,13 @@ public:
     virtual bool IsExecutionThread() const { return true; }
     /// Takes the device's thread ownership for the calling thread, until the release.
     virtual void AcquireThreadOwnership() {}
+    /// Gives the ownership taken by AcquireThreadOwnership back.
     virtual void ReleaseThreadOwnership() {}
     /// Drops the device's cached render state: a plug-in may have changed the real one.
     virtual void InvalidateState() {}
-    /// Brackets one plug-in render event.
+    /// Opens the bracket around one plug-in render event.
     virtual void BeginPluginEvent() {}
+    /// Closes it.
     virtual void EndPluginEvent() {}
 };
 
