@@ -48,8 +48,9 @@ public:
     /// An empty list becomes the "High" preset alone; every level's fields are brought into their
     /// ranges and the current index into the list. Silent.
     void CheckConsistency() override;
-    /// Takes the current index from the preference key (the loaded index when it is absent),
-    /// clamped to the list, and applies it (ApplySettings(-1, false)). The mode is ignored.
+    /// Makes the settings consistent, takes the current index from the preference key (the loaded
+    /// index when it is absent), clamped to the list, and applies it (ApplySettings(-1, false)).
+    /// The mode is ignored.
     void ApplyLoadedState(int32_t mode) override;
 
     /// "m_CurrentQuality", "m_QualitySettings" (class version 5), "m_StrippedMaximumLODLevel".
@@ -66,6 +67,8 @@ public:
     const Levels& GetLevels() const { return m_QualitySettings; }
     /// A copy of every level's name, in level order.
     LevelNames GetLevelNames() const;
+    /// The current level's shadow distance.
+    float GetShadowDistance() const { return GetCurrent().shadowDistance; }
     /// The floor of the maximum LOD level while the world is playing.
     int32_t GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
 
