@@ -35,7 +35,9 @@ struct QualitySetting
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    /// The display name; a level owns it.
     core::string name;
+    /// Number of pixel lights, 0 and up.
     int32_t pixelLightCount = 0;
     /// Shadow mode, 0..2.
     int32_t shadows = 0;
@@ -45,10 +47,15 @@ struct QualitySetting
     int32_t shadowProjection = 1;
     /// 1, 2 or 4.
     int32_t shadowCascades = 1;
+    /// 0 and up.
     float shadowDistance = 15.0f;
+    /// 0 and up.
     float shadowNearPlaneOffset = 3.0f;
+    /// The split of the two-cascade layout (setter: 0..1).
     float shadowCascade2Split = 0.33333334f;
+    /// The splits of the four-cascade layout (setter: each 0..1).
     Vector3f shadowCascade4Split = Vector3f(0.06666667f, 0.2f, 0.46666667f);
+    /// Shadowmask mode (setter: 0..1).
     int32_t shadowmaskMode = 0;
     /// Skinning bone weights per vertex: 1, 2 or 4.
     int32_t blendWeights = 1;
@@ -58,9 +65,13 @@ struct QualitySetting
     int32_t anisotropicTextures = 0;
     /// Multisample count: 0, 2, 4 or 8.
     int32_t antiAliasing = 0;
+    /// Soft particles on.
     bool softParticles = false;
+    /// Soft vegetation on (stored with the hidden meta flag).
     bool softVegetation = false;
+    /// Realtime reflection probes on.
     bool realtimeReflectionProbes = false;
+    /// Billboards face the camera position rather than its plane.
     bool billboardsFaceCameraPosition = false;
     /// Vertical blanks per presented frame, 0..2; 0 presents without waiting.
     int32_t vSyncCount = 0;
@@ -68,11 +79,12 @@ struct QualitySetting
     float lodBias = 0.3f;
     /// 0..7.
     int32_t maximumLODLevel = 0;
+    /// Not clamped.
     int32_t particleRaycastBudget = 4;
     /// Milliseconds per frame of asynchronous texture uploads (setter: 1..33).
     int32_t asyncUploadTimeSlice = 2;
     /// Megabytes of the asynchronous upload buffer (setter: 2..512).
     int32_t asyncUploadBufferSize = 4;
-    /// Setter: 0.1..10.
+    /// The fixed DPI factor of resolution scaling (setter: 0.1..10).
     float resolutionScalingFixedDPIFactor = 1.0f;
 };

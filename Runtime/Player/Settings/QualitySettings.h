@@ -62,8 +62,11 @@ public:
 
     /// The level in force. The list is never empty once the manager has been reset or loaded.
     const QualitySetting& GetCurrent() const;
+    /// The index of the level in force.
     int32_t GetCurrentIndex() const { return m_CurrentQuality; }
+    /// The number of levels.
     int32_t GetLevelCount() const { return static_cast<int32_t>(m_QualitySettings.size()); }
+    /// Every level, in display order.
     const Levels& GetLevels() const { return m_QualitySettings; }
     /// A copy of every level's name, in level order.
     LevelNames GetLevelNames() const;
@@ -88,31 +91,49 @@ public:
     // Setters of the current level's fields. Each clamps as its field's range says; those with
     // side effects compare with the stored value first and do nothing when it is unchanged.
 
+    /// Any count, stored as given.
     void SetPixelLightCount(int32_t count);
+    /// 0..2.
     void SetShadows(int32_t shadows);
+    /// 0..3.
     void SetShadowResolution(int32_t resolution);
+    /// 0..1.
     void SetShadowProjection(int32_t projection);
     /// 0 or less gives 1, 3 gives 2, above 4 gives 4.
     void SetShadowCascades(int32_t cascades);
+    /// 0 and up.
     void SetShadowDistance(float distance);
+    /// 0 and up.
     void SetShadowNearPlaneOffset(float offset);
+    /// 0..1.
     void SetShadowCascade2Split(float split);
+    /// Each of the three splits 0..1.
     void SetShadowCascade4Split(float x, float y, float z);
+    /// 0..1.
     void SetShadowmaskMode(int32_t mode);
+    /// Stored as given.
     void SetSoftParticles(bool enabled);
+    /// Stored as given.
     void SetSoftVegetation(bool enabled);
+    /// Stored as given.
     void SetRealtimeReflectionProbes(bool enabled);
+    /// Stored as given.
     void SetBillboardsFaceCameraPosition(bool enabled);
     /// Stored, made consistent, then the display is set up again.
     void SetVSyncCount(int32_t count);
     /// Stored and made consistent; the display is left alone.
     void SetAntiAliasing(int32_t samples);
-    /// These six are stored, made consistent and applied (ApplySettings(-1, false)).
+    // The next six are stored, made consistent and applied (ApplySettings(-1, false)).
+
+    /// The anisotropic filtering mode.
     void SetAnisotropicTextures(int32_t mode);
     /// A bias that is not a number counts as a change.
     void SetLodBias(float bias);
+    /// The level's own maximum LOD level.
     void SetMaximumLODLevel(int32_t level);
+    /// Not clamped.
     void SetParticleRaycastBudget(int32_t budget);
+    /// Bone weights per vertex.
     void SetBlendWeights(int32_t weights);
     /// The master texture limit.
     void SetTextureQuality(int32_t limit);
