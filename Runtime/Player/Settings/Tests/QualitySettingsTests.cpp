@@ -284,7 +284,7 @@ TEST_F(QualitySettingsTest, SettersClampTheirValueIntoTheCurrentLevelOnly)
         SCOPED_TRACE(testing::Message() << row.name << " " << row.value);
         settings->Reset();
         settings->ApplyQualityLevel(2, false);
-        (settings->*row.setter)(row.value);
+        std::invoke(row.setter, *settings, row.value);
         EXPECT_EQ(settings->GetCurrent().*row.field, row.expected);
         // The other levels keep their presets.
         const QualitySettings::Levels presets = QualitySettings::BuildDefaultLevels();
@@ -321,7 +321,7 @@ TEST_F(QualitySettingsTest, SettersClampTheirValueIntoTheCurrentLevelOnly)
     {
         SCOPED_TRACE(testing::Message() << row.name << " " << row.value);
         settings->Reset();
-        (settings->*row.setter)(row.value);
+        std::invoke(row.setter, *settings, row.value);
         EXPECT_EQ(settings->GetCurrent().*row.field, row.expected);
     }
 
@@ -342,10 +342,10 @@ TEST_F(QualitySettingsTest, SettersClampTheirValueIntoTheCurrentLevelOnly)
     {
         SCOPED_TRACE(row.name);
         settings->Reset();
-        (settings->*row.setter)(false);
+        std::invoke(row.setter, *settings, false);
         EXPECT_FALSE(settings->GetCurrent().*row.field);
         EXPECT_TRUE(settings->GetLevels()[4].*row.field);
-        (settings->*row.setter)(true);
+        std::invoke(row.setter, *settings, true);
         EXPECT_TRUE(settings->GetCurrent().*row.field);
     }
 
