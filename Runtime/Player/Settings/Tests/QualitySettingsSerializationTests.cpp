@@ -403,8 +403,13 @@ TEST_F(QualitySettingsTest, CorruptStoredSettingsAreReportedAndLeaveThePresets)
     std::vector<uint8_t> negative = whole;
     const int32_t negativeCount = -1;
     std::memcpy(negative.data() + 4, &negativeCount, 4);
+    // The first level's name length sits right after the index and the count.
+    std::vector<uint8_t> longName = whole;
+    const int32_t nameLength = 0x10000000;
+    std::memcpy(longName.data() + 8, &nameLength, 4);
     const Row rows[] = {
         {"cut inside the second level", std::vector<uint8_t>(whole.begin(), whole.end() - 30)},
+        {"a name longer than the bytes left", longName},
         {"a count no bytes could hold", huge},
         {"a negative count", negative},
     };
