@@ -1,7 +1,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 
 #include "Runtime/Memory/Containers/String.h"
