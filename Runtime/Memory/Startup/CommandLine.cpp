@@ -43,25 +43,26 @@ int CommandLineFindOption(const char* name)
     }
     return -1;
 }
+}
 
 // The first value of the option decides, compared exactly: "full" is not "Full".
-void ApplyStackTraceLogTypeOption()
+bool ApplyStackTraceLogTypeOption()
 {
     if (!HasARGV("stackTraceLogType"))
-        return;
+        return false;
     const char* value = FindFirstValueForARGV("stackTraceLogType");
     if (value == nullptr)
-        return;
+        return false;
     const char* const modes[] = {"None", "ScriptOnly", "Full"};
     for (int32_t mode = 0; mode < 3; ++mode)
     {
         if (std::strcmp(value, modes[mode]) == 0)
         {
             SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(mode));
-            return;
+            return true;
         }
     }
-}
+    return false;
 }
 
 void StoreCommandLine(int argumentCount, const char* const* argumentVector)
