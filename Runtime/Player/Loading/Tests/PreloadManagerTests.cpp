@@ -89,7 +89,7 @@ public:
         if (m_PerformGate != nullptr)
             m_PerformGate->Wait();
         if (m_PerformAfter != nullptr)
-            m_StateSeenOfPerformAfter.store(m_PerformAfter->GetState());
+            m_SawPerformAfterIntegrated.store(m_PerformAfter->m_Integrated.load() ? 1 : 0);
         m_Journal.Add("perform " + m_Name);
         SetProgress(0.9f);
     }
@@ -106,6 +106,7 @@ public:
         }
         m_Journal.Add("integrate " + m_Name);
         SetProgress(1.0f);
+        m_Integrated.store(true);
     }
     void ReportTimings(float performMs, float integrateMs, float updateMs, float totalMs) override
     {
@@ -125,9 +126,10 @@ public:
     std::atomic<bool> m_AllowActivation{true};
     bool m_MustCompleteNextFrame = false;
     bool m_CanPerformWhileWaiting = true;
-    // Perform records the state this operation was in when it ran.
+    // Perform records whether this operation's integration had finished when it ran.
     PreloadTestOperation* m_PerformAfter = nullptr;
-    std::atomic<int32_t> m_StateSeenOfPerformAfter{-1};
+    std::atomic<int32_t> m_SawPerformAfterIntegrated{-1};
+    std::atomic<bool> m_Integrated{false};
     std::chrono::milliseconds m_IntegrateDuration{0};
     // Main thread only.
     std::vector<int32_t> m_UpdateBudgets;
@@ -390,14 +392,16 @@ TEST_F(PreloadManagerConcurrency, TheFirstIntegrationOfAFrameGetsThePrioritysWho
     {
         SCOPED_TRACE(row.priority);
         m_Manager.SetThreadPriority(row.priority);
+        // Held back until performed, so that the steps starting the thread cannot integrate it.
         PreloadTestOperation* load = Make("load");
+        load->SetAllowSceneActivation(false);
         m_Manager.AddToQueue(load);
         ASSERT_TRUE(PollUntil([&] {
-            if (!m_Manager.IsThreadRunning())
-                m_Manager.UpdatePreloadingSingleStep(0, 0);
+            m_Manager.UpdatePreloadingSingleStep(0, 0);
             return load->GetState() == kPreloadOperationPerformed;
         }));
         load->m_UpdateBudgets.clear();
+        load->SetAllowSceneActivation(true);
         m_Manager.UpdatePreloading();
         ASSERT_TRUE(load->IsDone());
         EXPECT_EQ(load->m_UpdateBudgets, std::vector<int32_t>{row.budgetMs});
@@ -411,11 +415,13 @@ TEST_F(PreloadManagerConcurrency, TheBudgetEndsAFramesIntegrationsOnceSpent)
     PreloadTestOperation* quick1 = Make("quick1");
     PreloadTestOperation* quick2 = Make("quick2");
     slow->m_IntegrateDuration = std::chrono::milliseconds(51);
+    quick1->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(quick1);
     m_Manager.AddToQueue(slow);
     m_Manager.AddToQueue(quick2);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
     ASSERT_TRUE(PollUntil([&] { return quick2->GetState() == kPreloadOperationPerformed; }));
+    quick1->SetAllowSceneActivation(true);
 
     // The high priority allows 50 ms: the quick one and the slow one fit in the first frame (the
     // budget is checked between integrations, never inside one), the last waits for the next frame.
@@ -474,7 +480,7 @@ TEST_F(PreloadManagerConcurrency, TheThreadPerformsNothingElseUntilAnExclusiveOp
     m_Manager.AddToQueue(unload);
     m_Manager.AddToQueue(next);
     ASSERT_TRUE(StepUntilDone(next));
-    EXPECT_EQ(next->m_StateSeenOfPerformAfter.load(), kPreloadOperationDone);
+    EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     EXPECT_EQ(m_Journal.Only("perform "), (std::vector<std::string>{"unload", "next"}));
 }
 
