@@ -252,12 +252,11 @@ TEST_F(PreloadManagerTest, TheBudgetFollowsThePriorityValue)
     }
 }
 
-TEST_F(PreloadManagerTest, ANewManagerRunsBelowNormalPriorityAndThePlayerLoopStepReachesIt)
+TEST_F(PreloadManagerTest, ANewManagerRunsBelowNormalPriorityAndKeepsAnyValueSet)
 {
     EXPECT_EQ(m_Manager.GetThreadPriority(), 1);
     m_Manager.SetThreadPriority(3);
     EXPECT_EQ(m_Manager.GetThreadPriority(), 3);
-    EXPECT_NE(GetPreloadingUpdateHook(), nullptr);
 }
 
 TEST_F(PreloadManagerTest, AnEmptyStepRunsTheUploadsAndTheProceduralUpdateAndStartsNothing)
@@ -581,5 +580,25 @@ TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwait
     }
     EXPECT_EQ(m_Journal.Events(), (std::vector<std::string>{"perform held", "cleanup held"}));
     EXPECT_EQ(held->GetReferenceCount(), 1);
+}
+TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUntilItIsDestroyed)
+{
+    PreloadManager& manager = GetPreloadManager();
+    EXPECT_EQ(&GetPreloadManager(), &manager);
+    PreloadingUpdateHook step = GetPreloadingUpdateHook();
+    ASSERT_NE(step, nullptr);
+
+    // Must-complete makes the one step wait, so the frame alone finishes the load.
+    PreloadTestOperation* load = Make("load");
+    load->m_MustCompleteNextFrame = true;
+    manager.AddToQueue(load);
+    step();
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_TRUE(manager.IsThreadRunning());
+
+    const int32_t before = CountPreloadThreadsOfProcess();
+    DestroyPreloadManager();
+    EXPECT_EQ(CountPreloadThreadsOfProcess(), before - 1);
+    EXPECT_EQ(load->GetReferenceCount(), 1);
 }
 } // namespace
