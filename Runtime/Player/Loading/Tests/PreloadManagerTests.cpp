@@ -13,6 +13,8 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loading/PreloadManagerOperation.h"
 #include "Runtime/Player/Loading/ProceduralMaterialServices.h"
@@ -600,5 +602,53 @@ TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUn
     DestroyPreloadManager();
     EXPECT_EQ(CountPreloadThreadsOfProcess(), before - 1);
     EXPECT_EQ(load->GetReferenceCount(), 1);
+}
+// The fake runtime's domain and attachment stand-ins, and what the preload thread did with them.
+int g_PreloadTestDomainStandIn = 0;
+int g_PreloadTestThreadStandIn = 0;
+std::atomic<ScriptingDomain*> g_PreloadTestAttachedDomain{nullptr};
+std::atomic<bool> g_PreloadTestAttachedOffMainThread{false};
+std::atomic<ScriptingThread*> g_PreloadTestDetachedThread{nullptr};
+std::atomic<int32_t> g_PreloadTestAttachCount{0};
+
+ScriptingDomain* PreloadTestCurrentDomain()
+{
+    return reinterpret_cast<ScriptingDomain*>(&g_PreloadTestDomainStandIn);
+}
+
+ScriptingThread* PreloadTestAttachThread(ScriptingDomain* domain)
+{
+    g_PreloadTestAttachedDomain.store(domain);
+    g_PreloadTestAttachedOffMainThread.store(!CurrentThread::IsMainThread());
+    ++g_PreloadTestAttachCount;
+    return reinterpret_cast<ScriptingThread*>(&g_PreloadTestThreadStandIn);
+}
+
+void PreloadTestDetachThread(ScriptingThread* thread)
+{
+    g_PreloadTestDetachedThread.store(thread);
+}
+
+TEST_F(PreloadManagerConcurrency, ThePreloadThreadIsAttachedToTheDomainOfItsStartForItsWholeLife)
+{
+    LoadingScriptingServices scripting;
+    scripting.m_GetCurrentDomain = &PreloadTestCurrentDomain;
+    scripting.m_AttachThread = &PreloadTestAttachThread;
+    scripting.m_DetachThread = &PreloadTestDetachThread;
+    SetLoadingScriptingServices(&scripting);
+    g_PreloadTestAttachCount.store(0);
+
+    m_Manager.AddToQueue(Make("first"));
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    m_Manager.AddToQueue(Make("second"));
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(g_PreloadTestDetachedThread.load(), nullptr);
+    m_Manager.Stop();
+    SetLoadingScriptingServices(nullptr);
+
+    EXPECT_EQ(g_PreloadTestAttachCount.load(), 1);
+    EXPECT_EQ(g_PreloadTestAttachedDomain.load(), PreloadTestCurrentDomain());
+    EXPECT_TRUE(g_PreloadTestAttachedOffMainThread.load());
+    EXPECT_EQ(g_PreloadTestDetachedThread.load(), reinterpret_cast<ScriptingThread*>(&g_PreloadTestThreadStandIn));
 }
 } // namespace
