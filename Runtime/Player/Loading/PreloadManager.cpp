@@ -143,6 +143,8 @@ void PreloadManager::RunPreloadThread()
             // Asked before the state is published: from then on the main thread may integrate the
             // operation and drop the last reference to it.
             const bool canContinue = operation->CanPerformWhileWaitingForIntegration();
+            if (!canContinue)
+                m_HoldingOperation.store(operation);
             operation->SetState(kPreloadOperationPerformed);
             if (!canContinue)
                 m_IntegratedSemaphore.WaitForSignal();
@@ -218,7 +220,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t timeBudge
     const int64_t integrateStart = GetPreloadWallClockNanoseconds();
     operation->IntegrateMainThread();
     const int64_t integrateEnd = GetPreloadWallClockNanoseconds();
-    if (!operation->CanPerformWhileWaitingForIntegration())
+    if (!operation->CanPerformWhileWaitingForIntegration() && m_HoldingOperation.exchange(nullptr) == operation)
         m_IntegratedSemaphore.Signal();
 
     operation->ReportTimings(PreloadNanosecondsToMilliseconds(operation->m_PerformDuration),
@@ -316,6 +318,7 @@ void PreloadManager::Stop()
     }
 
     m_Thread.WaitForExit(false);
+    m_HoldingOperation.store(nullptr);
 
     // A later start must find both semaphores at 0, not the wake-ups this stop left behind.
     m_WorkSemaphore.~Semaphore();

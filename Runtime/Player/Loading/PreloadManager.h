@@ -6,6 +6,7 @@
 //
 // Threads: AddToQueue and IsLoadingLevel from any thread; every other call from the main thread.
 // The preload thread runs only the thread body.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Threads/Mutex.h"
@@ -77,6 +78,9 @@ private:
     dynamic_array<PreloadManagerOperation*> m_PendingOperations;
     dynamic_array<PreloadManagerOperation*> m_AwaitingIntegration;
     ScriptingDomain* m_ScriptingDomain = nullptr;
+    // The operation the thread waits on integratedSemaphore for, so that only its integration
+    // posts; one left behind by a stop without drain no longer holds any thread.
+    std::atomic<PreloadManagerOperation*> m_HoldingOperation{nullptr};
     bool m_SkipDrainOnStop = false;
 };
 

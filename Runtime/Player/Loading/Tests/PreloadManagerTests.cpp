@@ -564,6 +564,17 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
     m_Manager.AddToQueue(later);
     ASSERT_TRUE(StepUntilDone(later));
     EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"held", "later"}));
+
+    // The operation left behind held no thread any more: its late integration must not release
+    // the next thread's hold early.
+    PreloadTestOperation* exclusive = Make("exclusive");
+    exclusive->m_CanPerformWhileWaiting = false;
+    PreloadTestOperation* next = Make("next");
+    next->m_PerformAfter = exclusive;
+    m_Manager.AddToQueue(exclusive);
+    m_Manager.AddToQueue(next);
+    ASSERT_TRUE(StepUntilDone(next));
+    EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     m_Manager.SetSkipDrainOnStop(false);
 }
 
