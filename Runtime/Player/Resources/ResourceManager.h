@@ -88,6 +88,9 @@ public:
     const ResourceManagerDependency* FindDependencies(int32_t instanceID) const;
 
 private:
+    // Tests build indexes in memory to write them.
+    friend struct ResourceManagerTestAccess;
+
     // One walk of PreloadDependencies; `visited` holds the IDs already walked.
     using VisitedSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t, kMemTempAlloc>>;
     void PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly);
