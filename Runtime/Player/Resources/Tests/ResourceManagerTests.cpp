@@ -17,7 +17,10 @@
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
+#include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
 struct ResourceManagerTestAccess
 {
@@ -468,6 +471,52 @@ TEST_F(ResourceManagerTest, RemappingVisitsValuesThenObjectsAndTheirDependencies
         EXPECT_EQ(manager.GetResourcesByPath(core::string("a")).first->second.m_InstanceID, 1 + offset);
         EXPECT_EQ(manager.GetDependentAssets()[1].m_Dependencies[0].m_InstanceID, 9 + offset);
     }
+}
+
+// One line per node below the root: two spaces per level, then "name type".
+void AppendResourceIndexTreeLines(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
+{
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+    {
+        lines.push_back(std::string(2 * depth, ' ') + child.Name() + " " + child.Type());
+        AppendResourceIndexTreeLines(child, depth + 1, lines);
+    }
+}
+
+TEST_F(ResourceManagerTest, TheTypeTreeNamesEveryFieldAsStoredFilesDo)
+{
+    TypeTree tree;
+    GenerateTypeTreeOf(Make(), tree, 0);
+    std::vector<std::string> lines;
+    AppendResourceIndexTreeLines(tree.Root(), 0, lines);
+
+    const std::vector<std::string> expected = {
+        "m_Container map",
+        "  Array Array",
+        "    size int",
+        "    data pair",
+        "      first string",
+        "        Array Array",
+        "          size int",
+        "          data char",
+        "      second PPtr<Object>",
+        "        m_FileID int",
+        "        m_PathID SInt64",
+        "m_DependentAssets vector",
+        "  Array Array",
+        "    size int",
+        "    data ResourceManager_Dependency",
+        "      m_Object PPtr<Object>",
+        "        m_FileID int",
+        "        m_PathID SInt64",
+        "      m_Dependencies vector",
+        "        Array Array",
+        "          size int",
+        "          data PPtr<Object>",
+        "            m_FileID int",
+        "            m_PathID SInt64",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(ResourceManagerTest, TheClassIsTheCataloguesResourceManagerWithoutReferenceSweep)
