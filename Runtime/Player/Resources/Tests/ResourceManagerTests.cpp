@@ -437,6 +437,25 @@ TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
     EXPECT_TRUE(read.GetDependentAssets().empty());
 }
 
+TEST_F(ResourceManagerTest, AChainLongerThanAnyThreadStackIsWalkedWithoutRecursion)
+{
+    // 2 -> 4 -> 6 -> ... : the chain a file could hold, far deeper than a preload thread's stack
+    // could follow frame by frame.
+    constexpr int32_t kLinks = 100000;
+    ResourceManager& manager = Make();
+    for (int32_t i = 1; i <= kLinks; ++i)
+        AddIndexDependency(manager, 2 * i, {2 * i + 2});
+
+    dynamic_array<int32_t> list(kMemTempAlloc);
+    manager.CollectDependencies(2, list);
+
+    ASSERT_EQ(list.size(), size_t(kLinks) + 1);
+    for (size_t i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list[i], 2 * static_cast<int32_t>(i) + 2);
+    // No stored-object manager: nothing loads, and the walks still end.
+    manager.PreloadDependencies(2);
+}
+
 // Records every reference the remap kind hands over and moves each by 1000.
 class ResourceIndexRemapRecorder : public RemapFunctor
 {
