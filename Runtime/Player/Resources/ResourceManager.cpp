@@ -38,10 +38,10 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(ResourceManager, 147)
 namespace
 {
 // The class every script asset has; the preload's first pass loads only objects of exactly it.
-constexpr int32_t kMonoScriptClassID = 115;
+constexpr int32_t kResourceScriptClassID = 115;
 
 // ASCII capitals made small; every other byte kept.
-core::string FoldAsciiCapitals(const core::string& path)
+core::string FoldResourcePathCapitals(const core::string& path)
 {
     core::string folded(path.c_str(), path.size(), kMemTempAlloc);
     for (size_t i = 0; i < folded.size(); ++i)
@@ -54,7 +54,7 @@ core::string FoldAsciiCapitals(const core::string& path)
 }
 
 // The class of an ID without loading it: the registered object's, else the one its file records.
-const TypeRecord* ClassOfInstanceIDWithoutLoading(int32_t instanceID)
+const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
 {
     if (const Object* object = FindRegisteredObject(instanceID))
         return object->GetTypeRecord();
@@ -110,7 +110,7 @@ void ResourceManager::SortDependencies()
 
 ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const
 {
-    return m_Container.equal_range(FoldAsciiCapitals(path));
+    return m_Container.equal_range(FoldResourcePathCapitals(path));
 }
 
 ResourceManager::Range ResourceManager::GetAllResources() const
@@ -170,8 +170,8 @@ void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool 
         bool load = true;
         if (scriptsOnly)
         {
-            const TypeRecord* type = ClassOfInstanceIDWithoutLoading(id);
-            load = type != nullptr && type->persistentTypeID == kMonoScriptClassID;
+            const TypeRecord* type = ResourceClassWithoutLoading(id);
+            load = type != nullptr && type->persistentTypeID == kResourceScriptClassID;
         }
         // A load never changes the index (only reads replace it), so the entries stay valid.
         if (load && FindRegisteredObject(id) == nullptr)

@@ -57,19 +57,19 @@ int32_t ResourceIndexWriteID(int64_t pathID)
     return -700000 - 2 * static_cast<int32_t>(pathID);
 }
 
-ResourceManager* NewResourceManager()
+ResourceManager* NewResourceIndex()
 {
     return static_cast<ResourceManager*>(CreateObjectOfType(ResourceManager::GetClassTypeRecord()));
 }
 
-void AddIndexEntry(ResourceManager& manager, const char* key, int32_t instanceID)
+void AddResourceIndexEntry(ResourceManager& manager, const char* key, int32_t instanceID)
 {
     ObjectReference reference;
     reference.m_InstanceID = instanceID;
     ResourceManagerTestAccess::Container(manager).emplace(core::string(key), reference);
 }
 
-void AddIndexDependency(ResourceManager& manager, int32_t object, const std::vector<int32_t>& dependencies)
+void AddResourceIndexDependency(ResourceManager& manager, int32_t object, const std::vector<int32_t>& dependencies)
 {
     ResourceManagerDependency entry;
     entry.m_Object.m_InstanceID = object;
@@ -89,14 +89,14 @@ std::vector<uint8_t> ResourceIndexBytes(ResourceManager& manager)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-void AppendInt32(std::vector<uint8_t>& bytes, int32_t value)
+void ResourceIndexAppendInt32(std::vector<uint8_t>& bytes, int32_t value)
 {
     uint8_t word[4];
     std::memcpy(word, &value, 4);
     bytes.insert(bytes.end(), word, word + 4);
 }
 
-void AppendInt64(std::vector<uint8_t>& bytes, int64_t value)
+void ResourceIndexAppendInt64(std::vector<uint8_t>& bytes, int64_t value)
 {
     uint8_t word[8];
     std::memcpy(word, &value, 8);
@@ -141,15 +141,15 @@ protected:
         fixture.bigEndian = bigEndian;
         for (const ResourceIndexAsset& asset : assets)
             fixture.MapReference(ResourceIndexWriteID(asset.pathID), 0, asset.pathID);
-        ResourceManager* index = NewResourceManager();
+        ResourceManager* index = NewResourceIndex();
         for (const ResourceIndexKey& key : keys)
-            AddIndexEntry(*index, key.key.c_str(), ResourceIndexWriteID(key.pathID));
+            AddResourceIndexEntry(*index, key.key.c_str(), ResourceIndexWriteID(key.pathID));
         for (const ResourceIndexDependency& dependency : dependencies)
         {
             std::vector<int32_t> ids;
             for (int64_t pathID : dependency.dependencyPathIDs)
                 ids.push_back(ResourceIndexWriteID(pathID));
-            AddIndexDependency(*index, ResourceIndexWriteID(dependency.objectPathID), ids);
+            AddResourceIndexDependency(*index, ResourceIndexWriteID(dependency.objectPathID), ids);
         }
         fixture.AddObject(*index, kResourceIndexPathID);
         DestroyObjectInstance(index);
@@ -367,7 +367,7 @@ protected:
 
     ResourceManager& Make()
     {
-        m_Made.push_back(NewResourceManager());
+        m_Made.push_back(NewResourceIndex());
         return *m_Made.back();
     }
 
@@ -377,23 +377,23 @@ protected:
 TEST_F(ResourceManagerTest, TheBinaryFormHoldsEveryFieldInOrder)
 {
     ResourceManager& manager = Make();
-    AddIndexEntry(manager, "ab", 7);
-    AddIndexDependency(manager, 9, {7, 11});
+    AddResourceIndexEntry(manager, "ab", 7);
+    AddResourceIndexDependency(manager, 9, {7, 11});
 
     std::vector<uint8_t> expected;
-    AppendInt32(expected, 1);  // container elements
-    AppendInt32(expected, 2);  // key length, the key, padding to 4
+    ResourceIndexAppendInt32(expected, 1);  // container elements
+    ResourceIndexAppendInt32(expected, 2);  // key length, the key, padding to 4
     expected.insert(expected.end(), {'a', 'b', 0, 0});
-    AppendInt32(expected, 7);  // the instance ID as the file ID, path ID 0
-    AppendInt64(expected, 0);
-    AppendInt32(expected, 1);  // dependency entries
-    AppendInt32(expected, 9);
-    AppendInt64(expected, 0);
-    AppendInt32(expected, 2);
-    AppendInt32(expected, 7);
-    AppendInt64(expected, 0);
-    AppendInt32(expected, 11);
-    AppendInt64(expected, 0);
+    ResourceIndexAppendInt32(expected, 7);  // the instance ID as the file ID, path ID 0
+    ResourceIndexAppendInt64(expected, 0);
+    ResourceIndexAppendInt32(expected, 1);  // dependency entries
+    ResourceIndexAppendInt32(expected, 9);
+    ResourceIndexAppendInt64(expected, 0);
+    ResourceIndexAppendInt32(expected, 2);
+    ResourceIndexAppendInt32(expected, 7);
+    ResourceIndexAppendInt64(expected, 0);
+    ResourceIndexAppendInt32(expected, 11);
+    ResourceIndexAppendInt64(expected, 0);
     EXPECT_EQ(ResourceIndexBytes(manager), expected);
 }
 
@@ -402,10 +402,10 @@ TEST_F(ResourceManagerTest, WriteReadWriteIsByteIdentical)
     ResourceManager& source = Make();
     for (const auto& [key, id] : std::vector<std::pair<const char*, int32_t>>{
              {"b", 4}, {"a", 2}, {"b", 6}, {"long/path/with/more/than/fifteen/bytes", 8}, {"", 10}})
-        AddIndexEntry(source, key, id);
-    AddIndexDependency(source, 2, {4, 6});
-    AddIndexDependency(source, 4, {});
-    AddIndexDependency(source, 8, {2, 2, 10});
+        AddResourceIndexEntry(source, key, id);
+    AddResourceIndexDependency(source, 2, {4, 6});
+    AddResourceIndexDependency(source, 4, {});
+    AddResourceIndexDependency(source, 8, {2, 2, 10});
     const std::vector<uint8_t> first = ResourceIndexBytes(source);
 
     ResourceManager& read = Make();
@@ -424,8 +424,8 @@ TEST_F(ResourceManagerTest, WriteReadWriteIsByteIdentical)
 TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
 {
     std::vector<uint8_t> stored;
-    AppendInt32(stored, 0x7FFFFFFF);  // far more elements than bytes
-    AppendInt32(stored, 0);
+    ResourceIndexAppendInt32(stored, 0x7FFFFFFF);  // far more elements than bytes
+    ResourceIndexAppendInt32(stored, 0);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     for (uint8_t byte : stored)
         bytes.push_back(byte);
@@ -444,7 +444,7 @@ TEST_F(ResourceManagerTest, AChainLongerThanAnyThreadStackIsWalkedWithoutRecursi
     constexpr int32_t kLinks = 100000;
     ResourceManager& manager = Make();
     for (int32_t i = 1; i <= kLinks; ++i)
-        AddIndexDependency(manager, 2 * i, {2 * i + 2});
+        AddResourceIndexDependency(manager, 2 * i, {2 * i + 2});
 
     dynamic_array<int32_t> list(kMemTempAlloc);
     manager.CollectDependencies(2, list);
@@ -474,10 +474,10 @@ TEST_F(ResourceManagerTest, RemappingVisitsValuesThenObjectsAndTheirDependencies
     {
         SCOPED_TRACE(writeBack ? "write-back" : "visit only");
         ResourceManager& manager = Make();
-        AddIndexEntry(manager, "b", 3);
-        AddIndexEntry(manager, "a", 1);
-        AddIndexDependency(manager, 5, {6, 7});
-        AddIndexDependency(manager, 8, {9});
+        AddResourceIndexEntry(manager, "b", 3);
+        AddResourceIndexEntry(manager, "a", 1);
+        AddResourceIndexDependency(manager, 5, {6, 7});
+        AddResourceIndexDependency(manager, 8, {9});
         ResourceIndexRemapRecorder recorder;
         PPtrRemapTransfer transfer;
         transfer.Init(0, writeBack);

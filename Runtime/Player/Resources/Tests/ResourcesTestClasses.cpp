@@ -8,7 +8,7 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(ResourcesTestMesh, 43)
 
 namespace
 {
-void RecordLoad(const Object& object, int32_t mode)
+void ResourcesTestRecordLoad(const Object& object, int32_t mode)
 {
     // Mode 3 is a read from a file; objects made in memory are not loads.
     if (mode == 3)
@@ -25,17 +25,17 @@ std::vector<int32_t>& ResourcesTestLoadOrder()
 void ResourcesTestAsset::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    RecordLoad(*this, mode);
+    ResourcesTestRecordLoad(*this, mode);
 }
 
 void ResourcesTestScript::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    RecordLoad(*this, mode);
+    ResourcesTestRecordLoad(*this, mode);
 }
 
 void ResourcesTestMesh::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    RecordLoad(*this, mode);
+    ResourcesTestRecordLoad(*this, mode);
 }
