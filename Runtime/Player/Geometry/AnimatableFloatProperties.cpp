@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Memory/Text/FormatString.h"
 

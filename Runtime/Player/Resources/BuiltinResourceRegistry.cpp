@@ -11,7 +11,9 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Resources/ResourceScriptingServices.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 namespace
@@ -223,6 +225,27 @@ void InitializeBuiltinResources()
 Object* GetBuiltinResourceByPath(const TypeRecord* type, const core::string& name)
 {
     return GetBuiltinResourceRegistry().GetResource(type, name);
+}
+
+ScriptingObjectPtr GetBuiltinResourceFromScript(ScriptingObjectPtr type, const core::string& path)
+{
+    if (path.empty())
+    {
+        RaiseArgumentException("Invalid path");
+        return nullptr;
+    }
+    const ResourceScriptingServices& scripting = GetResourceScriptingServices();
+    ScriptingClassPtr requested = scripting.getClassOfType != nullptr ? scripting.getClassOfType(type) : nullptr;
+    const TypeRecord* nativeType =
+        requested != nullptr && scripting.getNativeTypeOfClass != nullptr ? scripting.getNativeTypeOfClass(requested) : nullptr;
+    Object* object = GetBuiltinResourceByPath(nativeType, path);
+    if (object == nullptr || scripting.getOrCreateWrapper == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = scripting.getOrCreateWrapper(*object);
+    // Interfaces are not considered: only the class chain of the wrapper decides.
+    if (wrapper == nullptr || !IsScriptingSubclassOf(GetScriptingObjectClass(wrapper), requested))
+        return nullptr;
+    return wrapper;
 }
 
 void DestroyBuiltinResources()

@@ -15,7 +15,9 @@
 #include "Runtime/Memory/STLAllocator.h"
 
 class Object;
+struct ScriptingObject;
 struct TypeRecord;
+using ScriptingObjectPtr = ScriptingObject*;
 
 /// The path key of the built-in resources file.
 constexpr const char* kBuiltinResourcesFilePath = "Library/quelt default resources";
@@ -84,5 +86,10 @@ BuiltinResourceRegistry& GetBuiltinResourceRegistry();
 void InitializeBuiltinResources();
 /// The process registry's GetResource.
 Object* GetBuiltinResourceByPath(const TypeRecord* type, const core::string& name);
+/// The body of the script function "QueltEngine.Resources::GetBuiltinResource": raises the
+/// managed argument exception "Invalid path" for an empty path; otherwise the wrapper of the
+/// built-in object of the engine class mapped to `type`'s managed class, when the wrapper's class
+/// is that class or derives from it, else null (the lookup reports its own failures).
+ScriptingObjectPtr GetBuiltinResourceFromScript(ScriptingObjectPtr type, const core::string& path);
 /// The process registry's DestroyLoadedResources. Engine clean-up.
 void DestroyBuiltinResources();

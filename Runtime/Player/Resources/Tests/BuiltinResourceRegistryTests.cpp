@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Resources/ResourceScriptingServices.h"
 #include "Runtime/Player/Resources/Tests/BuiltinResourcesFileFixture.h"
 
 namespace
@@ -167,6 +170,115 @@ TEST_F(BuiltinResourcesFileTest, ABuiltinObjectLoadsOnceUnderItsRowsIDAndGoesAtC
     EXPECT_TRUE(GetBuiltinResourceRegistry().IsReady());
     LogCapture capture;
     EXPECT_EQ(GetBuiltinResourceByPath(mesh, core::string("Cube.fbx")), nullptr);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{BuiltinLoadError("Cube.fbx")});
+}
+}  // namespace
+
+namespace
+{
+// A scripting layer of three managed classes: the mesh class, a class derived from it and an
+// unrelated one, with wrappers that take the class the test chooses.
+struct BuiltinScriptFake
+{
+    static inline int s_MeshToken = 0;
+    static inline int s_DerivedToken = 0;
+    static inline int s_OtherToken = 0;
+    static inline int s_WrapperToken = 0;
+    static inline ScriptingClassPtr s_WrapperClass = nullptr;
+    static inline std::vector<std::string> s_Raised;
+
+    static ScriptingClassPtr Class(int& token) { return reinterpret_cast<ScriptingClassPtr>(&token); }
+    // A managed type object is its class here.
+    static ScriptingObjectPtr TypeOf(int& token) { return reinterpret_cast<ScriptingObjectPtr>(&token); }
+    static ScriptingObjectPtr Wrapper() { return reinterpret_cast<ScriptingObjectPtr>(&s_WrapperToken); }
+
+    static ScriptingClassPtr GetClassOfType(ScriptingObjectPtr type) { return reinterpret_cast<ScriptingClassPtr>(type); }
+    static const TypeRecord* GetNativeTypeOfClass(ScriptingClassPtr scriptClass)
+    {
+        if (scriptClass == Class(s_MeshToken) || scriptClass == Class(s_DerivedToken))
+            return FindTypeByPersistentID(kBuiltinMeshID);
+        return nullptr;
+    }
+    static ScriptingObjectPtr GetOrCreateWrapper(Object&) { return Wrapper(); }
+    static ScriptingClassPtr GetObjectClass(ScriptingObjectPtr) { return s_WrapperClass; }
+    static bool IsSubclassOf(ScriptingClassPtr scriptClass, ScriptingClassPtr base)
+    {
+        return scriptClass == Class(s_DerivedToken) && base == Class(s_MeshToken);
+    }
+    static void RaiseArgument(const char* message) { s_Raised.push_back(message); }
+};
+
+class BuiltinResourceFromScriptTest : public BuiltinResourcesFileTest
+{
+protected:
+    void SetUp() override
+    {
+        BuiltinResourcesFileTest::SetUp();
+        m_Resources.getClassOfType = &BuiltinScriptFake::GetClassOfType;
+        m_Resources.getNativeTypeOfClass = &BuiltinScriptFake::GetNativeTypeOfClass;
+        m_Resources.getOrCreateWrapper = &BuiltinScriptFake::GetOrCreateWrapper;
+        m_Scripts.getObjectClass = &BuiltinScriptFake::GetObjectClass;
+        m_Scripts.isSubclassOf = &BuiltinScriptFake::IsSubclassOf;
+        m_Scripts.raiseArgumentException = &BuiltinScriptFake::RaiseArgument;
+        SetResourceScriptingServices(&m_Resources);
+        SetScriptComponentServices(&m_Scripts);
+        BuiltinScriptFake::s_Raised.clear();
+        WriteBuiltinFile({{10202, ResourcesTestMesh::GetClassTypeRecord()}});
+    }
+
+    void TearDown() override
+    {
+        SetScriptComponentServices(nullptr);
+        SetResourceScriptingServices(nullptr);
+        BuiltinResourcesFileTest::TearDown();
+    }
+
+    ResourceScriptingServices m_Resources;
+    ScriptComponentServices m_Scripts;
+};
+
+TEST_F(BuiltinResourceFromScriptTest, AScriptGetsTheWrapperOnlyWhenItsClassMatchesTheRequest)
+{
+    struct Row
+    {
+        const char* name;
+        int* requested;
+        int* wrapperClass;
+        bool found;
+    };
+    const Row rows[] = {
+        {"the wrapper is of the requested class", &BuiltinScriptFake::s_MeshToken, &BuiltinScriptFake::s_MeshToken, true},
+        {"the wrapper derives from it", &BuiltinScriptFake::s_MeshToken, &BuiltinScriptFake::s_DerivedToken, true},
+        {"the wrapper is of a base of a derived request", &BuiltinScriptFake::s_DerivedToken,
+            &BuiltinScriptFake::s_MeshToken, false},
+        {"the wrapper is of an unrelated class", &BuiltinScriptFake::s_MeshToken, &BuiltinScriptFake::s_OtherToken,
+            false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        BuiltinScriptFake::s_WrapperClass = BuiltinScriptFake::Class(*row.wrapperClass);
+        LogCapture capture;
+
+        ScriptingObjectPtr result =
+            GetBuiltinResourceFromScript(BuiltinScriptFake::TypeOf(*row.requested), core::string("Cube.fbx"));
+
+        EXPECT_EQ(result, row.found ? BuiltinScriptFake::Wrapper() : nullptr);
+        EXPECT_TRUE(capture.Empty());
+    }
+}
+
+TEST_F(BuiltinResourceFromScriptTest, AnEmptyPathRaisesAndAClassWithoutEngineClassFindsNothing)
+{
+    BuiltinScriptFake::s_WrapperClass = BuiltinScriptFake::Class(BuiltinScriptFake::s_OtherToken);
+    EXPECT_EQ(GetBuiltinResourceFromScript(BuiltinScriptFake::TypeOf(BuiltinScriptFake::s_MeshToken), core::string()),
+        nullptr);
+    EXPECT_EQ(BuiltinScriptFake::s_Raised, std::vector<std::string>{"Invalid path"});
+
+    LogCapture capture;
+    EXPECT_EQ(GetBuiltinResourceFromScript(BuiltinScriptFake::TypeOf(BuiltinScriptFake::s_OtherToken),
+                  core::string("Cube.fbx")),
+        nullptr);
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{BuiltinLoadError("Cube.fbx")});
 }
 }  // namespace
