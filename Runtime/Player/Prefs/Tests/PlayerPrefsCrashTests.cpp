@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Player/Prefs/PlayerPrefsFile.h"
+#include "Runtime/Player/Prefs/PlayerPrefsMap.h"
+#include "Runtime/Player/Prefs/Tests/PlayerPrefsTestFolder.h"
+
+namespace
+{
+// A file of some hundred kilobytes, so a write takes long enough to be cut in the middle.
+PlayerPrefsMap PlayerPrefsCrashLargeMap(const char* tag)
+{
+    PlayerPrefsMap map;
+    for (int index = 0; index < 4000; ++index)
+    {
+        const core::string key = FormatString("key %05d", index);
+        map.SetString(key, FormatString("%s value %d, padded to take some room in the file", tag, index));
+    }
+    return map;
+}
+
+int32_t s_PlayerPrefsCrashStopStage = -1;
+
+void PlayerPrefsCrashKillAtStage(int32_t stage, const char*)
+{
+    if (stage == s_PlayerPrefsCrashStopStage)
+        raise(SIGKILL);
+}
+
+// What the file at path holds: "old", "new", or a description of what is wrong with it.
+std::string PlayerPrefsCrashClassify(const std::string& path, const std::string& oldText, const std::string& newText)
+{
+    PlayerPrefsMap map;
+    if (!LoadPlayerPrefsFile(map, core::string(path.c_str())))
+        return "a file that does not load";
+    const std::string text(WritePlayerPrefsXml(map).c_str());
+    if (text == oldText)
+        return "old";
+    if (text == newText)
+        return "new";
+    return "a file with other contents";
+}
+
+TEST(PlayerPrefsCrash, AWriteKilledAtAnyStageLeavesTheOldOrTheNewFileWhole)
+{
+    struct Row
+    {
+        int32_t stage;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {kPlayerPrefsWritePartlyWritten, "old"},
+        {kPlayerPrefsWriteFlushed, "old"},
+        {kPlayerPrefsWriteRenamed, "new"},
+    };
+    const PlayerPrefsMap oldMap = PlayerPrefsCrashLargeMap("old");
+    const PlayerPrefsMap newMap = PlayerPrefsCrashLargeMap("new");
+    const std::string oldText(WritePlayerPrefsXml(oldMap).c_str());
+    const std::string newText(WritePlayerPrefsXml(newMap).c_str());
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.stage);
+        PlayerPrefsTestFolder folder;
+        const core::string path(folder.File("prefs").c_str());
+        ASSERT_TRUE(WritePlayerPrefsFile(oldMap, path));
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            s_PlayerPrefsCrashStopStage = row.stage;
+            SetPlayerPrefsWriteStageHook(&PlayerPrefsCrashKillAtStage);
+            WritePlayerPrefsFile(newMap, path);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_EQ(PlayerPrefsCrashClassify(folder.File("prefs"), oldText, newText), row.expected);
+    }
+}
+
+TEST(PlayerPrefsCrash, AWriterKilledAtRandomMomentsNeverLeavesABrokenFile)
+{
+    const PlayerPrefsMap mapA = PlayerPrefsCrashLargeMap("first");
+    const PlayerPrefsMap mapB = PlayerPrefsCrashLargeMap("second");
+    const std::string textA(WritePlayerPrefsXml(mapA).c_str());
+    const std::string textB(WritePlayerPrefsXml(mapB).c_str());
+    PlayerPrefsTestFolder folder;
+    const core::string path(folder.File("prefs").c_str());
+    ASSERT_TRUE(WritePlayerPrefsFile(mapA, path));
+
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (;;)
+            {
+                WritePlayerPrefsFile(mapB, path);
+                WritePlayerPrefsFile(mapA, path);
+            }
+        }
+        // Kill after 1 to 12 milliseconds: inside some write, at a different point each round.
+        const timespec pause = {0, (1 + round) * 1000000L};
+        nanosleep(&pause, nullptr);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string found = PlayerPrefsCrashClassify(folder.File("prefs"), textA, textB);
+        EXPECT_TRUE(found == "old" || found == "new") << found;
+    }
+}
+} // namespace
