@@ -23,7 +23,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
-#include "Runtime/Player/Resources/ObjectReference.h"
+#include "Runtime/Objects/BaseLevels/ObjectReference.h"
 
 /// One object that needs others loaded first.
 struct ResourceManagerDependency

@@ -20,17 +20,9 @@
 #include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/BaseLevels/ObjectReference.h"
 #include "Runtime/Player/Settings/SplashScreenSettings.h"
 #include "Runtime/Player/Settings/VRSettings.h"
-
-/// The type name of a stored reference to any object.
-struct ObjectReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Object>";
-};
-/// A stored reference to any object (instance ID, 0 = none).
-using ObjectReference = StoredReference<ObjectReferenceNames>;
 
 /// Which aspect-ratio classes the resolution list offers ("4:3", "5:4", "16:10", "16:9", "Others").
 struct AspectRatios

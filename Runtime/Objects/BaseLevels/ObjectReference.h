@@ -1,6 +1,6 @@
 #pragma once
-// A stored reference to an object of any class ("PPtr<Object>"): the resource index's entries
-// and dependencies refer to assets whatever their class.
+// A stored reference to an object of any class ("PPtr<Object>"), for fields that may refer to
+// assets whatever their class (the resource index, the preloaded assets of the player settings).
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 /// The type name of a reference to any object.
