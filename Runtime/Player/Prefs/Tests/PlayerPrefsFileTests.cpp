@@ -38,6 +38,56 @@ std::string PlayerPrefsFileWrapped(const std::string& elements, const char* root
     return std::string("<quelt_prefs") + rootAttributes + ">\n" + elements + "</quelt_prefs>";
 }
 
+// depth start tags "<e>", the inner text, and as many end tags.
+std::string PlayerPrefsFileNested(int depth, const std::string& inner)
+{
+    std::string text;
+    for (int level = 0; level < depth; ++level)
+        text += "<e>";
+    text += inner;
+    for (int level = 0; level < depth; ++level)
+        text += "</e>";
+    return text;
+}
+
+TEST(PlayerPrefsFile, NestingIsRefusedOnlyBeyondTwoHundredFiftySixLevels)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"257 levels", PlayerPrefsFileNested(257, ""), false},
+        {"256 levels", PlayerPrefsFileNested(256, ""), true},
+        {"closed tags do not nest", PlayerPrefsFileWrapped(PlayerPrefsFileNested(1, "") + std::string(3000, ' ') + [] {
+             std::string closed;
+             for (int index = 0; index < 1000; ++index)
+                 closed += "<e x=\"/\"/><f>2</f><!-- <g> --><![CDATA[<h>]]>";
+             return closed;
+         }()), true},
+        {"quoted brackets", PlayerPrefsFileNested(255, "<pref name=\"k>\" type='a\"/>'/>"), true},
+        {"open tags in a row", PlayerPrefsFileWrapped(PlayerPrefsFileNested(1, "") + [] {
+             std::string open;
+             for (int index = 0; index < 300; ++index)
+                 open += "<e x='1'>";
+             return open;
+         }()), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlayerPrefsMap map;
+        EXPECT_EQ(LoadPlayerPrefsText(map, core::string(row.text.c_str(), row.text.size())), row.loads);
+    }
+    const std::string pref = "<pref name=\"k\" type=\"int\">1</pref>";
+    PlayerPrefsMap map;
+    // A root, its pref and a sibling nested as deep as allowed.
+    EXPECT_TRUE(LoadPlayerPrefsText(map, core::string(PlayerPrefsFileWrapped(pref + PlayerPrefsFileNested(255, "")).c_str())));
+    EXPECT_EQ(map.GetInt("k", 0), 1);
+}
+
 TEST(PlayerPrefsFile, AMixedMapIsWrittenByteForByteAndReadBack)
 {
     PlayerPrefsMap map;
@@ -295,6 +345,8 @@ TEST(PlayerPrefsFile, FilesThatDoNotParseAreReportedAndLeaveTheMapAlone)
         {"binary", std::string("\x00\xFF\x01<quelt_prefs>", 16)},
         {"truncated", PlayerPrefsFileWrapped("\t<pref name=\"k\" type=\"int\">1</pref>\n").substr(0, 60)},
         {"broken attribute", "<quelt_prefs><pref name=\"a\"b\" type=\"int\">1</pref></quelt_prefs>"},
+        // Deep enough to exhaust the stack of a parser that follows it.
+        {"nested too deeply", PlayerPrefsFileNested(200000, "")},
     };
     PlayerPrefsTestFolder folder;
     for (const Row& row : rows)
