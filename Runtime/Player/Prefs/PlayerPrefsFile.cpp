@@ -446,7 +446,8 @@ PlayerPrefsFileLoad LoadPlayerPrefsFileStatus(PlayerPrefsMap& map, const core::s
         std::fclose(file);
         return kPlayerPrefsFileUnreadable;
     }
-    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    core::string bytes(kMemString);
+    bytes.resize(static_cast<size_t>(status.st_size));
     const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
     if (read != bytes.size() || !PlayerPrefsNestingFits(bytes.data(), read) || std::fseek(file, 0, SEEK_SET) != 0)
     {
