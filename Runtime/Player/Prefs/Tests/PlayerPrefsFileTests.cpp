@@ -418,4 +418,18 @@ TEST(PlayerPrefsFile, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten)
     EXPECT_TRUE(log.Contains("PlayerPrefs: cannot create '" + folder.File("missing/prefs")));
     EXPECT_EQ(folder.Listing(), "");
 }
+TEST(PlayerPrefsFile, AFileThatCannotBeReplacedIsReportedAndLeftAsItWas)
+{
+    // A folder in the file's place cannot be renamed over.
+    PlayerPrefsTestFolder folder;
+    std::filesystem::create_directory(folder.File("prefs"));
+    folder.Write("prefs/inside", "kept");
+    PlayerPrefsMap map;
+    map.SetInt("k", 1);
+    LogCapture log;
+    EXPECT_FALSE(WritePlayerPrefsFile(map, folder.File("prefs").c_str()));
+    EXPECT_TRUE(log.Contains("PlayerPrefs: cannot replace '" + folder.File("prefs") + "' ("));
+    EXPECT_EQ(folder.Listing(), "prefs;");
+    EXPECT_EQ(folder.Read("prefs/inside"), "kept");
+}
 } // namespace
