@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <string>
@@ -291,6 +293,45 @@ void PlayerPrefsSyncFolder(const core::string& path)
     }
 }
 
+// The number at the front of text, when it is all digits up to a '.'; otherwise -1.
+long PlayerPrefsTemporaryNumber(const char*& text)
+{
+    long number = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && number < 100000000L; ++p)
+        number = number * 10 + (*p - '0');
+    if (p == text || *p != '.')
+        return -1;
+    text = p + 1;
+    return number;
+}
+
+// A write cut short by a crash leaves its temporary file "<name>.<process>.<count>.tmp" behind;
+// the next write clears those of processes that no longer run, so crashes do not pile them up.
+void PlayerPrefsRemoveStaleTemporaries(const core::string& target)
+{
+    core::string folder = DeleteLastPathNameComponent(target);
+    if (folder.empty())
+        folder = ".";
+    const core::string prefix = GetLastPathNameComponent(target) + ".";
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* rest = entry->d_name + prefix.size();
+        const long process = PlayerPrefsTemporaryNumber(rest);
+        if (process <= 0 || PlayerPrefsTemporaryNumber(rest) < 0 || std::strcmp(rest, "tmp") != 0)
+            continue;
+        if (process == getpid() || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+    closedir(directory);
+}
+
 bool PlayerPrefsReplaceFile(const core::string& path, const core::string& text)
 {
     // A link is the user's choice of where the file lives: the file it names is replaced.
@@ -305,6 +346,7 @@ bool PlayerPrefsReplaceFile(const core::string& path, const core::string& text)
         }
     }
     const bool replacing = stat(target.c_str(), &status) == 0;
+    PlayerPrefsRemoveStaleTemporaries(target);
 
     const core::string temporaryPath = FormatString("%s.%d.%u.tmp", target.c_str(), static_cast<int>(getpid()),
         g_PlayerPrefsTemporaryCounter.fetch_add(1, std::memory_order_relaxed));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -431,5 +432,29 @@ TEST(PlayerPrefsFile, AFileThatCannotBeReplacedIsReportedAndLeftAsItWas)
     EXPECT_TRUE(log.Contains("PlayerPrefs: cannot replace '" + folder.File("prefs") + "' ("));
     EXPECT_EQ(folder.Listing(), "prefs;");
     EXPECT_EQ(folder.Read("prefs/inside"), "kept");
+}
+TEST(PlayerPrefsFile, TemporaryFilesLeftByEndedProcessesAreClearedByTheNextWrite)
+{
+    PlayerPrefsTestFolder folder;
+    const std::string running = "prefs." + std::to_string(getppid()) + ".0.tmp";
+    const std::string own = "prefs." + std::to_string(getpid()) + ".77.tmp";
+    // No process can have a number above the kernel's limit of 2^22.
+    const char* const kept[] = {"prefs.backup", "prefs.9999999.x.tmp", "prefs.9999999.1.tmpx", "other.9999999.1.tmp"};
+    folder.Write("prefs.9999999.3.tmp", "cut short");
+    folder.Write(running, "being written");
+    folder.Write(own, "being written here");
+    for (const char* name : kept)
+        folder.Write(name, "the user's");
+    PlayerPrefsMap map;
+    map.SetInt("k", 1);
+    EXPECT_TRUE(WritePlayerPrefsFile(map, folder.File("prefs").c_str()));
+    EXPECT_FALSE(folder.Exists("prefs.9999999.3.tmp"));
+    EXPECT_TRUE(folder.Exists(running));
+    EXPECT_TRUE(folder.Exists(own));
+    for (const char* name : kept)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(folder.Exists(name));
+    }
 }
 } // namespace
