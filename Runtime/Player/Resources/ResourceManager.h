@@ -14,6 +14,7 @@
 // global managers anew.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -88,8 +89,8 @@ public:
 
 private:
     // One walk of PreloadDependencies; `visited` holds the IDs already walked.
-    void PreloadWalk(int32_t instanceID, std::vector<int32_t, stl_allocator<int32_t, kMemResource>>& visited,
-        bool scriptsOnly);
+    using VisitedSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t, kMemTempAlloc>>;
+    void PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly);
     // After a read: ascending by m_Object, equal IDs in read order.
     void SortDependencies();
 
