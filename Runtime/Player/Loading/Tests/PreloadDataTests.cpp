@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
 namespace
@@ -82,6 +84,34 @@ TEST(PreloadData, TheBinaryFormIsNameAssetsThenDependenciesAndReadsBackByteForBy
     DestroyObjectInstance(data);
 }
 
+TEST(PreloadData, TheTypeCheckedReadFindsEveryFieldByItsStoredTree)
+{
+    PreloadData* data = NewPreloadData("checked");
+    const int32_t assets[] = {2, 4};
+    data->SetAssetInstanceIDs(assets, 2);
+    data->AddDependency("one");
+    TypeTree tree;
+    BuildCurrentTypeTree(*data, tree);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*data);
+
+    PreloadData* copy = NewPreloadData("");
+    StoredSource source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = source.Bind(transfer, tree);
+    TypeConverter converter = nullptr;
+    ASSERT_GE(transfer.BeginField("Base", "PreloadData", &converter, true), 0);
+    copy->TransferTypeCheckedRead(transfer);
+    transfer.EndField();
+
+    EXPECT_FALSE(reader.IsOutOfRange());
+    EXPECT_STREQ(copy->GetName(), "checked");
+    EXPECT_EQ(PreloadAssetIDs(*copy), (std::vector<int32_t>{2, 4}));
+    ASSERT_EQ(copy->GetDependencies().size(), 1u);
+    EXPECT_STREQ(copy->GetDependencies()[0].c_str(), "one");
+    DestroyObjectInstance(copy);
+    DestroyObjectInstance(data);
+}
+
 TEST(PreloadData, ATruncatedStreamIsReportedOutOfRangeWithoutReadingPastIt)
 {
     PreloadData* data = NewPreloadData("x");
@@ -92,8 +122,10 @@ TEST(PreloadData, ATruncatedStreamIsReportedOutOfRangeWithoutReadingPastIt)
     written.resize(written.size() - 10);
 
     PreloadData* copy = NewPreloadData("");
+    LogCapture capture;
     const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(written, *copy);
     EXPECT_TRUE(result.outOfRange);
+    EXPECT_TRUE(capture.Contains("[Position out of bounds!]"));
 
     DestroyObjectInstance(copy);
     DestroyObjectInstance(data);
