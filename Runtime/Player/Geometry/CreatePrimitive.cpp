@@ -12,7 +12,7 @@
 namespace
 {
 // How a shape's collider is set up once the mesh is in place.
-enum class ColliderSetup
+enum class PrimitiveColliderSetup
 {
     kKeepDefaults,
     kCapsuleHeightTwo,
@@ -25,25 +25,25 @@ struct PrimitiveRow
     const char* colliderClass;
     int32_t colliderClassID;
     const char* meshName;
-    ColliderSetup setup;
+    PrimitiveColliderSetup setup;
 };
 
-constexpr int32_t kMeshClassID = 43;
-constexpr int32_t kMeshFilterClassID = 33;
-constexpr int32_t kRendererClassID = 25;
-constexpr float kCapsuleHeight = 2.0f;
+constexpr int32_t kPrimitiveMeshClassID = 43;
+constexpr int32_t kPrimitiveMeshFilterClassID = 33;
+constexpr int32_t kPrimitiveRendererClassID = 25;
+constexpr float kPrimitiveCapsuleHeight = 2.0f;
 
 // By type. The cylinder takes a capsule collider, the nearest simple collider to its shape.
 const PrimitiveRow kPrimitiveRows[] = {
-    {"Sphere", "SphereCollider", 135, "New-Sphere.fbx", ColliderSetup::kKeepDefaults},
-    {"Capsule", "CapsuleCollider", 136, "New-Capsule.fbx", ColliderSetup::kCapsuleHeightTwo},
-    {"Cylinder", "CapsuleCollider", 136, "New-Cylinder.fbx", ColliderSetup::kCapsuleHeightTwo},
-    {"Cube", "BoxCollider", 65, "Cube.fbx", ColliderSetup::kResetToMesh},
-    {"Plane", "MeshCollider", 64, "New-Plane.fbx", ColliderSetup::kResetToMesh},
-    {"Quad", "MeshCollider", 64, "Quad.fbx", ColliderSetup::kResetToMesh},
+    {"Sphere", "SphereCollider", 135, "New-Sphere.fbx", PrimitiveColliderSetup::kKeepDefaults},
+    {"Capsule", "CapsuleCollider", 136, "New-Capsule.fbx", PrimitiveColliderSetup::kCapsuleHeightTwo},
+    {"Cylinder", "CapsuleCollider", 136, "New-Cylinder.fbx", PrimitiveColliderSetup::kCapsuleHeightTwo},
+    {"Cube", "BoxCollider", 65, "Cube.fbx", PrimitiveColliderSetup::kResetToMesh},
+    {"Plane", "MeshCollider", 64, "New-Plane.fbx", PrimitiveColliderSetup::kResetToMesh},
+    {"Quad", "MeshCollider", 64, "Quad.fbx", PrimitiveColliderSetup::kResetToMesh},
 };
 
-Component* FindComponentOfClassID(const GameObject& gameObject, int32_t classID)
+Component* FindPrimitiveComponent(const GameObject& gameObject, int32_t classID)
 {
     const TypeRecord* type = FindTypeByPersistentID(classID);
     return type != nullptr ? FindComponentOfType(gameObject, *type) : nullptr;
@@ -60,28 +60,28 @@ GameObject* CreatePrimitive(int32_t type)
     GameObject& gameObject = CreateGameObject(row.name, {"MeshFilter", row.colliderClass, "MeshRenderer"});
     PrimitiveServices& services = GetPrimitiveServices();
 
-    Object* mesh = GetBuiltinResourceByPath(FindTypeByPersistentID(kMeshClassID), core::string(row.meshName));
-    Component* meshFilter = FindComponentOfClassID(gameObject, kMeshFilterClassID);
+    Object* mesh = GetBuiltinResourceByPath(FindTypeByPersistentID(kPrimitiveMeshClassID), core::string(row.meshName));
+    Component* meshFilter = FindPrimitiveComponent(gameObject, kPrimitiveMeshFilterClassID);
     if (meshFilter != nullptr && mesh != nullptr)
         services.SetSharedMesh(*meshFilter, mesh->GetInstanceID());
 
-    if (Component* collider = FindComponentOfClassID(gameObject, row.colliderClassID))
+    if (Component* collider = FindPrimitiveComponent(gameObject, row.colliderClassID))
     {
         switch (row.setup)
         {
-            case ColliderSetup::kKeepDefaults:
+            case PrimitiveColliderSetup::kKeepDefaults:
                 break;
-            case ColliderSetup::kCapsuleHeightTwo:
-                services.SetCapsuleHeight(*collider, kCapsuleHeight);
+            case PrimitiveColliderSetup::kCapsuleHeightTwo:
+                services.SetCapsuleHeight(*collider, kPrimitiveCapsuleHeight);
                 break;
-            case ColliderSetup::kResetToMesh:
+            case PrimitiveColliderSetup::kResetToMesh:
                 // Resetting fits the collider to the mesh the filter now holds.
                 ResetAndApplyObject(*collider);
                 break;
         }
     }
 
-    if (Component* renderer = FindComponentOfClassID(gameObject, kRendererClassID))
+    if (Component* renderer = FindPrimitiveComponent(gameObject, kPrimitiveRendererClassID))
         services.SetMaterial(*renderer, services.GetBuiltinStandardMaterial(), 0);
     return &gameObject;
 }

@@ -25,14 +25,20 @@ class PreloadManagerOperation : public AsyncOperation
 public:
     /// A queued operation (state 0, every time 0, priority 0, progress 0).
     explicit PreloadManagerOperation(MemLabelIdentifier label);
+    /// Destroyed by the last Release.
     ~PreloadManagerOperation() override;
 
     /// Done once integrated (state 2).
     bool IsDone() const override;
+    /// The progress the operation last reported (0 until it reports). Any thread.
     float GetProgress() const override;
+    /// The queue's ordering key: greater is taken first. Any thread.
     int32_t GetPriority() const override;
+    /// Takes effect when the preload thread next picks an operation. Any thread.
     void SetPriority(int32_t priority) override;
+    /// Activation is never held back unless a derived operation says so.
     bool GetAllowSceneActivation() const override { return true; }
+    /// Ignored unless a derived operation keeps the switch.
     void SetAllowSceneActivation(bool allow) override { (void)allow; }
 
     /// The four phase times in milliseconds, reported once integrated; the default ignores them.

@@ -16,7 +16,7 @@
 
 namespace
 {
-struct BuiltinResourceRow
+struct BuiltinResourceTableRow
 {
     int64_t localIdentifier;
     const char* name;
@@ -25,7 +25,7 @@ struct BuiltinResourceRow
 
 // The objects of the resources file. A name that occurs more than once names objects of different
 // classes; names keep their case and spaces, misspellings included.
-const BuiltinResourceRow kBuiltinResourceRows[] = {
+const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {17, "Internal-ErrorShader.shader", 48}, // Shader
     {68, "Internal-Clear.shader", 48}, // Shader
     {69, "Internal-Colored.shader", 48}, // Shader
@@ -104,10 +104,10 @@ const BuiltinResourceRow kBuiltinResourceRows[] = {
 
 // The one name looked for before the table is filled: the render settings' default spot cookie
 // may be asked for that early, and then finds the empty table and reports it.
-constexpr const char* kEarlyResourceName = "Soft.psd";
+constexpr const char* kBuiltinEarlyResourceName = "Soft.psd";
 
 // Table order: names as unsigned bytes (strcmp), then no class before a class, then class IDs.
-bool EntryBefore(const BuiltinResourceEntry& left, const BuiltinResourceEntry& right)
+bool BuiltinEntryBefore(const BuiltinResourceEntry& left, const BuiltinResourceEntry& right)
 {
     const int order = std::strcmp(left.name, right.name);
     if (order != 0)
@@ -117,27 +117,27 @@ bool EntryBefore(const BuiltinResourceEntry& left, const BuiltinResourceEntry& r
     return left.type == nullptr || left.type->persistentTypeID < right.type->persistentTypeID;
 }
 
-BuiltinResourceRegistry* s_Registry = nullptr;
+BuiltinResourceRegistry* s_BuiltinResourceRegistry = nullptr;
 
-void CreateRegistry(void*)
+void CreateBuiltinResourceRegistry(void*)
 {
-    if (s_Registry != nullptr)
+    if (s_BuiltinResourceRegistry != nullptr)
         return;
     void* block = AllocateMemory(sizeof(BuiltinResourceRegistry), alignof(BuiltinResourceRegistry), kMemResource,
         kAllocateOptionNone, __FILE__, __LINE__);
-    s_Registry = new (block) BuiltinResourceRegistry();
+    s_BuiltinResourceRegistry = new (block) BuiltinResourceRegistry();
 }
 
-void DestroyRegistry(void*)
+void DestroyBuiltinResourceRegistry(void*)
 {
-    if (s_Registry == nullptr)
+    if (s_BuiltinResourceRegistry == nullptr)
         return;
-    s_Registry->~BuiltinResourceRegistry();
-    FreeMemory(s_Registry, kMemResource);
-    s_Registry = nullptr;
+    s_BuiltinResourceRegistry->~BuiltinResourceRegistry();
+    FreeMemory(s_BuiltinResourceRegistry, kMemResource);
+    s_BuiltinResourceRegistry = nullptr;
 }
 
-RegisterRuntimeInitializeAndCleanup s_BuiltinResourceRegistryInit(&CreateRegistry, &DestroyRegistry, 0, nullptr);
+RegisterRuntimeInitializeAndCleanup s_BuiltinResourceRegistryInit(&CreateBuiltinResourceRegistry, &DestroyBuiltinResourceRegistry, 0, nullptr);
 }  // namespace
 
 const size_t BuiltinResourceRegistry::kRowCount = std::size(kBuiltinResourceRows);
@@ -150,9 +150,9 @@ void BuiltinResourceRegistry::RegisterAll()
     m_FilePath = kBuiltinResourcesFilePath;
     m_Ready = true;
     m_Entries.reserve(std::size(kBuiltinResourceRows));
-    for (const BuiltinResourceRow& row : kBuiltinResourceRows)
+    for (const BuiltinResourceTableRow& row : kBuiltinResourceRows)
         RegisterResource(row.localIdentifier, row.name, FindTypeByPersistentID(row.classID));
-    std::sort(m_Entries.begin(), m_Entries.end(), &EntryBefore);
+    std::sort(m_Entries.begin(), m_Entries.end(), &BuiltinEntryBefore);
 }
 
 int32_t BuiltinResourceRegistry::RegisterResource(int64_t localIdentifier, const char* name, const TypeRecord* type)
@@ -168,7 +168,7 @@ int32_t BuiltinResourceRegistry::FindInstanceID(const TypeRecord* type, const co
     const BuiltinResourceEntry key{name.c_str(), type, 0, 0};
     // Without a class only names order the search; the result is refused below either way.
     auto found = type != nullptr
-        ? std::lower_bound(m_Entries.begin(), m_Entries.end(), key, &EntryBefore)
+        ? std::lower_bound(m_Entries.begin(), m_Entries.end(), key, &BuiltinEntryBefore)
         : std::lower_bound(m_Entries.begin(), m_Entries.end(), key,
               [](const BuiltinResourceEntry& left, const BuiltinResourceEntry& right) {
                   return std::strcmp(left.name, right.name) < 0;
@@ -184,7 +184,7 @@ int32_t BuiltinResourceRegistry::FindInstanceID(const TypeRecord* type, const co
 
 Object* BuiltinResourceRegistry::GetResource(const TypeRecord* type, const core::string& name) const
 {
-    if (!m_Ready && name != kEarlyResourceName)
+    if (!m_Ready && name != kBuiltinEarlyResourceName)
         return nullptr;
     const int32_t instanceID = FindInstanceID(type, name);
     if (instanceID != 0)
@@ -211,8 +211,8 @@ void BuiltinResourceRegistry::DestroyLoadedResources()
 
 BuiltinResourceRegistry& GetBuiltinResourceRegistry()
 {
-    CreateRegistry(nullptr);
-    return *s_Registry;
+    CreateBuiltinResourceRegistry(nullptr);
+    return *s_BuiltinResourceRegistry;
 }
 
 void InitializeBuiltinResources()

@@ -38,10 +38,10 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(ResourceManager, 147)
 namespace
 {
 // The class every script asset has; the preload's first pass loads only objects of exactly it.
-constexpr int32_t kMonoScriptClassID = 115;
+constexpr int32_t kResourceScriptClassID = 115;
 
 // ASCII capitals made small; every other byte kept.
-core::string FoldAsciiCapitals(const core::string& path)
+core::string FoldResourcePathCapitals(const core::string& path)
 {
     core::string folded(path.c_str(), path.size(), kMemTempAlloc);
     for (size_t i = 0; i < folded.size(); ++i)
@@ -54,7 +54,7 @@ core::string FoldAsciiCapitals(const core::string& path)
 }
 
 // The class of an ID without loading it: the registered object's, else the one its file records.
-const TypeRecord* ClassOfInstanceIDWithoutLoading(int32_t instanceID)
+const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
 {
     if (const Object* object = FindRegisteredObject(instanceID))
         return object->GetTypeRecord();
@@ -110,7 +110,7 @@ void ResourceManager::SortDependencies()
 
 ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const
 {
-    return m_Container.equal_range(FoldAsciiCapitals(path));
+    return m_Container.equal_range(FoldResourcePathCapitals(path));
 }
 
 ResourceManager::Range ResourceManager::GetAllResources() const
@@ -138,41 +138,82 @@ void ResourceManager::PreloadDependencies(int32_t instanceID)
     PreloadWalk(instanceID, visited, false);
 }
 
+namespace
+{
+// One entry of a walk's explicit stack: the walks are depth first, but the chains come from files,
+// and a long one must not exhaust the stack of the thread that walks it.
+struct ResourceWalkFrame
+{
+    const ResourceManagerDependency* entry;
+    size_t next;
+};
+using ResourceWalkStack = std::vector<ResourceWalkFrame, stl_allocator<ResourceWalkFrame, kMemResource>>;
+}  // namespace
+
 void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly)
 {
-    const ResourceManagerDependency* entry = FindDependencies(instanceID);
-    if (entry == nullptr)
+    const ResourceManagerDependency* root = FindDependencies(instanceID);
+    if (root == nullptr)
         return;
     visited.insert(instanceID);
-    // A load never changes the index (only reads replace it), so the entry stays valid.
-    for (const ObjectReference& dependency : entry->m_Dependencies)
+    ResourceWalkStack stack;
+    stack.push_back({root, 0});
+    while (!stack.empty())
     {
-        const int32_t id = dependency.m_InstanceID;
+        ResourceWalkFrame& frame = stack.back();
+        if (frame.next == frame.entry->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
         bool load = true;
         if (scriptsOnly)
         {
-            const TypeRecord* type = ClassOfInstanceIDWithoutLoading(id);
-            load = type != nullptr && type->persistentTypeID == kMonoScriptClassID;
+            const TypeRecord* type = ResourceClassWithoutLoading(id);
+            load = type != nullptr && type->persistentTypeID == kResourceScriptClassID;
         }
+        // A load never changes the index (only reads replace it), so the entries stay valid.
         if (load && FindRegisteredObject(id) == nullptr)
             (void)LoadObjectForInstanceID(id);  // a failed load is skipped
         // Descends whether or not `id` was loaded, so the scripts pass reaches scripts below
-        // objects it does not load.
-        if (visited.find(id) == visited.end())
-            PreloadWalk(id, visited, scriptsOnly);
+        // objects it does not load. An ID without an entry is a leaf and is not marked visited.
+        if (visited.find(id) != visited.end())
+            continue;
+        if (const ResourceManagerDependency* entry = FindDependencies(id))
+        {
+            visited.insert(id);
+            stack.push_back({entry, 0});
+        }
     }
 }
 
 void ResourceManager::CollectDependencies(int32_t instanceID, dynamic_array<int32_t>& list) const
 {
-    if (std::find(list.begin(), list.end(), instanceID) != list.end())
+    // The membership test is against the whole list, what the caller brought included; a set
+    // beside it keeps that test cheap for large closures.
+    VisitedSet listed(list.begin(), list.end());
+    if (!listed.insert(instanceID).second)
         return;
     list.push_back(instanceID);
-    const ResourceManagerDependency* entry = FindDependencies(instanceID);
-    if (entry == nullptr)
-        return;
-    for (const ObjectReference& dependency : entry->m_Dependencies)
-        CollectDependencies(dependency.m_InstanceID, list);
+    ResourceWalkStack stack;
+    if (const ResourceManagerDependency* root = FindDependencies(instanceID))
+        stack.push_back({root, 0});
+    while (!stack.empty())
+    {
+        ResourceWalkFrame& frame = stack.back();
+        if (frame.next == frame.entry->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
+        if (!listed.insert(id).second)
+            continue;
+        list.push_back(id);
+        if (const ResourceManagerDependency* entry = FindDependencies(id))
+            stack.push_back({entry, 0});
+    }
 }
 
 ResourceManager* GetResourceManager()

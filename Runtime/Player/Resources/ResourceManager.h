@@ -88,8 +88,12 @@ public:
     const ResourceManagerDependency* FindDependencies(int32_t instanceID) const;
 
 private:
+    // Tests build indexes in memory to write them.
+    friend struct ResourceManagerTestAccess;
+
+    // Instance IDs a walk has visited, or a collection has listed.
+    using VisitedSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t, kMemResource>>;
     // One walk of PreloadDependencies; `visited` holds the IDs already walked.
-    using VisitedSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t, kMemTempAlloc>>;
     void PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly);
     // After a read: ascending by m_Object, equal IDs in read order.
     void SortDependencies();

@@ -13,6 +13,8 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loading/PreloadManagerOperation.h"
 #include "Runtime/Player/Loading/ProceduralMaterialServices.h"
@@ -89,7 +91,7 @@ public:
         if (m_PerformGate != nullptr)
             m_PerformGate->Wait();
         if (m_PerformAfter != nullptr)
-            m_StateSeenOfPerformAfter.store(m_PerformAfter->GetState());
+            m_SawPerformAfterIntegrated.store(m_PerformAfter->m_Integrated.load() ? 1 : 0);
         m_Journal.Add("perform " + m_Name);
         SetProgress(0.9f);
     }
@@ -106,6 +108,7 @@ public:
         }
         m_Journal.Add("integrate " + m_Name);
         SetProgress(1.0f);
+        m_Integrated.store(true);
     }
     void ReportTimings(float performMs, float integrateMs, float updateMs, float totalMs) override
     {
@@ -125,9 +128,10 @@ public:
     std::atomic<bool> m_AllowActivation{true};
     bool m_MustCompleteNextFrame = false;
     bool m_CanPerformWhileWaiting = true;
-    // Perform records the state this operation was in when it ran.
+    // Perform records whether this operation's integration had finished when it ran.
     PreloadTestOperation* m_PerformAfter = nullptr;
-    std::atomic<int32_t> m_StateSeenOfPerformAfter{-1};
+    std::atomic<int32_t> m_SawPerformAfterIntegrated{-1};
+    std::atomic<bool> m_Integrated{false};
     std::chrono::milliseconds m_IntegrateDuration{0};
     // Main thread only.
     std::vector<int32_t> m_UpdateBudgets;
@@ -250,12 +254,11 @@ TEST_F(PreloadManagerTest, TheBudgetFollowsThePriorityValue)
     }
 }
 
-TEST_F(PreloadManagerTest, ANewManagerRunsBelowNormalPriorityAndThePlayerLoopStepReachesIt)
+TEST_F(PreloadManagerTest, ANewManagerRunsBelowNormalPriorityAndKeepsAnyValueSet)
 {
     EXPECT_EQ(m_Manager.GetThreadPriority(), 1);
     m_Manager.SetThreadPriority(3);
     EXPECT_EQ(m_Manager.GetThreadPriority(), 3);
-    EXPECT_NE(GetPreloadingUpdateHook(), nullptr);
 }
 
 TEST_F(PreloadManagerTest, AnEmptyStepRunsTheUploadsAndTheProceduralUpdateAndStartsNothing)
@@ -390,14 +393,16 @@ TEST_F(PreloadManagerConcurrency, TheFirstIntegrationOfAFrameGetsThePrioritysWho
     {
         SCOPED_TRACE(row.priority);
         m_Manager.SetThreadPriority(row.priority);
+        // Held back until performed, so that the steps starting the thread cannot integrate it.
         PreloadTestOperation* load = Make("load");
+        load->SetAllowSceneActivation(false);
         m_Manager.AddToQueue(load);
         ASSERT_TRUE(PollUntil([&] {
-            if (!m_Manager.IsThreadRunning())
-                m_Manager.UpdatePreloadingSingleStep(0, 0);
+            m_Manager.UpdatePreloadingSingleStep(0, 0);
             return load->GetState() == kPreloadOperationPerformed;
         }));
         load->m_UpdateBudgets.clear();
+        load->SetAllowSceneActivation(true);
         m_Manager.UpdatePreloading();
         ASSERT_TRUE(load->IsDone());
         EXPECT_EQ(load->m_UpdateBudgets, std::vector<int32_t>{row.budgetMs});
@@ -411,11 +416,13 @@ TEST_F(PreloadManagerConcurrency, TheBudgetEndsAFramesIntegrationsOnceSpent)
     PreloadTestOperation* quick1 = Make("quick1");
     PreloadTestOperation* quick2 = Make("quick2");
     slow->m_IntegrateDuration = std::chrono::milliseconds(51);
+    quick1->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(quick1);
     m_Manager.AddToQueue(slow);
     m_Manager.AddToQueue(quick2);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
     ASSERT_TRUE(PollUntil([&] { return quick2->GetState() == kPreloadOperationPerformed; }));
+    quick1->SetAllowSceneActivation(true);
 
     // The high priority allows 50 ms: the quick one and the slow one fit in the first frame (the
     // budget is checked between integrations, never inside one), the last waits for the next frame.
@@ -474,7 +481,7 @@ TEST_F(PreloadManagerConcurrency, TheThreadPerformsNothingElseUntilAnExclusiveOp
     m_Manager.AddToQueue(unload);
     m_Manager.AddToQueue(next);
     ASSERT_TRUE(StepUntilDone(next));
-    EXPECT_EQ(next->m_StateSeenOfPerformAfter.load(), kPreloadOperationDone);
+    EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     EXPECT_EQ(m_Journal.Only("perform "), (std::vector<std::string>{"unload", "next"}));
 }
 
@@ -575,5 +582,73 @@ TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwait
     }
     EXPECT_EQ(m_Journal.Events(), (std::vector<std::string>{"perform held", "cleanup held"}));
     EXPECT_EQ(held->GetReferenceCount(), 1);
+}
+TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUntilItIsDestroyed)
+{
+    PreloadManager& manager = GetPreloadManager();
+    EXPECT_EQ(&GetPreloadManager(), &manager);
+    PreloadingUpdateHook step = GetPreloadingUpdateHook();
+    ASSERT_NE(step, nullptr);
+
+    // Must-complete makes the one step wait, so the frame alone finishes the load.
+    PreloadTestOperation* load = Make("load");
+    load->m_MustCompleteNextFrame = true;
+    manager.AddToQueue(load);
+    step();
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_TRUE(manager.IsThreadRunning());
+
+    const int32_t before = CountPreloadThreadsOfProcess();
+    DestroyPreloadManager();
+    EXPECT_EQ(CountPreloadThreadsOfProcess(), before - 1);
+    EXPECT_EQ(load->GetReferenceCount(), 1);
+}
+// The fake runtime's domain and attachment stand-ins, and what the preload thread did with them.
+int g_PreloadTestDomainStandIn = 0;
+int g_PreloadTestThreadStandIn = 0;
+std::atomic<ScriptingDomain*> g_PreloadTestAttachedDomain{nullptr};
+std::atomic<bool> g_PreloadTestAttachedOffMainThread{false};
+std::atomic<ScriptingThread*> g_PreloadTestDetachedThread{nullptr};
+std::atomic<int32_t> g_PreloadTestAttachCount{0};
+
+ScriptingDomain* PreloadTestCurrentDomain()
+{
+    return reinterpret_cast<ScriptingDomain*>(&g_PreloadTestDomainStandIn);
+}
+
+ScriptingThread* PreloadTestAttachThread(ScriptingDomain* domain)
+{
+    g_PreloadTestAttachedDomain.store(domain);
+    g_PreloadTestAttachedOffMainThread.store(!CurrentThread::IsMainThread());
+    ++g_PreloadTestAttachCount;
+    return reinterpret_cast<ScriptingThread*>(&g_PreloadTestThreadStandIn);
+}
+
+void PreloadTestDetachThread(ScriptingThread* thread)
+{
+    g_PreloadTestDetachedThread.store(thread);
+}
+
+TEST_F(PreloadManagerConcurrency, ThePreloadThreadIsAttachedToTheDomainOfItsStartForItsWholeLife)
+{
+    LoadingScriptingServices scripting;
+    scripting.m_GetCurrentDomain = &PreloadTestCurrentDomain;
+    scripting.m_AttachThread = &PreloadTestAttachThread;
+    scripting.m_DetachThread = &PreloadTestDetachThread;
+    SetLoadingScriptingServices(&scripting);
+    g_PreloadTestAttachCount.store(0);
+
+    m_Manager.AddToQueue(Make("first"));
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    m_Manager.AddToQueue(Make("second"));
+    m_Manager.WaitForAllAsyncOperationsToComplete();
+    EXPECT_EQ(g_PreloadTestDetachedThread.load(), nullptr);
+    m_Manager.Stop();
+    SetLoadingScriptingServices(nullptr);
+
+    EXPECT_EQ(g_PreloadTestAttachCount.load(), 1);
+    EXPECT_EQ(g_PreloadTestAttachedDomain.load(), PreloadTestCurrentDomain());
+    EXPECT_TRUE(g_PreloadTestAttachedOffMainThread.load());
+    EXPECT_EQ(g_PreloadTestDetachedThread.load(), reinterpret_cast<ScriptingThread*>(&g_PreloadTestThreadStandIn));
 }
 } // namespace
