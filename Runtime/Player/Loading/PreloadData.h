@@ -13,7 +13,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
-#include "Runtime/Player/Resources/ObjectReference.h"
+#include "Runtime/Objects/BaseLevels/ObjectReference.h"
 
 class PreloadData : public NamedObject
 {
