@@ -113,6 +113,9 @@ protected:
         m_SavedBatchMode = InBatchMode();
         SetBatchMode(false);
         m_SavedTargetFrameRate = GetTargetFrameRate();
+        // The quality settings install their hook at static initialisation; it must survive.
+        m_SavedVSyncCountHook = GetVSyncCountHook();
+        SetVSyncCountHook(nullptr);
         RegisterPlayerLoopSlots();
     }
 
@@ -120,7 +123,7 @@ protected:
     {
         SetTargetFrameRate(m_SavedTargetFrameRate);
         SetBatchMode(m_SavedBatchMode);
-        SetVSyncCountHook(nullptr);
+        SetVSyncCountHook(m_SavedVSyncCountHook);
         SetUsesOnMouseEventsHook(nullptr);
         SetCoreScriptCallHook(nullptr);
         SetDelayedCallsUpdateHook(nullptr);
@@ -149,6 +152,7 @@ protected:
 private:
     bool m_SavedBatchMode = false;
     int32_t m_SavedTargetFrameRate = -1;
+    VSyncCountHook m_SavedVSyncCountHook = nullptr;
 };
 } // namespace
 

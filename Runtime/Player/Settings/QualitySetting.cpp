@@ -1,0 +1,132 @@
+#include "Runtime/Player/Settings/QualitySetting.h"
+
+#include <type_traits>
+
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
+#include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+
+namespace
+{
+constexpr int32_t kQualitySettingVersion = 2;
+// Levels of this version or older stored the bool "syncToVBL" in place of "vSyncCount".
+constexpr int32_t kQualitySettingSyncToVBLVersion = 1;
+// The type-tree node of the four-cascade splits carries this flag; its "x", "y", "z" do not.
+constexpr uint32_t kQualityCascadeSplitNodeFlag = 0x200000;
+constexpr float kQualityMinimumLodBias = 0.01f;
+
+int32_t ClampQualityField(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+// The counts that take only some values round to the nearest one below (1 at least for weights).
+int32_t QualityAntiAliasingInRange(int32_t samples)
+{
+    if (samples < 2)
+        return 0;
+    if (samples < 4)
+        return 2;
+    if (samples < 8)
+        return 4;
+    return 8;
+}
+
+int32_t QualityBlendWeightsInRange(int32_t weights)
+{
+    if (weights <= 1)
+        return 1;
+    if (weights >= 4)
+        return 4;
+    return 2;
+}
+}
+
+QualitySetting::QualitySetting() : name("Very Low")
+{
+}
+
+int32_t QualitySetting::ShadowCascadesInRange(int32_t cascades)
+{
+    if (cascades <= 1)
+        return 1;
+    if (cascades >= 4)
+        return 4;
+    return 2;
+}
+
+void QualitySetting::ClampToStoredRanges()
+{
+    if (pixelLightCount < 0)
+        pixelLightCount = 0;
+    shadows = ClampQualityField(shadows, 0, 2);
+    shadowResolution = ClampQualityField(shadowResolution, 0, 3);
+    shadowProjection = ClampQualityField(shadowProjection, 0, 1);
+    shadowCascades = ShadowCascadesInRange(shadowCascades);
+    antiAliasing = QualityAntiAliasingInRange(antiAliasing);
+    if (shadowDistance < 0.0f)
+        shadowDistance = 0.0f;
+    if (shadowNearPlaneOffset < 0.0f)
+        shadowNearPlaneOffset = 0.0f;
+    blendWeights = QualityBlendWeightsInRange(blendWeights);
+    textureQuality = ClampQualityField(textureQuality, 0, 10);
+    anisotropicTextures = ClampQualityField(anisotropicTextures, 0, 2);
+    // Written so that a bias that is not a number fails the test and is mended too.
+    if (!(lodBias > kQualityMinimumLodBias))
+        lodBias = kQualityMinimumLodBias;
+    vSyncCount = ClampQualityField(vSyncCount, 0, 2);
+    maximumLODLevel = ClampQualityField(maximumLODLevel, 0, 7);
+}
+
+template<class TransferFunction>
+void QualitySetting::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kQualitySettingVersion);
+    transfer.Transfer(name, "name");
+    transfer.Transfer(pixelLightCount, "pixelLightCount");
+    transfer.Transfer(shadows, "shadows");
+    transfer.Transfer(shadowResolution, "shadowResolution");
+    transfer.Transfer(shadowProjection, "shadowProjection");
+    transfer.Transfer(shadowCascades, "shadowCascades");
+    transfer.Transfer(shadowDistance, "shadowDistance");
+    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset");
+    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split");
+    TransferWithNodeFlag(transfer, shadowCascade4Split, "shadowCascade4Split", kQualityCascadeSplitNodeFlag);
+    transfer.Transfer(shadowmaskMode, "shadowmaskMode");
+    transfer.Transfer(blendWeights, "blendWeights");
+    transfer.Transfer(textureQuality, "textureQuality");
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures");
+    transfer.Transfer(antiAliasing, "antiAliasing");
+    transfer.Transfer(softParticles, "softParticles");
+    transfer.Transfer(softVegetation, "softVegetation", kTransferMetaHidden);
+    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes");
+    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition");
+    transfer.Align();
+    transfer.Transfer(vSyncCount, "vSyncCount");
+    transfer.Transfer(lodBias, "lodBias");
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel");
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget");
+    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice");
+    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize");
+    transfer.Transfer(resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor");
+    transfer.Align();
+
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        if (transfer.IsVersionAtMost(kQualitySettingSyncToVBLVersion))
+        {
+            // A level that lacks the switch too keeps the count it had before the read.
+            bool syncToVBL = false;
+            transfer.Transfer(syncToVBL, "syncToVBL");
+            if (transfer.DidReadLastField())
+                vSyncCount = syncToVBL ? 1 : 0;
+        }
+    }
+}
+
+QUELT_INSTANTIATE_STREAM_TRANSFERS(QualitySetting)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(QualitySetting, TypeTreeBuildTransfer)
+QUELT_INSTANTIATE_TRANSFER_FOR_KIND(QualitySetting, TypeCheckedReadTransfer)
