@@ -437,6 +437,24 @@ TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
     EXPECT_TRUE(read.GetDependentAssets().empty());
 }
 
+TEST_F(ResourceManagerTest, ADependencyCountTheBytesLeftCannotHoldReadsNothing)
+{
+    // Every dependency entry stores at least its object's reference and a count (16 bytes): 8
+    // entries cannot fit in the 8 bytes that follow, however few bytes one entry were taken to need.
+    std::vector<uint8_t> stored;
+    ResourceIndexAppendInt32(stored, 0);  // container elements
+    ResourceIndexAppendInt32(stored, 8);  // dependency entries
+    ResourceIndexAppendInt64(stored, 0);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    ResourceManager& read = Make();
+
+    ReadObjectFromBytes(read, bytes, 0);
+
+    EXPECT_TRUE(read.GetDependentAssets().empty());
+}
+
 TEST_F(ResourceManagerTest, AChainLongerThanAnyThreadStackIsWalkedWithoutRecursion)
 {
     // 2 -> 4 -> 6 -> ... : the chain a file could hold, far deeper than a preload thread's stack
