@@ -8,6 +8,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
@@ -554,6 +555,21 @@ TEST_F(ResourceManagerTest, TheTypeTreeNamesEveryFieldAsStoredFilesDo)
         "            m_PathID SInt64",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ResourceManagerTest, TheManagerIsTheOneOfItsGlobalSlot)
+{
+    FillGlobalManagerTableTypes();
+    SetGlobalManagerByIndex(kGlobalManagerResourceManager, nullptr);
+    EXPECT_EQ(GetResourceManager(), nullptr);
+    EXPECT_EQ(GetResourceManagerForReading(), nullptr);
+
+    ResourceManager& manager = Make();
+    // The slot takes only its own class: storing proves the class is the slot's.
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerResourceManager, &manager));
+    EXPECT_EQ(GetResourceManager(), &manager);
+    EXPECT_EQ(GetResourceManagerForReading(), &manager);
+    SetGlobalManagerByIndex(kGlobalManagerResourceManager, nullptr);
 }
 
 TEST_F(ResourceManagerTest, TheClassIsTheCataloguesResourceManagerWithoutReferenceSweep)
