@@ -1,12 +1,11 @@
 #include "Runtime/Player/Geometry/AnimatableFloatProperties.h"
 
-#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 float AnimatableFloatProperties::GetValue(const AnimatablePropertyBinding& binding) const
@@ -72,7 +71,8 @@ void DestroyAnimatableFloatProperties(AnimatableFloatProperties* table)
 
 uint32_t AnimatablePropertyPathHash(const char* path)
 {
-    return Crc32End(Crc32Update(Crc32Begin(), path, path != nullptr ? std::strlen(path) : 0));
+    // The same hash as the scripting API's property names; a null path hashes as the empty one.
+    return Crc32OfText(path);
 }
 
 bool RegisterAnimatableFloatProperty(AnimatableFloatProperties& table, const char* path, const TypeRecord* valueType,

@@ -167,6 +167,10 @@ int32_t BuiltinResourceRegistry::RegisterResource(int64_t localIdentifier, const
 
 int32_t BuiltinResourceRegistry::FindInstanceID(const TypeRecord* type, const core::string& name) const
 {
+    // The rows are zero-terminated texts; a name holding a zero byte would match the row of its
+    // first part only, and no row's name holds one.
+    if (std::strlen(name.c_str()) != name.size())
+        return 0;
     const BuiltinResourceEntry key{name.c_str(), type, 0, 0};
     // Without a class only names order the search; the result is refused below either way.
     auto found = type != nullptr

@@ -12,6 +12,7 @@
 // Main thread, except that the queries (GetResourcesByPath, GetAllResources,
 // CollectDependencies) only read and may run on the preload thread while nothing reads the
 // global managers anew.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -34,6 +35,8 @@ struct ResourceManagerDependency
     std::vector<ObjectReference, stl_allocator<ObjectReference, kMemResource>> m_Dependencies;
 
     static const char* GetTypeString() { return "ResourceManager_Dependency"; }
+    /// The object's reference and the dependency count: a stored count is checked against it.
+    static constexpr size_t kTransferMinimumBytes = 12 + 4;
     /// "m_Object" ("PPtr<Object>"), "m_Dependencies" ("vector" of "PPtr<Object>").
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -107,6 +107,8 @@ TEST_F(BuiltinResourceRegistryTest, LookupsFindExactlyTheRowOfTheNameAndClass)
         const int32_t expected = row.localIdentifier != 0 ? BuiltinIDOf(row.localIdentifier) : 0;
         EXPECT_EQ(m_Registry.FindInstanceID(type, core::string(row.name)), expected);
     }
+    // A script's string may hold a zero byte: the name is compared whole, not up to that byte.
+    EXPECT_EQ(m_Registry.FindInstanceID(BuiltinClass(kBuiltinMeshID), core::string("Cube.fbx\0.png", 13)), 0);
 }
 
 TEST_F(BuiltinResourceRegistryTest, ARequestThatFindsNoObjectReportsTheNameAndAnswersNull)

@@ -8,6 +8,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
@@ -437,6 +438,24 @@ TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
     EXPECT_TRUE(read.GetDependentAssets().empty());
 }
 
+TEST_F(ResourceManagerTest, ADependencyCountTheBytesLeftCannotHoldReadsNothing)
+{
+    // Every dependency entry stores at least its object's reference and a count (16 bytes): 8
+    // entries cannot fit in the 8 bytes that follow, however few bytes one entry were taken to need.
+    std::vector<uint8_t> stored;
+    ResourceIndexAppendInt32(stored, 0);  // container elements
+    ResourceIndexAppendInt32(stored, 8);  // dependency entries
+    ResourceIndexAppendInt64(stored, 0);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    ResourceManager& read = Make();
+
+    ReadObjectFromBytes(read, bytes, 0);
+
+    EXPECT_TRUE(read.GetDependentAssets().empty());
+}
+
 TEST_F(ResourceManagerTest, AChainLongerThanAnyThreadStackIsWalkedWithoutRecursion)
 {
     // 2 -> 4 -> 6 -> ... : the chain a file could hold, far deeper than a preload thread's stack
@@ -536,6 +555,21 @@ TEST_F(ResourceManagerTest, TheTypeTreeNamesEveryFieldAsStoredFilesDo)
         "            m_PathID SInt64",
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ResourceManagerTest, TheManagerIsTheOneOfItsGlobalSlot)
+{
+    FillGlobalManagerTableTypes();
+    SetGlobalManagerByIndex(kGlobalManagerResourceManager, nullptr);
+    EXPECT_EQ(GetResourceManager(), nullptr);
+    EXPECT_EQ(GetResourceManagerForReading(), nullptr);
+
+    ResourceManager& manager = Make();
+    // The slot takes only its own class: storing proves the class is the slot's.
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerResourceManager, &manager));
+    EXPECT_EQ(GetResourceManager(), &manager);
+    EXPECT_EQ(GetResourceManagerForReading(), &manager);
+    SetGlobalManagerByIndex(kGlobalManagerResourceManager, nullptr);
 }
 
 TEST_F(ResourceManagerTest, TheClassIsTheCataloguesResourceManagerWithoutReferenceSweep)
