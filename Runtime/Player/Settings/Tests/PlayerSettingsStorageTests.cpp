@@ -375,6 +375,54 @@ TEST_F(PlayerSettingsTest, TheTypeTreeCarriesTheFlagsOfTheHotSpotTheColourAndThe
     EXPECT_TRUE(PlayerSettingsChildNamed(tree.Root(), "mobileMTRenderingBaked").IsNull());
 }
 
+TEST_F(PlayerSettingsTest, TheTypeTreeNamesTheVRSubRecordsAndTheLogoElementsByTheirStoredTypes)
+{
+    struct Row
+    {
+        std::vector<const char*> path;
+        const char* type;
+        bool aligned;
+    };
+    const Row rows[] = {
+        {{"vrSettings", "none"}, "DeviceNone", true},
+        {{"vrSettings", "cardboard"}, "Google", false},
+        {{"vrSettings", "cardboard", "depthFormat"}, "int", false},
+        {{"vrSettings", "cardboard", "enableTransitionView"}, "bool", true},
+        {{"vrSettings", "daydream"}, "Google", false},
+        {{"vrSettings", "daydream", "depthFormat"}, "int", false},
+        {{"vrSettings", "daydream", "useSustainedPerformanceMode"}, "bool", false},
+        {{"vrSettings", "daydream", "enableVideoLayer"}, "bool", false},
+        {{"vrSettings", "daydream", "useProtectedVideoMemory"}, "bool", true},
+        {{"vrSettings", "hololens"}, "HoloLens", false},
+        {{"vrSettings", "hololens", "depthFormat"}, "int", true},
+        {{"m_SplashScreenLogos", "Array", "data"}, "SplashScreenLogo", false},
+        {{"m_SplashScreenLogos", "Array", "data", "logo"}, "PPtr<Sprite>", false},
+        {{"m_SplashScreenLogos", "Array", "data", "duration"}, "float", false},
+        {{"m_SupportedAspectRatios", "16:10"}, "bool", false},
+        {{"productGUID", "data[3]"}, "unsigned int", false},
+    };
+    PlayerSettings* settings = Make();
+    const TypeTree tree = PlayerSettingsTreeOf(*settings);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path.back());
+        TypeTreeIterator node = tree.Root();
+        for (const char* name : row.path)
+        {
+            node = PlayerSettingsChildNamed(node, name);
+            ASSERT_FALSE(node.IsNull()) << name;
+        }
+        EXPECT_STREQ(node.Type(), row.type);
+        EXPECT_EQ((node.GetNode().m_MetaFlag & kPlayerSettingsAlignedFlag) != 0, row.aligned);
+    }
+    // The sub-records of one stored type differ in their fields.
+    const TypeTreeIterator vr = PlayerSettingsChildNamed(tree.Root(), "vrSettings");
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "none").ChildCount(), 0u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "cardboard").ChildCount(), 2u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "daydream").ChildCount(), 4u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "hololens").ChildCount(), 1u);
+}
+
 TEST_F(PlayerSettingsTest, WritingReadingAndWritingAgainGivesTheSameBytes)
 {
     PlayerSettings* settings = Make();
