@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Settings/DefaultCursorServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/PlayerSettingsCommandLine.h"
@@ -504,6 +505,12 @@ TEST_F(PlayerSettingsCursorTest, TheClassPostInitialisationAppliesTheCursorOfThe
     PostInitializePlayerSettingsClass();
     ASSERT_EQ(g_PlayerSettingsCursorCalls.size(), 1u);
     EXPECT_EQ(g_PlayerSettingsCursorCalls[0].hotSpot.y, 2.0f);
+
+    // The registry's post-initialisation pass reaches it through the class's registration.
+    ASSERT_NE(GetTypeRegistry(), nullptr);
+    GetTypeRegistry()->CallPostInitializeClass();
+    ASSERT_EQ(g_PlayerSettingsCursorCalls.size(), 2u);
+    EXPECT_EQ(g_PlayerSettingsCursorCalls[1].hotSpot.x, 1.0f);
 }
 
 // Command line -----------------------------------------------------------------------------------
