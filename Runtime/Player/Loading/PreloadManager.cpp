@@ -220,8 +220,14 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t timeBudge
     const int64_t integrateStart = GetPreloadWallClockNanoseconds();
     operation->IntegrateMainThread();
     const int64_t integrateEnd = GetPreloadWallClockNanoseconds();
-    if (!operation->CanPerformWhileWaitingForIntegration() && m_HoldingOperation.exchange(nullptr) == operation)
-        m_IntegratedSemaphore.Signal();
+    if (!operation->CanPerformWhileWaitingForIntegration())
+    {
+        // Only the operation the thread is held on releases it; one left behind by a stop without
+        // drain must leave a newer hold in place.
+        PreloadManagerOperation* holding = operation;
+        if (m_HoldingOperation.compare_exchange_strong(holding, nullptr))
+            m_IntegratedSemaphore.Signal();
+    }
 
     operation->ReportTimings(PreloadNanosecondsToMilliseconds(operation->m_PerformDuration),
         PreloadNanosecondsToMilliseconds(integrateEnd - integrateStart),

@@ -416,21 +416,26 @@ TEST_F(PreloadManagerConcurrency, TheBudgetEndsAFramesIntegrationsOnceSpent)
     PreloadTestOperation* quick1 = Make("quick1");
     PreloadTestOperation* quick2 = Make("quick2");
     slow->m_IntegrateDuration = std::chrono::milliseconds(51);
-    quick1->SetAllowSceneActivation(false);
-    m_Manager.AddToQueue(quick1);
+    slow->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(slow);
+    m_Manager.AddToQueue(quick1);
     m_Manager.AddToQueue(quick2);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
     ASSERT_TRUE(PollUntil([&] { return quick2->GetState() == kPreloadOperationPerformed; }));
-    quick1->SetAllowSceneActivation(true);
+    slow->SetAllowSceneActivation(true);
 
-    // The high priority allows 50 ms: the quick one and the slow one fit in the first frame (the
-    // budget is checked between integrations, never inside one), the last waits for the next frame.
+    // The high priority allows 50 ms: the slow integration is never cut short (the budget is
+    // checked between integrations), and once it has spent the budget nothing else follows in
+    // that frame, however little time the others would need.
     m_Manager.UpdatePreloading();
-    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"quick1", "slow"}));
-    EXPECT_GE(slow->m_ReportedIntegrateMs, 51.0f);
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"slow"}));
+    EXPECT_GE(slow->m_ReportedIntegrateMs, 50.0f);
+    EXPECT_TRUE(quick1->m_UpdateBudgets.empty());
+
+    // The next frame starts with the whole budget again; quick ones share it.
     m_Manager.UpdatePreloading();
-    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"quick1", "slow", "quick2"}));
+    EXPECT_EQ(quick1->m_UpdateBudgets, std::vector<int32_t>{50});
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"slow", "quick1", "quick2"}));
 }
 
 TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpTheRest)
@@ -538,7 +543,8 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkI
     EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before + 1; }));
     gate.Open();
     m_Manager.Stop();
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before);
+    // A joined thread may still be listed for a moment while the system reaps it.
+    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before; }));
 }
 
 TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesItsOperationForLater)
@@ -578,6 +584,43 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
     m_Manager.SetSkipDrainOnStop(false);
 }
 
+TEST_F(PreloadManagerConcurrency, AnOperationLeftByASkippedDrainDoesNotTakeOverTheHoldOfTheNextThread)
+{
+    // Without a drain the teardown's stop releases a thread still held, so a fault fails here
+    // instead of hanging.
+    m_Manager.SetSkipDrainOnStop(true);
+    PreloadTestOperation* left = Make("left");
+    left->m_CanPerformWhileWaiting = false;
+    left->SetAllowSceneActivation(false);
+    m_Manager.AddToQueue(left);
+    ASSERT_TRUE(PollUntil([&] {
+        m_Manager.UpdatePreloading();
+        return left->GetState() == kPreloadOperationPerformed;
+    }));
+    m_Manager.Stop();
+
+    // The new thread is held by the exclusive operation while the one left behind, still at the
+    // front, keeps everything behind it from integrating.
+    PreloadTestOperation* exclusive = Make("exclusive");
+    exclusive->m_CanPerformWhileWaiting = false;
+    PreloadTestOperation* next = Make("next");
+    next->m_PerformAfter = exclusive;
+    m_Manager.AddToQueue(exclusive);
+    m_Manager.AddToQueue(next);
+    ASSERT_TRUE(PollUntil([&] {
+        m_Manager.UpdatePreloading();
+        return exclusive->GetState() == kPreloadOperationPerformed;
+    }));
+    EXPECT_FALSE(next->m_PerformEntered.load());
+
+    // Integrating the one left behind must leave the hold alone, so that the exclusive
+    // operation's own integration releases the thread for the next.
+    left->SetAllowSceneActivation(true);
+    ASSERT_TRUE(StepUntilDone(next));
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"left", "exclusive", "next"}));
+    EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
+}
+
 TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwaitingIntegration)
 {
     PreloadTestOperation* held = Make("held");
@@ -611,7 +654,7 @@ TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUn
 
     const int32_t before = CountPreloadThreadsOfProcess();
     DestroyPreloadManager();
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before - 1);
+    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before - 1; }));
     EXPECT_EQ(load->GetReferenceCount(), 1);
 }
 // The fake runtime's domain and attachment stand-ins, and what the preload thread did with them.
