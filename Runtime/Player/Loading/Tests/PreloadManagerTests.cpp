@@ -98,6 +98,11 @@ public:
     bool UpdateIntegration(int32_t timeBudgetMs) override
     {
         m_UpdateBudgets.push_back(timeBudgetMs);
+        if (m_NotReadyUpdates > 0)
+        {
+            --m_NotReadyUpdates;
+            return false;
+        }
         return true;
     }
     void IntegrateMainThread() override
@@ -135,6 +140,8 @@ public:
     std::chrono::milliseconds m_IntegrateDuration{0};
     // Main thread only.
     std::vector<int32_t> m_UpdateBudgets;
+    // How many more UpdateIntegration calls answer "not ready yet".
+    int32_t m_NotReadyUpdates = 0;
     float m_ReportedIntegrateMs = -1.0f;
     bool m_TimingsConsistent = false;
     int32_t m_ReportCount = 0;
@@ -307,6 +314,43 @@ TEST_F(PreloadManagerTest, StoppingBeforeAnyStepCleansUpButNeverCompletes)
     EXPECT_FALSE(m_Manager.IsLoadingLevel());
     EXPECT_EQ(first->GetReferenceCount(), 1);
     EXPECT_FALSE(first->IsDone());
+}
+
+TEST_F(PreloadManagerTest, AForcedStepNeverStartsTheThread)
+{
+    m_Manager.AddToQueue(Make("load"));
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration, 0));
+    EXPECT_FALSE(m_Manager.IsThreadRunning());
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration | PreloadManager::kWaitingForAll, 0));
+    EXPECT_FALSE(m_Manager.IsThreadRunning());
+}
+
+TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndReady)
+{
+    PreloadTestGate& gate = NewGate();
+    PreloadTestOperation* load = Make("load");
+    load->m_PerformGate = &gate;
+    m_Manager.AddToQueue(load);
+    m_Manager.UpdatePreloadingSingleStep(0, 0);
+    ASSERT_TRUE(PollUntil([&] { return load->m_PerformEntered.load(); }));
+
+    // Still performing: asked for its main-thread work, but not integrated, whatever the flags.
+    load->m_UpdateBudgets.clear();
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration, 3));
+    EXPECT_EQ(load->m_UpdateBudgets, std::vector<int32_t>{3});
+    EXPECT_TRUE(m_Journal.Only("integrate ").empty());
+
+    gate.Open();
+    ASSERT_TRUE(PollUntil([&] { return load->GetState() == kPreloadOperationPerformed; }));
+    // Performed but not ready: each step passes the budget on and integrates nothing.
+    load->m_NotReadyUpdates = 2;
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 7));
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 8));
+    EXPECT_FALSE(load->IsDone());
+    EXPECT_TRUE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 9));
+    EXPECT_EQ(load->m_UpdateBudgets, (std::vector<int32_t>{3, 7, 8, 9}));
+    EXPECT_EQ(m_Journal.Only("integrate "), std::vector<std::string>{"load"});
+    EXPECT_TRUE(load->IsDone());
 }
 
 TEST_F(PreloadManagerConcurrency, OperationsArePerformedByPriorityWithTiesInQueueOrder)
@@ -691,6 +735,9 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadIsAttachedToTheDomainOfItsStar
     scripting.m_DetachThread = &PreloadTestDetachThread;
     SetLoadingScriptingServices(&scripting);
     g_PreloadTestAttachCount.store(0);
+    g_PreloadTestAttachedDomain.store(nullptr);
+    g_PreloadTestAttachedOffMainThread.store(false);
+    g_PreloadTestDetachedThread.store(nullptr);
 
     m_Manager.AddToQueue(Make("first"));
     m_Manager.WaitForAllAsyncOperationsToComplete();
