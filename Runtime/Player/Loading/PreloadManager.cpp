@@ -304,12 +304,16 @@ void PreloadManager::Stop()
     {
         for (;;)
         {
+            // The thread first: once it is seen ended, everything it took is in the list read
+            // next. Read the other way round, an operation taken just before the thread ends
+            // could slip between the two reads and be left unintegrated.
+            const bool running = m_Thread.IsRunning();
             bool awaiting;
             {
                 MutexAutoLock lock(m_QueueMutex);
                 awaiting = !m_AwaitingIntegration.empty();
             }
-            if (!m_Thread.IsRunning() && !awaiting)
+            if (!running && !awaiting)
                 break;
             UpdatePreloadingSingleStep(kForceIntegration, INT32_MAX);
             Thread::Sleep(kPreloadDrainPollSeconds);
