@@ -38,6 +38,18 @@ struct PreloadingHookInstaller
 
 const PreloadingHookInstaller s_PreloadingHookInstaller;
 
+// Operations that will never finish: their holders get the clean-up callbacks, and the list gives
+// up its references.
+void CancelAndReleaseOperations(dynamic_array<PreloadManagerOperation*>& operations)
+{
+    for (PreloadManagerOperation* operation : operations)
+    {
+        operation->CancelCallbacks();
+        operation->Release();
+    }
+    operations.clear();
+}
+
 float PreloadNanosecondsToMilliseconds(int64_t nanoseconds)
 {
     return float(double(nanoseconds) * 1e-9 * 1000.0);
@@ -65,15 +77,9 @@ PreloadManager::PreloadManager()
 PreloadManager::~PreloadManager()
 {
     Stop();
-    // Performed operations that a skipped drain left behind never finish: their holders get the
-    // clean-up callbacks, and the lists give up their references.
+    // Performed operations that a skipped drain left behind never finish.
     MutexAutoLock lock(m_QueueMutex);
-    for (PreloadManagerOperation* operation : m_AwaitingIntegration)
-    {
-        operation->CancelCallbacks();
-        operation->Release();
-    }
-    m_AwaitingIntegration.clear();
+    CancelAndReleaseOperations(m_AwaitingIntegration);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -340,12 +346,7 @@ void PreloadManager::Stop()
     }
 
     MutexAutoLock lock(m_QueueMutex);
-    for (PreloadManagerOperation* operation : m_PendingOperations)
-    {
-        operation->CancelCallbacks();
-        operation->Release();
-    }
-    m_PendingOperations.clear();
+    CancelAndReleaseOperations(m_PendingOperations);
     m_ScriptingDomain = nullptr;
 }
 
