@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,18 +160,39 @@ void PreloadTestRecordCleanup(void* operation)
     self->m_Journal.Add("cleanup " + self->m_Name);
 }
 
-int32_t CountPreloadThreadsOfProcess()
+// The system IDs of the process's threads named "QueltPreload". A thread joined by an earlier
+// test may still be listed for a moment while the system reaps it, so tests follow IDs, not counts.
+std::set<std::string> PreloadThreadIdsOfProcess()
 {
-    int32_t count = 0;
+    std::set<std::string> ids;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
     {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         if (std::getline(comm, name) && name == "QueltPreload")
-            ++count;
+            ids.insert(task.path().filename().string());
     }
-    return count;
+    return ids;
+}
+
+/// Waits for a preload thread that is not among `before`; its ID, or empty when none appears.
+std::string PollForNewPreloadThread(const std::set<std::string>& before)
+{
+    std::string found;
+    PollUntil([&] {
+        for (const std::string& id : PreloadThreadIdsOfProcess())
+            if (before.count(id) == 0)
+                found = id;
+        return !found.empty();
+    });
+    return found;
+}
+
+/// Waits until the thread with `id` is no longer listed.
+bool PollUntilPreloadThreadGone(const std::string& id)
+{
+    return PollUntil([&] { return PreloadThreadIdsOfProcess().count(id) == 0; });
 }
 
 // A manager of the test's own, fake operations with callbacks on a live target, and gates that
@@ -570,7 +592,7 @@ TEST_F(PreloadManagerConcurrency, IsLoadingLevelHoldsUntilTheLastIntegration)
 
 TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkIsQueued)
 {
-    const int32_t before = CountPreloadThreadsOfProcess();
+    const std::set<std::string> before = PreloadThreadIdsOfProcess();
     m_Manager.UpdatePreloading();
     EXPECT_FALSE(m_Manager.IsThreadRunning());
 
@@ -578,17 +600,18 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkI
     PreloadTestOperation* load = Make("load");
     load->m_PerformGate = &gate;
     m_Manager.AddToQueue(load);
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before);
     EXPECT_FALSE(m_Manager.IsThreadRunning());
+    for (const std::string& id : PreloadThreadIdsOfProcess())
+        EXPECT_EQ(before.count(id), 1u) << id;
 
     m_Manager.UpdatePreloading();
     EXPECT_TRUE(m_Manager.IsThreadRunning());
     // The thread names itself once it runs; the gate keeps it alive meanwhile.
-    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before + 1; }));
+    const std::string preloadThread = PollForNewPreloadThread(before);
+    EXPECT_FALSE(preloadThread.empty());
     gate.Open();
     m_Manager.Stop();
-    // A joined thread may still be listed for a moment while the system reaps it.
-    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before; }));
+    EXPECT_TRUE(PollUntilPreloadThreadGone(preloadThread));
 }
 
 TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesItsOperationForLater)
@@ -683,6 +706,9 @@ TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwait
 }
 TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUntilItIsDestroyed)
 {
+    // Another test may have left the process-wide manager's thread running: start from none.
+    DestroyPreloadManager();
+    const std::set<std::string> before = PreloadThreadIdsOfProcess();
     PreloadManager& manager = GetPreloadManager();
     EXPECT_EQ(&GetPreloadManager(), &manager);
     PreloadingUpdateHook step = GetPreloadingUpdateHook();
@@ -696,9 +722,10 @@ TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUn
     EXPECT_TRUE(load->IsDone());
     EXPECT_TRUE(manager.IsThreadRunning());
 
-    const int32_t before = CountPreloadThreadsOfProcess();
+    const std::string preloadThread = PollForNewPreloadThread(before);
+    ASSERT_FALSE(preloadThread.empty());
     DestroyPreloadManager();
-    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before - 1; }));
+    EXPECT_TRUE(PollUntilPreloadThreadGone(preloadThread));
     EXPECT_EQ(load->GetReferenceCount(), 1);
 }
 // The fake runtime's domain and attachment stand-ins, and what the preload thread did with them.
