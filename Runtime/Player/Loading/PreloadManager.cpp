@@ -40,7 +40,7 @@ const PreloadingHookInstaller s_PreloadingHookInstaller;
 
 // Operations that will never finish: their holders get the clean-up callbacks, and the list gives
 // up its references.
-void CancelAndReleaseOperations(dynamic_array<PreloadManagerOperation*>& operations)
+void CancelAndReleasePreloadOperations(dynamic_array<PreloadManagerOperation*>& operations)
 {
     for (PreloadManagerOperation* operation : operations)
     {
@@ -79,7 +79,7 @@ PreloadManager::~PreloadManager()
     Stop();
     // Performed operations that a skipped drain left behind never finish.
     MutexAutoLock lock(m_QueueMutex);
-    CancelAndReleaseOperations(m_AwaitingIntegration);
+    CancelAndReleasePreloadOperations(m_AwaitingIntegration);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -346,7 +346,7 @@ void PreloadManager::Stop()
     }
 
     MutexAutoLock lock(m_QueueMutex);
-    CancelAndReleaseOperations(m_PendingOperations);
+    CancelAndReleasePreloadOperations(m_PendingOperations);
     m_ScriptingDomain = nullptr;
 }
 
