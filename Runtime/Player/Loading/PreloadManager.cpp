@@ -38,6 +38,18 @@ struct PreloadingHookInstaller
 
 const PreloadingHookInstaller s_PreloadingHookInstaller;
 
+// Operations that will never finish: their holders get the clean-up callbacks, and the list gives
+// up its references.
+void CancelAndReleasePreloadOperations(dynamic_array<PreloadManagerOperation*>& operations)
+{
+    for (PreloadManagerOperation* operation : operations)
+    {
+        operation->CancelCallbacks();
+        operation->Release();
+    }
+    operations.clear();
+}
+
 float PreloadNanosecondsToMilliseconds(int64_t nanoseconds)
 {
     return float(double(nanoseconds) * 1e-9 * 1000.0);
@@ -65,15 +77,9 @@ PreloadManager::PreloadManager()
 PreloadManager::~PreloadManager()
 {
     Stop();
-    // Performed operations that a skipped drain left behind never finish: their holders get the
-    // clean-up callbacks, and the lists give up their references.
+    // Performed operations that a skipped drain left behind never finish.
     MutexAutoLock lock(m_QueueMutex);
-    for (PreloadManagerOperation* operation : m_AwaitingIntegration)
-    {
-        operation->CancelCallbacks();
-        operation->Release();
-    }
-    m_AwaitingIntegration.clear();
+    CancelAndReleasePreloadOperations(m_AwaitingIntegration);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -220,8 +226,14 @@ bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t timeBudge
     const int64_t integrateStart = GetPreloadWallClockNanoseconds();
     operation->IntegrateMainThread();
     const int64_t integrateEnd = GetPreloadWallClockNanoseconds();
-    if (!operation->CanPerformWhileWaitingForIntegration() && m_HoldingOperation.exchange(nullptr) == operation)
-        m_IntegratedSemaphore.Signal();
+    if (!operation->CanPerformWhileWaitingForIntegration())
+    {
+        // Only the operation the thread is held on releases it; one left behind by a stop without
+        // drain must leave a newer hold in place.
+        PreloadManagerOperation* holding = operation;
+        if (m_HoldingOperation.compare_exchange_strong(holding, nullptr))
+            m_IntegratedSemaphore.Signal();
+    }
 
     operation->ReportTimings(PreloadNanosecondsToMilliseconds(operation->m_PerformDuration),
         PreloadNanosecondsToMilliseconds(integrateEnd - integrateStart),
@@ -298,12 +310,16 @@ void PreloadManager::Stop()
     {
         for (;;)
         {
+            // The thread first: once it is seen ended, everything it took is in the list read
+            // next. Read the other way round, an operation taken just before the thread ends
+            // could slip between the two reads and be left unintegrated.
+            const bool running = m_Thread.IsRunning();
             bool awaiting;
             {
                 MutexAutoLock lock(m_QueueMutex);
                 awaiting = !m_AwaitingIntegration.empty();
             }
-            if (!m_Thread.IsRunning() && !awaiting)
+            if (!running && !awaiting)
                 break;
             UpdatePreloadingSingleStep(kForceIntegration, INT32_MAX);
             Thread::Sleep(kPreloadDrainPollSeconds);
@@ -330,12 +346,7 @@ void PreloadManager::Stop()
     }
 
     MutexAutoLock lock(m_QueueMutex);
-    for (PreloadManagerOperation* operation : m_PendingOperations)
-    {
-        operation->CancelCallbacks();
-        operation->Release();
-    }
-    m_PendingOperations.clear();
+    CancelAndReleasePreloadOperations(m_PendingOperations);
     m_ScriptingDomain = nullptr;
 }
 

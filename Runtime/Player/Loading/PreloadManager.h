@@ -4,7 +4,8 @@
 // thread took them, within a per-frame time budget that follows the background-loading priority.
 // The thread starts on the first main-thread step after something was queued.
 //
-// Threads: AddToQueue and IsLoadingLevel from any thread; every other call from the main thread.
+// Threads: AddToQueue and IsLoadingLevel from any thread (but not while Stop runs: it re-creates
+// the work semaphore); every other call from the main thread.
 // The preload thread runs only the thread body.
 #include <atomic>
 #include <cstdint>

@@ -205,6 +205,16 @@ TEST_F(AsyncOperationTest, TheLastReferenceDestroysTheOperationAndItsWrapperHand
     EXPECT_EQ(g_AsyncOperationEvents, (std::vector<std::string>{"acquire", "release 7"}));
 }
 
+TEST_F(AsyncOperationTest, ASecondWrapperLetsTheFirstHandleGo)
+{
+    m_Operation->SetManagedObject(FakeWrapper());
+    m_Operation->SetManagedObject(FakeWrapper());
+    EXPECT_EQ(g_AsyncOperationEvents, (std::vector<std::string>{"acquire", "release 7", "acquire"}));
+    m_Operation->Release();
+    m_Operation = nullptr;
+    EXPECT_EQ(g_AsyncOperationEvents, (std::vector<std::string>{"acquire", "release 7", "acquire", "release 7"}));
+}
+
 TEST_F(AsyncOperationTest, TheManagedDestroyDropsTheHandleAndTheWrappersReference)
 {
     m_Operation->SetManagedObject(FakeWrapper());

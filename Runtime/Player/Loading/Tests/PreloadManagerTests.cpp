@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
     bool UpdateIntegration(int32_t timeBudgetMs) override
     {
         m_UpdateBudgets.push_back(timeBudgetMs);
+        if (m_NotReadyUpdates > 0)
+        {
+            --m_NotReadyUpdates;
+            return false;
+        }
         return true;
     }
     void IntegrateMainThread() override
@@ -135,6 +141,8 @@ public:
     std::chrono::milliseconds m_IntegrateDuration{0};
     // Main thread only.
     std::vector<int32_t> m_UpdateBudgets;
+    // How many more UpdateIntegration calls answer "not ready yet".
+    int32_t m_NotReadyUpdates = 0;
     float m_ReportedIntegrateMs = -1.0f;
     bool m_TimingsConsistent = false;
     int32_t m_ReportCount = 0;
@@ -152,18 +160,39 @@ void PreloadTestRecordCleanup(void* operation)
     self->m_Journal.Add("cleanup " + self->m_Name);
 }
 
-int32_t CountPreloadThreadsOfProcess()
+// The system IDs of the process's threads named "QueltPreload". A thread joined by an earlier
+// test may still be listed for a moment while the system reaps it, so tests follow IDs, not counts.
+std::set<std::string> PreloadThreadIdsOfProcess()
 {
-    int32_t count = 0;
+    std::set<std::string> ids;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
     {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         if (std::getline(comm, name) && name == "QueltPreload")
-            ++count;
+            ids.insert(task.path().filename().string());
     }
-    return count;
+    return ids;
+}
+
+/// Waits for a preload thread that is not among `before`; its ID, or empty when none appears.
+std::string PollForNewPreloadThread(const std::set<std::string>& before)
+{
+    std::string found;
+    PollUntil([&] {
+        for (const std::string& id : PreloadThreadIdsOfProcess())
+            if (before.count(id) == 0)
+                found = id;
+        return !found.empty();
+    });
+    return found;
+}
+
+/// Waits until the thread with `id` is no longer listed.
+bool PollUntilPreloadThreadGone(const std::string& id)
+{
+    return PollUntil([&] { return PreloadThreadIdsOfProcess().count(id) == 0; });
 }
 
 // A manager of the test's own, fake operations with callbacks on a live target, and gates that
@@ -309,6 +338,43 @@ TEST_F(PreloadManagerTest, StoppingBeforeAnyStepCleansUpButNeverCompletes)
     EXPECT_FALSE(first->IsDone());
 }
 
+TEST_F(PreloadManagerTest, AForcedStepNeverStartsTheThread)
+{
+    m_Manager.AddToQueue(Make("load"));
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration, 0));
+    EXPECT_FALSE(m_Manager.IsThreadRunning());
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration | PreloadManager::kWaitingForAll, 0));
+    EXPECT_FALSE(m_Manager.IsThreadRunning());
+}
+
+TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndReady)
+{
+    PreloadTestGate& gate = NewGate();
+    PreloadTestOperation* load = Make("load");
+    load->m_PerformGate = &gate;
+    m_Manager.AddToQueue(load);
+    m_Manager.UpdatePreloadingSingleStep(0, 0);
+    ASSERT_TRUE(PollUntil([&] { return load->m_PerformEntered.load(); }));
+
+    // Still performing: asked for its main-thread work, but not integrated, whatever the flags.
+    load->m_UpdateBudgets.clear();
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kForceIntegration, 3));
+    EXPECT_EQ(load->m_UpdateBudgets, std::vector<int32_t>{3});
+    EXPECT_TRUE(m_Journal.Only("integrate ").empty());
+
+    gate.Open();
+    ASSERT_TRUE(PollUntil([&] { return load->GetState() == kPreloadOperationPerformed; }));
+    // Performed but not ready: each step passes the budget on and integrates nothing.
+    load->m_NotReadyUpdates = 2;
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 7));
+    EXPECT_FALSE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 8));
+    EXPECT_FALSE(load->IsDone());
+    EXPECT_TRUE(m_Manager.UpdatePreloadingSingleStep(PreloadManager::kWaitingForAll, 9));
+    EXPECT_EQ(load->m_UpdateBudgets, (std::vector<int32_t>{3, 7, 8, 9}));
+    EXPECT_EQ(m_Journal.Only("integrate "), std::vector<std::string>{"load"});
+    EXPECT_TRUE(load->IsDone());
+}
+
 TEST_F(PreloadManagerConcurrency, OperationsArePerformedByPriorityWithTiesInQueueOrder)
 {
     PreloadTestGate& gate = NewGate();
@@ -416,21 +482,26 @@ TEST_F(PreloadManagerConcurrency, TheBudgetEndsAFramesIntegrationsOnceSpent)
     PreloadTestOperation* quick1 = Make("quick1");
     PreloadTestOperation* quick2 = Make("quick2");
     slow->m_IntegrateDuration = std::chrono::milliseconds(51);
-    quick1->SetAllowSceneActivation(false);
-    m_Manager.AddToQueue(quick1);
+    slow->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(slow);
+    m_Manager.AddToQueue(quick1);
     m_Manager.AddToQueue(quick2);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
     ASSERT_TRUE(PollUntil([&] { return quick2->GetState() == kPreloadOperationPerformed; }));
-    quick1->SetAllowSceneActivation(true);
+    slow->SetAllowSceneActivation(true);
 
-    // The high priority allows 50 ms: the quick one and the slow one fit in the first frame (the
-    // budget is checked between integrations, never inside one), the last waits for the next frame.
+    // The high priority allows 50 ms: the slow integration is never cut short (the budget is
+    // checked between integrations), and once it has spent the budget nothing else follows in
+    // that frame, however little time the others would need.
     m_Manager.UpdatePreloading();
-    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"quick1", "slow"}));
-    EXPECT_GE(slow->m_ReportedIntegrateMs, 51.0f);
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"slow"}));
+    EXPECT_GE(slow->m_ReportedIntegrateMs, 50.0f);
+    EXPECT_TRUE(quick1->m_UpdateBudgets.empty());
+
+    // The next frame starts with the whole budget again; quick ones share it.
     m_Manager.UpdatePreloading();
-    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"quick1", "slow", "quick2"}));
+    EXPECT_EQ(quick1->m_UpdateBudgets, std::vector<int32_t>{50});
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"slow", "quick1", "quick2"}));
 }
 
 TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpTheRest)
@@ -521,7 +592,7 @@ TEST_F(PreloadManagerConcurrency, IsLoadingLevelHoldsUntilTheLastIntegration)
 
 TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkIsQueued)
 {
-    const int32_t before = CountPreloadThreadsOfProcess();
+    const std::set<std::string> before = PreloadThreadIdsOfProcess();
     m_Manager.UpdatePreloading();
     EXPECT_FALSE(m_Manager.IsThreadRunning());
 
@@ -529,16 +600,18 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkI
     PreloadTestOperation* load = Make("load");
     load->m_PerformGate = &gate;
     m_Manager.AddToQueue(load);
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before);
     EXPECT_FALSE(m_Manager.IsThreadRunning());
+    for (const std::string& id : PreloadThreadIdsOfProcess())
+        EXPECT_EQ(before.count(id), 1u) << id;
 
     m_Manager.UpdatePreloading();
     EXPECT_TRUE(m_Manager.IsThreadRunning());
     // The thread names itself once it runs; the gate keeps it alive meanwhile.
-    EXPECT_TRUE(PollUntil([&] { return CountPreloadThreadsOfProcess() == before + 1; }));
+    const std::string preloadThread = PollForNewPreloadThread(before);
+    EXPECT_FALSE(preloadThread.empty());
     gate.Open();
     m_Manager.Stop();
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before);
+    EXPECT_TRUE(PollUntilPreloadThreadGone(preloadThread));
 }
 
 TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesItsOperationForLater)
@@ -578,6 +651,43 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
     m_Manager.SetSkipDrainOnStop(false);
 }
 
+TEST_F(PreloadManagerConcurrency, AnOperationLeftByASkippedDrainDoesNotTakeOverTheHoldOfTheNextThread)
+{
+    // Without a drain the teardown's stop releases a thread still held, so a fault fails here
+    // instead of hanging.
+    m_Manager.SetSkipDrainOnStop(true);
+    PreloadTestOperation* left = Make("left");
+    left->m_CanPerformWhileWaiting = false;
+    left->SetAllowSceneActivation(false);
+    m_Manager.AddToQueue(left);
+    ASSERT_TRUE(PollUntil([&] {
+        m_Manager.UpdatePreloading();
+        return left->GetState() == kPreloadOperationPerformed;
+    }));
+    m_Manager.Stop();
+
+    // The new thread is held by the exclusive operation while the one left behind, still at the
+    // front, keeps everything behind it from integrating.
+    PreloadTestOperation* exclusive = Make("exclusive");
+    exclusive->m_CanPerformWhileWaiting = false;
+    PreloadTestOperation* next = Make("next");
+    next->m_PerformAfter = exclusive;
+    m_Manager.AddToQueue(exclusive);
+    m_Manager.AddToQueue(next);
+    ASSERT_TRUE(PollUntil([&] {
+        m_Manager.UpdatePreloading();
+        return exclusive->GetState() == kPreloadOperationPerformed;
+    }));
+    EXPECT_FALSE(next->m_PerformEntered.load());
+
+    // Integrating the one left behind must leave the hold alone, so that the exclusive
+    // operation's own integration releases the thread for the next.
+    left->SetAllowSceneActivation(true);
+    ASSERT_TRUE(StepUntilDone(next));
+    EXPECT_EQ(m_Journal.Only("integrate "), (std::vector<std::string>{"left", "exclusive", "next"}));
+    EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
+}
+
 TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwaitingIntegration)
 {
     PreloadTestOperation* held = Make("held");
@@ -596,6 +706,9 @@ TEST_F(PreloadManagerConcurrency, DestroyingTheManagerCancelsOperationsLeftAwait
 }
 TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUntilItIsDestroyed)
 {
+    // Another test may have left the process-wide manager's thread running: start from none.
+    DestroyPreloadManager();
+    const std::set<std::string> before = PreloadThreadIdsOfProcess();
     PreloadManager& manager = GetPreloadManager();
     EXPECT_EQ(&GetPreloadManager(), &manager);
     PreloadingUpdateHook step = GetPreloadingUpdateHook();
@@ -609,9 +722,10 @@ TEST_F(PreloadManagerConcurrency, ThePlayerLoopStepDrivesTheProcessWideManagerUn
     EXPECT_TRUE(load->IsDone());
     EXPECT_TRUE(manager.IsThreadRunning());
 
-    const int32_t before = CountPreloadThreadsOfProcess();
+    const std::string preloadThread = PollForNewPreloadThread(before);
+    ASSERT_FALSE(preloadThread.empty());
     DestroyPreloadManager();
-    EXPECT_EQ(CountPreloadThreadsOfProcess(), before - 1);
+    EXPECT_TRUE(PollUntilPreloadThreadGone(preloadThread));
     EXPECT_EQ(load->GetReferenceCount(), 1);
 }
 // The fake runtime's domain and attachment stand-ins, and what the preload thread did with them.
@@ -648,6 +762,9 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadIsAttachedToTheDomainOfItsStar
     scripting.m_DetachThread = &PreloadTestDetachThread;
     SetLoadingScriptingServices(&scripting);
     g_PreloadTestAttachCount.store(0);
+    g_PreloadTestAttachedDomain.store(nullptr);
+    g_PreloadTestAttachedOffMainThread.store(false);
+    g_PreloadTestDetachedThread.store(nullptr);
 
     m_Manager.AddToQueue(Make("first"));
     m_Manager.WaitForAllAsyncOperationsToComplete();
