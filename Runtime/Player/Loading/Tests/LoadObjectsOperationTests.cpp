@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,12 +31,13 @@
 namespace
 {
 // The fake upload manager: the asset named `g_LoadTestUploadName` has an upload in flight until
-// `g_LoadTestUploadFinished`, the one named `g_LoadTestFinishedUploadName` an upload that has
-// already finished; the loading thread waits at the asset named `g_LoadTestGateName` until
+// `g_LoadTestUploadFinished`, the ones named in `g_LoadTestFinishedUploadNames` an upload that
+// has already finished (asking about one takes `g_LoadTestUploadCheckMs`); the loading thread waits at the asset named `g_LoadTestGateName` until
 // `g_LoadTestGateOpen`. While `g_LoadTestProgressOf` is set, the hook records its progress as each
 // object is handed over.
 std::string g_LoadTestUploadName;
-std::string g_LoadTestFinishedUploadName;
+std::set<std::string> g_LoadTestFinishedUploadNames;
+int32_t g_LoadTestUploadCheckMs = 0;
 std::string g_LoadTestGateName;
 std::atomic<bool> g_LoadTestUploadFinished{false};
 std::atomic<bool> g_LoadTestGateOpen{true};
@@ -56,7 +59,7 @@ bool LoadTestGetPendingUpload(Object& object, TextureUploadTicket& ticket)
         while (!g_LoadTestGateOpen.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (name != g_LoadTestUploadName && name != g_LoadTestFinishedUploadName)
+    if (name != g_LoadTestUploadName && g_LoadTestFinishedUploadNames.count(name) == 0)
         return false;
     ticket.request = &g_LoadTestUploadName;
     ticket.fence = name == g_LoadTestUploadName ? kLoadTestInFlightFence : kLoadTestFinishedFence;
@@ -67,6 +70,8 @@ bool LoadTestIsUploadFinished(const TextureUploadTicket& ticket)
 {
     if (ticket.request != &g_LoadTestUploadName)
         return false;
+    if (g_LoadTestUploadCheckMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_LoadTestUploadCheckMs));
     return ticket.fence == kLoadTestFinishedFence ||
         (ticket.fence == kLoadTestInFlightFence && g_LoadTestUploadFinished.load());
 }
@@ -97,7 +102,8 @@ protected:
         CreateStoredObjectManager();
         m_Manager = GetStoredObjectManager();
         g_LoadTestUploadName.clear();
-        g_LoadTestFinishedUploadName.clear();
+        g_LoadTestFinishedUploadNames.clear();
+        g_LoadTestUploadCheckMs = 0;
         g_LoadTestGateName.clear();
         g_LoadTestProgressOf = nullptr;
         g_LoadTestProgressSeen.clear();
@@ -242,7 +248,7 @@ TEST_F(LoadObjectsOperationConcurrency, AResourceLoadRisesToAtMostNineTenthsThen
     g_LoadTestGateName = "2";
     g_LoadTestGateOpen = false;
     g_LoadTestUploadName = "2";
-    g_LoadTestFinishedUploadName = "3";
+    g_LoadTestFinishedUploadNames = {"3"};
     LoadObjectsOperation* operation = Keep(LoadResourceAsync(core::string("textures/a")));
     EXPECT_EQ(operation->GetProgress(), 0.0f);
 
@@ -349,6 +355,35 @@ TEST_F(LoadObjectsOperationTest, TheReadingProgressRisesToExactlyNineTenthsWhate
         ASSERT_TRUE(PollUntil([&] { return operation->UpdateIntegration(1000); }));
         operation->IntegrateMainThread();
     }
+}
+
+TEST_F(LoadObjectsOperationTest, EachStepEndsOnceItsBudgetIsSpent)
+{
+    // Every upload has finished, but asking about one takes longer than the whole budget: each step
+    // integrates the one object it had time to start, and the next step goes on from there.
+    g_LoadTestFinishedUploadNames = {"5", "6", "1"};
+    g_LoadTestUploadCheckMs = 250;
+    constexpr int32_t kBudgetMs = 200;
+    LoadObjectsOperation* operation = Keep(CreateAsyncOperation<LoadObjectsOperation>(kMemFile));
+    for (const int64_t localID : {5, 6, 1})
+        operation->GetInstanceIDs().push_back(ID(localID));
+    operation->Perform();
+
+    std::vector<int64_t> integrated;
+    for (const int64_t localID : {5, 6, 1})
+    {
+        SCOPED_TRACE(localID);
+        EXPECT_FALSE(operation->UpdateIntegration(kBudgetMs));
+        integrated.push_back(localID);
+        for (const int64_t other : {5, 6, 1})
+        {
+            const bool expected = std::find(integrated.begin(), integrated.end(), other) != integrated.end();
+            EXPECT_EQ(FindRegisteredObject(ID(other)) != nullptr, expected) << other;
+        }
+    }
+    // Only the hand-over at the end of the reading is left, and it costs nothing.
+    EXPECT_TRUE(operation->UpdateIntegration(kBudgetMs));
+    operation->IntegrateMainThread();
 }
 
 bool g_LoadTestProceduralBusy = false;
