@@ -1,6 +1,7 @@
 #include "Runtime/Player/Loading/LoadResourceAsync.h"
 
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Player/Loading/LoadObjectsOperation.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
@@ -15,11 +16,7 @@ LoadObjectsOperation* LoadResourceAsync(const core::string& path)
     if (const ResourceManager* resources = GetResourceManagerForReading())
     {
         core::string key(path, kMemString);
-        for (size_t i = 0; i < key.size(); ++i)
-        {
-            if (key[i] == '\\')
-                key[i] = '/';
-        }
+        ConvertSeparatorsToForwardSlashes(key);
         const ResourceManager::Range range = key.empty() ? resources->GetAllResources() : resources->GetResourcesByPath(key);
         for (auto entry = range.first; entry != range.second; ++entry)
             resources->CollectDependencies(entry->second.m_InstanceID, operation->GetInstanceIDs());

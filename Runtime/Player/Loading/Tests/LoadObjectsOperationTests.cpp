@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,16 +31,27 @@
 namespace
 {
 // The fake upload manager: the asset named `g_LoadTestUploadName` has an upload in flight until
-// `g_LoadTestUploadFinished`; the loading thread waits at the asset named `g_LoadTestGateName`
-// until `g_LoadTestGateOpen`.
+// `g_LoadTestUploadFinished`, the ones named in `g_LoadTestFinishedUploadNames` an upload that
+// has already finished (asking about one takes `g_LoadTestUploadCheckMs`); the loading thread waits at the asset named `g_LoadTestGateName` until
+// `g_LoadTestGateOpen`. While `g_LoadTestProgressOf` is set, the hook records its progress as each
+// object is handed over.
 std::string g_LoadTestUploadName;
+std::set<std::string> g_LoadTestFinishedUploadNames;
+int32_t g_LoadTestUploadCheckMs = 0;
 std::string g_LoadTestGateName;
 std::atomic<bool> g_LoadTestUploadFinished{false};
 std::atomic<bool> g_LoadTestGateOpen{true};
 std::atomic<bool> g_LoadTestAtGate{false};
+const PreloadManagerOperation* g_LoadTestProgressOf = nullptr;
+std::vector<float> g_LoadTestProgressSeen;
+
+constexpr uint64_t kLoadTestInFlightFence = 77;
+constexpr uint64_t kLoadTestFinishedFence = 78;
 
 bool LoadTestGetPendingUpload(Object& object, TextureUploadTicket& ticket)
 {
+    if (g_LoadTestProgressOf != nullptr)
+        g_LoadTestProgressSeen.push_back(g_LoadTestProgressOf->GetProgress());
     const std::string name = object.GetName();
     if (name == g_LoadTestGateName)
     {
@@ -46,16 +59,21 @@ bool LoadTestGetPendingUpload(Object& object, TextureUploadTicket& ticket)
         while (!g_LoadTestGateOpen.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (name != g_LoadTestUploadName)
+    if (name != g_LoadTestUploadName && g_LoadTestFinishedUploadNames.count(name) == 0)
         return false;
     ticket.request = &g_LoadTestUploadName;
-    ticket.fence = 77;
+    ticket.fence = name == g_LoadTestUploadName ? kLoadTestInFlightFence : kLoadTestFinishedFence;
     return true;
 }
 
 bool LoadTestIsUploadFinished(const TextureUploadTicket& ticket)
 {
-    return ticket.request == &g_LoadTestUploadName && ticket.fence == 77 && g_LoadTestUploadFinished.load();
+    if (ticket.request != &g_LoadTestUploadName)
+        return false;
+    if (g_LoadTestUploadCheckMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_LoadTestUploadCheckMs));
+    return ticket.fence == kLoadTestFinishedFence ||
+        (ticket.fence == kLoadTestInFlightFence && g_LoadTestUploadFinished.load());
 }
 
 const TextureUploadServices kLoadTestUploads = {&LoadTestGetPendingUpload, &LoadTestIsUploadFinished};
@@ -84,7 +102,11 @@ protected:
         CreateStoredObjectManager();
         m_Manager = GetStoredObjectManager();
         g_LoadTestUploadName.clear();
+        g_LoadTestFinishedUploadNames.clear();
+        g_LoadTestUploadCheckMs = 0;
         g_LoadTestGateName.clear();
+        g_LoadTestProgressOf = nullptr;
+        g_LoadTestProgressSeen.clear();
         g_LoadTestUploadFinished = false;
         g_LoadTestGateOpen = true;
         g_LoadTestAtGate = false;
@@ -174,6 +196,7 @@ protected:
 };
 
 using LoadResourceAsyncTest = LoadObjectsFixture;
+using LoadObjectsOperationTest = LoadObjectsFixture;
 using LoadObjectsOperationConcurrency = LoadObjectsFixture;
 
 TEST_F(LoadResourceAsyncTest, ThePathPicksTheResourcesWhoseClosuresAreListed)
@@ -220,10 +243,12 @@ TEST_F(LoadObjectsOperationConcurrency, WithoutAResourceIndexTheRequestCompletes
 TEST_F(LoadObjectsOperationConcurrency, AResourceLoadRisesToAtMostNineTenthsThenOneAndNeverBlocksTheFrame)
 {
     InstallResources();
-    // The loading thread stops at the second asset; the third keeps an upload in flight.
+    // The loading thread stops at the second asset, which keeps an upload in flight; the third's
+    // upload has finished at once.
     g_LoadTestGateName = "2";
     g_LoadTestGateOpen = false;
-    g_LoadTestUploadName = "3";
+    g_LoadTestUploadName = "2";
+    g_LoadTestFinishedUploadNames = {"3"};
     LoadObjectsOperation* operation = Keep(LoadResourceAsync(core::string("textures/a")));
     EXPECT_EQ(operation->GetProgress(), 0.0f);
 
@@ -247,11 +272,13 @@ TEST_F(LoadObjectsOperationConcurrency, AResourceLoadRisesToAtMostNineTenthsThen
     g_LoadTestGateOpen = true;
     ASSERT_TRUE(PollUntil([&] { return operation->GetState() == kPreloadOperationPerformed; }));
     EXPECT_EQ(operation->GetProgress(), 1.0f);
-    // The upload in flight holds the operation, and everything queued behind it, frame after frame.
+    // The upload in flight holds the operation, and everything queued behind it, frame after frame:
+    // the finished upload behind it and the objects waiting in the other queue.
     for (int frame = 0; frame < 5; ++frame)
         GetPreloadManager().UpdatePreloading();
     EXPECT_FALSE(operation->IsDone());
-    EXPECT_EQ(FindRegisteredObject(ID(3)), nullptr);
+    for (const int64_t localID : {1, 2, 3})
+        EXPECT_EQ(FindRegisteredObject(ID(localID)), nullptr) << localID;
 
     g_LoadTestUploadFinished = true;
     ASSERT_TRUE(StepUntilDone(operation));
@@ -294,6 +321,68 @@ TEST_F(LoadObjectsOperationConcurrency, IntegrationIsSlicedByTheBudgetAndSkipsAB
     EXPECT_TRUE(operation->UpdateIntegration(1000));
     for (const int64_t localID : {5, 6, 1})
         EXPECT_NE(FindRegisteredObject(ID(localID)), nullptr);
+    operation->IntegrateMainThread();
+}
+
+TEST_F(LoadObjectsOperationTest, TheReadingProgressRisesToExactlyNineTenthsWhateverTheCount)
+{
+    // Counts whose last share of 0.9 would round above it when multiplied before dividing.
+    for (const int64_t count : {int64_t(19), int64_t(38), int64_t(43)})
+    {
+        SCOPED_TRACE(count);
+        const core::string path = WriteAssets(("sharedassets" + std::to_string(count) + ".assets").c_str(), count);
+        LoadObjectsOperation* operation = Keep(CreateAsyncOperation<LoadObjectsOperation>(kMemFile));
+        for (int64_t localID = 1; localID <= count; ++localID)
+            operation->GetInstanceIDs().push_back(m_Manager->GetInstanceIDForPathAndLocalID(path, localID));
+        g_LoadTestProgressSeen.clear();
+        g_LoadTestProgressOf = operation;
+
+        operation->Perform();
+
+        g_LoadTestProgressOf = nullptr;
+        ASSERT_EQ(g_LoadTestProgressSeen.size(), static_cast<size_t>(count));
+        for (size_t k = 0; k < g_LoadTestProgressSeen.size(); ++k)
+        {
+            EXPECT_GT(g_LoadTestProgressSeen[k], 0.0f) << k;
+            EXPECT_LE(g_LoadTestProgressSeen[k], 0.9f) << k;
+            if (k > 0)
+            {
+                EXPECT_GE(g_LoadTestProgressSeen[k], g_LoadTestProgressSeen[k - 1]) << k;
+            }
+        }
+        EXPECT_EQ(g_LoadTestProgressSeen.back(), 0.9f);
+        EXPECT_EQ(operation->GetProgress(), 1.0f);
+        ASSERT_TRUE(PollUntil([&] { return operation->UpdateIntegration(1000); }));
+        operation->IntegrateMainThread();
+    }
+}
+
+TEST_F(LoadObjectsOperationTest, EachStepEndsOnceItsBudgetIsSpent)
+{
+    // Every upload has finished, but asking about one takes longer than the whole budget: each step
+    // integrates the one object it had time to start, and the next step goes on from there.
+    g_LoadTestFinishedUploadNames = {"5", "6", "1"};
+    g_LoadTestUploadCheckMs = 250;
+    constexpr int32_t kBudgetMs = 200;
+    LoadObjectsOperation* operation = Keep(CreateAsyncOperation<LoadObjectsOperation>(kMemFile));
+    for (const int64_t localID : {5, 6, 1})
+        operation->GetInstanceIDs().push_back(ID(localID));
+    operation->Perform();
+
+    std::vector<int64_t> integrated;
+    for (const int64_t localID : {5, 6, 1})
+    {
+        SCOPED_TRACE(localID);
+        EXPECT_FALSE(operation->UpdateIntegration(kBudgetMs));
+        integrated.push_back(localID);
+        for (const int64_t other : {5, 6, 1})
+        {
+            const bool expected = std::find(integrated.begin(), integrated.end(), other) != integrated.end();
+            EXPECT_EQ(FindRegisteredObject(ID(other)) != nullptr, expected) << other;
+        }
+    }
+    // Only the hand-over at the end of the reading is left, and it costs nothing.
+    EXPECT_TRUE(operation->UpdateIntegration(kBudgetMs));
     operation->IntegrateMainThread();
 }
 

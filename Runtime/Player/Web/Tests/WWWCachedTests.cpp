@@ -10,6 +10,16 @@ namespace
 {
 // Every forwarded call, in order: "load <priority>", "download <priority>", "wait", "so far".
 std::vector<std::string> g_WWWCachedJournal;
+// While set, each priority forward records the priority this cached download reports at that time.
+const WWW* g_WWWCachedForwarder = nullptr;
+std::vector<int32_t> g_WWWCachedStoredAtForward;
+
+void WWWCachedRecordForward(const char* target, int32_t priority)
+{
+    g_WWWCachedJournal.push_back(std::string(target) + " " + std::to_string(priority));
+    if (g_WWWCachedForwarder != nullptr)
+        g_WWWCachedStoredAtForward.push_back(g_WWWCachedForwarder->GetPriority());
+}
 
 class WWWCachedFakeBundleLoad : public AssetBundleLoadOperation
 {
@@ -21,7 +31,7 @@ public:
     void SetPriority(int32_t priority) override
     {
         m_Priority = priority;
-        g_WWWCachedJournal.push_back("load " + std::to_string(priority));
+        WWWCachedRecordForward("load", priority);
     }
     /// The archive header has been read.
     void HeaderRead(uint64_t size) { SetBundleSize(size); }
@@ -50,7 +60,7 @@ public:
     void SetPriority(int32_t priority) override
     {
         WWW::SetPriority(priority);
-        g_WWWCachedJournal.push_back("download " + std::to_string(priority));
+        WWWCachedRecordForward("download", priority);
     }
 };
 
@@ -60,6 +70,7 @@ protected:
     void SetUp() override
     {
         g_WWWCachedJournal.clear();
+        g_WWWCachedForwarder = nullptr;
         m_Cached = CreateWWW<WWWCached>(kMemWebRequest);
         m_Load = CreateAsyncOperation<WWWCachedFakeBundleLoad>(kMemWebRequest);
     }
@@ -97,11 +108,16 @@ TEST_F(WWWCachedTest, APriorityReachesTheCacheLoadThenTheNetworkDownloadEachWhen
         if (row.withDownload)
             cached->StartNetworkDownload(CreateWWW<WWWCachedFakeDownload>(kMemWebRequest));
         g_WWWCachedJournal.clear();
+        g_WWWCachedStoredAtForward.clear();
+        g_WWWCachedForwarder = cached;
 
         cached->SetPriority(3);
 
+        g_WWWCachedForwarder = nullptr;
         EXPECT_EQ(cached->GetPriority(), 3);
         EXPECT_EQ(g_WWWCachedJournal, row.journal);
+        // The priority is stored before either object hears of it.
+        EXPECT_EQ(g_WWWCachedStoredAtForward, std::vector<int32_t>(row.journal.size(), 3));
         if (row.withLoad)
         {
             EXPECT_EQ(m_Load->GetPriority(), 3);
