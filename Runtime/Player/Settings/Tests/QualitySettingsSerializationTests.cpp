@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -22,13 +23,22 @@
 
 namespace
 {
-// "type name vN" of every node in pre-order, indented by depth.
+// "type name vN" of every node in pre-order, indented by depth, with its meta flags in hex when
+// it has any (0x4000 marks the node the data is aligned after, 0x8000 a node with such a node
+// below it).
 void QualityDescribeLayout(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
 {
     for (; !node.IsNull(); node = node.Next())
     {
-        lines.push_back(std::string(static_cast<size_t>(depth), ' ') + node.Type() + " " + node.Name() + " v" +
-            std::to_string(node.GetNode().m_Version));
+        std::string line = std::string(static_cast<size_t>(depth), ' ') + node.Type() + " " + node.Name() + " v" +
+            std::to_string(node.GetNode().m_Version);
+        if (const uint32_t flags = node.GetNode().m_MetaFlag; flags != 0)
+        {
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), " 0x%x", static_cast<unsigned>(flags));
+            line += hex;
+        }
+        lines.push_back(line);
         QualityDescribeLayout(node.FirstChild(), depth + 1, lines);
     }
 }
@@ -272,16 +282,16 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
     std::vector<std::string> lines;
     QualityDescribeLayout(tree.Root(), 0, lines);
     const std::vector<std::string> expected = {
-        "QualitySettings Base v5",
+        "QualitySettings Base v5 0x8000",
         " int m_CurrentQuality v1",
-        " vector m_QualitySettings v1",
-        "  Array Array v1",
+        " vector m_QualitySettings v1 0xc000",  // the data is aligned after the list
+        "  Array Array v1 0xc000",
         "   int size v1",
-        "   QualitySetting data v2",
-        "    string name v1",
-        "     Array Array v1",
-        "      int size v1",
-        "      char data v1",
+        "   QualitySetting data v2 0x8000",
+        "    string name v1 0x8000",
+        "     Array Array v1 0x4001",
+        "      int size v1 0x1",
+        "      char data v1 0x1",
         "    int pixelLightCount v1",
         "    int shadows v1",
         "    int shadowResolution v1",
@@ -290,7 +300,7 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
         "    float shadowDistance v1",
         "    float shadowNearPlaneOffset v1",
         "    float shadowCascade2Split v1",
-        "    Vector3f shadowCascade4Split v1",
+        "    Vector3f shadowCascade4Split v1 0x200000",
         "     float x v1",
         "     float y v1",
         "     float z v1",
@@ -300,16 +310,16 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
         "    int anisotropicTextures v1",
         "    int antiAliasing v1",
         "    bool softParticles v1",
-        "    bool softVegetation v1",
+        "    bool softVegetation v1 0x1",
         "    bool realtimeReflectionProbes v1",
-        "    bool billboardsFaceCameraPosition v1",
+        "    bool billboardsFaceCameraPosition v1 0x4000",  // after the bools
         "    int vSyncCount v1",
         "    float lodBias v1",
         "    int maximumLODLevel v1",
         "    int particleRaycastBudget v1",
         "    int asyncUploadTimeSlice v1",
         "    int asyncUploadBufferSize v1",
-        "    float resolutionScalingFixedDPIFactor v1",
+        "    float resolutionScalingFixedDPIFactor v1 0x4000",  // at the end of a level
         " int m_StrippedMaximumLODLevel v1",
     };
     EXPECT_EQ(lines, expected);
