@@ -447,11 +447,16 @@ TEST_F(QualitySettingsTest, ApplyingPushesTheCurrentLevelAndRefreshesTheDisplayF
         EXPECT_EQ(services.eyeTextureRebuilds, row.refreshes ? 1 : 0);
     }
 
-    // The plain re-apply compares with nothing.
-    services.Clear();
-    settings->ApplySettings(-1, true);
-    EXPECT_EQ(services.ApplyCount(), 1u);
-    EXPECT_EQ(services.resolutionRequests, 0);
+    // The plain re-apply compares with nothing, and neither does an index that names no level
+    // (a stored index not yet brought into the list).
+    for (int32_t previous : {-1, 6, 1000000})
+    {
+        SCOPED_TRACE(previous);
+        services.Clear();
+        settings->ApplySettings(previous, true);
+        EXPECT_EQ(services.ApplyCount(), 1u);
+        EXPECT_EQ(services.resolutionRequests, 0);
+    }
 
     // Without installed services every push is skipped.
     SetQualitySettingsServices(nullptr);
