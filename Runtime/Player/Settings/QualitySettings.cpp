@@ -12,6 +12,7 @@
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/QualitySettingsServices.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/TransferReadCorruption.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(QualitySettings, 47)
 
@@ -81,19 +82,6 @@ template<class T>
 T ClampQualityValue(T value, T low, T high)
 {
     return value < low ? low : (value > high ? high : value);
-}
-
-// Whether a read met corrupt data (the reader then reported it and read nothing further).
-template<class TransferFunction>
-bool QualityReadWasCorrupt(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::kIsReading)
-        return transfer.GetCache().IsOutOfRange();
-    else
-    {
-        (void)transfer;
-        return false;
-    }
 }
 
 struct QualityVSyncHookInstaller
@@ -231,7 +219,7 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     {
         // Settings that broke off part-way cannot be trusted for the levels they did give: the
         // manager keeps the presets (the reader has reported the corruption).
-        if (QualityReadWasCorrupt(transfer))
+        if (TransferReadWasCorrupt(transfer))
             Reset();
     }
 }
