@@ -1,5 +1,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -78,12 +79,6 @@ const QualitySetting& QualityEmptyListLevel()
     return s_Level;
 }
 
-template<class T>
-T ClampQualityValue(T value, T low, T high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
-
 struct QualityVSyncHookInstaller
 {
     QualityVSyncHookInstaller() { SetVSyncCountHook(&GetCurrentQualityVSyncCount); }
@@ -145,7 +140,7 @@ void QualitySettings::CheckConsistency()
     }
     for (QualitySetting& level : m_QualitySettings)
         level.ClampToStoredRanges();
-    m_CurrentQuality = ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1);
 }
 
 void QualitySettings::ApplyLoadedState(int32_t mode)
@@ -156,7 +151,7 @@ void QualitySettings::ApplyLoadedState(int32_t mode)
     CheckConsistency();
     const core::string key(kQualityPreferenceKey);
     const int32_t stored = PlayerPrefs::GetInt(key, m_CurrentQuality);
-    m_CurrentQuality = ClampQualityValue(stored, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(stored, 0, GetLevelCount() - 1);
     ApplySettings(-1, false);
 }
 
@@ -230,12 +225,12 @@ const QualitySetting& QualitySettings::GetCurrent() const
 {
     if (m_QualitySettings.empty())
         return QualityEmptyListLevel();
-    return m_QualitySettings[static_cast<size_t>(ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1))];
+    return m_QualitySettings[static_cast<size_t>(std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1))];
 }
 
 QualitySetting& QualitySettings::Current()
 {
-    return m_QualitySettings[static_cast<size_t>(ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1))];
+    return m_QualitySettings[static_cast<size_t>(std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1))];
 }
 
 QualitySettings::LevelNames QualitySettings::GetLevelNames() const
@@ -252,7 +247,7 @@ void QualitySettings::ApplyQualityLevel(int32_t index, bool applyExpensiveChange
     if (m_QualitySettings.empty())
         return;
     const int32_t previous = m_CurrentQuality;
-    m_CurrentQuality = ClampQualityValue(index, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(index, 0, GetLevelCount() - 1);
     PlayerPrefs::SetInt(core::string(kQualityPreferenceKey), m_CurrentQuality);
     ApplySettings(previous, applyExpensiveChanges);
 }
@@ -312,19 +307,19 @@ void QualitySettings::SetPixelLightCount(int32_t count)
 void QualitySettings::SetShadows(int32_t shadows)
 {
     if (!m_QualitySettings.empty())
-        Current().shadows = ClampQualityValue(shadows, 0, 2);
+        Current().shadows = std::clamp(shadows, 0, 2);
 }
 
 void QualitySettings::SetShadowResolution(int32_t resolution)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowResolution = ClampQualityValue(resolution, 0, 3);
+        Current().shadowResolution = std::clamp(resolution, 0, 3);
 }
 
 void QualitySettings::SetShadowProjection(int32_t projection)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowProjection = ClampQualityValue(projection, 0, 1);
+        Current().shadowProjection = std::clamp(projection, 0, 1);
 }
 
 void QualitySettings::SetShadowCascades(int32_t cascades)
@@ -348,7 +343,7 @@ void QualitySettings::SetShadowNearPlaneOffset(float offset)
 void QualitySettings::SetShadowCascade2Split(float split)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowCascade2Split = ClampQualityValue(split, 0.0f, 1.0f);
+        Current().shadowCascade2Split = std::clamp(split, 0.0f, 1.0f);
 }
 
 void QualitySettings::SetShadowCascade4Split(float x, float y, float z)
@@ -356,13 +351,13 @@ void QualitySettings::SetShadowCascade4Split(float x, float y, float z)
     if (m_QualitySettings.empty())
         return;
     Current().shadowCascade4Split =
-        Vector3f(ClampQualityValue(x, 0.0f, 1.0f), ClampQualityValue(y, 0.0f, 1.0f), ClampQualityValue(z, 0.0f, 1.0f));
+        Vector3f(std::clamp(x, 0.0f, 1.0f), std::clamp(y, 0.0f, 1.0f), std::clamp(z, 0.0f, 1.0f));
 }
 
 void QualitySettings::SetShadowmaskMode(int32_t mode)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowmaskMode = ClampQualityValue(mode, 0, 1);
+        Current().shadowmaskMode = std::clamp(mode, 0, 1);
 }
 
 void QualitySettings::SetSoftParticles(bool enabled)
@@ -465,19 +460,19 @@ void QualitySettings::SetTextureQuality(int32_t limit)
 void QualitySettings::SetAsyncUploadTimeSlice(int32_t milliseconds)
 {
     if (!m_QualitySettings.empty())
-        Current().asyncUploadTimeSlice = ClampQualityValue(milliseconds, 1, 33);
+        Current().asyncUploadTimeSlice = std::clamp(milliseconds, 1, 33);
 }
 
 void QualitySettings::SetAsyncUploadBufferSize(int32_t megabytes)
 {
     if (!m_QualitySettings.empty())
-        Current().asyncUploadBufferSize = ClampQualityValue(megabytes, 2, 512);
+        Current().asyncUploadBufferSize = std::clamp(megabytes, 2, 512);
 }
 
 void QualitySettings::SetResolutionScalingFixedDPIFactor(float factor)
 {
     if (!m_QualitySettings.empty())
-        Current().resolutionScalingFixedDPIFactor = ClampQualityValue(factor, 0.1f, 10.0f);
+        Current().resolutionScalingFixedDPIFactor = std::clamp(factor, 0.1f, 10.0f);
 }
 
 QualitySettings* GetQualitySettings()
