@@ -146,8 +146,9 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    // Applying needs a level to apply; the object model's consistency pass may not have run yet
-    // (an on-demand load skips it), and running it twice changes nothing.
+    // The stored-object manager's loads read an object and apply its loaded state with no
+    // consistency pass between, and applying needs a level in range; where a caller did run the
+    // pass (a copy of serialized data), running it again changes nothing.
     CheckConsistency();
     const core::string key(kQualityPreferenceKey);
     const int32_t stored = PlayerPrefs::GetInt(key, m_CurrentQuality);
