@@ -489,6 +489,31 @@ TEST_F(QualitySettingsFileTest, AFixtureFileLoadsChecksItsLevelsAndAppliesTheRem
     }
 }
 
+TEST_F(QualitySettingsFileTest, AStoredEmptyListLoadsAsTheHighPresetAlone)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        auto* written = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+        ASSERT_NE(written, nullptr);
+        LoadQualityLevels(*written, QualitySettings::Levels(), 4);
+        SerializedFileFixture fixture;
+        fixture.typeTrees = typeTrees;
+        fixture.AddObject(*written, 1);
+        DestroyObjectInstance(written);
+
+        services.Clear();
+        QualitySettings* loaded = LoadFixture("globalgamemanagers", fixture);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetLevelCount(), 1);
+        EXPECT_EQ(loaded->GetCurrentIndex(), 0);
+        ExpectQualityLevelsEqual(loaded->GetLevels()[0], QualitySettings::BuildDefaultLevels()[3]);
+        // The level applied is that one.
+        ASSERT_EQ(services.ApplyCount(), 1u);
+        EXPECT_EQ(services.lodBiases[0], 1.0f);
+    }
+}
+
 TEST_F(QualitySettingsFileTest, SettingsOfClassVersionFourTakeTheStandaloneDefaultAndThePresetNames)
 {
     struct Row
