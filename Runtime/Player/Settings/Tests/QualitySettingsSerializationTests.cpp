@@ -435,6 +435,20 @@ TEST_F(QualitySettingsTest, CorruptStoredSettingsAreReportedAndLeaveThePresets)
         EXPECT_EQ(read->GetCurrentIndex(), 5);
         EXPECT_STREQ(read->GetCurrent().name.c_str(), "Ultra");
     }
+
+    // The type-checked read of the class's layout, cut inside the second level, does the same.
+    LoadQualityLevels(*settings, levels, 1, 2);
+    StoredObject stored = QualityStoreSettings(*settings, false);
+    stored.bytes.resize(stored.bytes.size() - 30);
+    QualitySettings* checked = Make();
+    checked->SetPixelLightCount(-7);  // what the read started from does not survive either
+    LogCapture capture;
+    const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, *checked, 0u, nullptr, "QualitySettings");
+    EXPECT_TRUE(result.outOfRange);
+    EXPECT_TRUE(capture.Contains("The file 'MemoryStream' is corrupted!"));
+    ASSERT_EQ(checked->GetLevelCount(), 6);
+    EXPECT_EQ(checked->GetCurrentIndex(), 5);
+    ExpectQualityLevelsEqual(checked->GetCurrent(), QualitySettings::BuildDefaultLevels()[5]);
 }
 
 TEST_F(QualitySettingsFileTest, AFixtureFileLoadsChecksItsLevelsAndAppliesTheRememberedOne)
