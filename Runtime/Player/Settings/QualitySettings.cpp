@@ -26,7 +26,7 @@ constexpr int32_t kQualityStandaloneDefaultVersion = 4;
 // Data of this version or older stored six named levels in place of the list.
 constexpr int32_t kQualityNamedLevelsVersion = 3;
 // Data of this version or older predates the shadow projection switch: its levels used mode 0.
-constexpr int32_t kQualityCloseFitProjectionVersion = 2;
+constexpr int32_t kQualityProjectionModeZeroVersion = 2;
 // What such data chose when it named no standalone default: "Good", now "High".
 constexpr int32_t kQualityDefaultStandaloneLevel = 3;
 // The preset an empty list is mended to.
@@ -164,7 +164,7 @@ void QualitySettings::TransferNamedLevels(TransferFunction& transfer)
     Levels levels = BuildDefaultLevels();
     for (int32_t i = 0; i < kPresetCount; ++i)
         transfer.Transfer(levels[static_cast<size_t>(i)], kQualityNamedLevelFields[i]);
-    if (transfer.IsVersionAtMost(kQualityCloseFitProjectionVersion))
+    if (transfer.IsVersionAtMost(kQualityProjectionModeZeroVersion))
     {
         for (QualitySetting& level : levels)
             level.shadowProjection = 0;
