@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/TransferReadCorruption.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TagManager, 78)
 
@@ -35,19 +36,6 @@ bool TagManagerFieldWasStored(TransferFunction& transfer)
     {
         (void)transfer;
         return true;
-    }
-}
-
-// Whether the read met corrupt data (the reader then reported it and read nothing further).
-template<class TransferFunction>
-bool TagManagerReadWasCorrupt(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::kIsReading)
-        return transfer.GetCache().IsOutOfRange();
-    else
-    {
-        (void)transfer;
-        return false;
     }
 }
 
@@ -304,7 +292,7 @@ void TagManager::TransferTags(TransferFunction& transfer)
     if constexpr (TransferFunction::kIsReading)
     {
         transfer.Transfer(names, "tags");
-        if (TagManagerFieldWasStored(transfer) && !TagManagerReadWasCorrupt(transfer))
+        if (TagManagerFieldWasStored(transfer) && !TransferReadWasCorrupt(transfer))
             RegisterStoredTags(names);
     }
     else
@@ -336,7 +324,7 @@ void TagManager::TransferLayers(TransferFunction& transfer)
                 // Built-in names are read past, never taken.
                 core::string stored = m_LayerNames[layer];
                 transfer.Transfer(stored, fieldName.c_str());
-                if (layer >= kFirstUserLayer && transfer.DidReadLastField() && !TagManagerReadWasCorrupt(transfer))
+                if (layer >= kFirstUserLayer && transfer.DidReadLastField() && !TransferReadWasCorrupt(transfer))
                     RegisterLayer(layer, stored);
             }
             return;
@@ -345,7 +333,7 @@ void TagManager::TransferLayers(TransferFunction& transfer)
     transfer.Transfer(names, "layers");
     if constexpr (TransferFunction::kIsReading)
     {
-        if (TagManagerFieldWasStored(transfer) && !TagManagerReadWasCorrupt(transfer))
+        if (TagManagerFieldWasStored(transfer) && !TransferReadWasCorrupt(transfer))
             RegisterStoredLayers(names.data(), names.size());
     }
 }
@@ -368,7 +356,7 @@ void TagManager::Transfer(TransferFunction& transfer)
         FinishSortingLayers();
         // Data that broke off part-way cannot be trusted for what it did give: the manager keeps
         // only its built-in names (the reader has reported the corruption).
-        if (TagManagerReadWasCorrupt(transfer))
+        if (TransferReadWasCorrupt(transfer))
             Reset();
     }
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/TransferReadCorruption.h"
 
 namespace
 {
@@ -38,19 +39,6 @@ InputAxis& AppendAxis(InputManager::Axes& axes, const char* name)
 void AppendButtonAxis(InputManager::Axes& axes, const char* name, const char* positive, const char* altPositive)
 {
     AppendAxis(axes, name).MakeButtonAxis(KeyCodeFromName(positive), KeyCodeFromName(altPositive));
-}
-
-// Whether the read met corrupt data (the reader then reported it and read nothing further).
-template<class TransferFunction>
-bool InputManagerReadWasCorrupt(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::kIsReading)
-        return transfer.GetCache().IsOutOfRange();
-    else
-    {
-        (void)transfer;
-        return false;
-    }
 }
 }
 
@@ -177,7 +165,7 @@ void InputManager::Transfer(TransferFunction& transfer)
     {
         // Settings that broke off part-way cannot be trusted for the axes they did give: the
         // manager keeps the default axes (the reader has reported the corruption).
-        if (InputManagerReadWasCorrupt(transfer))
+        if (TransferReadWasCorrupt(transfer))
         {
             Reset();
             return;

@@ -55,8 +55,15 @@ core::string SearchNativePluginFolder(const core::string& dataFolder, const core
 
 bool IsNativePluginNameInsideFolder(const core::string& name)
 {
-    if (!name.empty() && name[0] == '/')
+    // The file layer reads a backslash as '/' but the dynamic loader does not, and both stop at a
+    // zero byte: such a name would be checked as one path and opened as another.
+    if (name.empty() || name[0] == '/' || name[name.size() - 1] == '/')
         return false;
+    for (const char c : name)
+    {
+        if (c == '\\' || c == '\0')
+            return false;
+    }
     for (const core::string& component : SplitPathNameComponents(name.c_str(), name.size()))
     {
         if (component == "..")
@@ -69,8 +76,9 @@ core::string ResolveNativePluginPath(const core::string& dataFolder, const core:
 {
     if (!IsNativePluginNameInsideFolder(name))
     {
-        const core::string message =
-            FormatString("Native plug-in name %s is refused: it must not begin with '/' or contain '..'", name.c_str());
+        const core::string message = FormatString("Native plug-in name %s is refused: it must name a file and must "
+                                                  "not begin with '/', have a '..' component or contain '\\' or a zero byte",
+            name.c_str());
         ReportError(message.c_str());
         return name;
     }

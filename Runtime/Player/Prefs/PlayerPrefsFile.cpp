@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <string>
@@ -191,6 +193,74 @@ int PlayerPrefsVersionAttribute(const TiXmlElement& root, const char* name)
     return root.QueryIntAttribute(name, &value) == TIXML_SUCCESS ? value : 0;
 }
 
+// The parser descends one call per nested element, so a file nested deeply enough (a few hundred
+// kilobytes of start tags) would exhaust the stack. Its depth is measured first by a scan that
+// never counts fewer levels than the parser would enter: quoted attribute values, comments, CDATA
+// sections, declarations and end tags are passed over as the parser does; any other '<' counts
+// as a start tag unless its tag closes itself.
+constexpr int kPlayerPrefsFileMaxDepth = 256;
+
+const char* PlayerPrefsSkipPast(const char* p, const char* end, const char* terminator)
+{
+    const size_t length = std::strlen(terminator);
+    for (; p < end; ++p)
+    {
+        if (static_cast<size_t>(end - p) >= length && std::memcmp(p, terminator, length) == 0)
+            return p + length;
+    }
+    return end;
+}
+
+bool PlayerPrefsStartsWith(const char* p, const char* end, const char* prefix)
+{
+    const size_t length = std::strlen(prefix);
+    return static_cast<size_t>(end - p) >= length && std::memcmp(p, prefix, length) == 0;
+}
+
+bool PlayerPrefsNestingFits(const char* text, size_t size)
+{
+    const char* p = text;
+    const char* const end = text + size;
+    int depth = 0;
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (PlayerPrefsStartsWith(p, end, "<!--"))
+            p = PlayerPrefsSkipPast(p + 4, end, "-->");
+        else if (PlayerPrefsStartsWith(p, end, "<![CDATA["))
+            p = PlayerPrefsSkipPast(p + 9, end, "]]>");
+        else if (PlayerPrefsStartsWith(p, end, "<!") || PlayerPrefsStartsWith(p, end, "<?"))
+            p = PlayerPrefsSkipPast(p + 2, end, ">");
+        else if (PlayerPrefsStartsWith(p, end, "</"))
+        {
+            p = PlayerPrefsSkipPast(p + 2, end, ">");
+            depth = depth > 0 ? depth - 1 : 0;
+        }
+        else
+        {
+            char previous = '\0';
+            for (++p; p < end && *p != '>'; ++p)
+            {
+                if (*p == '"' || *p == '\'')
+                {
+                    const char* closing = static_cast<const char*>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+                    p = closing != nullptr ? closing : end - 1;
+                }
+                previous = *p;
+            }
+            if (p < end)
+                ++p;
+            if (previous != '/' && ++depth > kPlayerPrefsFileMaxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Writes every byte, across interruptions and short writes.
 bool PlayerPrefsWriteAll(int descriptor, const char* data, size_t size)
 {
@@ -223,6 +293,45 @@ void PlayerPrefsSyncFolder(const core::string& path)
     }
 }
 
+// The number at the front of text, when it is all digits up to a '.'; otherwise -1.
+long PlayerPrefsTemporaryNumber(const char*& text)
+{
+    long number = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9' && number < 100000000L; ++p)
+        number = number * 10 + (*p - '0');
+    if (p == text || *p != '.')
+        return -1;
+    text = p + 1;
+    return number;
+}
+
+// A write cut short by a crash leaves its temporary file "<name>.<process>.<count>.tmp" behind;
+// the next write clears those of processes that no longer run, so crashes do not pile them up.
+void PlayerPrefsRemoveStaleTemporaries(const core::string& target)
+{
+    core::string folder = DeleteLastPathNameComponent(target);
+    if (folder.empty())
+        folder = ".";
+    const core::string prefix = GetLastPathNameComponent(target) + ".";
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const char* rest = entry->d_name + prefix.size();
+        const long process = PlayerPrefsTemporaryNumber(rest);
+        if (process <= 0 || PlayerPrefsTemporaryNumber(rest) < 0 || std::strcmp(rest, "tmp") != 0)
+            continue;
+        if (process == getpid() || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+    closedir(directory);
+}
+
 bool PlayerPrefsReplaceFile(const core::string& path, const core::string& text)
 {
     // A link is the user's choice of where the file lives: the file it names is replaced.
@@ -237,6 +346,7 @@ bool PlayerPrefsReplaceFile(const core::string& path, const core::string& text)
         }
     }
     const bool replacing = stat(target.c_str(), &status) == 0;
+    PlayerPrefsRemoveStaleTemporaries(target);
 
     const core::string temporaryPath = FormatString("%s.%d.%u.tmp", target.c_str(), static_cast<int>(getpid()),
         g_PlayerPrefsTemporaryCounter.fetch_add(1, std::memory_order_relaxed));
@@ -378,6 +488,16 @@ PlayerPrefsFileLoad LoadPlayerPrefsFileStatus(PlayerPrefsMap& map, const core::s
         std::fclose(file);
         return kPlayerPrefsFileUnreadable;
     }
+    core::string bytes(kMemString);
+    bytes.resize(static_cast<size_t>(status.st_size));
+    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (read != bytes.size() || !PlayerPrefsNestingFits(bytes.data(), read) || std::fseek(file, 0, SEEK_SET) != 0)
+    {
+        PlayerPrefsFileReport(FormatString("PlayerPrefs: '%s' is not a preferences file (unreadable, or nested more than %d elements deep); its preferences are not loaded.",
+            path.c_str(), kPlayerPrefsFileMaxDepth));
+        std::fclose(file);
+        return kPlayerPrefsFileUnreadable;
+    }
     TiXmlDocument document;
     const bool parsed = document.LoadFile(file, TIXML_DEFAULT_ENCODING);
     std::fclose(file);
@@ -400,6 +520,8 @@ bool LoadPlayerPrefsText(PlayerPrefsMap& map, const core::string& text)
     TiXmlDocument document;
     // The text may hold bytes after a NUL that the parser would never see; what it sees must end.
     const std::string terminated(text.c_str(), text.size());
+    if (!PlayerPrefsNestingFits(terminated.c_str(), std::strlen(terminated.c_str())))
+        return false;
     document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
         return false;

@@ -7,7 +7,8 @@
 //
 // A file is replaced, never rewritten in place: the text goes to a temporary file beside it, is
 // flushed to the disk and then renamed over the old name, so a crash or a full disk leaves the
-// previous file whole.
+// previous file whole. A temporary file left by a process that ended mid-write is removed by
+// the next write.
 //
 // Pure functions over caller-owned maps: any thread, one map per thread at a time.
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -12,6 +13,9 @@
 
 namespace
 {
+// Past this many kept files the first name is used again.
+constexpr int kPlayerPrefsStoreMaxKeptFiles = 20;
+
 void PlayerPrefsStoreNoteLoad(PlayerPrefsStore& store, PlayerPrefsFileLoad result)
 {
     if (result == kPlayerPrefsFileUnreadable)
@@ -20,21 +24,39 @@ void PlayerPrefsStoreNoteLoad(PlayerPrefsStore& store, PlayerPrefsFileLoad resul
         store.m_StoredFileUnreadable = false;
 }
 
+// A name beside path that nothing holds yet, so a file kept aside in an earlier run stays too.
+core::string PlayerPrefsStoreFreeKeptPath(const core::string& path)
+{
+    const core::string kept = path + ".unreadable";
+    struct stat status;
+    for (int suffix = 2; lstat(kept.c_str(), &status) == 0 && suffix <= kPlayerPrefsStoreMaxKeptFiles; ++suffix)
+    {
+        const core::string numbered = FormatString("%s.%d", kept.c_str(), suffix);
+        if (lstat(numbered.c_str(), &status) != 0)
+            return numbered;
+    }
+    return kept;
+}
+
 // Moves an unreadable stored file out of the way of the next write; false when it must stay.
 bool PlayerPrefsStoreSetAsideUnreadable(PlayerPrefsStore& store, const core::string& path)
 {
     if (!store.m_StoredFileUnreadable)
         return true;
-    const core::string keptPath = path + ".unreadable";
-    if (std::rename(path.c_str(), keptPath.c_str()) != 0 && errno != ENOENT)
+    store.m_StoredFileUnreadable = false;
+    const core::string keptPath = PlayerPrefsStoreFreeKeptPath(path);
+    if (std::rename(path.c_str(), keptPath.c_str()) != 0)
     {
+        // Gone since it was read: there is nothing left to keep.
+        if (errno == ENOENT)
+            return true;
+        store.m_StoredFileUnreadable = true;
         ReportFixedPlace(FormatString("PlayerPrefs: '%s' cannot be read and cannot be set aside (%s); the preferences are not saved.",
             path.c_str(), std::strerror(errno)).c_str(), kLogModeWarning);
         return false;
     }
     ReportFixedPlace(FormatString("PlayerPrefs: '%s' could not be read; it is kept as '%s'.", path.c_str(), keptPath.c_str()).c_str(),
         kLogModeWarning);
-    store.m_StoredFileUnreadable = false;
     return true;
 }
 } // namespace

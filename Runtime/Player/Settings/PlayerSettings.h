@@ -20,17 +20,9 @@
 #include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/BaseLevels/ObjectReference.h"
 #include "Runtime/Player/Settings/SplashScreenSettings.h"
 #include "Runtime/Player/Settings/VRSettings.h"
-
-/// The type name of a stored reference to any object.
-struct ObjectReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Object>";
-};
-/// A stored reference to any object (instance ID, 0 = none).
-using ObjectReference = StoredReference<ObjectReferenceNames>;
 
 /// Which aspect-ratio classes the resolution list offers ("4:3", "5:4", "16:10", "16:9", "Others").
 struct AspectRatios
@@ -104,21 +96,29 @@ public:
     int32_t GetStackTraceType(int32_t logType) const;
     /// Writes submitAnalytics only when it changes.
     void SetSubmitAnalytics(bool value);
+    /// Whether analytics data is submitted.
     bool GetSubmitAnalytics() const { return m_SubmitAnalytics; }
     /// Whether the resolution list offers a width by height (the aspect classes' flags).
     bool IsAspectRatioSupported(int32_t width, int32_t height) const;
     /// Hands the default cursor texture (or none) and its hot spot to the screen layer.
     void ApplyDefaultCursor() const;
 
+    /// The active colour space (1: linear).
     int32_t GetColorSpace() const { return m_ActiveColorSpace; }
+    /// Stores the active colour space as given.
     void SetColorSpace(int32_t colorSpace) { m_ActiveColorSpace = colorSpace; }
+    /// Whether multithreaded rendering is asked for.
     bool GetMTRendering() const { return m_MTRendering; }
+    /// Stores the multithreaded-rendering switch.
     void SetMTRendering(bool value) { m_MTRendering = value; }
+    /// Stores the carried TV resolution code.
     void SetWiiUTVResolution(int32_t value) { m_WiiUTVResolution = value; }
     /// The text "QueltEngine.Application::get_absoluteURL" answers: never set in this player.
     const core::string& GetAbsoluteURL() const { return m_AbsoluteURL; }
 
+    /// The embedded splash-screen settings.
     const SplashScreenSettings& GetSplashScreenSettings() const { return m_SplashScreen; }
+    /// The embedded splash-screen settings, for changing while loading.
     SplashScreenSettings& GetSplashScreenSettings() { return m_SplashScreen; }
 
     // The stored fields, in their stored order (the names drop the stored names' prefixes).

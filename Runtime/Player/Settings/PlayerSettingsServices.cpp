@@ -8,23 +8,13 @@
 
 namespace
 {
-// The texts are copied under the String label: the caller keeps them past the settings' life.
-core::string PlayerSettingsCompanyNameText()
+// One of the settings' texts, copied under the String label: the caller keeps it past the
+// settings' life. Empty while no settings exist.
+template<core::string PlayerSettings::*Text>
+core::string PlayerSettingsText()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? core::string(settings->m_CompanyName, kMemString) : core::string(kMemString);
-}
-
-core::string PlayerSettingsProductNameText()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? core::string(settings->m_ProductName, kMemString) : core::string(kMemString);
-}
-
-core::string PlayerSettingsBundleVersionText()
-{
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? core::string(settings->m_BundleVersion, kMemString) : core::string(kMemString);
+    return settings != nullptr ? core::string(settings->*Text, kMemString) : core::string(kMemString);
 }
 }
 
@@ -53,7 +43,7 @@ void UninstallPlayerSettingsHooks()
 
 void FillPlayerSettingsApplicationServices(ApplicationServices& services)
 {
-    services.m_GetCompanyName = &PlayerSettingsCompanyNameText;
-    services.m_GetProductName = &PlayerSettingsProductNameText;
-    services.m_GetBundleVersion = &PlayerSettingsBundleVersionText;
+    services.m_GetCompanyName = &PlayerSettingsText<&PlayerSettings::m_CompanyName>;
+    services.m_GetProductName = &PlayerSettingsText<&PlayerSettings::m_ProductName>;
+    services.m_GetBundleVersion = &PlayerSettingsText<&PlayerSettings::m_BundleVersion>;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Settings/QualitySetting.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -17,11 +18,6 @@ constexpr int32_t kQualitySettingSyncToVBLVersion = 1;
 // The type-tree node of the four-cascade splits carries this flag; its "x", "y", "z" do not.
 constexpr uint32_t kQualityCascadeSplitNodeFlag = 0x200000;
 constexpr float kQualityMinimumLodBias = 0.01f;
-
-int32_t ClampQualityField(int32_t value, int32_t low, int32_t high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
 
 // The counts that take only some values round to the nearest one below (1 at least for weights).
 int32_t QualityAntiAliasingInRange(int32_t samples)
@@ -62,9 +58,9 @@ void QualitySetting::ClampToStoredRanges()
 {
     if (pixelLightCount < 0)
         pixelLightCount = 0;
-    shadows = ClampQualityField(shadows, 0, 2);
-    shadowResolution = ClampQualityField(shadowResolution, 0, 3);
-    shadowProjection = ClampQualityField(shadowProjection, 0, 1);
+    shadows = std::clamp(shadows, 0, 2);
+    shadowResolution = std::clamp(shadowResolution, 0, 3);
+    shadowProjection = std::clamp(shadowProjection, 0, 1);
     shadowCascades = ShadowCascadesInRange(shadowCascades);
     antiAliasing = QualityAntiAliasingInRange(antiAliasing);
     if (shadowDistance < 0.0f)
@@ -72,13 +68,13 @@ void QualitySetting::ClampToStoredRanges()
     if (shadowNearPlaneOffset < 0.0f)
         shadowNearPlaneOffset = 0.0f;
     blendWeights = QualityBlendWeightsInRange(blendWeights);
-    textureQuality = ClampQualityField(textureQuality, 0, 10);
-    anisotropicTextures = ClampQualityField(anisotropicTextures, 0, 2);
+    textureQuality = std::clamp(textureQuality, 0, 10);
+    anisotropicTextures = std::clamp(anisotropicTextures, 0, 2);
     // Written so that a bias that is not a number fails the test and is mended too.
     if (!(lodBias > kQualityMinimumLodBias))
         lodBias = kQualityMinimumLodBias;
-    vSyncCount = ClampQualityField(vSyncCount, 0, 2);
-    maximumLODLevel = ClampQualityField(maximumLODLevel, 0, 7);
+    vSyncCount = std::clamp(vSyncCount, 0, 2);
+    maximumLODLevel = std::clamp(maximumLODLevel, 0, 7);
 }
 
 template<class TransferFunction>

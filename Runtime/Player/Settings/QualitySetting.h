@@ -21,8 +21,8 @@ struct QualitySetting
     /// The "Very Low" preset: the value of every field of a level nobody has set.
     QualitySetting();
 
-    /// Brings every field that has a range into it (the mends of CheckConsistency); the fields
-    /// without a range on load are left alone.
+    /// Brings every field that has a range on load into it, as the manager's CheckConsistency
+    /// does for each level; the other fields are left alone.
     void ClampToStoredRanges();
     /// A cascade count made 1, 2 or 4: 0 or less gives 1, 3 gives 2, above 4 gives 4.
     static int32_t ShadowCascadesInRange(int32_t cascades);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/QualitySettingsServices.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/TransferReadCorruption.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(QualitySettings, 47)
 
@@ -24,7 +26,7 @@ constexpr int32_t kQualityStandaloneDefaultVersion = 4;
 // Data of this version or older stored six named levels in place of the list.
 constexpr int32_t kQualityNamedLevelsVersion = 3;
 // Data of this version or older predates the shadow projection switch: its levels used mode 0.
-constexpr int32_t kQualityCloseFitProjectionVersion = 2;
+constexpr int32_t kQualityProjectionModeZeroVersion = 2;
 // What such data chose when it named no standalone default: "Good", now "High".
 constexpr int32_t kQualityDefaultStandaloneLevel = 3;
 // The preset an empty list is mended to.
@@ -75,25 +77,6 @@ const QualitySetting& QualityEmptyListLevel()
 {
     static const QualitySetting s_Level;
     return s_Level;
-}
-
-template<class T>
-T ClampQualityValue(T value, T low, T high)
-{
-    return value < low ? low : (value > high ? high : value);
-}
-
-// Whether a read met corrupt data (the reader then reported it and read nothing further).
-template<class TransferFunction>
-bool QualityReadWasCorrupt(TransferFunction& transfer)
-{
-    if constexpr (TransferFunction::kIsReading)
-        return transfer.GetCache().IsOutOfRange();
-    else
-    {
-        (void)transfer;
-        return false;
-    }
 }
 
 struct QualityVSyncHookInstaller
@@ -157,18 +140,19 @@ void QualitySettings::CheckConsistency()
     }
     for (QualitySetting& level : m_QualitySettings)
         level.ClampToStoredRanges();
-    m_CurrentQuality = ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1);
 }
 
 void QualitySettings::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    // Applying needs a level to apply; the object model's consistency pass may not have run yet
-    // (an on-demand load skips it), and running it twice changes nothing.
+    // The stored-object manager's loads read an object and apply its loaded state with no
+    // consistency pass between, and applying needs a level in range; where a caller did run the
+    // pass (a copy of serialized data), running it again changes nothing.
     CheckConsistency();
     const core::string key(kQualityPreferenceKey);
     const int32_t stored = PlayerPrefs::GetInt(key, m_CurrentQuality);
-    m_CurrentQuality = ClampQualityValue(stored, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(stored, 0, GetLevelCount() - 1);
     ApplySettings(-1, false);
 }
 
@@ -180,7 +164,7 @@ void QualitySettings::TransferNamedLevels(TransferFunction& transfer)
     Levels levels = BuildDefaultLevels();
     for (int32_t i = 0; i < kPresetCount; ++i)
         transfer.Transfer(levels[static_cast<size_t>(i)], kQualityNamedLevelFields[i]);
-    if (transfer.IsVersionAtMost(kQualityCloseFitProjectionVersion))
+    if (transfer.IsVersionAtMost(kQualityProjectionModeZeroVersion))
     {
         for (QualitySetting& level : levels)
             level.shadowProjection = 0;
@@ -231,7 +215,7 @@ void QualitySettings::Transfer(TransferFunction& transfer)
     {
         // Settings that broke off part-way cannot be trusted for the levels they did give: the
         // manager keeps the presets (the reader has reported the corruption).
-        if (QualityReadWasCorrupt(transfer))
+        if (TransferReadWasCorrupt(transfer))
             Reset();
     }
 }
@@ -242,12 +226,12 @@ const QualitySetting& QualitySettings::GetCurrent() const
 {
     if (m_QualitySettings.empty())
         return QualityEmptyListLevel();
-    return m_QualitySettings[static_cast<size_t>(ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1))];
+    return m_QualitySettings[static_cast<size_t>(std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1))];
 }
 
 QualitySetting& QualitySettings::Current()
 {
-    return m_QualitySettings[static_cast<size_t>(ClampQualityValue(m_CurrentQuality, 0, GetLevelCount() - 1))];
+    return m_QualitySettings[static_cast<size_t>(std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1))];
 }
 
 QualitySettings::LevelNames QualitySettings::GetLevelNames() const
@@ -264,7 +248,7 @@ void QualitySettings::ApplyQualityLevel(int32_t index, bool applyExpensiveChange
     if (m_QualitySettings.empty())
         return;
     const int32_t previous = m_CurrentQuality;
-    m_CurrentQuality = ClampQualityValue(index, 0, GetLevelCount() - 1);
+    m_CurrentQuality = std::clamp(index, 0, GetLevelCount() - 1);
     PlayerPrefs::SetInt(core::string(kQualityPreferenceKey), m_CurrentQuality);
     ApplySettings(previous, applyExpensiveChanges);
 }
@@ -324,19 +308,19 @@ void QualitySettings::SetPixelLightCount(int32_t count)
 void QualitySettings::SetShadows(int32_t shadows)
 {
     if (!m_QualitySettings.empty())
-        Current().shadows = ClampQualityValue(shadows, 0, 2);
+        Current().shadows = std::clamp(shadows, 0, 2);
 }
 
 void QualitySettings::SetShadowResolution(int32_t resolution)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowResolution = ClampQualityValue(resolution, 0, 3);
+        Current().shadowResolution = std::clamp(resolution, 0, 3);
 }
 
 void QualitySettings::SetShadowProjection(int32_t projection)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowProjection = ClampQualityValue(projection, 0, 1);
+        Current().shadowProjection = std::clamp(projection, 0, 1);
 }
 
 void QualitySettings::SetShadowCascades(int32_t cascades)
@@ -360,7 +344,7 @@ void QualitySettings::SetShadowNearPlaneOffset(float offset)
 void QualitySettings::SetShadowCascade2Split(float split)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowCascade2Split = ClampQualityValue(split, 0.0f, 1.0f);
+        Current().shadowCascade2Split = std::clamp(split, 0.0f, 1.0f);
 }
 
 void QualitySettings::SetShadowCascade4Split(float x, float y, float z)
@@ -368,13 +352,13 @@ void QualitySettings::SetShadowCascade4Split(float x, float y, float z)
     if (m_QualitySettings.empty())
         return;
     Current().shadowCascade4Split =
-        Vector3f(ClampQualityValue(x, 0.0f, 1.0f), ClampQualityValue(y, 0.0f, 1.0f), ClampQualityValue(z, 0.0f, 1.0f));
+        Vector3f(std::clamp(x, 0.0f, 1.0f), std::clamp(y, 0.0f, 1.0f), std::clamp(z, 0.0f, 1.0f));
 }
 
 void QualitySettings::SetShadowmaskMode(int32_t mode)
 {
     if (!m_QualitySettings.empty())
-        Current().shadowmaskMode = ClampQualityValue(mode, 0, 1);
+        Current().shadowmaskMode = std::clamp(mode, 0, 1);
 }
 
 void QualitySettings::SetSoftParticles(bool enabled)
@@ -477,19 +461,19 @@ void QualitySettings::SetTextureQuality(int32_t limit)
 void QualitySettings::SetAsyncUploadTimeSlice(int32_t milliseconds)
 {
     if (!m_QualitySettings.empty())
-        Current().asyncUploadTimeSlice = ClampQualityValue(milliseconds, 1, 33);
+        Current().asyncUploadTimeSlice = std::clamp(milliseconds, 1, 33);
 }
 
 void QualitySettings::SetAsyncUploadBufferSize(int32_t megabytes)
 {
     if (!m_QualitySettings.empty())
-        Current().asyncUploadBufferSize = ClampQualityValue(megabytes, 2, 512);
+        Current().asyncUploadBufferSize = std::clamp(megabytes, 2, 512);
 }
 
 void QualitySettings::SetResolutionScalingFixedDPIFactor(float factor)
 {
     if (!m_QualitySettings.empty())
-        Current().resolutionScalingFixedDPIFactor = ClampQualityValue(factor, 0.1f, 10.0f);
+        Current().resolutionScalingFixedDPIFactor = std::clamp(factor, 0.1f, 10.0f);
 }
 
 QualitySettings* GetQualitySettings()

@@ -69,11 +69,15 @@ public:
 
     /// Whether the engine's splash screen shows.
     bool GetShowSplashScreen() const { return m_ShowQueltSplashScreen; }
+    /// The background aspect in landscape.
     float GetBackgroundLandscapeAspect() const { return m_SplashScreenBackgroundLandscapeAspect; }
+    /// The background aspect in portrait.
     float GetBackgroundPortraitAspect() const { return m_SplashScreenBackgroundPortraitAspect; }
     /// The stored overlay opacity, never below 0.
     float GetOverlayOpacity() const { return m_SplashScreenOverlayOpacity < 0.0f ? 0.0f : m_SplashScreenOverlayOpacity; }
+    /// The landscape background's UV rectangle.
     const Rectf& GetBackgroundLandscapeUvs() const { return m_SplashScreenBackgroundLandscapeUvs; }
+    /// The portrait background's UV rectangle.
     const Rectf& GetBackgroundPortraitUvs() const { return m_SplashScreenBackgroundPortraitUvs; }
     /// Instance IDs of the background textures (0 = none).
     int32_t GetBackgroundLandscapeInstanceID() const { return m_SplashScreenBackgroundLandscape.m_InstanceID; }

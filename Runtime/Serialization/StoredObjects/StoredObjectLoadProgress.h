@@ -21,7 +21,8 @@ struct LoadedObjectCallback
 
 struct StoredObjectLoadProgress
 {
-    /// Receives scale * done / total after each object (1 when total is 0); may be null.
+    /// Receives scale * (done / total) after each object, never above scale (1 when total is 0);
+    /// may be null.
     float* progress = nullptr;
     /// The progress value when everything is done.
     float scale = 1.0f;

@@ -96,12 +96,14 @@ void RegisterAllPending(PendingObjectTable& pending, ApplyLoadedStateQueue& queu
     }
 }
 
-// One step of a bulk load's progress record.
+// One step of a bulk load's progress record. The share is taken before the scale: scale times a
+// share of at most 1 never rounds above the scale, while scale * done / total can (0.9 over 19
+// objects ends at 0.90000004).
 void AdvanceProgress(StoredObjectLoadProgress& progress)
 {
     progress.done = std::min(progress.done + 1.0f, progress.total);
     if (progress.progress != nullptr)
-        *progress.progress = progress.total == 0.0f ? 1.0f : progress.scale * progress.done / progress.total;
+        *progress.progress = progress.total == 0.0f ? 1.0f : progress.scale * (progress.done / progress.total);
 }
 
 void NotifyLoaded(StoredObjectLoadProgress& progress, Object& object)

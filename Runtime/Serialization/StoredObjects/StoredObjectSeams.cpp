@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
@@ -222,14 +223,29 @@ bool LoadManagerFileCompletely(const char* path)
     return manager != nullptr && path != nullptr && !manager->LoadAllObjectsOfPath(core::string(path));
 }
 
+constinit SeamSlot<PreloadAssetListHook> g_PreloadAssetListHook;
+
+// Without the preload data's class installed, no asset is listed.
+void ListManagerPreloadAssets(Object& preloadData, dynamic_array<int32_t>& instanceIDs)
+{
+    if (const PreloadAssetListHook hook = g_PreloadAssetListHook.Get())
+        hook(preloadData, instanceIDs);
+    else
+        instanceIDs.clear();
+}
+
 constexpr ManagerFileServices kManagerFileServices = {
     &ManagerInstanceIDForPathAndLocalID,
     &LoadManagerObjects,
     &LoadManagerFileCompletely,
-    // Preload data has no class of its own yet, so no list of its assets can be read.
-    nullptr,
+    &ListManagerPreloadAssets,
 };
 } // namespace
+
+void SetPreloadAssetListHook(PreloadAssetListHook hook)
+{
+    g_PreloadAssetListHook.Set(hook);
+}
 
 void InstallStoredObjectSeams(StoredObjectManager& manager)
 {

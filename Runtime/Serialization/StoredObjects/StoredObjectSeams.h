@@ -11,9 +11,21 @@
 //
 // The services reach the manager through the pointer given here, never through the global, so a
 // half-destroyed manager is never asked. Main thread, start-up and quit.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class Object;
 class StoredObjectManager;
+
+/// Copies a preload data's asset instance IDs into the list (resized to them); the preload data's
+/// class lives above this layer and installs it.
+using PreloadAssetListHook = void (*)(Object& preloadData, dynamic_array<int32_t>& instanceIDs);
 
 /// Installs the three sets of services for `manager`, which must outlive the installation.
 void InstallStoredObjectSeams(StoredObjectManager& manager);
 /// Puts the services' defaults back (nothing stored, no reference converts, no manager file loads).
 void WithdrawStoredObjectSeams();
+/// Installs the preload data's asset list (null: no preload data lists anything). Static
+/// initialisation or start-up, main thread.
+void SetPreloadAssetListHook(PreloadAssetListHook hook);

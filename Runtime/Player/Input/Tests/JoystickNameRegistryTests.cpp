@@ -124,7 +124,9 @@ TEST(JoystickNameRegistryGlobal, TheGlobalFormsActOnTheOneRegistry)
     dynamic_array<core::string> names;
     GetRegisteredJoystickNames(names);
     ASSERT_EQ(names.size(), GetJoystickNameRegistry()->GetEntries().size());
-    EXPECT_EQ(std::string(names[names.size() - 1].c_str()), "");
+    // Other tests of the process may have registered joysticks after this one.
+    ASSERT_LT(static_cast<size_t>(number), names.size());
+    EXPECT_EQ(std::string(names[number].c_str()), "");
     SetRegisteredJoystickConnected("Global test controller", true);
 }
 

@@ -208,12 +208,15 @@ TEST_F(NativePluginTest, TheSameLibraryRegisteredAgainAppendsNothingAndIsNotLoad
 
 namespace
 {
+const char* const kNativePluginTestRefusal =
+    "is refused: it must name a file and must not begin with '/', have a '..' component or contain '\\' or a zero byte";
+
 struct NativePluginPathRow
 {
     const char* label;
     std::vector<std::string> files;
     std::vector<std::string> folders;
-    const char* name;
+    std::string name;
     // Relative to the data folder; null: the name comes back unchanged.
     const char* expected;
     bool refused;
@@ -235,11 +238,22 @@ TEST_F(NativePluginTest, ANameResolvesToTheFirstFileOfTheSearchOrderAndOnlyInsid
             false},
         {"a folder named like the library is no file", {}, {"Plugins/libFx.so"}, "Fx", nullptr, false},
         {"nothing found", {"Plugins/libOther.so"}, {}, "Fx", nullptr, false},
-        {"the empty name", {}, {"Plugins"}, "", nullptr, false},
+        {"the empty name names no file", {"Plugins/lib.so", "Plugins/x86_64/lib.so"}, {}, "", nullptr, true},
+        {"a name ending in a slash names a folder", {"Plugins/lib.so", "Plugins/audio/lib.so"}, {}, "audio/", nullptr, true},
         {"a parent component would leave the plug-in folder", {"libFx.so"}, {}, "../Fx", nullptr, true},
         {"a parent component deeper in the name", {"Plugins/libFx.so"}, {"Plugins/audio"}, "audio/../Fx", nullptr, true},
         {"a parent component reaching the embedded folder's parents", {"Mono/Fx"}, {}, "../../Fx", nullptr, true},
         {"a leading slash", {"Plugins/abs/libFx.so"}, {}, "/abs/Fx", nullptr, true},
+        // The file layer reads a backslash as a separator, the dynamic loader does not.
+        {"a backslashed parent reaching the embedded folder's parent", {"Mono/MonoEmbedRuntime/Fx"}, {"Mono/MonoEmbedRuntime/x86_64"}, "..\\Fx",
+            nullptr, true},
+        {"backslashed parents reaching past the data folder", {"../Outside"}, {"Mono/MonoEmbedRuntime/x86_64"},
+            "..\\..\\..\\..\\Outside", nullptr, true},
+        {"backslashed parents leaving the plug-in folder", {"Fx.so"}, {"Plugins/liba"}, "a\\..\\..\\Fx", nullptr, true},
+        {"a backslash anywhere", {"Plugins/audio/libFx.so", "Plugins/libaudio/Fx.so"}, {}, "audio\\Fx", nullptr, true},
+        // The file layer and the loader stop at a zero byte.
+        {"a zero byte would cut the path short", {"Mono/MonoEmbedRuntime/x86_64/Fx"}, {}, std::string("Fx\0/Other", 9),
+            nullptr, true},
         {"dots inside a component are an ordinary name", {"Plugins/libFx..v2.so"}, {}, "Fx..v2", "Plugins/libFx..v2.so",
             false},
     };
@@ -255,12 +269,13 @@ TEST_F(NativePluginTest, ANameResolvesToTheFirstFileOfTheSearchOrderAndOnlyInsid
             fs::create_directories(DataPath(folder));
 
         LogCapture capture;
-        const core::string path = ResolveNativePluginPath(NativePluginTestDataFolder(), core::string(row.name));
+        const core::string name(row.name.c_str(), row.name.size());
+        const core::string path = ResolveNativePluginPath(NativePluginTestDataFolder(), name);
 
-        EXPECT_EQ(std::string(path.c_str()), row.expected != nullptr ? DataPath(row.expected) : std::string(row.name));
-        EXPECT_EQ(IsNativePluginNameInsideFolder(core::string(row.name)), !row.refused);
-        const std::string refusal =
-            std::string("Native plug-in name ") + row.name + " is refused: it must not begin with '/' or contain '..'";
+        EXPECT_EQ(std::string(path.c_str(), path.size()), row.expected != nullptr ? DataPath(row.expected) : row.name);
+        EXPECT_EQ(IsNativePluginNameInsideFolder(name), !row.refused);
+        // The text stops where the name's C form does.
+        const std::string refusal = std::string("Native plug-in name ") + row.name.c_str() + " " + kNativePluginTestRefusal;
         EXPECT_EQ(capture.CountContaining(refusal), row.refused ? 1u : 0u);
     }
 }
@@ -280,7 +295,7 @@ TEST_F(NativePluginTest, AResolvedPathIsRememberedButARefusedNameIsReportedEvery
     const core::string refused("../" + core::string(name.c_str()));
     EXPECT_EQ(FindNativePluginPath(refused), refused);
     EXPECT_EQ(LoadNativePluginByName(refused), refused);
-    EXPECT_EQ(capture.CountContaining("is refused: it must not begin with '/' or contain '..'"), 2u);
+    EXPECT_EQ(capture.CountContaining(kNativePluginTestRefusal), 2u);
 }
 
 TEST_F(NativePluginTest, ALibraryThatCannotBeOpenedIsReportedAndTriedAgainOnTheNextRequest)

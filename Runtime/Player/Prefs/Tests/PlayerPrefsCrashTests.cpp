@@ -2,10 +2,13 @@
 
 #include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Player/Prefs/PlayerPrefsFile.h"
@@ -119,6 +122,61 @@ TEST(PlayerPrefsCrash, AWriterKilledAtRandomMomentsNeverLeavesABrokenFile)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         const std::string found = PlayerPrefsCrashClassify(folder.File("prefs"), textA, textB);
         EXPECT_TRUE(found == "old" || found == "new") << found;
+    }
+}
+// A write that fails part-way leaves the old file whole and nothing beside it, and says why.
+TEST(PlayerPrefsWriteFailure, AFullDiskOrAFolderThatCannotBeWrittenKeepsTheOldFileAndIsReported)
+{
+    struct Row
+    {
+        const char* name;
+        bool fullDisk;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"full disk", true, "PlayerPrefs: cannot write '"},
+        {"folder not writable", false, "PlayerPrefs: cannot create '"},
+    };
+    const PlayerPrefsMap oldMap = PlayerPrefsCrashLargeMap("old");
+    const PlayerPrefsMap newMap = PlayerPrefsCrashLargeMap("new");
+    const std::string oldText(WritePlayerPrefsXml(oldMap).c_str());
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlayerPrefsTestFolder folder;
+        const core::string path(folder.File("prefs").c_str());
+        ASSERT_TRUE(WritePlayerPrefsFile(oldMap, path));
+
+        // The limits are set in a child so they cannot touch the test runner.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (row.fullDisk)
+            {
+                // Files may grow to 4 KB only: the write fails as it would on a full disk.
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit = {4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            else
+            {
+                // Without the right to write into the folder; a privileged runner gives its
+                // privileges up first, since they would override the folder's mode.
+                chmod(folder.Path().c_str(), 0555);
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(3);
+            }
+            LogCapture log;
+            const bool written = WritePlayerPrefsFile(newMap, path);
+            _exit(written ? 1 : log.Contains(std::string(row.message) + folder.File("prefs.")) ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write claims success; 2: the report is missing";
+        EXPECT_EQ(folder.Read("prefs"), oldText);
+        EXPECT_EQ(folder.Listing(), "prefs;");
     }
 }
 } // namespace

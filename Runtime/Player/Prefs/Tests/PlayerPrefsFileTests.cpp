@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -36,6 +37,56 @@ PlayerPrefsMap PlayerPrefsFileRead(const std::string& text)
 std::string PlayerPrefsFileWrapped(const std::string& elements, const char* rootAttributes = " version_major=\"1\" version_minor=\"1\"")
 {
     return std::string("<quelt_prefs") + rootAttributes + ">\n" + elements + "</quelt_prefs>";
+}
+
+// depth start tags "<e>", the inner text, and as many end tags.
+std::string PlayerPrefsFileNested(int depth, const std::string& inner)
+{
+    std::string text;
+    for (int level = 0; level < depth; ++level)
+        text += "<e>";
+    text += inner;
+    for (int level = 0; level < depth; ++level)
+        text += "</e>";
+    return text;
+}
+
+TEST(PlayerPrefsFile, NestingIsRefusedOnlyBeyondTwoHundredFiftySixLevels)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Row rows[] = {
+        {"257 levels", PlayerPrefsFileNested(257, ""), false},
+        {"256 levels", PlayerPrefsFileNested(256, ""), true},
+        {"closed tags do not nest", PlayerPrefsFileWrapped(PlayerPrefsFileNested(1, "") + std::string(3000, ' ') + [] {
+             std::string closed;
+             for (int index = 0; index < 1000; ++index)
+                 closed += "<e x=\"/\"/><f>2</f><!-- <g> --><![CDATA[<h>]]>";
+             return closed;
+         }()), true},
+        {"quoted brackets", PlayerPrefsFileNested(255, "<pref name=\"k>\" type='a\"/>'/>"), true},
+        {"open tags in a row", PlayerPrefsFileWrapped(PlayerPrefsFileNested(1, "") + [] {
+             std::string open;
+             for (int index = 0; index < 300; ++index)
+                 open += "<e x='1'>";
+             return open;
+         }()), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlayerPrefsMap map;
+        EXPECT_EQ(LoadPlayerPrefsText(map, core::string(row.text.c_str(), row.text.size())), row.loads);
+    }
+    const std::string pref = "<pref name=\"k\" type=\"int\">1</pref>";
+    PlayerPrefsMap map;
+    // A root, its pref and a sibling nested as deep as allowed.
+    EXPECT_TRUE(LoadPlayerPrefsText(map, core::string(PlayerPrefsFileWrapped(pref + PlayerPrefsFileNested(255, "")).c_str())));
+    EXPECT_EQ(map.GetInt("k", 0), 1);
 }
 
 TEST(PlayerPrefsFile, AMixedMapIsWrittenByteForByteAndReadBack)
@@ -295,6 +346,8 @@ TEST(PlayerPrefsFile, FilesThatDoNotParseAreReportedAndLeaveTheMapAlone)
         {"binary", std::string("\x00\xFF\x01<quelt_prefs>", 16)},
         {"truncated", PlayerPrefsFileWrapped("\t<pref name=\"k\" type=\"int\">1</pref>\n").substr(0, 60)},
         {"broken attribute", "<quelt_prefs><pref name=\"a\"b\" type=\"int\">1</pref></quelt_prefs>"},
+        // Deep enough to exhaust the stack of a parser that follows it.
+        {"nested too deeply", PlayerPrefsFileNested(200000, "")},
     };
     PlayerPrefsTestFolder folder;
     for (const Row& row : rows)
@@ -365,5 +418,43 @@ TEST(PlayerPrefsFile, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten)
     EXPECT_FALSE(WritePlayerPrefsFile(map, folder.File("missing/prefs").c_str()));
     EXPECT_TRUE(log.Contains("PlayerPrefs: cannot create '" + folder.File("missing/prefs")));
     EXPECT_EQ(folder.Listing(), "");
+}
+TEST(PlayerPrefsFile, AFileThatCannotBeReplacedIsReportedAndLeftAsItWas)
+{
+    // A folder in the file's place cannot be renamed over.
+    PlayerPrefsTestFolder folder;
+    std::filesystem::create_directory(folder.File("prefs"));
+    folder.Write("prefs/inside", "kept");
+    PlayerPrefsMap map;
+    map.SetInt("k", 1);
+    LogCapture log;
+    EXPECT_FALSE(WritePlayerPrefsFile(map, folder.File("prefs").c_str()));
+    EXPECT_TRUE(log.Contains("PlayerPrefs: cannot replace '" + folder.File("prefs") + "' ("));
+    EXPECT_EQ(folder.Listing(), "prefs;");
+    EXPECT_EQ(folder.Read("prefs/inside"), "kept");
+}
+TEST(PlayerPrefsFile, TemporaryFilesLeftByEndedProcessesAreClearedByTheNextWrite)
+{
+    PlayerPrefsTestFolder folder;
+    const std::string running = "prefs." + std::to_string(getppid()) + ".0.tmp";
+    const std::string own = "prefs." + std::to_string(getpid()) + ".77.tmp";
+    // No process can have a number above the kernel's limit of 2^22.
+    const char* const kept[] = {"prefs.backup", "prefs.9999999.x.tmp", "prefs.9999999.1.tmpx", "other.9999999.1.tmp"};
+    folder.Write("prefs.9999999.3.tmp", "cut short");
+    folder.Write(running, "being written");
+    folder.Write(own, "being written here");
+    for (const char* name : kept)
+        folder.Write(name, "the user's");
+    PlayerPrefsMap map;
+    map.SetInt("k", 1);
+    EXPECT_TRUE(WritePlayerPrefsFile(map, folder.File("prefs").c_str()));
+    EXPECT_FALSE(folder.Exists("prefs.9999999.3.tmp"));
+    EXPECT_TRUE(folder.Exists(running));
+    EXPECT_TRUE(folder.Exists(own));
+    for (const char* name : kept)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(folder.Exists(name));
+    }
 }
 } // namespace

@@ -162,6 +162,32 @@ TEST_F(PlayerPrefsStoreTest, AFileThatCannotBeReadIsKeptAsideBeforeTheNextWrite)
     }
 }
 
+TEST_F(PlayerPrefsStoreTest, AFileKeptAsideEarlierIsNotReplacedByTheNextOne)
+{
+    m_Folder.Write("prefs", "garbage");
+    m_Folder.Write("prefs.unreadable", "kept in an earlier run");
+    LogCapture log;
+    m_Map.SetInt("k", 1);
+    Sync();
+    EXPECT_EQ(m_Folder.Read("prefs.unreadable"), "kept in an earlier run");
+    EXPECT_EQ(m_Folder.Read("prefs.unreadable.2"), "garbage");
+    EXPECT_TRUE(log.Contains("it is kept as '" + m_Folder.File("prefs.unreadable.2") + "'."));
+    EXPECT_EQ(StoredMap().GetInt("k", 0), 1);
+}
+
+TEST_F(PlayerPrefsStoreTest, AnUnreadableFileGoneBeforeTheWriteIsNotSaidToBeKept)
+{
+    m_Folder.Write("prefs", "garbage");
+    LogCapture log;
+    Sync();
+    std::filesystem::remove(m_Folder.File("prefs"));
+    m_Map.SetInt("k", 1);
+    Sync();
+    EXPECT_FALSE(log.Contains("it is kept as"));
+    EXPECT_EQ(m_Folder.Listing(), "prefs;");
+    EXPECT_EQ(StoredMap().GetInt("k", 0), 1);
+}
+
 TEST_F(PlayerPrefsStoreTest, ElementsOfUnknownTypesOrAnotherRootDoNotCostTheOtherKeys)
 {
     m_Folder.Write("prefs",

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -372,6 +375,54 @@ TEST_F(PlayerSettingsTest, TheTypeTreeCarriesTheFlagsOfTheHotSpotTheColourAndThe
     EXPECT_TRUE(PlayerSettingsChildNamed(tree.Root(), "mobileMTRenderingBaked").IsNull());
 }
 
+TEST_F(PlayerSettingsTest, TheTypeTreeNamesTheVRSubRecordsAndTheLogoElementsByTheirStoredTypes)
+{
+    struct Row
+    {
+        std::vector<const char*> path;
+        const char* type;
+        bool aligned;
+    };
+    const Row rows[] = {
+        {{"vrSettings", "none"}, "DeviceNone", true},
+        {{"vrSettings", "cardboard"}, "Google", false},
+        {{"vrSettings", "cardboard", "depthFormat"}, "int", false},
+        {{"vrSettings", "cardboard", "enableTransitionView"}, "bool", true},
+        {{"vrSettings", "daydream"}, "Google", false},
+        {{"vrSettings", "daydream", "depthFormat"}, "int", false},
+        {{"vrSettings", "daydream", "useSustainedPerformanceMode"}, "bool", false},
+        {{"vrSettings", "daydream", "enableVideoLayer"}, "bool", false},
+        {{"vrSettings", "daydream", "useProtectedVideoMemory"}, "bool", true},
+        {{"vrSettings", "hololens"}, "HoloLens", false},
+        {{"vrSettings", "hololens", "depthFormat"}, "int", true},
+        {{"m_SplashScreenLogos", "Array", "data"}, "SplashScreenLogo", false},
+        {{"m_SplashScreenLogos", "Array", "data", "logo"}, "PPtr<Sprite>", false},
+        {{"m_SplashScreenLogos", "Array", "data", "duration"}, "float", false},
+        {{"m_SupportedAspectRatios", "16:10"}, "bool", false},
+        {{"productGUID", "data[3]"}, "unsigned int", false},
+    };
+    PlayerSettings* settings = Make();
+    const TypeTree tree = PlayerSettingsTreeOf(*settings);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path.back());
+        TypeTreeIterator node = tree.Root();
+        for (const char* name : row.path)
+        {
+            node = PlayerSettingsChildNamed(node, name);
+            ASSERT_FALSE(node.IsNull()) << name;
+        }
+        EXPECT_STREQ(node.Type(), row.type);
+        EXPECT_EQ((node.GetNode().m_MetaFlag & kPlayerSettingsAlignedFlag) != 0, row.aligned);
+    }
+    // The sub-records of one stored type differ in their fields.
+    const TypeTreeIterator vr = PlayerSettingsChildNamed(tree.Root(), "vrSettings");
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "none").ChildCount(), 0u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "cardboard").ChildCount(), 2u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "daydream").ChildCount(), 4u);
+    EXPECT_EQ(PlayerSettingsChildNamed(vr, "hololens").ChildCount(), 1u);
+}
+
 TEST_F(PlayerSettingsTest, WritingReadingAndWritingAgainGivesTheSameBytes)
 {
     PlayerSettings* settings = Make();
@@ -621,4 +672,35 @@ TEST_F(PlayerSettingsFileTest, ASettingsFileOfAnOlderLayoutLoadsTypeCheckedWithI
     EXPECT_EQ(std::string(probe->m_BundleVersion.c_str()), "3.1");
     EXPECT_EQ(probe->m_StereoRenderingPath, 1);
     EXPECT_EQ(probe->GetSplashScreenSettings().m_SplashScreenBackgroundColor, SplashScreenSettings::kDefaultBackgroundColor);
+}
+
+TEST_F(PlayerSettingsTest, ATruncatedOrHostileRecordIsReadNoFurtherThanItsBytes)
+{
+    PlayerSettings* source = Make();
+    PlayerSettingsFillStored(*source);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+
+    // Every cut, including the ones inside a string, an array count or the VR record.
+    LogCapture capture;
+    PlayerSettings* read = MakeUnset();
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(cut, *read).outOfRange);
+    }
+
+    // A stack-trace count far past the data: the read fails, and the state applied afterwards
+    // still gives every log type a mode.
+    std::vector<uint8_t> hostile = bytes;
+    const int32_t modes[] = {6, 1, 1, 2, 1, 1, 1};
+    const uint8_t* pattern = reinterpret_cast<const uint8_t*>(modes);
+    const auto found = std::search(hostile.begin(), hostile.end(), pattern, pattern + sizeof(modes));
+    ASSERT_NE(found, hostile.end());
+    const int32_t huge = 0x7FFFFFF0;
+    std::memcpy(&*found, &huge, sizeof(huge));
+    PlayerSettings* attacked = MakeUnset();
+    EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(hostile, *attacked).outOfRange);
+    attacked->ApplyLoadedState(0);
+    EXPECT_EQ(attacked->m_StackTraceTypes.size(), static_cast<size_t>(PlayerSettings::kStackTraceTypeCount));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/EditorExtension.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Settings/DefaultCursorServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/PlayerSettingsCommandLine.h"
@@ -62,6 +67,44 @@ void PlayerSettingsFakeSetCursor(Object* texture, const Vector2f& hotSpot)
 {
     g_PlayerSettingsCursorCalls.push_back({texture, hotSpot});
 }
+
+// An object of the catalogue's texture class, which nothing in this layer builds.
+class PlayerSettingsTestTexture : public EditorExtension
+{
+public:
+    PlayerSettingsTestTexture(MemLabelIdentifier label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    const TypeRecord* GetTypeRecord() const override { return GetClassCatalogueRecord(28); }
+};
+
+Object* PlayerSettingsCreateTestTexture(MemLabelIdentifier label, ObjectCreationMode mode)
+{
+    void* block = AllocateMemory(sizeof(PlayerSettingsTestTexture), 16, label, kAllocateOptionReturnNullIfOutOfMemory);
+    return block != nullptr ? new (block) PlayerSettingsTestTexture(label, mode) : nullptr;
+}
+
+// While it lives, creating the texture class makes a PlayerSettingsTestTexture.
+class PlayerSettingsTextureStandIn
+{
+public:
+    PlayerSettingsTextureStandIn()
+        : m_Record(GetClassCatalogueRecord(28)), m_Factory(m_Record->factory), m_Size(m_Record->size)
+    {
+        m_Record->factory = &PlayerSettingsCreateTestTexture;
+        m_Record->size = static_cast<int32_t>(sizeof(PlayerSettingsTestTexture));
+    }
+    ~PlayerSettingsTextureStandIn()
+    {
+        m_Record->factory = m_Factory;
+        m_Record->size = m_Size;
+    }
+    PlayerSettingsTextureStandIn(const PlayerSettingsTextureStandIn&) = delete;
+    PlayerSettingsTextureStandIn& operator=(const PlayerSettingsTextureStandIn&) = delete;
+
+private:
+    TypeRecord* m_Record;
+    ObjectFactory m_Factory;
+    int32_t m_Size;
+};
 
 // Installs the fake cursor services for the test.
 class PlayerSettingsCursorTest : public PlayerSettingsTest
@@ -479,6 +522,21 @@ TEST_F(PlayerSettingsCursorTest, ACursorReferenceThatIsNoTextureGivesTheSystemCu
     EXPECT_EQ(g_PlayerSettingsCursorCalls[1].texture, nullptr);
 }
 
+TEST_F(PlayerSettingsCursorTest, ACursorReferenceToATextureHandsThatTexture)
+{
+    PlayerSettingsTextureStandIn standIn;
+    Object* texture = CreateObjectOfType(GetClassCatalogueRecord(28));
+    ASSERT_NE(texture, nullptr);
+    PlayerSettings* settings = Make();
+    settings->m_DefaultCursor.m_InstanceID = texture->GetInstanceID();
+    settings->m_CursorHotspot = Vector2f(5.0f, 6.0f);
+    settings->ApplyDefaultCursor();
+    ASSERT_EQ(g_PlayerSettingsCursorCalls.size(), 1u);
+    EXPECT_EQ(g_PlayerSettingsCursorCalls[0].texture, texture);
+    EXPECT_EQ(g_PlayerSettingsCursorCalls[0].hotSpot.x, 5.0f);
+    DestroyObjectInstance(texture);
+}
+
 TEST_F(PlayerSettingsCursorTest, WithoutCompleteServicesNoCursorIsApplied)
 {
     PlayerSettings* settings = Make();
@@ -504,6 +562,12 @@ TEST_F(PlayerSettingsCursorTest, TheClassPostInitialisationAppliesTheCursorOfThe
     PostInitializePlayerSettingsClass();
     ASSERT_EQ(g_PlayerSettingsCursorCalls.size(), 1u);
     EXPECT_EQ(g_PlayerSettingsCursorCalls[0].hotSpot.y, 2.0f);
+
+    // The registry's post-initialisation pass reaches it through the class's registration.
+    ASSERT_NE(GetTypeRegistry(), nullptr);
+    GetTypeRegistry()->CallPostInitializeClass();
+    ASSERT_EQ(g_PlayerSettingsCursorCalls.size(), 2u);
+    EXPECT_EQ(g_PlayerSettingsCursorCalls[1].hotSpot.x, 1.0f);
 }
 
 // Command line -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -22,13 +23,22 @@
 
 namespace
 {
-// "type name vN" of every node in pre-order, indented by depth.
+// "type name vN" of every node in pre-order, indented by depth, with its meta flags in hex when
+// it has any (0x4000 marks the node the data is aligned after, 0x8000 a node with such a node
+// below it).
 void QualityDescribeLayout(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
 {
     for (; !node.IsNull(); node = node.Next())
     {
-        lines.push_back(std::string(static_cast<size_t>(depth), ' ') + node.Type() + " " + node.Name() + " v" +
-            std::to_string(node.GetNode().m_Version));
+        std::string line = std::string(static_cast<size_t>(depth), ' ') + node.Type() + " " + node.Name() + " v" +
+            std::to_string(node.GetNode().m_Version);
+        if (const uint32_t flags = node.GetNode().m_MetaFlag; flags != 0)
+        {
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), " 0x%x", static_cast<unsigned>(flags));
+            line += hex;
+        }
+        lines.push_back(line);
         QualityDescribeLayout(node.FirstChild(), depth + 1, lines);
     }
 }
@@ -272,16 +282,16 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
     std::vector<std::string> lines;
     QualityDescribeLayout(tree.Root(), 0, lines);
     const std::vector<std::string> expected = {
-        "QualitySettings Base v5",
+        "QualitySettings Base v5 0x8000",
         " int m_CurrentQuality v1",
-        " vector m_QualitySettings v1",
-        "  Array Array v1",
+        " vector m_QualitySettings v1 0xc000",  // the data is aligned after the list
+        "  Array Array v1 0xc000",
         "   int size v1",
-        "   QualitySetting data v2",
-        "    string name v1",
-        "     Array Array v1",
-        "      int size v1",
-        "      char data v1",
+        "   QualitySetting data v2 0x8000",
+        "    string name v1 0x8000",
+        "     Array Array v1 0x4001",
+        "      int size v1 0x1",
+        "      char data v1 0x1",
         "    int pixelLightCount v1",
         "    int shadows v1",
         "    int shadowResolution v1",
@@ -290,7 +300,7 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
         "    float shadowDistance v1",
         "    float shadowNearPlaneOffset v1",
         "    float shadowCascade2Split v1",
-        "    Vector3f shadowCascade4Split v1",
+        "    Vector3f shadowCascade4Split v1 0x200000",
         "     float x v1",
         "     float y v1",
         "     float z v1",
@@ -300,16 +310,16 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
         "    int anisotropicTextures v1",
         "    int antiAliasing v1",
         "    bool softParticles v1",
-        "    bool softVegetation v1",
+        "    bool softVegetation v1 0x1",
         "    bool realtimeReflectionProbes v1",
-        "    bool billboardsFaceCameraPosition v1",
+        "    bool billboardsFaceCameraPosition v1 0x4000",  // after the bools
         "    int vSyncCount v1",
         "    float lodBias v1",
         "    int maximumLODLevel v1",
         "    int particleRaycastBudget v1",
         "    int asyncUploadTimeSlice v1",
         "    int asyncUploadBufferSize v1",
-        "    float resolutionScalingFixedDPIFactor v1",
+        "    float resolutionScalingFixedDPIFactor v1 0x4000",  // at the end of a level
         " int m_StrippedMaximumLODLevel v1",
     };
     EXPECT_EQ(lines, expected);
@@ -425,6 +435,20 @@ TEST_F(QualitySettingsTest, CorruptStoredSettingsAreReportedAndLeaveThePresets)
         EXPECT_EQ(read->GetCurrentIndex(), 5);
         EXPECT_STREQ(read->GetCurrent().name.c_str(), "Ultra");
     }
+
+    // The type-checked read of the class's layout, cut inside the second level, does the same.
+    LoadQualityLevels(*settings, levels, 1, 2);
+    StoredObject stored = QualityStoreSettings(*settings, false);
+    stored.bytes.resize(stored.bytes.size() - 30);
+    QualitySettings* checked = Make();
+    checked->SetPixelLightCount(-7);  // what the read started from does not survive either
+    LogCapture capture;
+    const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, *checked, 0u, nullptr, "QualitySettings");
+    EXPECT_TRUE(result.outOfRange);
+    EXPECT_TRUE(capture.Contains("The file 'MemoryStream' is corrupted!"));
+    ASSERT_EQ(checked->GetLevelCount(), 6);
+    EXPECT_EQ(checked->GetCurrentIndex(), 5);
+    ExpectQualityLevelsEqual(checked->GetCurrent(), QualitySettings::BuildDefaultLevels()[5]);
 }
 
 TEST_F(QualitySettingsFileTest, AFixtureFileLoadsChecksItsLevelsAndAppliesTheRememberedOne)
@@ -476,6 +500,31 @@ TEST_F(QualitySettingsFileTest, AFixtureFileLoadsChecksItsLevelsAndAppliesTheRem
         ASSERT_EQ(services.ApplyCount(), 1u);
         EXPECT_EQ(services.textureLimits[0], levels[1].textureQuality);
         EXPECT_EQ(services.resolutionRequests, 0);
+    }
+}
+
+TEST_F(QualitySettingsFileTest, AStoredEmptyListLoadsAsTheHighPresetAlone)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        auto* written = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+        ASSERT_NE(written, nullptr);
+        LoadQualityLevels(*written, QualitySettings::Levels(), 4);
+        SerializedFileFixture fixture;
+        fixture.typeTrees = typeTrees;
+        fixture.AddObject(*written, 1);
+        DestroyObjectInstance(written);
+
+        services.Clear();
+        QualitySettings* loaded = LoadFixture("globalgamemanagers", fixture);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetLevelCount(), 1);
+        EXPECT_EQ(loaded->GetCurrentIndex(), 0);
+        ExpectQualityLevelsEqual(loaded->GetLevels()[0], QualitySettings::BuildDefaultLevels()[3]);
+        // The level applied is that one.
+        ASSERT_EQ(services.ApplyCount(), 1u);
+        EXPECT_EQ(services.lodBiases[0], 1.0f);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -19,22 +20,49 @@
 class QualitySettingsRecordingServices : public QualitySettingsServices
 {
 public:
-    void SetAnisotropicFilteringMode(int32_t mode) override { anisotropicModes.push_back(mode); }
+    void SetAnisotropicFilteringMode(int32_t mode) override
+    {
+        calls.push_back("anisotropic");
+        anisotropicModes.push_back(mode);
+        const core::string key(kQualityPreferenceKey);
+        storedIndexAtPush.push_back(PlayerPrefs::HasKey(key) ? PlayerPrefs::GetInt(key, -100) : -100);
+    }
     void SetMasterTextureLimit(int32_t limit, bool reload) override
     {
+        calls.push_back("texture limit");
         textureLimits.push_back(limit);
         textureReloads.push_back(reload);
     }
-    void SetLODBias(float bias) override { lodBiases.push_back(bias); }
-    void SetMaximumLODLevel(int32_t level) override { maximumLODLevels.push_back(level); }
-    void RequestCurrentResolution() override { ++resolutionRequests; }
-    void RequestEyeTextureRebuild() override { ++eyeTextureRebuilds; }
+    void SetLODBias(float bias) override
+    {
+        calls.push_back("LOD bias");
+        lodBiases.push_back(bias);
+    }
+    void SetMaximumLODLevel(int32_t level) override
+    {
+        calls.push_back("maximum LOD level");
+        maximumLODLevels.push_back(level);
+    }
+    void RequestCurrentResolution() override
+    {
+        calls.push_back("resolution");
+        ++resolutionRequests;
+    }
+    void RequestEyeTextureRebuild() override
+    {
+        calls.push_back("eye textures");
+        ++eyeTextureRebuilds;
+    }
 
     /// How many times a level was applied (each application pushes every value once).
     size_t ApplyCount() const { return anisotropicModes.size(); }
     /// Forgets everything recorded.
     void Clear() { *this = QualitySettingsRecordingServices(); }
 
+    /// Every push and request by name, in the order they came.
+    std::vector<std::string> calls;
+    /// The preference key's level index (-100 when absent) when each application began.
+    std::vector<int32_t> storedIndexAtPush;
     std::vector<int32_t> anisotropicModes;
     std::vector<int32_t> textureLimits;
     std::vector<bool> textureReloads;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
@@ -446,17 +447,55 @@ TEST_F(QualitySettingsTest, ApplyingPushesTheCurrentLevelAndRefreshesTheDisplayF
         EXPECT_EQ(services.eyeTextureRebuilds, row.refreshes ? 1 : 0);
     }
 
-    // The plain re-apply compares with nothing.
-    services.Clear();
-    settings->ApplySettings(-1, true);
-    EXPECT_EQ(services.ApplyCount(), 1u);
-    EXPECT_EQ(services.resolutionRequests, 0);
+    // The plain re-apply compares with nothing, and neither does an index that names no level
+    // (a stored index not yet brought into the list).
+    for (int32_t previous : {-1, 6, 1000000})
+    {
+        SCOPED_TRACE(previous);
+        services.Clear();
+        settings->ApplySettings(previous, true);
+        EXPECT_EQ(services.ApplyCount(), 1u);
+        EXPECT_EQ(services.resolutionRequests, 0);
+    }
 
     // Without installed services every push is skipped.
     SetQualitySettingsServices(nullptr);
     settings->ApplyQualityLevel(1, true);
     EXPECT_EQ(settings->GetCurrentIndex(), 1);
     EXPECT_EQ(services.ApplyCount(), 1u);
+}
+
+TEST_F(QualitySettingsTest, ChoosingALevelRemembersItThenPushesItsValuesInOrder)
+{
+    // Filtering before the mip limit, so that textures uploaded again take the new mode; the
+    // display is set up again last, before the XR device rebuilds its eye textures.
+    const std::vector<std::string> cheap = {"anisotropic", "texture limit", "LOD bias", "maximum LOD level"};
+    std::vector<std::string> expensive = cheap;
+    expensive.push_back("resolution");
+    expensive.push_back("eye textures");
+    struct Row
+    {
+        const char* name;
+        bool applyExpensiveChanges;
+        const std::vector<std::string>& calls;
+    };
+    const Row rows[] = {
+        {"Medium to Very High, cheap changes only", false, cheap},
+        {"Medium to Very High with expensive changes", true, expensive},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        settings->Reset();
+        settings->ApplyQualityLevel(2, false);
+        PlayerPrefs::DeleteKey(Key());
+        services.Clear();
+        settings->ApplyQualityLevel(4, row.applyExpensiveChanges);
+        EXPECT_EQ(services.calls, row.calls);
+        // The key holds the new level before anything is pushed.
+        ASSERT_EQ(services.storedIndexAtPush.size(), 1u);
+        EXPECT_EQ(services.storedIndexAtPush[0], 4);
+    }
 }
 
 TEST_F(QualitySettingsTest, TheStrippedMaximumLODLevelIsAFloorWhileTheWorldPlays)

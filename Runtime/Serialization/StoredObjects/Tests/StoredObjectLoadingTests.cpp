@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectTestClasses.h"
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
@@ -1199,6 +1200,39 @@ TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLook
 
 namespace
 {
+void ListTwoPreloadAssetsForSeamTest(Object& preloadData, dynamic_array<int32_t>& instanceIDs)
+{
+    instanceIDs.clear();
+    instanceIDs.push_back(preloadData.GetInstanceID());
+    instanceIDs.push_back(42);
+}
+
+TEST(StoredObjectSeams, ThePreloadAssetListIsTheInstalledHooksAndEmptyWithoutOne)
+{
+    EnsureAllClassesRegistered();
+    CreateStoredObjectManager();
+    const ManagerFileServices* files = GetManagerFileServices();
+    ASSERT_NE(files, nullptr);
+    Object* preloadData = CreateObjectOfType(LoadingTestAsset::GetClassTypeRecord());
+    dynamic_array<int32_t> assets(kMemTempAlloc);
+    assets.push_back(7);
+
+    // Without a hook a stale list is emptied, so the loader loads nothing it was not told to.
+    SetPreloadAssetListHook(nullptr);
+    files->getPreloadAssetInstanceIDs(*preloadData, assets);
+    EXPECT_TRUE(assets.empty());
+
+    SetPreloadAssetListHook(&ListTwoPreloadAssetsForSeamTest);
+    files->getPreloadAssetInstanceIDs(*preloadData, assets);
+    SetPreloadAssetListHook(nullptr);
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0], preloadData->GetInstanceID());
+    EXPECT_EQ(assets[1], 42);
+
+    DestroyObjectInstance(preloadData);
+    DestroyStoredObjectManager();
+}
+
 TEST(StoredObjectSeams, TheManagerAnswersTheLowerLayersWhileItLivesAndNoLonger)
 {
     ASSERT_EQ(GetStoredObjectManager(), nullptr);
@@ -1216,8 +1250,8 @@ TEST(StoredObjectSeams, TheManagerAnswersTheLowerLayersWhileItLivesAndNoLonger)
     ASSERT_NE(files, nullptr);
     EXPECT_NE(installed.FileReferenceToInstanceID, defaults.FileReferenceToInstanceID);
     EXPECT_NE(installed.FindOrLoadObject, defaults.FindOrLoadObject);
-    // Preload data has no class yet, so there is no list of its assets to give.
-    EXPECT_EQ(files->getPreloadAssetInstanceIDs, nullptr);
+    // The preload data's class lives above this layer: until it installs its list, none is given.
+    ASSERT_NE(files->getPreloadAssetInstanceIDs, nullptr);
     // Withdrawn with the manager: the object model falls back to what it has of its own.
     EXPECT_EQ(GetStoredObjectServices(), nullptr);
     EXPECT_EQ(GetManagerFileServices(), nullptr);

@@ -1,0 +1,11 @@
+#include "Runtime/Player/Geometry/Tests/PrimitiveTestClasses.h"
+
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+QUELT_IMPLEMENT_OBJECT_CLASS(PrimitiveTestComponent, kPrimitiveTestComponentID, true)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestMeshFilter, 33)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestMeshRenderer, 23)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestSphereCollider, 135)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestCapsuleCollider, 136)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestBoxCollider, 65)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PrimitiveTestMeshCollider, 64)

@@ -1,0 +1,226 @@
+#include "Runtime/Player/Resources/ResourceManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/FieldTypes/MapTransfer.h"
+#include "Runtime/Serialization/FieldTypes/PairTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+
+// The index is a multimap: every transfer kind treats it as a map, and the reading kinds insert
+// each pair at the end of its equal keys, so duplicate keys keep their file order.
+template<class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+template<class Key, class Value, class Compare, class Allocator>
+inline constexpr size_t kTransferMinimumBytes<std::multimap<Key, Value, Compare, Allocator>> = 4;
+template<class Key, class Value, class Compare, class Allocator>
+inline constexpr bool kTransferMayHoldReferences<std::multimap<Key, Value, Compare, Allocator>> =
+    kTransferMayHoldReferences<Key> || kTransferMayHoldReferences<Value>;
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(ResourceManager, 147)
+
+namespace
+{
+// The class every script asset has; the preload's first pass loads only objects of exactly it.
+constexpr int32_t kResourceScriptClassID = 115;
+
+// ASCII capitals made small; every other byte kept.
+core::string FoldResourcePathCapitals(const core::string& path)
+{
+    core::string folded(path.c_str(), path.size(), kMemTempAlloc);
+    for (size_t i = 0; i < folded.size(); ++i)
+    {
+        const char c = folded[i];
+        if (c >= 'A' && c <= 'Z')
+            folded[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// The class of an ID without loading it: the registered object's, else the one its file records.
+const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
+{
+    if (const Object* object = FindRegisteredObject(instanceID))
+        return object->GetTypeRecord();
+    StoredObjectManager* manager = GetStoredObjectManager();
+    return manager != nullptr ? manager->GetStoredTypeOfInstanceID(instanceID) : nullptr;
+}
+}  // namespace
+
+bool ResourcePathLess::operator()(const core::string& left, const core::string& right) const
+{
+    const size_t common = std::min(left.size(), right.size());
+    // memcmp compares as unsigned bytes, which is the order the index was built in.
+    const int order = common != 0 ? std::memcmp(left.data(), right.data(), common) : 0;
+    if (order != 0)
+        return order < 0;
+    return left.size() < right.size();
+}
+
+template<class TransferFunction>
+void ResourceManagerDependency::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Object, "m_Object");
+    transfer.Transfer(m_Dependencies, "m_Dependencies");
+}
+
+ResourceManager::ResourceManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode)
+{
+}
+
+ResourceManager::~ResourceManager() = default;
+
+template<class TransferFunction>
+void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Container, "m_Container");
+    transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+    if constexpr (TransferFunction::kIsReading)
+        SortDependencies();
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(ResourceManager)
+
+void ResourceManager::SortDependencies()
+{
+    // Stable, so that the search still finds the first of several entries of one object.
+    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(),
+        [](const ResourceManagerDependency& left, const ResourceManagerDependency& right) {
+            return left.m_Object.m_InstanceID < right.m_Object.m_InstanceID;
+        });
+}
+
+ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const
+{
+    return m_Container.equal_range(FoldResourcePathCapitals(path));
+}
+
+ResourceManager::Range ResourceManager::GetAllResources() const
+{
+    return Range(m_Container.begin(), m_Container.end());
+}
+
+const ResourceManagerDependency* ResourceManager::FindDependencies(int32_t instanceID) const
+{
+    auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
+        [](const ResourceManagerDependency& entry, int32_t id) { return entry.m_Object.m_InstanceID < id; });
+    if (found == m_DependentAssets.end() || found->m_Object.m_InstanceID != instanceID)
+        return nullptr;
+    return &*found;
+}
+
+void ResourceManager::PreloadDependencies(int32_t instanceID)
+{
+    // Scripts first: the objects of the second pass may need their scripts' classes as they load.
+    {
+        VisitedSet visited;
+        PreloadWalk(instanceID, visited, true);
+    }
+    VisitedSet visited;
+    PreloadWalk(instanceID, visited, false);
+}
+
+namespace
+{
+// One entry of a walk's explicit stack: the walks are depth first, but the chains come from files,
+// and a long one must not exhaust the stack of the thread that walks it.
+struct ResourceWalkFrame
+{
+    const ResourceManagerDependency* entry;
+    size_t next;
+};
+using ResourceWalkStack = std::vector<ResourceWalkFrame, stl_allocator<ResourceWalkFrame, kMemResource>>;
+}  // namespace
+
+void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly)
+{
+    const ResourceManagerDependency* root = FindDependencies(instanceID);
+    if (root == nullptr)
+        return;
+    visited.insert(instanceID);
+    ResourceWalkStack stack;
+    stack.push_back({root, 0});
+    while (!stack.empty())
+    {
+        ResourceWalkFrame& frame = stack.back();
+        if (frame.next == frame.entry->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
+        bool load = true;
+        if (scriptsOnly)
+        {
+            const TypeRecord* type = ResourceClassWithoutLoading(id);
+            load = type != nullptr && type->persistentTypeID == kResourceScriptClassID;
+        }
+        // A load never changes the index (only reads replace it), so the entries stay valid.
+        if (load && FindRegisteredObject(id) == nullptr)
+            (void)LoadObjectForInstanceID(id);  // a failed load is skipped
+        // Descends whether or not `id` was loaded, so the scripts pass reaches scripts below
+        // objects it does not load. An ID without an entry is a leaf and is not marked visited.
+        if (visited.find(id) != visited.end())
+            continue;
+        if (const ResourceManagerDependency* entry = FindDependencies(id))
+        {
+            visited.insert(id);
+            stack.push_back({entry, 0});
+        }
+    }
+}
+
+void ResourceManager::CollectDependencies(int32_t instanceID, dynamic_array<int32_t>& list) const
+{
+    // The membership test is against the whole list, what the caller brought included; a set
+    // beside it keeps that test cheap for large closures.
+    VisitedSet listed(list.begin(), list.end());
+    if (!listed.insert(instanceID).second)
+        return;
+    list.push_back(instanceID);
+    ResourceWalkStack stack;
+    if (const ResourceManagerDependency* root = FindDependencies(instanceID))
+        stack.push_back({root, 0});
+    while (!stack.empty())
+    {
+        ResourceWalkFrame& frame = stack.back();
+        if (frame.next == frame.entry->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
+        if (!listed.insert(id).second)
+            continue;
+        list.push_back(id);
+        if (const ResourceManagerDependency* entry = FindDependencies(id))
+            stack.push_back({entry, 0});
+    }
+}
+
+ResourceManager* GetResourceManager()
+{
+    return static_cast<ResourceManager*>(GetGlobalManagerByIndex(kGlobalManagerResourceManager));
+}
+
+const ResourceManager* GetResourceManagerForReading()
+{
+    return static_cast<const ResourceManager*>(GetGlobalManagerTable().instances[kGlobalManagerResourceManager]);
+}
