@@ -612,14 +612,25 @@ TEST_F(BuildSettingsTest, DataOlderThanFiveIsRecordedAsIncompatibleAndReadNoFurt
     {
         const char* version;
         bool incompatible;
+        const char* parseError;   // what the version parser reports; null: nothing
     };
     const Row rows[] = {
-        {"5.0.0a1", false},     // the oldest readable version
-        {"5.0.0", false},       // no release letter counts as final, above alpha
-        {"2017.2.0f3", false},
-        {"5.0.0a0", true},
-        {"4.6.9f1", true},
-        {"1.6.0", true},        // the default: data written without a version
+        {"5.0.0a1", false, nullptr},     // the oldest readable version
+        {"5.0.0", false, nullptr},       // no release letter counts as final, above alpha
+        {"5.0.0a2", false, nullptr},
+        {"5.0.0b0", false, nullptr},     // a beta of the same version comes after every alpha
+        {"5.0.0p1", false, nullptr},
+        {"5.0.0x", false, nullptr},
+        {"5", false, nullptr},           // 5.0.0 final
+        {"2017.2.0f3", false, nullptr},
+        {"5.0.0a0", true, nullptr},
+        {"4.6.9f1", true, nullptr},
+        {"4.99.99x", true, nullptr},
+        {"1.6.0", true, nullptr},        // the default: data written without a version
+        {"", true, nullptr},
+        // Text that does not parse leaves the fields it did not reach at 0: too old.
+        {"version five", true, "Invalid version provided - number digit(0 - 9) or end of string expected, got v"},
+        {"5.0.0c1", true, "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got c"},
     };
     for (const Row& row : rows)
     {
@@ -629,13 +640,61 @@ TEST_F(BuildSettingsTest, DataOlderThanFiveIsRecordedAsIncompatibleAndReadNoFurt
         BuildSettings* source = MakeWith(contents);
         const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
         BuildSettings* read = Make();
+        LogCapture log;
         const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *read);
+        EXPECT_EQ(log.Messages(), row.parseError != nullptr ? std::vector<std::string>{row.parseError}
+                                                             : std::vector<std::string>{});
         EXPECT_EQ(read->IsIncompatible(), row.incompatible);
         EXPECT_STREQ(read->GetAuthToken().c_str(), "token");
         // Incompatible data is read up to the token and no further.
         EXPECT_EQ(read->GetGraphicsAPIs().size(), row.incompatible ? 0u : 2u);
         EXPECT_EQ(read->GetScriptHashes().size(), row.incompatible ? 0u : 2u);
         EXPECT_EQ(result.endPosition == bytes.size(), !row.incompatible);
+    }
+}
+
+TEST_F(BuildSettingsTest, ACountLargerThanTheStoredBytesReadsNothingPastThem)
+{
+    // Each row stores the fields up to one array, then a count no data could hold and nothing more.
+    struct Row
+    {
+        const char* name;
+        int fieldsBefore;   // 0: scenes; 1: after the string lists, the GUID, bools and texts (class
+                            // hashes); 2: script hashes; 3: graphics APIs
+    };
+    const Row rows[] = {
+        {"the scene count", 0},
+        {"the class hash count", 1},
+        {"the script hash count", 2},
+        {"the graphics API count", 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StoredBytes bytes(false);
+        if (row.fieldsBefore > 0)
+        {
+            bytes.I32(0).I32(0).I32(0).I32(0);
+            bytes.I32(0).I32(0).I32(0).I32(0);
+            bytes.Raw({0, 1, 1, 1, 1, 1, 1, 0});
+            bytes.Text("2017.2.0f3").Text("");
+        }
+        if (row.fieldsBefore > 1)
+            bytes.I32(0);
+        if (row.fieldsBefore > 2)
+            bytes.I32(0);
+        bytes.I32(0x10000000);
+        BuildSettings* read = Make();
+        LogCapture log;
+        const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(bytes.Bytes(), *read);
+        EXPECT_TRUE(result.outOfRange);
+        EXPECT_LE(result.endPosition, bytes.Bytes().size());
+        EXPECT_EQ(read->GetSceneCount(), 0);
+        EXPECT_TRUE(read->GetRuntimeClassHashes().empty());
+        EXPECT_TRUE(read->GetScriptHashes().empty());
+        EXPECT_TRUE(read->GetGraphicsAPIs().empty());
+        // A read that never reached the version counts as data without one.
+        EXPECT_EQ(read->IsIncompatible(), row.fieldsBefore == 0);
     }
 }
 
