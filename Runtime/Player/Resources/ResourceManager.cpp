@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -100,11 +101,22 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(ResourceManager)
 
 void ResourceManager::SortDependencies()
 {
-    // Stable, so that the search still finds the first of several entries of one object.
-    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(),
-        [](const ResourceManagerDependency& left, const ResourceManagerDependency& right) {
-            return left.m_Object.m_InstanceID < right.m_Object.m_InstanceID;
-        });
+    // Stable, so that the search still finds the first of several entries of one object: the
+    // entries are ordered by (object, stored position). The standard stable sort is not used: its
+    // temporary buffer comes from a library call some compilers reject as deprecated.
+    using Key = std::pair<int32_t, size_t>;
+    std::vector<Key, stl_allocator<Key, kMemResource>> order;
+    order.reserve(m_DependentAssets.size());
+    for (size_t i = 0; i < m_DependentAssets.size(); ++i)
+        order.emplace_back(m_DependentAssets[i].m_Object.m_InstanceID, i);
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    std::sort(order.begin(), order.end());
+    DependencyList sorted;
+    sorted.reserve(m_DependentAssets.size());
+    for (const Key& key : order)
+        sorted.push_back(std::move(m_DependentAssets[key.second]));
+    m_DependentAssets.swap(sorted);
 }
 
 ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const

@@ -422,6 +422,34 @@ TEST_F(ResourceManagerTest, WriteReadWriteIsByteIdentical)
     EXPECT_EQ(std::next(range.first)->second.m_InstanceID, 6);
 }
 
+TEST_F(ResourceManagerTest, ReadingSortsTheDependenciesByObjectKeepingTheStoredOrderOfEntriesOfOneObject)
+{
+    // Enough entries that an unstable sort would reorder equal objects.
+    ResourceManager& source = Make();
+    for (int32_t i = 0; i < 40; ++i)
+        AddResourceIndexDependency(source, 2 * (i % 5) + 2, {100 + i});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint8_t byte : ResourceIndexBytes(source))
+        bytes.push_back(byte);
+
+    ResourceManager& read = Make();
+    ReadObjectFromBytes(read, bytes, 0);
+    const ResourceManager::DependencyList& list = read.GetDependentAssets();
+    ASSERT_EQ(list.size(), 40u);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        // Object 2 * k + 2 was stored at k, k + 5, k + 10, ...: its entries keep that order.
+        const int32_t object = 2 * static_cast<int32_t>(i / 8) + 2;
+        EXPECT_EQ(list[i].m_Object.m_InstanceID, object);
+        ASSERT_EQ(list[i].m_Dependencies.size(), 1u);
+        EXPECT_EQ(list[i].m_Dependencies[0].m_InstanceID, 100 + static_cast<int32_t>(i % 8) * 5 + (object - 2) / 2);
+    }
+    const ResourceManagerDependency* first = read.FindDependencies(6);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_Dependencies[0].m_InstanceID, 102);
+}
+
 TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
 {
     std::vector<uint8_t> stored;
