@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
@@ -106,15 +107,12 @@ void ResourceIndexAppendInt64(std::vector<uint8_t>& bytes, int64_t value)
 
 // A stored-object manager of the test's own over a scratch folder, and files that hold an index
 // and the assets it names.
-class ResourceManagerFileTest : public ScratchFileTest
+class ResourceManagerFileTest : public StoredObjectScratchTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
-        CreateStoredObjectManager();
-        m_Stored = GetStoredObjectManager();
+        StoredObjectScratchTest::SetUp();
         ResourcesTestLoadOrder().clear();
     }
 
@@ -122,14 +120,8 @@ protected:
     {
         for (const TypeRecord* type : {ResourceManager::GetClassTypeRecord(), ResourcesTestAsset::GetClassTypeRecord(),
                  ResourcesTestScript::GetClassTypeRecord()})
-        {
-            dynamic_array<Object*> objects(kMemTempAlloc);
-            FindObjectsOfType(type, objects);
-            for (Object* object : objects)
-                DestroyObjectInstance(object);
-        }
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
+            DestroyObjectsOfType(type);
+        StoredObjectScratchTest::TearDown();
     }
 
     // Writes the index at path ID 1 and the assets after it; answers the file's path.
@@ -165,7 +157,7 @@ protected:
         return m_Path;
     }
 
-    int32_t IDOf(int64_t pathID) { return m_Stored->GetInstanceIDForPathAndLocalID(m_Path, pathID); }
+    int32_t IDOf(int64_t pathID) { return m_Manager->GetInstanceIDForPathAndLocalID(m_Path, pathID); }
 
     ResourceManager* LoadIndex()
     {
@@ -177,11 +169,10 @@ protected:
     {
         std::vector<int64_t> pathIDs;
         for (auto it = range.first; it != range.second; ++it)
-            pathIDs.push_back(m_Stored->GetLocalIDOfInstanceID(it->second.m_InstanceID));
+            pathIDs.push_back(m_Manager->GetLocalIDOfInstanceID(it->second.m_InstanceID));
         return pathIDs;
     }
 
-    StoredObjectManager* m_Stored = nullptr;
     core::string m_Path;
 };
 
@@ -262,7 +253,7 @@ TEST_F(ResourceManagerFileTest, EveryFileFormReadsTheKeysInByteOrderAndTheDepend
 
         std::vector<std::pair<std::string, int64_t>> entries;
         for (const auto& [key, reference] : index->GetContainer())
-            entries.emplace_back(key.c_str(), m_Stored->GetLocalIDOfInstanceID(reference.m_InstanceID));
+            entries.emplace_back(key.c_str(), m_Manager->GetLocalIDOfInstanceID(reference.m_InstanceID));
         // Unsigned bytes: capitals before small letters, the non-ASCII key after "zebra".
         const std::vector<std::pair<std::string, int64_t>> expected = {{"Textures/Capital", 5}, {"ab", 9},
             {"abc", 10}, {"caf\xC3\xA9", 6}, {"dup", 4}, {"dup", 3}, {"textures/wall", 2}, {"zebra", 8},
