@@ -227,6 +227,20 @@ protected:
 
     PreloadTestGate& NewGate() { return m_Gates.emplace_back(); }
 
+    /// An operation whose perform step waits at `gate` until the test opens it.
+    PreloadTestOperation* MakeHeld(const char* name, PreloadTestGate& gate, int32_t priority = 0)
+    {
+        PreloadTestOperation* operation = Make(name, priority);
+        operation->m_PerformGate = &gate;
+        return operation;
+    }
+
+    /// Waits until the preload thread has entered the operation's perform step.
+    static bool WaitUntilPerforming(PreloadTestOperation* operation)
+    {
+        return PollUntil([&] { return operation->m_PerformEntered.load(); });
+    }
+
     /// Steps the frame until the operation is done (false when it never is).
     bool StepUntilDone(PreloadTestOperation* operation)
     {
@@ -350,11 +364,10 @@ TEST_F(PreloadManagerTest, AForcedStepNeverStartsTheThread)
 TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndReady)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* load = Make("load");
-    load->m_PerformGate = &gate;
+    PreloadTestOperation* load = MakeHeld("load", gate);
     m_Manager.AddToQueue(load);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
-    ASSERT_TRUE(PollUntil([&] { return load->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(load));
 
     // Still performing: asked for its main-thread work, but not integrated, whatever the flags.
     load->m_UpdateBudgets.clear();
@@ -378,12 +391,11 @@ TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndRea
 TEST_F(PreloadManagerConcurrency, OperationsArePerformedByPriorityWithTiesInQueueOrder)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* taken = Make("taken", 0);
-    taken->m_PerformGate = &gate;
+    PreloadTestOperation* taken = MakeHeld("taken", gate, 0);
     m_Manager.AddToQueue(taken);
     m_Manager.UpdatePreloading();
     // The thread has taken the first operation; everything else waits in the queue.
-    ASSERT_TRUE(PollUntil([&] { return taken->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(taken));
 
     m_Manager.AddToQueue(Make("low1", 0));
     m_Manager.AddToQueue(Make("high1", 2));
@@ -577,12 +589,11 @@ TEST_F(PreloadManagerConcurrency, AnOperationThatMustCompleteNextFrameMakesTheSt
 TEST_F(PreloadManagerConcurrency, IsLoadingLevelHoldsUntilTheLastIntegration)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* resource = Make("resource");
-    resource->m_PerformGate = &gate;
+    PreloadTestOperation* resource = MakeHeld("resource", gate);
     m_Manager.AddToQueue(resource);
     EXPECT_TRUE(m_Manager.IsLoadingLevel());
     m_Manager.UpdatePreloading();
-    ASSERT_TRUE(PollUntil([&] { return resource->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(resource));
     EXPECT_TRUE(m_Manager.IsLoadingLevel());
     gate.Open();
     ASSERT_TRUE(StepUntilDone(resource));
@@ -597,8 +608,7 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkI
     EXPECT_FALSE(m_Manager.IsThreadRunning());
 
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* load = Make("load");
-    load->m_PerformGate = &gate;
+    PreloadTestOperation* load = MakeHeld("load", gate);
     m_Manager.AddToQueue(load);
     EXPECT_FALSE(m_Manager.IsThreadRunning());
     for (const std::string& id : PreloadThreadIdsOfProcess())
