@@ -91,6 +91,15 @@ std::vector<uint8_t> ResourceIndexBytes(ResourceManager& manager)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Reads stored bytes into the manager, as a file's object data would be read.
+void ResourceIndexRead(ResourceManager& manager, const std::vector<uint8_t>& stored)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    ReadObjectFromBytes(manager, bytes, 0);
+}
+
 void ResourceIndexAppendInt32(std::vector<uint8_t>& bytes, int32_t value)
 {
     uint8_t word[4];
@@ -401,10 +410,7 @@ TEST_F(ResourceManagerTest, WriteReadWriteIsByteIdentical)
     const std::vector<uint8_t> first = ResourceIndexBytes(source);
 
     ResourceManager& read = Make();
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : first)
-        bytes.push_back(byte);
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, first);
 
     EXPECT_EQ(ResourceIndexBytes(read), first);
     auto range = read.GetResourcesByPath(core::string("B"));
@@ -418,12 +424,9 @@ TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
     std::vector<uint8_t> stored;
     ResourceIndexAppendInt32(stored, 0x7FFFFFFF);  // far more elements than bytes
     ResourceIndexAppendInt32(stored, 0);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
     ResourceManager& read = Make();
 
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, stored);
 
     EXPECT_TRUE(read.GetContainer().empty());
     EXPECT_TRUE(read.GetDependentAssets().empty());
@@ -437,12 +440,9 @@ TEST_F(ResourceManagerTest, ADependencyCountTheBytesLeftCannotHoldReadsNothing)
     ResourceIndexAppendInt32(stored, 0);  // container elements
     ResourceIndexAppendInt32(stored, 8);  // dependency entries
     ResourceIndexAppendInt64(stored, 0);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
     ResourceManager& read = Make();
 
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, stored);
 
     EXPECT_TRUE(read.GetDependentAssets().empty());
 }
