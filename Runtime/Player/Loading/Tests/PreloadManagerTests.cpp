@@ -250,6 +250,35 @@ protected:
         });
     }
 
+    /// Steps the frame until the thread has performed the operation (false when it never does).
+    bool StepUntilPerformed(PreloadTestOperation* operation)
+    {
+        return PollUntil([&] {
+            m_Manager.UpdatePreloading();
+            return operation->GetState() == kPreloadOperationPerformed;
+        });
+    }
+
+    /// An operation the thread may perform nothing past until it is integrated, and one queued
+    /// after it that records whether it was.
+    struct ExclusiveAndNext
+    {
+        PreloadTestOperation* exclusive;
+        PreloadTestOperation* next;
+    };
+
+    /// Makes and queues the exclusive operation `exclusiveName`, then "next".
+    ExclusiveAndNext QueueExclusiveAndNext(const char* exclusiveName)
+    {
+        PreloadTestOperation* exclusive = Make(exclusiveName);
+        exclusive->m_CanPerformWhileWaiting = false;
+        PreloadTestOperation* next = Make("next");
+        next->m_PerformAfter = exclusive;
+        m_Manager.AddToQueue(exclusive);
+        m_Manager.AddToQueue(next);
+        return {exclusive, next};
+    }
+
     PreloadTestJournal m_Journal;
     std::deque<PreloadTestGate> m_Gates;
     PreloadManager m_Manager;
@@ -428,10 +457,7 @@ TEST_F(PreloadManagerConcurrency, AnOperationHoldingActivationBackHoldsLaterInte
     m_Manager.AddToQueue(after1);
     m_Manager.AddToQueue(after2);
 
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return after2->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(after2));
     for (int frame = 0; frame < 3; ++frame)
         m_Manager.UpdatePreloading();
     EXPECT_TRUE(m_Journal.Only("integrate ").empty());
@@ -526,10 +552,7 @@ TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpT
     PreloadTestOperation* pending1 = Make("pending1");
     PreloadTestOperation* pending2 = Make("pending2", 4);
     m_Manager.AddToQueue(held);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return held->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(held));
     m_Manager.AddToQueue(pending1);
     m_Manager.AddToQueue(pending2);
     m_Manager.UpdatePreloading();
@@ -557,12 +580,7 @@ TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpT
 
 TEST_F(PreloadManagerConcurrency, TheThreadPerformsNothingElseUntilAnExclusiveOperationIsIntegrated)
 {
-    PreloadTestOperation* unload = Make("unload");
-    unload->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = unload;
-    m_Manager.AddToQueue(unload);
-    m_Manager.AddToQueue(next);
+    const auto [unload, next] = QueueExclusiveAndNext("unload");
     ASSERT_TRUE(StepUntilDone(next));
     EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     EXPECT_EQ(m_Journal.Only("perform "), (std::vector<std::string>{"unload", "next"}));
@@ -630,10 +648,7 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
     held->m_CanPerformWhileWaiting = false;
     held->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(held);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return held->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(held));
 
     m_Manager.SetSkipDrainOnStop(true);
     m_Manager.Stop();
@@ -650,12 +665,7 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
 
     // The operation left behind held no thread any more: its late integration must not release
     // the next thread's hold early.
-    PreloadTestOperation* exclusive = Make("exclusive");
-    exclusive->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = exclusive;
-    m_Manager.AddToQueue(exclusive);
-    m_Manager.AddToQueue(next);
+    const auto [exclusive, next] = QueueExclusiveAndNext("exclusive");
     ASSERT_TRUE(StepUntilDone(next));
     EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     m_Manager.SetSkipDrainOnStop(false);
@@ -670,24 +680,13 @@ TEST_F(PreloadManagerConcurrency, AnOperationLeftByASkippedDrainDoesNotTakeOverT
     left->m_CanPerformWhileWaiting = false;
     left->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(left);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return left->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(left));
     m_Manager.Stop();
 
     // The new thread is held by the exclusive operation while the one left behind, still at the
     // front, keeps everything behind it from integrating.
-    PreloadTestOperation* exclusive = Make("exclusive");
-    exclusive->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = exclusive;
-    m_Manager.AddToQueue(exclusive);
-    m_Manager.AddToQueue(next);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return exclusive->GetState() == kPreloadOperationPerformed;
-    }));
+    const auto [exclusive, next] = QueueExclusiveAndNext("exclusive");
+    ASSERT_TRUE(StepUntilPerformed(exclusive));
     EXPECT_FALSE(next->m_PerformEntered.load());
 
     // Integrating the one left behind must leave the hold alone, so that the exclusive
