@@ -14,25 +14,6 @@
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
-// The index is a multimap: every transfer kind treats it as a map, and the reading kinds insert
-// each pair at the end of its equal keys, so duplicate keys keep their file order.
-template<class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
-{
-    static const char* GetTypeString() { return "map"; }
-    template<class TransferFunction>
-    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleMap(data);
-    }
-};
-
-template<class Key, class Value, class Compare, class Allocator>
-inline constexpr size_t kTransferMinimumBytes<std::multimap<Key, Value, Compare, Allocator>> = 4;
-template<class Key, class Value, class Compare, class Allocator>
-inline constexpr bool kTransferMayHoldReferences<std::multimap<Key, Value, Compare, Allocator>> =
-    kTransferMayHoldReferences<Key> || kTransferMayHoldReferences<Value>;
-
 QUELT_IMPLEMENT_CATALOGUE_CLASS(ResourceManager, 147)
 
 namespace
@@ -159,14 +140,12 @@ struct ResourceWalkFrame
     size_t next;
 };
 using ResourceWalkStack = std::vector<ResourceWalkFrame, stl_allocator<ResourceWalkFrame, kMemResource>>;
-}  // namespace
 
-void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly)
+// Walks the dependencies below `root` depth first, in stored order, calling `visit(id)` for each;
+// the walk descends into the entry of `id` (if it has one) only when `visit` returns true.
+template<class Visit>
+void WalkResourceDependencies(const ResourceManager& manager, const ResourceManagerDependency* root, Visit&& visit)
 {
-    const ResourceManagerDependency* root = FindDependencies(instanceID);
-    if (root == nullptr)
-        return;
-    visited.insert(instanceID);
     ResourceWalkStack stack;
     stack.push_back({root, 0});
     while (!stack.empty())
@@ -178,6 +157,22 @@ void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool 
             continue;
         }
         const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
+        if (!visit(id))
+            continue;
+        // `frame` may dangle from here on: the push can move the stack.
+        if (const ResourceManagerDependency* entry = manager.FindDependencies(id))
+            stack.push_back({entry, 0});
+    }
+}
+}  // namespace
+
+void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool scriptsOnly)
+{
+    const ResourceManagerDependency* root = FindDependencies(instanceID);
+    if (root == nullptr)
+        return;
+    visited.insert(instanceID);
+    WalkResourceDependencies(*this, root, [&visited, scriptsOnly](int32_t id) {
         bool load = true;
         if (scriptsOnly)
         {
@@ -188,15 +183,9 @@ void ResourceManager::PreloadWalk(int32_t instanceID, VisitedSet& visited, bool 
         if (load && FindRegisteredObject(id) == nullptr)
             (void)LoadObjectForInstanceID(id);  // a failed load is skipped
         // Descends whether or not `id` was loaded, so the scripts pass reaches scripts below
-        // objects it does not load. An ID without an entry is a leaf and is not marked visited.
-        if (visited.find(id) != visited.end())
-            continue;
-        if (const ResourceManagerDependency* entry = FindDependencies(id))
-        {
-            visited.insert(id);
-            stack.push_back({entry, 0});
-        }
-    }
+        // objects it does not load.
+        return visited.insert(id).second;
+    });
 }
 
 void ResourceManager::CollectDependencies(int32_t instanceID, dynamic_array<int32_t>& list) const
@@ -207,24 +196,15 @@ void ResourceManager::CollectDependencies(int32_t instanceID, dynamic_array<int3
     if (!listed.insert(instanceID).second)
         return;
     list.push_back(instanceID);
-    ResourceWalkStack stack;
-    if (const ResourceManagerDependency* root = FindDependencies(instanceID))
-        stack.push_back({root, 0});
-    while (!stack.empty())
-    {
-        ResourceWalkFrame& frame = stack.back();
-        if (frame.next == frame.entry->m_Dependencies.size())
-        {
-            stack.pop_back();
-            continue;
-        }
-        const int32_t id = frame.entry->m_Dependencies[frame.next++].m_InstanceID;
+    const ResourceManagerDependency* root = FindDependencies(instanceID);
+    if (root == nullptr)
+        return;
+    WalkResourceDependencies(*this, root, [&listed, &list](int32_t id) {
         if (!listed.insert(id).second)
-            continue;
+            return false;
         list.push_back(id);
-        if (const ResourceManagerDependency* entry = FindDependencies(id))
-            stack.push_back({entry, 0});
-    }
+        return true;
+    });
 }
 
 ResourceManager* GetResourceManager()

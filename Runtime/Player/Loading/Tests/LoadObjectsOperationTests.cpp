@@ -26,6 +26,7 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
@@ -91,16 +92,13 @@ void LoadTestRecordUnload(bool includeManagedReferences)
 
 // A file of assets (preload data named "1", "2", ...) at local IDs 1..count, a resource index over
 // them in slot 12, and the process's preload manager, all gone after the test.
-class LoadObjectsFixture : public ScratchFileTest
+class LoadObjectsFixture : public StoredObjectScratchTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
+        StoredObjectScratchTest::SetUp();
         FillGlobalManagerTableTypes();
-        CreateStoredObjectManager();
-        m_Manager = GetStoredObjectManager();
         g_LoadTestUploadName.clear();
         g_LoadTestFinishedUploadNames.clear();
         g_LoadTestUploadCheckMs = 0;
@@ -134,12 +132,8 @@ protected:
             DestroyObjectInstance(m_Resources);
         }
         m_Manager->IntegrateAllPending();
-        dynamic_array<Object*> objects(kMemTempAlloc);
-        FindObjectsOfType(PreloadData::GetClassTypeRecord(), objects);
-        for (Object* object : objects)
-            DestroyObjectInstance(object);
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
+        DestroyObjectsOfType(PreloadData::GetClassTypeRecord());
+        StoredObjectScratchTest::TearDown();
     }
 
     core::string WriteAssets(const char* name, int64_t count)
@@ -189,7 +183,6 @@ protected:
         });
     }
 
-    StoredObjectManager* m_Manager = nullptr;
     ResourceManager* m_Resources = nullptr;
     core::string m_Path;
     std::vector<PreloadManagerOperation*> m_Operations;

@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TransferOptions.h"
@@ -165,27 +166,16 @@ TEST(PreloadData, TheRemapVisitsEveryAssetAndWritesBackOnlyWhenAsked)
 }
 
 // A stored-object manager over a scratch folder.
-class PreloadDataFileTest : public ScratchFileTest
+class PreloadDataFileTest : public StoredObjectScratchTest
 {
 protected:
-    void SetUp() override
-    {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
-        CreateStoredObjectManager();
-        m_Manager = GetStoredObjectManager();
-    }
 
     void TearDown() override
     {
         SetManagerFileServices(m_Manager != nullptr ? m_RealServices : nullptr);
         m_Manager->IntegrateAllPending();
-        dynamic_array<Object*> objects(kMemTempAlloc);
-        FindObjectsOfType(PreloadData::GetClassTypeRecord(), objects);
-        for (Object* object : objects)
-            DestroyObjectInstance(object);
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
+        DestroyObjectsOfType(PreloadData::GetClassTypeRecord());
+        StoredObjectScratchTest::TearDown();
     }
 
     // A file whose local ID 1 is preload data listing the local IDs `listed` of the same file,
@@ -214,7 +204,6 @@ protected:
         return core::string(WriteScratchFile(name, WriteSerializedFile(fixture)).c_str());
     }
 
-    StoredObjectManager* m_Manager = nullptr;
     const ManagerFileServices* m_RealServices = nullptr;
 };
 

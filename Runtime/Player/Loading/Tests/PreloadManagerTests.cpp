@@ -227,6 +227,20 @@ protected:
 
     PreloadTestGate& NewGate() { return m_Gates.emplace_back(); }
 
+    /// An operation whose perform step waits at `gate` until the test opens it.
+    PreloadTestOperation* MakeHeld(const char* name, PreloadTestGate& gate, int32_t priority = 0)
+    {
+        PreloadTestOperation* operation = Make(name, priority);
+        operation->m_PerformGate = &gate;
+        return operation;
+    }
+
+    /// Waits until the preload thread has entered the operation's perform step.
+    static bool WaitUntilPerforming(PreloadTestOperation* operation)
+    {
+        return PollUntil([&] { return operation->m_PerformEntered.load(); });
+    }
+
     /// Steps the frame until the operation is done (false when it never is).
     bool StepUntilDone(PreloadTestOperation* operation)
     {
@@ -234,6 +248,35 @@ protected:
             m_Manager.UpdatePreloading();
             return operation->IsDone();
         });
+    }
+
+    /// Steps the frame until the thread has performed the operation (false when it never does).
+    bool StepUntilPerformed(PreloadTestOperation* operation)
+    {
+        return PollUntil([&] {
+            m_Manager.UpdatePreloading();
+            return operation->GetState() == kPreloadOperationPerformed;
+        });
+    }
+
+    /// An operation the thread may perform nothing past until it is integrated, and one queued
+    /// after it that records whether it was.
+    struct ExclusiveAndNext
+    {
+        PreloadTestOperation* exclusive;
+        PreloadTestOperation* next;
+    };
+
+    /// Makes and queues the exclusive operation `exclusiveName`, then "next".
+    ExclusiveAndNext QueueExclusiveAndNext(const char* exclusiveName)
+    {
+        PreloadTestOperation* exclusive = Make(exclusiveName);
+        exclusive->m_CanPerformWhileWaiting = false;
+        PreloadTestOperation* next = Make("next");
+        next->m_PerformAfter = exclusive;
+        m_Manager.AddToQueue(exclusive);
+        m_Manager.AddToQueue(next);
+        return {exclusive, next};
     }
 
     PreloadTestJournal m_Journal;
@@ -350,11 +393,10 @@ TEST_F(PreloadManagerTest, AForcedStepNeverStartsTheThread)
 TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndReady)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* load = Make("load");
-    load->m_PerformGate = &gate;
+    PreloadTestOperation* load = MakeHeld("load", gate);
     m_Manager.AddToQueue(load);
     m_Manager.UpdatePreloadingSingleStep(0, 0);
-    ASSERT_TRUE(PollUntil([&] { return load->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(load));
 
     // Still performing: asked for its main-thread work, but not integrated, whatever the flags.
     load->m_UpdateBudgets.clear();
@@ -378,12 +420,11 @@ TEST_F(PreloadManagerConcurrency, AnOperationIsIntegratedOnlyOncePerformedAndRea
 TEST_F(PreloadManagerConcurrency, OperationsArePerformedByPriorityWithTiesInQueueOrder)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* taken = Make("taken", 0);
-    taken->m_PerformGate = &gate;
+    PreloadTestOperation* taken = MakeHeld("taken", gate, 0);
     m_Manager.AddToQueue(taken);
     m_Manager.UpdatePreloading();
     // The thread has taken the first operation; everything else waits in the queue.
-    ASSERT_TRUE(PollUntil([&] { return taken->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(taken));
 
     m_Manager.AddToQueue(Make("low1", 0));
     m_Manager.AddToQueue(Make("high1", 2));
@@ -416,10 +457,7 @@ TEST_F(PreloadManagerConcurrency, AnOperationHoldingActivationBackHoldsLaterInte
     m_Manager.AddToQueue(after1);
     m_Manager.AddToQueue(after2);
 
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return after2->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(after2));
     for (int frame = 0; frame < 3; ++frame)
         m_Manager.UpdatePreloading();
     EXPECT_TRUE(m_Journal.Only("integrate ").empty());
@@ -514,10 +552,7 @@ TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpT
     PreloadTestOperation* pending1 = Make("pending1");
     PreloadTestOperation* pending2 = Make("pending2", 4);
     m_Manager.AddToQueue(held);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return held->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(held));
     m_Manager.AddToQueue(pending1);
     m_Manager.AddToQueue(pending2);
     m_Manager.UpdatePreloading();
@@ -545,12 +580,7 @@ TEST_F(PreloadManagerConcurrency, StopIntegratesWhatWasPerformedAndOnlyCleansUpT
 
 TEST_F(PreloadManagerConcurrency, TheThreadPerformsNothingElseUntilAnExclusiveOperationIsIntegrated)
 {
-    PreloadTestOperation* unload = Make("unload");
-    unload->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = unload;
-    m_Manager.AddToQueue(unload);
-    m_Manager.AddToQueue(next);
+    const auto [unload, next] = QueueExclusiveAndNext("unload");
     ASSERT_TRUE(StepUntilDone(next));
     EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     EXPECT_EQ(m_Journal.Only("perform "), (std::vector<std::string>{"unload", "next"}));
@@ -577,12 +607,11 @@ TEST_F(PreloadManagerConcurrency, AnOperationThatMustCompleteNextFrameMakesTheSt
 TEST_F(PreloadManagerConcurrency, IsLoadingLevelHoldsUntilTheLastIntegration)
 {
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* resource = Make("resource");
-    resource->m_PerformGate = &gate;
+    PreloadTestOperation* resource = MakeHeld("resource", gate);
     m_Manager.AddToQueue(resource);
     EXPECT_TRUE(m_Manager.IsLoadingLevel());
     m_Manager.UpdatePreloading();
-    ASSERT_TRUE(PollUntil([&] { return resource->m_PerformEntered.load(); }));
+    ASSERT_TRUE(WaitUntilPerforming(resource));
     EXPECT_TRUE(m_Manager.IsLoadingLevel());
     gate.Open();
     ASSERT_TRUE(StepUntilDone(resource));
@@ -597,8 +626,7 @@ TEST_F(PreloadManagerConcurrency, ThePreloadThreadStartsOnTheFirstStepAfterWorkI
     EXPECT_FALSE(m_Manager.IsThreadRunning());
 
     PreloadTestGate& gate = NewGate();
-    PreloadTestOperation* load = Make("load");
-    load->m_PerformGate = &gate;
+    PreloadTestOperation* load = MakeHeld("load", gate);
     m_Manager.AddToQueue(load);
     EXPECT_FALSE(m_Manager.IsThreadRunning());
     for (const std::string& id : PreloadThreadIdsOfProcess())
@@ -620,10 +648,7 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
     held->m_CanPerformWhileWaiting = false;
     held->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(held);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return held->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(held));
 
     m_Manager.SetSkipDrainOnStop(true);
     m_Manager.Stop();
@@ -640,12 +665,7 @@ TEST_F(PreloadManagerConcurrency, ASkippedDrainStillStopsAHeldThreadAndLeavesIts
 
     // The operation left behind held no thread any more: its late integration must not release
     // the next thread's hold early.
-    PreloadTestOperation* exclusive = Make("exclusive");
-    exclusive->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = exclusive;
-    m_Manager.AddToQueue(exclusive);
-    m_Manager.AddToQueue(next);
+    const auto [exclusive, next] = QueueExclusiveAndNext("exclusive");
     ASSERT_TRUE(StepUntilDone(next));
     EXPECT_EQ(next->m_SawPerformAfterIntegrated.load(), 1);
     m_Manager.SetSkipDrainOnStop(false);
@@ -660,24 +680,13 @@ TEST_F(PreloadManagerConcurrency, AnOperationLeftByASkippedDrainDoesNotTakeOverT
     left->m_CanPerformWhileWaiting = false;
     left->SetAllowSceneActivation(false);
     m_Manager.AddToQueue(left);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return left->GetState() == kPreloadOperationPerformed;
-    }));
+    ASSERT_TRUE(StepUntilPerformed(left));
     m_Manager.Stop();
 
     // The new thread is held by the exclusive operation while the one left behind, still at the
     // front, keeps everything behind it from integrating.
-    PreloadTestOperation* exclusive = Make("exclusive");
-    exclusive->m_CanPerformWhileWaiting = false;
-    PreloadTestOperation* next = Make("next");
-    next->m_PerformAfter = exclusive;
-    m_Manager.AddToQueue(exclusive);
-    m_Manager.AddToQueue(next);
-    ASSERT_TRUE(PollUntil([&] {
-        m_Manager.UpdatePreloading();
-        return exclusive->GetState() == kPreloadOperationPerformed;
-    }));
+    const auto [exclusive, next] = QueueExclusiveAndNext("exclusive");
+    ASSERT_TRUE(StepUntilPerformed(exclusive));
     EXPECT_FALSE(next->m_PerformEntered.load());
 
     // Integrating the one left behind must leave the hold alone, so that the exclusive

@@ -29,6 +29,37 @@ PlayerPrefsMap PlayerPrefsCrashLargeMap(const char* tag)
     return map;
 }
 
+// Two contents of one file and the texts they write, to tell which of them a file holds.
+struct PlayerPrefsCrashContents
+{
+    PlayerPrefsCrashContents(const char* oldTag, const char* newTag)
+        : oldMap(PlayerPrefsCrashLargeMap(oldTag))
+        , newMap(PlayerPrefsCrashLargeMap(newTag))
+        , oldText(WritePlayerPrefsXml(oldMap).c_str())
+        , newText(WritePlayerPrefsXml(newMap).c_str())
+    {
+    }
+
+    PlayerPrefsMap oldMap;
+    PlayerPrefsMap newMap;
+    std::string oldText;
+    std::string newText;
+};
+
+// Runs `body` in a forked child that ends with it (exit status 0 if `body` returns); answers the
+// child's process ID, negative when fork fails. The child shares nothing with the runner after.
+template<class Body>
+pid_t PlayerPrefsCrashSpawn(Body&& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        body();
+        _exit(0);
+    }
+    return child;
+}
+
 int32_t s_PlayerPrefsCrashStopStage = -1;
 
 void PlayerPrefsCrashKillAtStage(int32_t stage, const char*)
@@ -63,64 +94,53 @@ TEST(PlayerPrefsCrash, AWriteKilledAtAnyStageLeavesTheOldOrTheNewFileWhole)
         {kPlayerPrefsWriteFlushed, "old"},
         {kPlayerPrefsWriteRenamed, "new"},
     };
-    const PlayerPrefsMap oldMap = PlayerPrefsCrashLargeMap("old");
-    const PlayerPrefsMap newMap = PlayerPrefsCrashLargeMap("new");
-    const std::string oldText(WritePlayerPrefsXml(oldMap).c_str());
-    const std::string newText(WritePlayerPrefsXml(newMap).c_str());
+    const PlayerPrefsCrashContents contents("old", "new");
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.stage);
         PlayerPrefsTestFolder folder;
         const core::string path(folder.File("prefs").c_str());
-        ASSERT_TRUE(WritePlayerPrefsFile(oldMap, path));
+        ASSERT_TRUE(WritePlayerPrefsFile(contents.oldMap, path));
 
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
+        const pid_t child = PlayerPrefsCrashSpawn([&] {
             s_PlayerPrefsCrashStopStage = row.stage;
             SetPlayerPrefsWriteStageHook(&PlayerPrefsCrashKillAtStage);
-            WritePlayerPrefsFile(newMap, path);
-            _exit(0);
-        }
+            WritePlayerPrefsFile(contents.newMap, path);
+        });
+        ASSERT_GE(child, 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
-        EXPECT_EQ(PlayerPrefsCrashClassify(folder.File("prefs"), oldText, newText), row.expected);
+        EXPECT_EQ(PlayerPrefsCrashClassify(folder.File("prefs"), contents.oldText, contents.newText), row.expected);
     }
 }
 
 TEST(PlayerPrefsCrash, AWriterKilledAtRandomMomentsNeverLeavesABrokenFile)
 {
-    const PlayerPrefsMap mapA = PlayerPrefsCrashLargeMap("first");
-    const PlayerPrefsMap mapB = PlayerPrefsCrashLargeMap("second");
-    const std::string textA(WritePlayerPrefsXml(mapA).c_str());
-    const std::string textB(WritePlayerPrefsXml(mapB).c_str());
+    const PlayerPrefsCrashContents contents("first", "second");
     PlayerPrefsTestFolder folder;
     const core::string path(folder.File("prefs").c_str());
-    ASSERT_TRUE(WritePlayerPrefsFile(mapA, path));
+    ASSERT_TRUE(WritePlayerPrefsFile(contents.oldMap, path));
 
     for (int round = 0; round < 12; ++round)
     {
         SCOPED_TRACE(round);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
+        const pid_t child = PlayerPrefsCrashSpawn([&] {
             for (;;)
             {
-                WritePlayerPrefsFile(mapB, path);
-                WritePlayerPrefsFile(mapA, path);
+                WritePlayerPrefsFile(contents.newMap, path);
+                WritePlayerPrefsFile(contents.oldMap, path);
             }
-        }
+        });
+        ASSERT_GE(child, 0);
         // Kill after 1 to 12 milliseconds: inside some write, at a different point each round.
         const timespec pause = {0, (1 + round) * 1000000L};
         nanosleep(&pause, nullptr);
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        const std::string found = PlayerPrefsCrashClassify(folder.File("prefs"), textA, textB);
+        const std::string found = PlayerPrefsCrashClassify(folder.File("prefs"), contents.oldText, contents.newText);
         EXPECT_TRUE(found == "old" || found == "new") << found;
     }
 }
@@ -137,21 +157,16 @@ TEST(PlayerPrefsWriteFailure, AFullDiskOrAFolderThatCannotBeWrittenKeepsTheOldFi
         {"full disk", true, "PlayerPrefs: cannot write '"},
         {"folder not writable", false, "PlayerPrefs: cannot create '"},
     };
-    const PlayerPrefsMap oldMap = PlayerPrefsCrashLargeMap("old");
-    const PlayerPrefsMap newMap = PlayerPrefsCrashLargeMap("new");
-    const std::string oldText(WritePlayerPrefsXml(oldMap).c_str());
+    const PlayerPrefsCrashContents contents("old", "new");
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         PlayerPrefsTestFolder folder;
         const core::string path(folder.File("prefs").c_str());
-        ASSERT_TRUE(WritePlayerPrefsFile(oldMap, path));
+        ASSERT_TRUE(WritePlayerPrefsFile(contents.oldMap, path));
 
         // The limits are set in a child so they cannot touch the test runner.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
+        const pid_t child = PlayerPrefsCrashSpawn([&] {
             if (row.fullDisk)
             {
                 // Files may grow to 4 KB only: the write fails as it would on a full disk.
@@ -168,14 +183,15 @@ TEST(PlayerPrefsWriteFailure, AFullDiskOrAFolderThatCannotBeWrittenKeepsTheOldFi
                     _exit(3);
             }
             LogCapture log;
-            const bool written = WritePlayerPrefsFile(newMap, path);
+            const bool written = WritePlayerPrefsFile(contents.newMap, path);
             _exit(written ? 1 : log.Contains(std::string(row.message) + folder.File("prefs.")) ? 0 : 2);
-        }
+        });
+        ASSERT_GE(child, 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write claims success; 2: the report is missing";
-        EXPECT_EQ(folder.Read("prefs"), oldText);
+        EXPECT_EQ(folder.Read("prefs"), contents.oldText);
         EXPECT_EQ(folder.Listing(), "prefs;");
     }
 }

@@ -17,8 +17,9 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 
-class BuiltinResourcesFileTest : public ScratchFileTest
+class BuiltinResourcesFileTest : public StoredObjectScratchTest
 {
 protected:
     /// One object of the file: its local identifier and class.
@@ -26,18 +27,14 @@ protected:
 
     void SetUp() override
     {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
-        CreateStoredObjectManager();
-        m_Stored = GetStoredObjectManager();
+        StoredObjectScratchTest::SetUp();
         ResourcesTestLoadOrder().clear();
     }
 
     void TearDown() override
     {
         DestroyBuiltinResources();
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
+        StoredObjectScratchTest::TearDown();
     }
 
     /// Writes the file with one object per entry (ascending local identifiers) and points the
@@ -52,15 +49,13 @@ protected:
             DestroyObjectInstance(made);
         }
         const std::string path = WriteScratchFile("builtin", WriteSerializedFile(fixture));
-        m_Stored->SetPathRedirect(core::string(kBuiltinResourcesFilePath), core::string(path.c_str()));
+        m_Manager->SetPathRedirect(core::string(kBuiltinResourcesFilePath), core::string(path.c_str()));
         InitializeBuiltinResources();
     }
 
     /// The manager's instance ID of a local identifier of the built-in file.
     int32_t BuiltinIDOf(int64_t localIdentifier)
     {
-        return m_Stored->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath), localIdentifier);
+        return m_Manager->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath), localIdentifier);
     }
-
-    StoredObjectManager* m_Stored = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
@@ -90,6 +91,15 @@ std::vector<uint8_t> ResourceIndexBytes(ResourceManager& manager)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// Reads stored bytes into the manager, as a file's object data would be read.
+void ResourceIndexRead(ResourceManager& manager, const std::vector<uint8_t>& stored)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (uint8_t byte : stored)
+        bytes.push_back(byte);
+    ReadObjectFromBytes(manager, bytes, 0);
+}
+
 void ResourceIndexAppendInt32(std::vector<uint8_t>& bytes, int32_t value)
 {
     uint8_t word[4];
@@ -106,15 +116,12 @@ void ResourceIndexAppendInt64(std::vector<uint8_t>& bytes, int64_t value)
 
 // A stored-object manager of the test's own over a scratch folder, and files that hold an index
 // and the assets it names.
-class ResourceManagerFileTest : public ScratchFileTest
+class ResourceManagerFileTest : public StoredObjectScratchTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
-        CreateStoredObjectManager();
-        m_Stored = GetStoredObjectManager();
+        StoredObjectScratchTest::SetUp();
         ResourcesTestLoadOrder().clear();
     }
 
@@ -122,14 +129,8 @@ protected:
     {
         for (const TypeRecord* type : {ResourceManager::GetClassTypeRecord(), ResourcesTestAsset::GetClassTypeRecord(),
                  ResourcesTestScript::GetClassTypeRecord()})
-        {
-            dynamic_array<Object*> objects(kMemTempAlloc);
-            FindObjectsOfType(type, objects);
-            for (Object* object : objects)
-                DestroyObjectInstance(object);
-        }
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
+            DestroyObjectsOfType(type);
+        StoredObjectScratchTest::TearDown();
     }
 
     // Writes the index at path ID 1 and the assets after it; answers the file's path.
@@ -165,7 +166,7 @@ protected:
         return m_Path;
     }
 
-    int32_t IDOf(int64_t pathID) { return m_Stored->GetInstanceIDForPathAndLocalID(m_Path, pathID); }
+    int32_t IDOf(int64_t pathID) { return m_Manager->GetInstanceIDForPathAndLocalID(m_Path, pathID); }
 
     ResourceManager* LoadIndex()
     {
@@ -177,11 +178,10 @@ protected:
     {
         std::vector<int64_t> pathIDs;
         for (auto it = range.first; it != range.second; ++it)
-            pathIDs.push_back(m_Stored->GetLocalIDOfInstanceID(it->second.m_InstanceID));
+            pathIDs.push_back(m_Manager->GetLocalIDOfInstanceID(it->second.m_InstanceID));
         return pathIDs;
     }
 
-    StoredObjectManager* m_Stored = nullptr;
     core::string m_Path;
 };
 
@@ -262,7 +262,7 @@ TEST_F(ResourceManagerFileTest, EveryFileFormReadsTheKeysInByteOrderAndTheDepend
 
         std::vector<std::pair<std::string, int64_t>> entries;
         for (const auto& [key, reference] : index->GetContainer())
-            entries.emplace_back(key.c_str(), m_Stored->GetLocalIDOfInstanceID(reference.m_InstanceID));
+            entries.emplace_back(key.c_str(), m_Manager->GetLocalIDOfInstanceID(reference.m_InstanceID));
         // Unsigned bytes: capitals before small letters, the non-ASCII key after "zebra".
         const std::vector<std::pair<std::string, int64_t>> expected = {{"Textures/Capital", 5}, {"ab", 9},
             {"abc", 10}, {"caf\xC3\xA9", 6}, {"dup", 4}, {"dup", 3}, {"textures/wall", 2}, {"zebra", 8},
@@ -410,10 +410,7 @@ TEST_F(ResourceManagerTest, WriteReadWriteIsByteIdentical)
     const std::vector<uint8_t> first = ResourceIndexBytes(source);
 
     ResourceManager& read = Make();
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : first)
-        bytes.push_back(byte);
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, first);
 
     EXPECT_EQ(ResourceIndexBytes(read), first);
     auto range = read.GetResourcesByPath(core::string("B"));
@@ -455,12 +452,9 @@ TEST_F(ResourceManagerTest, ACorruptCountReadsNothing)
     std::vector<uint8_t> stored;
     ResourceIndexAppendInt32(stored, 0x7FFFFFFF);  // far more elements than bytes
     ResourceIndexAppendInt32(stored, 0);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
     ResourceManager& read = Make();
 
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, stored);
 
     EXPECT_TRUE(read.GetContainer().empty());
     EXPECT_TRUE(read.GetDependentAssets().empty());
@@ -474,12 +468,9 @@ TEST_F(ResourceManagerTest, ADependencyCountTheBytesLeftCannotHoldReadsNothing)
     ResourceIndexAppendInt32(stored, 0);  // container elements
     ResourceIndexAppendInt32(stored, 8);  // dependency entries
     ResourceIndexAppendInt64(stored, 0);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
     ResourceManager& read = Make();
 
-    ReadObjectFromBytes(read, bytes, 0);
+    ResourceIndexRead(read, stored);
 
     EXPECT_TRUE(read.GetDependentAssets().empty());
 }

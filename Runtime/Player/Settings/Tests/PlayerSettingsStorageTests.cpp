@@ -486,9 +486,7 @@ TEST_F(PlayerSettingsTest, AStoredFullScreenModeOfZeroLoadsAndIsWrittenBackAsOne
     PlayerSettingsPartialLayout layout;
     layout.m_Modes = {1, 1, 1, 1, 1, 1};
     layout.m_MacFullscreenMode = 0;
-    const StoredObject stored = StoreObject(layout);
-    PlayerSettings* checked = Make();
-    ReadTypeChecked(stored.tree, stored.bytes, *checked, 0, nullptr, "PlayerSettings");
+    PlayerSettings* checked = MakeFromLayout(layout);
     EXPECT_EQ(checked->m_MacFullscreenMode, 1);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*checked), modeOne);
 }
@@ -514,9 +512,7 @@ TEST_F(PlayerSettingsTest, StoredValuesOutOfRangeAreMendedAfterTheTypeCheckedRea
         PlayerSettingsPartialLayout layout;
         layout.m_ColorSpace = row.colorSpace;
         layout.m_Modes = row.modes;
-        const StoredObject stored = StoreObject(layout);
-        PlayerSettings* settings = Make();
-        ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings");
+        PlayerSettings* settings = MakeFromLayout(layout);
         EXPECT_EQ(settings->GetColorSpace(), row.colorSpace);
         settings->CheckConsistency();
         EXPECT_EQ(settings->GetColorSpace(), row.mendedColorSpace);
@@ -531,9 +527,7 @@ TEST_F(PlayerSettingsTest, TheMobileRenderingFlagIsReadOnlyTypeChecked)
     layout.m_Modes = {1, 1, 1, 1, 1, 1};
     layout.m_StoreMobileBaked = true;
     layout.m_MobileBaked = true;
-    const StoredObject stored = StoreObject(layout);
-    PlayerSettings* settings = Make();
-    ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings");
+    PlayerSettings* settings = MakeFromLayout(layout);
     EXPECT_TRUE(settings->m_MobileMTRenderingBaked);
     // Neither the stream nor the tree carries it.
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*settings), PlayerSettingsDefaultBytes());
@@ -544,10 +538,8 @@ TEST_F(PlayerSettingsTest, TheMobileRenderingFlagIsReadOnlyTypeChecked)
 TEST_F(PlayerSettingsTest, FieldsStoredUnderTheirOldNamesLoadIntoTheirCurrentOnes)
 {
     PlayerSettingsRenamedLayout layout;
-    const StoredObject stored = StoreObject(layout);
-    PlayerSettings* settings = Make();
     LogCapture capture;
-    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings").outOfRange);
+    PlayerSettings* settings = MakeFromLayout(layout);
 
     struct Row
     {

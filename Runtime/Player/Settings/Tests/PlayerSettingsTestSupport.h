@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 class PlayerSettingsTest : public testing::Test
 {
@@ -53,6 +54,16 @@ protected:
     {
         PlayerSettings* settings = MakeUnset();
         settings->Reset();
+        return settings;
+    }
+    /// A new settings object with its defaults, then read type-checked from the stored form of
+    /// `layout` (a test's stand-in for what another writer stored); the read must stay in range.
+    template<class Layout>
+    PlayerSettings* MakeFromLayout(Layout& layout)
+    {
+        const StoredObject stored = StoreObject(layout);
+        PlayerSettings* settings = Make();
+        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings").outOfRange);
         return settings;
     }
     /// Stores the arguments as the process's command line for the rest of the test.

@@ -180,9 +180,7 @@ TEST_F(SplashScreenSettingsTest, TheFormerDefaultColourOfOlderDataBecomesTheCurr
         SplashColorLayout layout;
         layout.m_Version = row.version;
         layout.m_Color = row.stored;
-        const StoredObject stored = StoreObject(layout);
-        PlayerSettings* settings = Make();
-        ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings");
+        PlayerSettings* settings = MakeFromLayout(layout);
         EXPECT_EQ(settings->GetSplashScreenSettings().m_SplashScreenBackgroundColor, row.loaded);
     }
 }
@@ -206,9 +204,7 @@ TEST_F(SplashScreenSettingsTest, LogosStoredWithoutAFieldGetNoSpriteOrNoDuration
         SplashLogoLayout<SplashLogoWithoutDuration> layout;
         layout.m_Logos.push_back(SplashLogoWithoutDuration{SpriteReference{21}});
         layout.m_Logos.push_back(SplashLogoWithoutDuration{SpriteReference{22}});
-        const StoredObject stored = StoreObject(layout);
-        PlayerSettings* settings = Make();
-        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings").outOfRange);
+        PlayerSettings* settings = MakeFromLayout(layout);
         const dynamic_array<SplashScreenLogo>& logos = settings->GetSplashScreenSettings().m_SplashScreenLogos;
         ASSERT_EQ(logos.size(), 2u);
         EXPECT_EQ(logos[0].m_Logo.m_InstanceID, 21);
@@ -222,9 +218,7 @@ TEST_F(SplashScreenSettingsTest, LogosStoredWithoutAFieldGetNoSpriteOrNoDuration
         layout.m_Logos.push_back(SplashLogoWithoutSprite{1.5f});
         layout.m_Logos.push_back(SplashLogoWithoutSprite{4.0f});
         layout.m_Logos.push_back(SplashLogoWithoutSprite{0.5f});
-        const StoredObject stored = StoreObject(layout);
-        PlayerSettings* settings = Make();
-        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings").outOfRange);
+        PlayerSettings* settings = MakeFromLayout(layout);
         const dynamic_array<SplashScreenLogo>& logos = settings->GetSplashScreenSettings().m_SplashScreenLogos;
         ASSERT_EQ(logos.size(), 3u);
         EXPECT_EQ(logos[1].m_Duration, 4.0f);
@@ -253,9 +247,7 @@ TEST_F(SplashScreenSettingsTest, VRSettingsMissingFromTheDataOrStoredUnderAnothe
         layout.m_StoreVR = row.storeVR;
         layout.m_VR.m_Cardboard.m_DepthFormat = 3;
         layout.m_VR.m_Cardboard.m_EnableTransitionView = true;
-        const StoredObject stored = StoreObject(layout);
-        PlayerSettings* settings = Make();
-        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *settings, 0, nullptr, "PlayerSettings").outOfRange);
+        PlayerSettings* settings = MakeFromLayout(layout);
         const VRSettings& vr = settings->m_VRSettings;
         EXPECT_EQ(vr.m_HoloLens.m_DepthFormat, 1);
         EXPECT_EQ(vr.m_Cardboard.m_DepthFormat, row.cardboardDepth);

@@ -25,6 +25,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectTestClasses.h"
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
 
@@ -51,15 +52,12 @@ LoadingTestAsset* AsAsset(Object* object)
 }
 
 // The global manager with its seams installed, over a scratch folder.
-class StoredObjectLoadingTest : public ScratchFileTest
+class StoredObjectLoadingTest : public StoredObjectScratchTest
 {
 protected:
     void SetUp() override
     {
-        ScratchFileTest::SetUp();
-        EnsureAllClassesRegistered();
-        CreateStoredObjectManager();
-        m_Manager = GetStoredObjectManager();
+        StoredObjectScratchTest::SetUp();
         m_Folder = m_Root;
     }
 
@@ -71,19 +69,10 @@ protected:
         // Whatever a test left pending is integrated, then every loaded object goes while the
         // manager can still forget it.
         m_Manager->IntegrateAllPending();
-        DestroyAll(LoadingTestAsset::GetClassTypeRecord());
-        DestroyAll(&GetScriptComponentTypeRecord());
-        DestroyAll(TestScriptAsset::GetClassTypeRecord());
-        DestroyStoredObjectManager();
-        ScratchFileTest::TearDown();
-    }
-
-    static void DestroyAll(const TypeRecord* type)
-    {
-        dynamic_array<Object*> objects(kMemTempAlloc);
-        FindObjectsOfType(type, objects);
-        for (Object* object : objects)
-            DestroyObjectInstance(object);
+        DestroyObjectsOfType(LoadingTestAsset::GetClassTypeRecord());
+        DestroyObjectsOfType(&GetScriptComponentTypeRecord());
+        DestroyObjectsOfType(TestScriptAsset::GetClassTypeRecord());
+        StoredObjectScratchTest::TearDown();
     }
 
     // Writes the assets into a file of the test folder and answers its path.
@@ -116,7 +105,6 @@ protected:
         return m_Manager->GetInstanceIDForPathAndLocalID(path, localID);
     }
 
-    StoredObjectManager* m_Manager = nullptr;
     std::string m_Folder;
 };
 
