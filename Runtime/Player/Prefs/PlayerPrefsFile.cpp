@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <limits>
 #include <fcntl.h>
 #include <locale.h>
 #include <string>
@@ -136,12 +138,18 @@ int32_t PlayerPrefsParseInt(const char* text)
 }
 
 // Sign, digits, fraction, exponent, no leading white space; the longest prefix of that shape is
-// converted in the C locale.
+// converted in the C locale. The words the writer gives a value that is not finite ("inf", "nan",
+// each with an optional sign) read back as that value, so no stored float comes back as 0.
 float PlayerPrefsParseFloat(const char* text)
 {
     const char* p = text;
+    const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
+    if (std::strncmp(p, "inf", 3) == 0)
+        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    if (std::strncmp(p, "nan", 3) == 0)
+        return std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
     size_t digits = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
         ++digits;
@@ -439,10 +447,14 @@ bool ReadPlayerPrefsXml(PlayerPrefsMap& map, const TiXmlDocument& document)
     {
         const char* name = element->Attribute("name");
         const char* type = element->Attribute("type");
+        // An empty string is written as an element without text; a number needs its text.
         const char* text = element->GetText();
-        // An element without a key, a type or a value has nothing to store.
-        if (name == nullptr || type == nullptr || text == nullptr)
+        if (name == nullptr || type == nullptr)
             continue;
+        if (text == nullptr && StrICmp(type, "string") != 0)
+            continue;
+        if (text == nullptr)
+            text = "";
 
         PlayerPrefsValue value;
         if (StrICmp(type, "int") == 0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -120,10 +121,11 @@ TEST(PlayerPrefsFile, AMixedMapIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(read.GetFloat("ratio", 0.0f), 0.5f);
     EXPECT_EQ(read.GetFloat("big", 0.0f), 1234570.0f);
     EXPECT_EQ(read.GetString("name", ""), "Hello");
-    // An empty string leaves an element without text, which is not read again.
-    EXPECT_FALSE(read.HasKey("empty"));
+    // An empty string leaves an element without text, which reads back as the empty string.
+    EXPECT_TRUE(read.HasKey("empty"));
+    EXPECT_EQ(read.GetString("empty", "default"), "");
     EXPECT_FALSE(read.HasKey("invalid"));
-    EXPECT_EQ(read.GetEntries().size(), 6u);
+    EXPECT_EQ(read.GetEntries().size(), 7u);
     EXPECT_FALSE(read.IsDirty());
 }
 
@@ -149,6 +151,8 @@ TEST(PlayerPrefsFile, FloatsAreWrittenWithSixSignificantDigitsAndReadBackAsWritt
         {1e-07f, "1e-07", 1e-07f},
         {0.123456789f, "0.123457", 0.123457f},
         {0.0001f, "0.0001", 0.0001f},
+        {std::numeric_limits<float>::infinity(), "inf", std::numeric_limits<float>::infinity()},
+        {-std::numeric_limits<float>::infinity(), "-inf", -std::numeric_limits<float>::infinity()},
     };
     for (const Row& row : rows)
     {
@@ -157,6 +161,14 @@ TEST(PlayerPrefsFile, FloatsAreWrittenWithSixSignificantDigitsAndReadBackAsWritt
         map.SetFloat("f", row.value);
         EXPECT_EQ(PlayerPrefsFileText(map), PlayerPrefsFileWrapped(std::string("\t<pref name=\"f\" type=\"float\">") + row.text + "</pref>\n"));
         EXPECT_EQ(PlayerPrefsFileRoundTrip(map).GetFloat("f", 99.0f), row.readBack);
+    }
+    for (const float nan : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()})
+    {
+        PlayerPrefsMap map;
+        map.SetFloat("f", nan);
+        const float read = PlayerPrefsFileRoundTrip(map).GetFloat("f", 99.0f);
+        EXPECT_TRUE(std::isnan(read));
+        EXPECT_EQ(std::signbit(read), std::signbit(nan));
     }
 }
 
@@ -311,7 +323,9 @@ TEST(PlayerPrefsFile, ElementsThatCannotBeStoredAreSkippedAndTheRestIsRead)
         "<pref name=\"good\" type=\"string\">SGk=</pref>"
         "<pref name=\"last\" type=\"INT\">4</pref>"
         "</anything>");
-    ASSERT_EQ(map.GetEntries().size(), 2u);
+    ASSERT_EQ(map.GetEntries().size(), 3u);
+    // A string element without text is the empty string, not a missing key.
+    EXPECT_EQ(map.GetString("noString", "none"), "");
     // A key given twice ends with its last element.
     EXPECT_EQ(map.GetString("good", ""), "Hi");
     EXPECT_EQ(map.GetInt("last", 0), 4);

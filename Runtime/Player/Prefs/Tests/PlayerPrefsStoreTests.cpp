@@ -114,14 +114,15 @@ TEST_F(PlayerPrefsStoreTest, ACleanStoreSeesAnotherWriterAndAChangedOneDoesNot)
     EXPECT_FALSE(StoredMap().HasKey("late"));
 }
 
-TEST_F(PlayerPrefsStoreTest, AnEmptyStringIsWrittenButNotLoadedAgain)
+TEST_F(PlayerPrefsStoreTest, AnEmptyStringIsWrittenAndLoadedAgain)
 {
     m_Map.SetString("empty", "");
     Sync();
     EXPECT_NE(Stored().find("<pref name=\"empty\" type=\"string\"></pref>"), std::string::npos);
     PlayerPrefsStore fresh;
     SyncPlayerPrefsStore(fresh, m_Folder.File("prefs").c_str());
-    EXPECT_FALSE(fresh.m_Map.HasKey("empty"));
+    EXPECT_TRUE(fresh.m_Map.HasKey("empty"));
+    EXPECT_EQ(fresh.m_Map.GetString("empty", "default"), "");
     EXPECT_TRUE(fresh.m_Map.HasKey("a"));
 }
 
