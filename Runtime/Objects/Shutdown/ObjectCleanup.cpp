@@ -71,12 +71,12 @@ void DestroyRootGameObjects(bool firstPass)
 /// script execution order (equal orders keep the map's order).
 void EndScriptComponents()
 {
-    const TypeRecord* monoBehaviour = &GetScriptComponentTypeRecord();
+    const TypeRecord& monoBehaviour = GetScriptComponentTypeRecord();
     auto callEndOfLife = GetScriptComponentServices().callEndOfLife;
-    if (monoBehaviour == nullptr || !monoBehaviour->HasRuntimeIndex() || callEndOfLife == nullptr)
+    if (!monoBehaviour.HasRuntimeIndex() || callEndOfLife == nullptr)
         return;
     dynamic_array<int32_t> ids(kMemTempAlloc);
-    CollectInstanceIDsOfType(monoBehaviour, ids);
+    CollectInstanceIDsOfType(&monoBehaviour, ids);
     // Sorted by (order, place in the map's order), which keeps equal orders in the map's order.
     struct OrderedID
     {
@@ -87,7 +87,7 @@ void EndScriptComponents()
     dynamic_array<OrderedID> ordered(kMemTempAlloc);
     const ExecutionOrderHook order = GetExecutionOrderHook();
     for (size_t place = 0; place < ids.size(); ++place)
-        ordered.push_back({order != nullptr ? order(ids[place], *monoBehaviour) : 0, place, ids[place]});
+        ordered.push_back({order != nullptr ? order(ids[place], monoBehaviour) : 0, place, ids[place]});
     std::sort(ordered.begin(), ordered.end(), [](const OrderedID& a, const OrderedID& b) {
         return a.order != b.order ? a.order < b.order : a.place < b.place;
     });
@@ -97,7 +97,7 @@ void EndScriptComponents()
         Object* object = FindRegisteredObject(id);
         if (object == nullptr)
             object = LoadObjectForInstanceID(id);
-        if (object == nullptr || !object->IsDerivedFrom(*monoBehaviour))
+        if (object == nullptr || !object->IsDerivedFrom(monoBehaviour))
             continue;
         Behaviour& behaviour = *static_cast<Behaviour*>(object);
         if (!behaviour.IsAddedToManager())

@@ -269,6 +269,28 @@ bool PlayerPrefsNestingFits(const char* text, size_t size)
     return true;
 }
 
+// "\r\n" and a lone '\r' become '\n'; the text ends at its first zero byte.
+void PlayerPrefsNormalizeLineEnds(core::string& text)
+{
+    char* const begin = text.data();
+    const char* p = begin;
+    char* q = begin;
+    while (*p != '\0')
+    {
+        if (*p == '\r')
+        {
+            *q++ = '\n';
+            if (*++p == '\n')
+                ++p;
+        }
+        else
+        {
+            *q++ = *p++;
+        }
+    }
+    text.resize(static_cast<size_t>(q - begin));
+}
+
 // Writes every byte, across interruptions and short writes.
 bool PlayerPrefsWriteAll(int descriptor, const char* data, size_t size)
 {
@@ -503,16 +525,19 @@ PlayerPrefsFileLoad LoadPlayerPrefsFileStatus(PlayerPrefsMap& map, const core::s
     core::string bytes(kMemString);
     bytes.resize(static_cast<size_t>(status.st_size));
     const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    if (read != bytes.size() || !PlayerPrefsNestingFits(bytes.data(), read) || std::fseek(file, 0, SEEK_SET) != 0)
+    std::fclose(file);
+    if (read != bytes.size() || !PlayerPrefsNestingFits(bytes.data(), read))
     {
         PlayerPrefsFileReport(FormatString("PlayerPrefs: '%s' is not a preferences file (unreadable, or nested more than %d elements deep); its preferences are not loaded.",
             path.c_str(), kPlayerPrefsFileMaxDepth));
-        std::fclose(file);
         return kPlayerPrefsFileUnreadable;
     }
+    // The bytes already read are parsed as the parser's own file load would: line ends made '\n',
+    // and nothing past the first zero byte.
+    PlayerPrefsNormalizeLineEnds(bytes);
     TiXmlDocument document;
-    const bool parsed = document.LoadFile(file, TIXML_DEFAULT_ENCODING);
-    std::fclose(file);
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const bool parsed = !document.Error();
     if (!parsed || !ReadPlayerPrefsXml(map, document))
     {
         PlayerPrefsFileReport(FormatString("PlayerPrefs: '%s' is not a preferences file (%s at line %d, column %d); its preferences are not loaded.",

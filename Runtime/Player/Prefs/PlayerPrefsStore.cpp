@@ -29,7 +29,9 @@ core::string PlayerPrefsStoreFreeKeptPath(const core::string& path)
 {
     const core::string kept = path + ".unreadable";
     struct stat status;
-    for (int suffix = 2; lstat(kept.c_str(), &status) == 0 && suffix <= kPlayerPrefsStoreMaxKeptFiles; ++suffix)
+    if (lstat(kept.c_str(), &status) != 0)
+        return kept;
+    for (int suffix = 2; suffix <= kPlayerPrefsStoreMaxKeptFiles; ++suffix)
     {
         const core::string numbered = FormatString("%s.%d", kept.c_str(), suffix);
         if (lstat(numbered.c_str(), &status) != 0)

@@ -132,6 +132,15 @@ protected:
         return DataPath(file);
     }
 
+    // A fresh copy of the counting plug-in, installed and loaded; its counters, or null when it did
+    // not load.
+    static CountingPluginCounters* InstallAndLoadCounting(const char* stem)
+    {
+        const std::string name = UniqueName(stem);
+        InstallCountingPlugin(name);
+        return LoadCounting(name);
+    }
+
     // Loads the named plug-in; its counters, or null when it did not load.
     static CountingPluginCounters* LoadCounting(const std::string& name)
     {
@@ -194,9 +203,7 @@ TEST_F(NativePluginTest, APluginLookedUpTwiceIsLoadedRegisteredAndInitialisedOnc
 
 TEST_F(NativePluginTest, TheSameLibraryRegisteredAgainAppendsNothingAndIsNotLoadedAgain)
 {
-    const std::string name = UniqueName("Counting");
-    InstallCountingPlugin(name);
-    CountingPluginCounters* counters = LoadCounting(name);
+    CountingPluginCounters* counters = InstallAndLoadCounting("Counting");
     ASSERT_NE(counters, nullptr);
     const size_t count = GetNativePluginCount();
 
@@ -441,9 +448,7 @@ TEST_F(NativePluginTest, EachPreloadedNameIsFollowedByTheDevicelessAnnouncementT
 
 TEST_F(NativePluginTest, APreloadedNameThatIsNotFoundStillAnnouncesTheDevicelessStart)
 {
-    const std::string loaded = UniqueName("Preloaded");
-    InstallCountingPlugin(loaded);
-    CountingPluginCounters* counters = LoadCounting(loaded);
+    CountingPluginCounters* counters = InstallAndLoadCounting("Preloaded");
     ASSERT_NE(counters, nullptr);
     const core::string names[] = {core::string(UniqueName("Missing").c_str())};
 
@@ -456,9 +461,7 @@ TEST_F(NativePluginTest, APreloadedNameThatIsNotFoundStillAnnouncesTheDeviceless
 
 TEST_F(NativePluginTest, DeviceEventsReachEveryPluginAndOnlyTheInitialiseEventChangesTheRendererKind)
 {
-    const std::string name = UniqueName("Events");
-    InstallCountingPlugin(name);
-    CountingPluginCounters* counters = LoadCounting(name);
+    CountingPluginCounters* counters = InstallAndLoadCounting("Events");
     ASSERT_NE(counters, nullptr);
     int device = 0;
     GetCallbackRegistry().gfxDeviceEvent.Register(&NativePluginTestDeviceEventListener);
@@ -480,9 +483,7 @@ TEST_F(NativePluginTest, DeviceEventsReachEveryPluginAndOnlyTheInitialiseEventCh
 
 TEST_F(NativePluginTest, RenderEventsAreBracketedByTheDeviceAndDroppedWithoutOne)
 {
-    const std::string name = UniqueName("Render");
-    InstallCountingPlugin(name);
-    CountingPluginCounters* counters = LoadCounting(name);
+    CountingPluginCounters* counters = InstallAndLoadCounting("Render");
     ASSERT_NE(counters, nullptr);
 
     SendRenderEventToPlugins(5);
@@ -504,9 +505,7 @@ TEST_F(NativePluginTest, RenderEventsAreBracketedByTheDeviceAndDroppedWithoutOne
 
 TEST_F(NativePluginTest, AudioEffectDefinitionsComeFromThePluginAtTheIndexAndZeroOutsideTheList)
 {
-    const std::string name = UniqueName("Audio");
-    InstallCountingPlugin(name);
-    CountingPluginCounters* counters = LoadCounting(name);
+    CountingPluginCounters* counters = InstallAndLoadCounting("Audio");
     ASSERT_NE(counters, nullptr);
     const size_t index = GetNativePluginCount() - 1;
 

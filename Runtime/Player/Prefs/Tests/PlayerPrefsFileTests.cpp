@@ -472,3 +472,14 @@ TEST(PlayerPrefsFile, TemporaryFilesLeftByEndedProcessesAreClearedByTheNextWrite
     }
 }
 } // namespace
+
+TEST(PlayerPrefsFile, CarriageReturnsInAFileReadAsLineFeeds)
+{
+    PlayerPrefsTestFolder folder;
+    folder.Write("prefs", PlayerPrefsFileWrapped("\t<pref name=\"a\r\nb\rc\" type=\"int\">7</pref>\r\n"
+                                                 "\t<pref name=\"s\" type=\"string\">\r\nSGk=</pref>\r"));
+    PlayerPrefsMap map;
+    EXPECT_EQ(LoadPlayerPrefsFileStatus(map, folder.File("prefs").c_str()), kPlayerPrefsFileLoaded);
+    EXPECT_EQ(map.GetInt("a\nb\nc", 0), 7);
+    EXPECT_EQ(map.GetString("s", ""), "Hi");
+}
