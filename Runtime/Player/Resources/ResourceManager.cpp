@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -20,19 +21,6 @@ namespace
 {
 // The class every script asset has; the preload's first pass loads only objects of exactly it.
 constexpr int32_t kResourceScriptClassID = 115;
-
-// ASCII capitals made small; every other byte kept.
-core::string FoldResourcePathCapitals(const core::string& path)
-{
-    core::string folded(path.c_str(), path.size(), kMemTempAlloc);
-    for (size_t i = 0; i < folded.size(); ++i)
-    {
-        const char c = folded[i];
-        if (c >= 'A' && c <= 'Z')
-            folded[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
 
 // The class of an ID without loading it: the registered object's, else the one its file records.
 const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
@@ -102,7 +90,7 @@ void ResourceManager::SortDependencies()
 
 ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const
 {
-    return m_Container.equal_range(FoldResourcePathCapitals(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 ResourceManager::Range ResourceManager::GetAllResources() const
