@@ -1,10 +1,8 @@
 #include "Runtime/Player/Resources/ResourceManager.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
-#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -31,16 +29,6 @@ const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
     return manager != nullptr ? manager->GetStoredTypeOfInstanceID(instanceID) : nullptr;
 }
 }  // namespace
-
-bool ResourcePathLess::operator()(const core::string& left, const core::string& right) const
-{
-    const size_t common = std::min(left.size(), right.size());
-    // memcmp compares as unsigned bytes, which is the order the index was built in.
-    const int order = common != 0 ? std::memcmp(left.data(), right.data(), common) : 0;
-    if (order != 0)
-        return order < 0;
-    return left.size() < right.size();
-}
 
 template<class TransferFunction>
 void ResourceManagerDependency::Transfer(TransferFunction& transfer)
