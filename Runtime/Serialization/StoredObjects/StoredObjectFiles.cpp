@@ -76,7 +76,7 @@ StreamEntry& StoredObjectManager::GetOrOpenStream(int32_t fileIndex)
     if (!IsFileCreated(target))
         return m_Streams[fileIndex];
 
-    const uint32_t options = IsBuiltinResourcesPath(path) ? kBuiltinResourcesOpenOption : 0;
+    const uint32_t options = IsBuiltinResourcesPath(path) ? SerializedFile::kBuiltinResourcesOption : 0;
     ResourceImageGroup images;
     const core::string gpuImagePath = AppendPathNameExtension(target, core::string("resG"));
     if (IsFileCreated(gpuImagePath))
