@@ -1,7 +1,6 @@
 #include "Runtime/Player/Resources/ResourceManager.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -21,19 +20,6 @@ namespace
 // The class every script asset has; the preload's first pass loads only objects of exactly it.
 constexpr int32_t kResourceScriptClassID = 115;
 
-// ASCII capitals made small; every other byte kept.
-core::string FoldResourcePathCapitals(const core::string& path)
-{
-    core::string folded(path.c_str(), path.size(), kMemTempAlloc);
-    for (size_t i = 0; i < folded.size(); ++i)
-    {
-        const char c = folded[i];
-        if (c >= 'A' && c <= 'Z')
-            folded[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
-
 // The class of an ID without loading it: the registered object's, else the one its file records.
 const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
 {
@@ -43,16 +29,6 @@ const TypeRecord* ResourceClassWithoutLoading(int32_t instanceID)
     return manager != nullptr ? manager->GetStoredTypeOfInstanceID(instanceID) : nullptr;
 }
 }  // namespace
-
-bool ResourcePathLess::operator()(const core::string& left, const core::string& right) const
-{
-    const size_t common = std::min(left.size(), right.size());
-    // memcmp compares as unsigned bytes, which is the order the index was built in.
-    const int order = common != 0 ? std::memcmp(left.data(), right.data(), common) : 0;
-    if (order != 0)
-        return order < 0;
-    return left.size() < right.size();
-}
 
 template<class TransferFunction>
 void ResourceManagerDependency::Transfer(TransferFunction& transfer)
@@ -102,7 +78,7 @@ void ResourceManager::SortDependencies()
 
 ResourceManager::Range ResourceManager::GetResourcesByPath(const core::string& path) const
 {
-    return m_Container.equal_range(FoldResourcePathCapitals(path));
+    return m_Container.equal_range(ToLower(path));
 }
 
 ResourceManager::Range ResourceManager::GetAllResources() const

@@ -14,6 +14,7 @@
 // global managers anew.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -42,19 +43,14 @@ struct ResourceManagerDependency
     void Transfer(TransferFunction& transfer);
 };
 
-/// The path keys' order: byte by byte as unsigned bytes, a prefix first (no case folding).
-struct ResourcePathLess
-{
-    bool operator()(const core::string& left, const core::string& right) const;
-};
-
 class ResourceManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager)
 
 public:
-    /// Path key to instance ID; equal keys stay in read order.
-    using Container = std::multimap<core::string, ObjectReference, ResourcePathLess,
+    /// Path key to instance ID, in the string's byte order (no case folding); equal keys stay in
+    /// read order.
+    using Container = std::multimap<core::string, ObjectReference, std::less<core::string>,
         stl_allocator<std::pair<const core::string, ObjectReference>, kMemResource>>;
     /// Kept ascending by m_Object's instance ID.
     using DependencyList = std::vector<ResourceManagerDependency, stl_allocator<ResourceManagerDependency, kMemResource>>;

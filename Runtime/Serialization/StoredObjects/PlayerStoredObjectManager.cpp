@@ -1,7 +1,5 @@
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
 
-#include <cstring>
-
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 
 namespace
@@ -18,15 +16,6 @@ core::string LowerASCIIPathKey(const core::string& path)
     return key;
 }
 } // namespace
-
-bool PlayerStoredObjectManager::PathKeyLess::operator()(const core::string& a, const core::string& b) const
-{
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    const int order = std::memcmp(a.c_str(), b.c_str(), common);
-    if (order != 0)
-        return order < 0;
-    return a.size() < b.size();
-}
 
 PlayerStoredObjectManager::PlayerStoredObjectManager() = default;
 

@@ -6,6 +6,7 @@
 //
 // Threads: the caller holds the main mutex (see StoredObjectManager.h).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -34,12 +35,7 @@ public:
     size_t GetPathCount() const { return m_Paths.size(); }
 
 private:
-    /// Bytes compared as unsigned over the common length, then the shorter key first.
-    struct PathKeyLess
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    using PathToIndexMap = std::map<core::string, int32_t, PathKeyLess,
+    using PathToIndexMap = std::map<core::string, int32_t, std::less<core::string>,
         stl_allocator<std::pair<const core::string, int32_t>, kMemManager>>;
 
     PathToIndexMap m_PathToIndex;

@@ -15,6 +15,7 @@
 #include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Serialization/CacheIO/FileCacheReader.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
@@ -76,7 +77,7 @@ StreamEntry& StoredObjectManager::GetOrOpenStream(int32_t fileIndex)
     if (!IsFileCreated(target))
         return m_Streams[fileIndex];
 
-    const uint32_t options = IsBuiltinResourcesPath(path) ? kBuiltinResourcesOpenOption : 0;
+    const uint32_t options = IsBuiltinResourcesPath(path) ? SerializedFile::kBuiltinResourcesOption : 0;
     ResourceImageGroup images;
     const core::string gpuImagePath = AppendPathNameExtension(target, core::string("resG"));
     if (IsFileCreated(gpuImagePath))
@@ -96,7 +97,7 @@ bool StoredObjectManager::OpenStreamFile(int32_t fileIndex, const core::string& 
 {
     SerializedFile* file = NewStoredSerializedFile();
     m_Streams[fileIndex].file = file;
-    const int32_t result = file->Open(filePath, images, kStreamCacheBlockSize, false, options, start, endLimit);
+    const int32_t result = file->Open(filePath, images, FileCacheReader::kSerializedFileBlockSize, false, options, start, endLimit);
     m_Streams[fileIndex].openResult = result;
     if (result != kSerializedFileOpened)
     {

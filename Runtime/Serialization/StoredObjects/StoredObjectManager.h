@@ -49,10 +49,6 @@ public:
     /// The active-file slots of SetActiveFile.
     static constexpr int32_t kReadFileSlot = 0;
     static constexpr int32_t kWriteFileSlot = 1;
-    /// The option that marks the built-in resource files when they are opened.
-    static constexpr uint32_t kBuiltinResourcesOpenOption = 0x1000000;
-    /// The cache block size every serialized file is opened with.
-    static constexpr uint64_t kStreamCacheBlockSize = 7168;
 
     /// Empty tables, no active file, a new remapper, an empty pending table.
     StoredObjectManager();

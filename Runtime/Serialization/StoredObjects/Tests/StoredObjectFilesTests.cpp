@@ -26,7 +26,7 @@ TEST_F(StoredObjectFiles, OpeningAFileRecordsItsResultHighestLocalIDAndExternals
     EXPECT_EQ(entry.highestLocalID, 9);
     // Unlike a stream, a file opened on demand is not kept loaded.
     EXPECT_FALSE(entry.file->IsKeepLoaded());
-    EXPECT_EQ(entry.file->GetOptions() & StoredObjectManager::kBuiltinResourcesOpenOption, 0u);
+    EXPECT_EQ(entry.file->GetOptions() & SerializedFile::kBuiltinResourcesOption, 0u);
     SerializedFile* file = entry.file;
     // Opening again answers the same open file.
     EXPECT_EQ(m_Manager.GetOrOpenStream(index).file, file);
@@ -146,7 +146,7 @@ TEST_F(StoredObjectFiles, BuiltinResourcesOpenThroughTheirRedirectWithTheBuiltin
     SerializedFile* capitals = m_Manager.GetSerializedFileOfPath(Path("Library/Quelt Default Resources"));
     ASSERT_NE(capitals, nullptr);
     EXPECT_EQ(m_Manager.GetSerializedFileOfPath(Path("library/quelt default resources")), capitals);
-    EXPECT_NE(capitals->GetOptions() & StoredObjectManager::kBuiltinResourcesOpenOption, 0u);
+    EXPECT_NE(capitals->GetOptions() & SerializedFile::kBuiltinResourcesOption, 0u);
     m_Manager.Unlock();
 
     // An empty target removes the redirect.

@@ -204,8 +204,7 @@ TEST_F(StoredObjectLoadingTest, AReferencedObjectThatCanNoLongerBeReadDoesNotKee
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
+        StartAfresh();
         const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
         const int32_t secondID = IDOf(path, 2);
         // Produced as a reference read would produce it (that thread holds the main mutex):
@@ -392,8 +391,7 @@ TEST_F(StoredObjectLoadingTest, BulkLoadsOfAFileThatCannotBeOpenedOrAfterAnAbort
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
+        StartAfresh();
         const core::string path =
             row.missingFile ? core::string((m_Folder + "/missing").c_str()) : WriteAssets("level1", {{1, 10, 2}, {2, 20, 0}});
         if (row.abort)
@@ -565,8 +563,7 @@ TEST_F(StoredObjectLoadingTest, ABehaviourGetsItsScriptAndItsManagedClassWhenThe
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.where);
-        TearDown();
-        SetUp();
+        StartAfresh();
         ScriptBehaviourStandIn behaviourStandIn;
         struct Calls
         {
@@ -740,8 +737,7 @@ TEST_F(StoredObjectLoadingTest, BulkLoadsCountEveryListedIDIntoTheProgressAndNot
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
+        StartAfresh();
         const core::string path = WriteAssets("level0", {{1, 10, 0}, {2, 20, 0}});
         // The unknown ID counts as a step but loads nothing.
         const int32_t instanceIDs[] = {IDOf(path, 2), 0, IDOf(path, 1)};
@@ -790,8 +786,7 @@ TEST_F(StoredObjectLoadingTest, ApplyLoadedStateRunsWithThePendingTableFreeForOt
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
+        StartAfresh();
         const core::string path = WriteAssets("level0", {{1, 10, 2}, {2, 20, 0}});
         const int32_t firstID = IDOf(path, 1);
         LoadingTestAsset* first = nullptr;
@@ -1153,8 +1148,7 @@ TEST_F(StoredObjectLoadingConcurrency, AnObjectBeingIntegratedStaysVisibleToLook
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.lookup);
-        TearDown();
-        SetUp();
+        StartAfresh();
         constexpr int32_t kObjectCount = 400;
         std::vector<AssetRow> assets;
         for (int32_t localID = 1; localID <= kObjectCount; ++localID)

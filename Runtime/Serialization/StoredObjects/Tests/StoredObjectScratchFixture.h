@@ -27,6 +27,13 @@ protected:
         ScratchFileTest::TearDown();
     }
 
+    /// Starts the next row of a table of cases over a fresh manager and folder, as a new test would.
+    void StartAfresh()
+    {
+        TearDown();
+        SetUp();
+    }
+
     /// Destroys every live object that FindObjectsOfType answers for `type`.
     static void DestroyObjectsOfType(const TypeRecord* type)
     {
