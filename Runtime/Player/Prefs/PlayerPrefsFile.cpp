@@ -269,6 +269,18 @@ bool PlayerPrefsNestingFits(const char* text, size_t size)
     return true;
 }
 
+// Parses the length bytes of text (no NUL among them). The parser takes a UTF-8 lead byte's
+// whole sequence without looking for the end, so a text that stops inside a sequence would be read
+// past its end: it is parsed from a copy followed by a zero byte for every byte a sequence can
+// still ask for.
+void PlayerPrefsParse(TiXmlDocument& document, const char* text, size_t length, TiXmlEncoding encoding)
+{
+    constexpr size_t kLongestSequenceTail = 3;
+    std::string padded(text, length);
+    padded.append(kLongestSequenceTail + 1, '\0');
+    document.Parse(padded.c_str(), nullptr, encoding);
+}
+
 // "\r\n" and a lone '\r' become '\n'; the text ends at its first zero byte.
 void PlayerPrefsNormalizeLineEnds(core::string& text)
 {
@@ -536,7 +548,7 @@ PlayerPrefsFileLoad LoadPlayerPrefsFileStatus(PlayerPrefsMap& map, const core::s
     // and nothing past the first zero byte.
     PlayerPrefsNormalizeLineEnds(bytes);
     TiXmlDocument document;
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    PlayerPrefsParse(document, bytes.c_str(), bytes.size(), TIXML_DEFAULT_ENCODING);
     const bool parsed = !document.Error();
     if (!parsed || !ReadPlayerPrefsXml(map, document))
     {
@@ -555,11 +567,11 @@ bool LoadPlayerPrefsFile(PlayerPrefsMap& map, const core::string& path)
 bool LoadPlayerPrefsText(PlayerPrefsMap& map, const core::string& text)
 {
     TiXmlDocument document;
-    // The text may hold bytes after a NUL that the parser would never see; what it sees must end.
-    const std::string terminated(text.c_str(), text.size());
-    if (!PlayerPrefsNestingFits(terminated.c_str(), std::strlen(terminated.c_str())))
+    // The parser sees the text up to its first NUL.
+    const size_t length = std::strlen(text.c_str());
+    if (!PlayerPrefsNestingFits(text.c_str(), length))
         return false;
-    document.Parse(terminated.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    PlayerPrefsParse(document, text.c_str(), length, TIXML_ENCODING_UTF8);
     if (document.Error())
         return false;
     return ReadPlayerPrefsXml(map, document);
