@@ -18,6 +18,7 @@
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
@@ -78,24 +79,6 @@ template<>
 inline constexpr size_t kTransferMinimumBytes<ScriptClassHash> = 32;
 template<>
 inline constexpr bool kTransferMayHoldReferences<ScriptClassHash> = false;
-
-template<>
-struct SerializeTraits<StoredGUID>
-{
-    static const char* GetTypeString() { return "GUID"; }
-    template<class TransferFunction>
-    static void Transfer(StoredGUID& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.value.data[0], "data[0]");
-        transfer.Transfer(data.value.data[1], "data[1]");
-        transfer.Transfer(data.value.data[2], "data[2]");
-        transfer.Transfer(data.value.data[3], "data[3]");
-    }
-};
-template<>
-inline constexpr size_t kTransferMinimumBytes<StoredGUID> = 16;
-template<>
-inline constexpr bool kTransferMayHoldReferences<StoredGUID> = false;
 
 namespace
 {
@@ -282,7 +265,7 @@ void BuildSettings::SetContents(const Contents& contents)
     m_PreloadedPlugins = contents.preloadedPlugins;
     m_EnabledVRDevices = contents.enabledVRDevices;
     m_BuildTags = contents.buildTags;
-    m_BuildGUID.value = contents.buildGUID;
+    m_BuildGUID = contents.buildGUID;
     m_IsEmbedded = contents.isEmbedded;
     m_HasShadows = contents.hasShadows;
     m_HasSoftShadows = contents.hasSoftShadows;
@@ -402,7 +385,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& key) const
 
 core::string BuildSettings::GetBuildGUIDString() const
 {
-    return GUIDToString(m_BuildGUID.value);
+    return GUIDToString(m_BuildGUID);
 }
 
 BuildSettings* GetBuildSettings()
