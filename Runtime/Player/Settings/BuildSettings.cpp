@@ -1,7 +1,6 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <type_traits>
 
@@ -118,18 +117,13 @@ bool BuildSettingsKeyLess(const Hash128& left, const Hash128& right)
     return BuildSettingsHashWord(left, 1) < BuildSettingsHashWord(right, 1);
 }
 
-bool BuildSettingsHashEqual(const Hash128& left, const Hash128& right)
-{
-    return std::memcmp(left.hashData.bytes, right.hashData.bytes, sizeof(left.hashData.bytes)) == 0;
-}
-
 // Classes order by their records' addresses (any fixed total order serves the search), ties by
 // the hash's bytes.
 bool BuildSettingsClassHashLess(const RuntimeClassHash& left, const RuntimeClassHash& right)
 {
     if (left.type.type != right.type.type)
         return std::less<const TypeRecord*>()(left.type.type, right.type.type);
-    return std::memcmp(left.hash.hashData.bytes, right.hash.hashData.bytes, sizeof(left.hash.hashData.bytes)) < 0;
+    return left.hash < right.hash;
 }
 
 // Equal byte lengths, then equal but for ASCII letter case.
@@ -140,8 +134,7 @@ bool BuildSettingsNamesMatch(const core::string& left, const core::string& right
 
 bool BuildSettingsStartsWithAssets(const core::string& text)
 {
-    // "assets/" is seven characters; the test asks for more than six.
-    return text.size() > 6 && StrNICmp(text.c_str(), "assets/", 7) == 0;
+    return BeginsWithCaseInsensitive(text.c_str(), "assets/");
 }
 
 core::string BuildSettingsSceneFileName(const core::string& path)
@@ -378,7 +371,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& key) const
 {
     const ScriptClassHash* found = std::lower_bound(m_ScriptHashes.begin(), m_ScriptHashes.end(), key,
         [](const ScriptClassHash& entry, const Hash128& wanted) { return BuildSettingsKeyLess(entry.key, wanted); });
-    if (found == m_ScriptHashes.end() || !BuildSettingsHashEqual(found->key, key))
+    if (found == m_ScriptHashes.end() || !(found->key == key))
         return Hash128();
     return found->hash;
 }
