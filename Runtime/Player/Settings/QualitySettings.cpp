@@ -1,7 +1,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -257,8 +256,7 @@ bool QualitySettings::SetCurrentLevelByName(const core::string& name, bool apply
 {
     for (size_t i = 0; i < m_QualitySettings.size(); ++i)
     {
-        const core::string& levelName = m_QualitySettings[i].name;
-        if (levelName.size() == name.size() && std::memcmp(levelName.c_str(), name.c_str(), name.size()) == 0)
+        if (m_QualitySettings[i].name == name)
         {
             ApplyQualityLevel(static_cast<int32_t>(i), applyExpensiveChanges);
             return true;
@@ -298,6 +296,16 @@ void QualitySettings::RequestDisplayRefresh()
 }
 
 // The setters. A manager that was never reset or loaded has no level to write: they do nothing.
+
+template<class Value>
+void QualitySettings::SetCurrentAndApply(Value QualitySetting::*field, Value value)
+{
+    if (m_QualitySettings.empty() || Current().*field == value)
+        return;
+    Current().*field = value;
+    CheckConsistency();
+    ApplySettings(-1, false);
+}
 
 void QualitySettings::SetPixelLightCount(int32_t count)
 {
@@ -405,57 +413,33 @@ void QualitySettings::SetAntiAliasing(int32_t samples)
 
 void QualitySettings::SetAnisotropicTextures(int32_t mode)
 {
-    if (m_QualitySettings.empty() || Current().anisotropicTextures == mode)
-        return;
-    Current().anisotropicTextures = mode;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::anisotropicTextures, mode);
 }
 
 void QualitySettings::SetLodBias(float bias)
 {
     // A bias that is not a number equals nothing, so it always counts as a change.
-    if (m_QualitySettings.empty() || Current().lodBias == bias)
-        return;
-    Current().lodBias = bias;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::lodBias, bias);
 }
 
 void QualitySettings::SetMaximumLODLevel(int32_t level)
 {
-    if (m_QualitySettings.empty() || Current().maximumLODLevel == level)
-        return;
-    Current().maximumLODLevel = level;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::maximumLODLevel, level);
 }
 
 void QualitySettings::SetParticleRaycastBudget(int32_t budget)
 {
-    if (m_QualitySettings.empty() || Current().particleRaycastBudget == budget)
-        return;
-    Current().particleRaycastBudget = budget;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::particleRaycastBudget, budget);
 }
 
 void QualitySettings::SetBlendWeights(int32_t weights)
 {
-    if (m_QualitySettings.empty() || Current().blendWeights == weights)
-        return;
-    Current().blendWeights = weights;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::blendWeights, weights);
 }
 
 void QualitySettings::SetTextureQuality(int32_t limit)
 {
-    if (m_QualitySettings.empty() || Current().textureQuality == limit)
-        return;
-    Current().textureQuality = limit;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::textureQuality, limit);
 }
 
 void QualitySettings::SetAsyncUploadTimeSlice(int32_t milliseconds)
