@@ -66,6 +66,31 @@ constexpr QualityPresetRow kQualityPresets[QualitySettings::kPresetCount] = {
     {"Ultra", 4, 2, 2, 4, 150.0f, 1, 4, 0, 2, 2, 1, true, true, true, true, 2.0f, 4096},
 };
 
+// One level as the preset table's row gives it.
+QualitySetting QualityPresetLevel(const QualityPresetRow& row)
+{
+    QualitySetting level;
+    level.name = row.name;
+    level.pixelLightCount = row.pixelLightCount;
+    level.shadows = row.shadows;
+    level.shadowResolution = row.shadowResolution;
+    level.shadowCascades = row.shadowCascades;
+    level.shadowDistance = row.shadowDistance;
+    level.shadowmaskMode = row.shadowmaskMode;
+    level.blendWeights = row.blendWeights;
+    level.textureQuality = row.textureQuality;
+    level.anisotropicTextures = row.anisotropicTextures;
+    level.antiAliasing = row.antiAliasing;
+    level.vSyncCount = row.vSyncCount;
+    level.softParticles = row.softParticles;
+    level.softVegetation = row.softVegetation;
+    level.realtimeReflectionProbes = row.realtimeReflectionProbes;
+    level.billboardsFaceCameraPosition = row.billboardsFaceCameraPosition;
+    level.lodBias = row.lodBias;
+    level.particleRaycastBudget = row.particleRaycastBudget;
+    return level;
+}
+
 // The field names of the six levels in data of class version 3 and older, in level order.
 constexpr const char* kQualityNamedLevelFields[QualitySettings::kPresetCount] = {
     "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
@@ -98,27 +123,7 @@ QualitySettings::Levels QualitySettings::BuildDefaultLevels()
     Levels levels;
     levels.reserve(kPresetCount);
     for (const QualityPresetRow& row : kQualityPresets)
-    {
-        QualitySetting& level = levels.emplace_back();
-        level.name = row.name;
-        level.pixelLightCount = row.pixelLightCount;
-        level.shadows = row.shadows;
-        level.shadowResolution = row.shadowResolution;
-        level.shadowCascades = row.shadowCascades;
-        level.shadowDistance = row.shadowDistance;
-        level.shadowmaskMode = row.shadowmaskMode;
-        level.blendWeights = row.blendWeights;
-        level.textureQuality = row.textureQuality;
-        level.anisotropicTextures = row.anisotropicTextures;
-        level.antiAliasing = row.antiAliasing;
-        level.vSyncCount = row.vSyncCount;
-        level.softParticles = row.softParticles;
-        level.softVegetation = row.softVegetation;
-        level.realtimeReflectionProbes = row.realtimeReflectionProbes;
-        level.billboardsFaceCameraPosition = row.billboardsFaceCameraPosition;
-        level.lodBias = row.lodBias;
-        level.particleRaycastBudget = row.particleRaycastBudget;
-    }
+        levels.push_back(QualityPresetLevel(row));
     return levels;
 }
 
@@ -133,10 +138,7 @@ void QualitySettings::CheckConsistency()
 {
     Super::CheckConsistency();
     if (m_QualitySettings.empty())
-    {
-        Levels presets = BuildDefaultLevels();
-        m_QualitySettings.push_back(presets[kQualityHighPreset]);
-    }
+        m_QualitySettings.push_back(QualityPresetLevel(kQualityPresets[kQualityHighPreset]));
     for (QualitySetting& level : m_QualitySettings)
         level.ClampToStoredRanges();
     m_CurrentQuality = std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1);
