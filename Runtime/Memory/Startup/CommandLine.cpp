@@ -46,23 +46,22 @@ int CommandLineFindOption(const char* name)
 }
 
 // The first value of the option decides, compared exactly: "full" is not "Full".
-bool ApplyStackTraceLogTypeOption()
+void ApplyStackTraceLogTypeOption()
 {
     if (!HasARGV("stackTraceLogType"))
-        return false;
+        return;
     const char* value = FindFirstValueForARGV("stackTraceLogType");
     if (value == nullptr)
-        return false;
+        return;
     const char* const modes[] = {"None", "ScriptOnly", "Full"};
     for (int32_t mode = 0; mode < 3; ++mode)
     {
         if (std::strcmp(value, modes[mode]) == 0)
         {
             SetStackTraceLogTypeForAll(static_cast<StackTraceLogType>(mode));
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 void StoreCommandLine(int argumentCount, const char* const* argumentVector)

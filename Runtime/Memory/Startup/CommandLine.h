@@ -12,9 +12,9 @@ class dynamic_array;
 /// test-run, automated-run and stack-trace switches. Main thread, first in main.
 void StoreCommandLine(int argumentCount, const char* const* argumentVector);
 /// Gives every log type the stack-trace mode "-stackTraceLogType" names ("None", "ScriptOnly" or
-/// "Full", exact case); true when it named one. StoreCommandLine applies it; the player settings
+/// "Full", exact case); any other value changes nothing. StoreCommandLine applies it; the player settings
 /// apply it again after their stored modes, so that the command line wins. Main thread.
-bool ApplyStackTraceLogTypeOption();
+void ApplyStackTraceLogTypeOption();
 /// The stored argument count. Any thread.
 int GetArgumentCount();
 /// The stored argument vector. Any thread.

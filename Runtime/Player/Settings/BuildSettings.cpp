@@ -1,7 +1,6 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <type_traits>
 
@@ -18,6 +17,7 @@
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
@@ -79,24 +79,6 @@ inline constexpr size_t kTransferMinimumBytes<ScriptClassHash> = 32;
 template<>
 inline constexpr bool kTransferMayHoldReferences<ScriptClassHash> = false;
 
-template<>
-struct SerializeTraits<StoredGUID>
-{
-    static const char* GetTypeString() { return "GUID"; }
-    template<class TransferFunction>
-    static void Transfer(StoredGUID& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.value.data[0], "data[0]");
-        transfer.Transfer(data.value.data[1], "data[1]");
-        transfer.Transfer(data.value.data[2], "data[2]");
-        transfer.Transfer(data.value.data[3], "data[3]");
-    }
-};
-template<>
-inline constexpr size_t kTransferMinimumBytes<StoredGUID> = 16;
-template<>
-inline constexpr bool kTransferMayHoldReferences<StoredGUID> = false;
-
 namespace
 {
 constexpr const char* kIncompatibleBuildSettingsMessage = "Incompatible build settings.";
@@ -135,18 +117,13 @@ bool BuildSettingsKeyLess(const Hash128& left, const Hash128& right)
     return BuildSettingsHashWord(left, 1) < BuildSettingsHashWord(right, 1);
 }
 
-bool BuildSettingsHashEqual(const Hash128& left, const Hash128& right)
-{
-    return std::memcmp(left.hashData.bytes, right.hashData.bytes, sizeof(left.hashData.bytes)) == 0;
-}
-
 // Classes order by their records' addresses (any fixed total order serves the search), ties by
 // the hash's bytes.
 bool BuildSettingsClassHashLess(const RuntimeClassHash& left, const RuntimeClassHash& right)
 {
     if (left.type.type != right.type.type)
         return std::less<const TypeRecord*>()(left.type.type, right.type.type);
-    return std::memcmp(left.hash.hashData.bytes, right.hash.hashData.bytes, sizeof(left.hash.hashData.bytes)) < 0;
+    return left.hash < right.hash;
 }
 
 // Equal byte lengths, then equal but for ASCII letter case.
@@ -157,8 +134,7 @@ bool BuildSettingsNamesMatch(const core::string& left, const core::string& right
 
 bool BuildSettingsStartsWithAssets(const core::string& text)
 {
-    // "assets/" is seven characters; the test asks for more than six.
-    return text.size() > 6 && StrNICmp(text.c_str(), "assets/", 7) == 0;
+    return BeginsWithCaseInsensitive(text.c_str(), "assets/");
 }
 
 core::string BuildSettingsSceneFileName(const core::string& path)
@@ -282,7 +258,7 @@ void BuildSettings::SetContents(const Contents& contents)
     m_PreloadedPlugins = contents.preloadedPlugins;
     m_EnabledVRDevices = contents.enabledVRDevices;
     m_BuildTags = contents.buildTags;
-    m_BuildGUID.value = contents.buildGUID;
+    m_BuildGUID = contents.buildGUID;
     m_IsEmbedded = contents.isEmbedded;
     m_HasShadows = contents.hasShadows;
     m_HasSoftShadows = contents.hasSoftShadows;
@@ -395,14 +371,14 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& key) const
 {
     const ScriptClassHash* found = std::lower_bound(m_ScriptHashes.begin(), m_ScriptHashes.end(), key,
         [](const ScriptClassHash& entry, const Hash128& wanted) { return BuildSettingsKeyLess(entry.key, wanted); });
-    if (found == m_ScriptHashes.end() || !BuildSettingsHashEqual(found->key, key))
+    if (found == m_ScriptHashes.end() || !(found->key == key))
         return Hash128();
     return found->hash;
 }
 
 core::string BuildSettings::GetBuildGUIDString() const
 {
-    return GUIDToString(m_BuildGUID.value);
+    return GUIDToString(m_BuildGUID);
 }
 
 BuildSettings* GetBuildSettings()

@@ -45,12 +45,6 @@ struct ScriptClassHash
     Hash128 hash;
 };
 
-/// A "GUID" field: "data[0]" .. "data[3]", each "unsigned int".
-struct StoredGUID
-{
-    GUID value;
-};
-
 class BuildSettings : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager)
@@ -121,7 +115,7 @@ public:
     const StringList& GetBuildTags() const { return m_BuildTags; }
     /// Replaces the build tags (the script setter).
     void SetBuildTags(const StringList& tags) { m_BuildTags = tags; }
-    const GUID& GetBuildGUID() const { return m_BuildGUID.value; }
+    const GUID& GetBuildGUID() const { return m_BuildGUID; }
     /// The build GUID as 32 lower-case hexadecimal digits.
     core::string GetBuildGUIDString() const;
     const core::string& GetVersion() const { return m_Version; }
@@ -151,7 +145,7 @@ private:
     StringList m_PreloadedPlugins;
     StringList m_EnabledVRDevices;
     StringList m_BuildTags;
-    StoredGUID m_BuildGUID;
+    GUID m_BuildGUID;
     bool m_IsEmbedded = false;
     bool m_HasShadows = true;
     bool m_HasSoftShadows = true;

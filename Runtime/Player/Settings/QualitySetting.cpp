@@ -31,11 +31,12 @@ int32_t QualityAntiAliasingInRange(int32_t samples)
     return 8;
 }
 
-int32_t QualityBlendWeightsInRange(int32_t weights)
+// Cascades and blend weights both take 1, 2 or 4.
+int32_t QualityOneTwoOrFour(int32_t count)
 {
-    if (weights <= 1)
+    if (count <= 1)
         return 1;
-    if (weights >= 4)
+    if (count >= 4)
         return 4;
     return 2;
 }
@@ -47,11 +48,7 @@ QualitySetting::QualitySetting() : name("Very Low")
 
 int32_t QualitySetting::ShadowCascadesInRange(int32_t cascades)
 {
-    if (cascades <= 1)
-        return 1;
-    if (cascades >= 4)
-        return 4;
-    return 2;
+    return QualityOneTwoOrFour(cascades);
 }
 
 void QualitySetting::ClampToStoredRanges()
@@ -67,7 +64,7 @@ void QualitySetting::ClampToStoredRanges()
         shadowDistance = 0.0f;
     if (shadowNearPlaneOffset < 0.0f)
         shadowNearPlaneOffset = 0.0f;
-    blendWeights = QualityBlendWeightsInRange(blendWeights);
+    blendWeights = QualityOneTwoOrFour(blendWeights);
     textureQuality = std::clamp(textureQuality, 0, 10);
     anisotropicTextures = std::clamp(anisotropicTextures, 0, 2);
     // Written so that a bias that is not a number fails the test and is mended too.

@@ -1,7 +1,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -67,6 +66,31 @@ constexpr QualityPresetRow kQualityPresets[QualitySettings::kPresetCount] = {
     {"Ultra", 4, 2, 2, 4, 150.0f, 1, 4, 0, 2, 2, 1, true, true, true, true, 2.0f, 4096},
 };
 
+// One level as the preset table's row gives it.
+QualitySetting QualityPresetLevel(const QualityPresetRow& row)
+{
+    QualitySetting level;
+    level.name = row.name;
+    level.pixelLightCount = row.pixelLightCount;
+    level.shadows = row.shadows;
+    level.shadowResolution = row.shadowResolution;
+    level.shadowCascades = row.shadowCascades;
+    level.shadowDistance = row.shadowDistance;
+    level.shadowmaskMode = row.shadowmaskMode;
+    level.blendWeights = row.blendWeights;
+    level.textureQuality = row.textureQuality;
+    level.anisotropicTextures = row.anisotropicTextures;
+    level.antiAliasing = row.antiAliasing;
+    level.vSyncCount = row.vSyncCount;
+    level.softParticles = row.softParticles;
+    level.softVegetation = row.softVegetation;
+    level.realtimeReflectionProbes = row.realtimeReflectionProbes;
+    level.billboardsFaceCameraPosition = row.billboardsFaceCameraPosition;
+    level.lodBias = row.lodBias;
+    level.particleRaycastBudget = row.particleRaycastBudget;
+    return level;
+}
+
 // The field names of the six levels in data of class version 3 and older, in level order.
 constexpr const char* kQualityNamedLevelFields[QualitySettings::kPresetCount] = {
     "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
@@ -99,27 +123,7 @@ QualitySettings::Levels QualitySettings::BuildDefaultLevels()
     Levels levels;
     levels.reserve(kPresetCount);
     for (const QualityPresetRow& row : kQualityPresets)
-    {
-        QualitySetting& level = levels.emplace_back();
-        level.name = row.name;
-        level.pixelLightCount = row.pixelLightCount;
-        level.shadows = row.shadows;
-        level.shadowResolution = row.shadowResolution;
-        level.shadowCascades = row.shadowCascades;
-        level.shadowDistance = row.shadowDistance;
-        level.shadowmaskMode = row.shadowmaskMode;
-        level.blendWeights = row.blendWeights;
-        level.textureQuality = row.textureQuality;
-        level.anisotropicTextures = row.anisotropicTextures;
-        level.antiAliasing = row.antiAliasing;
-        level.vSyncCount = row.vSyncCount;
-        level.softParticles = row.softParticles;
-        level.softVegetation = row.softVegetation;
-        level.realtimeReflectionProbes = row.realtimeReflectionProbes;
-        level.billboardsFaceCameraPosition = row.billboardsFaceCameraPosition;
-        level.lodBias = row.lodBias;
-        level.particleRaycastBudget = row.particleRaycastBudget;
-    }
+        levels.push_back(QualityPresetLevel(row));
     return levels;
 }
 
@@ -134,10 +138,7 @@ void QualitySettings::CheckConsistency()
 {
     Super::CheckConsistency();
     if (m_QualitySettings.empty())
-    {
-        Levels presets = BuildDefaultLevels();
-        m_QualitySettings.push_back(presets[kQualityHighPreset]);
-    }
+        m_QualitySettings.push_back(QualityPresetLevel(kQualityPresets[kQualityHighPreset]));
     for (QualitySetting& level : m_QualitySettings)
         level.ClampToStoredRanges();
     m_CurrentQuality = std::clamp(m_CurrentQuality, 0, GetLevelCount() - 1);
@@ -257,8 +258,7 @@ bool QualitySettings::SetCurrentLevelByName(const core::string& name, bool apply
 {
     for (size_t i = 0; i < m_QualitySettings.size(); ++i)
     {
-        const core::string& levelName = m_QualitySettings[i].name;
-        if (levelName.size() == name.size() && std::memcmp(levelName.c_str(), name.c_str(), name.size()) == 0)
+        if (m_QualitySettings[i].name == name)
         {
             ApplyQualityLevel(static_cast<int32_t>(i), applyExpensiveChanges);
             return true;
@@ -298,6 +298,16 @@ void QualitySettings::RequestDisplayRefresh()
 }
 
 // The setters. A manager that was never reset or loaded has no level to write: they do nothing.
+
+template<class Value>
+void QualitySettings::SetCurrentAndApply(Value QualitySetting::*field, Value value)
+{
+    if (m_QualitySettings.empty() || Current().*field == value)
+        return;
+    Current().*field = value;
+    CheckConsistency();
+    ApplySettings(-1, false);
+}
 
 void QualitySettings::SetPixelLightCount(int32_t count)
 {
@@ -405,57 +415,33 @@ void QualitySettings::SetAntiAliasing(int32_t samples)
 
 void QualitySettings::SetAnisotropicTextures(int32_t mode)
 {
-    if (m_QualitySettings.empty() || Current().anisotropicTextures == mode)
-        return;
-    Current().anisotropicTextures = mode;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::anisotropicTextures, mode);
 }
 
 void QualitySettings::SetLodBias(float bias)
 {
     // A bias that is not a number equals nothing, so it always counts as a change.
-    if (m_QualitySettings.empty() || Current().lodBias == bias)
-        return;
-    Current().lodBias = bias;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::lodBias, bias);
 }
 
 void QualitySettings::SetMaximumLODLevel(int32_t level)
 {
-    if (m_QualitySettings.empty() || Current().maximumLODLevel == level)
-        return;
-    Current().maximumLODLevel = level;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::maximumLODLevel, level);
 }
 
 void QualitySettings::SetParticleRaycastBudget(int32_t budget)
 {
-    if (m_QualitySettings.empty() || Current().particleRaycastBudget == budget)
-        return;
-    Current().particleRaycastBudget = budget;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::particleRaycastBudget, budget);
 }
 
 void QualitySettings::SetBlendWeights(int32_t weights)
 {
-    if (m_QualitySettings.empty() || Current().blendWeights == weights)
-        return;
-    Current().blendWeights = weights;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::blendWeights, weights);
 }
 
 void QualitySettings::SetTextureQuality(int32_t limit)
 {
-    if (m_QualitySettings.empty() || Current().textureQuality == limit)
-        return;
-    Current().textureQuality = limit;
-    CheckConsistency();
-    ApplySettings(-1, false);
+    SetCurrentAndApply(&QualitySetting::textureQuality, limit);
 }
 
 void QualitySettings::SetAsyncUploadTimeSlice(int32_t milliseconds)

@@ -147,6 +147,9 @@ public:
 private:
     // The current level for writing (the list is not empty).
     QualitySetting& Current();
+    // Writes one field of the current level when it changes, then re-checks and applies the level.
+    template<class Value>
+    void SetCurrentAndApply(Value QualitySetting::*field, Value value);
     // Reads the levels of data of class version 3 and older: six named fields over the presets.
     template<class TransferFunction>
     void TransferNamedLevels(TransferFunction& transfer);

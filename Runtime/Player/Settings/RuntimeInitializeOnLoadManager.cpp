@@ -90,7 +90,6 @@ void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
     transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
     transfer.Align();
-    transfer.Align();
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(RuntimeInitializeOnLoadManager)

@@ -41,6 +41,27 @@ Hash128 BuildSettingsTestHash(uint8_t first, uint8_t last = 0)
     return hash;
 }
 
+// The stored tree lines of a string list field.
+std::string BuildSettingsTestStringVectorTree(const char* name)
+{
+    return std::string("vector ") + name + "\n"
+        "  Array Array (aligned)\n"
+        "    int size\n"
+        "    string data\n"
+        "      Array Array (aligned)\n"
+        "        int size\n"
+        "        char data\n";
+}
+
+// The stored tree lines of a hash held in a map's pair: sixteen byte fields under its own line.
+std::string BuildSettingsTestHashTree(const char* name)
+{
+    std::string lines = std::string("      Hash128 ") + name + "\n";
+    for (int i = 0; i < 16; ++i)
+        lines += "        UInt8 bytes[" + std::to_string(i) + "]\n";
+    return lines;
+}
+
 BuildSettings::StringList BuildSettingsTestList(std::initializer_list<const char*> texts)
 {
     BuildSettings::StringList list;
@@ -255,34 +276,10 @@ TEST_F(BuildSettingsTest, EveryFieldIsStoredInItsOrderWithItsAlignment)
     std::string tree;
     BuildSettingsTreeLines(stored.tree.Root(), 0, tree);
     EXPECT_EQ(tree,
-        "vector scenes\n"
-        "  Array Array (aligned)\n"
-        "    int size\n"
-        "    string data\n"
-        "      Array Array (aligned)\n"
-        "        int size\n"
-        "        char data\n"
-        "vector preloadedPlugins\n"
-        "  Array Array (aligned)\n"
-        "    int size\n"
-        "    string data\n"
-        "      Array Array (aligned)\n"
-        "        int size\n"
-        "        char data\n"
-        "vector enabledVRDevices\n"
-        "  Array Array (aligned)\n"
-        "    int size\n"
-        "    string data\n"
-        "      Array Array (aligned)\n"
-        "        int size\n"
-        "        char data\n"
-        "vector buildTags\n"
-        "  Array Array (aligned)\n"
-        "    int size\n"
-        "    string data\n"
-        "      Array Array (aligned)\n"
-        "        int size\n"
-        "        char data\n"
+        BuildSettingsTestStringVectorTree("scenes")
+        + BuildSettingsTestStringVectorTree("preloadedPlugins")
+        + BuildSettingsTestStringVectorTree("enabledVRDevices")
+        + BuildSettingsTestStringVectorTree("buildTags") +
         "GUID buildGUID\n"
         "  unsigned int data[0]\n"
         "  unsigned int data[1]\n"
@@ -309,61 +306,13 @@ TEST_F(BuildSettingsTest, EveryFieldIsStoredInItsOrderWithItsAlignment)
         "    int size\n"
         "    pair data\n"
         "      Type* first\n"
-        "      Hash128 second\n"
-        "        UInt8 bytes[0]\n"
-        "        UInt8 bytes[1]\n"
-        "        UInt8 bytes[2]\n"
-        "        UInt8 bytes[3]\n"
-        "        UInt8 bytes[4]\n"
-        "        UInt8 bytes[5]\n"
-        "        UInt8 bytes[6]\n"
-        "        UInt8 bytes[7]\n"
-        "        UInt8 bytes[8]\n"
-        "        UInt8 bytes[9]\n"
-        "        UInt8 bytes[10]\n"
-        "        UInt8 bytes[11]\n"
-        "        UInt8 bytes[12]\n"
-        "        UInt8 bytes[13]\n"
-        "        UInt8 bytes[14]\n"
-        "        UInt8 bytes[15]\n"
+        + BuildSettingsTestHashTree("second") +
         "map scriptHashes\n"
         "  Array Array (aligned)\n"
         "    int size\n"
         "    pair data\n"
-        "      Hash128 first\n"
-        "        UInt8 bytes[0]\n"
-        "        UInt8 bytes[1]\n"
-        "        UInt8 bytes[2]\n"
-        "        UInt8 bytes[3]\n"
-        "        UInt8 bytes[4]\n"
-        "        UInt8 bytes[5]\n"
-        "        UInt8 bytes[6]\n"
-        "        UInt8 bytes[7]\n"
-        "        UInt8 bytes[8]\n"
-        "        UInt8 bytes[9]\n"
-        "        UInt8 bytes[10]\n"
-        "        UInt8 bytes[11]\n"
-        "        UInt8 bytes[12]\n"
-        "        UInt8 bytes[13]\n"
-        "        UInt8 bytes[14]\n"
-        "        UInt8 bytes[15]\n"
-        "      Hash128 second\n"
-        "        UInt8 bytes[0]\n"
-        "        UInt8 bytes[1]\n"
-        "        UInt8 bytes[2]\n"
-        "        UInt8 bytes[3]\n"
-        "        UInt8 bytes[4]\n"
-        "        UInt8 bytes[5]\n"
-        "        UInt8 bytes[6]\n"
-        "        UInt8 bytes[7]\n"
-        "        UInt8 bytes[8]\n"
-        "        UInt8 bytes[9]\n"
-        "        UInt8 bytes[10]\n"
-        "        UInt8 bytes[11]\n"
-        "        UInt8 bytes[12]\n"
-        "        UInt8 bytes[13]\n"
-        "        UInt8 bytes[14]\n"
-        "        UInt8 bytes[15]\n"
+        + BuildSettingsTestHashTree("first")
+        + BuildSettingsTestHashTree("second") +
         "vector m_GraphicsAPIs (aligned)\n"
         "  Array Array (aligned)\n"
         "    int size\n"

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/Tests/PlayerSettingsTestSupport.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -138,16 +139,6 @@ TypeTree PlayerSettingsTreeOf(PlayerSettings& settings)
     build.Init(&tree, 0, &settings, static_cast<int32_t>(sizeof(PlayerSettings)));
     build.TransferRoot(settings, "PlayerSettings");
     return tree;
-}
-
-TypeTreeIterator PlayerSettingsChildNamed(TypeTreeIterator parent, const char* name)
-{
-    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull(); child = child.Next())
-    {
-        if (std::string(child.Name()) == name)
-            return child;
-    }
-    return TypeTreeIterator();
 }
 
 // An older record: fields under the names they were stored as before their renames.
@@ -344,12 +335,12 @@ TEST_F(PlayerSettingsTest, TheTypeTreeCarriesTheFlagsOfTheHotSpotTheColourAndThe
 {
     PlayerSettings* settings = Make();
     const TypeTree tree = PlayerSettingsTreeOf(*settings);
-    const TypeTreeIterator hotSpot = PlayerSettingsChildNamed(tree.Root(), "cursorHotspot");
+    const TypeTreeIterator hotSpot = FindStoredChild(tree.Root(), "cursorHotspot");
     ASSERT_FALSE(hotSpot.IsNull());
     EXPECT_EQ(hotSpot.GetNode().m_MetaFlag & 0x200000u, 0x200000u);
     EXPECT_EQ(hotSpot.FirstChild().GetNode().m_MetaFlag & 0x200000u, 0u);
 
-    const TypeTreeIterator color = PlayerSettingsChildNamed(tree.Root(), "m_SplashScreenBackgroundColor");
+    const TypeTreeIterator color = FindStoredChild(tree.Root(), "m_SplashScreenBackgroundColor");
     ASSERT_FALSE(color.IsNull());
     EXPECT_EQ(color.GetNode().m_MetaFlag, 0x200000u);
     const char* components[] = {"r", "g", "b", "a"};
@@ -363,16 +354,16 @@ TEST_F(PlayerSettingsTest, TheTypeTreeCarriesTheFlagsOfTheHotSpotTheColourAndThe
         component = component.Next();
     }
 
-    const TypeTreeIterator cursor = PlayerSettingsChildNamed(tree.Root(), "defaultCursor");
+    const TypeTreeIterator cursor = FindStoredChild(tree.Root(), "defaultCursor");
     ASSERT_EQ(cursor.ChildCount(), 2u);
     EXPECT_STREQ(cursor.FirstChild().Name(), "m_FileID");
     EXPECT_EQ(cursor.FirstChild().GetNode().m_MetaFlag & 1u, 1u);
     EXPECT_STREQ(cursor.FirstChild().Next().Name(), "m_PathID");
     EXPECT_EQ(cursor.FirstChild().Next().GetNode().m_MetaFlag & 1u, 1u);
 
-    const TypeTreeIterator uvs = PlayerSettingsChildNamed(tree.Root(), "m_SplashScreenBackgroundLandscapeUvs");
+    const TypeTreeIterator uvs = FindStoredChild(tree.Root(), "m_SplashScreenBackgroundLandscapeUvs");
     EXPECT_EQ(uvs.GetNode().m_Version, 2);
-    EXPECT_TRUE(PlayerSettingsChildNamed(tree.Root(), "mobileMTRenderingBaked").IsNull());
+    EXPECT_TRUE(FindStoredChild(tree.Root(), "mobileMTRenderingBaked").IsNull());
 }
 
 TEST_F(PlayerSettingsTest, TheTypeTreeNamesTheVRSubRecordsAndTheLogoElementsByTheirStoredTypes)
@@ -409,18 +400,18 @@ TEST_F(PlayerSettingsTest, TheTypeTreeNamesTheVRSubRecordsAndTheLogoElementsByTh
         TypeTreeIterator node = tree.Root();
         for (const char* name : row.path)
         {
-            node = PlayerSettingsChildNamed(node, name);
+            node = FindStoredChild(node, name);
             ASSERT_FALSE(node.IsNull()) << name;
         }
         EXPECT_STREQ(node.Type(), row.type);
         EXPECT_EQ((node.GetNode().m_MetaFlag & kPlayerSettingsAlignedFlag) != 0, row.aligned);
     }
     // The sub-records of one stored type differ in their fields.
-    const TypeTreeIterator vr = PlayerSettingsChildNamed(tree.Root(), "vrSettings");
-    EXPECT_EQ(PlayerSettingsChildNamed(vr, "none").ChildCount(), 0u);
-    EXPECT_EQ(PlayerSettingsChildNamed(vr, "cardboard").ChildCount(), 2u);
-    EXPECT_EQ(PlayerSettingsChildNamed(vr, "daydream").ChildCount(), 4u);
-    EXPECT_EQ(PlayerSettingsChildNamed(vr, "hololens").ChildCount(), 1u);
+    const TypeTreeIterator vr = FindStoredChild(tree.Root(), "vrSettings");
+    EXPECT_EQ(FindStoredChild(vr, "none").ChildCount(), 0u);
+    EXPECT_EQ(FindStoredChild(vr, "cardboard").ChildCount(), 2u);
+    EXPECT_EQ(FindStoredChild(vr, "daydream").ChildCount(), 4u);
+    EXPECT_EQ(FindStoredChild(vr, "hololens").ChildCount(), 1u);
 }
 
 TEST_F(PlayerSettingsTest, WritingReadingAndWritingAgainGivesTheSameBytes)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Player/Settings/Tests/QualitySettingsTestSupport.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -41,17 +42,6 @@ void QualityDescribeLayout(TypeTreeIterator node, int depth, std::vector<std::st
         lines.push_back(line);
         QualityDescribeLayout(node.FirstChild(), depth + 1, lines);
     }
-}
-
-// The child of `node` named `name` (null when none).
-TypeTreeIterator QualityFindChild(TypeTreeIterator node, const char* name)
-{
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-    {
-        if (std::strcmp(child.Name(), name) == 0)
-            return child;
-    }
-    return TypeTreeIterator();
 }
 
 // A level whose every field differs from the presets, so a field read from the wrong place shows.
@@ -326,14 +316,14 @@ TEST(QualitySettingsLayout, TheStoredLayoutNamesEveryFieldAndTypeInOrder)
 
     // The flags that mark single nodes: the cascade splits (not their components) and the hidden
     // soft-vegetation switch; the bools end on an aligned node.
-    const TypeTreeIterator level = QualityFindChild(QualityFindChild(QualityFindChild(tree.Root(), "m_QualitySettings"), "Array"), "data");
+    const TypeTreeIterator level = FindStoredChild(FindStoredChild(FindStoredChild(tree.Root(), "m_QualitySettings"), "Array"), "data");
     ASSERT_FALSE(level.IsNull());
-    const TypeTreeIterator splits = QualityFindChild(level, "shadowCascade4Split");
+    const TypeTreeIterator splits = FindStoredChild(level, "shadowCascade4Split");
     EXPECT_EQ(splits.GetNode().m_MetaFlag & 0x200000u, 0x200000u);
-    EXPECT_EQ(QualityFindChild(splits, "x").GetNode().m_MetaFlag & 0x200000u, 0u);
-    EXPECT_EQ(QualityFindChild(level, "softVegetation").GetNode().m_MetaFlag & kTransferMetaHidden, kTransferMetaHidden);
-    EXPECT_EQ(QualityFindChild(level, "softParticles").GetNode().m_MetaFlag & kTransferMetaHidden, 0u);
-    EXPECT_NE(QualityFindChild(level, "billboardsFaceCameraPosition").GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    EXPECT_EQ(FindStoredChild(splits, "x").GetNode().m_MetaFlag & 0x200000u, 0u);
+    EXPECT_EQ(FindStoredChild(level, "softVegetation").GetNode().m_MetaFlag & kTransferMetaHidden, kTransferMetaHidden);
+    EXPECT_EQ(FindStoredChild(level, "softParticles").GetNode().m_MetaFlag & kTransferMetaHidden, 0u);
+    EXPECT_NE(FindStoredChild(level, "billboardsFaceCameraPosition").GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
     DestroyObjectInstance(settings);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,17 +77,13 @@ inline std::vector<uint8_t> QualitySettingsStoredBytes(
 {
     StoredBytes stored(false);
     stored.I32(current).I32(static_cast<int32_t>(levels.size()));
-    std::vector<uint8_t> bytes = stored.Bytes();
     for (const QualitySetting& level : levels)
     {
         QualitySetting copy = level;
         const std::vector<uint8_t> levelBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(copy);
-        bytes.insert(bytes.end(), levelBytes.begin(), levelBytes.end());
+        stored.Raw(reinterpret_cast<const char*>(levelBytes.data()), levelBytes.size());
     }
-    const size_t end = bytes.size();
-    bytes.resize(end + 4);
-    std::memcpy(bytes.data() + end, &stripped, 4);
-    return bytes;
+    return stored.I32(stripped).Bytes();
 }
 
 /// Gives the manager these fields as a binary read of stored settings does (no consistency
