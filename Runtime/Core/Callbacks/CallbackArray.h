@@ -23,18 +23,11 @@ public:
         return Append(reinterpret_cast<void*>(function), userData, true);
     }
     /// Removes the first entry of `function` without user data; later entries move down one place.
-    void Unregister(Function function)
+    void Unregister(Function function) { Remove(reinterpret_cast<void*>(function), nullptr, false); }
+    /// Removes the first entry of `function` registered with `userData`.
+    void Unregister(FunctionWithUserData function, const void* userData)
     {
-        for (int i = 0; i < m_Count; ++i)
-        {
-            if (m_Entries[i].function == reinterpret_cast<void*>(function) && m_Entries[i].userData == nullptr)
-            {
-                for (int j = i + 1; j < m_Count; ++j)
-                    m_Entries[j - 1] = m_Entries[j];
-                --m_Count;
-                return;
-            }
-        }
+        Remove(reinterpret_cast<void*>(function), userData, true);
     }
     /// Calls every entry in order; the count is read again after each call, so an entry
     /// registered by a callback runs in the same invocation.
@@ -59,6 +52,20 @@ private:
         uint8_t hasUserData;
     };
 
+    void Remove(void* function, const void* userData, bool hasUserData)
+    {
+        for (int i = 0; i < m_Count; ++i)
+        {
+            const Entry& entry = m_Entries[i];
+            if (entry.function == function && (entry.hasUserData != 0) == hasUserData && entry.userData == userData)
+            {
+                for (int j = i + 1; j < m_Count; ++j)
+                    m_Entries[j - 1] = m_Entries[j];
+                --m_Count;
+                return;
+            }
+        }
+    }
     bool Append(void* function, const void* userData, bool hasUserData)
     {
         if (m_Count >= kMaxCallback)

@@ -9,9 +9,12 @@
 
 struct LogEntry;
 class ApplyLoadedStateQueue;
+class GameObject;
+class SceneRecord;
+class UnloadMarker;
 enum LogType : int32_t;
 
-/// The 63 global event lists, in index order 0..62.
+/// The global event lists: 63 in index order 0..62, then the player's own lists.
 struct CallbackRegistry
 {
     /// Number of shadow-caster culling lists, one per renderer type.
@@ -19,19 +22,23 @@ struct CallbackRegistry
 
     CallbackArray<> afterSceneActivation;               // 0
     CallbackArray<> scriptReloadCompleted;              // 1
-    CallbackArray<> sceneUnloaded;                      // 2
+    /// A scene was unloaded: (its handle).
+    CallbackArray<int32_t> sceneUnloaded;               // 2
     CallbackArray<> sceneObjectsUnloading;              // 3
     CallbackArray<> preloadThreadStep;                  // 4
     CallbackArray<> sceneIntegrated;                    // 5
     CallbackArray<> sceneIntegratedLate;                // 6
-    CallbackArray<> rootAddedToScene;                   // 7
-    CallbackArray<> unloadUnusedAssets;                 // 8
+    /// A root joined a scene: (its GameObject).
+    CallbackArray<GameObject*> rootAddedToScene;        // 7
+    /// The unload roots: each entry marks what its owner keeps alive, through MarkObjectUsed.
+    CallbackArray<UnloadMarker&> unloadUnusedAssets;    // 8
     CallbackArray<> scriptClassesChanged;               // 9
     CallbackArray<> beforeSceneActivation;              // 10
     CallbackArray<> unused11;                           // 11: nothing registers or invokes it
     CallbackArray<> engineInitialized;                  // 12
     CallbackArray<> gfxDeviceCreating;                  // 13
     CallbackArray<> rendererRegistration;               // 14
+    /// The engine's graphics were initialised.
     CallbackArray<> engineGraphicsInitialized;          // 15
     CallbackArray<> gfxDeviceInitialized;               // 16
     CallbackArray<> screenChanged;                      // 17
@@ -49,12 +56,14 @@ struct CallbackRegistry
     CallbackArray<> pauseStateChanged;                  // 29
     CallbackArray<> playerStartup;                      // 30
     CallbackArray<> playerInitialized;                  // 31
+    /// The player is quitting, after the scripts let it.
     CallbackArray<> quitting;                           // 32
     CallbackArray<> arEvent;                            // 33
     CallbackArray<> directorEvent1;                     // 34
     CallbackArray<> arEvent2;                           // 35
     CallbackArray<> directorEvent2;                     // 36
     CallbackArray<> audioSystemEvent;                   // 37
+    /// Before the first scene starts loading.
     CallbackArray<> beforeFirstScene;                   // 38
     CallbackArray<> cameraPreRender;                    // 39
     CallbackArray<> cameraRender;                       // 40
@@ -62,7 +71,8 @@ struct CallbackRegistry
     CallbackArray<> shadowCasterCulling[kShadowCasterCullingListCount]; // 42..53
     /// Every log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logMessage; // 54
-    CallbackArray<> activeSceneChanged;                 // 55
+    /// The active scene changed: (previous or null, new).
+    CallbackArray<SceneRecord*, SceneRecord*> activeSceneChanged; // 55
     CallbackArray<> gameManagersRegistered;             // 56
     CallbackArray<> cullingLightProbeProxies;           // 57
     CallbackArray<> lightProbesChanged;                 // 58
@@ -74,6 +84,22 @@ struct CallbackRegistry
     /// A loaded scene is being activated, before its objects' loaded state is applied:
     /// (scene handle, its loaded objects, load mode).
     CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t> sceneActivation; // 62
+    /// A loaded scene's objects had their loaded state applied: (scene handle, objects, load mode).
+    CallbackArray<int64_t, ApplyLoadedStateQueue&, int32_t> sceneActivated;
+    /// The remaining global managers were loaded with the graphics.
+    CallbackArray<> graphicsManagersLoaded;
+    /// The player's pause state became running or paused: (paused).
+    CallbackArray<bool> playerPause;
+    /// One turn of the main loop while the player is paused.
+    CallbackArray<> pausedFrame;
+    /// The previous scenes' objects were destroyed.
+    CallbackArray<> objectsDestroyed;
+    /// The clean-up after a scene load begins.
+    CallbackArray<> afterLoad;
+    /// A single or first scene was activated.
+    CallbackArray<> levelLoaded;
+    /// A scene's roots moved into another: (source, destination).
+    CallbackArray<SceneRecord*, SceneRecord*> scenesMerged;
 };
 
 /// The process-wide registry; valid from static initialisation on. Main thread (see above).

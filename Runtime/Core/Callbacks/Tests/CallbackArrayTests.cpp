@@ -126,18 +126,33 @@ TEST_F(CallbackArrayTest, UnregisterRemovesOnlyTheFirstPlainEntryOfTheFunctionAn
     }
 }
 
-TEST(CallbackRegistry, ListsLieInIndexOrderWithTheLogAndDeviceEventListsAt54And60)
+TEST_F(CallbackArrayTest, UnregisterWithUserDataRemovesOnlyTheEntryOfThatFunctionAndUserData)
+{
+    CallbackArray<int> list;
+    list.Register(&TagWithUserData, "U");
+    list.Register(&TagWithUserData, "V");
+    list.Register(&TagA);
+    // A plain entry is not an entry with null user data, and the other user data stays.
+    list.Unregister(&TagWithUserData, nullptr);
+    list.Unregister(&TagWithUserData, "U");
+    s_CallbackArrayCalls.clear();
+    list.Invoke(5);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"V5", "A5"}));
+}
+
+TEST(CallbackRegistry, ListsLieInIndexOrderWithTheLogAndDeviceEventListsAt54And60AndThePlayersListsAfter62)
 {
     CallbackRegistry& registry = GetCallbackRegistry();
     const char* base = reinterpret_cast<const char*>(&registry.afterSceneActivation);
     const size_t listSize = sizeof(CallbackArray<>);
     static_assert(sizeof(CallbackArray<const LogEntry&, LogType, bool>) == sizeof(CallbackArray<>));
-    static_assert(sizeof(CallbackRegistry) == 63 * sizeof(CallbackArray<>));
+    static_assert(sizeof(CallbackRegistry) == 71 * sizeof(CallbackArray<>));
 
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.unused11) - base, static_cast<ptrdiff_t>(11 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.cullingCustom) - base, static_cast<ptrdiff_t>(41 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.logMessage) - base, static_cast<ptrdiff_t>(54 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.gfxDeviceEvent) - base, static_cast<ptrdiff_t>(60 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.sceneActivation) - base, static_cast<ptrdiff_t>(62 * listSize));
+    EXPECT_EQ(reinterpret_cast<const char*>(&registry.scenesMerged) - base, static_cast<ptrdiff_t>(70 * listSize));
     EXPECT_EQ(&GetCallbackRegistry(), &registry);
 }

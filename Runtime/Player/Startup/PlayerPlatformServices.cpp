@@ -1,0 +1,36 @@
+#include "Runtime/Player/Startup/PlayerPlatformServices.h"
+
+#include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+
+namespace
+{
+// The base class's answers are the headless ones.
+constinit PlayerPlatformServices s_HeadlessPlatformServices;
+constinit SeamSlot<PlayerPlatformServices*> s_PlatformServicesSlot{&s_HeadlessPlatformServices};
+} // namespace
+
+void PlayerPlatformServices::ResetAllInputState()
+{
+    ClearPendingInputCounters();
+    ResetMouseAccumulators();
+    if (InputManager* inputManager = GetInputManagerPtr())
+        inputManager->ResetInputState();
+}
+
+void PlayerPlatformServices::GetMonoRuntimePaths(core::string& libraryPath, core::string& runtimeFolder)
+{
+    libraryPath.clear();
+    runtimeFolder.clear();
+}
+
+void SetPlayerPlatformServices(PlayerPlatformServices* services)
+{
+    s_PlatformServicesSlot.Set(services);
+}
+
+PlayerPlatformServices& GetPlayerPlatformServices()
+{
+    return *s_PlatformServicesSlot.Get();
+}

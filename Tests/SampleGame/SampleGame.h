@@ -1,0 +1,27 @@
+#pragma once
+// The small sample game that the build writes beside the player and that the program tests run:
+// the global managers, two scenes of GameObjects in a Transform hierarchy and their shared assets
+// with preload data, written as loose files or packed into the data archive.
+//
+//     SampleGameOptions options;
+//     options.packIntoArchive = true;
+//     std::string error;
+//     if (!WriteSampleGame("/tmp/x/QueltPlayer_Data", options, &error)) ...
+//
+// The engine core must be running (the writer makes engine objects to write them).
+#include <string>
+
+struct SampleGameOptions
+{
+    /// Only "data.quelt3d" in the data folder, holding every other file.
+    bool packIntoArchive = false;
+    /// Build settings that this player refuses ("Incompatible build settings.").
+    bool incompatibleBuild = false;
+    /// The player settings' company and product names, which name the per-user folder.
+    std::string companyName = "Quelt Samples";
+    std::string productName = "Sample Game";
+};
+
+/// Creates the data folder (and its parents) and writes the game into it; false with the reason
+/// in `error` (when given) when a file cannot be written.
+bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error);
