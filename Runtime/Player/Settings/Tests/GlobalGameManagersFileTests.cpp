@@ -21,6 +21,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
@@ -227,13 +228,13 @@ protected:
         methods->m_BeforeMethodExecutionOrders.push_back(0);
 
         SerializedFileFixture fixture;
-        fixture.AddObject(*player, kGlobalManagerPlayerSettings + 1);
-        fixture.AddObject(*input, kGlobalManagerInputManager + 1);
-        fixture.AddObject(*graphics, kGlobalManagerGraphicsSettings + 1);
-        fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
-        fixture.AddObject(*build, kGlobalManagerBuildSettings + 1);
-        fixture.AddObject(*quality, kGlobalManagerQualitySettings + 1);
-        fixture.AddObject(*methods, kGlobalManagerRuntimeInitializeOnLoadManager + 1);
+        AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
+        AddGlobalManagerToFile(fixture, *input, kGlobalManagerInputManager);
+        AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
+        AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
+        AddGlobalManagerToFile(fixture, *build, kGlobalManagerBuildSettings);
+        AddGlobalManagerToFile(fixture, *quality, kGlobalManagerQualitySettings);
+        AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);
         return WriteScratchFile(name, WriteSerializedFile(fixture));
     }
 
@@ -243,21 +244,10 @@ protected:
     std::string WriteManagersAssetsFile(const std::string& name)
     {
         SerializedFileFixture fixture;
-        constexpr int32_t kFontWriteID = -91003;
-        constexpr int32_t kShaderWriteID = -91002;
-        fixture.MapReference(kFontWriteID, 0, 3);
-        fixture.MapReference(kShaderWriteID, 0, 2);
-        auto add = [&fixture](const char* assetName, int64_t localID, const std::vector<int32_t>& listed) {
-            auto* data = static_cast<PreloadData*>(CreateObjectOfType(PreloadData::GetClassTypeRecord()));
-            data->SetName(assetName);
-            data->SetAssetInstanceIDs(listed.data(), listed.size());
-            fixture.AddObject(*data, localID);
-            DestroyObjectInstance(data);
-        };
-        add("", 1, {kFontWriteID, kShaderWriteID});
-        add("shader stand-in", 2, {});
-        add("font stand-in", 3, {});
-        add("unlisted stand-in", 4, {});
+        AddPreloadDataToFile(fixture, 1, "", {3, 2});
+        AddPreloadDataToFile(fixture, 2, "shader stand-in", {});
+        AddPreloadDataToFile(fixture, 3, "font stand-in", {});
+        AddPreloadDataToFile(fixture, 4, "unlisted stand-in", {});
         return WriteScratchFile(name, WriteSerializedFile(fixture));
     }
 
