@@ -1,9 +1,332 @@
 #include "Tests/SampleGame/SampleGame.h"
 
-// Skeleton so that the program tests link until the sample game is built.
-bool WriteSampleGame(const std::string&, const SampleGameOptions&, std::string* error)
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "Runtime/FileSystem/Archive/ArchiveNode.h"
+#include "Runtime/FileSystem/Archive/ArchiveWriter.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Compression/CompressionType.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Tags/TagManager.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
+
+namespace
+{
+// The graphics settings are not built by this player yet, but the first load needs their slot
+// filled: the file carries a record of their class with no fields.
+constexpr int32_t kSampleGameGraphicsSettingsClassID = 30;
+
+// Older than the oldest layout the build settings' reader accepts.
+constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
+
+// The renderers the Linux player creates: OpenGL core, then Vulkan.
+constexpr int32_t kSampleGameGraphicsAPIs[] = {17, 21};
+
+// One GameObject with its Transform: its name, its father's row (-1 for a root) and local pose.
+struct SampleGameNode
+{
+    const char* name;
+    int parent;
+    Vector3f position;
+    Quaternionf rotation;
+};
+
+// Each scene: a root with two children, one of which has a child, and a second root.
+const SampleGameNode kSampleGameMainScene[] = {
+    {"Ground", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
+    {"Player", 0, Vector3f(0, 1, 0), Quaternionf(0, 0, 0, 1)},
+    {"Camera Rig", 0, Vector3f(0, 3, -6), Quaternionf(0.6f, 0, 0, 0.8f)},
+    {"Lantern", 1, Vector3f(0.5f, 0.25f, 0), Quaternionf(0, 0, 0, 1)},
+    {"Sun", -1, Vector3f(0, 20, 0), Quaternionf(0, 0.6f, 0, 0.8f)},
+};
+const SampleGameNode kSampleGameSecondScene[] = {
+    {"Arena", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
+    {"Gate", 0, Vector3f(0, 0, 10), Quaternionf(0, 0, 0, 1)},
+    {"Tower", 0, Vector3f(-8, 0, 0), Quaternionf(0, 0.6f, 0, 0.8f)},
+    {"Flag", 2, Vector3f(0, 12, 0), Quaternionf(0, 0, 0, 1)},
+    {"Sky", -1, Vector3f(0, 50, 0), Quaternionf(0, 0, 0, 1)},
+};
+
+struct SampleGameScene
+{
+    const char* path;
+    const SampleGameNode* nodes;
+    size_t nodeCount;
+};
+const SampleGameScene kSampleGameScenes[] = {
+    {"Assets/Scenes/Main.quelt", kSampleGameMainScene, std::size(kSampleGameMainScene)},
+    {"Assets/Scenes/Second.quelt", kSampleGameSecondScene, std::size(kSampleGameSecondScene)},
+};
+
+// The files of the game, by name within the data folder, in the order they are written.
+using SampleGameFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+SerializedFileFixture SampleGameFixture()
+{
+    SerializedFileFixture fixture;
+    fixture.engineVersion = GetEngineVersionText();
+    return fixture;
+}
+
+template<class Class>
+Class* MakeSampleGameObject(std::vector<Object*>& made)
+{
+    auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+    made.push_back(object);
+    return object;
+}
+
+// Objects made to be written, destroyed together: hierarchy blocks released and links cut first,
+// so that the order of destruction does not matter.
+void DestroySampleGameObjects(const std::vector<Object*>& objects)
+{
+    for (Object* object : objects)
+    {
+        auto* transform = dynamic_cast<Transform*>(object);
+        if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
+            ReleaseTransformHierarchy(*transform);
+    }
+    for (Object* object : objects)
+    {
+        if (auto* transform = dynamic_cast<Transform*>(object))
+        {
+            transform->GetChildrenInternal().clear();
+            transform->SetParentInternal(nullptr);
+        }
+    }
+    for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+        DestroyObjectInstance(*object);
+}
+
+// Data of that old a version ends after the auth token (the layout that followed differed, and the
+// reader stops there): the bytes are cut after the version text, its padding and the empty token.
+void CutSampleGameBuildSettingsToOldLayout(std::vector<uint8_t>& data)
+{
+    const std::string version(kSampleGameIncompatibleVersion);
+    const auto found = std::search(data.rbegin(), data.rend(), version.rbegin(), version.rend());
+    if (found == data.rend())
+        return;
+    size_t end = static_cast<size_t>(data.rend() - found);
+    end = (end + 3) / 4 * 4 + sizeof(int32_t);
+    if (end <= data.size())
+        data.resize(end);
+}
+
+std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
+{
+    std::vector<Object*> made;
+    auto* player = MakeSampleGameObject<PlayerSettings>(made);
+    player->Reset();
+    player->m_CompanyName = options.companyName.c_str();
+    player->m_ProductName = options.productName.c_str();
+    // A windowed 640 x 480 start with no resolution dialog and no splash screen, so that a batch
+    // run's window choice and first scene need nothing but the defaults.
+    player->m_DefaultScreenWidth = 640;
+    player->m_DefaultScreenHeight = 480;
+    player->m_DefaultIsFullScreen = false;
+    player->m_DefaultIsNativeResolution = false;
+    player->m_DisplayResolutionDialog = 0;
+    player->GetSplashScreenSettings().m_ShowQueltSplashScreen = false;
+    player->GetSplashScreenSettings().m_ShowQueltSplashLogo = false;
+
+    auto* input = MakeSampleGameObject<InputManager>(made);
+    input->Reset();
+    auto* tags = MakeSampleGameObject<TagManager>(made);
+    auto* time = MakeSampleGameObject<TimeManager>(made);
+    time->Reset();
+    auto* delayedCalls = MakeSampleGameObject<DelayedCallManager>(made);
+
+    auto* build = MakeSampleGameObject<BuildSettings>(made);
+    BuildSettings::Contents contents;
+    for (const SampleGameScene& scene : kSampleGameScenes)
+        contents.scenes.push_back(core::string(scene.path));
+    contents.version = options.incompatibleBuild ? kSampleGameIncompatibleVersion : GetEngineVersionText();
+    for (const int32_t api : kSampleGameGraphicsAPIs)
+        contents.graphicsAPIs.push_back(api);
+    contents.isDebugBuild = false;
+    contents.usesOnMouseEvents = false;
+    build->SetContents(contents);
+
+    auto* quality = MakeSampleGameObject<QualitySettings>(made);
+    quality->Reset();
+    auto* resources = MakeSampleGameObject<ResourceManager>(made);
+    auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
+
+    SerializedFileFixture fixture = SampleGameFixture();
+    AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
+    AddGlobalManagerToFile(fixture, *input, kGlobalManagerInputManager);
+    AddGlobalManagerToFile(fixture, *tags, kGlobalManagerTagManager);
+    AddFieldlessManagerToFile(fixture, kGlobalManagerGraphicsSettings, kSampleGameGraphicsSettingsClassID,
+        GetGlobalManagerClassName(kGlobalManagerGraphicsSettings));
+    AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
+    AddGlobalManagerToFile(fixture, *delayedCalls, kGlobalManagerDelayedCallManager);
+    const size_t buildIndex = AddGlobalManagerToFile(fixture, *build, kGlobalManagerBuildSettings);
+    if (options.incompatibleBuild)
+        CutSampleGameBuildSettingsToOldLayout(fixture.objects[buildIndex].data);
+    AddGlobalManagerToFile(fixture, *quality, kGlobalManagerQualitySettings);
+    AddGlobalManagerToFile(fixture, *resources, kGlobalManagerResourceManager);
+    AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);
+    DestroySampleGameObjects(made);
+    return WriteSerializedFile(fixture);
+}
+
+// A shared-assets file: its preload data at local ID 1. This player has no asset class of its own
+// yet, so the list is empty.
+std::vector<uint8_t> WriteSampleGameAssets()
+{
+    SerializedFileFixture fixture = SampleGameFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    return WriteSerializedFile(fixture);
+}
+
+// Path IDs of a node's GameObject and Transform.
+int64_t SampleGameGameObjectPathID(size_t node)
+{
+    return static_cast<int64_t>(node) * 2 + 1;
+}
+int64_t SampleGameTransformPathID(size_t node)
+{
+    return static_cast<int64_t>(node) * 2 + 2;
+}
+
+std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene)
+{
+    SerializedFileFixture fixture = SampleGameFixture();
+    std::vector<Object*> made;
+    std::vector<GameObject*> gameObjects;
+    std::vector<Transform*> transforms;
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+    {
+        auto* gameObject = MakeSampleGameObject<GameObject>(made);
+        auto* transform = MakeSampleGameObject<Transform>(made);
+        gameObject->SetName(scene.nodes[i].name);
+        transform->Reset();
+        gameObject->AppendComponent(*transform);
+        gameObjects.push_back(gameObject);
+        transforms.push_back(transform);
+        fixture.MapReference(gameObject->GetInstanceID(), 0, SampleGameGameObjectPathID(i));
+        fixture.MapReference(transform->GetInstanceID(), 0, SampleGameTransformPathID(i));
+    }
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+    {
+        if (scene.nodes[i].parent < 0)
+            continue;
+        Transform& father = *transforms[static_cast<size_t>(scene.nodes[i].parent)];
+        father.GetChildrenInternal().push_back(transforms[i]);
+        transforms[i]->SetParentInternal(&father);
+    }
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+    {
+        if (scene.nodes[i].parent < 0)
+            BuildTransformHierarchy(*transforms[i]);
+    }
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+        transforms[i]->SetLocalPositionRotationScale(scene.nodes[i].position, scene.nodes[i].rotation,
+            Vector3f(1, 1, 1));
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+    {
+        fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
+        fixture.AddObject(*transforms[i], SampleGameTransformPathID(i));
+    }
+    DestroySampleGameObjects(made);
+    return WriteSerializedFile(fixture);
+}
+
+SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options)
+{
+    SampleGameFiles files;
+    files.emplace_back("globalgamemanagers", WriteSampleGameManagers(options));
+    files.emplace_back("globalgamemanagers.assets", WriteSampleGameAssets());
+    for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
+    {
+        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i]));
+        files.emplace_back("sharedassets" + std::to_string(i) + ".assets", WriteSampleGameAssets());
+    }
+    return files;
+}
+
+bool SampleGameFail(std::string* error, const std::string& reason)
 {
     if (error != nullptr)
-        *error = "the sample game writer is not built yet";
+        *error = reason;
     return false;
+}
+
+bool WriteSampleGameLooseFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+// The files as LZ4 chunks of one player data archive.
+bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameFiles& files)
+{
+    ArchiveWriter writer;
+    if (!writer.Create(path.c_str(), false) || !writer.BeginChunkedBlock(kCompressionLz4, 1, 128 * 1024))
+        return false;
+    for (const auto& file : files)
+    {
+        if (!writer.AddData(file.first.c_str(), kArchiveNodeSerializedFile, file.second.data(), file.second.size()))
+            return false;
+    }
+    return writer.Finish(nullptr);
+}
+} // namespace
+
+bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error)
+{
+    const std::filesystem::path folder(dataFolder);
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure || !std::filesystem::is_directory(folder))
+        return SampleGameFail(error, "cannot create the data folder " + dataFolder);
+
+    const SampleGameFiles files = WriteSampleGameFiles(options);
+    // The player looks into a data archive before the loose files beside it: a game written over
+    // one of the other form must leave nothing of that behind.
+    const std::filesystem::path archive = folder / "data.quelt3d";
+    for (const auto& file : files)
+    {
+        if (options.packIntoArchive)
+            std::filesystem::remove(folder / file.first, failure);
+    }
+    if (!options.packIntoArchive)
+        std::filesystem::remove(archive, failure);
+
+    if (options.packIntoArchive)
+    {
+        if (!WriteSampleGameArchive(archive, files))
+            return SampleGameFail(error, "cannot write " + archive.string());
+        return true;
+    }
+    for (const auto& file : files)
+    {
+        if (!WriteSampleGameLooseFile(folder / file.first, file.second))
+            return SampleGameFail(error, "cannot write " + (folder / file.first).string());
+    }
+    return true;
 }

@@ -8,7 +8,8 @@
 //     std::string error;
 //     if (!WriteSampleGame("/tmp/x/QueltPlayer_Data", options, &error)) ...
 //
-// The engine core must be running (the writer makes engine objects to write them).
+// The engine core must be running with its file system and every class registered: the writer
+// makes engine objects to write them, and writes the archive through the file system.
 #include <string>
 
 struct SampleGameOptions

@@ -1,0 +1,403 @@
+// The sample game read back by the player's own readers: the global managers through the two
+// start-up loading steps, the levels and shared assets through the stored-object manager, from
+// loose files and from the packed data archive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/SampleGame/SampleGame.h"
+
+// The graphics settings as a class of no fields, under their own class ID, so that the early
+// loading finds its slot filled as it will once the class is built.
+class SampleGameGraphicsSettingsStandIn : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(SampleGameGraphicsSettingsStandIn, GlobalGameManager)
+public:
+    SampleGameGraphicsSettingsStandIn(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+    {
+    }
+};
+QUELT_IMPLEMENT_CATALOGUE_CLASS(SampleGameGraphicsSettingsStandIn, 30)
+
+namespace
+{
+// Every manager slot that holds one, with its class, then what the player consults of each.
+std::string SampleGameManagersDump()
+{
+    std::ostringstream dump;
+    dump << "slots:";
+    for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
+    {
+        if (const GameManager* manager = GetGlobalManagerByIndex(slot))
+            dump << " " << slot << " " << manager->GetTypeRecord()->className;
+    }
+    dump << "\n";
+
+    if (const PlayerSettings* player = GetPlayerSettingsPtr())
+        dump << "PlayerSettings: company " << player->m_CompanyName.c_str() << ", product "
+             << player->m_ProductName.c_str() << ", screen " << player->m_DefaultScreenWidth << "x"
+             << player->m_DefaultScreenHeight << ", fullscreen " << player->m_DefaultIsFullScreen << ", native "
+             << player->m_DefaultIsNativeResolution << ", dialog " << player->m_DisplayResolutionDialog
+             << ", splash " << player->GetSplashScreenSettings().GetShowSplashScreen() << "\n";
+
+    if (const auto* input = static_cast<const InputManager*>(GetGlobalManagerByIndex(kGlobalManagerInputManager)))
+        dump << "InputManager: " << input->GetAxes().size() << " axes, first " << input->GetAxes().front().m_Name.c_str()
+             << "\n";
+
+    if (const BuildSettings* build = GetBuildSettingsForReading())
+    {
+        dump << "BuildSettings: scenes";
+        for (int32_t i = 0; i < build->GetSceneCount(); ++i)
+            dump << " " << build->GetScenes()[static_cast<size_t>(i)].c_str() << "=" << build->GetLevelFileNameAt(i).c_str();
+        dump << ", version " << (build->GetVersion() == GetEngineVersionText() ? "current" : build->GetVersion().c_str())
+             << ", graphics APIs";
+        for (const int32_t api : build->GetGraphicsAPIs())
+            dump << " " << api;
+        dump << "\n";
+    }
+
+    if (const QualitySettings* quality = GetQualitySettingsForReading())
+        dump << "QualitySettings: " << quality->GetLevelNames().size() << " levels, current "
+             << quality->GetLevelNames()[static_cast<size_t>(quality->GetCurrentIndex())].c_str() << "\n";
+
+    if (const TimeManager* time = GetTimeManagerForReading())
+        dump << "TimeManager: fixed " << time->GetFixedDeltaTime() << "\n";
+    return dump.str();
+}
+
+std::string SampleGameVectorText(float x, float y, float z)
+{
+    std::ostringstream text;
+    text << "(" << x << ", " << y << ", " << z << ")";
+    return text.str();
+}
+
+// The name of a transform's GameObject, "?" when it has none.
+std::string SampleGameNameOf(const Transform* transform)
+{
+    const GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return owner != nullptr ? owner->GetName() : "?";
+}
+
+// The registered classes, the object model's lists and message table as the player has them, the
+// stored-object manager over a scratch folder, and an empty manager table; all put back after.
+class SampleGameTest : public ScratchFileTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchFileTest::SetUp();
+        TypeRegistry& registry = EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_SavedTable = GetGlobalManagerTable();
+        for (GameManager*& slot : GetGlobalManagerTable().instances)
+            slot = nullptr;
+        CreateActiveGameObjectLists();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(registry, *Object::GetClassTypeRecord());
+        table.Build();
+        Transform::InitializeClass();
+        PlayerPrefs::DeleteKey(core::string(kQualityPreferenceKey));
+    }
+
+    void TearDown() override
+    {
+        GetGlobalManagerTable() = m_SavedTable;
+        Transform::CleanupClass();
+        GetMessageHandlerTable().Clear();
+        DestroyActiveGameObjectLists();
+        PlayerPrefs::DeleteKey(core::string(kQualityPreferenceKey));
+        ScratchFileTest::TearDown();
+    }
+
+    std::string Write(const std::string& folderName, const SampleGameOptions& options)
+    {
+        const std::string folder = ScratchPath(folderName);
+        std::string error;
+        EXPECT_TRUE(WriteSampleGame(folder, options, &error)) << error;
+        EXPECT_EQ(error, "");
+        return folder;
+    }
+
+    static std::vector<std::string> FolderListing(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The managers as start-up loads them: the early ones, their compatibility, then the rest with
+    // the preload data of the assets file. One line per step's answer, then the managers.
+    static std::string LoadManagers(const std::string& folder)
+    {
+        const std::string path = folder + "/globalgamemanagers";
+        const std::string assets = folder + "/globalgamemanagers.assets";
+        std::string text = "early: " + std::string(LoadEarlyGlobalManagers(path.c_str()).c_str()) + "\n";
+        const core::string incompatible = CheckBuildSettingsCompatibility();
+        text += "compatibility: " + std::string(incompatible.c_str()) + "\n";
+        if (!incompatible.empty())
+            return text;
+        text += "rest: " + std::string(LoadGlobalManagers(path.c_str(), assets.c_str(), 0xFFFFFFFFu).c_str()) + "\n";
+        return text + SampleGameManagersDump();
+    }
+
+    // Every object of a level, in stored order: GameObjects with their components, father,
+    // children and local pose.
+    static std::string LoadLevel(const std::string& path)
+    {
+        StoredObjectManager& manager = *GetStoredObjectManager();
+        const core::string storedPath(path.c_str());
+        if (manager.LoadAllObjectsOfPath(storedPath))
+            return "cannot open " + path + "\n";
+        std::vector<int64_t> localIDs;
+        manager.Lock();
+        if (SerializedFile* file = manager.GetSerializedFileOfPath(storedPath))
+        {
+            for (const ObjectTableEntry& entry : file->GetObjects())
+                localIDs.push_back(entry.pathID);
+        }
+        manager.Unlock();
+
+        std::string text;
+        for (const int64_t localID : localIDs)
+        {
+            const Object* object = FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, localID));
+            const auto* gameObject = dynamic_cast<const GameObject*>(object);
+            if (gameObject == nullptr)
+            {
+                if (dynamic_cast<const Transform*>(object) == nullptr)
+                    text += std::to_string(localID) + ": " + (object != nullptr ? object->GetTypeRecord()->className : "not loaded") + "\n";
+                continue;
+            }
+            const Transform* transform = gameObject->GetTransform();
+            if (transform == nullptr || gameObject->GetComponentCount() != 1)
+            {
+                text += std::string(gameObject->GetName()) + ": components " + std::to_string(gameObject->GetComponentCount()) + "\n";
+                continue;
+            }
+            text += std::string(gameObject->GetName()) + ": father " +
+                (transform->GetParent() != nullptr ? SampleGameNameOf(transform->GetParent()) : "-") + ", children [";
+            bool first = true;
+            for (const Transform* child : transform->GetChildren())
+            {
+                text += (first ? "" : ", ") + SampleGameNameOf(child);
+                first = false;
+            }
+            const Vector3f position = transform->GetLocalPosition();
+            const Quaternionf rotation = transform->GetLocalRotation();
+            text += "] at " + SampleGameVectorText(position.x, position.y, position.z) + " turned " +
+                SampleGameVectorText(rotation.x, rotation.y, rotation.z) + "\n";
+        }
+        return text;
+    }
+
+    // What the scene loader finds at local ID 1 of a shared-assets file.
+    static std::string LoadSharedAssets(const std::string& path)
+    {
+        StoredObjectManager& manager = *GetStoredObjectManager();
+        const core::string storedPath(path.c_str());
+        if (manager.LoadAllObjectsOfPath(storedPath))
+            return "cannot open";
+        const auto* preload =
+            dynamic_cast<const PreloadData*>(FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, 1)));
+        if (preload == nullptr)
+            return "no preload data";
+        return "preload data of " + std::to_string(preload->GetAssets().size()) + " assets";
+    }
+
+    // Reads the whole game with a fresh stored-object manager and destroys what it brought in.
+    static std::string ReadGame(const std::string& folder)
+    {
+        CreateStoredObjectManager();
+        std::string text = LoadManagers(folder);
+        if (text.find("compatibility: \n") != std::string::npos)
+        {
+            for (const char* scene : {"0", "1"})
+            {
+                text += std::string("level") + scene + ":\n" + LoadLevel(folder + "/level" + scene);
+                text += std::string("sharedassets") + scene + ": " +
+                    LoadSharedAssets(folder + "/sharedassets" + scene + ".assets") + "\n";
+            }
+        }
+        DestroyLoaded();
+        DestroyStoredObjectManager();
+        return text;
+    }
+
+    static void DestroyLoaded()
+    {
+        GetStoredObjectManager()->IntegrateAllPending();
+        for (GameManager*& manager : GetGlobalManagerTable().instances)
+            manager = nullptr;
+        std::vector<Object*> loaded;
+        for (const TypeRecord* type : {GameManager::GetClassTypeRecord(), PreloadData::GetClassTypeRecord(),
+                 Transform::GetClassTypeRecord(), GameObject::GetClassTypeRecord()})
+        {
+            dynamic_array<Object*> objects(kMemTempAlloc);
+            FindObjectsOfType(type, objects);
+            loaded.insert(loaded.end(), objects.begin(), objects.end());
+        }
+        for (Object* object : loaded)
+        {
+            auto* transform = dynamic_cast<Transform*>(object);
+            if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
+                ReleaseTransformHierarchy(*transform);
+        }
+        for (Object* object : loaded)
+        {
+            if (auto* transform = dynamic_cast<Transform*>(object))
+            {
+                transform->GetChildrenInternal().clear();
+                transform->SetParentInternal(nullptr);
+            }
+        }
+        for (Object* object : loaded)
+            DestroyObjectInstance(object);
+        PlayerPrefs::DeleteKey(core::string(kQualityPreferenceKey));
+    }
+
+    GlobalManagerTable m_SavedTable {};
+};
+
+// What every readable form of the game holds after the player settings' line.
+const char* const kSampleGameContents =
+    "InputManager: 18 axes, first Horizontal\n"
+    "BuildSettings: scenes Assets/Scenes/Main.quelt=level0 Assets/Scenes/Second.quelt=level1, version current, "
+    "graphics APIs 17 21\n"
+    "QualitySettings: 6 levels, current Ultra\n"
+    "TimeManager: fixed 0.02\n"
+    "level0:\n"
+    "Ground: father -, children [Player, Camera Rig] at (0, 0, 0) turned (0, 0, 0)\n"
+    "Player: father Ground, children [Lantern] at (0, 1, 0) turned (0, 0, 0)\n"
+    "Camera Rig: father Ground, children [] at (0, 3, -6) turned (0.6, 0, 0)\n"
+    "Lantern: father Player, children [] at (0.5, 0.25, 0) turned (0, 0, 0)\n"
+    "Sun: father -, children [] at (0, 20, 0) turned (0, 0.6, 0)\n"
+    "sharedassets0: preload data of 0 assets\n"
+    "level1:\n"
+    "Arena: father -, children [Gate, Tower] at (0, 0, 0) turned (0, 0, 0)\n"
+    "Gate: father Arena, children [] at (0, 0, 10) turned (0, 0, 0)\n"
+    "Tower: father Arena, children [Flag] at (-8, 0, 0) turned (0, 0.6, 0)\n"
+    "Flag: father Tower, children [] at (0, 12, 0) turned (0, 0, 0)\n"
+    "Sky: father -, children [] at (0, 50, 0) turned (0, 0, 0)\n"
+    "sharedassets1: preload data of 0 assets\n";
+
+const char* const kSampleGameLoadedSlots =
+    "early: \n"
+    "compatibility: \n"
+    "rest: \n"
+    "slots: 0 PlayerSettings 1 InputManager 2 TagManager 6 GraphicsSettings 7 TimeManager 8 DelayedCallManager "
+    "10 BuildSettings 11 QualitySettings 12 ResourceManager 18 RuntimeInitializeOnLoadManager\n";
+
+SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const char* company, const char* product)
+{
+    SampleGameOptions options;
+    options.packIntoArchive = archive;
+    options.incompatibleBuild = incompatible;
+    if (company != nullptr)
+        options.companyName = company;
+    if (product != nullptr)
+        options.productName = product;
+    return options;
+}
+} // namespace
+
+TEST_F(SampleGameTest, TheLooseGameLoadsThroughTheStartUpStepsAndTheStoredObjectManager)
+{
+    const std::vector<std::string> kLooseFiles = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
+        "sharedassets0.assets", "sharedassets1.assets"};
+    struct Row
+    {
+        const char* name;
+        bool writeArchiveFirst;  // the folder held the packed form before this write
+        SampleGameOptions options;
+        std::string expected;
+        std::vector<std::string> errors;
+    };
+    const std::string playerDefaults = ", screen 640x480, fullscreen 0, native 0, dialog 0, splash 0\n";
+    const Row rows[] = {
+        {"the default names", false, SampleGameOptionsOf(false, false, nullptr, nullptr),
+            std::string(kSampleGameLoadedSlots) + "PlayerSettings: company Quelt Samples, product Sample Game" +
+                playerDefaults + kSampleGameContents,
+            {}},
+        // The packed form would be found first; it must be gone.
+        {"other names, written over the packed form", true, SampleGameOptionsOf(false, false, "Tests Inc", "Other Game"),
+            std::string(kSampleGameLoadedSlots) + "PlayerSettings: company Tests Inc, product Other Game" +
+                playerDefaults + kSampleGameContents,
+            {}},
+        // The reader stops at the version; start-up refuses to go on.
+        {"incompatible build settings", false, SampleGameOptionsOf(false, true, nullptr, nullptr),
+            "early: \ncompatibility: Incompatible build settings.\n", {"Incompatible build settings."}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string folderName = std::string("loose-") + std::to_string(&row - rows);
+        if (row.writeArchiveFirst)
+            Write(folderName, SampleGameOptionsOf(true, false, nullptr, nullptr));
+        const std::string folder = Write(folderName, row.options);
+        EXPECT_EQ(FolderListing(folder), kLooseFiles);
+
+        LogCapture capture;
+        EXPECT_EQ(ReadGame(folder), row.expected);
+        EXPECT_EQ(capture.Messages(), row.errors);
+    }
+}
+
+TEST_F(SampleGameTest, ThePackedGameIsTheDataArchiveAloneAndLoadsOnceItIsMounted)
+{
+    // Written over the loose form, which must not be left beside the archive.
+    Write("packed", SampleGameOptions());
+    const std::string folder = Write("packed", SampleGameOptionsOf(true, false, "Packed Co", "Packed Game"));
+    EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"data.quelt3d"});
+
+    ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(folder.c_str(), (folder + "/data.quelt3d").c_str()));
+    LogCapture capture;
+    EXPECT_EQ(ReadGame(folder), std::string(kSampleGameLoadedSlots) +
+            "PlayerSettings: company Packed Co, product Packed Game, screen 640x480, fullscreen 0, native 0, "
+            "dialog 0, splash 0\n" +
+            kSampleGameContents);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+}
+
+TEST_F(SampleGameTest, AFolderThatCannotBeMadeIsReportedWithItsPath)
+{
+    const std::string blocker = WriteScratchFile("plain-file", std::vector<uint8_t>{1});
+    const std::string folder = blocker + "/QueltPlayer_Data";
+    for (const bool archive : {false, true})
+    {
+        SCOPED_TRACE(archive ? "packed" : "loose");
+        std::string error;
+        EXPECT_FALSE(WriteSampleGame(folder, SampleGameOptionsOf(archive, false, nullptr, nullptr), &error));
+        EXPECT_EQ(error, "cannot create the data folder " + folder);
+    }
+}

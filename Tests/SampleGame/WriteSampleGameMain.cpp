@@ -1,0 +1,82 @@
+// The build's tool that writes the sample game beside the player:
+//
+//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--company NAME] [--product NAME]
+//
+// It starts the engine core as the test runners and the player do (command line, the main
+// thread's allocators, the registered initialisations, the file system, every class registered),
+// writes the game and shuts the core down again in reverse. Exit status 0 when the game was written, 1 otherwise.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Tests/SampleGame/SampleGame.h"
+
+namespace
+{
+constexpr const char* kSampleGameWriterUsage =
+    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--company NAME] [--product NAME]\n";
+
+// False (with the usage printed) for an argument it does not know.
+bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, SampleGameOptions& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argument, "--archive") == 0)
+            options.packIntoArchive = true;
+        else if (std::strcmp(argument, "--incompatible") == 0)
+            options.incompatibleBuild = true;
+        else if (std::strcmp(argument, "--company") == 0 && hasValue)
+            options.companyName = argv[++i];
+        else if (std::strcmp(argument, "--product") == 0 && hasValue)
+            options.productName = argv[++i];
+        else if (argument[0] != '-' && folder.empty())
+            folder = argument;
+        else
+            folder.clear(), i = argc;
+    }
+    if (folder.empty())
+        std::fputs(kSampleGameWriterUsage, stderr);
+    return !folder.empty();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder;
+    SampleGameOptions options;
+    if (!ParseSampleGameWriterArguments(argc, argv, folder, options))
+        return 1;
+
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    CreateFileSystem();
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+
+    std::string error;
+    const bool written = WriteSampleGame(folder, options, &error);
+    if (!written)
+        std::fprintf(stderr, "QueltSampleGameWriter: %s\n", error.c_str());
+
+    DestroyFileSystem();
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    MemoryManager& manager = GetMemoryManager();
+    manager.FrameMaintenance(true);
+    manager.ThreadCleanup();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if constexpr (kMemoryPassThrough)
+        return written ? 0 : 1;
+    // The heaps are gone: static destructors must not run on them.
+    _exit(written ? 0 : 1);
+}
