@@ -3,6 +3,8 @@
 #   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
+#   make run            build the player and the sample game beside it, run it headless for
+#                       RUN_SECONDS seconds (then SIGTERM, which quits it), its log on the terminal
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
 #   make fuzz           build the fuzz targets (Fuzz/, clang and libFuzzer, build-fuzz/) and run each
 #                       for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
@@ -14,9 +16,10 @@ TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?=
+RUN_SECONDS ?= 5
 CMAKE_FLAGS ?=
 
-.PHONY: deps fuzz-deps layering build test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
+.PHONY: deps fuzz-deps layering build run test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -33,6 +36,14 @@ $(BUILD_DIR)/build.ninja: | deps
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Nothing in the sample game quits the player yet: the run is bounded by SIGTERM after RUN_SECONDS,
+# which the Linux player turns into a quit request. --preserve-status answers the player's own
+# status, so a clean quit is a success; one that ignores the signal is killed 10 s later and fails.
+run: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltPlayer QueltSampleGameData
+	timeout --preserve-status --kill-after=10 -s TERM $(RUN_SECONDS) \
+		$(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -
 
 # The layering check runs first: a wrong-way include fails before minutes of building.
 test: layering
