@@ -11,6 +11,7 @@
 
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -299,6 +301,12 @@ bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameF
 
 bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error)
 {
+    // Without them the writer could make no object and write no archive.
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex())
+        return SampleGameFail(error, "the engine's classes are not registered");
+    if (options.packIntoArchive && !FileSystemExists())
+        return SampleGameFail(error, "the archive is written through the file system, which is not created");
+
     const std::filesystem::path folder(dataFolder);
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);

@@ -401,3 +401,15 @@ TEST_F(SampleGameTest, AFolderThatCannotBeMadeIsReportedWithItsPath)
         EXPECT_EQ(error, "cannot create the data folder " + folder);
     }
 }
+
+TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
+{
+    const std::string folder = ScratchPath("no-file-system");
+    DestroyFileSystem();
+    std::string error;
+    const bool written = WriteSampleGame(folder, SampleGameOptionsOf(true, false, nullptr, nullptr), &error);
+    CreateFileSystem();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "the archive is written through the file system, which is not created");
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is written";
+}
