@@ -35,17 +35,6 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/SampleGame/SampleGame.h"
 
-// The graphics settings as a class of no fields, under their own class ID, so that the early
-// loading finds its slot filled as it will once the class is built.
-class SampleGameGraphicsSettingsStandIn : public GlobalGameManager
-{
-    QUELT_DECLARE_OBJECT_CLASS(SampleGameGraphicsSettingsStandIn, GlobalGameManager)
-public:
-    SampleGameGraphicsSettingsStandIn(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
-    {
-    }
-};
-QUELT_IMPLEMENT_CATALOGUE_CLASS(SampleGameGraphicsSettingsStandIn, 30)
 
 namespace
 {
