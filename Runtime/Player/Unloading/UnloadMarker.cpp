@@ -21,7 +21,7 @@ namespace
 /// The options the scan's remap transfer runs with (bits other subsystems' field lists test).
 constexpr uint32_t kUnloadScanTransferOptions = 0x2002000;
 
-bool IsExactClass(uint32_t classIndex, const TypeRecord* type)
+bool UnloadMarkerIsExactClass(uint32_t classIndex, const TypeRecord* type)
 {
     return type != nullptr && type->HasRuntimeIndex() && classIndex == type->runtimeTypeIndex;
 }
@@ -130,7 +130,7 @@ void UnloadMarker::ScanObject(uint32_t index)
     Object& object = *candidate.object;
     const bool persistent = candidate.persistent != 0;
 
-    if (IsExactClass(candidate.classIndex, GameObject::GetClassTypeRecord()))
+    if (UnloadMarkerIsExactClass(candidate.classIndex, GameObject::GetClassTypeRecord()))
     {
         if (!persistent)
             return;
@@ -141,7 +141,7 @@ void UnloadMarker::ScanObject(uint32_t index)
         }
         return;
     }
-    if (IsExactClass(candidate.classIndex, Transform::GetClassTypeRecord()))
+    if (UnloadMarkerIsExactClass(candidate.classIndex, Transform::GetClassTypeRecord()))
     {
         const Transform& transform = static_cast<Transform&>(object);
         MarkComponentGameObject(transform, persistent, *this);
@@ -154,7 +154,7 @@ void UnloadMarker::ScanObject(uint32_t index)
             MarkObjectUsed(father->GetInstanceID(), *this);
         return;
     }
-    if (IsExactClass(candidate.classIndex, &GetScriptComponentTypeRecord()))
+    if (UnloadMarkerIsExactClass(candidate.classIndex, &GetScriptComponentTypeRecord()))
     {
         ScanScriptComponent(object, persistent);
         return;

@@ -26,7 +26,7 @@ namespace
 {
 constexpr PersistentTypeID kUnloadAssetBundleClassID = 142;
 /// The hide-flag bit that keeps an object through every unload.
-constexpr uint32_t kHideFlagDontUnloadUnusedAsset = 32;
+constexpr uint32_t kUnloadHideFlagDontUnload = 32;
 /// Global manager slots kept as roots; the per-scene managers after them are the scene manager's.
 constexpr int32_t kUnloadGlobalManagerRootSlots = 24;
 
@@ -44,18 +44,18 @@ double UnloadMilliseconds(int64_t from, int64_t to)
     return nanoseconds * 1e-9 * 1000.0;
 }
 
-uint32_t LoadedObjectCount()
+uint32_t UnloadLoadedObjectCount()
 {
     const InstanceIDMap* map = GetInstanceIDMap();
     return map != nullptr ? map->GetLiveCount() : 0;
 }
 
-bool IsClass(uint32_t classIndex, const TypeRecord* type)
+bool UnloadIsExactClass(uint32_t classIndex, const TypeRecord* type)
 {
     return type != nullptr && type->HasRuntimeIndex() && classIndex == type->runtimeTypeIndex;
 }
 
-bool IsDerivedFromClass(const Object& object, const TypeRecord* type)
+bool UnloadIsDerivedFrom(const Object& object, const TypeRecord* type)
 {
     return type != nullptr && type->HasRuntimeIndex() && object.IsDerivedFrom(*type);
 }
@@ -73,7 +73,7 @@ void CollectUnloadCandidates(UnloadCandidateList& candidates)
         candidate.object = object;
         candidate.classIndex = object->GetRuntimeTypeIndex();
         candidate.persistent = object->IsPersistent() ? 1 : 0;
-        candidate.keep = (object->GetHideFlags() & kHideFlagDontUnloadUnusedAsset) != 0 ? 1 : 0;
+        candidate.keep = (object->GetHideFlags() & kUnloadHideFlagDontUnload) != 0 ? 1 : 0;
         candidates.push_back(candidate);
     });
 }
@@ -93,14 +93,14 @@ void ClassifyUnloadCandidates(UnloadCandidateList& candidates, UnloadIndexList& 
         const UnloadCandidate& candidate = candidates[j];
         bool remove = false;
         bool root = false;
-        if (!candidate.persistent && (IsClass(candidate.classIndex, gameObjectType) ||
-                                         IsClass(candidate.classIndex, transformType)))
+        if (!candidate.persistent && (UnloadIsExactClass(candidate.classIndex, gameObjectType) ||
+                                         UnloadIsExactClass(candidate.classIndex, transformType)))
             remove = true;
-        else if (!candidate.persistent && IsClass(candidate.classIndex, scriptComponentType))
+        else if (!candidate.persistent && UnloadIsExactClass(candidate.classIndex, scriptComponentType))
             root = static_cast<const Component*>(candidate.object)->GetGameObjectPtr() != nullptr || candidate.keep;
-        else if (!candidate.persistent && IsDerivedFromClass(*candidate.object, componentType))
+        else if (!candidate.persistent && UnloadIsDerivedFrom(*candidate.object, componentType))
             root = true;
-        else if (IsClass(candidate.classIndex, assetBundleType))
+        else if (UnloadIsExactClass(candidate.classIndex, assetBundleType))
             remove = true;
         else
             root = candidate.keep != 0;
@@ -152,7 +152,7 @@ void DeleteUnmarkedCandidates(const UnloadCandidateList& candidates)
             continue;
         const int32_t id = candidate.object->GetInstanceID();
         unmarked.push_back(id);
-        if (IsClass(candidate.classIndex, scriptComponentType))
+        if (UnloadIsExactClass(candidate.classIndex, scriptComponentType))
             behaviours.push_back(id);
     }
     // Every behaviour hears its disable calls before anything is destroyed; their script code may
@@ -186,12 +186,12 @@ void ReportLiveManagedObjects(ScriptingObjectPtr const* objects, int32_t count, 
 void UnloadUnusedAssets(bool includeManagedReferences)
 {
     const int64_t t0 = SampleUnloadClock();
-    const uint32_t loadedBefore = LoadedObjectCount();
+    const uint32_t loadedBefore = UnloadLoadedObjectCount();
     UnloadCandidateList candidates(kMemTempAlloc);
     UnloadIndexList roots(kMemDynamicArray);
     UnloadCandidateMap map;
     const int64_t t1 = SampleUnloadClock();
-    const uint32_t loadedAtStart = LoadedObjectCount();
+    const uint32_t loadedAtStart = UnloadLoadedObjectCount();
 
     // FindLiveObjects.
     candidates.reserve(loadedAtStart);
@@ -223,7 +223,7 @@ void UnloadUnusedAssets(bool includeManagedReferences)
         marker.Release();
     }
     const int64_t t8 = SampleUnloadClock();
-    if (LoadedObjectCount() != loadedAtStart)
+    if (UnloadLoadedObjectCount() != loadedAtStart)
         ReportError("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
 
     // DeleteObjects.
@@ -232,7 +232,7 @@ void UnloadUnusedAssets(bool includeManagedReferences)
     const int64_t t10 = SampleUnloadClock();
 
     const int64_t t11 = SampleUnloadClock();
-    const uint32_t loadedNow = LoadedObjectCount();
+    const uint32_t loadedNow = UnloadLoadedObjectCount();
     PrintLogConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
         int32_t(loadedBefore) - int32_t(loadedNow), int32_t(loadedNow));
     PrintLogConsole(
