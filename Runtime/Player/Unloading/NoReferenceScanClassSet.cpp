@@ -44,7 +44,8 @@ void BuildNoReferenceScanClassSet()
             continue;
         g_NoReferenceScanBits[index / 32] |= 1u << (index % 32);
     }
-    g_NoReferenceScanSetBuilt = true;
+    // Before the classes are numbered there is nothing to build from yet; a later call builds it.
+    g_NoReferenceScanSetBuilt = registry->GetRuntimeTypeCount() != 0;
 }
 
 bool IsNoReferenceScanClass(uint32_t runtimeTypeIndex)

@@ -243,6 +243,7 @@ void UnloadUnusedAssets(bool includeManagedReferences)
 
 void InstallUnloadUnusedAssets()
 {
+    BuildNoReferenceScanClassSet();
     SetUnloadUnusedAssetsHook(&UnloadUnusedAssets);
 }
 

@@ -24,8 +24,9 @@ void ReportLiveManagedObjects(ScriptingObjectPtr const* objects, int32_t count, 
 /// Builds the set of classes whose objects are kept when reached but never scanned; engine
 /// initialisation, after every class is registered.
 void BuildNoReferenceScanClassSet();
-/// Installs UnloadUnusedAssets as the unload that the preload queue's unload operations run
-/// (SetUnloadUnusedAssetsHook). Engine initialisation, once the classes are registered.
+/// Builds the no-reference-scan class set and installs UnloadUnusedAssets as the unload that the
+/// preload queue's unload operations run (SetUnloadUnusedAssetsHook). Engine initialisation, once
+/// every class is registered and numbered.
 void InstallUnloadUnusedAssets();
 /// Reports that reference calculation is not available in this build.
 void CalculateAllObjectReferences();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssetsOperation.h"
+#include "Runtime/Player/Resources/Tests/ResourcesTestClasses.h"
 #include "Runtime/Player/Unloading/Tests/UnloadTestClasses.h"
 #include "Runtime/Player/Unloading/Tests/UnloadTestFixture.h"
 #include "Runtime/Player/Unloading/UnloadClassScans.h"
@@ -79,6 +80,13 @@ TEST_F(UnloadUnusedAssetsTest, RootsReferencesAndClassesDecideWhatIsUnloaded)
                 t.Name("preload", *preload);
             },
             {"preload"}, {"a"}},
+        {"a run-time mesh nothing refers to is unloaded; one a live component refers to stays",
+            [](UnloadUnusedAssetsTest& t) {
+                t.Name("mesh", *CreateObjectOfType(ResourcesTestMesh::GetClassTypeRecord()));
+                t.Name("used mesh", *CreateObjectOfType(ResourcesTestMesh::GetClassTypeRecord()));
+                t.ComponentOf("filter", &t.Node("g")).Refer(t.ID("used mesh"));
+            },
+            {"used mesh", "filter"}, {"mesh"}},
         {"an asset used only by an unused asset goes in the same run",
             [](UnloadUnusedAssetsTest& t) {
                 t.Asset("texture");
