@@ -5,7 +5,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/ComponentRules/ComponentTypeRules.h"
-#include "Runtime/Objects/Destruction/BatchDelete.h"
+#include "Runtime/Objects/Destruction/DestroyObjectBatch.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectErrors.h"
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
@@ -174,7 +174,7 @@ void FlagGameObjectSubtreeBeingDestroyed(GameObject& gameObject, size_t& counter
 
 /// Adds the subtree to the batch deepest first: each child's subtree in child order, then this
 /// GameObject's components in list order, then the GameObject.
-void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, BatchDelete& batch)
+void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, DestroyObjectBatch& batch)
 {
     FindChildGameObject(gameObject, [&batch](GameObject& child) {
         CollectGameObjectSubtreeForDeletion(child, batch);
@@ -184,9 +184,9 @@ void CollectGameObjectSubtreeForDeletion(GameObject& gameObject, BatchDelete& ba
     for (int32_t index = 0; index < componentCount; ++index)
     {
         if (Component* component = gameObject.GetComponentPtrAtIndex(index))
-            batch.Add(*component);
+            batch.Add(component);
     }
-    batch.Add(gameObject);
+    batch.Add(&gameObject);
 }
 
 void DestroyComponent(Component& component, bool ignoreDependencies)
@@ -344,10 +344,10 @@ void DestroyGameObject(GameObject& gameObject)
     FlagGameObjectSubtreeBeingDestroyed(gameObject, counter);
     if (Transform* transform = gameObject.GetTransform())
         transform->RemoveFromParent(1);
-    BatchDelete batch;
+    DestroyObjectBatch batch;
     batch.Init(counter);
     CollectGameObjectSubtreeForDeletion(gameObject, batch);
-    batch.Commit();
+    batch.Flush();
 }
 
 bool CanRemoveComponent(const Component& component, core::string* error)

@@ -4,7 +4,7 @@
 // activated or deactivated or from callbacks that forbid it, and asset bundles are unloaded, never
 // destroyed. A GameObject goes with everything below it in one pass: the subtree is deactivated,
 // flagged as being destroyed, taken out of its parent and deleted deepest first in batches
-// (BatchDelete.h), each GameObject's components in list order just before the GameObject.
+// (DestroyObjectBatch.h), each GameObject's components in list order just before the GameObject.
 //
 // Every refusal is logged as an error and leaves the object alive and unchanged. Script code runs
 // during destruction (deactivation, the destroying notice, messages), so the object is looked up

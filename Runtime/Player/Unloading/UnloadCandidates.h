@@ -1,0 +1,55 @@
+#pragma once
+// The working records of one unload run: one candidate per loaded object, and the map from
+// instance ID to candidate index that holds only the candidates not yet marked when it is built.
+// Both live in the run's frame and are freed at its end. Main thread.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class Object;
+
+/// One loaded object of the run.
+struct UnloadCandidate
+{
+    Object* object;
+    /// Runtime type index of the object's class.
+    uint32_t classIndex : 29;
+    /// Reached, or a root.
+    uint32_t marked : 1;
+    /// The object belongs to a serialized file.
+    uint32_t persistent : 1;
+    /// The hide flags hold the do-not-unload flag.
+    uint32_t keep : 1;
+};
+
+using UnloadCandidateList = dynamic_array<UnloadCandidate>;
+/// Candidate indices: the root list and the marker's work stack.
+using UnloadIndexList = dynamic_array<uint32_t>;
+
+/// Open addressing with the instance-ID map's hash and probing (Jenkins hash; from the home bucket
+/// h: h + 1, h + 3, h + 6 ...), keys -1 empty. Sized once, so that twice the candidate count
+/// stays below half the buckets; never grows. Label TempAlloc.
+class UnloadCandidateMap
+{
+public:
+    UnloadCandidateMap() = default;
+    ~UnloadCandidateMap();
+    UnloadCandidateMap(const UnloadCandidateMap&) = delete;
+    UnloadCandidateMap& operator=(const UnloadCandidateMap&) = delete;
+
+    /// Holds every unmarked candidate of the list, by instance ID.
+    void Build(const UnloadCandidateList& candidates);
+    /// The candidate index of the ID; -1 when the map does not hold it.
+    int64_t Find(int32_t instanceID) const;
+    uint32_t GetBucketCount() const { return m_Mask + 1; }
+
+private:
+    struct Bucket
+    {
+        int32_t key;
+        uint32_t index;
+    };
+
+    Bucket* m_Buckets = nullptr;
+    uint32_t m_Mask = 0;
+};
