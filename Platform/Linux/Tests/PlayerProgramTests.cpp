@@ -282,6 +282,12 @@ TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0
     EXPECT_NE(Read("second.log").find("Player is already running"), std::string::npos) << Read("second.log");
     EXPECT_TRUE(IsRunning(first));
 
+    // The boot configuration's key alone asks for the lock as well.
+    std::ofstream(Path("QueltPlayer_Data/boot.config"), std::ios::app) << "single-instance=\n";
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("boot.log")}, "boot"), 0);
+    EXPECT_NE(Read("boot.log").find("Player is already running"), std::string::npos) << Read("boot.log");
+    EXPECT_TRUE(IsRunning(first));
+
     // Another game's lock lives in its own preferences folder.
     PlacePlayer("OtherGame");
     SampleGameOptions other;
@@ -304,4 +310,33 @@ TEST_F(PlayerProgramTest, AnIncompatibleBuildEndsWithStatus1)
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
     EXPECT_EQ(Run({"-batchmode", "-nographics"}, "output"), 1);
     EXPECT_NE(Read("output").find("Incompatible build settings."), std::string::npos) << Read("output");
+}
+
+TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    for (const char* fullscreen : {"1", "0"})
+    {
+        SCOPED_TRACE(fullscreen);
+        const std::string log = std::string("Player") + fullscreen + ".log";
+        const pid_t player = Start("QueltPlayer",
+            {"-batchmode", "-nographics", "-screen-fullscreen", fullscreen, "-logfile", Path(log)}, "output");
+        ASSERT_TRUE(WaitForText(player, log, "UnloadTime: ", 60.0)) << Read(log);
+        ASSERT_EQ(kill(player, SIGTERM), 0);
+        ASSERT_EQ(Wait(player, 60.0), 0) << Read(log);
+
+        std::vector<std::string> prefsFiles;
+        FindFiles(Path("config"), "prefs", prefsFiles);
+        ASSERT_EQ(prefsFiles.size(), 1u);
+        std::ifstream prefsFile(prefsFiles[0]);
+        std::stringstream prefsText;
+        prefsText << prefsFile.rdbuf();
+        std::string stored;
+        for (const auto& [name, value] : PlayerProgramPrefs(prefsText.str()))
+        {
+            if (name == "Screenmanager Is Fullscreen mode")
+                stored = value;
+        }
+        EXPECT_EQ(stored, fullscreen) << prefsText.str();
+    }
 }
