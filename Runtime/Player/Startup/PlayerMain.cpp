@@ -406,7 +406,7 @@ int PlayerMainRun(int argc, char** argv)
     if (options.fullscreen >= 0)
         PlayerPrefs::SetInt(core::string(kPrefsFullscreenKey), options.fullscreen);
     ParseGfxDeviceOptions();
-    ApplyLogFileOption();
+    const bool logFileGiven = ApplyLogFileOption();
     OpenCleanedLogFileOrExit();
 
     core::string executablePath;
@@ -474,7 +474,8 @@ int PlayerMainRun(int argc, char** argv)
         ApplyForceGfxJobsOption(*settings);
 
     PlayerPrefs::Sync();
-    UseDefaultPlayerLog(GetPlayerPrefsFolder().c_str());
+    if (!options.noLog && !logFileGiven)
+        UseDefaultPlayerLog(GetPlayerPrefsFolder().c_str());
 
     if (!options.batchMode && !options.noGraphics)
         platform.RunScreenSelector();
