@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Player/Startup/DataFolder.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 
@@ -21,7 +22,6 @@ protected:
     {
         for (const std::string& path : paths)
         {
-            std::string partial;
             for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
                 mkdir(ScratchPath(path.substr(0, at)).c_str(), 0755);
             if (path.back() != '/')
@@ -71,4 +71,34 @@ TEST_F(DataFolderTest, AnExtensionIsOnlyDroppedFromTheLastComponent)
     MakeDataFolderTree({"games.d/Game_Data/globalgamemanagers"});
     const core::string found = FindDataFolderForExecutable(core::string(ScratchPath("games.d/Game").c_str()));
     EXPECT_EQ(std::string(found.c_str()), ScratchPath("games.d/Game_Data"));
+}
+
+namespace
+{
+std::string g_DataFolderTestRoot;
+
+core::string DataFolderTestDataFolder()
+{
+    return core::string(g_DataFolderTestRoot.c_str());
+}
+} // namespace
+
+TEST_F(DataFolderTest, TheRuntimeFolderIsMonoOrItsArchitectureFolderWhenThatExists)
+{
+    g_DataFolderTestRoot = ScratchPath("Game_Data");
+    ApplicationServices services = GetApplicationServices();
+    services.m_GetDataFolderPath = &DataFolderTestDataFolder;
+    const ApplicationServices* previous = &GetApplicationServices();
+    SetApplicationServices(&services);
+
+    MakeDataFolderTree({"Game_Data/Mono/"});
+    EXPECT_EQ(std::string(GetMonoFolder().c_str()), ScratchPath("Game_Data/Mono"));
+    // A file of that name is no folder.
+    MakeDataFolderTree({"Game_Data/Mono/x86_64"});
+    EXPECT_EQ(std::string(GetMonoFolder().c_str()), ScratchPath("Game_Data/Mono"));
+    std::remove(ScratchPath("Game_Data/Mono/x86_64").c_str());
+    MakeDataFolderTree({"Game_Data/Mono/x86_64/"});
+    EXPECT_EQ(std::string(GetMonoFolder().c_str()), ScratchPath("Game_Data/Mono/x86_64"));
+
+    SetApplicationServices(previous);
 }
