@@ -4,19 +4,24 @@
 
 #include "Runtime/Memory/Values/EngineVersionRecord.h"
 
-// A release build passes its own values as compile definitions; a developer build keeps these. The
-// branch must name the version's year.major, which the check below holds to.
+// The revision and build time come from the checkout the build was configured in (see
+// cmake/QueltBuildIdentity.cmake); a build without that header keeps the fixed values below, as
+// does anything a release build does not pass as compile definitions. The branch must name the
+// version's year.major, which the check below holds to.
+#if __has_include("QueltBuildIdentity.h")
+#include "QueltBuildIdentity.h"
+#endif
 #ifndef QUELT_ENGINE_VERSION_TEXT
 #define QUELT_ENGINE_VERSION_TEXT "2026.1.0a1"
 #endif
 #ifndef QUELT_ENGINE_REVISION
-#define QUELT_ENGINE_REVISION "4c1f0e7a92d3"
+#define QUELT_ENGINE_REVISION "000000000000"
 #endif
 #ifndef QUELT_ENGINE_BRANCH
 #define QUELT_ENGINE_BRANCH "2026.1/release"
 #endif
 #ifndef QUELT_ENGINE_BUILD_TIME
-#define QUELT_ENGINE_BUILD_TIME 1797379200
+#define QUELT_ENGINE_BUILD_TIME 0
 #endif
 
 namespace

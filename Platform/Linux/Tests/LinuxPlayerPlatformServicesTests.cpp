@@ -1,0 +1,106 @@
+// The Linux player services: termination signals as quit requests, the managed runtime's paths.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BootConfig/BootConfigData.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+
+namespace
+{
+// The window system's signal handlers are installed for the test and the default actions put
+// back; the input manager slot holds `m_Input` only while a test puts it there.
+class LinuxPlatformSignalTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_PreviousInput = GetGlobalManagerByIndex(kGlobalManagerInputManager);
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, nullptr);
+        m_Input = static_cast<InputManager*>(CreateObjectOfType(InputManager::GetClassTypeRecord()));
+        ASSERT_NE(m_Input, nullptr);
+        m_Services.InitializeWindowSystem(0.0);
+    }
+
+    void TearDown() override
+    {
+        // Whatever a failed test left pending is consumed before the default actions return.
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, m_Input);
+        m_Services.PumpEvents();
+        m_Services.ShutdownWindowSystem();
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, m_PreviousInput);
+        DestroyObjectInstance(m_Input);
+    }
+
+    LinuxPlayerPlatformServices m_Services;
+    InputManager* m_Input = nullptr;
+    Object* m_PreviousInput = nullptr;
+};
+} // namespace
+
+TEST_F(LinuxPlatformSignalTest, ATerminationSignalBecomesOneQuitRequestAtTheNextPump)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signalNumber);
+        SetGlobalManagerByIndex(kGlobalManagerInputManager, nullptr);
+        m_Input->quitRequested = false;
+        m_Input->quitRequestedSecondary = false;
+
+        ASSERT_EQ(raise(signalNumber), 0);
+        EXPECT_TRUE(IsTerminationSignalPending());
+        // Before the input manager exists the request waits for it.
+        m_Services.PumpEvents();
+        EXPECT_TRUE(IsTerminationSignalPending());
+
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerInputManager, m_Input));
+        m_Services.PumpEvents();
+        EXPECT_TRUE(m_Input->quitRequested);
+        EXPECT_TRUE(m_Input->quitRequestedSecondary);
+        EXPECT_FALSE(IsTerminationSignalPending());
+
+        // A quit a script cancelled stays cancelled until the next signal.
+        m_Input->quitRequested = false;
+        m_Input->quitRequestedSecondary = false;
+        m_Services.PumpEvents();
+        EXPECT_FALSE(m_Input->quitRequested);
+    }
+}
+
+TEST(LinuxPlatformRuntimePaths, TheBootOptionChoosesTheRuntimeFolderAndLibrary)
+{
+    struct Row
+    {
+        const char* version;
+        const char* folder;
+        const char* library;
+    };
+    const Row rows[] = {
+        {"latest", "MonoBleedingEdge", "MonoBleedingEdge/x86_64/libmonobdwgc-2.0.so"},
+        {"LATEST", "MonoBleedingEdge", "MonoBleedingEdge/x86_64/libmonobdwgc-2.0.so"},
+        {"legacy", "Mono", "Mono/x86_64/libmono.so"},
+        {"newest", "Mono", "Mono/x86_64/libmono.so"},
+    };
+    const std::string dataFolder = GetDataFolderPath().c_str();
+    LinuxPlayerPlatformServices services;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.version);
+        GetBootConfig().Set("scripting-runtime-version", row.version);
+        core::string library;
+        core::string folder;
+        services.GetMonoRuntimePaths(library, folder);
+        EXPECT_EQ(std::string(folder.c_str()), dataFolder + "/" + row.folder);
+        EXPECT_EQ(std::string(library.c_str()), dataFolder + "/" + row.library);
+    }
+    GetBootConfig().Set("scripting-runtime-version", "legacy");
+}

@@ -1,0 +1,342 @@
+// The real player program, run on scratch games: how each kind of start ends and what it leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Memory/Values/EngineVersion.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr int kPlayerProgramTimedOut = -1000;
+
+// A scratch folder per test holding a link to the built player, its own configuration and home
+// folders, and whatever game a test writes beside the player. Players still running at the end
+// are killed.
+class PlayerProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/QueltPlayerProgramXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        ASSERT_EQ(mkdir(Path("config").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(Path("home").c_str(), 0755), 0);
+        PlacePlayer("QueltPlayer");
+    }
+
+    void TearDown() override
+    {
+        for (const pid_t pid : m_Running)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+
+    std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
+
+    // The player under another name in the scratch folder (its data folder is named after it).
+    void PlacePlayer(const std::string& name)
+    {
+        const std::string built = TestProgramPath("QueltPlayer");
+        if (link(built.c_str(), Path(name).c_str()) == 0)
+            return;
+        std::ifstream source(built, std::ios::binary);
+        std::ofstream copy(Path(name), std::ios::binary);
+        copy << source.rdbuf();
+        copy.close();
+        ASSERT_EQ(chmod(Path(name).c_str(), 0755), 0);
+    }
+
+    void WriteGame(const std::string& dataFolderName, const SampleGameOptions& options)
+    {
+        std::string error;
+        ASSERT_TRUE(WriteSampleGame(Path(dataFolderName), options, &error)) << error;
+    }
+
+    // Starts the player `program` of the scratch folder with the arguments, its standard output
+    // and error both going to the file `outputName`.
+    pid_t Start(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputName)
+    {
+        // Everything the child needs is made before fork: after it only exec-safe calls run.
+        const std::string programPath = Path(program);
+        std::vector<std::string> texts = {"./" + program};
+        texts.insert(texts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + Path("config"), "HOME=" + Path("home"),
+            "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (std::string& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        const std::string outputPath = Path(outputName);
+        const std::string folder = m_Folder;
+
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+                _exit(126);
+            execve(programPath.c_str(), argv.data(), envp.data());
+            _exit(127 + 1);
+        }
+        EXPECT_GT(pid, 0);
+        if (pid > 0)
+            m_Running.insert(pid);
+        return pid;
+    }
+
+    // The exit status (128 + signal for a killed player), or kPlayerProgramTimedOut.
+    int Wait(pid_t pid, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;)
+        {
+            int status = 0;
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+            {
+                m_Running.erase(pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                return kPlayerProgramTimedOut;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    bool IsRunning(pid_t pid) const
+    {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) == 0;
+    }
+
+    int Run(const std::vector<std::string>& arguments, const std::string& outputName)
+    {
+        return Wait(Start("QueltPlayer", arguments, outputName), 60.0);
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream file(Path(name), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Waits until the file holds the text; false when the player ended or the time ran out first.
+    bool WaitForText(pid_t pid, const std::string& name, const std::string& text, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (Read(name).find(text) != std::string::npos)
+                return true;
+            if (!IsRunning(pid))
+                return Read(name).find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Every file named `name` below the folder.
+    static void FindFiles(const std::string& folder, const std::string& name, std::vector<std::string>& found)
+    {
+        static thread_local std::vector<std::string>* s_Found;
+        static thread_local const std::string* s_Name;
+        s_Found = &found;
+        s_Name = &name;
+        nftw(folder.c_str(),
+            [](const char* path, const struct stat*, int type, struct FTW* walk) {
+                if (type == FTW_F && *s_Name == path + walk->base)
+                    s_Found->push_back(path);
+                return 0;
+            },
+            16, FTW_PHYS);
+    }
+
+    std::string m_Folder;
+    std::set<pid_t> m_Running;
+};
+
+// The names and values of the <pref> lines of a preferences file.
+std::vector<std::pair<std::string, std::string>> PlayerProgramPrefs(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> prefs;
+    size_t at = 0;
+    while ((at = text.find("<pref name=\"", at)) != std::string::npos)
+    {
+        const size_t nameStart = at + 12;
+        const size_t nameEnd = text.find('"', nameStart);
+        const size_t valueStart = text.find('>', nameEnd) + 1;
+        const size_t valueEnd = text.find("</pref>", valueStart);
+        prefs.emplace_back(text.substr(nameStart, nameEnd - nameStart), text.substr(valueStart, valueEnd - valueStart));
+        at = valueEnd;
+    }
+    return prefs;
+}
+} // namespace
+
+TEST_F(PlayerProgramTest, WithoutADataFolderTheStartFailsWithStatus1)
+{
+    EXPECT_EQ(Run({"-batchmode", "-nographics"}, "output"), 1);
+    EXPECT_NE(Read("output").find("There is no data folder\n"), std::string::npos) << Read("output");
+}
+
+TEST_F(PlayerProgramTest, ACleanedLogFileThatCannotBeOpenedEndsWithStatus127)
+{
+    // The log layer makes a missing folder, but not one where a file stands.
+    std::ofstream(Path("file")).put('x');
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-cleanedLogFile", Path("file/clean.log")}, "output"), 127);
+    EXPECT_NE(Read("output").find("Unable to open log " + Path("file/clean.log") + "\n"), std::string::npos) << Read("output");
+}
+
+TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStoresTheWindowPreferences)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    // Frames keep running after the first scene until something asks the player to quit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(IsRunning(player));
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+
+    const std::string log = Read("Player.log");
+    const size_t found = log.find("Found path: " + Path("QueltPlayer") + "\n");
+    const size_t version = log.find(std::string("Initialize engine version: ") + GetEngineVersion() + "\n");
+    const size_t unload = log.find("UnloadTime: ");
+    EXPECT_NE(found, std::string::npos) << log;
+    EXPECT_NE(version, std::string::npos) << log;
+    EXPECT_LT(found, version) << log;
+    EXPECT_LT(version, unload) << log;
+    EXPECT_NE(log.find(" ms\n", unload), std::string::npos) << log;
+
+    std::vector<std::string> prefsFiles;
+    FindFiles(Path("config"), "prefs", prefsFiles);
+    ASSERT_EQ(prefsFiles.size(), 1u);
+    std::ifstream prefsFile(prefsFiles[0]);
+    std::stringstream prefsText;
+    prefsText << prefsFile.rdbuf();
+    std::set<std::string> names;
+    std::string monitor;
+    for (const auto& [name, value] : PlayerProgramPrefs(prefsText.str()))
+    {
+        names.insert(name);
+        if (name == "QueltSelectMonitor")
+            monitor = value;
+    }
+    const std::set<std::string> expected = {"Screenmanager Is Fullscreen mode", "Screenmanager Resolution Height",
+        "Screenmanager Resolution Width", "QueltSelectMonitor"};
+    EXPECT_EQ(names, expected) << prefsText.str();
+    EXPECT_EQ(monitor, "-1");
+}
+
+TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
+{
+    SampleGameOptions options;
+    options.packIntoArchive = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    std::vector<std::string> dataFiles;
+    FindFiles(Path("QueltPlayer_Data"), "data.quelt3d", dataFiles);
+    ASSERT_EQ(dataFiles.size(), 1u);
+    std::vector<std::string> managers;
+    FindFiles(Path("QueltPlayer_Data"), "globalgamemanagers", managers);
+    ASSERT_TRUE(managers.empty());
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+}
+
+TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0ButAnotherGameStarts)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t first = Start("QueltPlayer", {"-batchmode", "-nographics", "-single-instance", "-logfile", Path("first.log")}, "first");
+    ASSERT_TRUE(WaitForText(first, "first.log", "UnloadTime: ", 60.0)) << Read("first.log");
+
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-single-instance", "-logfile", Path("second.log")}, "second"), 0);
+    EXPECT_NE(Read("second.log").find("Player is already running"), std::string::npos) << Read("second.log");
+    EXPECT_TRUE(IsRunning(first));
+
+    // The boot configuration's key alone asks for the lock as well.
+    std::ofstream(Path("QueltPlayer_Data/boot.config"), std::ios::app) << "single-instance=\n";
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("boot.log")}, "boot"), 0);
+    EXPECT_NE(Read("boot.log").find("Player is already running"), std::string::npos) << Read("boot.log");
+    EXPECT_TRUE(IsRunning(first));
+
+    // Another game's lock lives in its own preferences folder.
+    PlacePlayer("OtherGame");
+    SampleGameOptions other;
+    other.productName = "Other Sample Game";
+    ASSERT_NO_FATAL_FAILURE(WriteGame("OtherGame_Data", other));
+    const pid_t third = Start("OtherGame", {"-batchmode", "-nographics", "-single-instance", "-logfile", Path("third.log")}, "third");
+    ASSERT_TRUE(WaitForText(third, "third.log", "UnloadTime: ", 60.0)) << Read("third.log");
+    EXPECT_EQ(Read("third.log").find("Player is already running"), std::string::npos);
+
+    ASSERT_EQ(kill(third, SIGTERM), 0);
+    EXPECT_EQ(Wait(third, 60.0), 0);
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(Wait(first, 60.0), 0);
+}
+
+TEST_F(PlayerProgramTest, AnIncompatibleBuildEndsWithStatus1)
+{
+    SampleGameOptions options;
+    options.incompatibleBuild = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    EXPECT_EQ(Run({"-batchmode", "-nographics"}, "output"), 1);
+    EXPECT_NE(Read("output").find("Incompatible build settings."), std::string::npos) << Read("output");
+}
+
+TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    for (const char* fullscreen : {"1", "0"})
+    {
+        SCOPED_TRACE(fullscreen);
+        const std::string log = std::string("Player") + fullscreen + ".log";
+        const pid_t player = Start("QueltPlayer",
+            {"-batchmode", "-nographics", "-screen-fullscreen", fullscreen, "-logfile", Path(log)}, "output");
+        ASSERT_TRUE(WaitForText(player, log, "UnloadTime: ", 60.0)) << Read(log);
+        ASSERT_EQ(kill(player, SIGTERM), 0);
+        ASSERT_EQ(Wait(player, 60.0), 0) << Read(log);
+
+        std::vector<std::string> prefsFiles;
+        FindFiles(Path("config"), "prefs", prefsFiles);
+        ASSERT_EQ(prefsFiles.size(), 1u);
+        std::ifstream prefsFile(prefsFiles[0]);
+        std::stringstream prefsText;
+        prefsText << prefsFile.rdbuf();
+        std::string stored;
+        for (const auto& [name, value] : PlayerProgramPrefs(prefsText.str()))
+        {
+            if (name == "Screenmanager Is Fullscreen mode")
+                stored = value;
+        }
+        EXPECT_EQ(stored, fullscreen) << prefsText.str();
+    }
+}
