@@ -149,11 +149,14 @@ core::string SceneFixture::WriteLevel(const std::string& fileName, const std::ve
     pathID = firstNodeID;
     for (Object* object : ordered)
         fixture.AddObject(*object, pathID++);
+    std::vector<GameObject*> roots;
     for (GameObject* gameObject : made)
     {
         if (gameObject->GetTransform()->GetParent() == nullptr)
-            DestroyObject(gameObject);
+            roots.push_back(gameObject);
     }
+    for (GameObject* root : roots)
+        DestroyObject(root);
     return core::string(WriteScratchFile(fileName, WriteSerializedFile(fixture)).c_str());
 }
 
@@ -189,6 +192,7 @@ void SceneFixture::InstallBuildSettings(const std::vector<std::string>& scenePat
     m_BuildSettings = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
     ASSERT_NE(m_BuildSettings, nullptr);
     ReadStoredBytes<BinaryStreamReadTransfer>(bytes.Bytes(), *m_BuildSettings);
+    m_BuildSettings->ApplyLoadedState(0);
     ASSERT_EQ(m_BuildSettings->GetSceneCount(), int32_t(scenePaths.size()));
     m_PreviousBuildSettings = GetGlobalManagerByIndex(kGlobalManagerBuildSettings);
     ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerBuildSettings, m_BuildSettings));
