@@ -103,7 +103,7 @@ TEST_F(SceneManagerTest, ACreatedSceneIsLoadedWithDefaultManagersButNotActive)
     EXPECT_TRUE(scene->GetPath().empty());
     EXPECT_EQ(Scenes().GetActiveScene(), nullptr);
     EXPECT_EQ(Scenes().GetSceneCount(), 1);
-    // The two manager classes this program knows get an object named after the class; the others none.
+    // The manager classes this program knows get an object named after the class; the other none.
     Object* occlusion = scene->GetLevelGameManager(kGlobalManagerOcclusionCullingSettings);
     Object* navMesh = scene->GetLevelGameManager(kGlobalManagerNavMeshSettings);
     ASSERT_NE(occlusion, nullptr);
@@ -112,7 +112,7 @@ TEST_F(SceneManagerTest, ACreatedSceneIsLoadedWithDefaultManagersButNotActive)
     EXPECT_TRUE(occlusion->IsDerivedFrom(*SceneTestOcclusionSettings::GetClassTypeRecord()));
     EXPECT_TRUE(navMesh->IsDerivedFrom(*SceneTestNavMeshSettings::GetClassTypeRecord()));
     EXPECT_EQ(scene->GetLevelManagerID(kGlobalManagerRenderSettings), 0);
-    EXPECT_EQ(scene->GetLevelManagerID(kGlobalManagerLightmapSettings), 0);
+    EXPECT_NE(scene->GetLevelManagerID(kGlobalManagerLightmapSettings), 0);
     EXPECT_TRUE(g_SceneManagerEvents.empty());
 }
 

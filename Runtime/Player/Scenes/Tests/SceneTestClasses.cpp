@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(SceneTestOcclusionSettings, 29)
+QUELT_IMPLEMENT_CATALOGUE_CLASS(SceneTestLightmapSettings, 157)
 QUELT_IMPLEMENT_CATALOGUE_CLASS(SceneTestNavMeshSettings, 196)
 QUELT_IMPLEMENT_OBJECT_CLASS(SceneTestListener, kSceneTestListenerID, false)
 

@@ -16,6 +16,14 @@ public:
     SceneTestOcclusionSettings(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 };
 
+/// "LightmapSettings" (157), global manager slot 26.
+class SceneTestLightmapSettings : public LevelGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(SceneTestLightmapSettings, LevelGameManager)
+public:
+    SceneTestLightmapSettings(MemLabelIdentifier label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+};
+
 /// "NavMeshSettings" (196), global manager slot 27.
 class SceneTestNavMeshSettings : public LevelGameManager
 {

@@ -94,7 +94,8 @@ void SceneFixture::TearDown()
     DestroyNativeSceneManager();
     SceneTestDestroyGameObjects();
     for (const TypeRecord* type : {SceneTestOcclusionSettings::GetClassTypeRecord(),
-             SceneTestNavMeshSettings::GetClassTypeRecord(), PreloadData::GetClassTypeRecord()})
+             SceneTestLightmapSettings::GetClassTypeRecord(), SceneTestNavMeshSettings::GetClassTypeRecord(),
+             PreloadData::GetClassTypeRecord()})
         DestroyObjectsOfType(type);
     if (m_BuildSettings != nullptr)
     {
