@@ -140,6 +140,9 @@ protected:
 
     SceneLoadingServices m_Services;
 };
+
+// The preload thread reads while the main thread runs frames.
+using SceneLoadNeighboursConcurrency = SceneLoadNeighboursTest;
 } // namespace
 
 TEST_F(SceneLoadNeighboursTest, ASingleLoadCallsEachNeighbourAtItsPlace)
@@ -181,7 +184,7 @@ TEST_F(SceneLoadNeighboursTest, AnAdditiveLoadNeitherDestroysNorAnnouncesALevelL
                        }));
 }
 
-TEST_F(SceneLoadNeighboursTest, AGIRuntimeThatIsNotReadyHoldsTheSceneBack)
+TEST_F(SceneLoadNeighboursConcurrency, AGIRuntimeThatIsNotReadyHoldsTheSceneBack)
 {
     const core::string level = WriteLevel("lit", {{"Lit", -1, false}}, {SceneTestLightmapSettings::GetClassTypeRecord()});
     g_NeighboursGIReady = false;

@@ -79,6 +79,8 @@ protected:
 };
 
 using SceneLoadResolutionTest = SceneLoadTest;
+// The preload thread reads while the main thread runs frames.
+using SceneLoadConcurrency = SceneLoadTest;
 } // namespace
 
 TEST_F(SceneLoadTest, TheFirstSceneIsLoadedActiveWithItsManagersAndNoLevelLoadedMessage)
@@ -217,7 +219,7 @@ TEST_F(SceneLoadTest, HiddenSceneObjectsSurviveASingleLoadAndKeepTheirOwnFlags)
     EXPECT_EQ(receivers, (std::vector<std::string>{"BChild"}));
 }
 
-TEST_F(SceneLoadTest, WithoutActivationTheSceneWaitsAtNinetyPercentAndLoading)
+TEST_F(SceneLoadConcurrency, WithoutActivationTheSceneWaitsAtNinetyPercentAndLoading)
 {
     const core::string level = WritePrefixedLevel("A");
     SceneRecord* scene = nullptr;
