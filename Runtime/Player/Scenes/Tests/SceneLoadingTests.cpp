@@ -420,3 +420,31 @@ TEST_F(SceneLoadResolutionTest, ALoadedStreamedSceneBundleWinsOverTheBuildSettin
     EXPECT_TRUE(m_Manager->IsStreamLoaded(core::string(g_SceneLoadBundleLevel.c_str())));
     operation->Release();
 }
+
+TEST_F(SceneLoadResolutionTest, AScriptLoadByNameReadsTheBuildsFilesAndCompletesInTheNextFrame)
+{
+    InstallBuildSettings({"Assets/Menu.quelt", "Assets/Levels/Level1.quelt"});
+    const core::string level = WritePrefixedLevel("L");
+    m_Manager->SetPathRedirect(core::string("level1"), level);
+    SceneLoadOperation* operation = LoadSceneByNameOrIndex(core::string("level1"), -1, false, true);
+    ASSERT_NE(operation, nullptr);
+    SceneRecord* scene = operation->GetScene();
+    EXPECT_STREQ(scene->GetPath().c_str(), "Assets/Levels/Level1.quelt");
+    EXPECT_STREQ(scene->GetSharedAssetsPath().c_str(), "sharedassets1.assets");
+    EXPECT_STREQ(operation->GetLevelPath().c_str(), "level1");
+    EXPECT_EQ(operation->GetLoadMode(), kSceneLoadSingle);
+    EXPECT_TRUE(operation->MustCompleteNextFrame());
+    EXPECT_EQ(scene->GetLoadingState(), kSceneLoading);
+
+    // One frame waits for everything queued: the load and the unload of unused assets behind it.
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingLevel());
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_EQ(Scenes().GetActiveScene(), scene);
+    EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"LRoot", "LSecond"}));
+    ASSERT_EQ(GetSceneTestLevelLoadedMessages().size(), 1u);
+    EXPECT_EQ(GetSceneTestLevelLoadedMessages()[0].buildIndex, 1);
+    EXPECT_EQ(m_UnusedAssetUnloads, (std::vector<bool>{true}));
+    operation->Release();
+}
