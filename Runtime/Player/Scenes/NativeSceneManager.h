@@ -40,6 +40,8 @@ public:
     SceneRecord* GetSceneByBuildIndex(int32_t buildIndex);
     /// The active scene; else the top of the integration stack; else null.
     SceneRecord* GetActiveScene();
+    /// The top of the integration stack (the scene whose objects are being integrated), or null.
+    SceneRecord* GetIntegratingScene();
     bool SetActiveScene(SceneRecord* scene);
 
     bool CanUnloadScene(SceneRecord* scene);

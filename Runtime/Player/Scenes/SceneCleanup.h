@@ -5,6 +5,10 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+/// The bit of an object's packed flag word that keeps it across scene unloads: such GameObjects
+/// are left alone by UnloadSceneObjects (scene activation sets it on the hidden scene's objects).
+constexpr uint32_t kKeepAcrossSceneUnloadBit = 1u << 15;
+
 /// Destroys every scene object not kept across unloads, hierarchies from their roots, lets the
 /// scene manager finish the unload and prints "UnloadTime: %f ms".
 void UnloadSceneObjects();

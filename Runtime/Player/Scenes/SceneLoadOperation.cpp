@@ -1,0 +1,446 @@
+#include "Runtime/Player/Scenes/SceneLoadOperation.h"
+
+#include <chrono>
+#include <type_traits>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Loading/ProceduralMaterialServices.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneCleanup.h"
+#include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Startup/PlayerPlatformServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+
+namespace
+{
+// Scene loads report this once everything is read, and 1 only once the scene is integrated.
+constexpr float kSceneReadProgress = 0.9f;
+
+// Level objects of these classes are assets the main thread may integrate as they come (Material,
+// Sprite, AnimationClip, Texture, AudioClip, Mesh); every other level object waits for activation.
+constexpr PersistentTypeID kSceneAssetClassIDs[] = {21, 213, 74, 27, 83, 43};
+// Of those, the ones integrated as soon as they are read (AnimationClip, Texture, AudioClip, Mesh).
+constexpr PersistentTypeID kSceneEarlyIntegratedClassIDs[] = {74, 27, 83, 43};
+constexpr PersistentTypeID kLightmapSettingsClassID = 157;
+
+// The hide-flags value of the keep-across-unload bit.
+constexpr uint32_t kKeepAcrossSceneUnloadHideFlag = kKeepAcrossSceneUnloadBit >> Object::kHideFlagsShift;
+
+template<size_t Count>
+bool TypeDerivesFromAny(const TypeRecord& type, const PersistentTypeID (&ids)[Count])
+{
+    for (const PersistentTypeID id : ids)
+    {
+        const TypeRecord* base = GetClassCatalogueRecord(id);
+        if (base != nullptr && base->HasRuntimeIndex() && type.IsDerivedFrom(*base))
+            return true;
+    }
+    return false;
+}
+
+template<size_t Count>
+bool ObjectDerivesFromAny(const Object& object, const PersistentTypeID (&ids)[Count])
+{
+    for (const PersistentTypeID id : ids)
+    {
+        const TypeRecord* base = GetClassCatalogueRecord(id);
+        if (base != nullptr && base->HasRuntimeIndex() && object.IsDerivedFrom(*base))
+            return true;
+    }
+    return false;
+}
+
+int64_t SceneLoadNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class SceneAssetQueueWriter : public InstanceIDQueueWriter
+{
+public:
+    explicit SceneAssetQueueWriter(SingleProducerBlockQueue<int32_t>& queue) : m_Queue(queue) {}
+    void Append(int32_t instanceID) override { m_Queue.Push(instanceID); }
+
+private:
+    SingleProducerBlockQueue<int32_t>& m_Queue;
+};
+
+// Integrates the front items while the budget lasts; false when one must wait for a later frame.
+template<typename Item, typename Ready>
+bool DrainSceneAssetQueue(SingleProducerBlockQueue<Item>& queue, int64_t startNs, int32_t timeBudgetMs, Ready ready)
+{
+    StoredObjectManager* manager = GetStoredObjectManager();
+    while (const Item* front = queue.Front())
+    {
+        if ((SceneLoadNowNs() - startNs) / 1000000 >= timeBudgetMs)
+            return true;
+        if (!ready(*front))
+            return false;
+        int32_t instanceID;
+        if constexpr (std::is_same_v<Item, int32_t>)
+            instanceID = *front;
+        else
+            instanceID = front->instanceID;
+        if (manager != nullptr)
+        {
+            // A busy hand-over on the preload thread ends this frame's step; never wait for it.
+            if (!manager->GetPendingMutex().TryLock())
+                return false;
+            manager->IntegratePendingObject(instanceID);
+        }
+        queue.Pop();
+    }
+    return true;
+}
+
+// Every object under a root: the GameObjects, their components and everything below them.
+void CollectHierarchyObjects(Transform& transform, dynamic_array<Object*>& objects)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+    {
+        objects.push_back(gameObject);
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (Component* component = gameObject->GetComponentPtrAtIndex(i))
+                objects.push_back(component);
+        }
+    }
+    else
+    {
+        objects.push_back(&transform);
+    }
+    for (Transform* child : transform.GetChildren())
+    {
+        if (child != nullptr)
+            CollectHierarchyObjects(*child, objects);
+    }
+}
+
+SceneLoadTimingListener s_SceneLoadTimingListeners[kSceneLoadTimingListenerCount] = {};
+} // namespace
+
+SceneLoadTimingListener* GetSceneLoadTimingListeners()
+{
+    return s_SceneLoadTimingListeners;
+}
+
+SceneLoadOperation::SceneLoadOperation(MemLabelIdentifier label, SceneRecord* scene, const core::string& levelPath,
+    int32_t loadMode, bool mustCompleteNextFrame)
+    : LoadObjectsOperation(label)
+    , m_Scene(scene)
+    , m_LoadMode(loadMode)
+    , m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+    m_LevelPath = levelPath;
+    if (m_Scene != nullptr)
+        m_Scene->AddReference();
+}
+
+SceneLoadOperation::~SceneLoadOperation()
+{
+    m_LoadedObjects.Clear();
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+}
+
+void SceneLoadOperation::ReportTimings(float performMs, float integrateMs, float updateMs, float totalMs)
+{
+    const int32_t buildIndex = m_Scene != nullptr ? m_Scene->GetBuildIndex() : -1;
+    for (const SceneLoadTimingListener listener : s_SceneLoadTimingListeners)
+    {
+        if (listener != nullptr)
+            listener(performMs, integrateMs, updateMs, totalMs, buildIndex);
+    }
+}
+
+void SceneLoadOperation::QueueLoadedSceneAsset(Object& object, void* userData, const LoadedObjectCallback&)
+{
+    SceneLoadOperation& operation = *static_cast<SceneLoadOperation*>(userData);
+    operation.SetProgress(operation.m_ReadProgress);
+    const TextureUploadServices* uploads = GetTextureUploadServices();
+    TextureUploadTicket ticket;
+    if (uploads != nullptr && uploads->m_GetPendingUpload != nullptr && uploads->m_GetPendingUpload(object, ticket))
+    {
+        operation.m_UploadQueue.Push(PendingUpload{ticket, object.GetInstanceID()});
+        return;
+    }
+    if (ObjectDerivesFromAny(object, kSceneEarlyIntegratedClassIDs))
+        operation.m_AssetQueue.Push(object.GetInstanceID());
+}
+
+void SceneLoadOperation::Perform()
+{
+    const int32_t sceneHandle = m_Scene->GetHandle();
+    if (const ProceduralMaterialServices* procedural = GetProceduralMaterialServices();
+        procedural != nullptr && procedural->m_CountLoad != nullptr)
+        procedural->m_CountLoad();
+    const SceneLoadingServices* services = GetSceneLoadingServices();
+    const bool hasGIRuntime = services != nullptr && services->m_GIRuntimeExists != nullptr && services->m_GIRuntimeExists();
+    if (hasGIRuntime && services->m_GILoadBegins != nullptr)
+        services->m_GILoadBegins();
+
+    StoredObjectManager* manager = GetStoredObjectManager();
+    if (manager == nullptr)
+    {
+        SetProgress(kSceneReadProgress);
+        return;
+    }
+
+    // What the shared-assets file's preload data asks to have loaded before the scene.
+    dynamic_array<int32_t> preloadList(kMemTempAlloc);
+    const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    if (!sharedAssetsPath.empty())
+    {
+        const int32_t preloadID = manager->GetInstanceIDForPathAndLocalID(sharedAssetsPath, 1);
+        Object* preload = FindObjectByInstanceID(preloadID, true);
+        if (preload == nullptr)
+            preload = manager->ReadObjectFromDisk(preloadID);
+        if (preload != nullptr && preload->IsDerivedFrom(*PreloadData::GetClassTypeRecord()))
+        {
+            const PreloadData& data = static_cast<const PreloadData&>(*preload);
+            data.GetAssetInstanceIDs(preloadList);
+            if (services != nullptr && services->m_AddPreloadDependencies != nullptr)
+                services->m_AddPreloadDependencies(data.GetDependencies(), preloadList);
+        }
+    }
+
+    const core::string loadError = manager->ReportSerializedFileLoadError(m_LevelPath);
+    if (!loadError.empty())
+        ReportError(loadError.c_str());
+
+    manager->Lock();
+    dynamic_array<int64_t> listedLocalIDs(kMemTempAlloc);
+    dynamic_array<const TypeRecord*> listedTypes(kMemTempAlloc);
+    manager->ListObjectsOfPath(m_LevelPath, listedLocalIDs, listedTypes);
+    dynamic_array<int64_t> levelLocalIDs(kMemTempAlloc);
+    dynamic_array<bool> levelMarked(kMemTempAlloc);
+    const TypeRecord* globalManagerType = GlobalGameManager::GetClassTypeRecord();
+    for (size_t i = 0; i < listedLocalIDs.size() && i < listedTypes.size(); ++i)
+    {
+        const TypeRecord* type = listedTypes[i];
+        if (type == nullptr || type->IsDerivedFrom(*globalManagerType))
+            continue;
+        levelLocalIDs.push_back(listedLocalIDs[i]);
+        levelMarked.push_back(!TypeDerivesFromAny(*type, kSceneAssetClassIDs));
+    }
+
+    StoredObjectLoadProgress progress;
+    progress.progress = &m_ReadProgress;
+    progress.scale = kSceneReadProgress;
+    progress.total = static_cast<float>(preloadList.size() + levelLocalIDs.size());
+    progress.callbacks.push_back(LoadedObjectCallback{&SceneLoadOperation::QueueLoadedSceneAsset, this});
+
+    if (!preloadList.empty())
+        manager->LoadObjectsByInstanceID(preloadList.data(), static_cast<int32_t>(preloadList.size()), progress, false);
+
+    SceneAssetQueueWriter writer(m_AssetQueue);
+    if (!sharedAssetsPath.empty())
+        manager->LoadFileObjects(sharedAssetsPath, nullptr, nullptr, -1, false, progress);
+    manager->QueuePendingInstanceIDs(writer);
+
+    // The level's objects get IDs of their own: each load of a level makes new objects, which are
+    // not the file's, so destroying them never marks the stored objects destroyed.
+    dynamic_array<int32_t> levelInstanceIDs(kMemTempAlloc);
+    levelInstanceIDs.resize_initialized(levelLocalIDs.size(), 0);
+    if (!levelLocalIDs.empty())
+        manager->LoadFileObjects(m_LevelPath, levelLocalIDs.data(), levelInstanceIDs.data(),
+            static_cast<int32_t>(levelLocalIDs.size()), true, progress);
+    dynamic_array<int32_t> markedIDs(kMemTempAlloc);
+    for (size_t i = 0; i < levelInstanceIDs.size(); ++i)
+    {
+        if (levelMarked[i] && levelInstanceIDs[i] != 0)
+            markedIDs.push_back(levelInstanceIDs[i]);
+    }
+    manager->TakePendingObjects(markedIDs.data(), static_cast<int32_t>(markedIDs.size()), m_LoadedObjects);
+    manager->QueuePendingInstanceIDs(writer);
+
+    if (hasGIRuntime && services->m_RealtimeLightmapsEnabled != nullptr && services->m_RealtimeLightmapsEnabled())
+    {
+        if (services->m_GILoadedData != nullptr)
+            services->m_GILoadedData(sceneHandle);
+        if (services->m_GILoadedDataFinished != nullptr)
+            services->m_GILoadedDataFinished(sceneHandle);
+    }
+
+    if (!manager->FindPathInStreamMap(m_LevelPath))
+        manager->UnloadStream(m_LevelPath, true);
+    if (!sharedAssetsPath.empty() && !manager->FindPathInStreamMap(sharedAssetsPath))
+        manager->UnloadStream(sharedAssetsPath, true);
+    manager->Unlock();
+    SetProgress(kSceneReadProgress);
+}
+
+bool SceneLoadOperation::UpdateIntegration(int32_t timeBudgetMs)
+{
+    if (!m_UploadQueue.IsEmpty() || !m_AssetQueue.IsEmpty())
+    {
+        const int64_t startNs = SceneLoadNowNs();
+        const TextureUploadServices* uploads = GetTextureUploadServices();
+        if (!DrainSceneAssetQueue(m_UploadQueue, startNs, timeBudgetMs, [uploads](const PendingUpload& upload) {
+                return uploads == nullptr || uploads->m_IsUploadFinished == nullptr ||
+                    uploads->m_IsUploadFinished(upload.ticket);
+            }))
+            return false;
+        if (!DrainSceneAssetQueue(m_AssetQueue, startNs, timeBudgetMs, [](int32_t) { return true; }))
+            return false;
+        if (!m_UploadQueue.IsEmpty() || !m_AssetQueue.IsEmpty())
+            return false;
+    }
+    if (!LoadObjectsOperation::UpdateIntegration(timeBudgetMs))
+        return false;
+    // Once everything is in after the reading ended, one more frame passes before activation.
+    if (!m_IntegrationDelayed)
+    {
+        if (GetState() == kPreloadOperationPerformed)
+            m_IntegrationDelayed = true;
+        return false;
+    }
+
+    const SceneLoadingServices* services = GetSceneLoadingServices();
+    if (services == nullptr || services->m_GIRuntimeExists == nullptr || !services->m_GIRuntimeExists() ||
+        services->m_GIIsReadyForScene == nullptr)
+        return true;
+    const TypeRecord* lightmapType = GetClassCatalogueRecord(kLightmapSettingsClassID);
+    if (lightmapType == nullptr || !lightmapType->HasRuntimeIndex())
+        return true;
+    for (const ApplyLoadedStateQueue::Item& item : m_LoadedObjects.GetBucket(0))
+    {
+        if (item.object != nullptr && item.object->IsDerivedFrom(*lightmapType))
+            return services->m_GIIsReadyForScene(timeBudgetMs, m_Scene->GetHandle(), *item.object, m_LoadMode);
+    }
+    return true;
+}
+
+void SceneLoadOperation::RegisterLoadedObjects()
+{
+    ObjectRegistryAutoLock registryLock;
+    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
+    {
+        for (const ApplyLoadedStateQueue::Item& item : m_LoadedObjects.GetBucket(bucket))
+        {
+            if (item.object != nullptr && FindRegisteredObject(item.instanceID) == nullptr)
+                ObjectRegistry::InsertLocked(item.object);
+        }
+    }
+}
+
+void SceneLoadOperation::IntegrateLoadedSceneObjects()
+{
+    RegisterLevelGameManagers(*m_Scene, m_LoadedObjects);
+    if (m_LoadMode != kSceneLoadAdditive)
+        m_Scene->MakeLevelManagersCurrent();
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.sceneActivation.Invoke(m_Scene->GetHandle(), m_LoadedObjects, m_LoadMode);
+    m_LoadedObjects.ApplyAllWithMode(0);
+    callbacks.sceneActivated.Invoke(m_Scene->GetHandle(), m_LoadedObjects, m_LoadMode);
+}
+
+void SceneLoadOperation::ActivateScene()
+{
+    NativeSceneManager* manager = GetNativeSceneManager();
+
+    // The hidden scene's objects survive the destruction below; only the flags set here are
+    // cleared again, so objects that were kept before stay kept.
+    dynamic_array<Object*> hidden(kMemTempAlloc);
+    SceneRootList& roots = manager->GetDontDestroyOnLoadScene().GetRoots();
+    for (TransformListNode* node = roots.Begin(); node != roots.End(); node = node->next)
+        CollectHierarchyObjects(*node->owner, hidden);
+    dynamic_array<int32_t> flagged(kMemTempAlloc);
+    for (Object* object : hidden)
+    {
+        if ((object->GetPackedBits() & kKeepAcrossSceneUnloadBit) != 0)
+            continue;
+        // Object's own setter: a GameObject's would flag its components too, before they are looked at.
+        object->Object::SetHideFlags(object->GetHideFlags() | kKeepAcrossSceneUnloadHideFlag);
+        flagged.push_back(object->GetInstanceID());
+    }
+
+    const SceneLoadingServices* services = GetSceneLoadingServices();
+    if (services != nullptr && services->m_AudioSceneChanging != nullptr)
+        services->m_AudioSceneChanging();
+
+    UnloadSceneObjects();
+
+    for (const int32_t instanceID : flagged)
+    {
+        if (Object* object = FindRegisteredObject(instanceID))
+            object->Object::SetHideFlags(object->GetHideFlags() & ~kKeepAcrossSceneUnloadHideFlag);
+    }
+
+    GetPlayerPlatformServices().ResetAllInputState();
+    RegisterLoadedObjects();
+    IntegrateLoadedSceneObjects();
+    CleanupAfterSceneLoad();
+
+    if (m_LoadMode == kSceneLoadSingle)
+    {
+        MessageData data = MessageData::Make(g_OnLevelWasLoadedMessage.m_ParameterType, m_Scene->GetBuildIndex());
+        SendMessageToAllGameObjects(g_OnLevelWasLoadedMessage, data);
+    }
+    GetCallbackRegistry().levelLoaded.Invoke();
+    if (TimeManager* time = GetTimeManager())
+        time->OnSceneActivated();
+}
+
+void SceneLoadOperation::IntegrateMainThread()
+{
+    NativeSceneManager* manager = GetNativeSceneManager();
+    m_AssetQueue.FreeAll();
+    m_UploadQueue.FreeAll();
+    LoadObjectsOperation::IntegrateMainThread();
+    if (manager == nullptr || m_Scene == nullptr)
+    {
+        m_LoadedObjects.Clear();
+        SetProgress(1.0f);
+        return;
+    }
+    manager->PushIntegratingScene(m_Scene);
+
+    switch (m_LoadMode)
+    {
+    case kSceneLoadSingle:
+        ActivateScene();
+        break;
+    case kSceneLoadFirstScene:
+        ActivateScene();
+        if (GameManager* physics = GetGlobalManagerByIndex(kGlobalManagerPhysicsManager))
+            physics->ApplyLoadedState(0);
+        break;
+    default:
+        RegisterLoadedObjects();
+        IntegrateLoadedSceneObjects();
+        break;
+    }
+
+    const SceneLoadingServices* services = GetSceneLoadingServices();
+    if (services != nullptr && services->m_MergeSceneLighting != nullptr)
+        services->m_MergeSceneLighting(m_Scene->GetHandle(), m_LoadedObjects, m_LoadMode);
+    manager->FinishSceneIntegration(m_Scene, m_LoadMode);
+    if (m_LoadMode == kSceneLoadFirstScene)
+    {
+        if (RuntimeInitializeOnLoadManager* methods = GetRuntimeInitializeOnLoadManager())
+            methods->ExecuteMethods(0);
+    }
+    m_LoadedObjects.Clear();
+    SetProgress(1.0f);
+}
