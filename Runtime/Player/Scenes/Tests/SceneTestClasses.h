@@ -41,7 +41,7 @@ public:
 };
 
 /// The persistent class ID of the listener, away from the catalogue's and other test classes'.
-constexpr int32_t kSceneTestListenerID = 990981;
+constexpr int32_t kSceneTestListenerID = 990991;
 
 /// One received "OnLevelWasLoaded": the receiver's GameObject name and the message's build index.
 struct SceneTestLevelLoadedMessage
