@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -12,13 +22,16 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
+#include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 QUELT_IMPLEMENT_OBJECT_CLASS(PlayerLifecycleTestListener, 1991101, false)
 
@@ -328,4 +341,104 @@ TEST_F(PlayerLifecycleTest, PreparingToQuitWithoutPlayerSettingsSendsNothing)
     EXPECT_FALSE(m_Input->quitRequested);
     EXPECT_EQ(GetPlayerLifecycleJournal(), PlayerLifecycleJournal());
     SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_PlayerSettings);
+}
+
+namespace
+{
+// Stands in for the legacy network manager (slot 13), which this player does not build.
+class PlayerLifecycleNetworkManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(PlayerLifecycleNetworkManager, GlobalGameManager)
+public:
+    PlayerLifecycleNetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+};
+
+std::string g_PlayerLifecycleConfigFolder;
+
+core::string PlayerLifecycleConfigFolder()
+{
+    return core::string(g_PlayerLifecycleConfigFolder.c_str());
+}
+
+void PlayerLifecycleQuittingCallback()
+{
+    RecordPlayerLifecycle("quitting");
+}
+
+void PlayerLifecycleEngineCleanedUp()
+{
+    RecordPlayerLifecycle("engine cleaned up");
+}
+} // namespace
+QUELT_IMPLEMENT_CATALOGUE_CLASS(PlayerLifecycleNetworkManager, 149)
+
+TEST_F(PlayerLifecycleTest, AQuitThatGoesAheadShutsTheEngineDownInItsOrder)
+{
+    const PlayerLifecycleJournal prepared = {"OnApplicationQuit", "audio quits", "network manager told",
+        "cursor visible true", "pointer inside false", "cursor unlocked", "cursor lock allowed false"};
+    const PlayerLifecycleJournal shutdown = {"quitting", "engine cleaned up", "crash handling removed"};
+    struct Row
+    {
+        const char* what;
+        bool force;
+        bool scriptCancels;
+        bool playerSettings;
+        PlayerLifecycleJournal expected;
+    };
+    const Row rows[] = {
+        {"a quit that no script cancels", false, false, true, PlayerLifecycleJoin({prepared, shutdown})},
+        {"a forced quit goes ahead although a script cancels", true, true, true, PlayerLifecycleJoin({prepared, shutdown})},
+        {"without player settings nothing is told and the engine shuts down at once", false, true, false, shutdown},
+    };
+    char folder[] = "/tmp/quelt-lifecycle-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_PlayerLifecycleConfigFolder = folder;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const EngineChildResult result = RunInEngineChild([this, &row] {
+            std::string text;
+            if (GetAsyncReadManager() != nullptr || GetBackgroundWorker() != nullptr || GetStoredObjectManager() != nullptr)
+                text += "engine services before the test\n";
+            // The preferences written at quit go to a scratch folder.
+            ApplicationServices application;
+            application.m_GetUserConfigFolder = &PlayerLifecycleConfigFolder;
+            SetApplicationServices(&application);
+            CreateAsyncReadManager();
+            InitializeJobSystem();
+            CreateStoredObjectManager();
+            EngineCleanupServices cleanup;
+            cleanup.releaseScreenManager = &PlayerLifecycleEngineCleanedUp;
+            SetEngineCleanupServices(&cleanup);
+            GetCallbackRegistry().quitting.Register(&PlayerLifecycleQuittingCallback);
+            SetGlobalManagerByIndex(kGlobalManagerNetworkManager,
+                CreateObjectOfType(PlayerLifecycleNetworkManager::GetClassTypeRecord()));
+            if (!row.playerSettings)
+                SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, nullptr);
+            if (row.scriptCancels)
+                m_Listener->m_OnQuit = [this] { m_Input->quitRequested = m_Input->quitRequestedSecondary = false; };
+            const int32_t listenerID = m_Listener->GetInstanceID();
+
+            ConsoleCapture console;
+            const bool quit = RequestQuit(row.force);
+            for (const std::string& line : GetPlayerLifecycleJournal())
+                text += line + "\n";
+            text += std::string("result ") + PlayerLifecycleFlag(quit) + ", paused "
+                + PlayerLifecycleFlag(GetPlayerPauseState() == kPlayerPaused) + ", objects left "
+                + PlayerLifecycleFlag(FindRegisteredObject(listenerID) != nullptr) + ", stored-object manager "
+                + PlayerLifecycleFlag(GetStoredObjectManager() != nullptr) + ", read manager "
+                + PlayerLifecycleFlag(GetAsyncReadManager() != nullptr) + ", job system "
+                + PlayerLifecycleFlag(GetBackgroundWorker() != nullptr || GetJobQueue() != nullptr) + "\n";
+            return text;
+        });
+        EXPECT_EQ(result.status, "exit 0");
+        std::string expected;
+        for (const std::string& line : row.expected)
+            expected += line + "\n";
+        expected += "result true, paused true, objects left false, stored-object manager false, read manager false, "
+                    "job system false\n";
+        EXPECT_EQ(result.transcript, expected);
+    }
+    nftw(folder, [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
