@@ -26,6 +26,7 @@
 #include "Runtime/Player/Startup/EngineInitialization.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
+#include "Runtime/Player/Startup/Tests/EngineInitializationTestClasses.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
 
 namespace
@@ -318,19 +319,6 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
     }
 }
 
-namespace
-{
-// Stands in for the graphics settings (slot 6), which this player does not build yet.
-class EngineInitializationGraphicsSettings : public GlobalGameManager
-{
-    QUELT_DECLARE_OBJECT_CLASS(EngineInitializationGraphicsSettings, GlobalGameManager)
-public:
-    EngineInitializationGraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode)
-        : GlobalGameManager(label, mode)
-    {
-    }
-};
-} // namespace
 QUELT_IMPLEMENT_CATALOGUE_CLASS(EngineInitializationGraphicsSettings, 30)
 
 TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEverythingThatNeedsIt)
