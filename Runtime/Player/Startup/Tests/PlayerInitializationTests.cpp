@@ -23,7 +23,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -385,5 +387,95 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         const size_t graphics = result.transcript.find("graphics:\n");
         ASSERT_NE(graphics, std::string::npos) << result.transcript;
         EXPECT_EQ(result.transcript.substr(graphics + 10), row.expected);
+    }
+}
+
+namespace
+{
+class PlayerFirstSceneTest : public PlayerLifecycleTest
+{
+};
+
+void PlayerFirstSceneBeforeFirstScene()
+{
+    RecordPlayerLifecycle("before first scene");
+}
+} // namespace
+
+TEST_F(PlayerFirstSceneTest, StartingTheFirstSceneRunsItsCallbacksAndLetsAnXRDeviceTakeItOver)
+{
+    struct Row
+    {
+        const char* what;
+        bool hasDevice;
+        bool takesOver;
+        bool asynchronous;
+        PlayerLifecycleJournal expected;
+        bool clocksRestarted;
+    };
+    const Row rows[] = {
+        {"an XR device that takes the first scene over loads nothing itself", true, true, true,
+            {"before first scene", "xr takes over true", "xr starts the first scene"}, false},
+        {"an XR device that does not take over leaves the load to the player", true, false, false,
+            {"before first scene", "xr takes over false"}, true},
+        {"without an XR device the player loads the scene", false, true, false, {"before first scene"}, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Modules.m_HasVRDevice = row.hasDevice;
+        m_Modules.m_VRTakesOverFirstScene = row.takesOver;
+        const EngineChildResult result = RunInEngineChild([&row] {
+            CreateNativeSceneManager();
+            auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+            time->Reset();
+            SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
+            // Stopped clocks: a restart with the world playing gives the frame its nominal step.
+            time->RestartClocks(false);
+            GetCallbackRegistry().beforeFirstScene.Register(&PlayerFirstSceneBeforeFirstScene);
+            ConsoleCapture console;
+            AsyncOperation* operation = PlayerStartFirstScene(row.asynchronous);
+            std::string text;
+            for (const std::string& line : GetPlayerLifecycleJournal())
+                text += line + "\n";
+            text += std::string("clocks restarted ") + PlayerLifecycleFlag(time->GetDeltaTime() > 0.0f) + "\n";
+            // A take-over and a synchronous load both leave no operation to wait for.
+            text += std::string("operation ") + PlayerLifecycleFlag(operation != nullptr) + "\n";
+            return text;
+        });
+        EXPECT_EQ(result.status, "exit 0");
+        std::string expected;
+        for (const std::string& line : row.expected)
+            expected += line + "\n";
+        expected += std::string("clocks restarted ") + PlayerLifecycleFlag(row.clocksRestarted) + "\noperation false\n";
+        EXPECT_EQ(result.transcript, expected);
+    }
+}
+
+TEST_F(PlayerFirstSceneTest, AfterTheFirstSceneEveryObjectHearsThePauseStateThenTheFocus)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t state;
+        bool hasFocus;
+        PlayerLifecycleJournal expected;
+    };
+    const Row rows[] = {
+        {"running with focus", kPlayerRunning, true, {"OnApplicationPause(false)", "OnApplicationFocus(true)"}},
+        {"paused with focus", kPlayerPaused, true, {"OnApplicationPause(true)", "OnApplicationFocus(true)"}},
+        // A requested pause is not a pause yet.
+        {"a requested pause", kPlayerPauseRequested, true, {"OnApplicationPause(false)", "OnApplicationFocus(true)"}},
+        {"without focus the held input is let go first", kPlayerRunning, false,
+            {"OnApplicationPause(false)", "input counters cleared", "OnApplicationFocus(false)"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        StartFrom(row.state);
+        m_Platform.m_HasFocus = row.hasFocus;
+        PlayerAfterFirstScene();
+        EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
+        EXPECT_EQ(IsApplicationFocused(), row.hasFocus);
     }
 }

@@ -21,10 +21,12 @@ class BuildSettings;
 class InputManager;
 class PlayerSettings;
 
+using PlayerLifecycleJournal = std::vector<std::string>;
+
 /// What every fake and listener recorded, in order.
-inline std::vector<std::string>& GetPlayerLifecycleJournal()
+inline PlayerLifecycleJournal& GetPlayerLifecycleJournal()
 {
-    static std::vector<std::string> s_Journal;
+    static PlayerLifecycleJournal s_Journal;
     return s_Journal;
 }
 

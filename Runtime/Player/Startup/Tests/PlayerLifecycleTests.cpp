@@ -146,8 +146,6 @@ void PlayerLifecycleTest::StartFrom(int32_t state)
 
 namespace
 {
-using PlayerLifecycleJournal = std::vector<std::string>;
-
 // What the window system does on a focus change.
 void PlayerLifecycleFocusLoss()
 {
