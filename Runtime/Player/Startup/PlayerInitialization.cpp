@@ -1,5 +1,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
+#include <iterator>
+
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
