@@ -7,6 +7,8 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/PlayerSettingsServices.h"
@@ -61,6 +64,11 @@ void InstallEngineCleanupServices()
     SetEngineCleanupServices(&s_EngineCleanupServices);
 }
 
+void GetPlatformLayerJoystickNames(dynamic_array<core::string>& names)
+{
+    GetPlayerPlatformServices().GetJoystickNames(names);
+}
+
 void RegisterAndNumberClasses()
 {
     TypeRegistry* registry = GetTypeRegistry();
@@ -103,6 +111,7 @@ bool InitializeEngine()
     FillGlobalManagerTableTypes();
     InstallPlayerSettingsServices();
     InstallEngineCleanupServices();
+    SetPlatformJoystickNamesHook(&GetPlatformLayerJoystickNames);
     CreateNativeSceneManager();
 
     GetEngineGraphicsServices().CreateTemporaryRenderTexturePool();

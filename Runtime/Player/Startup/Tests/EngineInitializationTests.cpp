@@ -20,6 +20,8 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
@@ -84,6 +86,11 @@ public:
     void ResetMouseAccumulators() override { RecordPlayerLifecycle("mouse accumulators reset"); }
     void SetBatchMode(bool batchMode) override { RecordPlayerLifecycle(std::string("batch mode ") + PlayerLifecycleFlag(batchMode)); }
     void* GetMainWindow() override { return &m_Window; }
+    void GetJoystickNames(dynamic_array<core::string>& names) override
+    {
+        names.push_back(core::string("Pad A"));
+        names.push_back(core::string("Pad B"));
+    }
 
     int m_Window = 0;
 };
@@ -298,7 +305,12 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
                 + PlayerLifecycleFlag(GetApplicationServices().m_GetProductName != nullptr) + "\n";
             text += std::string("clean-up knows the graphics ")
                 + PlayerLifecycleFlag(GetEngineCleanupServices().cleanupEngineGraphics != nullptr) + "\n";
-            return text;
+            dynamic_array<core::string> joysticks(kMemTempAlloc);
+            GetPlatformJoystickNames(joysticks);
+            text += "joysticks";
+            for (const core::string& name : joysticks)
+                text += std::string(" ") + name.c_str();
+            return text + "\n";
         });
         EXPECT_EQ(result.status, "exit 0");
         EXPECT_EQ(result.transcript,
@@ -315,7 +327,8 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
                   "scene manager true\n"
                   "class hooks ran true\n"
                   "product name from the settings true\n"
-                  "clean-up knows the graphics true\n");
+                  "clean-up knows the graphics true\n"
+                  "joysticks Pad A Pad B\n");
     }
 }
 
