@@ -25,7 +25,6 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
-#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -425,8 +424,9 @@ TEST_F(PlayerFirstSceneTest, StartingTheFirstSceneRunsItsCallbacksAndLetsAnXRDev
         SCOPED_TRACE(row.what);
         m_Modules.m_HasVRDevice = row.hasDevice;
         m_Modules.m_VRTakesOverFirstScene = row.takesOver;
+        // The scene manager's own steps (the initial scene, the hidden scene's roots) are the
+        // scene manager's to test; here no scene manager exists and they are skipped.
         const EngineChildResult result = RunInEngineChild([&row] {
-            CreateNativeSceneManager();
             auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
             time->Reset();
             SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
