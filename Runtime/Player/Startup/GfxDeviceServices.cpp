@@ -1,7 +1,5 @@
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
 
-#include <iterator>
-
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
