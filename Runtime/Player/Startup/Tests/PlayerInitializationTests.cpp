@@ -25,6 +25,7 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -425,8 +426,12 @@ TEST_F(PlayerFirstSceneTest, StartingTheFirstSceneRunsItsCallbacksAndLetsAnXRDev
         m_Modules.m_HasVRDevice = row.hasDevice;
         m_Modules.m_VRTakesOverFirstScene = row.takesOver;
         // The scene manager's own steps (the initial scene, the hidden scene's roots) are the
-        // scene manager's to test; here no scene manager exists and they are skipped.
+        // scene manager's to test. The loader needs a manager that makes scenes; one that cannot
+        // is taken down again, and its steps are skipped.
         const EngineChildResult result = RunInEngineChild([&row] {
+            CreateNativeSceneManager();
+            if (GetNativeSceneManager()->CreateScene() == nullptr)
+                DestroyNativeSceneManager();
             auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
             time->Reset();
             SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
