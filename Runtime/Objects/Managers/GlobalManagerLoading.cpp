@@ -43,6 +43,22 @@ bool IsObjectOfType(const Object* object, const TypeRecord* type)
 {
     return object != nullptr && type != nullptr && type->HasRuntimeIndex() && object->IsDerivedFrom(*type);
 }
+
+// A new manager of the slot's class with its defaults, named after the class; null when the
+// class is not registered or cannot be instantiated.
+Object* CreateDefaultGlobalManager(int32_t slot)
+{
+    const TypeRecord* type = GetGlobalManagerTable().types[slot];
+    if (type == nullptr || !type->HasRuntimeIndex())
+        return nullptr;
+    Object* manager = CreateObjectOfType(type);
+    if (manager == nullptr)
+        return nullptr;
+    manager->Reset();
+    manager->ApplyLoadedState(0);
+    manager->SetName(type->className);
+    return manager;
+}
 }
 
 core::string LoadEarlyGlobalManagers(const char* path)
@@ -50,7 +66,12 @@ core::string LoadEarlyGlobalManagers(const char* path)
     GlobalManagerTable& table = GetGlobalManagerTable();
     for (const int32_t slot : kEarlyGlobalManagerSlots)
     {
-        SetGlobalManagerByIndex(slot, ResolveManagerObject(path, slot + 1));
+        Object* manager = ResolveManagerObject(path, slot + 1);
+        // Data without player settings runs on default ones; every other early manager must be
+        // in the file.
+        if (manager == nullptr && slot == kGlobalManagerPlayerSettings)
+            manager = CreateDefaultGlobalManager(slot);
+        SetGlobalManagerByIndex(slot, manager);
         const GameManager* stored = table.instances[slot];
         if (stored == nullptr || !IsObjectOfType(stored, table.types[slot]))
         {

@@ -11,7 +11,9 @@
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 /// Loads the six managers needed before a window exists (slots 0, 1, 10, 6, 11, 18 in that
-/// order); stops at the first slot left empty or holding another class.
+/// order); stops at the first slot left empty or holding another class. A file without player
+/// settings gets a default manager of the slot's class in slot 0 (reset, loaded state applied
+/// with mode 0, named after the class).
 core::string LoadEarlyGlobalManagers(const char* path);
 /// Loads every global slot whose mask bit is set and whose class is registered (a missing manager
 /// leaves its slot empty), then the preload data's assets and every object of `assetsPath`.

@@ -5,7 +5,10 @@
 // Scenes/SceneCleanup.h). The order of the calls is the design. Main thread only.
 #include <cstdint>
 
-/// Always true.
+/// Always true. Registers and numbers the classes unless the process did so already (they are
+/// registered once per process), and installs the player settings' hooks and application texts
+/// and the engine clean-up's graphics steps, keeping what was installed before, and points the
+/// joystick-name registry at the platform layer.
 bool InitializeEngine();
 /// False when no graphics device could be created (nothing later is initialised then).
 bool InitializeEngineGraphics(bool batchMode);

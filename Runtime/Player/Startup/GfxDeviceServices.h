@@ -16,17 +16,29 @@ enum GfxRenderer : int32_t
     kGfxRendererVulkan = 21,
 };
 
+/// The threading modes the command line can force.
+enum GfxThreadingMode : int32_t
+{
+    kGfxThreadingDefault = 0,
+    kGfxThreadingDirect = 1,
+    kGfxThreadingSingleThreaded = 2,
+    kGfxThreadingMultiThreaded = 3,
+};
+
 /// The graphics command-line options: the threading mode, the forced renderer (-1 none) and the
 /// OpenGL core context version index (5..12).
 struct GfxDeviceOptions
 {
-    int32_t threadingMode = 0;
+    int32_t threadingMode = kGfxThreadingDefault;
     int32_t forcedRenderer = kGfxRendererNone;
     int32_t glContextVersionIndex = 12;
 };
 
 /// Reads "force-gfx-direct", "force-gfx-st", "force-gfx-mt", the "force-glcore.." options,
-/// "force-opengl" and "force-vulkan" from the stored command line into the options.
+/// "force-opengl" and "force-vulkan" from the stored command line into the options (the defaults
+/// first, so a second call reads the same): the first threading switch present wins, the first
+/// OpenGL switch present sets its context version index and forces OpenGL core, and
+/// "force-vulkan" forces Vulkan over any OpenGL switch.
 void ParseGfxDeviceOptions();
 /// The options read, changed by the start-up (no graphics forces the null device).
 GfxDeviceOptions& GetGfxDeviceOptions();
@@ -70,6 +82,7 @@ void SetGfxDeviceServices(GfxDeviceServices* services);
 /// The installed services, or the null-device ones.
 GfxDeviceServices& GetGfxDeviceServices();
 /// Chooses and creates the device: the forced renderer alone when there is one, else the null
-/// device; false when none could be created. A device that exists already counts as created.
+/// device, for the platform layer's main window; false when none could be created. A device
+/// that exists already counts as created.
 bool CreateGfxDevice();
 void DestroyGfxDevice();

@@ -1,9 +1,243 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
-// Skeleton so that the other areas link until the player initialisation is built.
-bool PlayerInitEngineNoGraphics(const char*, const char*) { return false; }
-bool PlayerInitEngineGraphics(bool) { return false; }
-AsyncOperation* PlayerStartFirstScene(bool) { return nullptr; }
-AsyncOperation* PlayerLoadFirstScene(bool) { return nullptr; }
-void PlayerAfterFirstScene() {}
-void RegisterBuiltinResourcePaths(const char*) {}
+#include <iterator>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/FileSystem/FileOperations.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Memory/Values/GUID.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Managers/ManagerFileServices.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneLoading.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Player/Startup/EngineInitialization.h"
+#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/PlayerLifecycle.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
+#include "Runtime/Player/Startup/PlayerPlatformServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+
+#if __has_include("Runtime/Player/Scenes/SceneLoadOperation.h")
+#include "Runtime/Player/Scenes/SceneLoadOperation.h"
+#define QUELT_HAS_SCENE_LOAD_OPERATION 1
+#endif
+
+namespace
+{
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
+constexpr const char* kPlayerDataArchive = "data.quelt3d";
+
+// The early managers, in the order their loading step takes them.
+constexpr int32_t kEarlyManagerSlots[] = {
+    kGlobalManagerPlayerSettings,
+    kGlobalManagerInputManager,
+    kGlobalManagerBuildSettings,
+    kGlobalManagerGraphicsSettings,
+    kGlobalManagerQualitySettings,
+    kGlobalManagerRuntimeInitializeOnLoadManager,
+};
+
+// The first scene is always the build's scene 0.
+constexpr int32_t kFirstSceneBuildIndex = 0;
+constexpr const char* kFirstSceneLevelFile = "level0";
+constexpr const char* kFirstSceneSharedAssetsFile = "sharedassets0.assets";
+
+// Loading a manager applies its loaded state at once, and nothing on that path mends what the
+// data stored out of range (a fixed timestep of 0 would make every frame's fixed steps endless).
+// So each manager of `slots` that is still unloaded is read ahead from `path` and checked while
+// it waits for integration; the loading step then integrates the mended object.
+void ReadAndCheckStoredManagers(const char* path, const int32_t* slots, size_t count)
+{
+    StoredObjectManager* stored = GetStoredObjectManager();
+    const ManagerFileServices* files = GetManagerFileServices();
+    if (stored == nullptr || files == nullptr || files->instanceIDForPathAndLocalID == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t slot = slots[i];
+        if (IsGlobalManagerSlotSet(slot))
+            continue;
+        const int32_t instanceID = files->instanceIDForPathAndLocalID(path, slot + 1);
+        if (instanceID == 0 || FindRegisteredObject(instanceID) != nullptr)
+            continue;
+        if (stored->ReadObjectFromDisk(instanceID) != nullptr)
+            stored->CheckConsistencyOfPendingObject(instanceID);
+    }
+}
+
+// A loading step that stopped early leaves what was read ahead waiting: it is integrated, so no
+// read object stays outside the registry.
+void IntegrateManagersLeftPending()
+{
+    if (StoredObjectManager* stored = GetStoredObjectManager())
+        stored->IntegrateAllPending();
+}
+
+core::string GetFirstScenePath()
+{
+    const BuildSettings* build = GetBuildSettingsForReading();
+    if (build == nullptr || build->GetSceneCount() <= kFirstSceneBuildIndex)
+        return core::string();
+    return build->GetScenePathAt(kFirstSceneBuildIndex);
+}
+
+AsyncOperation* AsFirstSceneOperation(SceneLoadOperation* operation)
+{
+#ifdef QUELT_HAS_SCENE_LOAD_OPERATION
+    return operation;
+#else
+    // Without the loader's operation class no load operation can exist to hand on.
+    QUELT_ASSERT(operation == nullptr, "a scene load operation of an unknown class");
+    return nullptr;
+#endif
+}
+} // namespace
+
+void RegisterBuiltinResourcePaths(const char* dataFolder)
+{
+    StoredObjectManager* stored = GetStoredObjectManager();
+    if (stored == nullptr)
+        return;
+    const core::string folder(dataFolder);
+    stored->SetPathRedirect(core::string("library/quelt default resources"),
+        AppendPathName(folder, core::string("Resources/quelt default resources")));
+    // Relative on purpose: it resolves against the data folder, which is the current directory.
+    const core::string extra("Resources/quelt_builtin_extra");
+    stored->SetPathRedirect(ToLower(extra), extra);
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* builtinResourcesFolder)
+{
+    const core::string folder(dataFolder);
+    SetCurrentDirectory(folder);
+    CreateStoredObjectManager();
+    RegisterBuiltinResourcePaths(builtinResourcesFolder);
+
+    if (!InitializeEngine())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    // Mounted only when present: the data may as well lie loose in the folder.
+    const core::string archive = AppendPathName(folder, core::string(kPlayerDataArchive));
+    if (IsFileCreated(archive))
+        GetFileSystem()->MountPlayerDataArchive(dataFolder, archive.c_str());
+
+    if (!IsFileCreated(AppendPathName(folder, core::string(kGlobalManagersFile))))
+    {
+        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
+        return false;
+    }
+
+    ReadAndCheckStoredManagers(kGlobalManagersFile, kEarlyManagerSlots, std::size(kEarlyManagerSlots));
+    const core::string failure = LoadEarlyGlobalManagers(kGlobalManagersFile);
+    IntegrateManagersLeftPending();
+    if (!failure.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", failure.c_str());
+        return false;
+    }
+
+    GetCallbackRegistry().globalManagersLoaded.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeEngineGraphics(batchMode))
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+
+    const core::string requirements = GetGfxDeviceServices().CheckGraphicsRequirements();
+    if (!requirements.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", requirements.c_str());
+        return false;
+    }
+
+    // Only the managers not loaded yet: loading a slot again would empty it when the file has no
+    // manager for it (the default player settings of a file without them).
+    int32_t remaining[kGlobalManagerLevelSlotsBegin];
+    size_t remainingCount = 0;
+    uint32_t mask = 0;
+    for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
+    {
+        if (IsGlobalManagerSlotSet(slot))
+            continue;
+        remaining[remainingCount++] = slot;
+        mask |= 1u << slot;
+    }
+    ReadAndCheckStoredManagers(kGlobalManagersFile, remaining, remainingCount);
+    const core::string failure = LoadGlobalManagers(kGlobalManagersFile, kGlobalManagersAssetsFile, mask);
+    IntegrateManagersLeftPending();
+    if (!failure.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", failure.c_str());
+        return false;
+    }
+
+    GetEngineGraphicsServices().UpdateBuiltinTimeParams(-1.0f);
+    GetCallbackRegistry().graphicsManagersLoaded.Invoke();
+    return true;
+}
+
+AsyncOperation* PlayerStartFirstScene(bool asynchronous)
+{
+    if (NativeSceneManager* scenes = GetNativeSceneManager())
+        scenes->EnsureInitialScene();
+    GetCallbackRegistry().beforeFirstScene.Invoke();
+
+    PlayerLifecycleServices& modules = GetPlayerLifecycleServices();
+    if (modules.HasVRDevice() && modules.VRTakesOverFirstScene())
+    {
+        // The device shows its own start-up image and calls PlayerLoadFirstScene itself.
+        modules.VRStartFirstSceneTakeOver();
+        return nullptr;
+    }
+    return PlayerLoadFirstScene(asynchronous);
+}
+
+AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
+{
+    if (NativeSceneManager* scenes = GetNativeSceneManager())
+        scenes->GetDontDestroyOnLoadScene().UnlinkRoots();
+    if (TimeManager* time = GetTimeManager())
+        time->RestartClocks(true);
+
+    const core::string scenePath = GetFirstScenePath();
+    const core::string levelFile(kFirstSceneLevelFile);
+    const core::string sharedAssetsFile(kFirstSceneSharedAssetsFile);
+    const GUID noGUID;
+    if (asynchronous)
+        return AsFirstSceneOperation(LoadSceneAsync(scenePath, levelFile, sharedAssetsFile, noGUID,
+            kFirstSceneBuildIndex, kSceneLoadFirstScene, false, nullptr));
+    LoadScene(scenePath, levelFile, sharedAssetsFile, noGUID, kFirstSceneBuildIndex, kSceneLoadFirstScene);
+    return nullptr;
+}
+
+void PlayerAfterFirstScene()
+{
+    MessageData data = MessageData::Make(g_OnApplicationPauseMessage.m_ParameterType,
+        GetPlayerPauseState() == kPlayerPaused);
+    SendMessageToAllGameObjects(g_OnApplicationPauseMessage, data);
+    SetApplicationFocus(GetPlayerPlatformServices().HasFocus());
+}

@@ -7,8 +7,10 @@
 
 class AsyncOperation;
 
-/// Also mounts "data.quelt3d" and loads the first global managers from "globalgamemanagers".
+/// Also mounts "data.quelt3d" and loads the first global managers from "globalgamemanagers";
+/// every manager is checked for consistency before its loaded state is applied.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* builtinResourcesFolder);
+/// Loads the global managers not loaded yet (checked the same way) once the device exists.
 bool PlayerInitEngineGraphics(bool batchMode);
 /// The first scene's load operation (with its creation reference, which the caller owns) when
 /// asynchronous and loading started; null after a synchronous load or when an XR device took over.

@@ -8,6 +8,9 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+template<typename T>
+class dynamic_array;
+
 class PlayerPlatformServices
 {
 public:
@@ -82,6 +85,11 @@ public:
     virtual void GetMonoRuntimePaths(core::string& libraryPath, core::string& runtimeFolder);
     /// Loads every shared library of the data folder's plug-in folder.
     virtual void PreloadNativePlugins() {}
+
+    // Input devices.
+    /// Appends the names of the joysticks the platform layer knows, in joystick order (the list
+    /// arrives empty); none while headless.
+    virtual void GetJoystickNames(dynamic_array<core::string>& names) { (void)names; }
 };
 
 /// Installs the platform services (kept, not copied); null restores the headless ones.

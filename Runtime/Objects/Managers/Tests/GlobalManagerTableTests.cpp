@@ -273,6 +273,60 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingStopsAtTheFirstSlotMissingOrOfAnother
     }
 }
 
+TEST_F(GlobalManagerTableTest, EarlyLoadingMakesDefaultPlayerSettingsOnlyWhenTheFileHasNone)
+{
+    struct Row
+    {
+        const char* what;
+        bool placePlayerSettings;
+        bool placeWrongClass;  // at local ID 1, instead of the player settings
+        const char* failure;   // empty: loaded
+        bool defaultMade;
+    };
+    const Row rows[] = {
+        {"player settings in the file are taken", true, false, "", false},
+        {"a file without player settings gets a default one", false, false, "", true},
+        // Another class where the settings belong is corrupt data, not missing data (the slot's
+        // class here is the stand-in, which carries the catalogue name "TimeManager").
+        {"another class at local ID 1 still fails", false, true, "TimeManager", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GlobalManagerTable& table = GetGlobalManagerTable();
+        for (GameManager*& instance : table.instances)
+            instance = nullptr;
+        m_Files = FakeManagerFiles();
+        ExpectEverySlot(TestGlobalManager::GetClassTypeRecord());
+        SetManagerFileServices(&kFakeManagerFileServices);
+        for (const int32_t slot : {1, 10, 6, 11, 18})
+            Place<TestGlobalManager>(kManagersFile, slot + 1);
+        Object* placed = nullptr;
+        if (row.placePlayerSettings)
+            placed = Place<TestGlobalManager>(kManagersFile, 1);
+        if (row.placeWrongClass)
+            placed = Place<TestOtherGlobalManager>(kManagersFile, 1);
+
+        LogCapture capture;
+        const std::string failure(LoadEarlyGlobalManagers(kManagersFile).c_str());
+        EXPECT_EQ(failure, *row.failure == 0 ? std::string() : FailedToLoad(row.failure, 0));
+        GameManager* settings = GetGlobalManagerByIndex(kGlobalManagerPlayerSettings);
+        if (row.defaultMade)
+        {
+            ASSERT_NE(settings, nullptr);
+            EXPECT_EQ(settings->GetTypeRecord(), TestGlobalManager::GetClassTypeRecord());
+            EXPECT_NE(FindRegisteredObject(settings->GetInstanceID()), nullptr);
+            // The other early managers load after the default as they do after stored settings.
+            EXPECT_TRUE(IsGlobalManagerSlotSet(kGlobalManagerRuntimeInitializeOnLoadManager));
+            DestroyObjectInstance(settings);
+        }
+        else if (*row.failure == 0)
+            EXPECT_EQ(settings, placed);
+        else
+            EXPECT_EQ(settings, nullptr);
+    }
+}
+
 TEST_F(GlobalManagerTableTest, FullLoadingFillsTheMaskedRegisteredSlotsThenLoadsTheAssets)
 {
     ExpectEverySlot(TestGlobalManager::GetClassTypeRecord());

@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Player/Startup/EngineInitialization.h"
+#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
+#include "Runtime/Player/Startup/Tests/EngineInitializationTestClasses.h"
+#include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
+
+namespace
+{
+// The rendering steps of the graphics initialisation and shutdown, recorded.
+class EngineInitializationFakeGraphics : public EngineGraphicsServices
+{
+public:
+    void CreateTemporaryRenderTexturePool() override { RecordPlayerLifecycle("render texture pool created"); }
+    void InitializeShaderLookup() override { RecordPlayerLifecycle("shader lookup"); }
+    void CreateGlobalShaderState() override { RecordPlayerLifecycle("shader state created"); }
+    void DestroyGlobalShaderState() override { RecordPlayerLifecycle("shader state destroyed"); }
+    void LoadErrorShader() override { RecordPlayerLifecycle("error shader loaded"); }
+    void ReleaseErrorShader() override { RecordPlayerLifecycle("error shader released"); }
+    void PrepareResourceGraphics() override { RecordPlayerLifecycle("resource graphics prepared"); }
+    void ReleaseResourceGraphics() override { RecordPlayerLifecycle("resource graphics released"); }
+    void InitializeMeshGraphics() override { RecordPlayerLifecycle("mesh graphics"); }
+    void UpdateBuiltinTimeParams(float time) override { RecordPlayerLifecycle("time params " + std::to_string(time)); }
+    void ResolveGraphicsSettingsReferences() override { RecordPlayerLifecycle("graphics settings resolve references"); }
+    void UpdateGraphicsSettingsSelection() override { RecordPlayerLifecycle("graphics settings selection"); }
+    void UpdateRendererRegistry() override { RecordPlayerLifecycle("renderer registry"); }
+};
+
+// A device layer that creates the renderers it is told to and records every creation.
+class EngineInitializationFakeDevice : public GfxDeviceServices
+{
+public:
+    bool CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window) override
+    {
+        const bool created = renderer == m_Creatable;
+        RecordPlayerLifecycle("create device " + std::to_string(renderer) + " gl " + std::to_string(glContextVersionIndex)
+            + (window == m_ExpectedWindow ? "" : " (another window)") + (created ? "" : ": failed"));
+        if (created)
+            m_Renderer = renderer;
+        return created;
+    }
+    void DestroyDevice() override
+    {
+        RecordPlayerLifecycle("device destroyed");
+        m_Renderer = kGfxRendererNone;
+    }
+    core::string CheckGraphicsRequirements() const override { return core::string(m_Requirements.c_str()); }
+
+    int32_t m_Creatable = kGfxRendererNull;
+    void* m_ExpectedWindow = nullptr;
+    std::string m_Requirements;
+};
+
+// The platform layer's start-up calls besides those of pause and quit.
+class EngineInitializationFakePlatform : public PlayerLifecycleFakePlatform
+{
+public:
+    void CreateScreenManager() override { RecordPlayerLifecycle("screen manager created"); }
+    void FillDisplayList() override { RecordPlayerLifecycle("display list filled"); }
+    void ResetMouseAccumulators() override { RecordPlayerLifecycle("mouse accumulators reset"); }
+    void SetBatchMode(bool batchMode) override { RecordPlayerLifecycle(std::string("batch mode ") + PlayerLifecycleFlag(batchMode)); }
+    void* GetMainWindow() override { return &m_Window; }
+    void GetJoystickNames(dynamic_array<core::string>& names) override
+    {
+        names.push_back(core::string("Pad A"));
+        names.push_back(core::string("Pad B"));
+    }
+
+    int m_Window = 0;
+};
+
+class EngineInitializationFakeRuntime : public PlayerLifecycleFakeRuntime
+{
+public:
+    void CreateRuntimeServices() override { RecordPlayerLifecycle("scripting services created"); }
+    // Reversed on purpose, so that forwarding is told apart from comparing the IDs.
+    bool CompareScriptExecutionOrder(int32_t first, int32_t second) const override { return first > second; }
+};
+
+void EngineInitializationModuleInitialize()
+{
+    RecordPlayerLifecycle("module initialised");
+}
+
+void EngineInitializationGraphicsInitialized()
+{
+    RecordPlayerLifecycle("graphics initialised callback");
+}
+
+std::string EngineInitializationJournalText()
+{
+    std::string text;
+    for (const std::string& line : GetPlayerLifecycleJournal())
+        text += line + "\n";
+    return text;
+}
+
+// Stores a command line for the test (the store keeps the texts by reference, so they live here)
+// and puts the runner's back afterwards, with the graphics options read from it.
+class EngineInitializationCommandLine
+{
+public:
+    explicit EngineInitializationCommandLine(const std::vector<std::string>& options)
+        : m_SavedCount(GetArgumentCount()), m_SavedVector(GetArgumentVector()), m_SavedOptions(GetGfxDeviceOptions())
+    {
+        m_Texts = {"player"};
+        m_Texts.insert(m_Texts.end(), options.begin(), options.end());
+        for (const std::string& text : m_Texts)
+            m_Pointers.push_back(text.c_str());
+        m_Pointers.push_back(nullptr);
+        StoreCommandLine(int(m_Texts.size()), m_Pointers.data());
+    }
+    ~EngineInitializationCommandLine()
+    {
+        StoreCommandLine(m_SavedCount, m_SavedVector);
+        GetGfxDeviceOptions() = m_SavedOptions;
+    }
+
+private:
+    int m_SavedCount;
+    const char* const* m_SavedVector;
+    GfxDeviceOptions m_SavedOptions;
+    std::vector<std::string> m_Texts;
+    std::vector<const char*> m_Pointers;
+};
+
+class EngineInitializationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device.m_ExpectedWindow = m_Platform.GetMainWindow();
+        SetEngineGraphicsServices(&m_Graphics);
+        SetGfxDeviceServices(&m_Device);
+        SetPlayerPlatformServices(&m_Platform);
+        SetManagedRuntimeServices(&m_Runtime);
+        GetPlayerLifecycleJournal().clear();
+    }
+    void TearDown() override
+    {
+        SetManagedRuntimeServices(nullptr);
+        SetPlayerPlatformServices(nullptr);
+        SetGfxDeviceServices(nullptr);
+        SetEngineGraphicsServices(nullptr);
+        GetPlayerLifecycleJournal().clear();
+    }
+
+    EngineInitializationFakeGraphics m_Graphics;
+    EngineInitializationFakeDevice m_Device;
+    EngineInitializationFakePlatform m_Platform;
+    EngineInitializationFakeRuntime m_Runtime;
+};
+} // namespace
+
+TEST_F(EngineInitializationTest, TheGraphicsOptionsChooseThreadingRendererAndContextVersion)
+{
+    struct Row
+    {
+        std::vector<std::string> options;
+        int32_t threading;
+        int32_t renderer;
+        int32_t glIndex;
+    };
+    const Row rows[] = {
+        {{}, kGfxThreadingDefault, kGfxRendererNone, 12},
+        {{"-force-glcore32"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 5},
+        {{"-force-glcore33"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 6},
+        {{"-force-glcore40"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 7},
+        {{"-force-glcore41"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 8},
+        {{"-force-glcore42"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 9},
+        {{"-force-glcore43"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 10},
+        {{"-force-glcore44"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 11},
+        {{"-force-glcore45"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
+        {{"-force-glcore"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
+        {{"-force-opengl"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
+        {{"-force-vulkan"}, kGfxThreadingDefault, kGfxRendererVulkan, 12},
+        // Vulkan wins over an OpenGL switch, which still sets its context version.
+        {{"-force-glcore41", "-force-vulkan"}, kGfxThreadingDefault, kGfxRendererVulkan, 8},
+        {{"-force-vulkan", "-force-glcore41"}, kGfxThreadingDefault, kGfxRendererVulkan, 8},
+        {{"-force-gfx-direct"}, kGfxThreadingDirect, kGfxRendererNone, 12},
+        {{"-force-gfx-st"}, kGfxThreadingSingleThreaded, kGfxRendererNone, 12},
+        {{"-force-gfx-mt", "-force-glcore33"}, kGfxThreadingMultiThreaded, kGfxRendererOpenGLCore, 6},
+        // A switch's name with something after it is another option.
+        {{"-force-vulkanx", "-force-glcore4"}, kGfxThreadingDefault, kGfxRendererNone, 12},
+    };
+    for (const Row& row : rows)
+    {
+        std::string trace;
+        for (const std::string& option : row.options)
+            trace += option + " ";
+        SCOPED_TRACE(trace);
+        EngineInitializationCommandLine commandLine(row.options);
+        GetGfxDeviceOptions() = GfxDeviceOptions {7, 99, 3};
+        ParseGfxDeviceOptions();
+        EXPECT_EQ(GetGfxDeviceOptions().threadingMode, row.threading);
+        EXPECT_EQ(GetGfxDeviceOptions().forcedRenderer, row.renderer);
+        EXPECT_EQ(GetGfxDeviceOptions().glContextVersionIndex, row.glIndex);
+    }
+}
+
+TEST_F(EngineInitializationTest, TheDeviceIsTheForcedRendererAloneElseTheNullDevice)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t forced;
+        int32_t creatable;
+        bool created;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"no forced renderer makes the null device", kGfxRendererNone, kGfxRendererNull, true, {"create device 4 gl 9"}},
+        {"a forced renderer is made", kGfxRendererVulkan, kGfxRendererVulkan, true, {"create device 21 gl 9"}},
+        {"a forced renderer that fails is not replaced by another", kGfxRendererOpenGLCore, kGfxRendererNull, false,
+            {"create device 17 gl 9: failed"}},
+    };
+    const GfxDeviceOptions saved = GetGfxDeviceOptions();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GetPlayerLifecycleJournal().clear();
+        GetGfxDeviceOptions() = GfxDeviceOptions {kGfxThreadingDefault, row.forced, 9};
+        m_Device.m_Creatable = row.creatable;
+        EXPECT_EQ(CreateGfxDevice(), row.created);
+        EXPECT_EQ(m_Device.HasDevice(), row.created);
+        // A device that exists is kept: asking again creates nothing.
+        EXPECT_EQ(CreateGfxDevice(), row.created);
+        EXPECT_EQ(GetPlayerLifecycleJournal(), row.created ? row.expected : std::vector<std::string>(2, row.expected[0]));
+        if (row.created)
+            DestroyGfxDevice();
+    }
+    GetGfxDeviceOptions() = saved;
+}
+
+TEST_F(EngineInitializationTest, ObjectsOrderByTheScriptingRuntimesExecutionOrder)
+{
+    EXPECT_TRUE(CompareObjectsByExecutionOrder(4, 2));
+    EXPECT_FALSE(CompareObjectsByExecutionOrder(2, 4));
+    SetManagedRuntimeServices(nullptr);
+    EXPECT_FALSE(CompareObjectsByExecutionOrder(4, 2));
+    EXPECT_TRUE(CompareObjectsByExecutionOrder(2, 4));
+}
+
+TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t forcedRenderer;
+        const char* displayLine;
+    };
+    const Row rows[] = {
+        {"a real renderer lists the displays", kGfxRendererNone, "display list filled\n"},
+        {"the null device has no displays to list", kGfxRendererNull, ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const EngineChildResult result = RunInEngineChild([&row] {
+            std::string text;
+            if (GetAsyncReadManager() != nullptr)
+                text += "a read manager before start-up\n";
+            GetModuleCallbacks().initialize.Register(&EngineInitializationModuleInitialize);
+            GetGfxDeviceOptions().forcedRenderer = row.forcedRenderer;
+            const bool initialized = InitializeEngine();
+            text += EngineInitializationJournalText();
+            text += std::string("result ") + PlayerLifecycleFlag(initialized) + "\n";
+            const TypeRegistry* registry = GetTypeRegistry();
+            text += std::string("classes numbered ")
+                + PlayerLifecycleFlag(registry != nullptr && registry->GetRuntimeTypeCount() != 0) + "\n";
+            text += std::string("player settings slot knows its class ")
+                + PlayerLifecycleFlag(GetGlobalManagerTable().types[kGlobalManagerPlayerSettings]
+                    == PlayerSettings::GetClassTypeRecord()) + "\n";
+            text += std::string("read manager ") + PlayerLifecycleFlag(GetAsyncReadManager() != nullptr) + "\n";
+            text += std::string("scene manager ") + PlayerLifecycleFlag(GetNativeSceneManager() != nullptr) + "\n";
+            // The GameObject class's initialisation hook makes the active lists.
+            text += std::string("class hooks ran ") + PlayerLifecycleFlag(GetActiveGameObjectList() != nullptr) + "\n";
+            text += std::string("product name from the settings ")
+                + PlayerLifecycleFlag(GetApplicationServices().m_GetProductName != nullptr) + "\n";
+            text += std::string("clean-up knows the graphics ")
+                + PlayerLifecycleFlag(GetEngineCleanupServices().cleanupEngineGraphics != nullptr) + "\n";
+            dynamic_array<core::string> joysticks(kMemTempAlloc);
+            GetPlatformJoystickNames(joysticks);
+            text += "joysticks";
+            for (const core::string& name : joysticks)
+                text += std::string(" ") + name.c_str();
+            return text + "\n";
+        });
+        EXPECT_EQ(result.status, "exit 0");
+        EXPECT_EQ(result.transcript,
+            std::string("scripting services created\n"
+                        "render texture pool created\n"
+                        "module initialised\n"
+                        "screen manager created\n")
+                + row.displayLine
+                + "mouse accumulators reset\n"
+                  "result true\n"
+                  "classes numbered true\n"
+                  "player settings slot knows its class true\n"
+                  "read manager true\n"
+                  "scene manager true\n"
+                  "class hooks ran true\n"
+                  "product name from the settings true\n"
+                  "clean-up knows the graphics true\n"
+                  "joysticks Pad A Pad B\n");
+    }
+}
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(EngineInitializationGraphicsSettings, 30)
+
+TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEverythingThatNeedsIt)
+{
+    const std::string banner = std::string("Initialize engine version: ") + GetEngineVersion() + "\n";
+    struct Row
+    {
+        const char* what;
+        bool graphicsSettings;
+        int32_t creatable;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"without graphics settings", false, kGfxRendererNull,
+            banner
+                + "batch mode true\n"
+                  "create device 4 gl 12\n"
+                  "shader lookup\n"
+                  "shader state created\n"
+                  "resource graphics prepared\n"
+                  "mesh graphics\n"
+                  "error shader loaded\n"
+                  "graphics initialised callback\n"
+                  "result true, initialised true, job system true\n"
+                  "again: result true\n"
+                  "before first scene:\n"
+                  "clean-up:\n"
+                  "error shader released\n"
+                  "resource graphics released\n"
+                  "shader state destroyed\n"
+                  "device destroyed\n"
+                  "initialised false\n"
+                  "clean-up again:\n"},
+        {"graphics settings update now and resolve their references before the first scene", true, kGfxRendererNull,
+            banner
+                + "batch mode true\n"
+                  "create device 4 gl 12\n"
+                  "shader lookup\n"
+                  "shader state created\n"
+                  "resource graphics prepared\n"
+                  "mesh graphics\n"
+                  "error shader loaded\n"
+                  "graphics settings selection\n"
+                  "graphics initialised callback\n"
+                  "result true, initialised true, job system true\n"
+                  "again: result true\n"
+                  "before first scene:\n"
+                  "graphics settings resolve references\n"
+                  "clean-up:\n"
+                  "error shader released\n"
+                  "resource graphics released\n"
+                  "shader state destroyed\n"
+                  "device destroyed\n"
+                  "initialised false\n"
+                  "clean-up again:\n"},
+        // Nothing after the device is initialised, and the next call tries again.
+        {"a device that cannot be created", false, kGfxRendererVulkan,
+            banner
+                + "batch mode true\n"
+                  "create device 4 gl 12: failed\n"
+                  "result false, initialised false, job system false\n"
+                  "again: result false\n"
+                  "before first scene:\n"
+                  "clean-up:\n"
+                  "initialised false\n"
+                  "clean-up again:\n"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Device.m_Creatable = row.creatable;
+        const EngineChildResult result = RunInEngineChild([&row] {
+            EnsureAllClassesRegistered();
+            std::string text;
+            GetGfxDeviceOptions() = GfxDeviceOptions();
+            if (row.graphicsSettings)
+            {
+                FillGlobalManagerTableTypes();
+                SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings,
+                    CreateObjectOfType(EngineInitializationGraphicsSettings::GetClassTypeRecord()));
+            }
+            GetCallbackRegistry().engineGraphicsInitialized.Register(&EngineInitializationGraphicsInitialized);
+            ConsoleCapture console;
+            const bool initialized = InitializeEngineGraphics(true);
+            text += console.Text() + EngineInitializationJournalText();
+            text += std::string("result ") + PlayerLifecycleFlag(initialized) + ", initialised "
+                + PlayerLifecycleFlag(IsEngineGraphicsInitialized()) + ", job system "
+                + PlayerLifecycleFlag(GetBackgroundWorker() != nullptr) + "\n";
+
+            GetPlayerLifecycleJournal().clear();
+            console.Clear();
+            const bool again = InitializeEngineGraphics(true);
+            text += std::string("again: ") + (initialized ? console.Text() : std::string())
+                + (initialized ? EngineInitializationJournalText() : std::string()) + "result "
+                + PlayerLifecycleFlag(again) + "\n";
+
+            GetPlayerLifecycleJournal().clear();
+            GetCallbackRegistry().beforeFirstScene.Invoke();
+            text += "before first scene:\n" + EngineInitializationJournalText();
+
+            GetPlayerLifecycleJournal().clear();
+            CleanupEngineGraphics();
+            text += "clean-up:\n" + EngineInitializationJournalText();
+            text += std::string("initialised ") + PlayerLifecycleFlag(IsEngineGraphicsInitialized()) + "\n";
+            GetPlayerLifecycleJournal().clear();
+            CleanupEngineGraphics();
+            text += "clean-up again:\n" + EngineInitializationJournalText();
+            return text;
+        });
+        EXPECT_EQ(result.status, "exit 0");
+        EXPECT_EQ(result.transcript, row.expected);
+    }
+}
