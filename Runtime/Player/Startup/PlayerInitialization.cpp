@@ -22,6 +22,7 @@
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneLoading.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/EngineInitialization.h"
@@ -32,10 +33,6 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
-#if __has_include("Runtime/Player/Scenes/SceneLoadOperation.h")
-#include "Runtime/Player/Scenes/SceneLoadOperation.h"
-#define QUELT_HAS_SCENE_LOAD_OPERATION 1
-#endif
 
 namespace
 {
@@ -97,16 +94,6 @@ core::string GetFirstScenePath()
     return build->GetScenePathAt(kFirstSceneBuildIndex);
 }
 
-AsyncOperation* AsFirstSceneOperation(SceneLoadOperation* operation)
-{
-#ifdef QUELT_HAS_SCENE_LOAD_OPERATION
-    return operation;
-#else
-    // Without the loader's operation class no load operation can exist to hand on.
-    QUELT_ASSERT(operation == nullptr, "a scene load operation of an unknown class");
-    return nullptr;
-#endif
-}
 } // namespace
 
 void RegisterBuiltinResourcePaths(const char* dataFolder)
@@ -228,8 +215,8 @@ AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
     const core::string sharedAssetsFile(kFirstSceneSharedAssetsFile);
     const GUID noGUID;
     if (asynchronous)
-        return AsFirstSceneOperation(LoadSceneAsync(scenePath, levelFile, sharedAssetsFile, noGUID,
-            kFirstSceneBuildIndex, kSceneLoadFirstScene, false, nullptr));
+        return LoadSceneAsync(scenePath, levelFile, sharedAssetsFile, noGUID, kFirstSceneBuildIndex,
+            kSceneLoadFirstScene, false, nullptr);
     LoadScene(scenePath, levelFile, sharedAssetsFile, noGUID, kFirstSceneBuildIndex, kSceneLoadFirstScene);
     return nullptr;
 }

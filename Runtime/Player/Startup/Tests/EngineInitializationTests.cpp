@@ -28,7 +28,7 @@
 #include "Runtime/Player/Startup/EngineInitialization.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
-#include "Runtime/Player/Startup/Tests/EngineInitializationTestClasses.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
 
 namespace
@@ -332,7 +332,6 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
     }
 }
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(EngineInitializationGraphicsSettings, 30)
 
 TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEverythingThatNeedsIt)
 {
@@ -411,7 +410,7 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
             {
                 FillGlobalManagerTableTypes();
                 SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings,
-                    CreateObjectOfType(EngineInitializationGraphicsSettings::GetClassTypeRecord()));
+                    CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
             }
             GetCallbackRegistry().engineGraphicsInitialized.Register(&EngineInitializationGraphicsInitialized);
             ConsoleCapture console;

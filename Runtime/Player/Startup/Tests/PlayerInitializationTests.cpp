@@ -36,7 +36,7 @@
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
-#include "Runtime/Player/Startup/Tests/EngineInitializationTestClasses.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -80,7 +80,7 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     }
     if (data.inputManager)
         fixture.AddObject(*PlayerInitMake<InputManager>(made), kGlobalManagerInputManager + 1);
-    fixture.AddObject(*PlayerInitMake<EngineInitializationGraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
+    fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
     auto* time = PlayerInitMake<TimeManager>(made);
     time->SetFixedDeltaTime(kPlayerInitMarkedTimestep);
     fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
@@ -417,8 +417,9 @@ TEST_F(PlayerFirstSceneTest, StartingTheFirstSceneRunsItsCallbacksAndLetsAnXRDev
         {"an XR device that takes the first scene over loads nothing itself", true, true, true,
             {"before first scene", "xr takes over true", "xr starts the first scene"}, false},
         {"an XR device that does not take over leaves the load to the player", true, false, false,
-            {"before first scene", "xr takes over false"}, true},
-        {"without an XR device the player loads the scene", false, true, false, {"before first scene"}, true},
+            {"before first scene", "xr takes over false", "input counters cleared"}, true},
+        {"without an XR device the player loads the scene", false, true, false,
+            {"before first scene", "input counters cleared"}, true},
     };
     for (const Row& row : rows)
     {
@@ -426,12 +427,9 @@ TEST_F(PlayerFirstSceneTest, StartingTheFirstSceneRunsItsCallbacksAndLetsAnXRDev
         m_Modules.m_HasVRDevice = row.hasDevice;
         m_Modules.m_VRTakesOverFirstScene = row.takesOver;
         // The scene manager's own steps (the initial scene, the hidden scene's roots) are the
-        // scene manager's to test. The loader needs a manager that makes scenes; one that cannot
-        // is taken down again, and its steps are skipped.
+        // scene manager's to test; a synchronous load activates the scene, which resets the input.
         const EngineChildResult result = RunInEngineChild([&row] {
             CreateNativeSceneManager();
-            if (GetNativeSceneManager()->CreateScene() == nullptr)
-                DestroyNativeSceneManager();
             auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
             time->Reset();
             SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
