@@ -17,7 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -31,6 +34,32 @@ constexpr int kPlayerProgramTimedOut = -1000;
 class PlayerProgramTest : public testing::Test
 {
 protected:
+    // The sample game is written from engine objects: their classes and the file system must
+    // exist in this process, once.
+    static void SetUpTestSuite()
+    {
+        if (GetFileSystem() == nullptr)
+        {
+            CreateFileSystem();
+            s_CreatedFileSystem = true;
+        }
+        TypeRegistry* registry = GetTypeRegistry();
+        if (registry != nullptr && registry->GetRuntimeTypeCount() == 0)
+        {
+            RegisterAllClasses();
+            registry->InitializeTypeIndices();
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_CreatedFileSystem)
+            DestroyFileSystem();
+        s_CreatedFileSystem = false;
+    }
+
+    static inline bool s_CreatedFileSystem = false;
+
     void SetUp() override
     {
         char pattern[] = "/tmp/QueltPlayerProgramXXXXXX";

@@ -49,13 +49,17 @@ core::string GetPlayerPrefsFolder()
         return core::string();
     core::string company = GetPlayerSettingsCompanyName();
     core::string product = GetPlayerSettingsProductName();
+    PlayerPrefsFolderCache& cache = GetPlayerPrefsFolderCache();
+    // Neither name means the player settings are gone (the quit sequence writes the preferences
+    // once more after the engine is down): the game's own folder still holds its preferences.
+    if (company.empty() && product.empty() && !cache.m_Folder.empty() && cache.m_Base == base && IsDirectoryCreated(cache.m_Folder))
+        return core::string(cache.m_Folder, kMemString);
     if (company.empty())
         company = "unknown";
     if (product.empty())
         product = "unknown";
     const core::string relative = MakeCompanyProductFolder(company, product, kApplicationNamingRuleCount - 1);
 
-    PlayerPrefsFolderCache& cache = GetPlayerPrefsFolderCache();
     if (!cache.m_Folder.empty() && cache.m_Base == base && cache.m_Relative == relative && IsDirectoryCreated(cache.m_Folder))
         return core::string(cache.m_Folder, kMemString);
 

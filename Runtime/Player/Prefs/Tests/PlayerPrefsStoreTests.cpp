@@ -207,9 +207,10 @@ TEST_F(PlayerPrefsStoreTest, ElementsOfUnknownTypesOrAnotherRootDoNotCostTheOthe
 
 std::string s_PlayerPrefsStoreConfigFolder;
 std::string s_PlayerPrefsStoreCompany;
+std::string s_PlayerPrefsStoreProduct;
 core::string PlayerPrefsStoreTestConfigFolder() { return core::string(s_PlayerPrefsStoreConfigFolder.c_str()); }
 core::string PlayerPrefsStoreTestCompany() { return core::string(s_PlayerPrefsStoreCompany.c_str()); }
-core::string PlayerPrefsStoreTestProduct() { return core::string("Game"); }
+core::string PlayerPrefsStoreTestProduct() { return core::string(s_PlayerPrefsStoreProduct.c_str()); }
 
 // The process-wide store under a fresh user configuration folder; the store's state is put back
 // afterwards.
@@ -224,6 +225,7 @@ protected:
         m_Previous = &GetApplicationServices();
         s_PlayerPrefsStoreConfigFolder = m_Folder.File("config");
         s_PlayerPrefsStoreCompany = "Acme";
+        s_PlayerPrefsStoreProduct = "Game";
         m_Services.m_GetUserConfigFolder = &PlayerPrefsStoreTestConfigFolder;
         m_Services.m_GetCompanyName = &PlayerPrefsStoreTestCompany;
         m_Services.m_GetProductName = &PlayerPrefsStoreTestProduct;
@@ -279,6 +281,21 @@ TEST_F(PlayerPrefsProcessTest, AMissingCompanyIsNamedUnknownAndPathHostileNamesA
     s_PlayerPrefsStoreCompany = "A/B.C";
     PlayerPrefs::Sync();
     EXPECT_TRUE(m_Folder.Exists("config/A_B_C/Game/prefs"));
+}
+
+TEST_F(PlayerPrefsProcessTest, OnceThePlayerSettingsAreGoneTheGamesFolderIsStillUsed)
+{
+    PlayerPrefs::SetInt("k", 1);
+    ConsoleCapture console;
+    PlayerPrefs::Sync();
+    ASSERT_TRUE(m_Folder.Exists("config/Acme/Game/prefs"));
+
+    s_PlayerPrefsStoreCompany = "";
+    s_PlayerPrefsStoreProduct = "";
+    PlayerPrefs::SetInt("k", 2);
+    PlayerPrefs::Sync();
+    EXPECT_FALSE(m_Folder.Exists("config/unknown"));
+    EXPECT_NE(m_Folder.Read("config/Acme/Game/prefs").find("name=\"k\" type=\"int\">2<"), std::string::npos);
 }
 
 TEST_F(PlayerPrefsProcessTest, WithoutAConfigurationFolderNothingIsSynchronized)
