@@ -12,12 +12,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
-namespace
-{
-constexpr PersistentTypeID kPreloadDataPersistentTypeID = 150;
-
-// The early managers, in the order they are loaded.
-constexpr int32_t kEarlyGlobalManagerSlots[] = {
+const int32_t kEarlyGlobalManagerSlots[kEarlyGlobalManagerSlotCount] = {
     kGlobalManagerPlayerSettings,
     kGlobalManagerInputManager,
     kGlobalManagerBuildSettings,
@@ -25,6 +20,10 @@ constexpr int32_t kEarlyGlobalManagerSlots[] = {
     kGlobalManagerQualitySettings,
     kGlobalManagerRuntimeInitializeOnLoadManager,
 };
+
+namespace
+{
+constexpr PersistentTypeID kPreloadDataPersistentTypeID = 150;
 
 // The object stored at (path, local ID), resolved on the main thread; null when there is none or
 // its class is not a registered engine class.

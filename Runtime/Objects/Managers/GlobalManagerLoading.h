@@ -10,6 +10,10 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+/// The global manager slots that LoadEarlyGlobalManagers loads, in the order it loads them.
+constexpr int32_t kEarlyGlobalManagerSlotCount = 6;
+extern const int32_t kEarlyGlobalManagerSlots[kEarlyGlobalManagerSlotCount];
+
 /// Loads the six managers needed before a window exists (slots 0, 1, 10, 6, 11, 18 in that
 /// order); stops at the first slot left empty or holding another class. A file without player
 /// settings gets a default manager of the slot's class in slot 0 (reset, loaded state applied

@@ -40,16 +40,6 @@ constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
 constexpr const char* kPlayerDataArchive = "data.quelt3d";
 
-// The early managers, in the order their loading step takes them.
-constexpr int32_t kEarlyManagerSlots[] = {
-    kGlobalManagerPlayerSettings,
-    kGlobalManagerInputManager,
-    kGlobalManagerBuildSettings,
-    kGlobalManagerGraphicsSettings,
-    kGlobalManagerQualitySettings,
-    kGlobalManagerRuntimeInitializeOnLoadManager,
-};
-
 // The first scene is always the build's scene 0.
 constexpr int32_t kFirstSceneBuildIndex = 0;
 constexpr const char* kFirstSceneLevelFile = "level0";
@@ -133,7 +123,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* builtinResou
         return false;
     }
 
-    ReadAndCheckStoredManagers(kGlobalManagersFile, kEarlyManagerSlots, std::size(kEarlyManagerSlots));
+    ReadAndCheckStoredManagers(kGlobalManagersFile, kEarlyGlobalManagerSlots, kEarlyGlobalManagerSlotCount);
     const core::string failure = LoadEarlyGlobalManagers(kGlobalManagersFile);
     IntegrateManagersLeftPending();
     if (!failure.empty())
