@@ -1,6 +1,5 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
-#include <iterator>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Assert.h"
