@@ -1,6 +1,5 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
-
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
