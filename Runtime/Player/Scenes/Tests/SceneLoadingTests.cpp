@@ -304,6 +304,55 @@ TEST_F(SceneLoadTest, ALevelLoadedAgainMakesNewObjects)
     EXPECT_EQ(RootNames(*again), (std::vector<std::string>{"ARoot", "ASecond"}));
 }
 
+namespace
+{
+// The children's names under each root of the scene, "root/child", in list order.
+std::vector<std::string> SceneLoadHierarchy(SceneRecord& scene)
+{
+    std::vector<std::string> lines;
+    SceneRootList& roots = scene.GetRoots();
+    for (TransformListNode* node = roots.Begin(); node != roots.End(); node = node->next)
+    {
+        const std::string root = node->owner->GetGameObjectPtr()->GetName();
+        lines.push_back(root);
+        for (Transform* child : node->owner->GetChildren())
+            lines.push_back(root + "/" + child->GetGameObjectPtr()->GetName());
+    }
+    return lines;
+}
+} // namespace
+
+TEST_F(SceneLoadTest, TheSameLevelLoadedTwiceAdditivelyMakesTwoCopiesThatReferToThemselves)
+{
+    const core::string level = WritePrefixedLevel("A");
+    const std::vector<std::string> hierarchy = {"ARoot", "ARoot/AChild", "ASecond"};
+    SceneRecord* first = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadFirstScene);
+    SceneRecord* second = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*first), hierarchy);
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+    Transform* firstRoot = first->GetRoots().Begin()->owner;
+    Transform* secondRoot = second->GetRoots().Begin()->owner;
+    ASSERT_NE(firstRoot, secondRoot);
+    // Each child's father is its own copy's root, and no copy belongs to the level file.
+    EXPECT_EQ(firstRoot->GetChildren()[0]->GetParent(), firstRoot);
+    EXPECT_EQ(secondRoot->GetChildren()[0]->GetParent(), secondRoot);
+    EXPECT_FALSE(firstRoot->IsPersistent());
+    EXPECT_FALSE(secondRoot->GetGameObjectPtr()->IsPersistent());
+    EXPECT_NE(first->GetLevelManagerID(kGlobalManagerOcclusionCullingSettings),
+        second->GetLevelManagerID(kGlobalManagerOcclusionCullingSettings));
+
+    // Unloading one copy leaves the other whole, and the level loads once more after it.
+    ASSERT_TRUE(Scenes().UnloadScene(first));
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+    SceneRecord* third = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*third), hierarchy);
+    EXPECT_NE(third->GetLevelGameManager(kGlobalManagerOcclusionCullingSettings), nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+}
+
 TEST_F(SceneLoadTest, QuittingUnloadsTheScenesStillLoading)
 {
     const core::string level = WritePrefixedLevel("A");
