@@ -353,6 +353,23 @@ TEST_F(SceneLoadTest, TheSameLevelLoadedTwiceAdditivelyMakesTwoCopiesThatReferTo
     EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
 }
 
+TEST_F(SceneLoadTest, AGameObjectAssetLoadedFromAFileIsNotDestroyedByASingleLoad)
+{
+    // A file of assets holding one GameObject (local ID 1) with its Transform (2), as a prefab is.
+    const core::string prefabs = WriteLevel("prefabs.assets", {{"Prefab", -1, false}}, {});
+    const core::string level = WritePrefixedLevel("A");
+    LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadFirstScene);
+    const int32_t prefabID = m_Manager->GetInstanceIDForPathAndLocalID(prefabs, 1);
+    Object* prefab = LoadObjectForInstanceID(prefabID);
+    ASSERT_NE(prefab, nullptr);
+    ASSERT_TRUE(prefab->IsPersistent());
+
+    LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadSingle);
+    EXPECT_EQ(FindRegisteredObject(prefabID), prefab);
+    EXPECT_EQ(m_Manager->GetInstanceIDForPathAndLocalID(prefabs, 1), prefabID);
+    EXPECT_EQ(RootNames(*Scenes().GetActiveScene()), (std::vector<std::string>{"ARoot", "ASecond"}));
+}
+
 TEST_F(SceneLoadTest, QuittingUnloadsTheScenesStillLoading)
 {
     const core::string level = WritePrefixedLevel("A");
