@@ -370,6 +370,40 @@ TEST_F(SceneLoadTest, AGameObjectAssetLoadedFromAFileIsNotDestroyedByASingleLoad
     EXPECT_EQ(RootNames(*Scenes().GetActiveScene()), (std::vector<std::string>{"ARoot", "ASecond"}));
 }
 
+namespace
+{
+// A script that answers the first additive scene's loaded event with a single load of another
+// level, as a loading screen does.
+core::string g_SceneLoadNextLevel;
+SceneLoadOperation* g_SceneLoadNextOperation = nullptr;
+
+void SceneLoadQueueNextLevel(int32_t, int32_t loadMode)
+{
+    if (loadMode == kSceneLoadAdditive && g_SceneLoadNextOperation == nullptr)
+        g_SceneLoadNextOperation = LoadSceneAsync(core::string("Assets/B.quelt"), g_SceneLoadNextLevel, core::string(),
+            GUID(), 1, kSceneLoadSingle, false, nullptr);
+}
+} // namespace
+
+TEST_F(SceneLoadTest, ASynchronousLoadWhoseSceneIsReplacedWhileItWaitsAnswersNull)
+{
+    const core::string levelA = WritePrefixedLevel("A");
+    g_SceneLoadNextLevel = WritePrefixedLevel("B");
+    SceneScriptingServices script;
+    script.m_SceneLoaded = &SceneLoadQueueNextLevel;
+    SetSceneScriptingServices(&script);
+
+    // The wait integrates the load queued meanwhile too, which replaces the scene.
+    EXPECT_EQ(LoadScene(core::string("Assets/A.quelt"), levelA, core::string(), GUID(), 0, kSceneLoadAdditive), nullptr);
+    SetSceneScriptingServices(nullptr);
+    ASSERT_NE(g_SceneLoadNextOperation, nullptr);
+    EXPECT_TRUE(g_SceneLoadNextOperation->IsDone());
+    EXPECT_EQ(Scenes().GetSceneCount(), 1);
+    EXPECT_EQ(RootNames(*Scenes().GetActiveScene()), (std::vector<std::string>{"BRoot", "BSecond"}));
+    g_SceneLoadNextOperation->Release();
+    g_SceneLoadNextOperation = nullptr;
+}
+
 TEST_F(SceneLoadTest, QuittingUnloadsTheScenesStillLoading)
 {
     const core::string level = WritePrefixedLevel("A");
