@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loading/TextureUploadServices.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneCleanup.h"
@@ -55,6 +57,7 @@ protected:
 
     void TearDown() override
     {
+        SetTextureUploadServices(nullptr);
         SetSceneLoadingServices(nullptr);
         SceneFixture::TearDown();
     }
@@ -247,6 +250,54 @@ TEST_F(SceneLoadConcurrency, WithoutActivationTheSceneWaitsAtNinetyPercentAndLoa
     operation->SetAllowSceneActivation(true);
     EXPECT_TRUE(StepUntilDone(*operation));
     EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_NE(FindGameObject("ARoot"), nullptr);
+    operation->Release();
+}
+
+namespace
+{
+// A texture subsystem whose upload of the asset named "Crate" is in flight until it is let go.
+std::atomic<bool> g_SceneLoadUploadFinished{false};
+
+bool SceneLoadCrateUploadPending(Object& object, TextureUploadTicket& ticket)
+{
+    if (std::string(object.GetName()) != "Crate")
+        return false;
+    ticket.fence = 1;
+    return true;
+}
+
+bool SceneLoadIsUploadFinished(const TextureUploadTicket&)
+{
+    return g_SceneLoadUploadFinished.load();
+}
+
+const TextureUploadServices kSceneLoadUploads = {&SceneLoadCrateUploadPending, &SceneLoadIsUploadFinished};
+} // namespace
+
+TEST_F(SceneLoadConcurrency, AnAssetWhoseUploadIsInFlightHoldsTheSceneBack)
+{
+    const core::string level = WritePrefixedLevel("A");
+    const core::string shared = WriteSharedAssets("sharedassets0.assets", "Crate");
+    g_SceneLoadUploadFinished = false;
+    SetTextureUploadServices(&kSceneLoadUploads);
+    SceneRecord* scene = nullptr;
+    SceneLoadOperation* operation =
+        LoadSceneAsync(core::string("Assets/A.quelt"), level, shared, GUID(), 0, kSceneLoadAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(PollUntil([&] {
+        GetPreloadManager().UpdatePreloading();
+        return operation->GetState() == kPreloadOperationPerformed;
+    }));
+    for (int frame = 0; frame < 20; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scene->GetLoadingState(), kSceneLoading);
+    EXPECT_EQ(FindGameObject("ARoot"), nullptr);
+
+    g_SceneLoadUploadFinished = true;
+    EXPECT_TRUE(StepUntilDone(*operation));
     EXPECT_TRUE(scene->IsLoaded());
     EXPECT_NE(FindGameObject("ARoot"), nullptr);
     operation->Release();
