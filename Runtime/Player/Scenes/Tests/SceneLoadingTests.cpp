@@ -174,6 +174,10 @@ TEST_F(SceneLoadTest, AnAdditiveLoadAddsTheSceneAndLeavesTheActiveOneAlone)
     EXPECT_EQ(GetGlobalManagerByIndex(kGlobalManagerOcclusionCullingSettings), aOcclusion);
     EXPECT_TRUE(GetSceneTestLevelLoadedMessages().empty());
     EXPECT_TRUE(m_UnusedAssetUnloads.empty());
+    // Once it is integrated, a new root joins the active scene, not the one loaded last.
+    MakeGameObject("Made");
+    EXPECT_EQ(RootNames(*a), (std::vector<std::string>{"ARoot", "ASecond", "Made"}));
+    EXPECT_EQ(RootNames(*b), (std::vector<std::string>{"BRoot", "BSecond"}));
 }
 
 TEST_F(SceneLoadTest, AnAdditiveLoadWithoutAnActiveSceneBecomesActive)
