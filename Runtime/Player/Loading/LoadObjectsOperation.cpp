@@ -51,13 +51,6 @@ private:
     SingleProducerBlockQueue<int32_t>& m_Queue;
 };
 
-// What the per-object hook needs: the operation and the bulk load's progress record, whose value
-// only the preload thread touches (the hook publishes it to the operation).
-struct LoadObjectsHookContext
-{
-    LoadObjectsOperation* operation;
-    const float* readProgress;
-};
 } // namespace
 
 LoadObjectsOperation::LoadObjectsOperation(MemLabelIdentifier label)
@@ -82,13 +75,8 @@ void LoadObjectsOperation::Perform()
     StoredObjectManager* manager = GetStoredObjectManager();
     if (manager != nullptr && !m_InstanceIDs.empty())
     {
-        float readProgress = 0.0f;
-        LoadObjectsHookContext context{this, &readProgress};
         StoredObjectLoadProgress progress;
-        progress.progress = &readProgress;
-        progress.scale = kLoadObjectsReadProgress;
-        progress.total = static_cast<float>(m_InstanceIDs.size());
-        progress.callbacks.push_back(LoadedObjectCallback{&LoadObjectsOperation::QueueLoadedObject, &context});
+        InitReadProgress(progress, static_cast<float>(m_InstanceIDs.size()));
 
         // The manager counts in 32 bits; a longer list is read in runs, each sorted on its own.
         constexpr size_t kLargestRun = static_cast<size_t>(std::numeric_limits<int32_t>::max());
@@ -98,19 +86,32 @@ void LoadObjectsOperation::Perform()
             manager->LoadObjectsByInstanceID(m_InstanceIDs.data() + first, static_cast<int32_t>(run), progress,
                 !m_DontSortByFile);
         }
-        IntegrateQueueWriter writer(m_IntegrateQueue);
-        manager->QueuePendingInstanceIDs(writer);
+        QueueFinishedObjects(*manager);
     }
     m_InstanceIDs.clear();
     m_InstanceIDs.shrink_to_fit();
     SetProgress(1.0f);
 }
 
+void LoadObjectsOperation::InitReadProgress(StoredObjectLoadProgress& progress, float total)
+{
+    m_ReadProgress = 0.0f;
+    progress.progress = &m_ReadProgress;
+    progress.scale = kLoadObjectsReadProgress;
+    progress.total = total;
+    progress.callbacks.push_back(LoadedObjectCallback{&LoadObjectsOperation::QueueLoadedObject, this});
+}
+
+void LoadObjectsOperation::QueueFinishedObjects(StoredObjectManager& manager)
+{
+    IntegrateQueueWriter writer(m_IntegrateQueue);
+    manager.QueuePendingInstanceIDs(writer);
+}
+
 void LoadObjectsOperation::QueueLoadedObject(Object& object, void* userData, const LoadedObjectCallback&)
 {
-    const auto* context = static_cast<const LoadObjectsHookContext*>(userData);
-    LoadObjectsOperation& operation = *context->operation;
-    operation.SetProgress(*context->readProgress);
+    LoadObjectsOperation& operation = *static_cast<LoadObjectsOperation*>(userData);
+    operation.SetProgress(operation.m_ReadProgress);
 
     const TextureUploadServices* uploads = GetTextureUploadServices();
     TextureUploadTicket ticket;

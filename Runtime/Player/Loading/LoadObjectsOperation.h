@@ -21,7 +21,9 @@
 #include "Runtime/Player/Loading/TextureUploadServices.h"
 
 class Object;
+class StoredObjectManager;
 struct LoadedObjectCallback;
+struct StoredObjectLoadProgress;
 
 class LoadObjectsOperation : public PreloadManagerOperation
 {
@@ -52,6 +54,15 @@ public:
     /// The stored-object manager's per-object hook; `userData` is the operation. Preload thread.
     static void QueueLoadedObject(Object& object, void* userData, const LoadedObjectCallback& callback);
 
+protected:
+    /// Prepares the progress record of a bulk load of `total` objects for a derived Perform: the
+    /// progress rises towards 0.9 and every object read goes through QueueLoadedObject. Preload
+    /// thread.
+    void InitReadProgress(StoredObjectLoadProgress& progress, float total);
+    /// Appends the ID of every object the manager has finished to the integration queue. Preload
+    /// thread.
+    void QueueFinishedObjects(StoredObjectManager& manager);
+
 private:
     // One object whose texture upload was still in flight when it finished reading.
     struct PendingUpload
@@ -69,4 +80,7 @@ private:
     SingleProducerBlockQueue<int32_t> m_IntegrateQueue{kMemSerialization};
     SingleProducerBlockQueue<PendingUpload> m_UploadQueue{kMemSerialization};
     core::string m_AssetName{kMemString};
+    // The bulk loads' progress value, which only the preload thread touches (the per-object hook
+    // publishes it to the operation).
+    float m_ReadProgress = 0.0f;
 };

@@ -59,11 +59,14 @@ void UnloadSceneObjects()
 
     dynamic_array<int32_t> all(kMemTempAlloc);
     CollectInstanceIDsOfType(GameObject::GetClassTypeRecord(), all);
+    // GameObjects of a serialized file are assets (a prefab), not scene objects: destroying one
+    // would mark it destroyed in its file for good, and it could never be loaded again. They are
+    // left to the unloading of unused assets.
     dynamic_array<int32_t> doomed(kMemTempAlloc);
     for (const int32_t instanceID : all)
     {
         const Object* object = FindRegisteredObject(instanceID);
-        if (object != nullptr && (object->GetPackedBits() & kKeepAcrossSceneUnloadBit) == 0)
+        if (object != nullptr && !object->IsPersistent() && (object->GetPackedBits() & kKeepAcrossSceneUnloadBit) == 0)
             doomed.push_back(instanceID);
     }
     DestroySceneGameObjects(doomed);

@@ -9,8 +9,9 @@
 /// are left alone by UnloadSceneObjects (scene activation sets it on the hidden scene's objects).
 constexpr uint32_t kKeepAcrossSceneUnloadBit = 1u << 15;
 
-/// Destroys every scene object not kept across unloads, hierarchies from their roots, lets the
-/// scene manager finish the unload and prints "UnloadTime: %f ms".
+/// Destroys every scene GameObject (one no serialized file holds) not kept across unloads,
+/// hierarchies from their roots, lets the scene manager finish the unload and prints
+/// "UnloadTime: %f ms".
 void UnloadSceneObjects();
 /// The same destruction for the given IDs, without timing.
 void DestroyObjectList(const dynamic_array<int32_t>& instanceIDs);

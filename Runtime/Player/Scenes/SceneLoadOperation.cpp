@@ -1,11 +1,7 @@
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 
-#include <chrono>
-#include <type_traits>
-
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -26,7 +22,6 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
@@ -38,8 +33,6 @@ constexpr float kSceneReadProgress = 0.9f;
 // Level objects of these classes are assets the main thread may integrate as they come (Material,
 // Sprite, AnimationClip, Texture, AudioClip, Mesh); every other level object waits for activation.
 constexpr PersistentTypeID kSceneAssetClassIDs[] = {21, 213, 74, 27, 83, 43};
-// Of those, the ones integrated as soon as they are read (AnimationClip, Texture, AudioClip, Mesh).
-constexpr PersistentTypeID kSceneEarlyIntegratedClassIDs[] = {74, 27, 83, 43};
 constexpr PersistentTypeID kLightmapSettingsClassID = 157;
 
 // The hide-flags value of the keep-across-unload bit.
@@ -55,62 +48,6 @@ bool TypeDerivesFromAny(const TypeRecord& type, const PersistentTypeID (&ids)[Co
             return true;
     }
     return false;
-}
-
-template<size_t Count>
-bool ObjectDerivesFromAny(const Object& object, const PersistentTypeID (&ids)[Count])
-{
-    for (const PersistentTypeID id : ids)
-    {
-        const TypeRecord* base = GetClassCatalogueRecord(id);
-        if (base != nullptr && base->HasRuntimeIndex() && object.IsDerivedFrom(*base))
-            return true;
-    }
-    return false;
-}
-
-int64_t SceneLoadNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-class SceneAssetQueueWriter : public InstanceIDQueueWriter
-{
-public:
-    explicit SceneAssetQueueWriter(SingleProducerBlockQueue<int32_t>& queue) : m_Queue(queue) {}
-    void Append(int32_t instanceID) override { m_Queue.Push(instanceID); }
-
-private:
-    SingleProducerBlockQueue<int32_t>& m_Queue;
-};
-
-// Integrates the front items while the budget lasts; false when one must wait for a later frame.
-template<typename Item, typename Ready>
-bool DrainSceneAssetQueue(SingleProducerBlockQueue<Item>& queue, int64_t startNs, int32_t timeBudgetMs, Ready ready)
-{
-    StoredObjectManager* manager = GetStoredObjectManager();
-    while (const Item* front = queue.Front())
-    {
-        if ((SceneLoadNowNs() - startNs) / 1000000 >= timeBudgetMs)
-            return true;
-        if (!ready(*front))
-            return false;
-        int32_t instanceID;
-        if constexpr (std::is_same_v<Item, int32_t>)
-            instanceID = *front;
-        else
-            instanceID = front->instanceID;
-        if (manager != nullptr)
-        {
-            // A busy hand-over on the preload thread ends this frame's step; never wait for it.
-            if (!manager->GetPendingMutex().TryLock())
-                return false;
-            manager->IntegratePendingObject(instanceID);
-        }
-        queue.Pop();
-    }
-    return true;
 }
 
 // Every object under a root: the GameObjects, their components and everything below them.
@@ -173,21 +110,6 @@ void SceneLoadOperation::ReportTimings(float performMs, float integrateMs, float
     }
 }
 
-void SceneLoadOperation::QueueLoadedSceneAsset(Object& object, void* userData, const LoadedObjectCallback&)
-{
-    SceneLoadOperation& operation = *static_cast<SceneLoadOperation*>(userData);
-    operation.SetProgress(operation.m_ReadProgress);
-    const TextureUploadServices* uploads = GetTextureUploadServices();
-    TextureUploadTicket ticket;
-    if (uploads != nullptr && uploads->m_GetPendingUpload != nullptr && uploads->m_GetPendingUpload(object, ticket))
-    {
-        operation.m_UploadQueue.Push(PendingUpload{ticket, object.GetInstanceID()});
-        return;
-    }
-    if (ObjectDerivesFromAny(object, kSceneEarlyIntegratedClassIDs))
-        operation.m_AssetQueue.Push(object.GetInstanceID());
-}
-
 void SceneLoadOperation::Perform()
 {
     const int32_t sceneHandle = m_Scene->GetHandle();
@@ -245,18 +167,14 @@ void SceneLoadOperation::Perform()
     }
 
     StoredObjectLoadProgress progress;
-    progress.progress = &m_ReadProgress;
-    progress.scale = kSceneReadProgress;
-    progress.total = static_cast<float>(preloadList.size() + levelLocalIDs.size());
-    progress.callbacks.push_back(LoadedObjectCallback{&SceneLoadOperation::QueueLoadedSceneAsset, this});
+    InitReadProgress(progress, static_cast<float>(preloadList.size() + levelLocalIDs.size()));
 
     if (!preloadList.empty())
         manager->LoadObjectsByInstanceID(preloadList.data(), static_cast<int32_t>(preloadList.size()), progress, false);
 
-    SceneAssetQueueWriter writer(m_AssetQueue);
     if (!sharedAssetsPath.empty())
         manager->LoadFileObjects(sharedAssetsPath, nullptr, nullptr, -1, false, progress);
-    manager->QueuePendingInstanceIDs(writer);
+    QueueFinishedObjects(*manager);
 
     // The level's objects get IDs of their own: each load of a level makes new objects, which are
     // not the file's, so destroying them never marks the stored objects destroyed.
@@ -272,7 +190,7 @@ void SceneLoadOperation::Perform()
             markedIDs.push_back(levelInstanceIDs[i]);
     }
     manager->TakePendingObjects(markedIDs.data(), static_cast<int32_t>(markedIDs.size()), m_LoadedObjects);
-    manager->QueuePendingInstanceIDs(writer);
+    QueueFinishedObjects(*manager);
 
     if (hasGIRuntime && services->m_RealtimeLightmapsEnabled != nullptr && services->m_RealtimeLightmapsEnabled())
     {
@@ -292,20 +210,6 @@ void SceneLoadOperation::Perform()
 
 bool SceneLoadOperation::UpdateIntegration(int32_t timeBudgetMs)
 {
-    if (!m_UploadQueue.IsEmpty() || !m_AssetQueue.IsEmpty())
-    {
-        const int64_t startNs = SceneLoadNowNs();
-        const TextureUploadServices* uploads = GetTextureUploadServices();
-        if (!DrainSceneAssetQueue(m_UploadQueue, startNs, timeBudgetMs, [uploads](const PendingUpload& upload) {
-                return uploads == nullptr || uploads->m_IsUploadFinished == nullptr ||
-                    uploads->m_IsUploadFinished(upload.ticket);
-            }))
-            return false;
-        if (!DrainSceneAssetQueue(m_AssetQueue, startNs, timeBudgetMs, [](int32_t) { return true; }))
-            return false;
-        if (!m_UploadQueue.IsEmpty() || !m_AssetQueue.IsEmpty())
-            return false;
-    }
     if (!LoadObjectsOperation::UpdateIntegration(timeBudgetMs))
         return false;
     // Once everything is in after the reading ended, one more frame passes before activation.
@@ -405,8 +309,6 @@ void SceneLoadOperation::ActivateScene()
 void SceneLoadOperation::IntegrateMainThread()
 {
     NativeSceneManager* manager = GetNativeSceneManager();
-    m_AssetQueue.FreeAll();
-    m_UploadQueue.FreeAll();
     LoadObjectsOperation::IntegrateMainThread();
     if (manager == nullptr || m_Scene == nullptr)
     {

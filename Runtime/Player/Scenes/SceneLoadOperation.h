@@ -15,11 +15,8 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Player/Loading/LoadObjectsOperation.h"
-#include "Runtime/Player/Loading/SingleProducerBlockQueue.h"
-#include "Runtime/Player/Loading/TextureUploadServices.h"
 
 class SceneRecord;
-struct LoadedObjectCallback;
 
 class SceneLoadOperation : public LoadObjectsOperation
 {
@@ -27,7 +24,7 @@ public:
     /// An operation (label "File") that loads `levelPath` into `scene`, taking a reference to it.
     SceneLoadOperation(MemLabelIdentifier label, SceneRecord* scene, const core::string& levelPath, int32_t loadMode,
         bool mustCompleteNextFrame);
-    /// Drops the scene's reference; frees the queues.
+    /// Drops the scene's reference; frees the loaded-object queue.
     ~SceneLoadOperation() override;
 
     bool GetAllowSceneActivation() const override { return m_AllowSceneActivation; }
@@ -47,16 +44,7 @@ public:
     const core::string& GetLevelPath() const { return m_LevelPath; }
     int32_t GetLoadMode() const { return m_LoadMode; }
 
-    /// The stored-object manager's per-object hook; `userData` is the operation. Preload thread.
-    static void QueueLoadedSceneAsset(Object& object, void* userData, const LoadedObjectCallback& callback);
-
 private:
-    struct PendingUpload
-    {
-        TextureUploadTicket ticket;
-        int32_t instanceID;
-    };
-
     void ActivateScene();
     void IntegrateLoadedSceneObjects();
     void RegisterLoadedObjects();
@@ -68,11 +56,6 @@ private:
     bool m_AllowSceneActivation = true;
     bool m_IntegrationDelayed = false;
     bool m_MustCompleteNextFrame;
-    // The assets read for the scene, waiting for main-thread integration (see LoadObjectsOperation).
-    SingleProducerBlockQueue<int32_t> m_AssetQueue{kMemSerialization};
-    SingleProducerBlockQueue<PendingUpload> m_UploadQueue{kMemSerialization};
-    // The bulk loads' progress value, which only the preload thread touches.
-    float m_ReadProgress = 0.0f;
 };
 
 /// A listener of scene-load timings: (perform, integrate, update, total milliseconds, build index).

@@ -130,11 +130,15 @@ SceneRecord* LoadScene(const core::string& scenePath, const core::string& levelP
     if (record == nullptr)
         return nullptr;
     SceneLoadOperation* operation = QueueSceneLoad(record, levelPath, loadMode, true);
+    const int32_t handle = record->GetHandle();
     record->Release();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     if (operation != nullptr)
         operation->Release();
-    return record;
+    // The wait integrates whatever the scene's own events queued too; a single load among them
+    // released the scene, which is then gone.
+    NativeSceneManager* manager = GetNativeSceneManager();
+    return manager != nullptr ? manager->GetSceneByHandle(handle) : nullptr;
 }
 
 SceneLoadOperation* QueueSceneLoad(SceneRecord* scene, const core::string& levelPath, int32_t loadMode,

@@ -33,7 +33,8 @@ SceneLoadOperation* LoadSceneByNameOrIndex(const core::string& name, int32_t bui
 SceneLoadOperation* LoadSceneAsync(const core::string& scenePath, const core::string& levelPath,
     const core::string& sharedAssetsPath, const GUID& guid, int32_t buildIndex, int32_t loadMode,
     bool mustCompleteNextFrame, SceneRecord** scene);
-/// The same, then waits for every queued operation; the scene is loaded and integrated on return.
+/// The same, then waits for every queued operation; the scene is loaded and integrated on return,
+/// or null when a load queued during the wait replaced it.
 SceneRecord* LoadScene(const core::string& scenePath, const core::string& levelPath,
     const core::string& sharedAssetsPath, const GUID& guid, int32_t buildIndex, int32_t loadMode);
 /// Creates and queues the operation of a scene record that is already in the scene list.

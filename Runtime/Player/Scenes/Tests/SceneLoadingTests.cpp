@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loading/TextureUploadServices.h"
 #include "Runtime/Player/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneCleanup.h"
@@ -55,6 +57,7 @@ protected:
 
     void TearDown() override
     {
+        SetTextureUploadServices(nullptr);
         SetSceneLoadingServices(nullptr);
         SceneFixture::TearDown();
     }
@@ -171,6 +174,10 @@ TEST_F(SceneLoadTest, AnAdditiveLoadAddsTheSceneAndLeavesTheActiveOneAlone)
     EXPECT_EQ(GetGlobalManagerByIndex(kGlobalManagerOcclusionCullingSettings), aOcclusion);
     EXPECT_TRUE(GetSceneTestLevelLoadedMessages().empty());
     EXPECT_TRUE(m_UnusedAssetUnloads.empty());
+    // Once it is integrated, a new root joins the active scene, not the one loaded last.
+    MakeGameObject("Made");
+    EXPECT_EQ(RootNames(*a), (std::vector<std::string>{"ARoot", "ASecond", "Made"}));
+    EXPECT_EQ(RootNames(*b), (std::vector<std::string>{"BRoot", "BSecond"}));
 }
 
 TEST_F(SceneLoadTest, AnAdditiveLoadWithoutAnActiveSceneBecomesActive)
@@ -252,6 +259,54 @@ TEST_F(SceneLoadConcurrency, WithoutActivationTheSceneWaitsAtNinetyPercentAndLoa
     operation->Release();
 }
 
+namespace
+{
+// A texture subsystem whose upload of the asset named "Crate" is in flight until it is let go.
+std::atomic<bool> g_SceneLoadUploadFinished{false};
+
+bool SceneLoadCrateUploadPending(Object& object, TextureUploadTicket& ticket)
+{
+    if (std::string(object.GetName()) != "Crate")
+        return false;
+    ticket.fence = 1;
+    return true;
+}
+
+bool SceneLoadIsUploadFinished(const TextureUploadTicket&)
+{
+    return g_SceneLoadUploadFinished.load();
+}
+
+const TextureUploadServices kSceneLoadUploads = {&SceneLoadCrateUploadPending, &SceneLoadIsUploadFinished};
+} // namespace
+
+TEST_F(SceneLoadConcurrency, AnAssetWhoseUploadIsInFlightHoldsTheSceneBack)
+{
+    const core::string level = WritePrefixedLevel("A");
+    const core::string shared = WriteSharedAssets("sharedassets0.assets", "Crate");
+    g_SceneLoadUploadFinished = false;
+    SetTextureUploadServices(&kSceneLoadUploads);
+    SceneRecord* scene = nullptr;
+    SceneLoadOperation* operation =
+        LoadSceneAsync(core::string("Assets/A.quelt"), level, shared, GUID(), 0, kSceneLoadAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(PollUntil([&] {
+        GetPreloadManager().UpdatePreloading();
+        return operation->GetState() == kPreloadOperationPerformed;
+    }));
+    for (int frame = 0; frame < 20; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scene->GetLoadingState(), kSceneLoading);
+    EXPECT_EQ(FindGameObject("ARoot"), nullptr);
+
+    g_SceneLoadUploadFinished = true;
+    EXPECT_TRUE(StepUntilDone(*operation));
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_NE(FindGameObject("ARoot"), nullptr);
+    operation->Release();
+}
+
 TEST_F(SceneLoadTest, ASynchronousLoadCompletesEveryQueuedOperationFirst)
 {
     const core::string level = WritePrefixedLevel("A");
@@ -302,6 +357,106 @@ TEST_F(SceneLoadTest, ALevelLoadedAgainMakesNewObjects)
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->GetInstanceID(), firstRoot);
     EXPECT_EQ(RootNames(*again), (std::vector<std::string>{"ARoot", "ASecond"}));
+}
+
+namespace
+{
+// The children's names under each root of the scene, "root/child", in list order.
+std::vector<std::string> SceneLoadHierarchy(SceneRecord& scene)
+{
+    std::vector<std::string> lines;
+    SceneRootList& roots = scene.GetRoots();
+    for (TransformListNode* node = roots.Begin(); node != roots.End(); node = node->next)
+    {
+        const std::string root = node->owner->GetGameObjectPtr()->GetName();
+        lines.push_back(root);
+        for (Transform* child : node->owner->GetChildren())
+            lines.push_back(root + "/" + child->GetGameObjectPtr()->GetName());
+    }
+    return lines;
+}
+} // namespace
+
+TEST_F(SceneLoadTest, TheSameLevelLoadedTwiceAdditivelyMakesTwoCopiesThatReferToThemselves)
+{
+    const core::string level = WritePrefixedLevel("A");
+    const std::vector<std::string> hierarchy = {"ARoot", "ARoot/AChild", "ASecond"};
+    SceneRecord* first = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadFirstScene);
+    SceneRecord* second = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*first), hierarchy);
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+    Transform* firstRoot = first->GetRoots().Begin()->owner;
+    Transform* secondRoot = second->GetRoots().Begin()->owner;
+    ASSERT_NE(firstRoot, secondRoot);
+    // Each child's father is its own copy's root, and no copy belongs to the level file.
+    EXPECT_EQ(firstRoot->GetChildren()[0]->GetParent(), firstRoot);
+    EXPECT_EQ(secondRoot->GetChildren()[0]->GetParent(), secondRoot);
+    EXPECT_FALSE(firstRoot->IsPersistent());
+    EXPECT_FALSE(secondRoot->GetGameObjectPtr()->IsPersistent());
+    EXPECT_NE(first->GetLevelManagerID(kGlobalManagerOcclusionCullingSettings),
+        second->GetLevelManagerID(kGlobalManagerOcclusionCullingSettings));
+
+    // Unloading one copy leaves the other whole, and the level loads once more after it.
+    ASSERT_TRUE(Scenes().UnloadScene(first));
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+    SceneRecord* third = LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*third), hierarchy);
+    EXPECT_NE(third->GetLevelGameManager(kGlobalManagerOcclusionCullingSettings), nullptr);
+    EXPECT_EQ(SceneLoadHierarchy(*second), hierarchy);
+}
+
+TEST_F(SceneLoadTest, AGameObjectAssetLoadedFromAFileIsNotDestroyedByASingleLoad)
+{
+    // A file of assets holding one GameObject (local ID 1) with its Transform (2), as a prefab is.
+    const core::string prefabs = WriteLevel("prefabs.assets", {{"Prefab", -1, false}}, {});
+    const core::string level = WritePrefixedLevel("A");
+    LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadFirstScene);
+    const int32_t prefabID = m_Manager->GetInstanceIDForPathAndLocalID(prefabs, 1);
+    Object* prefab = LoadObjectForInstanceID(prefabID);
+    ASSERT_NE(prefab, nullptr);
+    ASSERT_TRUE(prefab->IsPersistent());
+
+    LoadScene(core::string("Assets/A.quelt"), level, core::string(), GUID(), 0, kSceneLoadSingle);
+    EXPECT_EQ(FindRegisteredObject(prefabID), prefab);
+    EXPECT_EQ(m_Manager->GetInstanceIDForPathAndLocalID(prefabs, 1), prefabID);
+    EXPECT_EQ(RootNames(*Scenes().GetActiveScene()), (std::vector<std::string>{"ARoot", "ASecond"}));
+}
+
+namespace
+{
+// A script that answers the first additive scene's loaded event with a single load of another
+// level, as a loading screen does.
+core::string g_SceneLoadNextLevel;
+SceneLoadOperation* g_SceneLoadNextOperation = nullptr;
+
+void SceneLoadQueueNextLevel(int32_t, int32_t loadMode)
+{
+    if (loadMode == kSceneLoadAdditive && g_SceneLoadNextOperation == nullptr)
+        g_SceneLoadNextOperation = LoadSceneAsync(core::string("Assets/B.quelt"), g_SceneLoadNextLevel, core::string(),
+            GUID(), 1, kSceneLoadSingle, false, nullptr);
+}
+} // namespace
+
+TEST_F(SceneLoadTest, ASynchronousLoadWhoseSceneIsReplacedWhileItWaitsAnswersNull)
+{
+    const core::string levelA = WritePrefixedLevel("A");
+    g_SceneLoadNextLevel = WritePrefixedLevel("B");
+    SceneScriptingServices script;
+    script.m_SceneLoaded = &SceneLoadQueueNextLevel;
+    SetSceneScriptingServices(&script);
+
+    // The wait integrates the load queued meanwhile too, which replaces the scene.
+    EXPECT_EQ(LoadScene(core::string("Assets/A.quelt"), levelA, core::string(), GUID(), 0, kSceneLoadAdditive), nullptr);
+    SetSceneScriptingServices(nullptr);
+    ASSERT_NE(g_SceneLoadNextOperation, nullptr);
+    EXPECT_TRUE(g_SceneLoadNextOperation->IsDone());
+    EXPECT_EQ(Scenes().GetSceneCount(), 1);
+    EXPECT_EQ(RootNames(*Scenes().GetActiveScene()), (std::vector<std::string>{"BRoot", "BSecond"}));
+    g_SceneLoadNextOperation->Release();
+    g_SceneLoadNextOperation = nullptr;
 }
 
 TEST_F(SceneLoadTest, QuittingUnloadsTheScenesStillLoading)

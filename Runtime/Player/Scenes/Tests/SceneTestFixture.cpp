@@ -163,18 +163,32 @@ core::string SceneFixture::WriteLevel(const std::string& fileName, const std::ve
 
 core::string SceneFixture::WriteSharedAssets(const std::string& fileName, const char* assetName)
 {
+    return WriteSharedAssets(fileName, std::vector<const char*>{assetName});
+}
+
+core::string SceneFixture::WriteSharedAssets(const std::string& fileName, const std::vector<const char*>& assetNames)
+{
     SerializedFileFixture fixture;
     auto* preload = static_cast<PreloadData*>(CreateObjectOfType(PreloadData::GetClassTypeRecord()));
-    auto* asset = static_cast<PreloadData*>(CreateObjectOfType(PreloadData::GetClassTypeRecord()));
-    asset->SetName(assetName);
-    const int32_t assetID = asset->GetInstanceID();
-    preload->SetAssetInstanceIDs(&assetID, 1);
+    std::vector<Object*> assets;
+    std::vector<int32_t> assetIDs;
+    for (const char* name : assetNames)
+    {
+        auto* asset = static_cast<PreloadData*>(CreateObjectOfType(PreloadData::GetClassTypeRecord()));
+        asset->SetName(name);
+        assets.push_back(asset);
+        assetIDs.push_back(asset->GetInstanceID());
+    }
+    preload->SetAssetInstanceIDs(assetIDs.data(), assetIDs.size());
     fixture.MapReference(preload->GetInstanceID(), 0, 1);
-    fixture.MapReference(assetID, 0, 2);
+    for (size_t i = 0; i < assets.size(); ++i)
+        fixture.MapReference(assetIDs[i], 0, int64_t(i) + 2);
     fixture.AddObject(*preload, 1);
-    fixture.AddObject(*asset, 2);
+    for (size_t i = 0; i < assets.size(); ++i)
+        fixture.AddObject(*assets[i], int64_t(i) + 2);
     DestroyObjectInstance(preload);
-    DestroyObjectInstance(asset);
+    for (Object* asset : assets)
+        DestroyObjectInstance(asset);
     return core::string(WriteScratchFile(fileName, WriteSerializedFile(fixture)).c_str());
 }
 

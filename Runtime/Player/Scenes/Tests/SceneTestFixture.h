@@ -59,6 +59,8 @@ protected:
     /// Writes a shared-assets file: a PreloadData at local ID 1 listing the asset at local ID 2 (a
     /// PreloadData named `assetName`). Answers its path.
     core::string WriteSharedAssets(const std::string& fileName, const char* assetName);
+    /// The same with several assets, at local IDs 2, 3, ... in the order of their names.
+    core::string WriteSharedAssets(const std::string& fileName, const std::vector<const char*>& assetNames);
     /// Installs build settings whose scene list is `scenePaths` (levels "level0", "level1", ...).
     void InstallBuildSettings(const std::vector<std::string>& scenePaths);
 
