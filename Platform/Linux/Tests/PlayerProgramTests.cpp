@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -27,12 +29,19 @@ constexpr int kPlayerProgramTimedOut = -1000;
 
 // A scratch folder per test holding a link to the built player, its own configuration and home
 // folders, and whatever game a test writes beside the player. Players still running at the end
-// are killed.
+// are killed. The game's writer needs what the engine's start leaves behind (every class
+// registered, the file system for the packed archive), whichever test of the runner runs first.
 class PlayerProgramTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
         char pattern[] = "/tmp/QueltPlayerProgramXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -50,6 +59,8 @@ protected:
         }
         nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
             FTW_DEPTH | FTW_PHYS);
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
     }
 
     std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
@@ -180,6 +191,7 @@ protected:
 
     std::string m_Folder;
     std::set<pid_t> m_Running;
+    bool m_MadeFileSystem = false;
 };
 
 // The names and values of the <pref> lines of a preferences file.
