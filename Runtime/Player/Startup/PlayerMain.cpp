@@ -386,6 +386,71 @@ void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashStat
 // player settings' texts and its process clock.
 ApplicationServices g_PlayerApplicationServices;
 
+// The company and product name the per-user folder, and the quit sequence destroys the player
+// settings before main writes the preferences a last time. So once the settings are loaded, the
+// names they had stand in after they are gone, until main returns, and that last write lands in
+// the game's own folder. Whatever answers the engine's initialisation installed is kept; only the
+// two names are wrapped. Main's locals, pointed to only while it runs.
+struct PlayerMainKnownNames
+{
+    core::string company;
+    core::string product;
+    core::string (*settingsCompany)() = nullptr;
+    core::string (*settingsProduct)() = nullptr;
+};
+PlayerMainKnownNames* g_PlayerMainKnownNames = nullptr;
+ApplicationServices g_PlayerMainNamedServices;
+
+template<core::string PlayerMainKnownNames::*Known, core::string (*PlayerMainKnownNames::*FromSettings)()>
+core::string PlayerMainSettingsName()
+{
+    const PlayerMainKnownNames* known = g_PlayerMainKnownNames;
+    if (known == nullptr)
+        return core::string(kMemString);
+    if (GetPlayerSettingsPtr() == nullptr)
+        return core::string(known->*Known, kMemString);
+    return known->*FromSettings != nullptr ? (known->*FromSettings)() : core::string(kMemString);
+}
+
+class PlayerMainKnownNamesScope
+{
+public:
+    PlayerMainKnownNamesScope() = default;
+    PlayerMainKnownNamesScope(const PlayerMainKnownNamesScope&) = delete;
+    PlayerMainKnownNamesScope& operator=(const PlayerMainKnownNamesScope&) = delete;
+
+    /// Once the player settings are loaded: keeps their names and wraps the installed answers.
+    void Remember()
+    {
+        m_Names.company = GetPlayerSettingsCompanyName();
+        m_Names.product = GetPlayerSettingsProductName();
+        m_Previous = &GetApplicationServices();
+        g_PlayerMainNamedServices = *m_Previous;
+        m_Names.settingsCompany = g_PlayerMainNamedServices.m_GetCompanyName;
+        m_Names.settingsProduct = g_PlayerMainNamedServices.m_GetProductName;
+        g_PlayerMainNamedServices.m_GetCompanyName =
+            &PlayerMainSettingsName<&PlayerMainKnownNames::company, &PlayerMainKnownNames::settingsCompany>;
+        g_PlayerMainNamedServices.m_GetProductName =
+            &PlayerMainSettingsName<&PlayerMainKnownNames::product, &PlayerMainKnownNames::settingsProduct>;
+        g_PlayerMainKnownNames = &m_Names;
+        SetApplicationServices(&g_PlayerMainNamedServices);
+    }
+
+    ~PlayerMainKnownNamesScope()
+    {
+        if (m_Previous == nullptr)
+            return;
+        // Put back only when nothing replaced the wrapped set meanwhile.
+        if (&GetApplicationServices() == &g_PlayerMainNamedServices)
+            SetApplicationServices(m_Previous);
+        g_PlayerMainKnownNames = nullptr;
+    }
+
+private:
+    PlayerMainKnownNames m_Names;
+    const ApplicationServices* m_Previous = nullptr;
+};
+
 void PlayerMainInstallApplicationServices()
 {
     FillPlayerSettingsApplicationServices(g_PlayerApplicationServices);
@@ -400,6 +465,7 @@ void PlayerMainInstallApplicationServices()
 int PlayerMainRun(int argc, char** argv)
 {
     PlayerPlatformServices& platform = GetPlayerPlatformServices();
+    PlayerMainKnownNamesScope knownNames;
     platform.InitializeWindowSystem(GetTimeSinceStartup());
 
     PlayerStartupOptions options = ReadPlayerStartupOptions();
@@ -453,6 +519,7 @@ int PlayerMainRun(int argc, char** argv)
         PrintConsole("Failed to initialize player\n");
         return kPlayerExitFailure;
     }
+    knownNames.Remember();
     const core::string incompatibility = CheckBuildSettingsCompatibility();
     if (!incompatibility.empty())
     {
