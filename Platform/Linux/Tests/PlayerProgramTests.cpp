@@ -327,7 +327,10 @@ TEST_F(PlayerProgramTest, AnIncompatibleBuildEndsWithStatus1)
 TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
-    for (const char* fullscreen : {"1", "0"})
+    // (the option's text, the preference stored at the end) A negative number is stored as given
+    // at once, and the window choice reads any value but 0 as fullscreen.
+    const std::pair<const char*, const char*> cases[] = {{"1", "1"}, {"0", "0"}, {"-1", "1"}};
+    for (const auto& [fullscreen, expected] : cases)
     {
         SCOPED_TRACE(fullscreen);
         const std::string log = std::string("Player") + fullscreen + ".log";
@@ -349,6 +352,6 @@ TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
             if (name == "Screenmanager Is Fullscreen mode")
                 stored = value;
         }
-        EXPECT_EQ(stored, fullscreen) << prefsText.str();
+        EXPECT_EQ(stored, expected) << prefsText.str();
     }
 }

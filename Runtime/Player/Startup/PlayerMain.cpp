@@ -469,7 +469,9 @@ int PlayerMainRun(int argc, char** argv)
     platform.InitializeWindowSystem(GetTimeSinceStartup());
 
     PlayerStartupOptions options = ReadPlayerStartupOptions();
-    if (options.fullscreen >= 0)
+    // Any number given is stored, a negative one too (which the window choice reads as fullscreen),
+    // though only 0 or more counts as the option itself.
+    if (FindFirstValueForARGV("screen-fullscreen") != nullptr)
         PlayerPrefs::SetInt(core::string(kPrefsFullscreenKey), options.fullscreen);
     ParseGfxDeviceOptions();
     const bool logFileGiven = ApplyLogFileOption();
