@@ -351,9 +351,13 @@ void PlayerMainFrameTurn(bool batchMode)
     SetBatchMode(batchMode);
     PlayerLoop();
 }
+} // namespace
 
-void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashState& splash)
+void RunPlayerMainLoop(bool batchMode, AsyncOperation* firstSceneOperation)
 {
+    PlayerMainSplashState splash;
+    splash.firstSceneOperation = firstSceneOperation;
+    splash.loading = firstSceneOperation != nullptr;
     bool quitting = false;
     for (;;)
     {
@@ -364,7 +368,7 @@ void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashStat
             else if (splash.loading)
                 PlayerMainSplashTurn(splash);
             else
-                PlayerMainFrameTurn(options.batchMode);
+                PlayerMainFrameTurn(batchMode);
         }
         if (!PlayerMainQuitRequested())
             continue;
@@ -382,6 +386,8 @@ void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashStat
     }
 }
 
+namespace
+{
 // The player's answers behind the lower layers' application services: its data folder, the
 // player settings' texts and its process clock.
 ApplicationServices g_PlayerApplicationServices;
@@ -573,7 +579,7 @@ int PlayerMainRun(int argc, char** argv)
     platform.ResetAllInputState();
     PlayerMainSplashState splash;
     PlayerMainStartFirstScene(options, splash);
-    PlayerMainRunLoop(options, splash);
+    RunPlayerMainLoop(options.batchMode, splash.firstSceneOperation);
 
     platform.ShutdownWindowSystem();
     PlayerPrefs::Sync();
