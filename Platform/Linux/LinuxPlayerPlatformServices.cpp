@@ -27,6 +27,9 @@ void SetLinuxTerminationHandler(void (*handler)(int))
 {
     struct sigaction action = {};
     action.sa_handler = handler;
+    // The signal may land on any thread, often one blocked in a file read: the call resumes
+    // instead of failing with EINTR, which its caller would take for a broken file.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

@@ -11,10 +11,12 @@
 
 namespace
 {
+// Judged by the file's own name: a folder named "x.so.d" holds no libraries by that alone.
 bool IsNativePluginCandidate(const core::string& path)
 {
-    const bool library = EndsWith(path.c_str(), path.size(), ".so", 3) || path.find(".so.") != core::string::npos;
-    return library && !EndsWithCaseInsensitive(path.c_str(), path.size(), ".meta", 5) && !IsDirectoryCreated(path);
+    const core::string name = GetLastPathNameComponent(path);
+    const bool library = EndsWith(name.c_str(), name.size(), ".so", 3) || name.find(".so.") != core::string::npos;
+    return library && !EndsWithCaseInsensitive(name.c_str(), name.size(), ".meta", 5) && !IsDirectoryCreated(path);
 }
 } // namespace
 

@@ -36,8 +36,8 @@
 
 namespace
 {
-// The graphics settings are not built by this player yet, but the first load needs their slot
-// filled: the file carries a record of their class with no fields.
+// The graphics settings have no fields in this player yet, but the first load needs their slot
+// filled: the file carries a record of their class with none.
 constexpr int32_t kSampleGameGraphicsSettingsClassID = 30;
 
 // Older than the oldest layout the build settings' reader accepts.

@@ -1,8 +1,13 @@
 // The Linux player services: termination signals as quit requests, the managed runtime's paths.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <pthread.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -74,6 +79,38 @@ TEST_F(LinuxPlatformSignalTest, ATerminationSignalBecomesOneQuitRequestAtTheNext
         m_Services.PumpEvents();
         EXPECT_FALSE(m_Input->quitRequested);
     }
+}
+
+namespace
+{
+class LinuxPlatformSignalConcurrency : public LinuxPlatformSignalTest
+{
+};
+} // namespace
+
+TEST_F(LinuxPlatformSignalConcurrency, ASignalDoesNotBreakOffABlockingCallOfAnotherThread)
+{
+    // The preload thread and the read threads sit in blocking reads when a quit signal lands on
+    // them; their calls must go on, not fail with EINTR as if the file were broken.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ssize_t result = 0;
+    int error = 0;
+    std::thread reader([&] {
+        char byte = 0;
+        result = read(ends[0], &byte, 1);
+        error = errno;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(pthread_kill(reader.native_handle(), SIGTERM), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const char byte = 'x';
+    ASSERT_EQ(write(ends[1], &byte, 1), 1);
+    reader.join();
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(result, 1) << "errno " << error;
+    EXPECT_TRUE(IsTerminationSignalPending());
 }
 
 TEST(LinuxPlatformRuntimePaths, TheBootOptionChoosesTheRuntimeFolderAndLibrary)

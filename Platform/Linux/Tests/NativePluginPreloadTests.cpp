@@ -65,6 +65,9 @@ TEST_F(NativePluginPreloadTest, LibrariesLoadInPassesAndTheOnesThatNeverLoadAreL
     std::ofstream(Path("Plugins/broken.so")) << "not a library";
     std::ofstream(Path("Plugins/first.so.META")) << "not a library either";
     std::ofstream(Path("Plugins/notes.txt")) << "not a candidate";
+    // A folder's name does not make the files in it libraries.
+    ASSERT_EQ(mkdir(Path("Plugins/tools.so.d").c_str(), 0755), 0);
+    std::ofstream(Path("Plugins/tools.so.d/readme.txt")) << "not a candidate either";
 
     ConsoleCapture console;
     EXPECT_TRUE(PreloadNativePluginsInFolder(core::string(Path("Plugins").c_str())));

@@ -19,8 +19,7 @@
 
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
-#include "Runtime/Objects/Types/RegisterAllClasses.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -30,38 +29,19 @@ constexpr int kPlayerProgramTimedOut = -1000;
 
 // A scratch folder per test holding a link to the built player, its own configuration and home
 // folders, and whatever game a test writes beside the player. Players still running at the end
-// are killed.
+// are killed. The game's writer needs what the engine's start leaves behind (every class
+// registered, the file system for the packed archive), whichever test of the runner runs first.
 class PlayerProgramTest : public testing::Test
 {
 protected:
-    // The sample game is written from engine objects: their classes and the file system must
-    // exist in this process, once.
-    static void SetUpTestSuite()
-    {
-        if (GetFileSystem() == nullptr)
-        {
-            CreateFileSystem();
-            s_CreatedFileSystem = true;
-        }
-        TypeRegistry* registry = GetTypeRegistry();
-        if (registry != nullptr && registry->GetRuntimeTypeCount() == 0)
-        {
-            RegisterAllClasses();
-            registry->InitializeTypeIndices();
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (s_CreatedFileSystem)
-            DestroyFileSystem();
-        s_CreatedFileSystem = false;
-    }
-
-    static inline bool s_CreatedFileSystem = false;
-
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
         char pattern[] = "/tmp/QueltPlayerProgramXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -79,6 +59,8 @@ protected:
         }
         nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
             FTW_DEPTH | FTW_PHYS);
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
     }
 
     std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
@@ -209,6 +191,7 @@ protected:
 
     std::string m_Folder;
     std::set<pid_t> m_Running;
+    bool m_MadeFileSystem = false;
 };
 
 // The names and values of the <pref> lines of a preferences file.
@@ -344,7 +327,10 @@ TEST_F(PlayerProgramTest, AnIncompatibleBuildEndsWithStatus1)
 TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
-    for (const char* fullscreen : {"1", "0"})
+    // (the option's text, the preference stored at the end) A negative number is stored as given
+    // at once, and the window choice reads any value but 0 as fullscreen.
+    const std::pair<const char*, const char*> cases[] = {{"1", "1"}, {"0", "0"}, {"-1", "1"}};
+    for (const auto& [fullscreen, expected] : cases)
     {
         SCOPED_TRACE(fullscreen);
         const std::string log = std::string("Player") + fullscreen + ".log";
@@ -366,6 +352,6 @@ TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
             if (name == "Screenmanager Is Fullscreen mode")
                 stored = value;
         }
-        EXPECT_EQ(stored, fullscreen) << prefsText.str();
+        EXPECT_EQ(stored, expected) << prefsText.str();
     }
 }

@@ -4,7 +4,7 @@
 
 #include "Runtime/Memory/Values/EngineVersionRecord.h"
 
-// The revision and build time come from the checkout the build was configured in (see
+// The revision and build time come from the checkout the build is made from (see
 // cmake/QueltBuildIdentity.cmake); a build without that header keeps the fixed values below, as
 // does anything a release build does not pass as compile definitions. The branch must name the
 // version's year.major, which the check below holds to.

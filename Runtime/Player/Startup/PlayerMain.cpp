@@ -351,9 +351,13 @@ void PlayerMainFrameTurn(bool batchMode)
     SetBatchMode(batchMode);
     PlayerLoop();
 }
+} // namespace
 
-void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashState& splash)
+void RunPlayerMainLoop(bool batchMode, AsyncOperation* firstSceneOperation)
 {
+    PlayerMainSplashState splash;
+    splash.firstSceneOperation = firstSceneOperation;
+    splash.loading = firstSceneOperation != nullptr;
     bool quitting = false;
     for (;;)
     {
@@ -364,7 +368,7 @@ void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashStat
             else if (splash.loading)
                 PlayerMainSplashTurn(splash);
             else
-                PlayerMainFrameTurn(options.batchMode);
+                PlayerMainFrameTurn(batchMode);
         }
         if (!PlayerMainQuitRequested())
             continue;
@@ -382,6 +386,8 @@ void PlayerMainRunLoop(const PlayerStartupOptions& options, PlayerMainSplashStat
     }
 }
 
+namespace
+{
 // The player's answers behind the lower layers' application services: its data folder, the
 // player settings' texts and its process clock.
 ApplicationServices g_PlayerApplicationServices;
@@ -403,7 +409,9 @@ int PlayerMainRun(int argc, char** argv)
     platform.InitializeWindowSystem(GetTimeSinceStartup());
 
     PlayerStartupOptions options = ReadPlayerStartupOptions();
-    if (options.fullscreen >= 0)
+    // Any number given is stored, a negative one too (which the window choice reads as fullscreen),
+    // though only 0 or more counts as the option itself.
+    if (FindFirstValueForARGV("screen-fullscreen") != nullptr)
         PlayerPrefs::SetInt(core::string(kPrefsFullscreenKey), options.fullscreen);
     ParseGfxDeviceOptions();
     const bool logFileGiven = ApplyLogFileOption();
@@ -504,7 +512,7 @@ int PlayerMainRun(int argc, char** argv)
     platform.ResetAllInputState();
     PlayerMainSplashState splash;
     PlayerMainStartFirstScene(options, splash);
-    PlayerMainRunLoop(options, splash);
+    RunPlayerMainLoop(options.batchMode, splash.firstSceneOperation);
 
     platform.ShutdownWindowSystem();
     PlayerPrefs::Sync();

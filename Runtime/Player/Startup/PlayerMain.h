@@ -20,6 +20,8 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+class AsyncOperation;
+
 /// The process-wide start-up switches and window options of the command line; -1 = not given.
 struct PlayerStartupOptions
 {
@@ -77,6 +79,14 @@ bool LocatePlayerExecutable(const char* argv0, const char* selfLink, core::strin
 /// Applies the start-up resolution from the preferences and the player settings; false when the
 /// screen manager refuses the request.
 bool ApplyStartupResolution();
+
+/// The main loop, from its first turn until quitting is allowed. With `firstSceneOperation` (whose
+/// reference it takes over) the turns integrate finished loads and draw the splash screen, let the
+/// scene activate once the splash sequence is ready for it, and go on until the sequence has
+/// finished; then, or without an operation from the start, each turn pumps the events and runs a
+/// frame (only the paused-frame callbacks while paused). A quit noticed at the start of a turn ends
+/// it; one raised during a turn ends it when RequestQuit lets it through.
+void RunPlayerMainLoop(bool batchMode, AsyncOperation* firstSceneOperation);
 
 /// The whole of the player's main; answers the exit status.
 int PlayerMain(int argc, char** argv);
