@@ -338,6 +338,8 @@ struct UnloadFakeManaged
     void* reportUserData = nullptr;
     int walksBegun = 0;
     int walksEnded = 0;
+    /// The walk holds back what the statics reach until it ends.
+    bool staticsReportedAtEnd = false;
 
     ScriptingObjectPtr Wrapper(int32_t instanceID)
     {
@@ -378,12 +380,16 @@ void UnloadFakeFromRoot(ScriptingObjectPtr root, void* walk)
 
 void UnloadFakeFromStatics(void* walk)
 {
-    UnloadFakeReport(static_cast<UnloadFakeManaged*>(walk)->statics);
+    if (!static_cast<UnloadFakeManaged*>(walk)->staticsReportedAtEnd)
+        UnloadFakeReport(static_cast<UnloadFakeManaged*>(walk)->statics);
 }
 
 void UnloadFakeEndWalk(void* walk)
 {
-    ++static_cast<UnloadFakeManaged*>(walk)->walksEnded;
+    UnloadFakeManaged& managed = *static_cast<UnloadFakeManaged*>(walk);
+    if (managed.staticsReportedAtEnd)
+        UnloadFakeReport(managed.statics);
+    ++managed.walksEnded;
 }
 
 int32_t UnloadFakeInstanceIDOf(ScriptingObjectPtr object)
@@ -461,6 +467,37 @@ TEST_F(UnloadManagedTest, AStaticFieldKeepsARunTimeScriptComponentOnlyWhenManage
         EXPECT_EQ(Alive("b"), managed);
         EXPECT_EQ(m_Managed.walksBegun, managed ? 1 : 0);
         EXPECT_EQ(m_Managed.walksEnded, m_Managed.walksBegun);
+        DestroyMade();
+        m_Managed = UnloadFakeManaged();
+    }
+}
+
+TEST_F(UnloadManagedTest, WhatTheWalkReportsAsItEndsIsScannedToo)
+{
+    struct Row
+    {
+        bool atEnd;
+        std::vector<const char*> kept;
+        std::vector<const char*> unloaded;
+    };
+    const Row rows[] = {
+        // Reported during the walk: the script component's native fields are the walk's to follow.
+        {false, {"held", "leaf", "b"}, {"behaviourLeaf", "unused"}},
+        // Reported as the walk ends: it can no longer join the walk and gets the common scan.
+        {true, {"held", "leaf", "b", "behaviourLeaf"}, {"unused"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.atEnd);
+        Asset("leaf");
+        Asset("held").Refer(ID("leaf"));
+        Asset("behaviourLeaf");
+        Behaviour("b").Refer(ID("behaviourLeaf"));
+        Asset("unused");
+        m_Managed.statics = {m_Managed.Wrapper(ID("held")), m_Managed.Wrapper(ID("b"))};
+        m_Managed.staticsReportedAtEnd = row.atEnd;
+        Unload(true);
+        ExpectUnloadOutcome(*this, row.kept, row.unloaded);
         DestroyMade();
         m_Managed = UnloadFakeManaged();
     }
