@@ -167,6 +167,32 @@ TEST_F(UnloadUnusedAssetsTest, RootsReferencesAndClassesDecideWhatIsUnloaded)
     }
 }
 
+TEST_F(UnloadUnusedAssetsTest, ACandidateMovedIntoARemovedOnesPlaceIsClassifiedToo)
+{
+    // Many removed classes among roots and candidates: removals move candidates from the end of
+    // the list into their places, whatever order the instance-ID map gives.
+    std::vector<std::string> kept;
+    std::vector<std::string> unloaded;
+    for (int index = 0; index < 40; ++index)
+    {
+        const std::string suffix = std::to_string(index);
+        GameObject& node = Node(("node" + suffix).c_str());
+        ComponentOf(("component" + suffix).c_str(), &node);
+        Asset(("leaf" + suffix).c_str());
+        Asset(("flagged" + suffix).c_str(), kUnloadTestKeepFlag).Refer(ID("leaf" + suffix));
+        Asset(("unused" + suffix).c_str());
+        for (const std::string& name : {"node" + suffix, "node" + suffix + ".Transform", "component" + suffix,
+                 "leaf" + suffix, "flagged" + suffix})
+            kept.push_back(name);
+        unloaded.push_back("unused" + suffix);
+    }
+    Unload();
+    for (const std::string& name : kept)
+        EXPECT_TRUE(Alive(name)) << name << " should be kept";
+    for (const std::string& name : unloaded)
+        EXPECT_FALSE(Alive(name)) << name << " should be unloaded";
+}
+
 TEST_F(UnloadUnusedAssetsTest, TheGlobalManagersOfTheFirst24SlotsAreRoots)
 {
     // Slot 12 holds the resource index, which is never scanned: its entries keep nothing.
