@@ -209,6 +209,35 @@ TEST_F(UnloadUnusedAssetsTest, TheGlobalManagersOfTheFirst24SlotsAreRoots)
     EXPECT_FALSE(Alive("index"));
 }
 
+TEST_F(UnloadUnusedAssetsTest, OnlyTheSlotsBeforeThePerSceneManagersAreRoots)
+{
+    FillGlobalManagerTableTypes();
+    struct Row
+    {
+        int32_t slot;
+        bool kept;
+    };
+    // A late global slot whose class the tests can make, then the first and the last per-scene
+    // slot (the scene manager's hook keeps those through the scenes that hold them).
+    const Row rows[] = {{18, true}, {24, false}, {27, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.slot);
+        const TypeRecord* type = GetGlobalManagerTable().types[row.slot];
+        ASSERT_NE(type, nullptr);
+        GameManager* previous = GetGlobalManagerByIndex(row.slot);
+        Object* manager = CreateObjectOfType(type);
+        ASSERT_NE(manager, nullptr);
+        Name("manager", *manager);
+        ASSERT_TRUE(SetGlobalManagerByIndex(row.slot, manager));
+        Unload();
+        const bool kept = Alive("manager");
+        SetGlobalManagerByIndex(row.slot, previous);
+        EXPECT_EQ(kept, row.kept);
+        DestroyMade();
+    }
+}
+
 std::regex UnloadTimingLinePattern()
 {
     const std::string number = "[0-9]+\\.[0-9]{6}";
