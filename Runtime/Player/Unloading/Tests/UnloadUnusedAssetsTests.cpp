@@ -156,6 +156,20 @@ TEST_F(UnloadUnusedAssetsTest, RootsReferencesAndClassesDecideWhatIsUnloaded)
             },
             {"root", "root.Transform", "rootComponent", "child", "child.Transform", "childComponent"},
             {"other", "other.Transform"}},
+        {"a reference to a persistent root's component keeps the children below it",
+            [](UnloadUnusedAssetsTest& t) {
+                GameObject& root = t.Node("root");
+                t.ComponentOf("rootComponent", &root);
+                GameObject& child = t.Node("child", &root);
+                t.ComponentOf("childComponent", &child);
+                t.Node("grandchild", &child);
+                t.Asset("holder", kUnloadTestKeepFlag).Refer(t.ID("rootComponent"));
+                t.MakePersistent({"root", "root.Transform", "rootComponent", "child", "child.Transform",
+                    "childComponent", "grandchild", "grandchild.Transform"});
+            },
+            {"root", "root.Transform", "rootComponent", "child", "child.Transform", "childComponent", "grandchild",
+                "grandchild.Transform"},
+            {}},
     };
     for (const UnloadGraphRow& row : rows)
     {
