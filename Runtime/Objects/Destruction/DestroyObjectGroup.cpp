@@ -10,7 +10,7 @@ namespace
 std::atomic<uint64_t> g_DestroyObjectGroupLockCount{0};
 }
 
-void DestroyObjectGroup(Object* const* objects, size_t count)
+void DestroyObjectGroup(Object* const* objects, size_t count, const int32_t* instanceIDs)
 {
     ObjectRegistryAutoLock lock;
     g_DestroyObjectGroupLockCount.fetch_add(1, std::memory_order_relaxed);
@@ -20,6 +20,9 @@ void DestroyObjectGroup(Object* const* objects, size_t count)
     {
         Object* object = objects[index];
         if (object == nullptr)
+            continue;
+        // Unregistering erases the ID, so an object already destroyed no longer resolves to itself.
+        if (instanceIDs != nullptr && FindRegisteredObject(instanceIDs[index]) != object)
             continue;
         object->UnregisterAndFireEvents();
         DeleteObjectWithoutUnregister(object);

@@ -12,7 +12,9 @@ class Object;
 constexpr size_t kMaxDestroyObjectGroupSize = 256;
 
 /// Destroys the objects of the group under one registry lock, in order; null entries are skipped.
-void DestroyObjectGroup(Object* const* objects, size_t count);
+/// With `instanceIDs` (one per object), an entry is skipped when its ID no longer leads to it: an
+/// object given twice, or one that an earlier entry's destruction took with it, is freed once.
+void DestroyObjectGroup(Object* const* objects, size_t count, const int32_t* instanceIDs = nullptr);
 
 /// How many times DestroyObjectGroup has taken the registry lock since the process started
 /// (diagnostics: a caller can check how many groups its work cost).

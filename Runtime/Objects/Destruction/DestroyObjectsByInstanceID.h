@@ -7,6 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Destroys the registered objects among the IDs, in order. The IDs are distinct (one object
-/// resolved twice within a group would be freed twice).
+/// Destroys the registered objects among the IDs, in order. An ID given more than once, or one
+/// whose object an earlier destruction took with it, is skipped once its object is gone.
 void DestroyObjectsByInstanceID(const int32_t* instanceIDs, size_t count);

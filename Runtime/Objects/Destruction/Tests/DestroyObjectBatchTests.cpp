@@ -3,6 +3,7 @@
 // is told (the batch forgets persistent IDs, destruction by instance ID keeps them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,77 @@ TEST_F(DestroyObjectBatchTest, DestructionByInstanceIDCutsGroupsOf256AndSkipsIDs
         EXPECT_EQ(m_Deleted, names);
         for (int32_t id : ids)
             EXPECT_FALSE(id != 0 && IsAlive(id)) << id;
+    }
+}
+
+// An object whose destroy event destroys another object (by its ID) on the spot.
+void DestroyBatchTakeAlong(void* userData, Object*, int32_t eventCode)
+{
+    if (eventCode != kObjectEventWillDestroy)
+        return;
+    if (Object* other = FindRegisteredObject(*static_cast<const int32_t*>(userData)))
+        DestroyObjectInstance(other);
+}
+
+TEST_F(DestroyObjectBatchTest, DestructionByInstanceIDFreesEachObjectOnceWhateverTheIDsRepeat)
+{
+    struct Row
+    {
+        const char* behaviour;
+        std::vector<const char*> ids;
+        // The object whose destruction takes "B" with it, or null.
+        const char* takesB;
+        std::vector<std::string> deleted;
+    };
+    const Row rows[] = {
+        {"an ID given twice in one group", {"A", "B", "A", "C", "B"}, nullptr, {"A", "B", "C"}},
+        {"an ID given three times in a row", {"A", "A", "A"}, nullptr, {"A"}},
+        {"an object that an earlier one of its group took along", {"A", "B", "C"}, "A", {"A", "B", "C"}},
+        {"the same, with the taken object given twice", {"A", "C", "B", "B"}, "C", {"A", "C", "B"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.behaviour);
+        std::vector<std::pair<std::string, int32_t>> made;
+        for (const char* name : {"A", "B", "C"})
+        {
+            GameObject* gameObject = MakeGameObject(name);
+            WatchDeletion(*gameObject);
+            made.push_back({name, gameObject->GetInstanceID()});
+        }
+        auto idOf = [&made](const std::string& name) {
+            for (const auto& [madeName, id] : made)
+            {
+                if (madeName == name)
+                    return id;
+            }
+            return 0;
+        };
+        const int32_t bID = idOf("B");
+        if (row.takesB != nullptr)
+            FindRegisteredObject(idOf(row.takesB))->AddEventCallback(&DestroyBatchTakeAlong, const_cast<int32_t*>(&bID));
+        std::vector<int32_t> ids;
+        for (const char* name : row.ids)
+            ids.push_back(idOf(name));
+        m_Deleted.clear();
+
+        DestroyObjectsByInstanceID(ids.data(), ids.size());
+
+        std::vector<std::string> deleted = m_Deleted;
+        std::vector<std::string> expected = row.deleted;
+        if (row.takesB != nullptr)
+        {
+            // Whether B leaves before or after its taker's own entry depends on the order of the
+            // taker's callbacks; what matters is that each leaves once.
+            std::sort(deleted.begin(), deleted.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(deleted, expected);
+        for (const auto& [name, id] : made)
+        {
+            const bool given = std::find(row.deleted.begin(), row.deleted.end(), name) != row.deleted.end();
+            EXPECT_EQ(IsAlive(id), !given) << name;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.h"
 #include "Runtime/Player/Unloading/AssetReferenceHandle.h"
 #include "Runtime/Player/Unloading/AssetReferenceStorage.h"
 #include "Runtime/Player/Unloading/Tests/UnloadTestClasses.h"
@@ -75,6 +76,59 @@ TEST(AssetReferenceStorage, AnIDLeavesWhenItsLastHolderReleasesIt)
     // Stored again, it reuses the deleted entry and counts from 1.
     storage.Retain(id);
     EXPECT_EQ(storage.GetReferenceCount(id), 1u);
+}
+
+// IDs whose probing starts at one entry in every table of up to `entries` entries, so each one
+// stored continues the same chain of steps.
+std::vector<int32_t> AssetReferenceCollidingIDs(size_t count, uint32_t entries)
+{
+    std::vector<int32_t> ids;
+    const uint32_t wanted = (JenkinsHash32(uint32_t(kAssetReferenceTestFirstID)) >> 2) & (entries - 1);
+    for (int32_t id = kAssetReferenceTestFirstID; ids.size() < count; id -= 2)
+    {
+        if (((JenkinsHash32(uint32_t(id)) >> 2) & (entries - 1)) == wanted)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST(AssetReferenceStorage, IDsThatShareTheirStartEntryStayFoundThroughGrowthReleaseAndReuse)
+{
+    struct Row
+    {
+        size_t ids;
+        uint32_t entries;
+    };
+    // Each table filled up to the last ID it holds before it grows.
+    const Row rows[] = {{42, 64}, {85, 128}, {170, 256}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.entries);
+        const std::vector<int32_t> ids = AssetReferenceCollidingIDs(row.ids, row.entries);
+        AssetReferenceStorage storage;
+        for (size_t stored = 0; stored < ids.size(); ++stored)
+        {
+            storage.Retain(ids[stored]);
+            for (size_t index = 0; index <= stored; ++index)
+                ASSERT_EQ(storage.GetReferenceCount(ids[index]), 1u) << stored << " " << index;
+        }
+        EXPECT_EQ(storage.GetEntryCount(), row.entries);
+
+        // Releasing every other ID leaves holes in the chain that must not end the search.
+        for (size_t index = 0; index < ids.size(); index += 2)
+            storage.Release(ids[index]);
+        for (size_t index = 0; index < ids.size(); ++index)
+            ASSERT_EQ(storage.GetReferenceCount(ids[index]), index % 2 == 0 ? 0u : 1u) << index;
+        EXPECT_EQ(storage.GetCount(), uint32_t(ids.size() / 2));
+
+        // Stored again, they take the deleted entries: the table keeps its size.
+        for (size_t index = 0; index < ids.size(); index += 2)
+            storage.Retain(ids[index]);
+        for (size_t index = 0; index < ids.size(); ++index)
+            ASSERT_EQ(storage.GetReferenceCount(ids[index]), 1u) << index;
+        EXPECT_EQ(storage.GetEntryCount(), row.entries);
+        EXPECT_EQ(storage.GetCount(), uint32_t(ids.size()));
+    }
 }
 
 TEST(AssetReferenceStorage, HoldingAndDroppingManyIDsKeepsTheTableSizedToTheIDsHeld)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -53,6 +54,49 @@ TEST(UnloadCandidateMap, IsSizedOnceSoThatTwiceTheCandidatesStayBelowHalfTheBuck
         // IDs of no candidate, and the map's own markers.
         for (int32_t id : {0, 123456789, -1, -2})
             EXPECT_EQ(map.Find(id), -1) << id;
+        for (Object* object : objects)
+            DestroyObjectInstance(object);
+    }
+}
+
+TEST(UnloadCandidateMap, CandidatesThatShareTheirHomeBucketAreAllFound)
+{
+    EnsureAllClassesRegistered();
+    struct Row
+    {
+        size_t candidates;
+        uint32_t buckets;
+    };
+    // The most candidates each bucket count takes, all on one probe chain.
+    const Row rows[] = {{7, 32}, {15, 64}, {31, 128}, {63, 256}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.buckets);
+        // Positive IDs far from those of the stored-object tests; every one starts at one bucket.
+        constexpr int32_t kUnloadCollisionFirstID = 70000001;
+        const uint32_t home = JenkinsHash32(uint32_t(kUnloadCollisionFirstID)) & (row.buckets - 1);
+        std::vector<Object*> objects;
+        UnloadCandidateList candidates(kMemTempAlloc);
+        for (int32_t id = kUnloadCollisionFirstID; objects.size() < row.candidates; id += 2)
+        {
+            if ((JenkinsHash32(uint32_t(id)) & (row.buckets - 1)) != home)
+                continue;
+            Object* object = CreateObjectOfType(UnloadTestAsset::GetClassTypeRecord(),
+                UnloadTestAsset::GetClassTypeRecord(), id, kMemBaseObject, kCreateObjectDefault);
+            ASSERT_NE(object, nullptr);
+            objects.push_back(object);
+            UnloadCandidate candidate{};
+            candidate.object = object;
+            // The second one is marked: the chain goes on past where it would have been.
+            candidate.marked = objects.size() == 2 ? 1 : 0;
+            candidates.push_back(candidate);
+        }
+        UnloadCandidateMap map;
+        map.Build(candidates);
+        ASSERT_EQ(map.GetBucketCount(), row.buckets);
+        for (size_t index = 0; index < candidates.size(); ++index)
+            EXPECT_EQ(map.Find(objects[index]->GetInstanceID()), candidates[index].marked ? -1 : int64_t(index))
+                << index;
         for (Object* object : objects)
             DestroyObjectInstance(object);
     }

@@ -156,6 +156,20 @@ TEST_F(UnloadUnusedAssetsTest, RootsReferencesAndClassesDecideWhatIsUnloaded)
             },
             {"root", "root.Transform", "rootComponent", "child", "child.Transform", "childComponent"},
             {"other", "other.Transform"}},
+        {"a reference to a persistent root's component keeps the children below it",
+            [](UnloadUnusedAssetsTest& t) {
+                GameObject& root = t.Node("root");
+                t.ComponentOf("rootComponent", &root);
+                GameObject& child = t.Node("child", &root);
+                t.ComponentOf("childComponent", &child);
+                t.Node("grandchild", &child);
+                t.Asset("holder", kUnloadTestKeepFlag).Refer(t.ID("rootComponent"));
+                t.MakePersistent({"root", "root.Transform", "rootComponent", "child", "child.Transform",
+                    "childComponent", "grandchild", "grandchild.Transform"});
+            },
+            {"root", "root.Transform", "rootComponent", "child", "child.Transform", "childComponent", "grandchild",
+                "grandchild.Transform"},
+            {}},
     };
     for (const UnloadGraphRow& row : rows)
     {
@@ -165,6 +179,32 @@ TEST_F(UnloadUnusedAssetsTest, RootsReferencesAndClassesDecideWhatIsUnloaded)
         ExpectUnloadOutcome(*this, row.kept, row.unloaded);
         DestroyMade();
     }
+}
+
+TEST_F(UnloadUnusedAssetsTest, ACandidateMovedIntoARemovedOnesPlaceIsClassifiedToo)
+{
+    // Many removed classes among roots and candidates: removals move candidates from the end of
+    // the list into their places, whatever order the instance-ID map gives.
+    std::vector<std::string> kept;
+    std::vector<std::string> unloaded;
+    for (int index = 0; index < 40; ++index)
+    {
+        const std::string suffix = std::to_string(index);
+        GameObject& node = Node(("node" + suffix).c_str());
+        ComponentOf(("component" + suffix).c_str(), &node);
+        Asset(("leaf" + suffix).c_str());
+        Asset(("flagged" + suffix).c_str(), kUnloadTestKeepFlag).Refer(ID("leaf" + suffix));
+        Asset(("unused" + suffix).c_str());
+        for (const std::string& name : {"node" + suffix, "node" + suffix + ".Transform", "component" + suffix,
+                 "leaf" + suffix, "flagged" + suffix})
+            kept.push_back(name);
+        unloaded.push_back("unused" + suffix);
+    }
+    Unload();
+    for (const std::string& name : kept)
+        EXPECT_TRUE(Alive(name)) << name << " should be kept";
+    for (const std::string& name : unloaded)
+        EXPECT_FALSE(Alive(name)) << name << " should be unloaded";
 }
 
 TEST_F(UnloadUnusedAssetsTest, TheGlobalManagersOfTheFirst24SlotsAreRoots)
@@ -181,6 +221,35 @@ TEST_F(UnloadUnusedAssetsTest, TheGlobalManagersOfTheFirst24SlotsAreRoots)
     SetGlobalManagerByIndex(12, previous);
     Unload();
     EXPECT_FALSE(Alive("index"));
+}
+
+TEST_F(UnloadUnusedAssetsTest, OnlyTheSlotsBeforeThePerSceneManagersAreRoots)
+{
+    FillGlobalManagerTableTypes();
+    struct Row
+    {
+        int32_t slot;
+        bool kept;
+    };
+    // A late global slot whose class the tests can make, then the first and the last per-scene
+    // slot (the scene manager's hook keeps those through the scenes that hold them).
+    const Row rows[] = {{18, true}, {24, false}, {27, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.slot);
+        const TypeRecord* type = GetGlobalManagerTable().types[row.slot];
+        ASSERT_NE(type, nullptr);
+        GameManager* previous = GetGlobalManagerByIndex(row.slot);
+        Object* manager = CreateObjectOfType(type);
+        ASSERT_NE(manager, nullptr);
+        Name("manager", *manager);
+        ASSERT_TRUE(SetGlobalManagerByIndex(row.slot, manager));
+        Unload();
+        const bool kept = Alive("manager");
+        SetGlobalManagerByIndex(row.slot, previous);
+        EXPECT_EQ(kept, row.kept);
+        DestroyMade();
+    }
 }
 
 std::regex UnloadTimingLinePattern()
@@ -338,6 +407,8 @@ struct UnloadFakeManaged
     void* reportUserData = nullptr;
     int walksBegun = 0;
     int walksEnded = 0;
+    /// The walk holds back what the statics reach until it ends.
+    bool staticsReportedAtEnd = false;
 
     ScriptingObjectPtr Wrapper(int32_t instanceID)
     {
@@ -378,12 +449,16 @@ void UnloadFakeFromRoot(ScriptingObjectPtr root, void* walk)
 
 void UnloadFakeFromStatics(void* walk)
 {
-    UnloadFakeReport(static_cast<UnloadFakeManaged*>(walk)->statics);
+    if (!static_cast<UnloadFakeManaged*>(walk)->staticsReportedAtEnd)
+        UnloadFakeReport(static_cast<UnloadFakeManaged*>(walk)->statics);
 }
 
 void UnloadFakeEndWalk(void* walk)
 {
-    ++static_cast<UnloadFakeManaged*>(walk)->walksEnded;
+    UnloadFakeManaged& managed = *static_cast<UnloadFakeManaged*>(walk);
+    if (managed.staticsReportedAtEnd)
+        UnloadFakeReport(managed.statics);
+    ++managed.walksEnded;
 }
 
 int32_t UnloadFakeInstanceIDOf(ScriptingObjectPtr object)
@@ -461,6 +536,37 @@ TEST_F(UnloadManagedTest, AStaticFieldKeepsARunTimeScriptComponentOnlyWhenManage
         EXPECT_EQ(Alive("b"), managed);
         EXPECT_EQ(m_Managed.walksBegun, managed ? 1 : 0);
         EXPECT_EQ(m_Managed.walksEnded, m_Managed.walksBegun);
+        DestroyMade();
+        m_Managed = UnloadFakeManaged();
+    }
+}
+
+TEST_F(UnloadManagedTest, WhatTheWalkReportsAsItEndsIsScannedToo)
+{
+    struct Row
+    {
+        bool atEnd;
+        std::vector<const char*> kept;
+        std::vector<const char*> unloaded;
+    };
+    const Row rows[] = {
+        // Reported during the walk: the script component's native fields are the walk's to follow.
+        {false, {"held", "leaf", "b"}, {"behaviourLeaf", "unused"}},
+        // Reported as the walk ends: it can no longer join the walk and gets the common scan.
+        {true, {"held", "leaf", "b", "behaviourLeaf"}, {"unused"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.atEnd);
+        Asset("leaf");
+        Asset("held").Refer(ID("leaf"));
+        Asset("behaviourLeaf");
+        Behaviour("b").Refer(ID("behaviourLeaf"));
+        Asset("unused");
+        m_Managed.statics = {m_Managed.Wrapper(ID("held")), m_Managed.Wrapper(ID("b"))};
+        m_Managed.staticsReportedAtEnd = row.atEnd;
+        Unload(true);
+        ExpectUnloadOutcome(*this, row.kept, row.unloaded);
         DestroyMade();
         m_Managed = UnloadFakeManaged();
     }
