@@ -16,7 +16,8 @@ struct SceneRootServices
     SceneRootList* (*getRootList)(SceneRecord* scene);
     /// The active scene, else the last scene of the loaded list, else null. Required.
     SceneRecord* (*getActiveScene)();
-    /// The most recently added loaded scene, or null. Required.
+    /// The scene whose loaded objects are being integrated (loaded roots join it), or null.
+    /// Required.
     SceneRecord* (*getLastLoadedScene)();
     /// Runs the callbacks registered for root GameObjects joining a scene, in registration order;
     /// null when none is registered.
@@ -36,5 +37,5 @@ void AddRootToScene(SceneRecord* scene, Transform& transform);
 void RemoveRootFromScene(Transform& transform, bool flag);
 /// The scene manager's active scene (else the last loaded one), or null.
 SceneRecord* GetActiveScene();
-/// The scene manager's most recently added loaded scene, or null.
+/// The scene being integrated, whose loaded roots join it, or null.
 SceneRecord* GetLastLoadedScene();
