@@ -20,6 +20,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
@@ -53,6 +54,7 @@ struct PlayerInitData
 {
     bool playerSettings = true;
     bool inputManager = true;
+    bool timeManager = true;
     bool assetsFile = true;
     // Both files packed into "data.quelt3d" instead of lying loose.
     bool packed = false;
@@ -81,9 +83,12 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     if (data.inputManager)
         fixture.AddObject(*PlayerInitMake<InputManager>(made), kGlobalManagerInputManager + 1);
     fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
-    auto* time = PlayerInitMake<TimeManager>(made);
-    time->SetFixedDeltaTime(kPlayerInitMarkedTimestep);
-    fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
+    if (data.timeManager)
+    {
+        auto* time = PlayerInitMake<TimeManager>(made);
+        time->SetFixedDeltaTime(kPlayerInitMarkedTimestep);
+        fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
+    }
     auto* build = PlayerInitMake<BuildSettings>(made);
     BuildSettings::Contents contents;
     contents.scenes.push_back(core::string("Assets/Scenes/First.quelt"));
@@ -163,6 +168,22 @@ class PlayerInitFakeGraphics : public EngineGraphicsServices
 public:
     void UpdateBuiltinTimeParams(float time) override { RecordPlayerLifecycle("time params " + std::to_string(time)); }
 };
+
+// The stored-object manager's file services, except that the assets file never loads whole.
+ManagerFileServices g_PlayerInitFailingAssetsServices {};
+
+bool PlayerInitAssetsFileFails(const char* path)
+{
+    (void)path;
+    return false;
+}
+
+void PlayerInitMakeAssetsFileFail()
+{
+    g_PlayerInitFailingAssetsServices = *GetManagerFileServices();
+    g_PlayerInitFailingAssetsServices.loadFileCompletely = &PlayerInitAssetsFileFails;
+    SetManagerFileServices(&g_PlayerInitFailingAssetsServices);
+}
 
 // A device layer whose null device may fail or fall short of the requirements.
 class PlayerInitFakeDevice : public GfxDeviceServices
@@ -334,7 +355,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         bool creates;
         const char* requirements;
         std::string expected;
+        bool assetsLoadFails = false;
     };
+    PlayerInitData withoutTime;
+    withoutTime.timeManager = false;
     PlayerInitData withoutAssets;
     withoutAssets.assetsFile = false;
     PlayerInitData withoutPlayerSettings;
@@ -351,8 +375,15 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
             banner + "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nresult false\n"},
         {"a device below the requirements", PlayerInitData(), true, "shader model 5 is needed",
             banner + "PlayerInitEngineGraphics: GPU not supported; shader model 5 is needed\nresult false\n"},
+        // A manager the file lacks runs on its class's defaults.
+        {"a file without a time manager", withoutTime, true, "",
+            banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.02, "
+                     "inverse 50\nplayer settings stored\n"},
         {"no preload data beside the managers", withoutAssets, true, "",
             banner + "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\nresult false\n"},
+        // The loader's text for this failure names the step already: it is printed once.
+        {"an assets file that does not load whole", PlayerInitData(), true, "",
+            banner + "PlayerInitEngineGraphics: Loading game manager assets failed\nresult false\n", true},
     };
     for (const Row& row : rows)
     {
@@ -364,6 +395,8 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
             device.m_Requirements = row.requirements;
             SetEngineGraphicsServices(&graphics);
             SetGfxDeviceServices(&device);
+            if (row.assetsLoadFails)
+                PlayerInitMakeAssetsFileFail();
             GetCallbackRegistry().graphicsManagersLoaded.Register(&PlayerInitGraphicsManagersLoaded);
             GetPlayerLifecycleJournal().clear();
             ConsoleCapture console;
