@@ -477,3 +477,20 @@ TEST_F(EngineInitializationTest, GraphicsInitialisedAgainAfterACleanUpRegisterTh
         "graphics settings resolve references\n"
         "renderer registry\n");
 }
+
+TEST_F(EngineInitializationTest, AnEngineStartedAgainInTheProcessKeepsItsClassesAndTheirNumbers)
+{
+    const EngineChildResult result = RunInEngineChild([] {
+        std::string text;
+        for (int round = 0; round < 2; ++round)
+        {
+            LogCapture log;
+            text += std::string("initialised ") + PlayerLifecycleFlag(InitializeEngine()) + "\n";
+            for (const std::string& message : log.Messages())
+                text += "logged: " + message + "\n";
+        }
+        return text;
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript, "initialised true\ninitialised true\n");
+}
