@@ -27,6 +27,8 @@
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneLoadOperation.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -514,4 +516,27 @@ TEST_F(PlayerFirstSceneTest, AfterTheFirstSceneEveryObjectHearsThePauseStateThen
         EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
         EXPECT_EQ(IsApplicationFocused(), row.hasFocus);
     }
+}
+
+TEST_F(PlayerFirstSceneTest, TheFirstSceneIsAlwaysScene0OfTheBuild)
+{
+    const EngineChildResult result = RunInEngineChild([this] {
+        CreateNativeSceneManager();
+        BuildSettings::Contents contents;
+        for (const char* path : {"Assets/Scenes/Menu.quelt", "Assets/Scenes/Level.quelt", "Assets/Scenes/End.quelt"})
+            contents.scenes.push_back(core::string(path));
+        contents.version = GetEngineVersionText();
+        m_BuildSettings->SetContents(contents);
+        AsyncOperation* operation = PlayerLoadFirstScene(true);
+        if (operation == nullptr)
+            return std::string("no operation\n");
+        // Only queued: the preload thread starts on the next frame's preload step.
+        const auto& load = static_cast<const SceneLoadOperation&>(*operation);
+        const SceneRecord* scene = load.GetScene();
+        return std::string("scene ") + (scene != nullptr ? scene->GetPath().c_str() : "none") + ", build index "
+            + std::to_string(scene != nullptr ? scene->GetBuildIndex() : -2) + ", level " + load.GetLevelPath().c_str()
+            + ", load mode " + std::to_string(load.GetLoadMode()) + "\n";
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript, "scene Assets/Scenes/Menu.quelt, build index 0, level level0, load mode 2\n");
 }
