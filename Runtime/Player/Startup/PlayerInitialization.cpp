@@ -61,7 +61,8 @@ void ReadAndCheckStoredManagers(const char* path, const int32_t* slots, size_t c
         if (IsGlobalManagerSlotSet(slot))
             continue;
         const int32_t instanceID = files->instanceIDForPathAndLocalID(path, slot + 1);
-        if (instanceID == 0 || FindRegisteredObject(instanceID) != nullptr)
+        // What cannot be made here is left to the loading step, which reports it once.
+        if (instanceID == 0 || FindRegisteredObject(instanceID) != nullptr || !stored->IsObjectAvailable(instanceID))
             continue;
         if (stored->ReadObjectFromDisk(instanceID) != nullptr)
             stored->CheckConsistencyOfPendingObject(instanceID);

@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -48,6 +50,7 @@ namespace
 {
 // A stored fixed timestep, out of range once it is replaced by 0 in the written bytes.
 constexpr float kPlayerInitMarkedTimestep = 0.0123f;
+constexpr int32_t kPlayerInitAudioManagerClassID = 11;
 // A stored colour space out of the range 0..1.
 constexpr int32_t kPlayerInitStoredColorSpace = 5;
 
@@ -57,6 +60,8 @@ struct PlayerInitData
     bool playerSettings = true;
     bool inputManager = true;
     bool timeManager = true;
+    // An audio manager, whose class this program does not build.
+    bool audioManager = false;
     bool assetsFile = true;
     // Both files packed into "data.quelt3d" instead of lying loose.
     bool packed = false;
@@ -84,6 +89,9 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     }
     if (data.inputManager)
         fixture.AddObject(*PlayerInitMake<InputManager>(made), kGlobalManagerInputManager + 1);
+    // The file's objects stay in the order of their local IDs.
+    if (data.audioManager)
+        AddFieldlessManagerToFile(fixture, kGlobalManagerAudioManager, kPlayerInitAudioManagerClassID, "AudioManager");
     fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
     if (data.timeManager)
     {
@@ -361,6 +369,8 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
     };
     PlayerInitData withoutTime;
     withoutTime.timeManager = false;
+    PlayerInitData withAudio;
+    withAudio.audioManager = true;
     PlayerInitData withoutAssets;
     withoutAssets.assetsFile = false;
     PlayerInitData withoutPlayerSettings;
@@ -381,6 +391,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         {"a file without a time manager", withoutTime, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.02, "
                      "inverse 50\nplayer settings stored\n"},
+        // A manager of a class not built here cannot be read: the loader says so once.
+        {"a manager of a class this program does not build", withAudio, true, "",
+            banner + "time params -1.000000\ngraphics managers loaded\nlogged: Could not produce class with ID 11.\n"
+                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\n"},
         {"no preload data beside the managers", withoutAssets, true, "",
             banner + "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\nresult false\n"},
         // The loader's text for this failure names the step already: it is printed once.
@@ -402,9 +416,21 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
             GetCallbackRegistry().graphicsManagersLoaded.Register(&PlayerInitGraphicsManagersLoaded);
             GetPlayerLifecycleJournal().clear();
             ConsoleCapture console;
+            LogCapture log;
             const bool initialized = PlayerInitEngineGraphics(true);
-            std::string text = "graphics:\n" + console.Text() + PlayerInitJournalText() + "result "
-                + PlayerLifecycleFlag(initialized) + "\n";
+            // A logged entry is also printed, with where it was reported; it is shown once, as logged.
+            std::string printed = console.Text();
+            std::string logged;
+            for (const CapturedLogEntry& entry : log.Entries())
+            {
+                const std::string form = entry.message + "\n \n(Filename: " + entry.file + " Line: "
+                    + std::to_string(entry.line) + ")\n\n";
+                if (const size_t at = printed.find(form); at != std::string::npos)
+                    printed.erase(at, form.size());
+                logged += "logged: " + entry.message + "\n";
+            }
+            std::string text = "graphics:\n" + printed + PlayerInitJournalText() + logged;
+            text += std::string("result ") + PlayerLifecycleFlag(initialized) + "\n";
             if (initialized)
             {
                 const TimeManager* time = GetTimeManagerForReading();
