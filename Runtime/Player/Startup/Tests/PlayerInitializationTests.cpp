@@ -20,6 +20,7 @@
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -379,10 +380,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         // The stored fixed timestep of 0 is mended before the time manager's loaded state is applied.
         {"the whole data", PlayerInitData(), true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings stored\n"},
+                     "inverse 10000\nplayer settings stored\nearly managers kept true\n"},
         {"the default player settings stay in their slot", withoutPlayerSettings, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings default\n"},
+                     "inverse 10000\nplayer settings default\nearly managers kept true\n"},
         {"a device that cannot be created", PlayerInitData(), false, "",
             banner + "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nresult false\n"},
         {"a device below the requirements", PlayerInitData(), true, "shader model 5 is needed",
@@ -390,11 +391,11 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         // A manager the file lacks runs on its class's defaults.
         {"a file without a time manager", withoutTime, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.02, "
-                     "inverse 50\nplayer settings stored\n"},
+                     "inverse 50\nplayer settings stored\nearly managers kept true\n"},
         // A manager of a class not built here cannot be read: the loader says so once.
         {"a manager of a class this program does not build", withAudio, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nlogged: Could not produce class with ID 11.\n"
-                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\n"},
+                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\nearly managers kept true\n"},
         {"no preload data beside the managers", withoutAssets, true, "",
             banner + "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\nresult false\n"},
         // The loader's text for this failure names the step already: it is printed once.
@@ -415,6 +416,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
                 PlayerInitMakeAssetsFileFail();
             GetCallbackRegistry().graphicsManagersLoaded.Register(&PlayerInitGraphicsManagersLoaded);
             GetPlayerLifecycleJournal().clear();
+            // The step loads only what the first one did not: the early managers stay the same objects.
+            GameManager* early[kEarlyGlobalManagerSlotCount];
+            for (int32_t i = 0; i < kEarlyGlobalManagerSlotCount; ++i)
+                early[i] = GetGlobalManagerByIndex(kEarlyGlobalManagerSlots[i]);
             ConsoleCapture console;
             LogCapture log;
             const bool initialized = PlayerInitEngineGraphics(true);
@@ -441,6 +446,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
                 const PlayerSettings* player = GetPlayerSettingsPtr();
                 text += std::string("player settings ")
                     + (player == nullptr ? "none" : player->IsPersistent() ? "stored" : "default") + "\n";
+                bool kept = true;
+                for (int32_t i = 0; i < kEarlyGlobalManagerSlotCount; ++i)
+                    kept = kept && GetGlobalManagerByIndex(kEarlyGlobalManagerSlots[i]) == early[i];
+                text += std::string("early managers kept ") + PlayerLifecycleFlag(kept) + "\n";
             }
             return text;
         });
