@@ -452,7 +452,8 @@ TEST_F(EngineInitializationTest, GraphicsInitialisedAgainAfterACleanUpRegisterTh
         EnsureAllClassesRegistered();
         GetGfxDeviceOptions() = GfxDeviceOptions();
         FillGlobalManagerTableTypes();
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings,
+            CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
         ConsoleCapture console;
         LogCapture log;
         std::string text;

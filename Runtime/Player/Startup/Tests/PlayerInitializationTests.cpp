@@ -395,7 +395,8 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         // A manager of a class not built here cannot be read: the loader says so once.
         {"a manager of a class this program does not build", withAudio, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nlogged: Could not produce class with ID 11.\n"
-                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\nearly managers kept true\n"},
+                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\n"
+                     "early managers kept true\n"},
         {"no preload data beside the managers", withoutAssets, true, "",
             banner + "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\nresult false\n"},
         // The loader's text for this failure names the step already: it is printed once.

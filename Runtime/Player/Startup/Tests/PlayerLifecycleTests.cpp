@@ -384,7 +384,10 @@ void PlayerLifecycleEngineCleanedUp()
 class PlayerLifecycleQuitOrderRuntime : public PlayerLifecycleFakeRuntime
 {
 public:
-    void RemoveCrashHandling() override { RecordPlayerLifecycle("crash handling removed; " + PlayerLifecycleShutdownServices()); }
+    void RemoveCrashHandling() override
+    {
+        RecordPlayerLifecycle("crash handling removed; " + PlayerLifecycleShutdownServices());
+    }
 };
 } // namespace
 QUELT_IMPLEMENT_CATALOGUE_CLASS(PlayerLifecycleNetworkManager, 149)
