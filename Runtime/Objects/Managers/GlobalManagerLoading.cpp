@@ -109,5 +109,14 @@ core::string LoadGlobalManagers(const char* path, const char* assetsPath, uint32
 
     if (services->loadFileCompletely == nullptr || !services->loadFileCompletely(assetsPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+
+    // Whatever the file lacked (or held of another class) runs on its defaults, so that a
+    // registered manager's getter never answers null once the global managers are loaded. A load
+    // that failed ends the start-up, so it makes none.
+    for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
+    {
+        if ((mask & (1u << slot)) != 0 && table.types[slot] != nullptr && !IsGlobalManagerSlotSet(slot))
+            SetGlobalManagerByIndex(slot, CreateDefaultGlobalManager(slot));
+    }
     return core::string();
 }

@@ -19,6 +19,7 @@ extern const int32_t kEarlyGlobalManagerSlots[kEarlyGlobalManagerSlotCount];
 /// settings gets a default manager of the slot's class in slot 0 (reset, loaded state applied
 /// with mode 0, named after the class).
 core::string LoadEarlyGlobalManagers(const char* path);
-/// Loads every global slot whose mask bit is set and whose class is registered (a missing manager
-/// leaves its slot empty), then the preload data's assets and every object of `assetsPath`.
+/// Loads every global slot whose mask bit is set and whose class is registered, then the preload
+/// data's assets and every object of `assetsPath`; once all that succeeded, each of those slots
+/// still empty gets a default manager of its class, made as for the player settings above.
 core::string LoadGlobalManagers(const char* path, const char* assetsPath, uint32_t mask);

@@ -4,6 +4,8 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -145,7 +147,9 @@ bool InitializeEngineGraphics(bool batchMode)
     if (!CreateGfxDevice())
         return false;
 
-    InitializeJobSystem();
+    // The graphics clean-up leaves the job system running; graphics initialised again use it.
+    if (GetJobQueue() == nullptr || GetBackgroundWorker() == nullptr)
+        InitializeJobSystem();
 
     EngineGraphicsServices& graphics = GetEngineGraphicsServices();
     graphics.InitializeShaderLookup();

@@ -8,6 +8,7 @@
 #include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
@@ -37,6 +38,7 @@ namespace
 constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr const char* kGlobalManagersAssetsFile = "globalgamemanagers.assets";
 constexpr const char* kPlayerDataArchive = "data.quelt3d";
+constexpr const char* kGraphicsStepPrefix = "PlayerInitEngineGraphics: ";
 
 // The first scene is always the build's scene 0.
 constexpr int32_t kFirstSceneBuildIndex = 0;
@@ -59,7 +61,8 @@ void ReadAndCheckStoredManagers(const char* path, const int32_t* slots, size_t c
         if (IsGlobalManagerSlotSet(slot))
             continue;
         const int32_t instanceID = files->instanceIDForPathAndLocalID(path, slot + 1);
-        if (instanceID == 0 || FindRegisteredObject(instanceID) != nullptr)
+        // What cannot be made here is left to the loading step, which reports it once.
+        if (instanceID == 0 || FindRegisteredObject(instanceID) != nullptr || !stored->IsObjectAvailable(instanceID))
             continue;
         if (stored->ReadObjectFromDisk(instanceID) != nullptr)
             stored->CheckConsistencyOfPendingObject(instanceID);
@@ -166,7 +169,11 @@ bool PlayerInitEngineGraphics(bool batchMode)
     IntegrateManagersLeftPending();
     if (!failure.empty())
     {
-        PrintConsole("PlayerInitEngineGraphics: %s\n", failure.c_str());
+        // The loader's text for an assets file that does not load names this step already.
+        if (BeginsWith(failure.c_str(), kGraphicsStepPrefix))
+            PrintConsole("%s\n", failure.c_str());
+        else
+            PrintConsole("PlayerInitEngineGraphics: %s\n", failure.c_str());
         return false;
     }
 

@@ -347,8 +347,26 @@ TEST_F(GlobalManagerTableTest, FullLoadingFillsTheMaskedRegisteredSlotsThenLoads
     EXPECT_STREQ(LoadGlobalManagers(kManagersFile, kAssetsFile, 0xFFFFFFFFu).c_str(), "");
     for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
     {
-        const bool expected = slot < kGlobalManagerLevelSlotsBegin && slot != 13 && slot != 9 && slot != 4;
+        // Slot 13's class is not registered, so not even a default can be made for it.
+        const bool expected = slot < kGlobalManagerLevelSlotsBegin && slot != 13;
         EXPECT_EQ(IsGlobalManagerSlotSet(slot), expected) << slot;
+    }
+    // The manager the file lacks and the one of another class are replaced by new default ones;
+    // every other slot holds the object of the file.
+    for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        GameManager* manager = GetGlobalManagerByIndex(slot);
+        if (manager == nullptr)
+            continue;
+        const auto placed = m_Files.instanceIDs.find({kManagersFile, slot + 1});
+        const bool isDefault = slot == 9 || slot == 4;
+        EXPECT_EQ(placed != m_Files.instanceIDs.end() && placed->second == manager->GetInstanceID(), !isDefault);
+        if (!isDefault)
+            continue;
+        EXPECT_EQ(manager->GetTypeRecord(), TestGlobalManager::GetClassTypeRecord());
+        EXPECT_NE(FindRegisteredObject(manager->GetInstanceID()), nullptr);
+        DestroyObjectInstance(manager);
     }
     // Slot 13 was not even asked for; the level slots are never loaded from the file.
     for (const auto& asked : m_Files.asked)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
@@ -443,4 +444,54 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
         EXPECT_EQ(result.status, "exit 0");
         EXPECT_EQ(result.transcript, row.expected);
     }
+}
+
+TEST_F(EngineInitializationTest, GraphicsInitialisedAgainAfterACleanUpRegisterTheirCallbacksOnce)
+{
+    const EngineChildResult result = RunInEngineChild([] {
+        EnsureAllClassesRegistered();
+        GetGfxDeviceOptions() = GfxDeviceOptions();
+        FillGlobalManagerTableTypes();
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings,
+            CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+        ConsoleCapture console;
+        LogCapture log;
+        std::string text;
+        for (int round = 0; round < 2; ++round)
+        {
+            text += std::string("initialised ") + PlayerLifecycleFlag(InitializeEngineGraphics(true)) + "\n";
+            if (round == 0)
+                CleanupEngineGraphics();
+        }
+        GetPlayerLifecycleJournal().clear();
+        GetCallbackRegistry().beforeFirstScene.Invoke();
+        GetCallbackRegistry().rendererRegistration.Invoke();
+        // The job system keeps running across the clean-up; it is not started a second time.
+        for (const std::string& message : log.Messages())
+            text += "logged: " + message + "\n";
+        return text + EngineInitializationJournalText();
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript,
+        "initialised true\n"
+        "initialised true\n"
+        "graphics settings resolve references\n"
+        "renderer registry\n");
+}
+
+TEST_F(EngineInitializationTest, AnEngineStartedAgainInTheProcessKeepsItsClassesAndTheirNumbers)
+{
+    const EngineChildResult result = RunInEngineChild([] {
+        std::string text;
+        for (int round = 0; round < 2; ++round)
+        {
+            LogCapture log;
+            text += std::string("initialised ") + PlayerLifecycleFlag(InitializeEngine()) + "\n";
+            for (const std::string& message : log.Messages())
+                text += "logged: " + message + "\n";
+        }
+        return text;
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript, "initialised true\ninitialised true\n");
 }

@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -19,13 +20,17 @@
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneLoadOperation.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -37,6 +42,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
 #include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -45,6 +51,7 @@ namespace
 {
 // A stored fixed timestep, out of range once it is replaced by 0 in the written bytes.
 constexpr float kPlayerInitMarkedTimestep = 0.0123f;
+constexpr int32_t kPlayerInitAudioManagerClassID = 11;
 // A stored colour space out of the range 0..1.
 constexpr int32_t kPlayerInitStoredColorSpace = 5;
 
@@ -53,6 +60,9 @@ struct PlayerInitData
 {
     bool playerSettings = true;
     bool inputManager = true;
+    bool timeManager = true;
+    // An audio manager, whose class this program does not build.
+    bool audioManager = false;
     bool assetsFile = true;
     // Both files packed into "data.quelt3d" instead of lying loose.
     bool packed = false;
@@ -80,10 +90,16 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     }
     if (data.inputManager)
         fixture.AddObject(*PlayerInitMake<InputManager>(made), kGlobalManagerInputManager + 1);
+    // The file's objects stay in the order of their local IDs.
+    if (data.audioManager)
+        AddFieldlessManagerToFile(fixture, kGlobalManagerAudioManager, kPlayerInitAudioManagerClassID, "AudioManager");
     fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
-    auto* time = PlayerInitMake<TimeManager>(made);
-    time->SetFixedDeltaTime(kPlayerInitMarkedTimestep);
-    fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
+    if (data.timeManager)
+    {
+        auto* time = PlayerInitMake<TimeManager>(made);
+        time->SetFixedDeltaTime(kPlayerInitMarkedTimestep);
+        fixture.AddObject(*time, kGlobalManagerTimeManager + 1);
+    }
     auto* build = PlayerInitMake<BuildSettings>(made);
     BuildSettings::Contents contents;
     contents.scenes.push_back(core::string("Assets/Scenes/First.quelt"));
@@ -163,6 +179,22 @@ class PlayerInitFakeGraphics : public EngineGraphicsServices
 public:
     void UpdateBuiltinTimeParams(float time) override { RecordPlayerLifecycle("time params " + std::to_string(time)); }
 };
+
+// The stored-object manager's file services, except that the assets file never loads whole.
+ManagerFileServices g_PlayerInitFailingAssetsServices {};
+
+bool PlayerInitAssetsFileFails(const char* path)
+{
+    (void)path;
+    return false;
+}
+
+void PlayerInitMakeAssetsFileFail()
+{
+    g_PlayerInitFailingAssetsServices = *GetManagerFileServices();
+    g_PlayerInitFailingAssetsServices.loadFileCompletely = &PlayerInitAssetsFileFails;
+    SetManagerFileServices(&g_PlayerInitFailingAssetsServices);
+}
 
 // A device layer whose null device may fail or fall short of the requirements.
 class PlayerInitFakeDevice : public GfxDeviceServices
@@ -334,7 +366,12 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         bool creates;
         const char* requirements;
         std::string expected;
+        bool assetsLoadFails = false;
     };
+    PlayerInitData withoutTime;
+    withoutTime.timeManager = false;
+    PlayerInitData withAudio;
+    withAudio.audioManager = true;
     PlayerInitData withoutAssets;
     withoutAssets.assetsFile = false;
     PlayerInitData withoutPlayerSettings;
@@ -343,16 +380,28 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
         // The stored fixed timestep of 0 is mended before the time manager's loaded state is applied.
         {"the whole data", PlayerInitData(), true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings stored\n"},
+                     "inverse 10000\nplayer settings stored\nearly managers kept true\n"},
         {"the default player settings stay in their slot", withoutPlayerSettings, true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings default\n"},
+                     "inverse 10000\nplayer settings default\nearly managers kept true\n"},
         {"a device that cannot be created", PlayerInitData(), false, "",
             banner + "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nresult false\n"},
         {"a device below the requirements", PlayerInitData(), true, "shader model 5 is needed",
             banner + "PlayerInitEngineGraphics: GPU not supported; shader model 5 is needed\nresult false\n"},
+        // A manager the file lacks runs on its class's defaults.
+        {"a file without a time manager", withoutTime, true, "",
+            banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.02, "
+                     "inverse 50\nplayer settings stored\nearly managers kept true\n"},
+        // A manager of a class not built here cannot be read: the loader says so once.
+        {"a manager of a class this program does not build", withAudio, true, "",
+            banner + "time params -1.000000\ngraphics managers loaded\nlogged: Could not produce class with ID 11.\n"
+                     "result true\nfixed timestep 0.0001, inverse 10000\nplayer settings stored\n"
+                     "early managers kept true\n"},
         {"no preload data beside the managers", withoutAssets, true, "",
             banner + "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\nresult false\n"},
+        // The loader's text for this failure names the step already: it is printed once.
+        {"an assets file that does not load whole", PlayerInitData(), true, "",
+            banner + "PlayerInitEngineGraphics: Loading game manager assets failed\nresult false\n", true},
     };
     for (const Row& row : rows)
     {
@@ -364,12 +413,30 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
             device.m_Requirements = row.requirements;
             SetEngineGraphicsServices(&graphics);
             SetGfxDeviceServices(&device);
+            if (row.assetsLoadFails)
+                PlayerInitMakeAssetsFileFail();
             GetCallbackRegistry().graphicsManagersLoaded.Register(&PlayerInitGraphicsManagersLoaded);
             GetPlayerLifecycleJournal().clear();
+            // The step loads only what the first one did not: the early managers stay the same objects.
+            GameManager* early[kEarlyGlobalManagerSlotCount];
+            for (int32_t i = 0; i < kEarlyGlobalManagerSlotCount; ++i)
+                early[i] = GetGlobalManagerByIndex(kEarlyGlobalManagerSlots[i]);
             ConsoleCapture console;
+            LogCapture log;
             const bool initialized = PlayerInitEngineGraphics(true);
-            std::string text = "graphics:\n" + console.Text() + PlayerInitJournalText() + "result "
-                + PlayerLifecycleFlag(initialized) + "\n";
+            // A logged entry is also printed, with where it was reported; it is shown once, as logged.
+            std::string printed = console.Text();
+            std::string logged;
+            for (const CapturedLogEntry& entry : log.Entries())
+            {
+                const std::string form = entry.message + "\n \n(Filename: " + entry.file + " Line: "
+                    + std::to_string(entry.line) + ")\n\n";
+                if (const size_t at = printed.find(form); at != std::string::npos)
+                    printed.erase(at, form.size());
+                logged += "logged: " + entry.message + "\n";
+            }
+            std::string text = "graphics:\n" + printed + PlayerInitJournalText() + logged;
+            text += std::string("result ") + PlayerLifecycleFlag(initialized) + "\n";
             if (initialized)
             {
                 const TimeManager* time = GetTimeManagerForReading();
@@ -380,6 +447,10 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
                 const PlayerSettings* player = GetPlayerSettingsPtr();
                 text += std::string("player settings ")
                     + (player == nullptr ? "none" : player->IsPersistent() ? "stored" : "default") + "\n";
+                bool kept = true;
+                for (int32_t i = 0; i < kEarlyGlobalManagerSlotCount; ++i)
+                    kept = kept && GetGlobalManagerByIndex(kEarlyGlobalManagerSlots[i]) == early[i];
+                text += std::string("early managers kept ") + PlayerLifecycleFlag(kept) + "\n";
             }
             return text;
         });
@@ -481,4 +552,27 @@ TEST_F(PlayerFirstSceneTest, AfterTheFirstSceneEveryObjectHearsThePauseStateThen
         EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
         EXPECT_EQ(IsApplicationFocused(), row.hasFocus);
     }
+}
+
+TEST_F(PlayerFirstSceneTest, TheFirstSceneIsAlwaysScene0OfTheBuild)
+{
+    const EngineChildResult result = RunInEngineChild([this] {
+        CreateNativeSceneManager();
+        BuildSettings::Contents contents;
+        for (const char* path : {"Assets/Scenes/Menu.quelt", "Assets/Scenes/Level.quelt", "Assets/Scenes/End.quelt"})
+            contents.scenes.push_back(core::string(path));
+        contents.version = GetEngineVersionText();
+        m_BuildSettings->SetContents(contents);
+        AsyncOperation* operation = PlayerLoadFirstScene(true);
+        if (operation == nullptr)
+            return std::string("no operation\n");
+        // Only queued: the preload thread starts on the next frame's preload step.
+        const auto& load = static_cast<const SceneLoadOperation&>(*operation);
+        const SceneRecord* scene = load.GetScene();
+        return std::string("scene ") + (scene != nullptr ? scene->GetPath().c_str() : "none") + ", build index "
+            + std::to_string(scene != nullptr ? scene->GetBuildIndex() : -2) + ", level " + load.GetLevelPath().c_str()
+            + ", load mode " + std::to_string(load.GetLoadMode()) + "\n";
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript, "scene Assets/Scenes/Menu.quelt, build index 0, level level0, load mode 2\n");
 }

@@ -212,6 +212,10 @@ TEST_F(PlayerLifecycleTest, PauseAndFocusChangesFollowTheStateTableWithTheirMess
             [] { SetRunInBackground(true); }, kPlayerRunning, false,
             PlayerLifecycleJoin({kPlayerLifecycleUnmuted,
                 {"input counters cleared", "playerPause(false)", "OnApplicationPause(false)"}})},
+        {"run in background switched on during a requested pause resumes the player", kPlayerPauseRequested, false,
+            [] { SetRunInBackground(true); }, kPlayerRunning, false,
+            PlayerLifecycleJoin({kPlayerLifecycleUnmuted,
+                {"input counters cleared", "playerPause(false)", "OnApplicationPause(false)"}})},
         {"run in background switched on while running only stores it", kPlayerRunning, false,
             [] { SetRunInBackground(true); }, kPlayerRunning, false, {}},
         {"run in background switched off while paused only stores it", kPlayerPaused, true,
@@ -363,10 +367,28 @@ void PlayerLifecycleQuittingCallback()
     RecordPlayerLifecycle("quitting");
 }
 
+// Which of the services that the shutdown destroys one by one are still there.
+std::string PlayerLifecycleShutdownServices()
+{
+    return std::string("stored-object manager ") + PlayerLifecycleFlag(GetStoredObjectManager() != nullptr)
+        + ", read manager " + PlayerLifecycleFlag(GetAsyncReadManager() != nullptr) + ", job system "
+        + PlayerLifecycleFlag(GetBackgroundWorker() != nullptr || GetJobQueue() != nullptr);
+}
+
 void PlayerLifecycleEngineCleanedUp()
 {
-    RecordPlayerLifecycle("engine cleaned up");
+    RecordPlayerLifecycle("engine cleaned up; " + PlayerLifecycleShutdownServices());
 }
+
+// The crash handling goes after the stored objects and file reads, but before the job system.
+class PlayerLifecycleQuitOrderRuntime : public PlayerLifecycleFakeRuntime
+{
+public:
+    void RemoveCrashHandling() override
+    {
+        RecordPlayerLifecycle("crash handling removed; " + PlayerLifecycleShutdownServices());
+    }
+};
 } // namespace
 QUELT_IMPLEMENT_CATALOGUE_CLASS(PlayerLifecycleNetworkManager, 149)
 
@@ -374,7 +396,9 @@ TEST_F(PlayerLifecycleTest, AQuitThatGoesAheadShutsTheEngineDownInItsOrder)
 {
     const PlayerLifecycleJournal prepared = {"OnApplicationQuit", "audio quits", "network manager told",
         "cursor visible true", "pointer inside false", "cursor unlocked", "cursor lock allowed false"};
-    const PlayerLifecycleJournal shutdown = {"quitting", "engine cleaned up", "crash handling removed"};
+    const PlayerLifecycleJournal shutdown = {"quitting",
+        "engine cleaned up; stored-object manager true, read manager true, job system true",
+        "crash handling removed; stored-object manager false, read manager false, job system true"};
     struct Row
     {
         const char* what;
@@ -408,6 +432,8 @@ TEST_F(PlayerLifecycleTest, AQuitThatGoesAheadShutsTheEngineDownInItsOrder)
             EngineCleanupServices cleanup;
             cleanup.releaseScreenManager = &PlayerLifecycleEngineCleanedUp;
             SetEngineCleanupServices(&cleanup);
+            PlayerLifecycleQuitOrderRuntime runtime;
+            SetManagedRuntimeServices(&runtime);
             GetCallbackRegistry().quitting.Register(&PlayerLifecycleQuittingCallback);
             SetGlobalManagerByIndex(kGlobalManagerNetworkManager,
                 CreateObjectOfType(PlayerLifecycleNetworkManager::GetClassTypeRecord()));
