@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -361,7 +362,9 @@ TEST(BucketAllocator, BucketsGrowingAtOnceShareTheBlocksWithoutLosingOrSharingAP
         thread.WaitForExit(false);
 
     int pages = 0;
-    std::set<void*> all;
+    // One array, not a node per block: under the debug allocator every allocation is a mapping of
+    // its own, and a node per block could pass the process's mapping limit.
+    std::vector<void*> all;
     for (int i = 0; i < 8; ++i)
     {
         const size_t size = 16 * size_t(i + 1);
@@ -374,10 +377,12 @@ TEST(BucketAllocator, BucketsGrowingAtOnceShareTheBlocksWithoutLosingOrSharingAP
         {
             EXPECT_TRUE(HasBlockPattern(block, size));
             EXPECT_EQ(allocator.GetPtrSize(block), size);
-            all.insert(block);
+            all.push_back(block);
         }
         EXPECT_FALSE(allocator.CanBucketGrow(size));
     }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     EXPECT_EQ(pages, kMaxBlocks * kBucketTestPagesPerSmallBlock);
     EXPECT_EQ(allocator.GetReservedMemorySize(), kMaxBlocks * kBucketTestSmallBlockSize);
     size_t handedOut = 0;
