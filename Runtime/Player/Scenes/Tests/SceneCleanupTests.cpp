@@ -160,7 +160,9 @@ TEST_F(SceneCleanupTest, AListOfObjectsIsDestroyedWithoutTimingOrTouchingTheScen
 
 TEST_F(SceneCleanupTest, TheAfterLoadCleanUpRunsItsStepsInOrderAndForgetsLoggedOnceMessages)
 {
-    const core::string message("scene clean-up once");
+    // A text of its own on every run: a repeated run must not find the last run's remembered one.
+    static int s_SceneCleanupLogOnceRun = 0;
+    const core::string message((std::string("scene clean-up once ") + std::to_string(++s_SceneCleanupLogOnceRun)).c_str());
     {
         LogCapture capture;
         LogOnce(message, 0, 0);
