@@ -99,7 +99,7 @@ bool InitializeEngine()
     CurrentThread::EnsureMainThreadRecorded();
 
     RegisterAndNumberClasses();
-    BuildNoReferenceScanClassSet();
+    InstallUnloadUnusedAssets();
 
     ManagedRuntimeServices& managedRuntime = GetManagedRuntimeServices();
     managedRuntime.CreateRuntimeServices();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Player/Input/JoystickNameRegistry.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
+#include "Runtime/Player/Unloading/UnloadUnusedAssets.h"
 
 namespace
 {
@@ -306,6 +308,9 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
                 + PlayerLifecycleFlag(GetApplicationServices().m_GetProductName != nullptr) + "\n";
             text += std::string("clean-up knows the graphics ")
                 + PlayerLifecycleFlag(GetEngineCleanupServices().cleanupEngineGraphics != nullptr) + "\n";
+            // Without it a single-mode scene load's unload would close files and unload no object.
+            text += std::string("unload operations unload unused assets ")
+                + PlayerLifecycleFlag(GetUnloadUnusedAssetsHook() == &UnloadUnusedAssets) + "\n";
             dynamic_array<core::string> joysticks(kMemTempAlloc);
             GetPlatformJoystickNames(joysticks);
             text += "joysticks";
@@ -329,6 +334,7 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
                   "class hooks ran true\n"
                   "product name from the settings true\n"
                   "clean-up knows the graphics true\n"
+                  "unload operations unload unused assets true\n"
                   "joysticks Pad A Pad B\n");
     }
 }
