@@ -7,10 +7,8 @@
 // [SECTION] PlayerMain
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -35,7 +33,6 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/PlayerSettingsCommandLine.h"
-#include "Runtime/Player/Settings/PlayerSettingsServices.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenQualityOption.h"
 #include "Runtime/Player/Startup/DataFolder.h"
@@ -388,13 +385,12 @@ void RunPlayerMainLoop(bool batchMode, AsyncOperation* firstSceneOperation)
 
 namespace
 {
-// The player's answers behind the lower layers' application services: its data folder, the
-// player settings' texts and its process clock.
+// The player's answers behind the lower layers' application services: its data folder and its
+// process clock. The engine's initialisation adds the player settings' texts to them.
 ApplicationServices g_PlayerApplicationServices;
 
 void PlayerMainInstallApplicationServices()
 {
-    FillPlayerSettingsApplicationServices(g_PlayerApplicationServices);
     g_PlayerApplicationServices.m_GetDataFolderPath = &GetPlayerDataFolderPath;
     g_PlayerApplicationServices.m_GetTimeSinceStartup = &ProcessClockTimeSinceStartup;
     SetApplicationServices(&g_PlayerApplicationServices);
