@@ -1,7 +1,6 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
-#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -31,7 +30,6 @@
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
-
 
 namespace
 {
