@@ -20,7 +20,6 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Settings/PlayerSettingsServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
@@ -114,7 +113,6 @@ bool InitializeEngine()
     InstallPlayerSettingsServices();
     InstallEngineCleanupServices();
     SetPlatformJoystickNamesHook(&GetPlatformLayerJoystickNames);
-    CreateNativeSceneManager();
 
     GetEngineGraphicsServices().CreateTemporaryRenderTexturePool();
 

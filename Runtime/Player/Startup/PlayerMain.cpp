@@ -487,8 +487,8 @@ int PlayerMainRun(int argc, char** argv)
 
     if (!options.noGraphics)
     {
+        // The screen manager exists already: the engine's initialisation created it.
         platform.RequestGLContextVersion(GetGfxDeviceOptions().glContextVersionIndex);
-        platform.CreateScreenManager();
         if (!platform.InitializeDesktopMode(options.batchMode, window.width, window.height, window.fullscreen,
                 options.quality, window.monitor, options.popupWindow))
         {
