@@ -6,9 +6,9 @@
 #include <cstdint>
 
 /// Always true. Registers and numbers the classes unless the process did so already (they are
-/// registered once per process), and installs the player settings' hooks and application texts
-/// and the engine clean-up's graphics steps, keeping what was installed before, and points the
-/// joystick-name registry at the platform layer.
+/// registered once per process), installs the unused-asset unload, the player settings' hooks and
+/// application texts and the engine clean-up's graphics steps, keeping what was installed before,
+/// and points the joystick-name registry at the platform layer.
 bool InitializeEngine();
 /// False when no graphics device could be created (nothing later is initialised then).
 bool InitializeEngineGraphics(bool batchMode);
