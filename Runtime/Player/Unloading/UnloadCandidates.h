@@ -3,8 +3,10 @@
 // instance ID to candidate index that holds only the candidates not yet marked when it is built.
 // Both live in the run's frame and are freed at its end. Main thread.
 #include <cstdint>
+#include <optional>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.h"
 
 class Object;
 
@@ -26,30 +28,26 @@ using UnloadCandidateList = dynamic_array<UnloadCandidate>;
 /// Candidate indices: the root list and the marker's work stack.
 using UnloadIndexList = dynamic_array<uint32_t>;
 
-/// Open addressing with the instance-ID map's hash and probing (Jenkins hash; from the home bucket
-/// h: h + 1, h + 3, h + 6 ...), keys -1 empty. Sized once, so that twice the candidate count
-/// stays below half the buckets; never grows. Label TempAlloc.
+/// The instance-ID map's kind of map (Jenkins hash; from the home bucket h: h + 1, h + 3, h + 6
+/// ...), keys -1 empty. Sized once, so that twice the candidate count stays below half the
+/// buckets; never grows. Label TempAlloc.
 class UnloadCandidateMap
 {
 public:
     UnloadCandidateMap() = default;
-    ~UnloadCandidateMap();
     UnloadCandidateMap(const UnloadCandidateMap&) = delete;
     UnloadCandidateMap& operator=(const UnloadCandidateMap&) = delete;
 
-    /// Holds every unmarked candidate of the list, by instance ID.
+    /// Holds every unmarked candidate of the list, by instance ID; the list must not move or
+    /// change size while the map is used.
     void Build(const UnloadCandidateList& candidates);
     /// The candidate index of the ID; -1 when the map does not hold it.
     int64_t Find(int32_t instanceID) const;
-    uint32_t GetBucketCount() const { return m_Mask + 1; }
+    uint32_t GetBucketCount() const { return m_Map ? m_Map->GetBucketCount() : 0; }
 
 private:
-    struct Bucket
-    {
-        int32_t key;
-        uint32_t index;
-    };
+    using CandidateMap = OpenAddressingMap<Int32MapKeyTraits, const UnloadCandidate>;
 
-    Bucket* m_Buckets = nullptr;
-    uint32_t m_Mask = 0;
+    std::optional<CandidateMap> m_Map;
+    const UnloadCandidate* m_First = nullptr;
 };
