@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Memory/Text/TextComparison.h"
@@ -26,13 +27,6 @@
 namespace
 {
 NativeSceneManager* s_SceneManager = nullptr;
-
-// The text after the last '/', the whole text when it has none.
-core::string SceneTextAfterLastSlash(const core::string& text)
-{
-    const size_t slash = text.rfind('/');
-    return slash == core::string::npos ? text : text.substr(slash + 1);
-}
 
 int32_t SceneHandleOf(const SceneRecord* scene)
 {
@@ -219,13 +213,13 @@ void NativeSceneManager::EnsureInitialScene()
 
 SceneRecord* NativeSceneManager::FindSceneByNameOrPath(const core::string& text)
 {
-    const core::string last = SceneTextAfterLastSlash(text);
+    const core::string last = GetLastPathNameComponent(text);
     const bool hasSlash = last.size() != text.size();
     return FindFirstScene(m_Scenes, [&](const SceneRecord& scene) {
         const core::string& name = scene.GetName();
         if (hasSlash)
             return name.size() == text.size() && StrICmp(name.c_str(), text.c_str()) == 0;
-        const core::string candidate = SceneTextAfterLastSlash(name);
+        const core::string candidate = GetLastPathNameComponent(name);
         return candidate.size() == text.size() && StrICmp(candidate.c_str(), text.c_str()) == 0;
     });
 }
