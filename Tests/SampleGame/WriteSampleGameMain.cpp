@@ -2,20 +2,19 @@
 //
 //     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--company NAME] [--product NAME]
 //
-// It starts the engine core as the test runners and the player do (command line, the main
-// thread's allocators, the registered initialisations, the file system, every class registered),
-// writes the game and shuts the core down again in reverse. Exit status 0 when the game was written, 1 otherwise.
+// It starts the engine core as the player does (command line, the main thread's allocators, the
+// file system, the registered initialisations) and registers every class, writes the game and
+// shuts the core down again. Exit status 0 when the game was written, 1 otherwise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Startup/EngineCore.h"
 #include "Tests/SampleGame/SampleGame.h"
 
 namespace
@@ -57,9 +56,7 @@ int main(int argc, char** argv)
         return 1;
 
     StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    CreateFileSystem();
+    InitializeEngineCore();
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
 
@@ -68,11 +65,8 @@ int main(int argc, char** argv)
     if (!written)
         std::fprintf(stderr, "QueltSampleGameWriter: %s\n", error.c_str());
 
-    DestroyFileSystem();
-    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
-    MemoryManager& manager = GetMemoryManager();
-    manager.FrameMaintenance(true);
-    manager.ThreadCleanup();
+    ShutdownEngineCore();
+    GetMemoryManager().ThreadCleanup();
     std::fflush(stdout);
     std::fflush(stderr);
     if constexpr (kMemoryPassThrough)
