@@ -280,16 +280,18 @@ struct PlayerMainSplashState
     bool loading = false;
 };
 
-void PlayerMainStartFirstScene(const PlayerStartupOptions& options, PlayerMainSplashState& splash)
+// The first scene's load while the splash screen shows, or null when it loaded at once (or an XR
+// device took it over); the main loop's splash turns run while there is one.
+AsyncOperation* PlayerMainStartFirstScene(const PlayerStartupOptions& options)
 {
     PlayerPlatformServices& platform = GetPlayerPlatformServices();
     const PlayerSettings* settings = GetPlayerSettingsPtr();
+    AsyncOperation* operation = nullptr;
     if (!options.batchMode && settings != nullptr && settings->GetSplashScreenSettings().GetShowSplashScreen())
     {
-        if (AsyncOperation* operation = PlayerStartFirstScene(true))
+        operation = PlayerStartFirstScene(true);
+        if (operation != nullptr)
         {
-            splash.firstSceneOperation = operation;
-            splash.loading = true;
             operation->SetAllowSceneActivation(false);
             GetSplashScreenServices().Begin();
         }
@@ -297,12 +299,12 @@ void PlayerMainStartFirstScene(const PlayerStartupOptions& options, PlayerMainSp
     }
     else
     {
-        splash.loading = false;
         PlayerStartFirstScene(false);
         PlayerAfterFirstScene();
     }
     if (platform.GetMainWindow() != nullptr)
         platform.RaiseAndFocusWindow();
+    return operation;
 }
 
 // [SECTION] Main loop
@@ -506,9 +508,7 @@ int PlayerMainRun(int argc, char** argv)
         return kPlayerExitFailure;
 
     platform.ResetAllInputState();
-    PlayerMainSplashState splash;
-    PlayerMainStartFirstScene(options, splash);
-    RunPlayerMainLoop(options.batchMode, splash.firstSceneOperation);
+    RunPlayerMainLoop(options.batchMode, PlayerMainStartFirstScene(options));
 
     platform.ShutdownWindowSystem();
     PlayerPrefs::Sync();
