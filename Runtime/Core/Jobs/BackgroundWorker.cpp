@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
@@ -25,13 +26,20 @@ constexpr uint32_t kBackgroundQueueFlags = 2;
 const char* const kBackgroundWorkerName = "BackgroundWorker";
 } // namespace
 
+int32_t BackgroundWorker::WorkerCountFor(int32_t usableProcessors)
+{
+    if (usableProcessors < 1)
+        return 1;
+    return usableProcessors < kMaxWorkerCount ? usableProcessors : kMaxWorkerCount;
+}
+
 BackgroundWorker::BackgroundWorker() : m_RequestLabel(kMemThread)
 {
     void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, kAllocateOptionNone,
         __FILE__, __LINE__);
     if (memory != nullptr)
     {
-        m_Queue = new (memory) JobQueue(kWorkerCount, kBackgroundTempAllocatorSize, -1, kBackgroundQueueFlags,
+        m_Queue = new (memory) JobQueue(WorkerCountFor(GetUsableProcessorCount()), kBackgroundTempAllocatorSize, -1, kBackgroundQueueFlags,
             kBackgroundWorkerName, kBackgroundWorkerName);
         m_Queue->SetThreadPriority(kLowPriority);
     }

@@ -13,14 +13,17 @@ class AtomicQueue;
 class AtomicStack;
 class JobQueue;
 
-/// The background job queue (sixteen low-priority workers) and the main thread's request queue.
+/// The background job queue (up to sixteen low-priority workers, no more than the usable
+/// processors) and the main thread's request queue.
 class BackgroundWorker
 {
 public:
-    /// Number of background worker threads.
-    static constexpr int32_t kWorkerCount = 16;
+    /// Number of background worker threads when that many processors may run them.
+    static constexpr int32_t kMaxWorkerCount = 16;
+    /// The worker count for `usableProcessors`: kMaxWorkerCount, limited to the processors (at least 1).
+    static int32_t WorkerCountFor(int32_t usableProcessors);
 
-    /// Creates the queue and its workers. The main thread.
+    /// Creates the queue and its workers, sized to the calling thread's usable processors. The main thread.
     BackgroundWorker();
     /// Stops the workers after their queued work, drops unrun requests and frees every node. The main thread.
     ~BackgroundWorker();

@@ -1,13 +1,12 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-#include <unistd.h>
-
 #include <new>
 
 #include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -1053,11 +1052,11 @@ void JobQueue::SetThreadPriority(int32_t level)
         m_Threads[i].SetPriority(static_cast<ThreadPriority>(level));
 }
 
-int32_t ClampJobQueueWorkerCount(int32_t requested, int32_t onlineProcessors)
+int32_t ClampJobQueueWorkerCount(int32_t requested, int32_t usableProcessors)
 {
     int32_t count = requested;
     if (requested == -1)
-        count = (onlineProcessors < 1 ? 1 : onlineProcessors) - 1;
+        count = (usableProcessors < 1 ? 1 : usableProcessors) - 1;
     if (count < 1)
         count = 1;
     if (count > kMaxJobWorkers)
@@ -1072,8 +1071,7 @@ void CreateJobQueue(const char* groupName, const char* threadName, int32_t worke
         ReportError("CreateJobQueue: the job queue exists already");
         return;
     }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const int32_t count = ClampJobQueueWorkerCount(workerCount, online > 0 ? static_cast<int32_t>(online) : 1);
+    const int32_t count = ClampJobQueueWorkerCount(workerCount, GetUsableProcessorCount());
     void* memory = AllocateMemory(sizeof(JobQueue), alignof(JobQueue), kMemJobScheduler, kAllocateOptionNone,
         __FILE__, __LINE__);
     if (memory == nullptr)

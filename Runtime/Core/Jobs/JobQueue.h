@@ -140,8 +140,9 @@ private:
     [[maybe_unused]] char m_CounterLinePadding[64 - sizeof(std::atomic<int32_t>)] = {};
 };
 
-/// Creates the global queue; workerCount -1 means online processors - 1, and the result is kept
-/// within 1..128. The main thread, once.
+/// Creates the global queue; workerCount -1 means one worker per usable processor beyond the
+/// first (the calling thread's affinity mask), and the result is kept within 1..128. The main
+/// thread, once.
 void CreateJobQueue(const char* groupName, const char* threadName, int32_t workerCount);
 /// Shuts the global queue down and deletes it. The main thread.
 void DestroyJobQueue();
@@ -151,5 +152,5 @@ JobQueue* GetJobQueue();
 bool IsJobQueueCreated();
 /// The global queue's worker count, 0 when there is none. Any thread.
 int32_t GetJobQueueWorkerCount();
-/// The worker count CreateJobQueue makes for a request on a machine with `onlineProcessors`.
-int32_t ClampJobQueueWorkerCount(int32_t requested, int32_t onlineProcessors);
+/// The worker count CreateJobQueue makes for a request when `usableProcessors` may run it.
+int32_t ClampJobQueueWorkerCount(int32_t requested, int32_t usableProcessors);

@@ -8,7 +8,6 @@
 // In every variant the thread that submits helps until the work is done. The ratios (project
 // time / peer time, medians when the run has repetitions) are printed after the table.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +24,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 
 namespace
 {
@@ -33,12 +33,7 @@ constexpr uint32_t kWorkJobs = 1000;
 
 int32_t WorkerCount()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
+    return GetUsableProcessorCount();
 }
 
 // The tiny job: one shared counter.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
+#include "Runtime/Core/System/Tests/ProcessorSubset.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -128,16 +127,17 @@ TEST(BackgroundWorker, BackgroundJobsRunAfterTheirDependencyAndAreSyncedAsUsual)
     DestroyJobQueue();
 }
 
-TEST(BackgroundWorker, SixteenBlockingJobsKeepTheGlobalWorkersFree)
+TEST(BackgroundWorker, BlockingJobsOnEveryBackgroundWorkerKeepTheGlobalWorkersFree)
 {
     CreateJobQueue("Test Job System", "Worker Thread", 2);
     {
         BackgroundWorker worker;
         Gate gate;
-        JobFence blocked[BackgroundWorker::kWorkerCount];
+        const int32_t workers = worker.GetQueue()->GetWorkerCount();
+        std::vector<JobFence> blocked(static_cast<size_t>(workers));
         for (JobFence& fence : blocked)
             fence = worker.ScheduleJobDepends(&BlockingJob, &gate, JobFence());
-        while (gate.entered.load() < BackgroundWorker::kWorkerCount)
+        while (gate.entered.load() < workers)
             std::this_thread::yield();
 
         std::atomic<int32_t> counter{0};
@@ -150,17 +150,39 @@ TEST(BackgroundWorker, SixteenBlockingJobsKeepTheGlobalWorkersFree)
         gate.open.store(1);
         for (JobFence& fence : blocked)
             SyncFence(fence);
-        EXPECT_EQ(BackgroundWorker::kWorkerCount, gate.left.load());
+        EXPECT_EQ(workers, gate.left.load());
     }
     DestroyJobQueue();
 }
 
-TEST(BackgroundWorker, RunsSixteenLowPriorityWorkersNamedBackgroundWorker)
+TEST(BackgroundWorker, RunsSixteenWorkersAtMostAndNoMoreThanTheUsableProcessors)
+{
+    struct Row
+    {
+        int32_t usable;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {1, 1},
+        {2, 2}, // a 2-core machine
+        {15, 15},
+        {16, 16},
+        {64, 16},
+        {0, 1}, // an unknown count counts as one processor
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.usable);
+        EXPECT_EQ(row.expected, BackgroundWorker::WorkerCountFor(row.usable));
+    }
+}
+
+TEST(BackgroundWorker, WorkersAreLowPriorityAndNamedBackgroundWorker)
 {
     BackgroundWorker worker;
     const JobQueue* queue = worker.GetQueue();
     ASSERT_NE(nullptr, queue);
-    ASSERT_EQ(16, queue->GetWorkerCount());
+    ASSERT_EQ(BackgroundWorker::WorkerCountFor(CountCallerProcessors()), queue->GetWorkerCount());
     EXPECT_STREQ("BackgroundWorker", queue->GetGroupName());
     for (int32_t i = 0; i < queue->GetWorkerCount(); ++i)
     {
@@ -171,7 +193,7 @@ TEST(BackgroundWorker, RunsSixteenLowPriorityWorkersNamedBackgroundWorker)
         EXPECT_EQ(kLowPriority, thread->GetPriority());
         EXPECT_EQ(32768u, thread->GetTempAllocatorSize());
     }
-    EXPECT_EQ(nullptr, queue->GetWorker(16));
+    EXPECT_EQ(nullptr, queue->GetWorker(queue->GetWorkerCount()));
 }
 
 TEST(BackgroundWorker, StopLetsQueuedWorkFinish)
@@ -191,10 +213,9 @@ TEST(JobSystem, StartUpCreatesTheQueueAndTheWorkerAndCleanUpRemovesThem)
     InitializeJobSystem();
     ASSERT_TRUE(IsJobQueueCreated());
     ASSERT_NE(nullptr, GetBackgroundWorker());
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    EXPECT_EQ(ClampJobQueueWorkerCount(-1, static_cast<int32_t>(online)), GetJobQueueWorkerCount());
+    EXPECT_EQ(ClampJobQueueWorkerCount(-1, CountCallerProcessors()), GetJobQueueWorkerCount());
     EXPECT_STREQ("Quelt Job System", GetJobQueue()->GetGroupName());
-    EXPECT_EQ(BackgroundWorker::kWorkerCount, GetBackgroundWorker()->GetQueue()->GetWorkerCount());
+    EXPECT_EQ(BackgroundWorker::WorkerCountFor(CountCallerProcessors()), GetBackgroundWorker()->GetQueue()->GetWorkerCount());
     for (int32_t i = 0; i < GetJobQueueWorkerCount(); ++i)
     {
         SCOPED_TRACE(i);
@@ -219,4 +240,47 @@ TEST(JobSystem, StartUpCreatesTheQueueAndTheWorkerAndCleanUpRemovesThem)
     CleanupJobSystem();
     EXPECT_FALSE(IsJobQueueCreated());
     EXPECT_EQ(nullptr, GetBackgroundWorker());
+}
+
+TEST(JobSystem, StartUpUnderANarrowProcessorMaskSizesBothPoolsToIt)
+{
+    struct Row
+    {
+        int processors;
+        int32_t jobWorkers;
+        int32_t backgroundWorkers;
+    };
+    const Row rows[] = {
+        {1, 1, 1}, // still one job worker beside the main thread
+        {2, 1, 2}, // a 2-core machine
+        {4, 3, 4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.processors);
+        int32_t jobWorkers = 0;
+        int32_t backgroundWorkers = 0;
+        int32_t counter = 0;
+        const bool ran = RunOnProcessorSubset(row.processors, [&] {
+            InitializeJobSystem();
+            jobWorkers = GetJobQueueWorkerCount();
+            backgroundWorkers = GetBackgroundWorker()->GetQueue()->GetWorkerCount();
+            std::atomic<int32_t> jobs{0};
+            JobFence fence;
+            ScheduleJobForEach(fence, [](void* data, uint32_t) { CountJob(data); }, &jobs, 16);
+            SyncFence(fence);
+            counter = jobs.load();
+            StopJobSystemThreads();
+            CleanupJobSystem();
+        });
+        if (!ran)
+        {
+            // Only a machine that lends this process fewer processors may skip a row.
+            EXPECT_LT(CountCallerProcessors(), row.processors) << "the narrow mask could not be set";
+            continue;
+        }
+        EXPECT_EQ(row.jobWorkers, jobWorkers);
+        EXPECT_EQ(row.backgroundWorkers, backgroundWorkers);
+        EXPECT_EQ(16, counter);
+    }
 }

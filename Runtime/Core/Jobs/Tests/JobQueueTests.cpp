@@ -477,7 +477,7 @@ TEST(JobQueue, WorkerCountsAreClampedToOneThrough128)
     struct Row
     {
         int32_t requested;
-        int32_t online;
+        int32_t usable;
         int32_t expected;
     };
     const Row rows[] = {
@@ -492,8 +492,8 @@ TEST(JobQueue, WorkerCountsAreClampedToOneThrough128)
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << row.requested << " on " << row.online);
-        EXPECT_EQ(row.expected, ClampJobQueueWorkerCount(row.requested, row.online));
+        SCOPED_TRACE(testing::Message() << row.requested << " on " << row.usable);
+        EXPECT_EQ(row.expected, ClampJobQueueWorkerCount(row.requested, row.usable));
     }
 }
 
