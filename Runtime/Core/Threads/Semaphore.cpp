@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -49,6 +50,30 @@ void Semaphore::WaitForSignal(int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         WaitForSignal();
+}
+
+bool Semaphore::TryWaitForSignal(double timeoutSeconds)
+{
+    // sem_timedwait measures on the real-time clock; it is the timed wait the thread sanitizer
+    // follows, and a clock step can only stretch or cut one bounded wait.
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const double wait = timeoutSeconds > 0.0 ? timeoutSeconds : 0.0;
+    const int64_t nanoseconds = int64_t(deadline.tv_nsec) + int64_t(wait * 1e9);
+    deadline.tv_sec += time_t(nanoseconds / 1000000000);
+    deadline.tv_nsec = long(nanoseconds % 1000000000);
+    int result;
+    do
+        result = sem_timedwait(&m_Semaphore, &deadline);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        if (errno != ETIMEDOUT)
+            ReportSemaphoreFailure("wait on", errno);
+        return false;
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    return true;
 }
 
 void Semaphore::Signal()

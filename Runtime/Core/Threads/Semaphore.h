@@ -26,6 +26,9 @@ public:
     void WaitForSignal();
     /// WaitForSignal repeated `count` times. Any thread.
     void WaitForSignal(int32_t count);
+    /// WaitForSignal for at most about `timeoutSeconds`: true when a post was taken,
+    /// false when the time ran out (or the wait failed, which is reported). Any thread.
+    bool TryWaitForSignal(double timeoutSeconds);
     /// A full fence, then one post. Any thread.
     void Signal();
     /// Signal repeated `count` times. Any thread.

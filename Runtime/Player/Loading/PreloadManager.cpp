@@ -20,9 +20,15 @@ constexpr const char* kPreloadThreadName = "QueltPreload";
 constexpr size_t kPreloadThreadStackSize = 131072;
 constexpr size_t kPreloadThreadTempAllocatorSize = 262144;
 constexpr int32_t kPreloadThreadAffinityMask = 1;
-// While waiting for everything, each step is given this budget and the main thread rests between.
+// While waiting for everything, each step is given this budget.
 constexpr int32_t kWaitForAllStepBudgetMs = 16;
-constexpr double kPreloadDrainPollSeconds = 0.01;
+// Between steps that integrate nothing the main thread sleeps until the preload thread reports
+// progress, but steps again after this long at the latest, so main-thread work an operation may
+// depend on (texture uploads, procedural materials) keeps turning while the thread performs.
+constexpr double kThreadProgressWaitLimitSeconds = 0.01;
+// When the hold-up is on the main thread's side (an upload in flight, a busy hand-over lock), the
+// step is retried at once, then at this pace.
+constexpr double kMainThreadRetrySeconds = 0.001;
 
 PreloadManager* g_PreloadManager = nullptr;
 
@@ -152,11 +158,14 @@ void PreloadManager::RunPreloadThread()
             if (!canContinue)
                 m_HoldingOperation.store(operation);
             operation->SetState(kPreloadOperationPerformed);
+            ReportThreadProgress();
             if (!canContinue)
                 m_IntegratedSemaphore.WaitForSignal();
         }
         GetMemoryManager().TempAllocatorFrameMaintenance();
     }
+    m_ThreadLeftLoop.store(true);
+    ReportThreadProgress();
 
     if (scripting != nullptr && scripting->m_DetachThread != nullptr && attachedThread != nullptr)
         scripting->m_DetachThread(attachedThread);
@@ -167,6 +176,7 @@ void PreloadManager::StartThread()
     const LoadingScriptingServices* scripting = GetLoadingScriptingServices();
     m_ScriptingDomain = scripting != nullptr && scripting->m_GetCurrentDomain != nullptr ? scripting->m_GetCurrentDomain() : nullptr;
     m_Thread.SetTempAllocatorSize(kPreloadThreadTempAllocatorSize);
+    m_ThreadLeftLoop.store(false);
     m_Thread.Run(&PreloadManager::PreloadThreadMain, this, kPreloadThreadStackSize, kPreloadThreadAffinityMask);
 }
 
@@ -179,6 +189,51 @@ bool PreloadManager::HasOperations()
 bool PreloadManager::IsLoadingLevel()
 {
     return HasOperations();
+}
+
+bool PreloadManager::IsThreadInLoop() const
+{
+    return m_Thread.IsRunning() && !m_ThreadLeftLoop.load();
+}
+
+bool PreloadManager::NextIntegrationWaitsForThread()
+{
+    // The thread first, as in Stop: once it is seen out of its loop, everything it took is in
+    // the list read next.
+    const bool threadInLoop = IsThreadInLoop();
+    MutexAutoLock lock(m_QueueMutex);
+    if (!m_AwaitingIntegration.empty())
+        return m_AwaitingIntegration.front()->GetState() != kPreloadOperationPerformed;
+    return threadInLoop;
+}
+
+void PreloadManager::ReportThreadProgress()
+{
+    // Orders the progress just published before the look at the flag (the main thread's side
+    // orders them the other way round).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_MainThreadWaitsForProgress.exchange(false))
+        m_ThreadProgressSemaphore.Signal();
+}
+
+void PreloadManager::WaitAfterStepWithoutIntegration(int32_t& consecutiveMisses)
+{
+    // Raised before the state is looked at: the thread publishes its progress before it checks
+    // the flag, so either this thread sees the progress or the thread sees the flag and posts.
+    m_MainThreadWaitsForProgress.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (NextIntegrationWaitsForThread())
+    {
+        consecutiveMisses = 0;
+        m_ThreadProgressSemaphore.TryWaitForSignal(kThreadProgressWaitLimitSeconds);
+    }
+    else if (consecutiveMisses++ > 0)
+    {
+        Thread::Sleep(kMainThreadRetrySeconds);
+    }
+    // A post that came after a timed-out wait stays behind and ends the next wait early: one
+    // extra step, never a lost wake-up.
+    m_MainThreadWaitsForProgress.store(false);
 }
 
 bool PreloadManager::UpdatePreloadingSingleStep(int32_t flags, int32_t timeBudgetMs)
@@ -283,10 +338,13 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     const ThreadPriority previous = m_Thread.GetPriority();
     m_Thread.SetPriority(kHighPriority);
+    int32_t misses = 0;
     while (HasOperations())
     {
-        UpdatePreloadingSingleStep(kWaitingForAll, kWaitForAllStepBudgetMs);
-        Thread::Sleep(kPreloadDrainPollSeconds);
+        if (UpdatePreloadingSingleStep(kWaitingForAll, kWaitForAllStepBudgetMs))
+            misses = 0;
+        else
+            WaitAfterStepWithoutIntegration(misses);
     }
     m_Thread.SetPriority(previous);
 }
@@ -308,12 +366,13 @@ void PreloadManager::Stop()
 
     if (!m_SkipDrainOnStop)
     {
+        int32_t misses = 0;
         for (;;)
         {
-            // The thread first: once it is seen ended, everything it took is in the list read
-            // next. Read the other way round, an operation taken just before the thread ends
-            // could slip between the two reads and be left unintegrated.
-            const bool running = m_Thread.IsRunning();
+            // The thread first: once it is seen out of its loop, everything it took is in the
+            // list read next. Read the other way round, an operation taken just before the thread
+            // ends could slip between the two reads and be left unintegrated.
+            const bool running = IsThreadInLoop();
             bool awaiting;
             {
                 MutexAutoLock lock(m_QueueMutex);
@@ -321,8 +380,10 @@ void PreloadManager::Stop()
             }
             if (!running && !awaiting)
                 break;
-            UpdatePreloadingSingleStep(kForceIntegration, INT32_MAX);
-            Thread::Sleep(kPreloadDrainPollSeconds);
+            if (UpdatePreloadingSingleStep(kForceIntegration, INT32_MAX))
+                misses = 0;
+            else
+                WaitAfterStepWithoutIntegration(misses);
         }
     }
     else

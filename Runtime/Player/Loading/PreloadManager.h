@@ -71,10 +71,20 @@ private:
     bool AnyOperationMustCompleteNextFrame();
     bool HasOperations();
     void StartThread();
+    bool IsThreadInLoop() const;
+    bool NextIntegrationWaitsForThread();
+    void ReportThreadProgress();
+    void WaitAfterStepWithoutIntegration(int32_t& consecutiveMisses);
 
     Thread m_Thread;
     Semaphore m_WorkSemaphore;
     Semaphore m_IntegratedSemaphore;
+    // Wakes a main thread that waits for everything (or drains at Stop) as soon as the thread has
+    // performed an operation or left its loop; posted only while the main thread waits on it, so
+    // no backlog of stale wake-ups builds up between waits.
+    Semaphore m_ThreadProgressSemaphore;
+    std::atomic<bool> m_MainThreadWaitsForProgress{false};
+    std::atomic<bool> m_ThreadLeftLoop{false};
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_PendingOperations;
     dynamic_array<PreloadManagerOperation*> m_AwaitingIntegration;

@@ -54,6 +54,29 @@ TEST(Semaphore, SignalsAreCountedSoWaitsAfterThemReturnAtOnce)
     waiter.join();
 }
 
+TEST(Semaphore, ATimedWaitTakesAPostOrGivesUpWhenTheTimeRunsOut)
+{
+    Semaphore semaphore;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(semaphore.TryWaitForSignal(0.02));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+    EXPECT_FALSE(semaphore.TryWaitForSignal(0.0)) << "a zero timeout only looks";
+
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal(0.0));
+    EXPECT_FALSE(semaphore.TryWaitForSignal(0.0)) << "the post was taken once";
+
+    // A post from another thread ends a long wait early.
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        semaphore.Signal();
+    });
+    const auto waitStart = std::chrono::steady_clock::now();
+    EXPECT_TRUE(semaphore.TryWaitForSignal(30.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - waitStart, std::chrono::seconds(20));
+    poster.join();
+}
+
 TEST(Semaphore, APostThatFailsIsReportedAndTheCallerContinues)
 {
     // A semaphore already at the system's maximum refuses one more post.

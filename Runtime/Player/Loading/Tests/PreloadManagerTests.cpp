@@ -485,6 +485,52 @@ TEST_F(PreloadManagerConcurrency, WaitingForEverythingIntegratesAnOperationHoldi
     EXPECT_EQ(m_Manager.GetThreadPriority(), priorityBefore);
 }
 
+// Counts upload slices for a thread other than the main one.
+class PreloadTestCountingRendering : public FrameRenderingServices
+{
+public:
+    void ProcessAsyncUploads() override { m_Slices.fetch_add(1); }
+    std::atomic<int32_t> m_Slices{0};
+};
+
+TEST_F(PreloadManagerConcurrency, WaitsForAPerformKeepTheMainThreadsStepTurningForWorkThePerformNeeds)
+{
+    // A perform that can only end once the main thread has run upload slices (a full upload
+    // queue, say) must not leave the main thread asleep until it ends.
+    struct Row
+    {
+        const char* name;
+        bool stop;
+    };
+    const Row rows[] = {{"waiting for everything", false}, {"stopping", true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PreloadTestCountingRendering rendering;
+        SetFrameRenderingServices(&rendering);
+        PreloadTestGate& gate = NewGate();
+        PreloadTestOperation* load = MakeHeld(row.name, gate);
+        m_Manager.AddToQueue(load);
+        m_Manager.UpdatePreloading();
+        ASSERT_TRUE(WaitUntilPerforming(load));
+        const int32_t slicesBefore = rendering.m_Slices.load();
+        bool sawSlices = false;
+        std::thread uploader([&] {
+            sawSlices = PollUntil([&] { return rendering.m_Slices.load() >= slicesBefore + 3; });
+            gate.Open();
+        });
+        if (row.stop)
+            m_Manager.Stop();
+        else
+            m_Manager.WaitForAllAsyncOperationsToComplete();
+        uploader.join();
+        SetFrameRenderingServices(nullptr);
+        EXPECT_TRUE(sawSlices);
+        EXPECT_TRUE(load->IsDone());
+        EXPECT_FALSE(m_Manager.IsLoadingLevel());
+    }
+}
+
 TEST_F(PreloadManagerConcurrency, TheFirstIntegrationOfAFrameGetsThePrioritysWholeBudget)
 {
     struct Row
