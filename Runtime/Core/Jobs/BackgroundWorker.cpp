@@ -39,8 +39,8 @@ BackgroundWorker::BackgroundWorker() : m_RequestLabel(kMemThread)
         __FILE__, __LINE__);
     if (memory != nullptr)
     {
-        m_Queue = new (memory) JobQueue(WorkerCountFor(GetUsableProcessorCount()), kBackgroundTempAllocatorSize, -1, kBackgroundQueueFlags,
-            kBackgroundWorkerName, kBackgroundWorkerName);
+        m_Queue = new (memory) JobQueue(WorkerCountFor(GetUsableProcessorCount()), kBackgroundTempAllocatorSize, -1,
+            kBackgroundQueueFlags, kBackgroundWorkerName, kBackgroundWorkerName);
         m_Queue->SetThreadPriority(kLowPriority);
     }
     m_Requests = CreateAtomicQueue(m_RequestLabel);
