@@ -37,7 +37,8 @@ namespace
 constexpr const char* kFirstSceneLine = "UnloadTime: ";
 constexpr double kStartLimitSeconds = 30.0;
 constexpr double kQuitLimitSeconds = 10.0;
-constexpr auto kIdleStretch = std::chrono::milliseconds(500);
+// Processor time is read in clock ticks (1/100 s): a second of idling measures it to 1 %.
+constexpr auto kIdleStretch = std::chrono::milliseconds(1000);
 
 std::string StartupPlayerDir()
 {
