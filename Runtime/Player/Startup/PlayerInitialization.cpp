@@ -150,8 +150,8 @@ bool PlayerInitEngineGraphics(bool batchMode)
         return false;
     }
 
-    // Only the managers not loaded yet: loading a slot again would empty it when the file has no
-    // manager for it (the default player settings of a file without them).
+    // Only the managers not loaded yet: the early ones are all in place (the early step refuses
+    // a file that lacks one), and resolving them again would only find the same objects.
     int32_t remaining[kGlobalManagerLevelSlotsBegin];
     size_t remainingCount = 0;
     uint32_t mask = 0;

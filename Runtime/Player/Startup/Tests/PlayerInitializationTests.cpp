@@ -342,10 +342,11 @@ TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
         {"an early manager missing from the file", true, withoutInput,
             "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
             "file is corrupted, or built with mismatching\r\neditor and platform support versions.\nresult false\n"},
-        // Data without player settings runs on default ones.
+        // No default player settings are made: the file must hold them.
         {"no player settings in the file", true, withoutPlayerSettings,
-            "global managers loaded\nresult true\nslots 0 1 10 6 11 18\nplayer settings default, product , colour "
-            "space 0\n"},
+            "PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely "
+            "data file is corrupted, or built with mismatching\r\neditor and platform support versions.\nresult "
+            "false\n"},
     };
     for (const Row& row : rows)
     {
@@ -374,16 +375,11 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
     withAudio.audioManager = true;
     PlayerInitData withoutAssets;
     withoutAssets.assetsFile = false;
-    PlayerInitData withoutPlayerSettings;
-    withoutPlayerSettings.playerSettings = false;
     const Row rows[] = {
         // The stored fixed timestep of 0 is mended before the time manager's loaded state is applied.
         {"the whole data", PlayerInitData(), true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
                      "inverse 10000\nplayer settings stored\nearly managers kept true\n"},
-        {"the default player settings stay in their slot", withoutPlayerSettings, true, "",
-            banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings default\nearly managers kept true\n"},
         {"a device that cannot be created", PlayerInitData(), false, "",
             banner + "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nresult false\n"},
         {"a device below the requirements", PlayerInitData(), true, "shader model 5 is needed",
