@@ -44,6 +44,10 @@ inline size_t AddFieldlessManagerToFile(SerializedFileFixture& fixture, int32_t 
         type.hasTree = fixture.typeTrees;
         type.tree.SetTypeName(type.tree.Root(), className);
         type.tree.SetFieldName(type.tree.Root(), "Base");
+        // As the type-tree build describes a class without fields: a root of size 0, index 0.
+        TypeTreeNode& root = type.tree.GetNode(type.tree.Root());
+        root.m_ByteSize = 0;
+        root.m_Index = 0;
         fixture.types.push_back(type);
     }
     FixtureObject stored;
