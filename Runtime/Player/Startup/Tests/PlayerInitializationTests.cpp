@@ -25,9 +25,12 @@
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Resources/Tests/ResourcesTestClasses.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
@@ -319,6 +322,31 @@ TEST_F(PlayerInitializationTest, TheFirstGlobalManagersLoadFromTheLooseFileOrThe
             "resources in the data folder\n"
             "extra Resources/quelt_builtin_extra\n");
     }
+}
+
+TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsFillsTheBuiltinResourceTable)
+{
+    const EngineChildResult result = RunEngineNoGraphics(PlayerInitData(), true, [this] {
+        const BuiltinResourceRegistry& registry = GetBuiltinResourceRegistry();
+        std::string text = std::string("ready ") + PlayerLifecycleFlag(registry.IsReady()) + ", rows " +
+            std::to_string(registry.GetEntries().size()) + ", file " + registry.GetFilePath().c_str() + "\n";
+        // The file is read only when a resource is first asked for: it may be written now.
+        const std::string resources = m_DataFolder + "/Resources";
+        mkdir(resources.c_str(), 0755);
+        SerializedFileFixture fixture;
+        Object* mesh = CreateObjectOfType(ResourcesTestMesh::GetClassTypeRecord());
+        fixture.AddObject(*mesh, 10202);
+        DestroyObjectInstance(mesh);
+        PlayerInitWriteFile(resources + "/quelt default resources", WriteSerializedFile(fixture));
+        const TypeRecord* meshType = FindTypeByPersistentID(43);
+        const Object* cube = GetBuiltinResourceByPath(meshType, core::string("Cube.fbx"));
+        text += std::string("Cube.fbx ") + (cube == nullptr ? "none" : cube->GetTypeRecord()->className) + "\n";
+        return text;
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript,
+        "global managers loaded\nresult true\nslots 0 1 10 6 11 18\nplayer settings stored, product Stored Product, "
+        "colour space 1\nready true, rows 74, file Library/quelt default resources\nCube.fbx Mesh\n");
 }
 
 TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
