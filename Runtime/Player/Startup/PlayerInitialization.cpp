@@ -131,6 +131,12 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* builtinResou
         return false;
     }
 
+    // A build this player refuses is refused before anything runs on its settings: the callbacks
+    // would load and start its native plug-ins. Start-up then ends on the refusal
+    // (CheckBuildSettingsCompatibility).
+    const BuildSettings* build = GetBuildSettingsForReading();
+    if (build != nullptr && build->IsIncompatible())
+        return true;
     GetCallbackRegistry().globalManagersLoaded.Invoke();
     return true;
 }

@@ -598,7 +598,9 @@ TEST_F(BuildSettingsTest, DataOlderThanFiveIsRecordedAsIncompatibleAndReadNoFurt
         // Incompatible data is read up to the token and no further.
         EXPECT_EQ(read->GetGraphicsAPIs().size(), row.incompatible ? 0u : 2u);
         EXPECT_EQ(read->GetScriptHashes().size(), row.incompatible ? 0u : 2u);
-        EXPECT_EQ(result.endPosition == bytes.size(), !row.incompatible);
+        // The rest of an old record is skipped unread, so the read ends at the record's end and
+        // no size mismatch is reported beside the refusal.
+        EXPECT_EQ(result.endPosition, bytes.size());
     }
 }
 
