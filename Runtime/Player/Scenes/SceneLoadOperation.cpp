@@ -133,6 +133,14 @@ void SceneLoadOperation::Perform()
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
     if (!sharedAssetsPath.empty())
     {
+        // A bundle's scene may come without shared assets; a build's scene always has its file,
+        // and one that cannot be read is said as the level file's reason is below.
+        if (!manager->FindPathInStreamMap(m_LevelPath))
+        {
+            const core::string sharedAssetsError = manager->ReportSerializedFileLoadError(sharedAssetsPath);
+            if (!sharedAssetsError.empty())
+                ReportError(sharedAssetsError.c_str());
+        }
         const int32_t preloadID = manager->GetInstanceIDForPathAndLocalID(sharedAssetsPath, 1);
         Object* preload = FindObjectByInstanceID(preloadID, true);
         if (preload == nullptr)
