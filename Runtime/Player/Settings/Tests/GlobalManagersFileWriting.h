@@ -16,8 +16,8 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loading/PreloadData.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 /// Adds a global manager where start-up looks for the manager of its slot: local ID slot + 1.
 inline size_t AddGlobalManagerToFile(SerializedFileFixture& fixture, Object& manager, int32_t slot)
