@@ -32,7 +32,7 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -122,20 +122,6 @@ void DestroySampleGameObjects(const std::vector<Object*>& objects)
         DestroyObjectInstance(*object);
 }
 
-// Data of that old a version ends after the auth token (the layout that followed differed, and the
-// reader stops there): the bytes are cut after the version text, its padding and the empty token.
-void CutSampleGameBuildSettingsToOldLayout(std::vector<uint8_t>& data)
-{
-    const std::string version(kSampleGameIncompatibleVersion);
-    const auto found = std::search(data.rbegin(), data.rend(), version.rbegin(), version.rend());
-    if (found == data.rend())
-        return;
-    size_t end = static_cast<size_t>(data.rend() - found);
-    end = (end + 3) / 4 * 4 + sizeof(int32_t);
-    if (end <= data.size())
-        data.resize(end);
-}
-
 std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
 {
     std::vector<Object*> made;
@@ -164,7 +150,10 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     BuildSettings::Contents contents;
     for (const SampleGameScene& scene : kSampleGameScenes)
         contents.scenes.push_back(core::string(scene.path));
+    // An old build keeps every byte after its version, as old data does: the reader stops there.
     contents.version = options.incompatibleBuild ? kSampleGameIncompatibleVersion : GetEngineVersionText();
+    for (const std::string& plugin : options.preloadedPlugins)
+        contents.preloadedPlugins.push_back(core::string(plugin.c_str()));
     for (const int32_t api : kSampleGameGraphicsAPIs)
         contents.graphicsAPIs.push_back(api);
     contents.isDebugBuild = false;
@@ -184,9 +173,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
         GetGlobalManagerClassName(kGlobalManagerGraphicsSettings));
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
     AddGlobalManagerToFile(fixture, *delayedCalls, kGlobalManagerDelayedCallManager);
-    const size_t buildIndex = AddGlobalManagerToFile(fixture, *build, kGlobalManagerBuildSettings);
-    if (options.incompatibleBuild)
-        CutSampleGameBuildSettingsToOldLayout(fixture.objects[buildIndex].data);
+    AddGlobalManagerToFile(fixture, *build, kGlobalManagerBuildSettings);
     AddGlobalManagerToFile(fixture, *quality, kGlobalManagerQualitySettings);
     AddGlobalManagerToFile(fixture, *resources, kGlobalManagerResourceManager);
     AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);

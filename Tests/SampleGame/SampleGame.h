@@ -11,6 +11,7 @@
 // The engine core must be running with its file system and every class registered: the writer
 // makes engine objects to write them, and writes the archive through the file system.
 #include <string>
+#include <vector>
 
 struct SampleGameOptions
 {
@@ -18,6 +19,8 @@ struct SampleGameOptions
     bool packIntoArchive = false;
     /// Build settings that this player refuses ("Incompatible build settings.").
     bool incompatibleBuild = false;
+    /// The build settings' native plug-ins to load once the global managers are in.
+    std::vector<std::string> preloadedPlugins;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

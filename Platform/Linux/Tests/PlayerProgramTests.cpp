@@ -1,6 +1,7 @@
 // The real player program, run on scratch games: how each kind of start ends and what it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -315,13 +316,69 @@ TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0
     EXPECT_EQ(Wait(first, 60.0), 0);
 }
 
-TEST_F(PlayerProgramTest, AnIncompatibleBuildEndsWithStatus1)
+TEST_F(PlayerProgramTest, AnIncompatibleBuildIsRefusedWithOneMessageBeforeItsPluginsLoad)
 {
+    // Old data keeps the bytes after its version, and names a plug-in whose file is no library:
+    // a load attempt reports "Couldn't open".
     SampleGameOptions options;
     options.incompatibleBuild = true;
+    options.preloadedPlugins = {"QueltProgramTestPlugin"};
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
-    EXPECT_EQ(Run({"-batchmode", "-nographics"}, "output"), 1);
-    EXPECT_NE(Read("output").find("Incompatible build settings."), std::string::npos) << Read("output");
+    ASSERT_EQ(mkdir(Path("QueltPlayer_Data/Plugins").c_str(), 0755), 0);
+    std::ofstream(Path("QueltPlayer_Data/Plugins/libQueltProgramTestPlugin.so")) << "not a library";
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-logfile", "-"}, "output"), 1);
+    const std::string output = Read("output");
+    const size_t first = output.find("Incompatible build settings.");
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find("Incompatible build settings.", first + 1), std::string::npos) << "said once\n" << output;
+    EXPECT_EQ(output.find("Couldn't open"), std::string::npos) << "no plug-in is loaded\n" << output;
+    EXPECT_EQ(output.find("Mismatched serialization"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Failed to initialize player"), std::string::npos) << output;
+
+    // The same plug-in in a build the player accepts is tried, so the refusal above is what kept
+    // it from loading.
+    options.incompatibleBuild = false;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("accepted.log")}, "accepted");
+    ASSERT_TRUE(WaitForText(player, "accepted.log", "UnloadTime: ", 60.0)) << Read("accepted.log");
+    EXPECT_NE(Read("accepted.log").find("Couldn't open"), std::string::npos) << Read("accepted.log");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0);
+}
+
+TEST_F(PlayerProgramTest, AMissingFirstLevelOrItsSharedAssetsAreReportedAndTheGameGoesOn)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<std::string> removed;
+    };
+    const Row rows[] = {
+        {"no level0", {"level0"}},
+        {"no sharedassets0.assets", {"sharedassets0.assets"}},
+        {"neither", {"level0", "sharedassets0.assets"}},
+    };
+    const char* const kFiles[] = {"level0", "sharedassets0.assets"};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+        for (const std::string& name : row.removed)
+            ASSERT_EQ(std::remove(Path("QueltPlayer_Data/" + name).c_str()), 0);
+        const std::string log = std::string("missing-") + std::to_string(&row - rows) + ".log";
+        const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path(log)}, "output");
+        // The first scene still becomes the active one, empty, and the game runs on.
+        ASSERT_TRUE(WaitForText(player, log, "UnloadTime: ", 60.0)) << Read(log);
+        ASSERT_EQ(kill(player, SIGTERM), 0);
+        EXPECT_EQ(Wait(player, 60.0), 0);
+        const std::string text = Read(log);
+        for (const char* name : kFiles)
+        {
+            const bool missing = std::find(row.removed.begin(), row.removed.end(), name) != row.removed.end();
+            const std::string reason = std::string("Failed to load '") + name + "' because the file does not exist.";
+            EXPECT_EQ(text.find(reason) != std::string::npos, missing) << name << "\n" << text;
+        }
+    }
 }
 
 TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)

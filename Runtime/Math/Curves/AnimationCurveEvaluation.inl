@@ -44,6 +44,25 @@ inline float RepeatTime(float time, float first, float last)
     const float u = time - first;
     return ClampIntoRange(u - std::floor(u / range) * range + first, first, last);
 }
+// Moves the cache's start to `start` (later than the current one), keeping the polynomial's
+// values: with s the shift, p(t + s) = a'·t³ + b'·t² + c'·t + d' per component.
+template<typename T>
+void RebaseCache(AnimationCurveCache<T>& cache, float start)
+{
+    using Traits = CurveValueTraits<T>;
+    const float s = start - cache.startTime;
+    for (int k = 0; k < Traits::ComponentCount; ++k)
+    {
+        const float a = Traits::Component(cache.a, k);
+        const float b = Traits::Component(cache.b, k);
+        const float c = Traits::Component(cache.c, k);
+        const float d = Traits::Component(cache.d, k);
+        Traits::Component(cache.d, k) = ((a * s + b) * s + c) * s + d;
+        Traits::Component(cache.c, k) = (3.0f * a * s + 2.0f * b) * s + c;
+        Traits::Component(cache.b, k) = 3.0f * a * s + b;
+    }
+    cache.startTime = start;
+}
 } // namespace AnimationCurveDetail
 
 template<typename T>
@@ -249,6 +268,14 @@ T AnimationCurve<T>::Evaluate(float time, Cache* cache) const
             const float wrapped = AnimationCurveDetail::RepeatTime(time, first, last);
             FindSegmentForEvaluation(c, wrapped, left, right);
             CalculateCacheSegment(c, left, right, time - wrapped);
+            // The shift by time - wrapped is rounded, so the repetition may reach a little into
+            // the key range; a later time there must not take the repetition's value instead of
+            // its own. The cache is cut back to the range's edge: before the range its end moves,
+            // after it its start moves and the polynomial is re-based on the new start.
+            if (after && c.startTime < last)
+                AnimationCurveDetail::RebaseCache(c, last);
+            else if (!after && c.endTime > first)
+                c.endTime = first;
         }
         else
         {

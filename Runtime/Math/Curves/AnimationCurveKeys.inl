@@ -409,9 +409,10 @@ void AnimationCurve<T>::SetSmoothSlope(int index, float bias)
         SetSlopeFromNeighbours(index, index - 1, index + 1, (1.0f + bias) * 0.5f, (1.0f - bias) * 0.5f);
         return;
     }
-    // An end key takes the secant to its only neighbour however close that is; only where the
-    // secant has no finite value (two keys at one time) the end stays flat instead of becoming
-    // stepped or NaN.
+    // An end key takes the secant to its only neighbour under the same time guard as a middle
+    // key: a neighbour closer than 1e-5 (two keys at one time) leaves the end flat instead of
+    // stepped, NaN or steep beyond use. (Left unguarded, the end keys' slopes would depend on
+    // rounding at such a pair.)
     const int left = index == 0 ? 0 : n - 2;
     const KeyframeType& from = m_Curve[left];
     const KeyframeType& to = m_Curve[left + 1];
@@ -419,8 +420,8 @@ void AnimationCurve<T>::SetSmoothSlope(int index, float bias)
     KeyframeType& key = m_Curve[index];
     for (int k = 0; k < Traits::ComponentCount; ++k)
     {
-        const float secant = (Traits::Component(to.value, k) - Traits::Component(from.value, k)) / timeDelta;
-        const float slope = AnimationCurveDetail::IsNonFinite(secant) ? 0.0f : secant;
+        const float slope = AnimationCurveDetail::GuardedSecant(
+            Traits::Component(to.value, k) - Traits::Component(from.value, k), timeDelta);
         Traits::Component(key.inSlope, k) = slope;
         Traits::Component(key.outSlope, k) = slope;
     }

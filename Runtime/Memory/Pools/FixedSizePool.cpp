@@ -42,9 +42,16 @@ FixedSizePool::FixedSizePool(MemLabelIdentifier label, uint32_t blockSize, uint3
       m_FreeHead(nullptr),
       m_ChunkAlignment(alignment),
       m_ChunkLabel(label),
+      m_Name(""),
       m_MayGrow(true)
 {
     m_BlocksPerChunk = m_ChunkSize / m_BlockSize;
+}
+
+FixedSizePool::FixedSizePool(MemLabelIdentifier label, const char* name, uint32_t blockSize, uint32_t chunkSize, uint32_t alignment)
+    : FixedSizePool(label, blockSize, chunkSize, alignment)
+{
+    m_Name = name != nullptr ? name : "";
 }
 
 void FixedSizePool::AddChunk()

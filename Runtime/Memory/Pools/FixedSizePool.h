@@ -16,6 +16,8 @@ class FixedSizePool
 public:
     /// Blocks of at least 8 bytes from chunks rounded up to a multiple of 4096, both under the label.
     FixedSizePool(MemLabelIdentifier label, uint32_t blockSize, uint32_t chunkSize, uint32_t alignment);
+    /// The same, with a name (a text that outlives the pool) that reports and memory overviews show.
+    FixedSizePool(MemLabelIdentifier label, const char* name, uint32_t blockSize, uint32_t chunkSize, uint32_t alignment);
     FixedSizePool(const FixedSizePool&) = delete;
     FixedSizePool& operator=(const FixedSizePool&) = delete;
     /// Releases the chunks.
@@ -30,6 +32,8 @@ public:
     /// Frees every chunk and the chunk list; the pool is then empty (its blocks are invalid).
     void Release();
 
+    /// The name given at construction; empty for an unnamed pool.
+    const char* GetName() const { return m_Name; }
     uint32_t GetBlockSize() const { return m_BlockSize; }
     uint32_t GetChunkSize() const { return m_ChunkSize; }
     uint32_t GetBlocksPerChunk() const { return m_BlocksPerChunk; }
@@ -48,6 +52,7 @@ private:
     void* m_FreeHead;
     uint32_t m_ChunkAlignment;
     MemLabelIdentifier m_ChunkLabel;
+    const char* m_Name;
     bool m_MayGrow;
 };
 

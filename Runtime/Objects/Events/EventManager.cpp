@@ -134,6 +134,11 @@ void RemoveAllCallbacks(EventCallbackEntry* head)
     }
 }
 
+const FixedSizePool* GetPool()
+{
+    return g_EventPool;
+}
+
 size_t GetLiveEntryCount()
 {
     return g_LiveEntryCount.load(std::memory_order_relaxed);
@@ -144,7 +149,7 @@ void Create()
     if (g_EventPool != nullptr)
         return;
     void* block = AllocateMemory(sizeof(FixedSizePool), 16, kMemManager);
-    g_EventPool = new (block) FixedSizePool(kMemManager, kEventBlockSize, kEventChunkSize, kEventAlignment);
+    g_EventPool = new (block) FixedSizePool(kMemManager, "EventManager", kEventBlockSize, kEventChunkSize, kEventAlignment);
 }
 
 void Destroy()

@@ -12,6 +12,8 @@
 
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
 
+class FixedSizePool;
+
 namespace EventManager
 {
 /// Puts a new entry (reference count 1) in front of the list; answers the new head.
@@ -25,6 +27,8 @@ void InvokeCallbacks(EventCallbackEntry* head, Object* object, int32_t eventCode
 /// Releases every entry; the caller clears its head.
 void RemoveAllCallbacks(EventCallbackEntry* head);
 
+/// The pool, named "EventManager"; null outside the runtime initialisation and clean-up.
+const FixedSizePool* GetPool();
 /// Entries taken from the pool and not yet returned (tests and reports).
 size_t GetLiveEntryCount();
 /// Creates the pool unless it exists. Runtime initialisation.

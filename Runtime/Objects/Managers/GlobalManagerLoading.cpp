@@ -65,12 +65,9 @@ core::string LoadEarlyGlobalManagers(const char* path)
     GlobalManagerTable& table = GetGlobalManagerTable();
     for (const int32_t slot : kEarlyGlobalManagerSlots)
     {
-        Object* manager = ResolveManagerObject(path, slot + 1);
-        // Data without player settings runs on default ones; every other early manager must be
-        // in the file.
-        if (manager == nullptr && slot == kGlobalManagerPlayerSettings)
-            manager = CreateDefaultGlobalManager(slot);
-        SetGlobalManagerByIndex(slot, manager);
+        // Every early manager must be in the file, the player settings too: nothing here is
+        // made on defaults, so data without them stops at slot 0.
+        SetGlobalManagerByIndex(slot, ResolveManagerObject(path, slot + 1));
         const GameManager* stored = table.instances[slot];
         if (stored == nullptr || !IsObjectOfType(stored, table.types[slot]))
         {
@@ -110,9 +107,10 @@ core::string LoadGlobalManagers(const char* path, const char* assetsPath, uint32
     if (services->loadFileCompletely == nullptr || !services->loadFileCompletely(assetsPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
 
-    // Whatever the file lacked (or held of another class) runs on its defaults, so that a
-    // registered manager's getter never answers null once the global managers are loaded. A load
-    // that failed ends the start-up, so it makes none.
+    // Unlike the early step, this one fills every masked slot the file lacked (or held of another
+    // class) with a new manager on its class's defaults, so that a registered manager's getter
+    // never answers null once the global managers are loaded. A load that failed ends the
+    // start-up, so it makes none.
     for (int32_t slot = 0; slot < kGlobalManagerLevelSlotsBegin; ++slot)
     {
         if ((mask & (1u << slot)) != 0 && table.types[slot] != nullptr && !IsGlobalManagerSlotSet(slot))

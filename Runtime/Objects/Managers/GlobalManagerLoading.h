@@ -15,11 +15,11 @@ constexpr int32_t kEarlyGlobalManagerSlotCount = 6;
 extern const int32_t kEarlyGlobalManagerSlots[kEarlyGlobalManagerSlotCount];
 
 /// Loads the six managers needed before a window exists (slots 0, 1, 10, 6, 11, 18 in that
-/// order); stops at the first slot left empty or holding another class. A file without player
-/// settings gets a default manager of the slot's class in slot 0 (reset, loaded state applied
-/// with mode 0, named after the class).
+/// order); stops at the first slot left empty or holding another class (a file without player
+/// settings stops at slot 0). Makes no manager of its own.
 core::string LoadEarlyGlobalManagers(const char* path);
 /// Loads every global slot whose mask bit is set and whose class is registered, then the preload
 /// data's assets and every object of `assetsPath`; once all that succeeded, each of those slots
-/// still empty gets a default manager of its class, made as for the player settings above.
+/// still empty gets a new manager of its class (reset, loaded state applied with mode 0, named
+/// after the class).
 core::string LoadGlobalManagers(const char* path, const char* assetsPath, uint32_t mask);

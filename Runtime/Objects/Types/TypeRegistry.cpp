@@ -59,6 +59,9 @@ struct TypeRegistry::Maps
     /// Ascending by ID: the order the initialise callbacks run in.
     dynamic_array<ClassCallbackEntry> callbacks{kMemPermanent};
     TypeIDMap unregistered{kMemPermanent, kMinimumMapBucketCount, false};
+    /// The records of the IDs -1 and -2, which are the map's empty and deleted markers and so
+    /// cannot be its keys; guarded by the same lock.
+    TypeRecord* unregisteredMarkers[2] = {nullptr, nullptr};
     PackedReaderWriterLock unregisteredLock;
 };
 
@@ -72,6 +75,8 @@ TypeRegistry::~TypeRegistry()
 {
     // The records made on demand belong to the registry; nothing may use them after it is gone.
     m_Maps->unregistered.ForEach([](PersistentTypeID, TypeRecord* record) { FreeMemory(record, kMemBaseObject); });
+    for (TypeRecord* record : m_Maps->unregisteredMarkers)
+        FreeMemory(record, kMemBaseObject);
     m_Maps->~Maps();
     FreeMemory(m_Maps, kMemBaseObject);
     m_RuntimeTypeCount = 0;
@@ -239,22 +244,32 @@ const TypeRecord* TypeRegistry::FindTypeByPersistentID(PersistentTypeID id) cons
 
 const TypeRecord* TypeRegistry::GetOrCreateUnregisteredType(PersistentTypeID id)
 {
-    // Files may name any ID; the map's two marker keys cannot be stored, so they get no record.
-    if (id == Int32MapKeyTraits::EmptyKey() || id == Int32MapKeyTraits::DeletedKey())
-        return nullptr;
+    // Files may name any ID. The map's two marker keys cannot be stored in it, so their records
+    // live in two slots of their own.
+    TypeRecord** marker = nullptr;
+    if (id == Int32MapKeyTraits::EmptyKey())
+        marker = &m_Maps->unregisteredMarkers[0];
+    else if (id == Int32MapKeyTraits::DeletedKey())
+        marker = &m_Maps->unregisteredMarkers[1];
+    const auto find = [&]() -> const TypeRecord* {
+        return marker != nullptr ? *marker : m_Maps->unregistered.FindValue(id);
+    };
     {
         PackedReadLock lock(m_Maps->unregisteredLock);
-        if (const TypeRecord* record = m_Maps->unregistered.FindValue(id))
+        if (const TypeRecord* record = find())
             return record;
     }
     PackedWriteLock lock(m_Maps->unregisteredLock);
     // Another thread may have made it between the two locks.
-    if (const TypeRecord* record = m_Maps->unregistered.FindValue(id))
+    if (const TypeRecord* record = find())
         return record;
     TypeRecord* record = static_cast<TypeRecord*>(AllocateMemory(sizeof(TypeRecord), 16, kMemBaseObject));
     *record = {nullptr, nullptr, "[UNREGISTERED]", "", id, -1, kUndefinedRuntimeTypeIndex, 0, false, false, false, false,
         nullptr, 0};
-    m_Maps->unregistered.Insert(id, record);
+    if (marker != nullptr)
+        *marker = record;
+    else
+        m_Maps->unregistered.Insert(id, record);
     return record;
 }
 

@@ -34,8 +34,8 @@ public:
     const TypeRecord* FindTypeByName(const char* name, int32_t mode = 0) const;
     /// The registered class (placeholders included) of an ID; null when none.
     const TypeRecord* FindTypeByPersistentID(PersistentTypeID id) const;
-    /// The record of an ID that no class registered, made on first request; null for -1 and -2
-    /// (the ID map's marker keys). Any thread.
+    /// The record of an ID that no class registered, made on first request; never null (-1 and
+    /// -2 included). Any thread.
     const TypeRecord* GetOrCreateUnregisteredType(PersistentTypeID id);
     /// Appends the record and its descendants in index order, leaving out abstract ones when asked.
     void FindDerivedTypes(const TypeRecord& type, dynamic_array<const TypeRecord*>& types, bool onlyConcrete) const;

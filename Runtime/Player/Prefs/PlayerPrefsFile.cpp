@@ -138,18 +138,20 @@ int32_t PlayerPrefsParseInt(const char* text)
 }
 
 // Sign, digits, fraction, exponent, no leading white space; the longest prefix of that shape is
-// converted in the C locale. The words the writer gives a value that is not finite ("inf", "nan",
-// each with an optional sign) read back as that value, so no stored float comes back as 0.
+// converted in the C locale. The whole texts the writer gives a value that is not finite ("inf",
+// "-inf", "nan", "-nan") read back as that value, so no stored float comes back as 0; only those
+// exact texts ("info" or "nano" are no numbers and read as 0).
 float PlayerPrefsParseFloat(const char* text)
 {
     const char* p = text;
     const bool negative = *p == '-';
+    const char* word = negative ? p + 1 : p;
+    if (std::strcmp(word, "inf") == 0)
+        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    if (std::strcmp(word, "nan") == 0)
+        return std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
     if (*p == '+' || *p == '-')
         ++p;
-    if (std::strncmp(p, "inf", 3) == 0)
-        return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    if (std::strncmp(p, "nan", 3) == 0)
-        return std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
     size_t digits = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
         ++digits;
@@ -348,8 +350,12 @@ long PlayerPrefsTemporaryNumber(const char*& text)
     return number;
 }
 
+constexpr time_t kPlayerPrefsStaleTemporaryAge = 10;
+
 // A write cut short by a crash leaves its temporary file "<name>.<process>.<count>.tmp" behind;
 // the next write clears those of processes that no longer run, so crashes do not pile them up.
+// A process ID alone is not enough (IDs are reused, and another machine sharing the folder has
+// its own), so a temporary is only taken for stale when it is also older than this.
 void PlayerPrefsRemoveStaleTemporaries(const core::string& target)
 {
     core::string folder = DeleteLastPathNameComponent(target);
@@ -368,6 +374,10 @@ void PlayerPrefsRemoveStaleTemporaries(const core::string& target)
         if (process <= 0 || PlayerPrefsTemporaryNumber(rest) < 0 || std::strcmp(rest, "tmp") != 0)
             continue;
         if (process == getpid() || kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat status;
+        if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            time(nullptr) - status.st_mtime <= kPlayerPrefsStaleTemporaryAge)
             continue;
         unlinkat(dirfd(directory), entry->d_name, 0);
     }
@@ -481,11 +491,10 @@ bool ReadPlayerPrefsXml(PlayerPrefsMap& map, const TiXmlDocument& document)
     {
         const char* name = element->Attribute("name");
         const char* type = element->Attribute("type");
-        // An empty string is written as an element without text; a number needs its text.
+        // An element without text is an empty string, or a number 0. A string element without
+        // text keeps its key, so an empty string the game stored is still there after a reload.
         const char* text = element->GetText();
         if (name == nullptr || type == nullptr)
-            continue;
-        if (text == nullptr && StrICmp(type, "string") != 0)
             continue;
         if (text == nullptr)
             text = "";

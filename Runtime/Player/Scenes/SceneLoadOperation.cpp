@@ -22,6 +22,7 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
@@ -74,6 +75,12 @@ void CollectHierarchyObjects(Transform& transform, dynamic_array<Object*>& objec
 }
 
 SceneLoadTimingListener s_SceneLoadTimingListeners[kSceneLoadTimingListenerCount] = {};
+// Tags the level's serialized file, when it is open, with the scene it is the level of.
+void TagSceneLevelFile(StoredObjectManager& manager, const core::string& levelPath, int32_t sceneHandle)
+{
+    if (SerializedFile* level = manager.GetSerializedFileOfPath(levelPath))
+        level->SetSceneHandle(sceneHandle);
+}
 } // namespace
 
 SceneLoadTimingListener* GetSceneLoadTimingListeners()
@@ -133,6 +140,14 @@ void SceneLoadOperation::Perform()
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
     if (!sharedAssetsPath.empty())
     {
+        // A bundle's scene may come without shared assets; a build's scene always has its file,
+        // and one that cannot be read is said as the level file's reason is below.
+        if (!manager->FindPathInStreamMap(m_LevelPath))
+        {
+            const core::string sharedAssetsError = manager->ReportSerializedFileLoadError(sharedAssetsPath);
+            if (!sharedAssetsError.empty())
+                ReportError(sharedAssetsError.c_str());
+        }
         const int32_t preloadID = manager->GetInstanceIDForPathAndLocalID(sharedAssetsPath, 1);
         Object* preload = FindObjectByInstanceID(preloadID, true);
         if (preload == nullptr)
@@ -172,9 +187,13 @@ void SceneLoadOperation::Perform()
     if (!preloadList.empty())
         manager->LoadObjectsByInstanceID(preloadList.data(), static_cast<int32_t>(preloadList.size()), progress, false);
 
+    // The level file is tagged with its scene before each of the two loads that may read it (the
+    // shared assets can reach into it), so that what is read knows the scene it belongs to.
+    TagSceneLevelFile(*manager, m_LevelPath, sceneHandle);
     if (!sharedAssetsPath.empty())
         manager->LoadFileObjects(sharedAssetsPath, nullptr, nullptr, -1, false, progress);
     QueueFinishedObjects(*manager);
+    TagSceneLevelFile(*manager, m_LevelPath, sceneHandle);
 
     // The level's objects get IDs of their own: each load of a level makes new objects, which are
     // not the file's, so destroying them never marks the stored objects destroyed.

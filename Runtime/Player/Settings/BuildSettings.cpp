@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
@@ -232,7 +233,17 @@ void BuildSettings::Transfer(TransferFunction& transfer)
         ParseEngineVersion(oldest, kOldestSupportedVersion);
         m_Incompatible = stored < oldest;
         if (m_Incompatible)
+        {
+            // The rest of the record is another layout, left unread on purpose: the binary read
+            // skips it, so that the refusal is the only message and no size mismatch is reported.
+            if constexpr (requires { transfer.GetCache(); })
+            {
+                BlockCacheReader& reader = transfer.GetCache();
+                if (reader.GetPosition() < reader.GetRangeEnd())
+                    reader.Skip(reader.GetRangeEnd() - reader.GetPosition());
+            }
             return;
+        }
     }
 
     BuildSettingsHashMapField<RuntimeClassHash> classHashes{m_RuntimeClassHashes};

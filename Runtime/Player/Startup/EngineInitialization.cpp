@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Input/JoystickNameRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/PlayerSettingsServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
@@ -99,6 +100,9 @@ bool InitializeEngine()
 
     RegisterAndNumberClasses();
     InstallUnloadUnusedAssets();
+    // The table's instance IDs come from the stored-object manager and its classes from the
+    // numbered registry; both exist by now. Nothing is loaded until a resource is asked for.
+    InitializeBuiltinResources();
 
     ManagedRuntimeServices& managedRuntime = GetManagedRuntimeServices();
     managedRuntime.CreateRuntimeServices();
@@ -186,6 +190,7 @@ bool CleanupEngineGraphics()
     EngineGraphicsServices& graphics = GetEngineGraphicsServices();
     graphics.ReleaseErrorShader();
     graphics.ReleaseResourceGraphics();
+    DestroyBuiltinResources();
     graphics.DestroyGlobalShaderState();
     DestroyGfxDevice();
     s_EngineGraphicsInitialized = false;

@@ -131,6 +131,12 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* builtinResou
         return false;
     }
 
+    // A build this player refuses is refused before anything runs on its settings: the callbacks
+    // would load and start its native plug-ins. Start-up then ends on the refusal
+    // (CheckBuildSettingsCompatibility).
+    const BuildSettings* build = GetBuildSettingsForReading();
+    if (build != nullptr && build->IsIncompatible())
+        return true;
     GetCallbackRegistry().globalManagersLoaded.Invoke();
     return true;
 }
@@ -150,8 +156,8 @@ bool PlayerInitEngineGraphics(bool batchMode)
         return false;
     }
 
-    // Only the managers not loaded yet: loading a slot again would empty it when the file has no
-    // manager for it (the default player settings of a file without them).
+    // Only the managers not loaded yet: the early ones are all in place (the early step refuses
+    // a file that lacks one), and resolving them again would only find the same objects.
     int32_t remaining[kGlobalManagerLevelSlotsBegin];
     size_t remainingCount = 0;
     uint32_t mask = 0;

@@ -459,12 +459,9 @@ int PlayerMainRun(int argc, char** argv)
         PrintConsole("Failed to initialize player\n");
         return kPlayerExitFailure;
     }
-    const core::string incompatibility = CheckBuildSettingsCompatibility();
-    if (!incompatibility.empty())
-    {
-        PrintConsole("%s\n", incompatibility.c_str());
+    // The check reports the refusal itself; it is not printed a second time.
+    if (!CheckBuildSettingsCompatibility().empty())
         return kPlayerExitFailure;
-    }
     // Taken once the player settings are loaded: the lock lives in the game's own preferences
     // folder, named after its company and product, so two different games never block each other.
     if (options.singleInstance)

@@ -188,6 +188,10 @@ public:
     /// Set by the stored-object manager's LoadStream: the file stays when unused files unload.
     bool IsKeepLoaded() const { return m_KeepLoaded; }
     void SetKeepLoaded(bool keep) { m_KeepLoaded = keep; }
+    /// The handle of the scene whose level this file is (0 for none), set by the scene load
+    /// before it reads the level's objects. Written and read under the manager's lock.
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    void SetSceneHandle(int32_t handle) { m_SceneHandle = handle; }
 
 private:
     ~SerializedFile();
@@ -237,6 +241,7 @@ private:
     FileCacheReader* m_Reader = nullptr;
     ResourceImageGroup m_ResourceImages;
     bool m_KeepLoaded = false;
+    int32_t m_SceneHandle = 0;
     std::atomic<int32_t> m_RefCount{1};
 };
 

@@ -198,6 +198,10 @@ core::string StoredObjectManager::ReportSerializedFileLoadError(const core::stri
     if (fileIndex == -1)
         return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
     const StreamEntry& entry = GetOrOpenStream(fileIndex);
+    // A file that is not there has a reason too: without it a game whose level or shared assets
+    // are missing would start blank without a word.
+    if (entry.file == nullptr && !IsFileCreated(RedirectPath(path)))
+        return FormatString("Failed to load '%s' because the file does not exist.", path.c_str());
     if (entry.openResult == kSerializedFileInvalid)
         return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
     if (entry.openResult == kSerializedFileVersionTooNew)

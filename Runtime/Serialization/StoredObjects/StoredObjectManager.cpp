@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
+#include "Runtime/Serialization/TypeChecked/TypeConverterRegistry.h"
 
 namespace
 {
@@ -286,4 +287,6 @@ void DestroyStoredObjectManager()
     manager->~StoredObjectManager();
     FreeMemory(manager, kMemManager);
     g_StoredObjectManager = nullptr;
+    // The converters came with the manager; a later manager registers its own.
+    ClearTypeConverters();
 }

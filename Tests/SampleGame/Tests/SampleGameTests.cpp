@@ -33,6 +33,7 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tests/SampleGame/SampleGame.h"
 
 
@@ -360,6 +361,35 @@ TEST_F(SampleGameTest, TheLooseGameLoadsThroughTheStartUpStepsAndTheStoredObject
         EXPECT_EQ(ReadGame(folder), row.expected);
         EXPECT_EQ(capture.Messages(), row.errors);
     }
+}
+
+TEST_F(SampleGameTest, ManagersWithoutFieldsAreStoredWithTheSameBareRoot)
+{
+    // The graphics settings are written as a bare record; the delayed-call manager through the
+    // type-tree build of its class, which has no fields either. Both roots must read the same.
+    const std::string folder = Write("fieldless", SampleGameOptions());
+    CreateStoredObjectManager();
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    const core::string path((folder + "/globalgamemanagers").c_str());
+    manager.Lock();
+    const SerializedFile* file = manager.GetSerializedFileOfPath(path);
+    ASSERT_NE(file, nullptr);
+    int found = 0;
+    for (const SerializedTypeEntry& entry : file->GetTypes())
+    {
+        if (entry.type == nullptr || (entry.type->persistentTypeID != 30 && entry.type->persistentTypeID != 98))
+            continue;
+        SCOPED_TRACE(entry.type->className);
+        ++found;
+        ASSERT_NE(entry.typeTree, nullptr);
+        ASSERT_EQ(entry.typeTree->NodeCount(), 1u);
+        const TypeTreeNode& root = entry.typeTree->Nodes()[0];
+        EXPECT_EQ(root.m_ByteSize, 0);
+        EXPECT_EQ(root.m_Index, 0);
+    }
+    manager.Unlock();
+    EXPECT_EQ(found, 2) << "both classes have a record in the file";
+    DestroyStoredObjectManager();
 }
 
 TEST_F(SampleGameTest, ThePackedGameIsTheDataArchiveAloneAndLoadsOnceItIsMounted)

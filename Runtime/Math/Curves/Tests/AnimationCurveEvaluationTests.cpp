@@ -150,6 +150,46 @@ TEST(AnimationCurveEvaluation, ACachedClampOrRepeatAnswersLaterTimesInItsSpan)
     }
 }
 
+TEST(AnimationCurveEvaluation, ARepeatCacheBesideTheRangeNeverAnswersForATimeInsideIt)
+{
+    // The ramp (0.1, 0) to (1.1, 1): a repetition's shifted times are rounded, so a cache filled
+    // just outside the range could reach into it. A cached evaluation must equal a fresh one.
+    const auto ramp = [] {
+        AnimationCurveFloat curve = MakeCurveTestFloatCurve({{0.1f, 0, 1, 1}, {1.1f, 1, 1, 1}});
+        curve.m_PreInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
+        curve.m_PostInfinity = static_cast<int32_t>(CurveWrapMode::Repeat);
+        return curve;
+    };
+    const auto expectCachedEqualsFresh = [&ramp](float outside, float inside) {
+        AnimationCurveFloat cached = ramp();
+        cached.Evaluate(outside);
+        AnimationCurveFloat fresh = ramp();
+        EXPECT_EQ(cached.Evaluate(inside), fresh.Evaluate(inside)) << outside << " then " << inside;
+    };
+    expectCachedEqualsFresh(0.0996299982f, 0.1f);
+    EXPECT_EQ(ramp().Evaluate(0.1f), 0.0f);
+
+    // Every float just before the first key and just after the last, each followed by the edge
+    // time inside the range.
+    const float lastInside = std::nextafter(1.1f, 0.0f);
+    float before = 0.1f;
+    float after = 1.1f;
+    for (int step = 0; step < 4000; ++step)
+    {
+        before = std::nextafter(before, -kEvaluationTestsInf);
+        after = std::nextafter(after, kEvaluationTestsInf);
+        expectCachedEqualsFresh(before, 0.1f);
+        expectCachedEqualsFresh(after, lastInside);
+        if (HasFailure())
+            break;
+    }
+    // Cut back, the cache still serves its repetition: later times there give the repetition's values.
+    AnimationCurveFloat curve = ramp();
+    EXPECT_NEAR(curve.Evaluate(1.35f), 0.25f, 1e-5f);
+    EvaluationTestsShiftKeysSilently(curve, 100.0f);
+    EXPECT_NEAR(curve.Evaluate(1.6f), 0.5f, 1e-5f);
+}
+
 TEST(AnimationCurveEvaluation, RepeatFarFromTheRangeStaysOnTheCurve)
 {
     // Large times lose the fraction; the wrapped time is clamped into the keys either way.

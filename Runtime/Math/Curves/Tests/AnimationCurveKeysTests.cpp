@@ -507,9 +507,10 @@ TEST(AnimationCurveKeys, ComputeSmoothSlopeWeighsTheTwoSecantsByBias)
         {"first of two keys at one time", {{1, 0, 9, 9}, {1, 5, 9, 9}}, 0, 0.0f, 0.0f},
         {"last of two keys at one time", {{1, 0, 9, 9}, {1, 5, 9, 9}}, 1, 0.0f, 0.0f},
         {"last key sharing its time with the one before", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1, 3, 9, 9}}, 2, 0.0f, 0.0f},
-        // Only keys at one time are flat: a close neighbour still gives the end its secant.
-        {"first key close to its neighbour", {{0, 0, 9, 9}, {0.000005f, 1, 9, 9}}, 0, 0.0f, 1.0f / 0.000005f},
-        {"last key close to its neighbour", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1.000004f, 3, 9, 9}}, 2, 0.0f, 2.0f / (1.000004f - 1.0f)},
+        // The guard is the middle keys' 1e-5: a neighbour closer than that leaves the end flat.
+        {"first key under 1e-5 from its neighbour", {{0, 0, 9, 9}, {0.000005f, 1, 9, 9}}, 0, 0.0f, 0.0f},
+        {"last key under 1e-5 from its neighbour", {{0, 0, 9, 9}, {1, 1, 9, 9}, {1.000004f, 3, 9, 9}}, 2, 0.0f, 0.0f},
+        {"first key just over 1e-5 from its neighbour", {{0, 0, 9, 9}, {0.00002f, 1, 9, 9}}, 0, 0.0f, 1.0f / 0.00002f},
         {"an end secant too steep for a float is flat", {{0, 0, 9, 9}, {1e-30f, 1e10f, 9, 9}}, 0, 0.0f, 0.0f},
     };
     KeysTestsCheckSlopeRows(rows, [](AnimationCurveFloat& curve, int index, float bias) { curve.ComputeSmoothSlope(index, bias); });

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Objects/Events/EventManager.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -169,5 +170,14 @@ TEST_F(EventCallbackTest, ManyEntriesAreAllCalledAndReleased)
     EXPECT_EQ(m_Calls.size(), 40u) << "each removal takes the first matching entry, never one not yet called";
     EXPECT_FALSE(m_Object->HasAnyEventCallback());
     EXPECT_EQ(EventManager::GetLiveEntryCount(), m_EntriesBefore);
+}
+
+TEST(EventManagerPool, ThePoolIsNamedAndShapedForThirtyTwoByteEntries)
+{
+    const FixedSizePool* pool = EventManager::GetPool();
+    ASSERT_NE(pool, nullptr) << "the runtime initialisation creates the pool";
+    EXPECT_STREQ(pool->GetName(), "EventManager");
+    EXPECT_EQ(pool->GetBlockSize(), 32u);
+    EXPECT_EQ(pool->GetChunkSize(), 4096u);
 }
 } // namespace

@@ -273,7 +273,7 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingStopsAtTheFirstSlotMissingOrOfAnother
     }
 }
 
-TEST_F(GlobalManagerTableTest, EarlyLoadingMakesDefaultPlayerSettingsOnlyWhenTheFileHasNone)
+TEST_F(GlobalManagerTableTest, EarlyLoadingNeedsPlayerSettingsInTheFileAndMakesNone)
 {
     struct Row
     {
@@ -281,14 +281,12 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingMakesDefaultPlayerSettingsOnlyWhenThe
         bool placePlayerSettings;
         bool placeWrongClass;  // at local ID 1, instead of the player settings
         const char* failure;   // empty: loaded
-        bool defaultMade;
     };
+    // The slot's class here is the stand-in, which carries the catalogue name "TimeManager".
     const Row rows[] = {
-        {"player settings in the file are taken", true, false, "", false},
-        {"a file without player settings gets a default one", false, false, "", true},
-        // Another class where the settings belong is corrupt data, not missing data (the slot's
-        // class here is the stand-in, which carries the catalogue name "TimeManager").
-        {"another class at local ID 1 still fails", false, true, "TimeManager", false},
+        {"player settings in the file are taken", true, false, ""},
+        {"a file without player settings fails at slot 0", false, false, "TimeManager"},
+        {"another class at local ID 1 fails the same way", false, true, "TimeManager"},
     };
     for (const Row& row : rows)
     {
@@ -305,25 +303,25 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingMakesDefaultPlayerSettingsOnlyWhenThe
         if (row.placePlayerSettings)
             placed = Place<TestGlobalManager>(kManagersFile, 1);
         if (row.placeWrongClass)
-            placed = Place<TestOtherGlobalManager>(kManagersFile, 1);
+            Place<TestOtherGlobalManager>(kManagersFile, 1);
 
+        const auto countManagers = [] {
+            dynamic_array<Object*> managers(kMemTempAlloc);
+            FindObjectsOfType(TestGlobalManager::GetClassTypeRecord(), managers);
+            return managers.size();
+        };
+        const size_t managersBefore = countManagers();
         LogCapture capture;
         const std::string failure(LoadEarlyGlobalManagers(kManagersFile).c_str());
         EXPECT_EQ(failure, *row.failure == 0 ? std::string() : FailedToLoad(row.failure, 0));
-        GameManager* settings = GetGlobalManagerByIndex(kGlobalManagerPlayerSettings);
-        if (row.defaultMade)
+        EXPECT_EQ(GetGlobalManagerByIndex(kGlobalManagerPlayerSettings), placed);
+        if (*row.failure != 0)
         {
-            ASSERT_NE(settings, nullptr);
-            EXPECT_EQ(settings->GetTypeRecord(), TestGlobalManager::GetClassTypeRecord());
-            EXPECT_NE(FindRegisteredObject(settings->GetInstanceID()), nullptr);
-            // The other early managers load after the default as they do after stored settings.
-            EXPECT_TRUE(IsGlobalManagerSlotSet(kGlobalManagerRuntimeInitializeOnLoadManager));
-            DestroyObjectInstance(settings);
+            EXPECT_EQ(countManagers(), managersBefore) << "no default manager is made";
+            // The slots after slot 0 in the order are not touched.
+            EXPECT_FALSE(IsGlobalManagerSlotSet(kGlobalManagerInputManager));
+            EXPECT_FALSE(IsGlobalManagerSlotSet(kGlobalManagerRuntimeInitializeOnLoadManager));
         }
-        else if (*row.failure == 0)
-            EXPECT_EQ(settings, placed);
-        else
-            EXPECT_EQ(settings, nullptr);
     }
 }
 

@@ -72,11 +72,17 @@ TEST(TypeRegistry, UnknownIDsGetOneUnregisteredRecordEach)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(registry.GetOrCreateUnregisteredType(4321), first);
     EXPECT_NE(registry.GetOrCreateUnregisteredType(4322), first);
-    // The ID map's marker keys cannot hold a record: none is made (and none leaks).
-    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-1), nullptr);
-    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-2), nullptr);
-    ASSERT_NE(registry.GetOrCreateUnregisteredType(-3), nullptr);
-    EXPECT_EQ(registry.GetOrCreateUnregisteredType(-3), registry.GetOrCreateUnregisteredType(-3));
+    // Every ID gets its record, the ID map's marker keys -1 and -2 included; each is made once.
+    for (const PersistentTypeID id : {-1, -2, -3})
+    {
+        SCOPED_TRACE(id);
+        const TypeRecord* record = registry.GetOrCreateUnregisteredType(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->persistentTypeID, id);
+        EXPECT_STREQ(record->className, "[UNREGISTERED]");
+        EXPECT_EQ(registry.GetOrCreateUnregisteredType(id), record);
+    }
+    EXPECT_NE(registry.GetOrCreateUnregisteredType(-1), registry.GetOrCreateUnregisteredType(-2));
     EXPECT_STREQ(first->className, "[UNREGISTERED]");
     EXPECT_STREQ(first->classNamespace, "");
     EXPECT_EQ(first->persistentTypeID, 4321);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -265,6 +267,13 @@ TEST(PlayerPrefsFile, FloatTextsAreReadUpToTheFirstCharacterThatDoesNotFit)
         {".", 0.0f},
         {"0x10", 0.0f},
         {"1,5", 1.0f},
+        // Only the whole words of a value that is not finite are read as one.
+        {"inf", std::numeric_limits<float>::infinity()},
+        {"-inf", -std::numeric_limits<float>::infinity()},
+        {"info", 0.0f},
+        {"-infinity", 0.0f},
+        {"nano", 0.0f},
+        {"infinity", 0.0f},
     };
     for (const Row& row : rows)
     {
@@ -274,6 +283,14 @@ TEST(PlayerPrefsFile, FloatTextsAreReadUpToTheFirstCharacterThatDoesNotFit)
     }
     const PlayerPrefsMap huge = PlayerPrefsFileRead(PlayerPrefsFileWrapped("<pref name=\"f\" type=\"FLOAT\">1e400</pref>"));
     EXPECT_TRUE(std::isinf(huge.GetFloat("f", 0.0f)));
+    for (const char* text : {"nan", "-nan"})
+    {
+        SCOPED_TRACE(text);
+        const PlayerPrefsMap nan = PlayerPrefsFileRead(PlayerPrefsFileWrapped(std::string("<pref name=\"f\" type=\"float\">") + text + "</pref>"));
+        const float read = nan.GetFloat("f", 0.0f);
+        EXPECT_TRUE(std::isnan(read));
+        EXPECT_EQ(std::signbit(read), text[0] == '-');
+    }
 }
 
 TEST(PlayerPrefsFile, StringTextsAreBase64OnlyWhenBothVersionsArePositive)
@@ -323,9 +340,13 @@ TEST(PlayerPrefsFile, ElementsThatCannotBeStoredAreSkippedAndTheRestIsRead)
         "<pref name=\"good\" type=\"string\">SGk=</pref>"
         "<pref name=\"last\" type=\"INT\">4</pref>"
         "</anything>");
-    ASSERT_EQ(map.GetEntries().size(), 3u);
-    // A string element without text is the empty string, not a missing key.
+    ASSERT_EQ(map.GetEntries().size(), 6u);
+    // A string element without text is the empty string, not a missing key; a number without
+    // text (also one whose first child is an element) is 0.
     EXPECT_EQ(map.GetString("noString", "none"), "");
+    EXPECT_EQ(map.GetInt("noText", 5), 0);
+    EXPECT_EQ(map.GetFloat("noFloat", 5.0f), 0.0f);
+    EXPECT_EQ(map.GetInt("nested", 5), 0);
     // A key given twice ends with its last element.
     EXPECT_EQ(map.GetString("good", ""), "Hi");
     EXPECT_EQ(map.GetInt("last", 0), 4);
@@ -454,15 +475,27 @@ TEST(PlayerPrefsFile, TemporaryFilesLeftByEndedProcessesAreClearedByTheNextWrite
     const std::string own = "prefs." + std::to_string(getpid()) + ".77.tmp";
     // No process can have a number above the kernel's limit of 2^22.
     const char* const kept[] = {"prefs.backup", "prefs.9999999.x.tmp", "prefs.9999999.1.tmpx", "other.9999999.1.tmp"};
+    // Of a process that no longer runs, but written just now: another machine sharing the folder
+    // may be writing it, or the ID may already belong to a new process.
+    const std::string recent = "prefs.9999998.4.tmp";
     folder.Write("prefs.9999999.3.tmp", "cut short");
+    folder.Write(recent, "cut short a moment ago");
     folder.Write(running, "being written");
     folder.Write(own, "being written here");
     for (const char* name : kept)
         folder.Write(name, "the user's");
+    // Every file but the recent one is older than the ten seconds a temporary needs to be stale.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    {
+        if (entry.path().filename() != recent)
+            std::filesystem::last_write_time(entry.path(), old);
+    }
     PlayerPrefsMap map;
     map.SetInt("k", 1);
     EXPECT_TRUE(WritePlayerPrefsFile(map, folder.File("prefs").c_str()));
     EXPECT_FALSE(folder.Exists("prefs.9999999.3.tmp"));
+    EXPECT_TRUE(folder.Exists(recent));
     EXPECT_TRUE(folder.Exists(running));
     EXPECT_TRUE(folder.Exists(own));
     for (const char* name : kept)

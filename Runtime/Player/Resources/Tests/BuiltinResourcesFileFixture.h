@@ -15,9 +15,9 @@
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Resources/Tests/ResourcesTestClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 class BuiltinResourcesFileTest : public StoredObjectScratchTest
 {

@@ -16,13 +16,13 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 struct ResourceManagerTestAccess
 {

@@ -20,6 +20,8 @@
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 namespace
 {
@@ -573,6 +575,14 @@ TEST_F(SceneLoadResolutionTest, ALoadedStreamedSceneBundleWinsOverTheBuildSettin
     EXPECT_EQ(RootNames(*operation->GetScene()), (std::vector<std::string>{"BundleRoot", "BundleSecond"}));
     EXPECT_EQ(operation->GetScene()->GetBuildIndex(), -1);
     EXPECT_TRUE(m_Manager->IsStreamLoaded(core::string(g_SceneLoadBundleLevel.c_str())));
+    // The level file that stays open carries the handle of the scene it was loaded into.
+    m_Manager->Lock();
+    const SerializedFile* stream = m_Manager->GetSerializedFileOfPath(core::string(g_SceneLoadBundleLevel.c_str()));
+    const int32_t tagged = stream != nullptr ? stream->GetSceneHandle() : 0;
+    m_Manager->Unlock();
+    EXPECT_NE(stream, nullptr);
+    EXPECT_EQ(tagged, operation->GetScene()->GetHandle());
+    EXPECT_NE(tagged, 0);
     operation->Release();
 }
 

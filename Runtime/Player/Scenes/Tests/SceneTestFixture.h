@@ -27,9 +27,9 @@
 #include "Runtime/Player/Scenes/SceneScriptingServices.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 /// One GameObject of a written level: its name, its father's row (-1 for a root), and whether it
 /// carries a listener.

@@ -21,12 +21,12 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -598,7 +598,9 @@ TEST_F(BuildSettingsTest, DataOlderThanFiveIsRecordedAsIncompatibleAndReadNoFurt
         // Incompatible data is read up to the token and no further.
         EXPECT_EQ(read->GetGraphicsAPIs().size(), row.incompatible ? 0u : 2u);
         EXPECT_EQ(read->GetScriptHashes().size(), row.incompatible ? 0u : 2u);
-        EXPECT_EQ(result.endPosition == bytes.size(), !row.incompatible);
+        // The rest of an old record is skipped unread, so the read ends at the record's end and
+        // no size mismatch is reported beside the refusal.
+        EXPECT_EQ(result.endPosition, bytes.size());
     }
 }
 

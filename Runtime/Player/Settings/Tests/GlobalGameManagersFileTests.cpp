@@ -24,8 +24,8 @@
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // Stands in for the graphics settings (slot 6), which the early loading needs and this player
 // does not build yet; it stores no fields.

@@ -16,8 +16,8 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loading/PreloadData.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 /// Adds a global manager where start-up looks for the manager of its slot: local ID slot + 1.
 inline size_t AddGlobalManagerToFile(SerializedFileFixture& fixture, Object& manager, int32_t slot)
@@ -44,6 +44,10 @@ inline size_t AddFieldlessManagerToFile(SerializedFileFixture& fixture, int32_t 
         type.hasTree = fixture.typeTrees;
         type.tree.SetTypeName(type.tree.Root(), className);
         type.tree.SetFieldName(type.tree.Root(), "Base");
+        // As the type-tree build describes a class without fields: a root of size 0, index 0.
+        TypeTreeNode& root = type.tree.GetNode(type.tree.Root());
+        root.m_ByteSize = 0;
+        root.m_Index = 0;
         fixture.types.push_back(type);
     }
     FixtureObject stored;

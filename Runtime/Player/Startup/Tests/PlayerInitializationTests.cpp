@@ -25,9 +25,12 @@
 #include "Runtime/Objects/Managers/ManagerFileServices.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Player/Loading/PreloadData.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Resources/Tests/ResourcesTestClasses.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
@@ -44,8 +47,8 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -321,6 +324,31 @@ TEST_F(PlayerInitializationTest, TheFirstGlobalManagersLoadFromTheLooseFileOrThe
     }
 }
 
+TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsFillsTheBuiltinResourceTable)
+{
+    const EngineChildResult result = RunEngineNoGraphics(PlayerInitData(), true, [this] {
+        const BuiltinResourceRegistry& registry = GetBuiltinResourceRegistry();
+        std::string text = std::string("ready ") + PlayerLifecycleFlag(registry.IsReady()) + ", rows " +
+            std::to_string(registry.GetEntries().size()) + ", file " + registry.GetFilePath().c_str() + "\n";
+        // The file is read only when a resource is first asked for: it may be written now.
+        const std::string resources = m_DataFolder + "/Resources";
+        mkdir(resources.c_str(), 0755);
+        SerializedFileFixture fixture;
+        Object* mesh = CreateObjectOfType(ResourcesTestMesh::GetClassTypeRecord());
+        fixture.AddObject(*mesh, 10202);
+        DestroyObjectInstance(mesh);
+        PlayerInitWriteFile(resources + "/quelt default resources", WriteSerializedFile(fixture));
+        const TypeRecord* meshType = FindTypeByPersistentID(43);
+        const Object* cube = GetBuiltinResourceByPath(meshType, core::string("Cube.fbx"));
+        text += std::string("Cube.fbx ") + (cube == nullptr ? "none" : cube->GetTypeRecord()->className) + "\n";
+        return text;
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript,
+        "global managers loaded\nresult true\nslots 0 1 10 6 11 18\nplayer settings stored, product Stored Product, "
+        "colour space 1\nready true, rows 74, file Library/quelt default resources\nCube.fbx Mesh\n");
+}
+
 TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
 {
     struct Row
@@ -342,10 +370,11 @@ TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
         {"an early manager missing from the file", true, withoutInput,
             "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
             "file is corrupted, or built with mismatching\r\neditor and platform support versions.\nresult false\n"},
-        // Data without player settings runs on default ones.
+        // No default player settings are made: the file must hold them.
         {"no player settings in the file", true, withoutPlayerSettings,
-            "global managers loaded\nresult true\nslots 0 1 10 6 11 18\nplayer settings default, product , colour "
-            "space 0\n"},
+            "PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely "
+            "data file is corrupted, or built with mismatching\r\neditor and platform support versions.\nresult "
+            "false\n"},
     };
     for (const Row& row : rows)
     {
@@ -374,16 +403,11 @@ TEST_F(PlayerInitializationTest, TheGraphicsStepLoadsTheRemainingManagersAfterTh
     withAudio.audioManager = true;
     PlayerInitData withoutAssets;
     withoutAssets.assetsFile = false;
-    PlayerInitData withoutPlayerSettings;
-    withoutPlayerSettings.playerSettings = false;
     const Row rows[] = {
         // The stored fixed timestep of 0 is mended before the time manager's loaded state is applied.
         {"the whole data", PlayerInitData(), true, "",
             banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
                      "inverse 10000\nplayer settings stored\nearly managers kept true\n"},
-        {"the default player settings stay in their slot", withoutPlayerSettings, true, "",
-            banner + "time params -1.000000\ngraphics managers loaded\nresult true\nfixed timestep 0.0001, "
-                     "inverse 10000\nplayer settings default\nearly managers kept true\n"},
         {"a device that cannot be created", PlayerInitData(), false, "",
             banner + "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nresult false\n"},
         {"a device below the requirements", PlayerInitData(), true, "shader model 5 is needed",

@@ -18,8 +18,8 @@
 #include "Runtime/Player/Unloading/Tests/UnloadTestClasses.h"
 #include "Runtime/Player/Unloading/Tests/UnloadTestFixture.h"
 #include "Runtime/Player/Unloading/UnloadUnusedAssets.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

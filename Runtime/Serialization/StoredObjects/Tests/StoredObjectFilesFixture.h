@@ -11,8 +11,8 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/PlayerStoredObjectManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 class StoredObjectFilesTest : public ScratchFileTest
 {

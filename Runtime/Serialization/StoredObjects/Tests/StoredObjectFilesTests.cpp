@@ -68,11 +68,13 @@ TEST_F(StoredObjectFiles, AMissingFileStaysClosedAndCanOpenOnALaterTry)
     m_Manager.Lock();
     EXPECT_EQ(m_Manager.GetOrOpenStream(index).file, nullptr);
     EXPECT_EQ(m_Manager.GetStreamEntry(index).openResult, 0);
-    EXPECT_TRUE(m_Manager.ReportSerializedFileLoadError(Path(path)).empty());
+    EXPECT_EQ(std::string(m_Manager.ReportSerializedFileLoadError(Path(path)).c_str()),
+        "Failed to load '" + path + "' because the file does not exist.");
 
     WriteGameObjectFile("late", {2});
     EXPECT_NE(m_Manager.GetOrOpenStream(index).file, nullptr);
     m_Manager.Unlock();
+    EXPECT_TRUE(m_Manager.ReportSerializedFileLoadError(Path(path)).empty()) << "there now, and opened";
 }
 
 TEST_F(StoredObjectFiles, FailedOpensAreRecordedAndExplained)

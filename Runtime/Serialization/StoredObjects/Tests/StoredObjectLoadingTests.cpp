@@ -19,7 +19,6 @@
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDQueueWriter.h"
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
@@ -28,6 +27,7 @@
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectTestClasses.h"
 #include "Runtime/Serialization/Utilities/Tests/SerializedStateTestObjects.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -25,3 +25,27 @@ TEST(StoredObjectManagerInstance, CreationPublishesThePlayersManagerAndRegisters
     // Nothing left to destroy.
     DestroyStoredObjectManager();
 }
+
+namespace
+{
+bool ConvertNothingForTest(void*, TypeCheckedReadTransfer&)
+{
+    return false;
+}
+}
+
+TEST(StoredObjectManagerInstance, DestructionClearsTheConvertersAndANewManagerRegistersOnlyTheBuiltinOnes)
+{
+    ASSERT_EQ(GetStoredObjectManager(), nullptr);
+    CreateStoredObjectManager();
+    RegisterTypeConverter("TestStoredType", "TestExpectedType", &ConvertNothingForTest);
+    ASSERT_NE(FindTypeConverter("TestStoredType", "TestExpectedType"), nullptr);
+    DestroyStoredObjectManager();
+    EXPECT_EQ(FindTypeConverter("TestStoredType", "TestExpectedType"), nullptr);
+    EXPECT_EQ(FindTypeConverter("int", "float"), nullptr);
+
+    CreateStoredObjectManager();
+    EXPECT_EQ(FindTypeConverter("TestStoredType", "TestExpectedType"), nullptr) << "a pair of the old manager is gone";
+    EXPECT_NE(FindTypeConverter("int", "float"), nullptr);
+    DestroyStoredObjectManager();
+}

@@ -1,15 +1,15 @@
 // The test-only serialized-file writer: the header, the metadata fields each version carries, the
 // two stored forms of type trees, and objects written through their binary transfer.
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
-
-#include <gtest/gtest.h>
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
@@ -393,8 +393,12 @@ size_t SerializedFileFixture::AddObject(Object& object, int64_t pathID)
         stored.data.assign(bytes.begin(), bytes.end());
     }
     if (bigEndian && !SwapStoredObjectBytes(tree, stored.data))
-        ADD_FAILURE() << "The bytes of a " << (record != nullptr ? record->className : "?")
-                      << " do not follow its type tree; they cannot be byte-swapped.";
+    {
+        const core::string message = FormatString(
+            "The bytes of a %s do not follow its type tree; they cannot be byte-swapped.",
+            record != nullptr ? record->className : "?");
+        ReportError(message.c_str());
+    }
     objects.push_back(std::move(stored));
     return objects.size() - 1;
 }

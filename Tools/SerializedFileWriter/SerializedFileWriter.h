@@ -1,8 +1,10 @@
 #pragma once
-// A test-only writer of whole serialized files. The player only reads this format; the tests of the
-// reader, the stored-object manager and the fuzz seeds need files of every version it accepts, in
-// either byte order, with and without type trees, so this writer spells the bytes field by field
-// exactly as the reader expects them.
+// A writer of whole serialized files, a tool outside the engine (no engine module links it). The
+// player only reads this format; the tests of the reader, the stored-object manager and the sample
+// game need files of every version it accepts, in either byte order, with and without type trees,
+// so this writer spells the bytes field by field exactly as the reader expects them. Objects whose
+// bytes do not follow their type tree cannot be byte-swapped for a big-endian file: that is
+// reported as an error and the bytes are kept as they are.
 //
 //     SerializedFileFixture fixture;
 //     fixture.version = 15;
