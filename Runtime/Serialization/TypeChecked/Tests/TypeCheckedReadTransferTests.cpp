@@ -161,6 +161,29 @@ struct InnerStored
     }
 };
 
+// A point stored under another type name, its fields reordered, one missing and one extra: fixed
+// size when `kWithName` is false, variable size (a string inside) when true.
+template<bool kWithName>
+struct StoredPoint
+{
+    float z = 0;
+    float x = 0;
+    float w = 0;
+    core::string name;
+
+    StoredPoint() = default;
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(z, "z");
+        transfer.Transfer(x, "x");
+        transfer.Transfer(w, "w");
+        if constexpr (kWithName)
+            transfer.Transfer(name, "name");
+    }
+};
+
 PlayerBefore MakeStoredPlayer()
 {
     PlayerBefore before;
@@ -270,6 +293,41 @@ TEST_F(TypeCheckedRead, ElementsOfAnotherTypeAreConvertedOneByOne)
     ReadTypeChecked(stored.tree, stored.bytes, asPoints);
     ASSERT_EQ(asPoints.m_Value.size(), 3u);
     EXPECT_EQ(asPoints.m_Value[2].x, 0.0f);
+}
+
+template<class Point>
+void ExpectPointsReadByFieldName()
+{
+    OneField<std::vector<Point>> before;
+    before.m_Value.resize(2);
+    before.m_Value[0].x = 1;
+    before.m_Value[0].z = 3;
+    before.m_Value[0].w = 9;
+    before.m_Value[1].x = -4;
+    before.m_Value[1].z = 6;
+    before.m_Value[1].name = "second";
+    const StoredObject stored = StoreObject(before);
+    for (bool growing : {true, false})
+    {
+        SCOPED_TRACE(growing);
+        OneField<dynamic_array<Vector3f>> after;
+        // Elements already there keep the field the stored element lacks.
+        if (!growing)
+            after.m_Value.resize_initialized(2, Vector3f(7, 7, 7));
+        LogCapture capture;
+        ReadTypeChecked(stored.tree, stored.bytes, after);
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_EQ(after.m_Value.size(), 2u);
+        const float missing = growing ? 0.0f : 7.0f;
+        EXPECT_EQ(after.m_Value[0], Vector3f(1, missing, 3));
+        EXPECT_EQ(after.m_Value[1], Vector3f(-4, missing, 6));
+    }
+}
+
+TEST_F(TypeCheckedRead, PointsStoredUnderAnotherElementTypeReadTheirFieldsByName)
+{
+    ExpectPointsReadByFieldName<StoredPoint<false>>();
+    ExpectPointsReadByFieldName<StoredPoint<true>>();
 }
 
 TEST_F(TypeCheckedRead, AbsentFieldsLeaveTheLastFieldReadFlagClear)
