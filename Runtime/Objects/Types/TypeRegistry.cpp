@@ -59,7 +59,8 @@ struct TypeRegistry::Maps
     /// Ascending by ID: the order the initialise callbacks run in.
     dynamic_array<ClassCallbackEntry> callbacks{kMemPermanent};
     TypeIDMap unregistered{kMemPermanent, kMinimumMapBucketCount, false};
-    PackedReaderWriterLock unregisteredLock;
+    /// Guards the unregistered map, and the ID map's insertions for the locked lookup.
+    mutable PackedReaderWriterLock unregisteredLock;
 };
 
 TypeRegistry::TypeRegistry()
@@ -89,7 +90,10 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     }
     TypeRecord* record = registration.record;
     *record = fields;
-    m_Maps->ids.InsertOrAssign(fields.persistentTypeID, record);
+    {
+        PackedWriteLock lock(m_Maps->unregisteredLock);
+        m_Maps->ids.InsertOrAssign(fields.persistentTypeID, record);
+    }
 
     if (registration.initializeClass != nullptr || registration.postInitializeClass != nullptr ||
         registration.cleanupClass != nullptr)
@@ -237,6 +241,12 @@ const TypeRecord* TypeRegistry::FindTypeByPersistentID(PersistentTypeID id) cons
     return m_Maps->ids.FindValue(id);
 }
 
+const TypeRecord* TypeRegistry::FindTypeByPersistentIDLocked(PersistentTypeID id) const
+{
+    PackedReadLock lock(m_Maps->unregisteredLock);
+    return m_Maps->ids.FindValue(id);
+}
+
 const TypeRecord* TypeRegistry::GetOrCreateUnregisteredType(PersistentTypeID id)
 {
     // Files may name any ID; the map's two marker keys cannot be stored, so they get no record.
@@ -315,9 +325,9 @@ const TypeRecord* FindByPersistentIDService(int32_t id)
     return FindTypeByPersistentID(id);
 }
 
-const TypeRecord* FindUnregisteredService(int32_t id)
+const TypeRecord* FindByPersistentIDLockedService(int32_t id)
 {
-    return GetOrCreateUnregisteredType(id);
+    return g_TypeRegistry != nullptr ? g_TypeRegistry->FindTypeByPersistentIDLocked(id) : nullptr;
 }
 
 const TypeRecord* FindByNameService(const char* name, bool caseInsensitive)
@@ -336,7 +346,7 @@ const char* ClassNameService(const TypeRecord* type)
     return type != nullptr ? type->className : "";
 }
 
-constinit const TypeRecordServices kTypeRecordServices = {&FindByPersistentIDService, &FindUnregisteredService,
+constinit const TypeRecordServices kTypeRecordServices = {&FindByPersistentIDService, &FindByPersistentIDLockedService,
     &FindByNameService, &FindDerivedService, &ClassNameService};
 } // namespace
 
