@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -652,7 +654,17 @@ TEST_F(StoredSceneLoadTest, ADamagedHierarchyIsRepairedBeforeItsLoadedStateIsApp
             fixture.AddObject(*lost, StoredSceneGameObjectPathID(3));
             DestroyStoredSceneObjects(made);
         }
-        MountArchive({{"level0", WriteSerializedFile(fixture)}});
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        // The file also seeds the whole-file load fuzzing.
+        if (const char* folder = std::getenv("QUELT_WRITE_SERIALIZED_FILE_SEEDS"))
+        {
+            if (FILE* seed = std::fopen((std::string(folder) + "/damaged-hierarchy").c_str(), "wb"))
+            {
+                EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), seed), bytes.size());
+                std::fclose(seed);
+            }
+        }
+        MountArchive({{"level0", bytes}});
         const core::string path("archive:/level0");
 
         LogCapture capture;
