@@ -267,7 +267,13 @@ TEST(InstanceIDMapConcurrency, ARebuildNeverHidesAKeyThatStaysRegistered)
         for (int32_t key = 1000; key < 1007; ++key)
             InsertInstanceIDLocked(map, key, FakeObject(key));
     }
+    // The race detector needs no more than a few thousand rebuilds to watch the reads; the plain
+    // build needs many for the interleaving that misses the key to come up.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kCycles = 40000;
+#else
     constexpr int kCycles = 400000;
+#endif
     std::atomic<bool> done{false};
     std::thread churn([&] {
         int32_t next = 100000;
