@@ -1,7 +1,9 @@
 // The type-checked read: an object's bytes read under a stored tree that the fuzzer writes too.
 // Any tree the blob reader accepts, over any bytes, reads to the end with balanced stacks and
 // containers no larger than the object's bytes could hold; and an object written under its own
-// tree reads back to the same values, in either byte order, also into a reordered layout.
+// tree reads back to the same values, in either byte order, also into a reordered layout. The
+// seeds include a record whose points are stored under another element type, and one with a
+// skipped array of items that each hold an empty array of a wide structure.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -18,6 +20,7 @@
 #include "Runtime/Serialization/FieldTypes/MapTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/TypelessDataTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -55,6 +58,8 @@ struct FuzzRecord
     std::map<int32_t, core::string> m_Table;
     dynamic_array<uint8_t> m_Blob;
     std::vector<FuzzInner> m_Inners;
+    // Points are read field by field whatever their stored element type.
+    dynamic_array<Vector3f> m_Points;
     uint64_t m_Last = 0;
 
     static const char* GetTypeString() { return "FuzzRecord"; }
@@ -70,6 +75,7 @@ struct FuzzRecord
         transfer.Transfer(m_Table, "m_Table");
         TransferTypelessByteArray(transfer, m_Blob, "m_Blob");
         transfer.Transfer(m_Inners, "m_Inners");
+        transfer.Transfer(m_Points, "m_Points");
         transfer.Transfer(m_Last, "m_Last");
     }
 };
@@ -131,7 +137,7 @@ void ReadUnderStoredTree(FuzzedDataProvider& input, uint32_t options)
     // Every element takes at least one stored byte, so no container outgrows the object.
     QUELT_FUZZ_CHECK(record.m_Names.size() <= bytes.size() && record.m_Values.size() <= bytes.size() &&
                          record.m_Blob.size() <= bytes.size() && record.m_Table.size() <= bytes.size() &&
-                         record.m_Inners.size() <= bytes.size(),
+                         record.m_Inners.size() <= bytes.size() && record.m_Points.size() <= bytes.size(),
         "a container outgrew the bytes it was read from");
     FuzzRecordReordered reordered;
     ReadFuzzedObject(tree, bytes, reordered, options);
@@ -155,6 +161,9 @@ void ReadBackWrittenRecord(FuzzedDataProvider& input, bool swapped)
         record.m_Blob.push_back(input.ConsumeIntegral<uint8_t>());
     for (size_t i = input.ConsumeIntegralInRange<size_t>(0, 4); i > 0; --i)
         record.m_Inners.push_back(FuzzInner{input.ConsumeIntegral<int16_t>(), input.ConsumeFloatingPoint<double>()});
+    for (size_t i = input.ConsumeIntegralInRange<size_t>(0, 4); i > 0; --i)
+        record.m_Points.push_back(Vector3f(input.ConsumeFloatingPoint<float>(), input.ConsumeFloatingPoint<float>(),
+            input.ConsumeFloatingPoint<float>()));
     record.m_Last = input.ConsumeIntegral<uint64_t>();
 
     TypeTree tree(kMemTempAlloc);
@@ -191,6 +200,10 @@ void ReadBackWrittenRecord(FuzzedDataProvider& input, bool swapped)
                          (record.m_Values.empty() ||
                              std::memcmp(back.m_Values.data(), record.m_Values.data(), record.m_Values.size() * 4) == 0),
         "a written record reads back other numbers");
+    QUELT_FUZZ_CHECK(back.m_Points.size() == record.m_Points.size() &&
+                         (record.m_Points.empty() ||
+                             std::memcmp(back.m_Points.data(), record.m_Points.data(), record.m_Points.size() * 12) == 0),
+        "a written record reads back other points");
     QUELT_FUZZ_CHECK(back.m_Blob.size() == record.m_Blob.size() &&
                          (record.m_Blob.empty() || std::memcmp(back.m_Blob.data(), record.m_Blob.data(), record.m_Blob.size()) == 0),
         "a written record reads back another raw block");

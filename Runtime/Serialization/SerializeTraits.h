@@ -55,6 +55,12 @@ inline constexpr size_t kTransferMinimumBytes = []
         return size_t(1);
 }();
 
+/// True for a structure whose elements a type-checked array read takes from a stored element of any
+/// type name, field by field, leaving the fields the stored element lacks unchanged: an array of
+/// points stored under another point type still holds its "x", "y" and "z".
+template<class T>
+inline constexpr bool kTransferElementAcceptsAnyStoredType = false;
+
 /// For a structure stored as exactly its bytes in memory (fields of one basic type and size, no
 /// padding, no alignment, no count), that size; 0 for every other type. The binary reads copy
 /// such a value, or an array of them, in one move; the swapping kind reverses each word.

@@ -132,8 +132,10 @@ Object* TellCloneParentChildrenChanged(Object* copy, int32_t parentID)
     return copyID != 0 ? FindObjectByInstanceID(copyID, false) : nullptr;
 }
 
-// Copies every collected source that is neither a GameObject nor a Transform into its copy
-// through the binary form, then points the copy's references at the copies.
+// Copies every collected source that is neither a GameObject nor a Transform of a copied tree
+// into its copy through the binary form, then points the copy's references at the copies. A
+// Transform without GameObject was copied alone, not with the slots, so its pose goes this way
+// (the write options leave its links out).
 void CopyClonesSerializedState(const CloneRemapTable& table)
 {
     const TypeRecord* gameObjectType = GameObject::GetClassTypeRecord();
@@ -148,7 +150,8 @@ void CopyClonesSerializedState(const CloneRemapTable& table)
         Object* source = FindObjectByInstanceID(pair.source, false);
         Object* copy = FindObjectByInstanceID(pair.copy, false);
         if (source == nullptr || copy == nullptr || CloneIsOfExactClass(*source, gameObjectType) ||
-            CloneIsOfExactClass(*source, transformType))
+            (CloneIsOfExactClass(*source, transformType) &&
+                static_cast<const Transform*>(source)->GetGameObjectPtr() != nullptr))
             continue;
 
         BinaryStreamWriteTransfer write;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -142,6 +143,24 @@ void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
                 object->ApplyLoadedState(mode);
         }
     }
+}
+
+void ApplyLoadedStateQueue::CheckConsistencyOfAll()
+{
+    const uint32_t saved = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kDestroyRestrictedApplyingLoadedState);
+    for (const dynamic_array<Item>& items : m_Buckets)
+    {
+        // By index: a repair may destroy other objects, which the lookup by instance ID then skips.
+        for (size_t index = 0; index < items.size(); ++index)
+        {
+            const int32_t instanceID = items[index].instanceID;
+            if (instanceID == 0)
+                continue;
+            if (Object* object = ResolveInstanceID(instanceID))
+                object->CheckConsistency();
+        }
+    }
+    SetDestroyRestrictionFlags(saved);
 }
 
 void ApplyLoadedStateQueue::Clear()

@@ -61,6 +61,11 @@ public:
     /// names an object (registered, else loaded); bucket 17 is first sorted by execution order,
     /// ascending, equal orders by instance ID, descending.
     void ApplyAllWithMode(int32_t mode);
+    /// For objects just read from files, before ApplyAllWithMode: the repairs of CheckConsistency
+    /// on every item whose instance ID still names an object, in the buckets' order (bucket 17 as
+    /// added), with the destroy restriction of loading (4) set. The loaded states that follow may
+    /// then rely on repaired links (a Transform tree without a loop of fathers, say).
+    void CheckConsistencyOfAll();
     /// Releases the storage of every bucket and empties them.
     void Clear();
 

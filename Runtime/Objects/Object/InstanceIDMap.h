@@ -6,13 +6,14 @@
 // Thread safety. Every change (insert, erase, the rebuilds they trigger) is made under the
 // registry lock, from any thread; loading threads register objects that way. Other threads read
 // only under the lock. The main thread reads without the lock (ResolveInstanceID, PPtr
-// dereference, the enumerations). Two things keep such a read sound while another thread inserts:
-// buckets are atomic and written value-first, so a key the reader sees has its value; and a
-// rebuild never frees the array it replaces but keeps it retired, so a reader still probing the
-// old array reads live memory (it simply misses what was inserted meanwhile, as it would have an
-// instant earlier). Retired arrays are freed at a safe point: whenever the main thread itself
-// changes the map under the lock (it is then not inside a lock-free read), on
-// ReclaimRetiredInstanceIDMapBuckets, and when the map is destroyed.
+// dereference, the enumerations). Three things keep such a read sound while another thread inserts:
+// buckets are atomic and written value-first, so a key the reader sees has its value; the live
+// count the find tests first is one counter that a rebuild leaves as it is, so a map with live
+// entries never looks empty; and a rebuild never frees the array it replaces but keeps it
+// retired, so a reader still probing the old array reads live memory (it simply misses what was
+// inserted meanwhile, as it would have an instant earlier). Retired arrays are freed at a safe
+// point: whenever the main thread itself changes the map under the lock (it is then not inside a
+// lock-free read), on ReclaimRetiredInstanceIDMapBuckets, and when the map is destroyed.
 #include <cstdint>
 
 #include "Runtime/Objects/Object/OpenAddressingMap.h"

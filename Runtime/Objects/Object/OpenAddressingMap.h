@@ -99,7 +99,10 @@ public:
     }
     uint32_t GetElementCount() const { return m_ElementCount.load(std::memory_order_acquire); }
     uint32_t GetDeletedCount() const { return m_DeletedCount.load(std::memory_order_acquire); }
-    uint32_t GetLiveCount() const { return GetElementCount() - GetDeletedCount(); }
+    /// Element count minus deleted count, kept as one counter of its own: a lock-free reader that
+    /// read the two separately could see a rebuild's new element count beside the old deleted
+    /// count and take a map with live entries for an empty one.
+    uint32_t GetLiveCount() const { return m_LiveCount.load(std::memory_order_acquire); }
     uint32_t GetGrowThreshold() const { return m_GrowThreshold; }
     uint32_t GetShrinkThreshold() const { return m_ShrinkThreshold; }
     /// Number of replaced arrays not yet freed.
@@ -127,6 +130,7 @@ private:
     uint32_t m_RetiredCount = 0;
     std::atomic<uint32_t> m_ElementCount{0};
     std::atomic<uint32_t> m_DeletedCount{0};
+    std::atomic<uint32_t> m_LiveCount{0};
     uint32_t m_GrowThreshold = 0;
     uint32_t m_ShrinkThreshold = 0;
     bool m_ConsiderShrinking = false;

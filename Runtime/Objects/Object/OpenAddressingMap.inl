@@ -105,9 +105,8 @@ void OpenAddressingMap<Traits, Value>::Rebuild(uint32_t bucketCount)
         PlaceInto(*fresh, key, old->buckets[i].value.load(std::memory_order_relaxed));
         ++live;
     }
-    // Counters first: a reader that sees the new array with the old counters at worst probes it
-    // for a live entry; one that sees a zero live count with the old array finds nothing, which is
-    // what it would have found an instant later or earlier.
+    // The live count a reader tests stays as it was: a rebuild moves entries, it neither adds nor
+    // removes one. A reader still on the old array finds every entry that was live there.
     m_ElementCount.store(live, std::memory_order_relaxed);
     m_DeletedCount.store(0, std::memory_order_relaxed);
     m_Array.store(fresh, std::memory_order_release);
@@ -189,6 +188,7 @@ bool OpenAddressingMap<Traits, Value>::Insert(Key key, Value* value)
                 m_DeletedCount.fetch_sub(1, std::memory_order_release);
             else
                 m_ElementCount.fetch_add(1, std::memory_order_release);
+            m_LiveCount.fetch_add(1, std::memory_order_release);
             return true;
         }
         if (stored == Traits::DeletedKey())
@@ -222,6 +222,7 @@ void OpenAddressingMap<Traits, Value>::Erase(const Bucket* position)
     bucket->key.store(Traits::DeletedKey(), std::memory_order_release);
     bucket->value.store(nullptr, std::memory_order_release);
     m_DeletedCount.fetch_add(1, std::memory_order_release);
+    m_LiveCount.fetch_sub(1, std::memory_order_release);
     m_ConsiderShrinking = true;
 }
 

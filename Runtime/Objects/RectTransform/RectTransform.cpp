@@ -1,5 +1,7 @@
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 
+#include "Runtime/Objects/Transform/TransformParenting.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "Runtime/Objects/RectTransform/SpriteServices.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
+#include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
@@ -298,16 +301,23 @@ uint32_t RectTransform::RecalculateLocalPositionAndRect()
 uint32_t RectTransform::UpdateRectTransform(bool sendMessages)
 {
     const uint32_t changed = RecalculateLocalPositionAndRect();
+    // The messages may reach a script that destroys this transform or a child: after each one,
+    // this transform and its children are looked up again.
+    const int32_t selfID = GetInstanceID();
     if ((changed & kLocalPositionChanged) != 0 && sendMessages)
+    {
         SendTransformChanged(kTransformPositionChanged | kTransformLoadedStateApplied);
+        if (FindLiveTransform(selfID) != this)
+            return changed;
+    }
     if ((changed & kRectChanged) != 0)
     {
-        // The count is read again after every child: a receiver may change the tree.
-        const dynamic_array<Transform*>& children = GetChildren();
-        for (size_t i = 0; i < children.size(); ++i)
+        for (size_t i = 0; i < GetChildren().size(); ++i)
         {
-            if (RectTransform* child = RectTransformOrNull(children[i]))
+            if (RectTransform* child = RectTransformOrNull(GetChildren()[i]))
                 child->UpdateRectTransform(sendMessages);
+            if (FindLiveTransform(selfID) != this)
+                return changed;
         }
         if (sendMessages)
         {

@@ -117,18 +117,29 @@ void DeleteRemainingObjects(bool keepHidden)
     });
 }
 
-/// The global managers from slot 27 down to 1, then everything that is left (slot 0's manager
-/// included). The caller holds the registry lock.
-void DeleteManagersAndTheRest()
+/// The stored-object manager forgets the global managers of slots 27 down to 1 before the
+/// registry lock is taken: it takes its own lock to forget, and that lock always comes first.
+void ForgetManagerIDs()
 {
     const StoredObjectServices* stored = GetStoredObjectServices();
+    if (stored == nullptr)
+        return;
+    for (int32_t slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        if (const GameManager* manager = GetGlobalManagerByIndex(slot))
+            stored->forgetInstanceID(manager->GetInstanceID(), 0);
+    }
+}
+
+/// The global managers from slot 27 down to 1 (already forgotten), then everything that is left
+/// (slot 0's manager included). The caller holds the registry lock.
+void DeleteManagersAndTheRest()
+{
     for (int32_t slot = kGlobalManagerSlotCount - 1; slot >= 1; --slot)
     {
         GameManager* manager = GetGlobalManagerByIndex(slot);
         if (manager == nullptr)
             continue;
-        if (stored != nullptr)
-            stored->forgetInstanceID(manager->GetInstanceID(), 0);
         DeleteObjectUnlocked(manager);
         SetGlobalManagerByIndex(slot, nullptr);
     }
@@ -150,6 +161,7 @@ void CleanupAllObjects()
     DestroyRootGameObjects(false);
     EndScriptComponents();
 
+    ForgetManagerIDs();
     const EngineCleanupServices& services = GetEngineCleanupServices();
     LockObjectRegistry();
     if (services.freeCachedTextGenerators != nullptr)

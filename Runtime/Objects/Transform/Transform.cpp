@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
+#include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
@@ -101,7 +102,11 @@ void Transform::ApplyLoadedState(int32_t mode)
         SetLocalTRSAndType(*hierarchy, hierarchyIndex, m_LocalPosition, m_LocalRotation, m_LocalScale);
         FlagSubtreeChanged(*hierarchy, hierarchyIndex,
             hierarchy->positionKindSystems | hierarchy->rotationKindSystems | hierarchy->scaleKindSystems);
+        const int32_t selfID = GetInstanceID();
         SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformLoadedStateApplied | kTransformScaleChangeFlags);
+        // A receiver may have destroyed this transform.
+        if (FindLiveTransform(selfID) != this)
+            return;
         QueueForDispatch();
     }
     if (!sceneRootNode.IsLinked())
@@ -193,8 +198,11 @@ void Transform::SetHierarchyCapacityFromScript(int32_t capacity)
 void Transform::SendTransformChanged(uint32_t flags)
 {
     EnsureTransformHierarchy(*this);
+    const int32_t selfID = GetInstanceID();
     SendTransformChangedMessages(*hierarchy, hierarchyIndex, flags);
-    QueueForDispatch();
+    // A receiver may have destroyed this transform.
+    if (FindLiveTransform(selfID) == this)
+        QueueForDispatch();
 }
 
 void Transform::QueueForDispatch()

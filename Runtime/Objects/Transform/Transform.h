@@ -269,6 +269,9 @@ public:
 private:
     /// Appends this transform to its father's m_Children when the father does not list it.
     void EnsureListedByFather();
+    /// True when a move under `newParent` is refused (a GameObject being destroyed, a parent being
+    /// (de)activated, which `report`s, or a loop).
+    bool RefusesParent(const Transform* newParent, bool report) const;
 
     // The GameObject moves a Transform's links, slot and pose to its replacement.
     friend class GameObject;

@@ -1,11 +1,13 @@
 // Recording a change in a subtree's slots and delivering OnTransformChanged for it.
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 
 void FlagSubtreeChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t systems)
@@ -26,7 +28,8 @@ namespace
 {
 struct ChangeMessageRecord
 {
-    Transform* transform;
+    // By ID: a receiver may destroy any transform of the subtree before its turn comes.
+    int32_t transformID;
     int32_t flags;
 };
 
@@ -61,14 +64,17 @@ void SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, u
     for (int32_t i = 0; i < count; ++i, d = hierarchy.nextIndex[d])
     {
         if (hierarchy.GetChangeMessageBit(d))
-            records[recorded++] = ChangeMessageRecord{hierarchy.transformObjects[d], int32_t(pending[d] | flags)};
+            records[recorded++] =
+                ChangeMessageRecord{hierarchy.transformObjects[d]->GetInstanceID(), int32_t(pending[d] | flags)};
         pending[d] = 0;
     }
 
-    // The receivers may edit the tree; everything they need was gathered above.
+    // The receivers may edit the tree or destroy parts of it (the block too); everything they need
+    // was gathered above, and a transform destroyed meanwhile hears nothing.
     for (int32_t i = 0; i < recorded; ++i)
     {
-        GameObject* gameObject = records[i].transform->GetGameObjectPtr();
+        const Transform* transform = FindLiveTransform(records[i].transformID);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (gameObject == nullptr)
             continue;
         MessageData data = MessageData::Make(g_OnTransformChangedMessage.m_ParameterType, records[i].flags);
@@ -87,26 +93,38 @@ void Transform::DeliverPendingChangesWithFlags(uint32_t extraFlags)
 {
     EnsureTransformHierarchy(*this);
     QueueForDispatch();
-    TransformHierarchy& block = *hierarchy;
     const uint32_t added = extraFlags & 0x3C0u;
-    const int32_t count = block.subtreeSize[hierarchyIndex];
-    int32_t s = hierarchyIndex;
-    for (int32_t walked = 0; walked < count;)
+    // The flagged subtrees are gathered first, by ID: each delivery may reach a script that edits
+    // or destroys the tree, this transform and its block included.
+    dynamic_array<int32_t> flagged(kMemTempAlloc);
     {
-        const uint32_t pendingFlags = block.pendingChangeFlags[s];
-        if (pendingFlags == 0)
+        const TransformHierarchy& block = *hierarchy;
+        const int32_t count = block.subtreeSize[hierarchyIndex];
+        int32_t s = hierarchyIndex;
+        for (int32_t walked = 0; walked < count;)
         {
-            s = block.nextIndex[s];
-            ++walked;
-            continue;
+            if (block.pendingChangeFlags[s] == 0)
+            {
+                s = block.nextIndex[s];
+                ++walked;
+                continue;
+            }
+            // The delivery covers the flagged slot's whole subtree, so the walk goes on after it.
+            flagged.push_back(block.transformObjects[s]->GetInstanceID());
+            const int32_t covered = block.subtreeSize[s];
+            for (int32_t i = 0; i < covered; ++i)
+                s = block.nextIndex[s];
+            walked += covered;
         }
-        // The delivery covers the flagged slot's whole subtree, so the walk goes on after it.
-        const int32_t covered = block.subtreeSize[s];
-        int32_t after = s;
-        for (int32_t i = 0; i < covered; ++i)
-            after = block.nextIndex[after];
-        SendTransformChangedMessages(block, s, pendingFlags | added);
-        s = after;
-        walked += covered;
+    }
+    for (const int32_t id : flagged)
+    {
+        Transform* transform = FindLiveTransform(id);
+        if (transform == nullptr || transform->hierarchy == nullptr)
+            continue;
+        TransformHierarchy& block = *transform->hierarchy;
+        const uint32_t pendingFlags = block.pendingChangeFlags[transform->hierarchyIndex];
+        if (pendingFlags != 0)
+            SendTransformChangedMessages(block, transform->hierarchyIndex, pendingFlags | added);
     }
 }

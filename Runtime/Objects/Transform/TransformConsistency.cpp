@@ -130,6 +130,8 @@ bool BreakParentCycle(Transform& transform)
 
 void BuildLoadedTransformHierarchy(Transform& transform)
 {
+    // The walk to the root must end, whether or not a consistency check ran before.
+    BreakParentCycle(transform);
     RepairChildLinksOfTree(*transform.GetRoot());
     BuildTransformHierarchy(transform);
 }

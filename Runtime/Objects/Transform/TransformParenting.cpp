@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/SceneRootServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -48,12 +49,18 @@ bool ParentingGameObjectHasBits(const Transform* transform, uint32_t bits)
     return gameObject != nullptr && (gameObject->GetActivationState() & bits) != 0;
 }
 
-void SendToTransformGameObject(Transform* transform, const MessageDescriptor& message)
+void SendToTransformGameObject(int32_t transformID, const MessageDescriptor& message)
 {
+    Transform* transform = FindLiveTransform(transformID);
     if (transform == nullptr)
         return;
     MessageData data;
     transform->SendMessage(message, data);
+}
+
+int32_t InstanceIDOrZero(const Transform* transform)
+{
+    return transform != nullptr ? transform->GetInstanceID() : 0;
 }
 
 bool PathSegmentIsName(const char* name, const char* segment, size_t length)
@@ -80,13 +87,23 @@ Transform* FindPathInActiveList(GameObjectListLinks& head, const char* segment, 
     return nullptr;
 }
 
-void BroadcastToTransformSubtree(Transform& transform, const MessageDescriptor& message, MessageData& data)
+void BroadcastToTransformSubtree(int32_t transformID, const MessageDescriptor& message, MessageData& data)
 {
-    if (GameObject* gameObject = transform.GetGameObjectPtr())
+    Transform* transform = FindLiveTransform(transformID);
+    if (transform == nullptr)
+        return;
+    if (GameObject* gameObject = transform->GetGameObjectPtr())
         gameObject->SendMessageToComponents(message, data);
-    // The count is read again after every child: a receiver may change the tree.
-    for (size_t i = 0; i < transform.GetChildren().size(); ++i)
-        BroadcastToTransformSubtree(*transform.GetChildren()[i], message, data);
+    // The transform and its children are looked up again after every receiver: one may change the
+    // tree or destroy any part of it.
+    for (size_t i = 0;; ++i)
+    {
+        transform = FindLiveTransform(transformID);
+        if (transform == nullptr || i >= transform->GetChildren().size())
+            return;
+        if (const Transform* child = transform->GetChildren()[i])
+            BroadcastToTransformSubtree(child->GetInstanceID(), message, data);
+    }
 }
 /// Moves the subtree of `transform`, whose links already name `newParent`, in the blocks: one of
 /// the four cases of joining a tree, becoming a root, moving within a block or between blocks.
@@ -149,6 +166,11 @@ uint32_t MoveSubtreeBetweenParents(Transform& transform, const Transform* oldPar
 }
 } // namespace
 
+Transform* FindLiveTransform(int32_t instanceID)
+{
+    return instanceID != 0 ? static_cast<Transform*>(FindRegisteredObject(instanceID)) : nullptr;
+}
+
 uint32_t FindChildPosition(const Transform& transform, const Transform* child)
 {
     const dynamic_array<Transform*>& children = transform.GetChildren();
@@ -160,23 +182,29 @@ uint32_t FindChildPosition(const Transform& transform, const Transform* child)
     return uint32_t(children.size());
 }
 
+bool Transform::RefusesParent(const Transform* newParent, bool report) const
+{
+    constexpr uint32_t kDestroyed = GameObject::kBeingDestroyed;
+    if (ParentingGameObjectHasBits(this, kDestroyed) || ParentingGameObjectHasBits(newParent, kDestroyed))
+        return true;
+    constexpr uint32_t kActivating = GameObject::kActivationRunningMask;
+    if (ParentingGameObjectHasBits(m_Father, kActivating) || ParentingGameObjectHasBits(newParent, kActivating))
+    {
+        // Like the GameObject's refusals, the entry names the object and no place in the source.
+        if (report)
+            ReportFixedPlace("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                kLogModeError, "", 0, GetInstanceID());
+        return true;
+    }
+    return newParent != nullptr && newParent->IsChildOf(this);
+}
+
 bool Transform::SetParent(Transform* newParent, uint32_t options)
 {
     Transform* const oldParent = m_Father;
     if (newParent == oldParent)
         return true;
-    constexpr uint32_t kDestroyed = GameObject::kBeingDestroyed;
-    if (ParentingGameObjectHasBits(this, kDestroyed) || ParentingGameObjectHasBits(newParent, kDestroyed))
-        return false;
-    constexpr uint32_t kActivating = GameObject::kActivationRunningMask;
-    if (ParentingGameObjectHasBits(oldParent, kActivating) || ParentingGameObjectHasBits(newParent, kActivating))
-    {
-        // Like the GameObject's refusals, the entry names the object and no place in the source.
-        ReportFixedPlace("Cannot change GameObject hierarchy while activating or deactivating the parent.",
-            kLogModeError, "", 0, GetInstanceID());
-        return false;
-    }
-    if (newParent != nullptr && newParent->IsChildOf(this))
+    if (RefusesParent(newParent, true))
         return false;
 
     // A transform that was never in a block (new, or loaded and not yet applied) gets one now, so
@@ -185,10 +213,20 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     if (newParent != nullptr)
         EnsureTransformHierarchy(*newParent);
 
+    // Every message below may reach a script, which may destroy this transform or either parent:
+    // they are held by ID across each one.
+    const int32_t selfID = GetInstanceID();
+    const int32_t oldParentID = InstanceIDOrZero(oldParent);
+    const int32_t newParentID = InstanceIDOrZero(newParent);
     {
         MessageData data;
         BroadcastMessageToChildren(g_OnBeforeTransformParentChangedMessage, data);
     }
+    // Nothing has moved yet: a receiver that destroyed or re-parented any of the three, or made
+    // the move one to refuse, cancels it.
+    if (FindLiveTransform(selfID) != this || m_Father != oldParent ||
+        (newParentID != 0 && FindLiveTransform(newParentID) != newParent) || RefusesParent(newParent, false))
+        return false;
 
     const bool keepWorldPose = (options & kWorldPositionStays) != 0;
     Vector3f worldPosition;
@@ -234,44 +272,56 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     FlagSubtreeChanged(*hierarchy, hierarchyIndex, dispatch.GetSystemsForKinds(kParentingChangeKinds));
     dispatch.QueueHierarchy(hierarchy);
 
+    // From here on the move is made: a transform destroyed by a receiver ends the notifications.
     if (keepWorldPose)
     {
         RestoreWorldPose(*hierarchy, hierarchyIndex, worldPosition, worldRotation, worldRotationAndScale);
         if (rect != nullptr)
             rect->RestoreSizeAndPosition(rectWorldPosition, rectSize, true);
+        if (FindLiveTransform(selfID) != this)
+            return true;
         dispatch.QueueHierarchy(hierarchy);
     }
 
     const TransformHierarchyChangeDispatch& structure = *GetTransformHierarchyChangeDispatch();
     structure.DispatchSubtree(hierarchy, hierarchyIndex, event);
-    if (oldParent != nullptr)
-        structure.DispatchSelfAndAncestors(oldParent->hierarchy, oldParent->hierarchyIndex, kChildrenChanged);
-    if (newParent != nullptr)
-        structure.DispatchSelfAndAncestors(newParent->hierarchy, newParent->hierarchyIndex, kChildrenChanged);
+    if (const Transform* liveOld = FindLiveTransform(oldParentID))
+        structure.DispatchSelfAndAncestors(liveOld->hierarchy, liveOld->hierarchyIndex, kChildrenChanged);
+    if (const Transform* liveNew = FindLiveTransform(newParentID))
+        structure.DispatchSelfAndAncestors(liveNew->hierarchy, liveNew->hierarchyIndex, kChildrenChanged);
 
     SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformReparentChangeFlags);
+    if (FindLiveTransform(selfID) != this)
+        return true;
 
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->UpdateActivationIfKnown();
+    if (FindLiveTransform(selfID) != this)
+        return true;
 
     {
         MessageData data;
         BroadcastMessageToChildren(g_OnTransformParentChangedMessage, data);
     }
-    SendToTransformGameObject(oldParent, g_OnTransformChildrenChangedMessage);
-    SendToTransformGameObject(newParent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(oldParentID, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(newParentID, g_OnTransformChildrenChangedMessage);
+    if (FindLiveTransform(selfID) != this)
+        return true;
 
+    // The root lists follow where the transform is now: the receivers may have moved it again.
     if (oldParent == nullptr)
     {
-        RemoveRootFromScene(*this, false);
+        if (m_Father != nullptr)
+            RemoveRootFromScene(*this, false);
         return true;
     }
-    if (newParent != nullptr)
+    if (newParent != nullptr || m_Father != nullptr)
         return true;
-    SceneRecord* scene = oldParent->GetScene();
+    const Transform* liveOld = FindLiveTransform(oldParentID);
+    SceneRecord* scene = liveOld != nullptr ? liveOld->GetScene() : nullptr;
     if (scene == nullptr)
         scene = GetActiveScene();
-    if (scene != nullptr && !IsPersistent())
+    if (scene != nullptr && !IsPersistent() && !sceneRootNode.IsLinked())
         AddRootToScene(scene, *this);
     return true;
 }
@@ -298,7 +348,7 @@ void Transform::RemoveFromParent(int32_t mode)
         GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
             kChildrenChanged);
     }
-    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(parent->GetInstanceID(), g_OnTransformChildrenChangedMessage);
 }
 
 void Transform::SetSiblingIndex(int32_t index, bool notify)
@@ -331,6 +381,8 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
 
     if (!notify)
         return;
+    // The change messages may reach a script that destroys the parent: it is held by ID.
+    const int32_t parentID = parent->GetInstanceID();
     if (hierarchy != nullptr)
     {
         GetTransformHierarchyChangeDispatch()->DispatchSelfAndAncestors(parent->hierarchy, parent->hierarchyIndex,
@@ -340,7 +392,7 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         dispatch.QueueHierarchy(hierarchy);
         SendTransformChangedMessages(*hierarchy, hierarchyIndex, kTransformSiblingOrderChanged);
     }
-    SendToTransformGameObject(parent, g_OnTransformChildrenChangedMessage);
+    SendToTransformGameObject(parentID, g_OnTransformChildrenChangedMessage);
 }
 
 int32_t Transform::GetSiblingIndex() const
@@ -478,7 +530,7 @@ SceneRecord* Transform::GetScene() const
 
 void Transform::BroadcastMessageToChildren(const MessageDescriptor& message, MessageData& data)
 {
-    BroadcastToTransformSubtree(*this, message, data);
+    BroadcastToTransformSubtree(GetInstanceID(), message, data);
 }
 
 void RelinkClonedHierarchy(TransformHierarchy& block, Transform* const* sourceTransforms, const int32_t* slotRemap,

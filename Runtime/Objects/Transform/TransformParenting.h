@@ -9,6 +9,11 @@
 class Transform;
 struct TransformHierarchy;
 
+/// The registered Transform of an instance ID, or null once it is destroyed (0 gives null). Edits
+/// hold the transforms they still need by ID across every message that can reach a script: a
+/// receiver may destroy any of them.
+Transform* FindLiveTransform(int32_t instanceID);
+
 /// The position of `child` in `transform`'s children, or the child count when it is not one.
 uint32_t FindChildPosition(const Transform& transform, const Transform* child);
 

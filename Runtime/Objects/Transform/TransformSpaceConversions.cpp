@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
+#include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/Transform/TransformPoseMath.h"
 
 namespace
@@ -119,8 +120,11 @@ Matrix4x4f InverseLocalMatrix(const TransformTRS& trs)
 void NotifyChange(Transform& transform, TransformHierarchy& block, uint64_t systems, uint32_t flags)
 {
     FlagSubtreeChanged(block, transform.GetHierarchyIndex(), systems);
+    const int32_t id = transform.GetInstanceID();
     SendTransformChangedMessages(block, transform.GetHierarchyIndex(), flags);
-    transform.QueueForDispatch();
+    // A receiver may have destroyed the transform.
+    if (FindLiveTransform(id) == &transform)
+        transform.QueueForDispatch();
 }
 
 // A slot-level write's record: the systems flagged and the flag left for a later delivery.

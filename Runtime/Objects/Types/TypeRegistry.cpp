@@ -62,7 +62,8 @@ struct TypeRegistry::Maps
     /// The records of the IDs -1 and -2, which are the map's empty and deleted markers and so
     /// cannot be its keys; guarded by the same lock.
     TypeRecord* unregisteredMarkers[2] = {nullptr, nullptr};
-    PackedReaderWriterLock unregisteredLock;
+    /// Guards the unregistered map and its markers, and the ID map's insertions for the locked lookup.
+    mutable PackedReaderWriterLock unregisteredLock;
 };
 
 TypeRegistry::TypeRegistry()
@@ -94,7 +95,10 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     }
     TypeRecord* record = registration.record;
     *record = fields;
-    m_Maps->ids.InsertOrAssign(fields.persistentTypeID, record);
+    {
+        PackedWriteLock lock(m_Maps->unregisteredLock);
+        m_Maps->ids.InsertOrAssign(fields.persistentTypeID, record);
+    }
 
     if (registration.initializeClass != nullptr || registration.postInitializeClass != nullptr ||
         registration.cleanupClass != nullptr)
@@ -242,6 +246,12 @@ const TypeRecord* TypeRegistry::FindTypeByPersistentID(PersistentTypeID id) cons
     return m_Maps->ids.FindValue(id);
 }
 
+const TypeRecord* TypeRegistry::FindTypeByPersistentIDLocked(PersistentTypeID id) const
+{
+    PackedReadLock lock(m_Maps->unregisteredLock);
+    return m_Maps->ids.FindValue(id);
+}
+
 const TypeRecord* TypeRegistry::GetOrCreateUnregisteredType(PersistentTypeID id)
 {
     // Files may name any ID. The map's two marker keys cannot be stored in it, so their records
@@ -330,9 +340,9 @@ const TypeRecord* FindByPersistentIDService(int32_t id)
     return FindTypeByPersistentID(id);
 }
 
-const TypeRecord* FindUnregisteredService(int32_t id)
+const TypeRecord* FindByPersistentIDLockedService(int32_t id)
 {
-    return GetOrCreateUnregisteredType(id);
+    return g_TypeRegistry != nullptr ? g_TypeRegistry->FindTypeByPersistentIDLocked(id) : nullptr;
 }
 
 const TypeRecord* FindByNameService(const char* name, bool caseInsensitive)
@@ -351,7 +361,7 @@ const char* ClassNameService(const TypeRecord* type)
     return type != nullptr ? type->className : "";
 }
 
-constinit const TypeRecordServices kTypeRecordServices = {&FindByPersistentIDService, &FindUnregisteredService,
+constinit const TypeRecordServices kTypeRecordServices = {&FindByPersistentIDService, &FindByPersistentIDLockedService,
     &FindByNameService, &FindDerivedService, &ClassNameService};
 } // namespace
 

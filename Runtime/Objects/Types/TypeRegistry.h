@@ -34,6 +34,9 @@ public:
     const TypeRecord* FindTypeByName(const char* name, int32_t mode = 0) const;
     /// The registered class (placeholders included) of an ID; null when none.
     const TypeRecord* FindTypeByPersistentID(PersistentTypeID id) const;
+    /// The same lookup under the registry's lock, so that it sees a class registered by another
+    /// thread meanwhile. It never makes a record: an ID no class registered gives null.
+    const TypeRecord* FindTypeByPersistentIDLocked(PersistentTypeID id) const;
     /// The record of an ID that no class registered, made on first request; never null (-1 and
     /// -2 included). Any thread.
     const TypeRecord* GetOrCreateUnregisteredType(PersistentTypeID id);

@@ -270,6 +270,7 @@ void SceneLoadOperation::RegisterLoadedObjects()
 void SceneLoadOperation::IntegrateLoadedSceneObjects()
 {
     RegisterLevelGameManagers(*m_Scene, m_LoadedObjects);
+    m_LoadedObjects.CheckConsistencyOfAll();
     if (m_LoadMode != kSceneLoadAdditive)
         m_Scene->MakeLevelManagersCurrent();
     CallbackRegistry& callbacks = GetCallbackRegistry();

@@ -22,6 +22,8 @@ template<>
 inline constexpr size_t kTransferMinimumBytes<Vector3f> = 12;
 template<>
 inline constexpr bool kTransferMayHoldReferences<Vector3f> = false;
+template<>
+inline constexpr bool kTransferElementAcceptsAnyStoredType<Vector3f> = true;
 // Stored as its three floats in memory order.
 static_assert(sizeof(Vector3f) == 12, "Vector3f holds its three floats and nothing else");
 template<>

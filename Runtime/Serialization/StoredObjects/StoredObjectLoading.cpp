@@ -2,8 +2,8 @@
 //
 // An object travels: produced (an empty object of its stored class, held in the pending table,
 // not in the instance-ID map) -> read (its data filled in from its file; references it reads are
-// produced in turn, not read) -> integrated (registered in the instance-ID map, then
-// ApplyLoadedState with mode 3). On-demand loads integrate everything before they return; bulk
+// produced in turn, not read) -> integrated (registered in the instance-ID map, repaired by
+// CheckConsistency, then ApplyLoadedState with mode 3). On-demand loads integrate everything before they return; bulk
 // loads on the preload thread stop after reading and leave integration to the main thread.
 //
 // Locks, always in this order: the main mutex, the pending mutex, the registry lock. FinishLoading
@@ -23,6 +23,7 @@
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
@@ -61,6 +62,14 @@ bool IsMonoScript(const Object* object)
 void ApplyStateAfterLoad(Object& object)
 {
     object.ApplyLoadedState(kApplyLoadedStateAfterLoad);
+}
+
+// The repairs of one integrated object, before its loaded state is applied.
+void CheckConsistencyAfterLoad(Object& object)
+{
+    const uint32_t saved = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kDestroyRestrictedApplyingLoadedState);
+    object.CheckConsistency();
+    SetDestroyRestrictionFlags(saved);
 }
 
 // Adds every pending object to the queue in ascending instance-ID order, so that every bucket is
@@ -571,6 +580,11 @@ Object* StoredObjectManager::IntegratePendingObject(int32_t instanceID)
     m_Pending.Erase(instanceID);
     ObjectRegistry::InsertLocked(object);
     m_PendingMutex.Unlock();
+    // A repair may destroy the object (a Transform merged into another, say).
+    const int32_t id = object->GetInstanceID();
+    CheckConsistencyAfterLoad(*object);
+    if (FindRegisteredObject(id) != object)
+        return nullptr;
     ApplyStateAfterLoad(*object);
     return object;
 }
@@ -582,6 +596,7 @@ void StoredObjectManager::IntegrateAllPending()
         MutexAutoLock pendingLock(m_PendingMutex);
         RegisterAllPending(m_Pending, queue);
     }
+    queue.CheckConsistencyOfAll();
     queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
 }
 
@@ -600,6 +615,7 @@ void StoredObjectManager::FinishLoading()
             LoadReferencedObjects();
             RegisterAllPending(m_Pending, queue);
         }
+        queue.CheckConsistencyOfAll();
         queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
     }
 }

@@ -27,7 +27,7 @@ bool HasFixedStoredSize(const TypeTreeNode& node)
 
 // The fewest bytes one stored value of the node can take, at least 1: a count of elements is
 // corrupt when the object's bytes left could not hold that many.
-uint64_t MinimumStoredBytes(TypeTreeIterator node)
+uint64_t MinimumStoredBytes(TypeTreeIterator node, StoredTreeShape& shape)
 {
     const TypeTreeNode& data = node.GetNode();
     if (data.m_ByteSize != -1)
@@ -35,8 +35,8 @@ uint64_t MinimumStoredBytes(TypeTreeIterator node)
     if (data.m_IsArray != 0)
         return 4;
     uint64_t total = 0;
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull() && total < 4096; child = child.Next())
-        total += MinimumStoredBytes(child);
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull() && total < 4096; child = shape.Next(child))
+        total += shape.MinimumBytes(child);
     return std::max<uint64_t>(total, 1);
 }
 
@@ -53,7 +53,65 @@ int32_t ReadStoredCount(BlockCacheReader& reader, uint64_t position, bool swap)
 }
 } // namespace
 
-void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& position, uint64_t end, bool swap)
+void StoredTreeShape::Clear()
+{
+    m_Tree = nullptr;
+    m_Next.clear();
+    m_MinimumBytes.clear();
+}
+
+void StoredTreeShape::Bind(const TypeTree* tree)
+{
+    if (m_Tree == tree && m_Next.size() == tree->NodeCount())
+        return;
+    m_Tree = tree;
+    const dynamic_array<TypeTreeNode>& nodes = tree->Nodes();
+    const size_t count = nodes.size();
+    m_Next.clear();
+    m_MinimumBytes.clear();
+    m_Next.resize_initialized(count, 0u);
+    m_MinimumBytes.resize_initialized(count, 0u);
+    // One pass: the open node of each level is closed by the next node at its level or above.
+    uint32_t open[256];
+    int top = -1;
+    for (size_t position = 0; position < count; ++position)
+    {
+        const int level = nodes[position].m_Level;
+        while (top >= 0 && nodes[open[top]].m_Level >= level)
+        {
+            if (nodes[open[top]].m_Level == level)
+                m_Next[open[top]] = static_cast<uint32_t>(position);
+            --top;
+        }
+        if (top < 255)
+            open[++top] = static_cast<uint32_t>(position);
+    }
+}
+
+TypeTreeIterator StoredTreeShape::Next(TypeTreeIterator node)
+{
+    Bind(node.GetTree());
+    const uint32_t next = m_Next[node.GetPosition()];
+    return next == 0 ? TypeTreeIterator() : TypeTreeIterator(m_Tree, next);
+}
+
+uint64_t StoredTreeShape::MinimumBytes(TypeTreeIterator node)
+{
+    const TypeTreeNode& data = node.GetNode();
+    if (data.m_ByteSize != -1 || data.m_IsArray != 0)
+        return MinimumStoredBytes(node, *this);
+    Bind(node.GetTree());
+    const uint64_t position = node.GetPosition();
+    if (m_MinimumBytes[position] == 0)
+    {
+        const uint64_t bytes = MinimumStoredBytes(node, *this);
+        m_MinimumBytes[position] = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
+    }
+    return m_MinimumBytes[position];
+}
+
+void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& position, uint64_t end, bool swap,
+    StoredTreeShape& shape)
 {
     if (reader.IsOutOfRange() || position > end)
         return;
@@ -67,10 +125,11 @@ void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& 
         const int32_t count = ReadStoredCount(reader, position, swap);
         position += 4;
         const TypeTreeIterator first = node.FirstChild();
-        const TypeTreeIterator element = first.IsNull() ? TypeTreeIterator() : first.Next();
+        const TypeTreeIterator element = first.IsNull() ? TypeTreeIterator() : shape.Next(first);
         if (reader.IsOutOfRange() || element.IsNull())
             return;
-        if (!reader.CheckStoredCount(count, MinimumStoredBytes(element)))
+        // An empty array fits whatever its element; a negative count is corrupt whatever it is.
+        if (count != 0 && !reader.CheckStoredCount(count, count > 0 ? shape.MinimumBytes(element) : 1))
             return;
         if (HasFixedStoredSize(element.GetNode()))
         {
@@ -79,20 +138,21 @@ void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& 
         else
         {
             for (int32_t i = 0; i < count && !reader.IsOutOfRange() && position <= end; ++i)
-                SkipStoredField(element, reader, position, end, swap);
+                SkipStoredField(element, reader, position, end, swap, shape);
         }
     }
     else
     {
         for (TypeTreeIterator child = node.FirstChild(); !child.IsNull() && !reader.IsOutOfRange() && position <= end;
-             child = child.Next())
-            SkipStoredField(child, reader, position, end, swap);
+             child = shape.Next(child))
+            SkipStoredField(child, reader, position, end, swap, shape);
     }
     if ((data.m_MetaFlag & kTransferMetaAlignBytes) != 0)
         position = (position + 3) & ~uint64_t(3);
 }
 
-TypeCheckedReadTransfer::TypeCheckedReadTransfer() : m_NodeStack(kMemTempAlloc), m_ArrayStack(kMemTempAlloc)
+TypeCheckedReadTransfer::TypeCheckedReadTransfer()
+    : m_Shape(kMemTempAlloc), m_NodeStack(kMemTempAlloc), m_ArrayStack(kMemTempAlloc)
 {
     m_NodeStack.reserve(kTypeCheckedStackCapacity);
     m_ArrayStack.reserve(kTypeCheckedStackCapacity);
@@ -110,6 +170,7 @@ BlockCacheReader& TypeCheckedReadTransfer::Init(TypeTreeIterator storedBase, uin
     m_UserData = nullptr;
     m_MemoryLabel = label;
     m_OldBaseType = storedBase;
+    m_Shape.Clear();
     m_ObjectStart = objectStart;
     m_ObjectSize = objectSize;
     m_NodeStack.clear();
@@ -132,6 +193,7 @@ void TypeCheckedReadTransfer::InitNested(TypeCheckedReadTransfer& outer)
 
 void TypeCheckedReadTransfer::Destroy()
 {
+    m_Shape.Clear();
     m_NodeStack.clear();
     m_NodeStack.shrink_to_fit();
     m_ArrayStack.clear();
@@ -154,7 +216,7 @@ int TypeCheckedReadTransfer::FindStoredChild(NodeEntry& parent, const char* name
         child = parent.node.FirstChild();
         position = parent.position;
     }
-    for (; !child.IsNull(); child = child.Next())
+    for (; !child.IsNull(); child = m_Shape.Next(child))
     {
         const char* storedName = child.Name();
         if (TypeTreeNamesEqual(storedName, name) ||
@@ -163,7 +225,7 @@ int TypeCheckedReadTransfer::FindStoredChild(NodeEntry& parent, const char* name
             match = child;
             return 1;
         }
-        ::SkipStoredField(child, m_Cache, position, end, swap);
+        ::SkipStoredField(child, m_Cache, position, end, swap, m_Shape);
         // Stored data that reaches past the object's end (a string's padding, a fixed-size field)
         // is corrupt: the fields after it are missing from the bytes, not absent from the layout.
         if (position > end)
@@ -221,7 +283,7 @@ int TypeCheckedReadTransfer::BeginField(const char* name, const char* expectedTy
                 position = static_cast<uint64_t>(walk.cachedPosition);
             }
             for (; reached < index && !m_Cache.IsOutOfRange() && position <= end; ++reached)
-                ::SkipStoredField(match, m_Cache, position, end, swap);
+                ::SkipStoredField(match, m_Cache, position, end, swap, m_Shape);
             walk.cachedIndex = index;
             walk.cachedPosition = static_cast<int64_t>(position);
         }
@@ -283,14 +345,14 @@ bool TypeCheckedReadTransfer::ReadArraySize(int32_t& count)
         // container is resized to it.
         const TypeTreeIterator array = GetCurrentStoredNode();
         const TypeTreeIterator first = array.IsNull() ? TypeTreeIterator() : array.FirstChild();
-        const TypeTreeIterator element = first.IsNull() ? TypeTreeIterator() : first.Next();
+        const TypeTreeIterator element = first.IsNull() ? TypeTreeIterator() : m_Shape.Next(first);
         m_Cache.SetPosition(afterCount);
         if (m_Cache.IsOutOfRange())
             valid = false;
-        else if (element.IsNull())
+        else if (element.IsNull() || stored == 0)
             valid = stored == 0;  // no stored element to hold any
         else
-            valid = m_Cache.CheckStoredCount(stored, MinimumStoredBytes(element));
+            valid = m_Cache.CheckStoredCount(stored, stored > 0 ? m_Shape.MinimumBytes(element) : 1);
         if (valid)
             count = stored;
     }
@@ -353,7 +415,8 @@ void TypeCheckedReadTransfer::ReadFieldValue(void* destination, size_t size)
 
 void TypeCheckedReadTransfer::SkipStoredField(TypeTreeIterator node, uint64_t& position)
 {
-    ::SkipStoredField(node, m_Cache, position, m_ObjectStart + m_ObjectSize, HasOption(kTransferSwapByteOrder));
+    ::SkipStoredField(node, m_Cache, position, m_ObjectStart + m_ObjectSize, HasOption(kTransferSwapByteOrder),
+        m_Shape);
 }
 
 TypeTreeIterator TypeCheckedReadTransfer::GetCurrentStoredNode() const

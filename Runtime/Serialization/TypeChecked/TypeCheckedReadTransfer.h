@@ -48,9 +48,33 @@ enum TypeCheckedFieldResult : int
     kTypeCheckedFieldFixedSize = 2,
 };
 
+/// What skipping stored data asks of a stored tree again and again, worked out once per node: the
+/// next sibling (a walk past the node's whole subtree otherwise) and the fewest bytes one stored
+/// value can take (a walk of its fields otherwise, asked for by every stored count). Without it a
+/// skipped array of items that each hold a wide structure costs that width per item.
+class StoredTreeShape
+{
+public:
+    explicit StoredTreeShape(MemLabelIdentifier label) : m_Next(label), m_MinimumBytes(label) {}
+    /// Forgets what it knew (a transfer starts on another object or tree).
+    void Clear();
+    /// The node's next sibling, or null.
+    TypeTreeIterator Next(TypeTreeIterator node);
+    /// The fewest stored bytes of one value of `node`, at least 1.
+    uint64_t MinimumBytes(TypeTreeIterator node);
+
+private:
+    void Bind(const TypeTree* tree);
+
+    const TypeTree* m_Tree = nullptr;
+    dynamic_array<uint32_t> m_Next;          // by node position; 0 = no next sibling
+    dynamic_array<uint32_t> m_MinimumBytes;  // by node position; 0 = not yet worked out
+};
+
 /// Moves `position` past the stored data of `node` read through `reader` (counts byte-swapped
 /// when `swap`); stops at the reader's sticky flag or at `end`, and reports a corrupt count.
-void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& position, uint64_t end, bool swap);
+void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& position, uint64_t end, bool swap,
+    StoredTreeShape& shape);
 
 class TypeCheckedReadTransfer final : public TransferBase
 {
@@ -251,7 +275,8 @@ private:
         if (count == 0)
             return;
         const char* elementType = SerializeTraits<Element>::GetTypeString();
-        const int first = BeginField("data", elementType, nullptr, false);
+        constexpr bool kAnyType = kTransferElementAcceptsAnyStoredType<Element>;
+        const int first = BeginField("data", elementType, nullptr, kAnyType);
         if (first == kTypeCheckedFieldAbsent)
             return;
         SetArrayIndex(0);
@@ -284,7 +309,7 @@ private:
         for (size_t i = 0; i < count && !m_Cache.IsOutOfRange(); ++i)
         {
             Element& element = at(i);
-            TransferField(element, "data", elementType, false);
+            TransferField(element, "data", elementType, kAnyType);
             done(i);
         }
     }
@@ -299,6 +324,7 @@ private:
     uint64_t m_ObjectStart = 0;
     uint64_t m_ObjectSize = 0;
     TypeTreeIterator m_OldBaseType;
+    StoredTreeShape m_Shape;
     dynamic_array<NodeEntry> m_NodeStack;
     dynamic_array<ArrayEntry> m_ArrayStack;
     bool m_DidReadLastField = false;

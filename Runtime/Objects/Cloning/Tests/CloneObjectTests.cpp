@@ -139,6 +139,25 @@ TEST_F(CloneObjectTest, LocalPosesAreCopiedWithTheSlotsAndTheRootJoinsTheScene)
     EXPECT_EQ(childCopy.GetRootScene(), nullptr);
 }
 
+TEST_F(CloneObjectTest, ATransformWithoutGameObjectIsCopiedWithItsLocalPose)
+{
+    Transform& bare = MakeBareTransform();
+    const Quaternionf rotation(0.0f, 0.6f, 0.0f, 0.8f);
+    bare.SetLocalPositionRotationScale(Vector3f(1, 2, 3), rotation, Vector3f(2, 3, 4));
+
+    Object* copy = CloneObject(bare);
+
+    ASSERT_NE(copy, nullptr);
+    m_Objects.push_back(copy);
+    ASSERT_EQ(copy->GetTypeRecord(), Transform::GetClassTypeRecord());
+    Transform& copyTransform = static_cast<Transform&>(*copy);
+    EXPECT_NE(&copyTransform, &bare);
+    EXPECT_EQ(copyTransform.GetGameObjectPtr(), nullptr);
+    EXPECT_EQ(copyTransform.GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(copyTransform.GetLocalScale(), Vector3f(2, 3, 4));
+    EXPECT_TRUE(CompareApproximately(copyTransform.GetLocalRotation(), rotation));
+}
+
 TEST_F(CloneObjectTest, AComponentIsCopiedWithItsGameObjectsWholeSubtree)
 {
     Transform& root = MakeTransform("Root");

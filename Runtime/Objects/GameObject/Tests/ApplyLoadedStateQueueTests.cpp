@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
@@ -98,6 +101,39 @@ TEST_F(ApplyLoadedStateQueueTest, BucketsApplyInOrderAndSkipObjectsDestroyedMean
     queue.Clear();
     EXPECT_EQ(queue.GetBucket(14).size(), 0u);
     EXPECT_EQ(queue.GetBucket(14).capacity(), 0u);
+}
+
+// Objects as a loader hands them over: two Transforms naming each other as father, and a
+// GameObject with no Transform. Their repairs run before any loaded state is applied, so applying
+// them ends with sound trees.
+TEST_F(ApplyLoadedStateQueueTest, LoadedObjectsAreRepairedBeforeTheirLoadedStatesAreApplied)
+{
+    GameObject* bare = MakeGameObject("Bare");
+    Transform* first = Make<Transform>();
+    Transform* second = Make<Transform>();
+    for (Transform* transform : {first, second})
+        transform->Reset();
+    first->SetParentInternal(second);
+    first->GetChildrenInternal().push_back(second);
+    second->SetParentInternal(first);
+    second->GetChildrenInternal().push_back(first);
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    for (Object* object : std::initializer_list<Object*>{bare, first, second})
+        queue.Add(*object);
+
+    LogCapture capture;
+    queue.CheckConsistencyOfAll();
+    ASSERT_NE(bare->GetTransform(), nullptr);
+    m_Objects.push_back(bare->GetTransform());
+    const std::vector<std::string> messages = capture.Messages();
+    for (const char* repair : {"Transform component could not be found on game object. Adding one!",
+             "CheckConsistency: Transform is its own ancestor; detached it from its parent"})
+        EXPECT_NE(std::find(messages.begin(), messages.end(), repair), messages.end()) << repair;
+
+    queue.ApplyAllWithMode(0);
+    EXPECT_EQ(first->GetParent() == nullptr, second->GetParent() == first);
+    EXPECT_EQ(first->GetRoot()->GetHierarchy(), second->GetHierarchy());
+    EXPECT_NE(second->GetHierarchy(), nullptr);
 }
 
 TEST_F(ApplyLoadedStateQueueTest, TheScriptBucketIsSortedByExecutionOrderThenByDescendingID)

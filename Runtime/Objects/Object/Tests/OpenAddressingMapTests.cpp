@@ -251,4 +251,61 @@ TEST(InstanceIDMapConcurrency, LockFreeReaderBesideAnInsertingThread)
     EXPECT_EQ(missingPublished, 0) << "an entry inserted before the reader looked is found";
     EXPECT_EQ(map.GetLiveCount(), uint32_t(kCount));
 }
+
+// A key that stays registered is found by the lock-free reader through every rebuild that another
+// thread's insertions and erasures cause: the count a rebuild resets may never look like an empty
+// map to it. The churn keeps the map at its 32 buckets and rebuilds it with as many deleted
+// markers as live entries, where two separately read counters could differ by exactly zero.
+TEST(InstanceIDMapConcurrency, ARebuildNeverHidesAKeyThatStaysRegistered)
+{
+    InstanceIDMap map(kMemSTL, 32, true);
+    Mutex lock;
+    constexpr int32_t kStayingKey = 7;
+    {
+        MutexAutoLock hold(lock);
+        InsertInstanceIDLocked(map, kStayingKey, FakeObject(kStayingKey));
+        for (int32_t key = 1000; key < 1007; ++key)
+            InsertInstanceIDLocked(map, key, FakeObject(key));
+    }
+    // The race detector needs no more than a few thousand rebuilds to watch the reads; the plain
+    // build needs many for the interleaving that misses the key to come up.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kCycles = 40000;
+#else
+    constexpr int kCycles = 400000;
+#endif
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        int32_t next = 100000;
+        for (int cycle = 0; cycle < kCycles; ++cycle)
+        {
+            MutexAutoLock hold(lock);
+            const int32_t first = next;
+            for (int i = 0; i < 8; ++i)
+                InsertInstanceIDLocked(map, next++, FakeObject(1));
+            for (int32_t key = first; key < next; ++key)
+                EraseInstanceIDLocked(map, map.Find(key));
+        }
+        done.store(true, std::memory_order_release);
+    });
+    uint64_t lookups = 0;
+    uint64_t misses = 0;
+    while (!done.load(std::memory_order_acquire))
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            ++lookups;
+            if (map.FindValue(kStayingKey) != FakeObject(kStayingKey))
+                ++misses;
+        }
+        // A safe point of the reader: it holds no array now.
+        MutexAutoLock hold(lock);
+        map.ReclaimRetiredBuckets();
+    }
+    churn.join();
+    EXPECT_EQ(misses, 0u) << "of " << lookups << " lookups";
+    EXPECT_EQ(map.FindValue(kStayingKey), FakeObject(kStayingKey));
+    EXPECT_EQ(map.GetLiveCount(), 8u);
+    EXPECT_EQ(map.GetBucketCount(), 32u);
+}
 } // namespace

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/Tests/RectTransformTestSupport.h"
 
 namespace
@@ -80,6 +86,52 @@ TEST_F(RectTransformTest, ARootWithTheDefaultsSitsAtTheOriginWithAHundredUnitSqu
     EXPECT_EQ(local.x, 0.0f);
     EXPECT_EQ(local.y, 0.0f);
     EXPECT_EQ(local.z, 7.0f);
+}
+
+namespace
+{
+// The GameObject a receiver of the dimensions message destroys (0: none), once.
+int32_t g_DestroyedOnDimensionsChange = 0;
+
+void DestroyOnDimensionsChange(Object*, int32_t, MessageData*)
+{
+    const int32_t victim = g_DestroyedOnDimensionsChange;
+    g_DestroyedOnDimensionsChange = 0;
+    if (victim != 0)
+        DestroyObject(FindRegisteredObject(victim));
+}
+} // namespace
+
+TEST_F(RectTransformTest, AChildsDimensionsReceiverThatDestroysTheParentEndsTheParentsUpdate)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(*TransformMessageRecorder::GetClassTypeRecord(), g_OnRectTransformDimensionsChangeMessage,
+        &DestroyOnDimensionsChange, nullptr);
+    table.Build();
+    RectTransform& root = MakeRect("Root");
+    RectTransform& first = MakeRect("First");
+    RectTransform& second = MakeRect("Second");
+    for (RectTransform* child : {&first, &second})
+    {
+        ASSERT_TRUE(child->SetParent(&root, 0));
+        Stretch(*child);
+    }
+    std::vector<std::pair<Object*, int32_t>> made;
+    for (Object* object : m_Objects)
+        made.emplace_back(object, object->GetInstanceID());
+    const int32_t rootID = root.GetGameObjectPtr()->GetInstanceID();
+    g_DestroyedOnDimensionsChange = rootID;
+
+    root.SetSizeDelta(Vector2f(200.0f, 100.0f));
+
+    EXPECT_EQ(g_DestroyedOnDimensionsChange, 0) << "the first child heard of its new size";
+    EXPECT_EQ(FindRegisteredObject(rootID), nullptr);
+    // The destroyed objects leave the fixture's list.
+    m_Objects.clear();
+    for (const auto& [object, id] : made)
+        if (FindRegisteredObject(id) == object)
+            m_Objects.push_back(object);
+    EXPECT_TRUE(m_Objects.empty()) << "the children went with their parent";
 }
 
 TEST_F(RectTransformTest, AStretchedChildFollowsItsParentAndHearsTheChangeFirst)

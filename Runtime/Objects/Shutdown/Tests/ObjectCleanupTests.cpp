@@ -56,7 +56,8 @@ std::string Join(const std::vector<std::string>& words)
 }
 
 /// The trace with every run of deletions that follows `after` sorted: those steps delete in the
-/// map's order, so what they delete is compared as a set.
+/// map's order, so what they delete is compared as a set. The managers' deletions end a run: they
+/// go in slot order.
 std::vector<std::string> SortDeletionsAfter(std::vector<std::string> words, const std::vector<std::string>& after)
 {
     for (size_t index = 0; index < words.size(); ++index)
@@ -64,7 +65,7 @@ std::vector<std::string> SortDeletionsAfter(std::vector<std::string> words, cons
         if (std::find(after.begin(), after.end(), words[index]) == after.end())
             continue;
         size_t end = index + 1;
-        while (end < words.size() && words[end][0] == '-')
+        while (end < words.size() && words[end][0] == '-' && words[end].rfind("-Manager", 0) != 0)
             ++end;
         std::sort(words.begin() + long(index + 1), words.begin() + long(end));
     }
@@ -259,9 +260,10 @@ TEST_F(ObjectCleanupTest, CleanupAllObjectsDestroysTheSceneThenEndsScriptsThenDe
         }
         const std::vector<std::string> expected = {"list18", bareFirst ? "-Bare " + rootGroup : rootGroup + " -Bare",
             "deactivate:Hidden -Hidden.Transform -Hidden" + Recorder() + " -Hidden",
-            endOfLife, "text rendertextures grabpass",
+            // The managers are forgotten before the registry lock is taken for the deletions.
+            endOfLife, "forget forget", "text rendertextures grabpass",
             "-Asset -Stored -Stored.MonoBehaviour -Stored.MonoBehaviour -Stored.MonoBehaviour -Stored.Transform",
-            "list19", "-HiddenAsset -Kept -Kept.MonoBehaviour", "forget -Manager20 forget -Manager3 -Manager0 list20"};
+            "list19", "-HiddenAsset -Kept -Kept.MonoBehaviour", "-Manager20 -Manager3 -Manager0 list20"};
         Trace().clear();
 
         CleanupAllObjects();

@@ -286,7 +286,9 @@ TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
     ASSERT_NE(services, nullptr);
     EXPECT_EQ(services->findByPersistentID(1), FindTypeByPersistentID(1));
     EXPECT_EQ(services->findByName("gameobject", true), FindTypeByPersistentID(1));
-    EXPECT_EQ(services->findByPersistentIDLocked(3131313), GetOrCreateUnregisteredType(3131313));
+    EXPECT_EQ(services->findByPersistentIDLocked(1), FindTypeByPersistentID(1));
+    // A class ID that only a file names is none to the locked lookup, not a record made for it.
+    EXPECT_EQ(services->findByPersistentIDLocked(3131313), nullptr);
     EXPECT_STREQ(services->className(base), "TestObjectBase");
     dynamic_array<const TypeRecord*> derived;
     services->findDerived(base, derived, true);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -591,5 +593,130 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
         EXPECT_TRUE(m_Manager->LoadAllObjectsOfPath(core::string(path.c_str())));
         const int32_t firstID = m_Manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), 1);
         EXPECT_EQ(FindRegisteredObject(firstID), nullptr);
+    }
+}
+
+// A scene whose stored hierarchy is damaged: A and B name each other as father (B also lists C
+// twice), and a GameObject lists no Transform at all. Every way of loading it repairs it before
+// the loaded states are applied, with the repairs' messages, and ends.
+TEST_F(StoredSceneLoadTest, ADamagedHierarchyIsRepairedBeforeItsLoadedStateIsAppliedAndLoadingEnds)
+{
+    enum class LoadWay
+    {
+        AllObjects,
+        FileObjects,
+        OneObject,
+    };
+    const std::pair<const char*, LoadWay> ways[] = {
+        {"all objects", LoadWay::AllObjects},
+        {"file objects", LoadWay::FileObjects},
+        {"one object and what it references", LoadWay::OneObject},
+    };
+    const char* const names[] = {"A", "B", "C"};
+    for (const auto& [wayName, way] : ways)
+    {
+        SCOPED_TRACE(wayName);
+        SerializedFileFixture fixture;
+        {
+            std::vector<Object*> made;
+            std::vector<Transform*> transforms;
+            for (size_t i = 0; i < std::size(names); ++i)
+            {
+                GameObject* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+                Transform* transform = static_cast<Transform*>(CreateObjectOfType(Transform::GetClassTypeRecord()));
+                made.push_back(gameObject);
+                made.push_back(transform);
+                gameObject->SetName(names[i]);
+                transform->Reset();
+                gameObject->AppendComponent(*transform);
+                transforms.push_back(transform);
+                fixture.MapReference(gameObject->GetInstanceID(), 0, StoredSceneGameObjectPathID(i));
+                fixture.MapReference(transform->GetInstanceID(), 0, StoredSceneTransformPathID(i));
+            }
+            GameObject* lost = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+            made.push_back(lost);
+            lost->SetName("Lost");
+            fixture.MapReference(lost->GetInstanceID(), 0, StoredSceneGameObjectPathID(3));
+            Transform& a = *transforms[0];
+            Transform& b = *transforms[1];
+            Transform& c = *transforms[2];
+            a.SetParentInternal(&b);
+            a.GetChildrenInternal().push_back(&b);
+            b.SetParentInternal(&a);
+            for (Transform* child : {&a, &c, &c})
+                b.GetChildrenInternal().push_back(child);
+            c.SetParentInternal(&b);
+            for (size_t i = 0; i < std::size(names); ++i)
+            {
+                fixture.AddObject(*transforms[i]->GetGameObjectPtr(), StoredSceneGameObjectPathID(i));
+                fixture.AddObject(*transforms[i], StoredSceneTransformPathID(i));
+            }
+            fixture.AddObject(*lost, StoredSceneGameObjectPathID(3));
+            DestroyStoredSceneObjects(made);
+        }
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        // The file also seeds the whole-file load fuzzing.
+        if (const char* folder = std::getenv("QUELT_WRITE_SERIALIZED_FILE_SEEDS"))
+        {
+            if (FILE* seed = std::fopen((std::string(folder) + "/damaged-hierarchy").c_str(), "wb"))
+            {
+                EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), seed), bytes.size());
+                std::fclose(seed);
+            }
+        }
+        MountArchive({{"level0", bytes}});
+        const core::string path("archive:/level0");
+
+        LogCapture capture;
+        ASSERT_TRUE(m_Manager->LoadStream(path, path, 0, 0, -1));
+        switch (way)
+        {
+        case LoadWay::AllObjects:
+            EXPECT_FALSE(m_Manager->LoadAllObjectsOfPath(path));
+            break;
+        case LoadWay::FileObjects:
+        {
+            StoredObjectLoadProgress progress;
+            EXPECT_FALSE(m_Manager->LoadFileObjects(path, nullptr, nullptr, -1, false, progress));
+            m_Manager->FinishLoading();
+            break;
+        }
+        case LoadWay::OneObject:
+            for (size_t node = 0; node < 4; ++node)
+                EXPECT_NE(m_Manager->LoadObject(
+                              m_Manager->GetInstanceIDForPathAndLocalID(path, StoredSceneGameObjectPathID(node))),
+                    nullptr);
+            break;
+        }
+        EXPECT_FALSE(m_Manager->HasPendingObjects());
+
+        const std::vector<std::string> messages = capture.Messages();
+        for (const char* repair : {"CheckConsistency: Transform is its own ancestor; detached it from its parent",
+                 "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+                 "Transform component could not be found on game object. Adding one!"})
+            EXPECT_NE(std::find(messages.begin(), messages.end(), repair), messages.end()) << repair;
+        for (size_t node = 0; node < 4; ++node)
+        {
+            GameObject* gameObject = LoadedGameObject(path, node);
+            ASSERT_NE(gameObject, nullptr) << node;
+            Transform* transform = gameObject->GetTransform();
+            ASSERT_NE(transform, nullptr) << gameObject->GetName();
+            EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), transform);
+            // No loop of fathers is left, and every father lists the transform once.
+            int depth = 0;
+            for (const Transform* up = transform; up != nullptr && depth <= 4; up = up->GetParent())
+                ++depth;
+            EXPECT_LE(depth, 3) << gameObject->GetName();
+            if (const Transform* father = transform->GetParent())
+            {
+                EXPECT_EQ(std::count(father->GetChildren().begin(), father->GetChildren().end(), transform), 1)
+                    << gameObject->GetName();
+            }
+            EXPECT_NE(transform->GetHierarchy(), nullptr) << gameObject->GetName();
+        }
+
+        // The next way starts from nothing.
+        TearDown();
+        SetUp();
     }
 }

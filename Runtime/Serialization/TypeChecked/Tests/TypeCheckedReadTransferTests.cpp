@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeStorage.h"
 
 namespace
 {
@@ -161,6 +165,29 @@ struct InnerStored
     }
 };
 
+// A point stored under another type name, its fields reordered, one missing and one extra: fixed
+// size when `kWithName` is false, variable size (a string inside) when true.
+template<bool kWithName>
+struct StoredPoint
+{
+    float z = 0;
+    float x = 0;
+    float w = 0;
+    core::string name;
+
+    StoredPoint() = default;
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(z, "z");
+        transfer.Transfer(x, "x");
+        transfer.Transfer(w, "w");
+        if constexpr (kWithName)
+            transfer.Transfer(name, "name");
+    }
+};
+
 PlayerBefore MakeStoredPlayer()
 {
     PlayerBefore before;
@@ -270,6 +297,41 @@ TEST_F(TypeCheckedRead, ElementsOfAnotherTypeAreConvertedOneByOne)
     ReadTypeChecked(stored.tree, stored.bytes, asPoints);
     ASSERT_EQ(asPoints.m_Value.size(), 3u);
     EXPECT_EQ(asPoints.m_Value[2].x, 0.0f);
+}
+
+template<class Point>
+void ExpectPointsReadByFieldName()
+{
+    OneField<std::vector<Point>> before;
+    before.m_Value.resize(2);
+    before.m_Value[0].x = 1;
+    before.m_Value[0].z = 3;
+    before.m_Value[0].w = 9;
+    before.m_Value[1].x = -4;
+    before.m_Value[1].z = 6;
+    before.m_Value[1].name = "second";
+    const StoredObject stored = StoreObject(before);
+    for (bool growing : {true, false})
+    {
+        SCOPED_TRACE(growing);
+        OneField<dynamic_array<Vector3f>> after;
+        // Elements already there keep the field the stored element lacks.
+        if (!growing)
+            after.m_Value.resize_initialized(2, Vector3f(7, 7, 7));
+        LogCapture capture;
+        ReadTypeChecked(stored.tree, stored.bytes, after);
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_EQ(after.m_Value.size(), 2u);
+        const float missing = growing ? 0.0f : 7.0f;
+        EXPECT_EQ(after.m_Value[0], Vector3f(1, missing, 3));
+        EXPECT_EQ(after.m_Value[1], Vector3f(-4, missing, 6));
+    }
+}
+
+TEST_F(TypeCheckedRead, PointsStoredUnderAnotherElementTypeReadTheirFieldsByName)
+{
+    ExpectPointsReadByFieldName<StoredPoint<false>>();
+    ExpectPointsReadByFieldName<StoredPoint<true>>();
 }
 
 TEST_F(TypeCheckedRead, AbsentFieldsLeaveTheLastFieldReadFlagClear)
@@ -444,4 +506,110 @@ TEST_F(TypeCheckedRead, RenamesBelowAStructureAreLookedUpUnderItsCurrentTypeName
     OneField<InnerNow<false>> unrenamed;
     ReadTypeChecked(stored.tree, stored.bytes, unrenamed);
     EXPECT_EQ(unrenamed.m_Value.m_New, -1) << "no rename is registered under the stored type name";
+}
+
+namespace
+{
+// The stored layouts of the type-checked read's fuzz seeds, under the fuzz record's name.
+struct SeedPoints
+{
+    std::vector<StoredPoint<false>> m_Points;
+    uint64_t m_Last = 0;
+
+    static const char* GetTypeString() { return "FuzzRecord"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Points, "m_Points");
+        transfer.Transfer(m_Last, "m_Last");
+    }
+};
+
+constexpr int kSeedWideFieldCount = 60;
+
+struct SeedWide
+{
+    float m_Values[kSeedWideFieldCount] = {};
+    core::string m_Label;
+
+    SeedWide() = default;
+    static const char* GetTypeString() { return "SeedWide"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const std::vector<std::string> s_Names = [] {
+            std::vector<std::string> names;
+            for (int i = 0; i < kSeedWideFieldCount; ++i)
+                names.push_back("v" + std::to_string(i));
+            return names;
+        }();
+        for (int i = 0; i < kSeedWideFieldCount; ++i)
+            transfer.Transfer(m_Values[i], s_Names[size_t(i)].c_str());
+        transfer.Transfer(m_Label, "m_Label");
+    }
+};
+
+struct SeedItem
+{
+    std::vector<SeedWide> m_Inner;
+
+    static const char* GetTypeString() { return "SeedItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Inner, "m_Inner");
+    }
+};
+
+struct SeedSkipped
+{
+    std::vector<SeedItem> m_Skipped;
+    uint64_t m_Last = 0;
+
+    static const char* GetTypeString() { return "FuzzRecord"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Skipped, "m_Skipped");
+        transfer.Transfer(m_Last, "m_Last");
+    }
+};
+
+// The fuzz target's input for a read under a stored tree: the tree's blob, the object's bytes,
+// then (read from the end) the blob's length in two bytes and the mode byte 0.
+template<class T>
+void WriteTypeCheckedSeed(const char* folder, const char* name, T& object)
+{
+    const StoredObject stored = StoreObject(object);
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    WriteTypeTreeBlob(stored.tree, blob, false);
+    ASSERT_LE(blob.size(), 4096u);
+    std::vector<uint8_t> input(blob.begin(), blob.end());
+    input.insert(input.end(), stored.bytes.begin(), stored.bytes.end());
+    input.push_back(uint8_t(blob.size() & 0xFF));
+    input.push_back(uint8_t(blob.size() >> 8));
+    input.push_back(0);
+    FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
+    std::fclose(file);
+}
+} // namespace
+
+TEST(TypeCheckedReadSeeds, WritesTheFuzzSeedsWhenAskedTo)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TYPE_CHECKED_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "QUELT_WRITE_TYPE_CHECKED_SEEDS names no folder";
+    SeedPoints points;
+    points.m_Points.resize(2);
+    points.m_Points[0].x = 1;
+    points.m_Points[0].z = 3;
+    points.m_Points[1].w = 4;
+    points.m_Last = 77;
+    WriteTypeCheckedSeed(folder, "points-under-another-type", points);
+    SeedSkipped skipped;
+    skipped.m_Skipped.resize(300);
+    skipped.m_Last = 78;
+    WriteTypeCheckedSeed(folder, "wide-skipped-array", skipped);
 }

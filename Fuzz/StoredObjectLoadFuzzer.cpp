@@ -1,0 +1,154 @@
+// Whole files loaded through the stored-object manager: any bytes opened as a stream, then loaded
+// by one of its ways (every object of the path, the file's objects then the pending ones, or one
+// object at a time) and integrated. Loading ends (a stored loop of fathers once hung it), and what
+// it leaves keeps the repairs' promises: every registered Transform's walk up its fathers ends,
+// its father lists it once, and each of its children names it as father.
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileContents.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+
+namespace
+{
+constexpr const char* kStoredObjectLoadFuzzPath = "mem:/level.fuzz";
+// Objects asked for one at a time per input: enough to reach references, few enough to stay fast.
+constexpr size_t kStoredObjectLoadFuzzMaxSingleLoads = 16;
+
+void StartStoredObjectLoadFuzzing()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    CreateFileSystem();
+    GetFileSystem()->RetainMemoryHandler();
+    CreateAsyncReadManager();
+    RegisterAllClasses();
+    TypeRegistry& registry = *GetTypeRegistry();
+    registry.InitializeTypeIndices();
+    CreateActiveGameObjectLists();
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Initialize(registry, *Object::GetClassTypeRecord());
+    table.Build();
+    Transform::InitializeClass();
+}
+
+void CheckLoadedTransforms()
+{
+    dynamic_array<Object*> transforms(kMemTempAlloc);
+    FindObjectsOfType(Transform::GetClassTypeRecord(), transforms);
+    for (Object* object : transforms)
+    {
+        const Transform& transform = static_cast<const Transform&>(*object);
+        size_t steps = 0;
+        for (const Transform* up = transform.GetParent(); up != nullptr; up = up->GetParent())
+            QUELT_FUZZ_CHECK(++steps <= transforms.size(), "a loaded Transform is its own ancestor");
+        if (const Transform* father = transform.GetParent())
+        {
+            size_t listed = 0;
+            for (const Transform* sibling : father->GetChildren())
+                listed += sibling == &transform ? 1 : 0;
+            QUELT_FUZZ_CHECK(listed == 1, "a loaded Transform's father does not list it exactly once");
+        }
+        for (const Transform* child : transform.GetChildren())
+            QUELT_FUZZ_CHECK(child != nullptr && child->GetParent() == &transform,
+                "a loaded Transform lists a child that names another father");
+    }
+}
+
+// Everything the input made goes, its links cut first so that the order does not matter.
+void DestroyEveryObject()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType(Object::GetClassTypeRecord(), objects);
+    for (Object* object : objects)
+    {
+        if (!object->IsDerivedFrom(*Transform::GetClassTypeRecord()))
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        if (transform.GetHierarchy() != nullptr && transform.GetHierarchyIndex() == 0)
+            ReleaseTransformHierarchy(transform);
+    }
+    for (Object* object : objects)
+    {
+        if (!object->IsDerivedFrom(*Transform::GetClassTypeRecord()))
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        transform.GetChildrenInternal().clear();
+        transform.SetParentInternal(nullptr);
+    }
+    for (Object* object : objects)
+        DestroyObjectInstance(object);
+}
+
+void LoadOneWay(StoredObjectManager& manager, const core::string& path, uint8_t way)
+{
+    switch (way % 3)
+    {
+    case 0:
+        manager.LoadAllObjectsOfPath(path);
+        break;
+    case 1:
+    {
+        StoredObjectLoadProgress progress;
+        manager.LoadFileObjects(path, nullptr, nullptr, -1, false, progress);
+        manager.FinishLoading();
+        break;
+    }
+    default:
+    {
+        std::vector<int64_t> pathIDs;
+        manager.Lock();
+        if (const SerializedFile* file = manager.GetSerializedFileOfPath(path))
+        {
+            for (const ObjectTableEntry& entry : file->GetObjects())
+            {
+                if (pathIDs.size() == kStoredObjectLoadFuzzMaxSingleLoads)
+                    break;
+                pathIDs.push_back(entry.pathID);
+            }
+        }
+        manager.Unlock();
+        for (const int64_t pathID : pathIDs)
+            manager.LoadObject(manager.GetInstanceIDForPathAndLocalID(path, pathID));
+        break;
+    }
+    }
+    manager.IntegrateAllPending();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartStoredObjectLoadFuzzing();
+    const core::string path(kStoredObjectLoadFuzzPath);
+    if (!WriteBytesToFile(data, size, path))
+        return 0;
+    CreateStoredObjectManager();
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    if (manager.LoadStream(path, path, 0, 0, -1))
+    {
+        // The last byte picks the way, so that each way meets every kind of damage.
+        LoadOneWay(manager, path, size != 0 ? data[size - 1] : 0);
+        QUELT_FUZZ_CHECK(!manager.HasPendingObjects(), "objects left pending after the load was integrated");
+        CheckLoadedTransforms();
+    }
+    DestroyEveryObject();
+    DestroyStoredObjectManager();
+    return 0;
+}
