@@ -140,8 +140,8 @@ void SceneLoadOperation::Perform()
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
     if (!sharedAssetsPath.empty())
     {
-        // A bundle's scene may come without shared assets; a build's scene always has its file,
-        // and one that cannot be read is said as the level file's reason is below.
+        // A bundle's scene may come without shared assets, so only a build's scene, which always
+        // has its file, reports one that is missing or unreadable, as the level's reason is below.
         if (!manager->FindPathInStreamMap(m_LevelPath))
         {
             const core::string sharedAssetsError = manager->ReportSerializedFileLoadError(sharedAssetsPath);
@@ -161,6 +161,9 @@ void SceneLoadOperation::Perform()
         }
     }
 
+    // A level that cannot be read is reported and the load goes on: the scene still becomes
+    // loaded with whatever could be read, the first scene too, so the player runs on rather than
+    // ending on a missing file.
     const core::string loadError = manager->ReportSerializedFileLoadError(m_LevelPath);
     if (!loadError.empty())
         ReportError(loadError.c_str());
