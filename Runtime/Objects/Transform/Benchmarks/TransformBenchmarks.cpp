@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -431,7 +432,7 @@ protected:
         {
             for (const char* engine : {"BM_HierarchyWorldMatrices", "BM_TransformComputeWorldMatrix",
                      "BM_TransformGetPosition", "BM_ChangedWorldMatrices"})
-                PrintRatio(engine, Time(engine), peer, Time(peer));
+                PrintRatio(engine, TimeByPrefix(std::string(engine) + "/"), peer, TimeByPrefix(std::string(peer) + "/"));
         }
     }
 };
