@@ -238,26 +238,7 @@ Vector3f Transform::GetLossyScale() const
     return Vector3f(matrix.Get(0, 0), matrix.Get(1, 1), matrix.Get(2, 2));
 }
 
-void Transform::ComputeWorldMatrix(Matrix4x4f& out) const
-{
-    const TransformHierarchy& block = BlockOf(*this);
-    const TransformTRS& own = block.localTRS[hierarchyIndex];
-    out.SetTRS(own.position, own.rotation, own.scale);
-    for (int32_t a = block.parentIndex[hierarchyIndex]; a != -1; a = block.parentIndex[a])
-    {
-        const TransformTRS& trs = block.localTRS[a];
-        Matrix4x4f level;
-        level.SetTRS(trs.position, trs.rotation, trs.scale);
-        out = level * out;
-    }
-}
-
-Matrix4x4f Transform::GetLocalToWorldMatrix() const
-{
-    Matrix4x4f matrix;
-    ComputeWorldMatrix(matrix);
-    return matrix;
-}
+// The local-to-world matrix is in TransformWorldMatrices.cpp, beside the whole-tree pass.
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {

@@ -55,6 +55,13 @@ public:
     /// The embedded reader.
     BlockCacheReader& GetCache() { return m_Cache; }
 
+    /// Runs an object's field list (see ReadFieldList).
+    template<class T>
+    void TransferRoot(T& object, const char* /*registeredName*/)
+    {
+        ReadFieldList(Self(), object);
+    }
+
     /// A basic value: its bytes.
     template<class T>
     void TransferBasicData(T& data)
@@ -143,6 +150,17 @@ public:
     void ReadDirect(void* destination, size_t size) { m_Cache.ReadBytes(destination, size); }
 
 private:
+    // An object's fields, read in a function of their own that is told the transfer and the object
+    // never overlap. The project compiles without type-based alias analysis, so otherwise each
+    // field's store into the object could change the reader's position as far as the compiler
+    // knows, and every field would wait for the position to come back from memory; here it stays
+    // in a register from field to field (until an out-of-line call).
+    template<class T>
+    [[gnu::noinline]] static void ReadFieldList(Derived& __restrict self, T& __restrict object)
+    {
+        SerializeTraits<T>::Transfer(object, self);
+    }
+
     // The elements after a container's stored count: the count is checked before anything is
     // resized; the elements are read, then the padding.
     template<class Container>

@@ -15,7 +15,25 @@ public:
     explicit MemoryCacheReader(dynamic_array<uint8_t>& data) : m_Data(data) {}
 
     void Read(void* destination, uint64_t position, uint64_t size) override;
-    void LockCacheBlock(int32_t blockIndex, uint8_t** begin, uint8_t** end) override;
+    /// Inline: a reader set up per object over this source (cloning, the object-bytes utilities)
+    /// pins a block for every object, through the final type without a call.
+    void LockCacheBlock(int32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        const uint64_t first = static_cast<uint64_t>(blockIndex) * kBlockSize;
+        const uint64_t length = m_Data.size();
+        if (blockIndex >= 0 && first < length)
+        {
+            *begin = m_Data.data() + first;
+            const uint64_t left = length - first;
+            *end = *begin + static_cast<int32_t>(left < kBlockSize ? left : kBlockSize);
+        }
+        else
+        {
+            *begin = nullptr;
+            *end = nullptr;
+        }
+        ++m_LockCount;
+    }
     void UnlockCacheBlock(int32_t) override { --m_LockCount; }
     uint64_t GetCacheSize() const override { return kBlockSize; }
     core::string GetPathName() const override;

@@ -1,9 +1,13 @@
 #include "Runtime/Serialization/StoredObjects/InstanceIDRemapper.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/Object/InstanceIDMap.h"
 
-InstanceIDRemapper::InstanceIDRemapper() = default;
+InstanceIDRemapper::InstanceIDRemapper() : m_LocationToID(kMemSerialization), m_IDToLocation(kMemSerialization)
+{
+}
 
 bool InstanceIDRemapper::IsInBlockFile(const StoredObjectLocation& location) const
 {
@@ -21,17 +25,16 @@ int32_t InstanceIDRemapper::GetOrCreateInstanceID(const StoredObjectLocation& lo
         return 0;
     if (IsInBlockFile(location))
         return int32_t(int64_t(m_BlockFirst) + 2 * location.localID);
-    const LocationToID::const_iterator found = m_LocationToID.find(location);
-    if (found != m_LocationToID.end())
-        return found->second;
+    if (const int32_t* found = m_LocationToID.Find(location))
+        return *found;
     if (m_HighestID > kLargestInstanceID - 2)
     {
         ReportError("Out of instance IDs for stored objects: no new stored location can be given an instance ID.");
         return 0;
     }
     m_HighestID += 2;
-    m_LocationToID.emplace(location, m_HighestID);
-    m_IDToLocation.emplace(m_HighestID, location);
+    m_LocationToID.Set(location, m_HighestID);
+    m_IDToLocation.Set(m_HighestID, location);
     return m_HighestID;
 }
 
@@ -43,52 +46,71 @@ bool InstanceIDRemapper::Lookup(int32_t instanceID, StoredObjectLocation& locati
         location.localID = (int64_t(instanceID) - int64_t(m_BlockFirst)) / 2;
         return true;
     }
-    const IDToLocation::const_iterator found = m_IDToLocation.find(instanceID);
-    if (found == m_IDToLocation.end())
+    const StoredObjectLocation* found = m_IDToLocation.Find(instanceID);
+    if (found == nullptr)
     {
         location = StoredObjectLocation{};
         return false;
     }
-    location = found->second;
+    location = *found;
     return true;
 }
 
 void InstanceIDRemapper::SetMapping(int32_t instanceID, const StoredObjectLocation& location)
 {
     RemoveInstanceID(instanceID);
-    const LocationToID::iterator oldID = m_LocationToID.find(location);
-    if (oldID != m_LocationToID.end())
+    if (const int32_t* oldID = m_LocationToID.Find(location))
     {
-        m_IDToLocation.erase(oldID->second);
-        m_LocationToID.erase(oldID);
+        m_IDToLocation.Erase(*oldID);
+        m_LocationToID.Erase(location);
     }
-    m_LocationToID.emplace(location, instanceID);
-    m_IDToLocation.emplace(instanceID, location);
+    m_LocationToID.Set(location, instanceID);
+    m_IDToLocation.Set(instanceID, location);
 }
 
 void InstanceIDRemapper::RemoveInstanceID(int32_t instanceID)
 {
-    const IDToLocation::iterator found = m_IDToLocation.find(instanceID);
-    if (found == m_IDToLocation.end())
+    const StoredObjectLocation* found = m_IDToLocation.Find(instanceID);
+    if (found == nullptr)
         return;
-    m_LocationToID.erase(found->second);
-    m_IDToLocation.erase(found);
+    m_LocationToID.Erase(*found);
+    m_IDToLocation.Erase(instanceID);
+}
+
+void InstanceIDRemapper::CollectMappingsOfFile(int32_t fileIndex, dynamic_array<StoredObjectLocation>& locations,
+    dynamic_array<int32_t>& ids) const
+{
+    struct Mapping
+    {
+        int64_t localID;
+        int32_t instanceID;
+    };
+    dynamic_array<Mapping> mappings(kMemTempAlloc);
+    m_LocationToID.ForEach([&](const StoredObjectLocation& location, int32_t instanceID) {
+        if (location.serializedFileIndex == fileIndex)
+            mappings.push_back({location.localID, instanceID});
+    });
+    std::sort(mappings.begin(), mappings.end(), [](const Mapping& a, const Mapping& b) { return a.localID < b.localID; });
+    locations.reserve(mappings.size());
+    ids.reserve(mappings.size());
+    for (const Mapping& mapping : mappings)
+    {
+        locations.push_back(StoredObjectLocation{fileIndex, mapping.localID});
+        ids.push_back(mapping.instanceID);
+    }
 }
 
 void InstanceIDRemapper::RemoveFile(int32_t fileIndex, dynamic_array<int32_t>& freedIDs)
 {
-    const LocationToID::iterator first = m_LocationToID.lower_bound(StoredObjectLocation{fileIndex, INT64_MIN});
-    LocationToID::iterator last = first;
-    while (last != m_LocationToID.end() && last->first.serializedFileIndex == fileIndex)
-        ++last;
-    for (LocationToID::iterator i = first; i != last; ++i)
+    dynamic_array<StoredObjectLocation> locations(kMemTempAlloc);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectMappingsOfFile(fileIndex, locations, ids);
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        if (i->first.serializedFileIndex != fileIndex)
-            ReportError("i->first.serializedFileIndex != serializedFileIndex");
-        m_IDToLocation.erase(i->second);
-        freedIDs.push_back(i->second);
+        m_IDToLocation.Erase(ids[i]);
+        m_LocationToID.Erase(locations[i]);
+        freedIDs.push_back(ids[i]);
     }
-    m_LocationToID.erase(first, last);
 }
 
 void InstanceIDRemapper::CollectLoadedInstanceIDsOfFile(int32_t fileIndex, InstanceIDSet& ids) const
@@ -96,19 +118,18 @@ void InstanceIDRemapper::CollectLoadedInstanceIDsOfFile(int32_t fileIndex, Insta
     const InstanceIDMap* objects = GetInstanceIDMap();
     if (objects == nullptr)
         return;
-    for (LocationToID::const_iterator i = m_LocationToID.lower_bound(StoredObjectLocation{fileIndex, INT64_MIN});
-         i != m_LocationToID.end() && i->first.serializedFileIndex == fileIndex; ++i)
-    {
-        if (objects->FindValue(i->second) != nullptr)
-            ids.insert(i->second);
-    }
+    m_LocationToID.ForEach([&](const StoredObjectLocation& location, int32_t instanceID) {
+        if (location.serializedFileIndex == fileIndex && objects->FindValue(instanceID) != nullptr)
+            ids.insert(instanceID);
+    });
 }
 
 void InstanceIDRemapper::CollectInstanceIDsOfFile(int32_t fileIndex, InstanceIDSet& ids) const
 {
-    for (LocationToID::const_iterator i = m_LocationToID.lower_bound(StoredObjectLocation{fileIndex, INT64_MIN});
-         i != m_LocationToID.end() && i->first.serializedFileIndex == fileIndex; ++i)
-        ids.insert(i->second);
+    m_LocationToID.ForEach([&](const StoredObjectLocation& location, int32_t instanceID) {
+        if (location.serializedFileIndex == fileIndex)
+            ids.insert(instanceID);
+    });
 }
 
 bool InstanceIDRemapper::ReserveBlock(int64_t highestLocalID, int32_t fileIndex, int32_t& first, int32_t& last)

@@ -8,13 +8,16 @@
 // blockFirst + 2 * L. Neither ordinary IDs nor blocks ever pass the largest positive even ID: an
 // exhausted remapper reports the failure and answers 0 (or refuses the block).
 //
+// Both directions are flat hash tables, so a lookup costs the same whatever the number of mapped
+// objects (a scene load resolves several per object); the operations on one file's mappings, which
+// are rare, visit the whole table and sort what they find into location order.
+//
 // Threads: no lock of its own; every caller holds the stored-object manager's main mutex.
 #include <cstdint>
-#include <map>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Serialization/InstanceIDSet.h"
+#include "Runtime/Serialization/StoredObjects/LinearProbingTable.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLocation.h"
 
 class InstanceIDRemapper
@@ -66,15 +69,34 @@ public:
     /// The file of the reserved block; -1 when there is none.
     int32_t GetBlockFileIndex() const { return m_BlockFileIndex; }
     /// Number of mapped IDs (block IDs are not mapped).
-    size_t GetMappedCount() const { return m_IDToLocation.size(); }
+    size_t GetMappedCount() const { return m_IDToLocation.Size(); }
 
 private:
-    using LocationToID = std::map<StoredObjectLocation, int32_t, std::less<StoredObjectLocation>,
-        stl_allocator<std::pair<const StoredObjectLocation, int32_t>, kMemSerialization>>;
-    using IDToLocation = std::map<int32_t, StoredObjectLocation, std::less<int32_t>,
-        stl_allocator<std::pair<const int32_t, StoredObjectLocation>, kMemSerialization>>;
+    // Direct homes: the local ID itself (a file's objects are mostly numbered in runs), and the
+    // instance ID halved (stored objects get every second ID).
+    struct LocationHash
+    {
+        static uint64_t Direct(const StoredObjectLocation& location)
+        {
+            return uint64_t(location.localID) + (uint64_t(uint32_t(location.serializedFileIndex)) << 32);
+        }
+        static uint64_t Mixed(const StoredObjectLocation& location)
+        {
+            return MixHashBits64(uint64_t(location.localID) ^ MixHashBits64(uint64_t(uint32_t(location.serializedFileIndex))));
+        }
+    };
+    struct InstanceIDHash
+    {
+        static uint64_t Direct(int32_t instanceID) { return uint64_t(uint32_t(instanceID)) >> 1; }
+        static uint64_t Mixed(int32_t instanceID) { return MixHashBits64(uint64_t(uint32_t(instanceID))); }
+    };
+    using LocationToID = LinearProbingTable<StoredObjectLocation, int32_t, LocationHash>;
+    using IDToLocation = LinearProbingTable<int32_t, StoredObjectLocation, InstanceIDHash>;
 
     bool IsInBlockFile(const StoredObjectLocation& location) const;
+    /// The mappings of one file, in location order.
+    void CollectMappingsOfFile(int32_t fileIndex, dynamic_array<StoredObjectLocation>& locations,
+        dynamic_array<int32_t>& ids) const;
 
     LocationToID m_LocationToID;
     IDToLocation m_IDToLocation;

@@ -9,7 +9,8 @@ template class OpenAddressingMap<Int32MapKeyTraits, PendingObject>;
 
 // No reader ever runs beside the writer (the pending mutex guards both), so replaced bucket arrays
 // are freed at once.
-PendingObjectTable::PendingObjectTable() : m_Map(kMemSerialization, kMinimumMapBucketCount, false)
+PendingObjectTable::PendingObjectTable()
+    : m_Map(kMemSerialization, kMinimumMapBucketCount, false), m_Blocks(kMemSerialization), m_FreeRecords(kMemSerialization)
 {
 }
 
@@ -31,9 +32,7 @@ PendingObject* PendingObjectTable::Insert(const PendingObject& record)
         return nullptr;
     if (PendingObject* existing = m_Map.FindValue(record.instanceID))
         return existing;
-    void* memory = AllocateMemory(sizeof(PendingObject), alignof(PendingObject), kMemSerialization,
-        kAllocateOptionNone, __FILE__, __LINE__);
-    PendingObject* entry = new (memory) PendingObject(record);
+    PendingObject* entry = new (TakeRecordStorage()) PendingObject(record);
     m_Map.Insert(record.instanceID, entry);
     return entry;
 }
@@ -45,7 +44,7 @@ bool PendingObjectTable::Erase(int32_t instanceID)
         return false;
     m_Map.EraseKey(instanceID);
     entry->~PendingObject();
-    FreeMemory(entry, kMemSerialization);
+    m_FreeRecords.push_back(entry);
     return true;
 }
 
@@ -56,10 +55,30 @@ void PendingObjectTable::Reset()
     new (&m_Map) Map(kMemSerialization, kMinimumMapBucketCount, false);
 }
 
+PendingObject* PendingObjectTable::TakeRecordStorage()
+{
+    if (!m_FreeRecords.empty())
+    {
+        PendingObject* record = m_FreeRecords.back();
+        m_FreeRecords.pop_back();
+        return record;
+    }
+    if (m_UsedInLastBlock == kRecordsPerBlock)
+    {
+        void* memory = AllocateMemory(sizeof(PendingObject) * kRecordsPerBlock, alignof(PendingObject), kMemSerialization,
+            kAllocateOptionNone, __FILE__, __LINE__);
+        m_Blocks.push_back(static_cast<PendingObject*>(memory));
+        m_UsedInLastBlock = 0;
+    }
+    return m_Blocks.back() + m_UsedInLastBlock++;
+}
+
 void PendingObjectTable::FreeRecords()
 {
-    m_Map.ForEach([](int32_t, PendingObject* entry) {
-        entry->~PendingObject();
-        FreeMemory(entry, kMemSerialization);
-    });
+    m_Map.ForEach([](int32_t, PendingObject* entry) { entry->~PendingObject(); });
+    for (PendingObject* block : m_Blocks)
+        FreeMemory(block, kMemSerialization);
+    m_Blocks.clear();
+    m_FreeRecords.clear();
+    m_UsedInLastBlock = kRecordsPerBlock;
 }

@@ -2,11 +2,14 @@
 // The objects the stored-object manager has produced but not yet handed to the object model, by
 // instance ID. It is the object model's open-addressing map (Jenkins hash, power-of-two buckets
 // from 32, probing 1, 2, 3 ... buckets further, -1 empty and -2 erased keys, growth before half
-// full, shrinking after erasures) over records allocated in label Serialization.
+// full, shrinking after erasures) over records allocated in label Serialization. The records come
+// from blocks of kRecordsPerBlock, reused after erasure and freed together on Reset, so a bulk
+// load of many objects makes no allocation per object and the table's records lie side by side.
 //
 // Threads: no lock of its own; the stored-object manager's pending mutex guards it.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Object/OpenAddressingMap.h"
 
 class Object;
@@ -66,8 +69,17 @@ public:
 
 private:
     using Map = OpenAddressingMap<Int32MapKeyTraits, PendingObject>;
+    static constexpr uint32_t kRecordsPerBlock = 1024;
 
+    /// A record's storage: a reused one, else the next of the last block, else a new block.
+    PendingObject* TakeRecordStorage();
     void FreeRecords();
 
     Map m_Map;
+    /// Every block of records, each kRecordsPerBlock records.
+    dynamic_array<PendingObject*> m_Blocks;
+    /// Records of erased entries, ready for reuse.
+    dynamic_array<PendingObject*> m_FreeRecords;
+    /// Records of the last block handed out so far.
+    uint32_t m_UsedInLastBlock = kRecordsPerBlock;
 };

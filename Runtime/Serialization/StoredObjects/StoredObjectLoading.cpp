@@ -74,20 +74,54 @@ void CheckConsistencyAfterLoad(Object& object)
 
 // Adds every pending object to the queue in ascending instance-ID order, so that every bucket is
 // ordered by instance ID. The caller holds the pending mutex.
+// A pending object with its instance ID as an unsigned key that orders as the signed ID does.
+struct PendingByInstanceID
+{
+    uint32_t key;
+    Object* object;
+};
+
+// Sorts by key in three passes of 11 bits, least significant first, each stable: linear in the
+// count, where a comparison sort of a whole scene's objects grows by a factor of its logarithm.
+void RadixSortByInstanceID(dynamic_array<PendingByInstanceID>& items)
+{
+    constexpr uint32_t kDigitBits = 11;
+    constexpr uint32_t kDigitValues = 1u << kDigitBits;
+    dynamic_array<PendingByInstanceID> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(items.size());
+    dynamic_array<uint32_t> counts(kMemTempAlloc);
+    for (uint32_t shift = 0; shift < 32; shift += kDigitBits)
+    {
+        counts.clear();
+        counts.resize_initialized(kDigitValues, 0);
+        for (const PendingByInstanceID& item : items)
+            ++counts[(item.key >> shift) & (kDigitValues - 1)];
+        uint32_t start = 0;
+        for (uint32_t& count : counts)
+        {
+            const uint32_t next = start + count;
+            count = start;
+            start = next;
+        }
+        for (const PendingByInstanceID& item : items)
+            scratch[counts[(item.key >> shift) & (kDigitValues - 1)]++] = item;
+        items.swap(scratch);
+    }
+}
+
 void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
-    dynamic_array<PendingObject*> entries(kMemTempAlloc);
-    entries.reserve(pending.GetCount());
-    pending.ForEach([&](PendingObject& entry) { entries.push_back(&entry); });
-    if (entries.size() > 1)
-        std::sort(entries.begin(), entries.end(),
-            [](const PendingObject* a, const PendingObject* b) { return a->instanceID < b->instanceID; });
-    queue.Reserve(entries.size());
-    for (const PendingObject* entry : entries)
-    {
-        if (entry->object != nullptr)
-            queue.Add(*entry->object);
-    }
+    dynamic_array<PendingByInstanceID> items(kMemTempAlloc);
+    items.reserve(pending.GetCount());
+    pending.ForEach([&](PendingObject& entry) {
+        if (entry.object != nullptr)
+            items.push_back({uint32_t(entry.instanceID) ^ 0x80000000u, entry.object});
+    });
+    if (items.size() > 1)
+        RadixSortByInstanceID(items);
+    queue.Reserve(items.size());
+    for (const PendingByInstanceID& item : items)
+        queue.Add(*item.object);
 }
 
 // Moves every pending object into the queue, resets the table and registers the objects, so that

@@ -2,7 +2,8 @@
 // pose writes, destroy), each followed by a check of every block invariant, of what each slot
 // carries with it through moves (interest of both change systems, the change-message bit, the
 // scale type), of the scene's root list, of the change dispatch's queue, and of every world
-// matrix against a naive recursive product of local matrices over the object links.
+// matrix (one transform's walk and the whole-tree pass) against a naive recursive product of local
+// matrices over the object links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Transform/TransformTypeBits.h"
+#include "Runtime/Objects/Transform/TransformWorldMatrices.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
@@ -167,12 +169,26 @@ protected:
             identity.SetIdentity();
             NaiveWorldMatrices(*transform, identity, expected);
             counted += expected.size();
+            // The whole-tree pass must give every slot, wherever edits left it, the same matrix,
+            // and leave the free slots' entries alone.
+            const TransformHierarchy& block = *transform->GetHierarchy();
+            Matrix4x4f poison;
+            for (int i = 0; i < 16; ++i)
+                poison[i] = std::nanf("");
+            std::vector<Matrix4x4f> bySlot(block.capacity, poison);
+            ComputeHierarchyWorldMatrices(block, bySlot.data());
             for (const auto& [node, world] : expected)
             {
                 const Matrix4x4f actual = node->GetLocalToWorldMatrix();
+                const Matrix4x4f& passed = bySlot[size_t(node->GetHierarchyIndex())];
                 for (int i = 0; i < 16; ++i)
+                {
                     ASSERT_NEAR(actual[i], world[i], 2e-3f * std::max(1.0f, std::fabs(world[i]))) << step << ", element " << i;
+                    ASSERT_NEAR(passed[i], world[i], 2e-3f * std::max(1.0f, std::fabs(world[i]))) << step << ", whole-tree pass, element " << i;
+                }
             }
+            for (int32_t free = block.freeHead; free != -1; free = block.nextIndex[free])
+                ASSERT_TRUE(std::isnan(bySlot[size_t(free)][0])) << step << ": the whole-tree pass wrote free slot " << free;
         }
         ASSERT_EQ(counted, live.size()) << step << ": a live transform is in no tree";
 
