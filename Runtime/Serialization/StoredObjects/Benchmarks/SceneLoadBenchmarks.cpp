@@ -36,7 +36,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
-#include "Runtime/Serialization/SerializedFile/Tests/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
