@@ -31,6 +31,9 @@ set(QUELT_SOURCE_BATCH_SIZE 8 CACHE STRING "Engine sources compiled together as 
 
 # Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
 set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)
+# The managed runtime's library, assemblies and core library as a game's data folder holds them;
+# the games the tests and `make run` write link to these.
+set(QUELT_MANAGED_RUNTIME_DIR ${QUELT_TEST_PROGRAM_DIR}/ManagedRuntime)
 
 # quelt_module(NAME [DEPENDS modules...] [LIBS libraries...]): a module without sources yet; its
 # folders add them with quelt_folder().

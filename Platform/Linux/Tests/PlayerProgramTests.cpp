@@ -20,6 +20,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -265,6 +266,40 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
         "Screenmanager Resolution Width", "QueltSelectMonitor"};
     EXPECT_EQ(names, expected) << prefsText.str();
     EXPECT_EQ(monitor, "-1");
+}
+
+TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    const std::string output = Read("Player.log");
+    const std::string paths = "Mono path[0] = '" + Path("QueltPlayer_Data/Managed") + "'\nMono config path = '" +
+        Path("QueltPlayer_Data/Mono/etc") + "'\n";
+    EXPECT_NE(output.find(paths), std::string::npos) << output;
+}
+
+TEST_F(PlayerProgramTest, ARuntimeLibraryLackingThreeFunctionsNamesEachAndEndsWithStatus1)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    ManagedRuntimeFolderOptions incomplete;
+    incomplete.incomplete = true;
+    std::string error;
+    ASSERT_TRUE(WriteManagedRuntimeFolder(Path("QueltPlayer_Data"), TestProgramPath("ManagedRuntime"), incomplete, &error)) << error;
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    EXPECT_EQ(Wait(player, 60.0), 1) << Read("output");
+    const std::string output = Read("Player.log");
+    size_t position = 0;
+    for (const char* line : {"mono: function mono_quelt_jit_cleanup not found\n", "mono: function mono_quelt_string_empty_wrapper not found\n",
+             "mono: function mono_quelt_g_free not found\n", "mono: function lookup failed\n", "Failed to load mono\n"})
+    {
+        const size_t found = output.find(line, position);
+        ASSERT_NE(found, std::string::npos) << line << " after offset " << position << " in:\n" << output;
+        position = found;
+    }
+    EXPECT_EQ(output.find("Mono path["), std::string::npos) << output;
 }
 
 TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
