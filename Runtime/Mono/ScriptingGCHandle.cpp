@@ -126,7 +126,9 @@ void DetachCurrentThreadFromScripting()
     }
 }
 
+// The stock runtime stops the process when an unattached thread asks for its managed thread, so
+// attachment is read from the thread's current domain, which attaching sets and detaching clears.
 bool IsCurrentThreadAttachedToScripting()
 {
-    return GetManagedRuntimeApi().mono_thread_current() != nullptr;
+    return GetManagedRuntimeApi().mono_domain_get() != nullptr;
 }

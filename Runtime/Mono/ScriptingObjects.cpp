@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 
 namespace
 {
@@ -179,7 +180,7 @@ void InvokeDefaultConstructor(ScriptingObjectPtr object, ScriptingObjectPtr* exc
         *exception = nullptr;
         return;
     }
-    if (GetManagedRuntimeApi().mono_thread_current() == nullptr)
+    if (!IsCurrentThreadAttachedToScripting())
     {
         ReportLogEntry("Thread is not attached to scripting runtime", 0, "", kNotAttachedLine, 0x40001);
         return;

@@ -56,6 +56,8 @@ bool ShimReflectionFlag(MonoObject* object, const char* nameSpace, const char* c
     MonoClass* klass = mono_class_from_name(mono_get_corlib(), nameSpace, className);
     MonoProperty* property = klass != nullptr ? mono_class_get_property_from_name(klass, propertyName) : nullptr;
     MonoMethod* getter = property != nullptr ? mono_property_get_get_method(property) : nullptr;
+    // The base class's getter answers false; the runtime's reflection classes override it.
+    getter = getter != nullptr ? mono_object_get_virtual_method(object, getter) : nullptr;
     if (getter == nullptr)
         return false;
     MonoObject* exception = nullptr;
@@ -157,7 +159,9 @@ QUELT_SHIM_EXPORT MonoMethod* quelt_mono_reflection_method_get_method(MonoReflec
     MonoClass* methodBase = mono_class_from_name(mono_get_corlib(), "System.Reflection", "MethodBase");
     MonoProperty* property = mono_class_get_property_from_name(methodBase, "MethodHandle");
     MonoObject* exception = nullptr;
-    MonoObject* handle = mono_runtime_invoke(mono_property_get_get_method(property), reflectionMethod, nullptr, &exception);
+    MonoObject* object = reinterpret_cast<MonoObject*>(reflectionMethod);
+    MonoMethod* getter = mono_object_get_virtual_method(object, mono_property_get_get_method(property));
+    MonoObject* handle = mono_runtime_invoke(getter, object, nullptr, &exception);
     if (exception != nullptr || handle == nullptr)
         return nullptr;
     return *static_cast<MonoMethod**>(mono_object_unbox(handle));

@@ -7,7 +7,6 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -62,10 +61,14 @@ bool StartTestManagedRuntime()
     AddInternalCallRegistrar(&RegisterTestInternalCalls);
     dynamic_array<core::string> assemblyFolders(kMemString);
     assemblyFolders.push_back(core::string((dataFolder + "/Managed").c_str()));
-    const core::string library((dataFolder + "/Mono/x86_64/libmono.so").c_str());
-    if (!LoadManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), library, 0, nullptr))
+    // Bound and started as LoadManagedRuntime does, with the runtime's debug information switched
+    // on in between (it must be before the root domain exists): script frames then carry their
+    // file and line, as in a development player.
+    if (!BindManagedRuntime((dataFolder + "/Mono/x86_64/libmono.so").c_str()))
         return false;
     GetManagedRuntimeApi().mono_debug_init(kDebugFormatMono);
+    if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
+        return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", kTestScriptsAssembly})
     {
         if (LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str()) == nullptr)

@@ -104,6 +104,13 @@ namespace QueltTests
 
     public class DerivedScript : BaseScript {}
 
+    public abstract class AbstractScript {}
+
+    public class Outer
+    {
+        public class Inner {}
+    }
+
     public class GenericAndPlain
     {
         public void Run<T>() {}
