@@ -61,6 +61,12 @@ void HandleCrashSignal(int signalNumber, void* signalInformation, void* context)
     (void)signalNumber, (void)signalInformation, (void)context;
     PrintConsole("Receiving unhandled NULL exception\n");
     PrintCrashStackTrace();
+    // The runtime handles SIGABRT too; the process ends here, not in a second report.
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, nullptr);
     std::abort();
 }
 
