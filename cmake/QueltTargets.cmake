@@ -12,8 +12,10 @@
 # null as the C library does instead of stopping the process. The leak scan of a sanitized process
 # costs more than most tests, so each test's own process skips it and one run of the whole runner
 # (every test in one process) looks for leaks instead: a leak in any test is still found there.
+# The managed runtime's own allocations that live until the process ends are suppressed by name.
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
-set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
 
 # A test that runs longer than this fails with its name instead of holding up the whole run.
 set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")

@@ -15,7 +15,7 @@
 
 struct SampleGameOptions
 {
-    /// Only "data.quelt3d" in the data folder, holding every other file.
+    /// Only "data.quelt3d" (beside the managed runtime) in the data folder, holding every other file.
     bool packIntoArchive = false;
     /// Build settings that this player refuses ("Incompatible build settings.").
     bool incompatibleBuild = false;

@@ -97,8 +97,9 @@ protected:
         for (std::string& text : texts)
             argv.push_back(text.data());
         argv.push_back(nullptr);
+        // A sanitized player still checks its own leaks, but not the managed runtime's.
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + Path("config"), "HOME=" + Path("home"),
-            "PATH=/usr/bin:/bin"};
+            "PATH=/usr/bin:/bin", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
         std::vector<char*> envp;
         for (std::string& text : environment)
             envp.push_back(text.data());
@@ -236,7 +237,7 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(IsRunning(player));
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
 
     const std::string log = Read("Player.log");
     const size_t found = log.find("Found path: " + Path("QueltPlayer") + "\n");
@@ -274,7 +275,7 @@ TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
     const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
     ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
     const std::string output = Read("Player.log");
     const std::string paths = "Mono path[0] = '" + Path("QueltPlayer_Data/Managed") + "'\nMono config path = '" +
         Path("QueltPlayer_Data/Mono/etc") + "'\n";
@@ -302,7 +303,7 @@ TEST_F(PlayerProgramTest, ARuntimeLibraryLackingThreeFunctionsNamesEachAndEndsWi
     EXPECT_EQ(output.find("Mono path["), std::string::npos) << output;
 }
 
-TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
+TEST_F(PlayerProgramTest, AGameWhoseAssetsAreOnlyThePackedArchiveStarts)
 {
     SampleGameOptions options;
     options.packIntoArchive = true;
@@ -316,7 +317,7 @@ TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
     const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
     ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
 }
 
 TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0ButAnotherGameStarts)

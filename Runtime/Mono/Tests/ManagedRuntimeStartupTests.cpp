@@ -31,7 +31,9 @@ struct ProgramRun
 
 ProgramRun RunStartProgram(const std::vector<std::string>& arguments)
 {
-    std::string command = TestProgramPath("ManagedRuntimeStartProgram");
+    // The runtime's own allocations outlive the program; the engine's are still checked.
+    std::string command = "LSAN_OPTIONS=suppressions='" + TestSourcePath("Tests/lsan-suppressions.txt") + "' '" +
+        TestProgramPath("ManagedRuntimeStartProgram") + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     command += " 2>&1";

@@ -18,8 +18,9 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
-// Kept out of line and named, so the crash report has a frame to show for it.
-__attribute__((noinline)) void CrashProgramWriteThroughNull(volatile int* target)
+// Kept out of line and named, so the crash report has a frame to show for it. A sanitized build
+// would stop at the null write itself; the fault has to reach the signal handlers.
+__attribute__((noinline, no_sanitize("undefined"))) void CrashProgramWriteThroughNull(volatile int* target)
 {
     *target = 42;
 }
