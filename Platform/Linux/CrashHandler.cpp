@@ -19,6 +19,30 @@ constexpr size_t kProcedureNameCapacity = 8192;
 // installation (grown in place when a name needs more), never into a fixed buffer on the stack.
 char* s_DemangleBuffer = nullptr;
 size_t s_DemangleCapacity = 0;
+// The handler runs on the runtime's small alternate signal stack: the procedure name's buffer is
+// made at installation too.
+char* s_ProcedureName = nullptr;
+
+// Walks one frame and names it, so the unwinder's and the demangler's functions are bound while
+// on the ordinary stack: the loader's first binding of a function saves the whole register state
+// on the stack, more than the signal stack may hold after the handler's own frames.
+void BindUnwinderFunctions()
+{
+    unw_context_t unwindContext;
+    unw_cursor_t cursor;
+    unw_getcontext(&unwindContext);
+    unw_init_local(&cursor, &unwindContext);
+    unw_word_t address = 0;
+    unw_word_t offset = 0;
+    if (unw_step(&cursor) > 0)
+    {
+        unw_get_reg(&cursor, UNW_REG_IP, &address);
+        unw_get_proc_name(&cursor, s_ProcedureName, kProcedureNameCapacity, &offset);
+    }
+    int status = -1;
+    if (char* demangled = abi::__cxa_demangle("_Z1fv", s_DemangleBuffer, &s_DemangleCapacity, &status))
+        s_DemangleBuffer = demangled;
+}
 
 void CrashSignalAction(int signalNumber, siginfo_t* information, void* context)
 {
@@ -49,6 +73,9 @@ void InstallCrashSignalHandlers()
     {
         s_DemangleCapacity = kProcedureNameCapacity;
         s_DemangleBuffer = static_cast<char*>(std::malloc(s_DemangleCapacity));
+        s_ProcedureName = static_cast<char*>(std::malloc(kProcedureNameCapacity));
+        if (s_DemangleBuffer != nullptr && s_ProcedureName != nullptr)
+            BindUnwinderFunctions();
     }
     InstallCrashSignalHandler(SIGSEGV);
     InstallCrashSignalHandler(SIGBUS);
@@ -81,15 +108,17 @@ void PrintCrashStackTrace()
         if (unw_step(&cursor) <= 0)
             return;
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    char fallbackName[64];
+    char* procedureName = s_ProcedureName != nullptr ? s_ProcedureName : fallbackName;
+    const size_t procedureNameCapacity = s_ProcedureName != nullptr ? kProcedureNameCapacity : sizeof(fallbackName);
     int frame = 0;
     while (unw_step(&cursor) > 0)
     {
         unw_word_t address = 0;
         unw_get_reg(&cursor, UNW_REG_IP, &address);
-        char procedureName[kProcedureNameCapacity];
         procedureName[0] = '\0';
         unw_word_t offset = 0;
-        const bool named = unw_get_proc_name(&cursor, procedureName, sizeof(procedureName), &offset) == 0 && procedureName[0] != '\0';
+        const bool named = unw_get_proc_name(&cursor, procedureName, procedureNameCapacity, &offset) == 0 && procedureName[0] != '\0';
         const char* text = nullptr;
         if (named)
         {

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,8 @@ constinit SeamSlot<CrashSignalHandlerInstallHook> s_CrashSignalHandlerInstallHoo
 char* s_RuntimeNativeLibraryFolder = nullptr;
 int32_t s_ClassUserDataOffset = -1;
 // Non-null between start-up and shutdown; holds the number of the label it lives under.
-int32_t* s_RuntimeStartedRecord = nullptr;
+// Read from any thread (stack traces ask whether frames may be the runtime's).
+std::atomic<int32_t*> s_RuntimeStartedRecord{nullptr};
 dynamic_array<core::string>* s_AssemblySearchFolders = nullptr;
 bool s_AttachDebuggerFlags[2] = {false, false};
 
@@ -146,7 +148,7 @@ bool IsPlatformAssemblyPath(const char* path)
 
 bool IsManagedRuntimeInitialized()
 {
-    return s_RuntimeStartedRecord != nullptr;
+    return s_RuntimeStartedRecord.load(std::memory_order_acquire) != nullptr;
 }
 
 int32_t GetScriptingClassUserDataOffset()
@@ -187,8 +189,9 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     api.mono_dl_fallback_register(&FallbackLoadLibrary, &FallbackLoadSymbol, &FallbackCloseLibrary, nullptr);
     s_ClassUserDataOffset = api.mono_class_get_userdata_offset();
 
-    s_RuntimeStartedRecord = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t), 16, kMemMono));
-    *s_RuntimeStartedRecord = static_cast<int32_t>(kMemMono);
+    int32_t* startedRecord = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t), 16, kMemMono));
+    *startedRecord = static_cast<int32_t>(kMemMono);
+    s_RuntimeStartedRecord.store(startedRecord, std::memory_order_release);
     void* listMemory = AllocateMemory(sizeof(dynamic_array<core::string>), 16, kMemMono);
     s_AssemblySearchFolders = new (listMemory) dynamic_array<core::string>(kMemMono);
     ReadAttachDebuggerFlag(0);
@@ -258,6 +261,5 @@ void ShutdownManagedRuntime()
         FreeMemory(s_AssemblySearchFolders, kMemMono);
         s_AssemblySearchFolders = nullptr;
     }
-    FreeMemory(s_RuntimeStartedRecord, kMemMono);
-    s_RuntimeStartedRecord = nullptr;
+    FreeMemory(s_RuntimeStartedRecord.exchange(nullptr, std::memory_order_acq_rel), kMemMono);
 }

@@ -1,5 +1,6 @@
 // The crash handler in a child process of its own: a native fault is reported with its frames
 // and aborts; a fault in script code stays the runtime's, which turns it into a managed exception.
+// The same program shows the log's native trace naming the frames of compiled script code.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -60,6 +61,8 @@ protected:
 
     std::string m_Folder;
 };
+
+using ManagedFrameTraceTest = CrashHandlerTest;
 } // namespace
 
 TEST_F(CrashHandlerTest, ANativeFaultPrintsTheReportWithItsFramesAndAborts)
@@ -85,4 +88,24 @@ TEST_F(CrashHandlerTest, AManagedNullDereferenceBecomesAManagedExceptionAndNoCra
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.output;
     EXPECT_NE(run.output.find("managed: caught NullReferenceException\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Receiving unhandled NULL exception"), std::string::npos) << run.output;
+}
+
+TEST_F(ManagedFrameTraceTest, FramesOfCompiledScriptCodeAreNamedByTheRuntimeInTheLogTrace)
+{
+    const CrashRun run = Run("trace");
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
+    ASSERT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.output;
+    const size_t begin = run.output.find("trace:\n");
+    const size_t end = run.output.find("end of trace\n");
+    ASSERT_NE(begin, std::string::npos) << run.output;
+    ASSERT_NE(end, std::string::npos) << run.output;
+    const std::string trace = run.output.substr(begin, end - begin);
+    // The unnamed line keeps its first four characters, then the label, then the runtime's name.
+    const std::string managedLine = "\n??? [Mono JITed code]                  ";
+    const size_t script = trace.find(managedLine);
+    ASSERT_NE(script, std::string::npos) << trace;
+    // The compiled code that called into the engine: the internal call's wrapper.
+    EXPECT_NE(trace.find("QueltTests.NativeCalls:PrintNativeStackTrace", script), std::string::npos) << trace;
+    // No frame of compiled code is left unnamed.
+    EXPECT_EQ(trace.find("\n??? [0x"), std::string::npos) << trace;
 }

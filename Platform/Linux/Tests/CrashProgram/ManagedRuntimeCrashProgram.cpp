@@ -1,12 +1,14 @@
 // Test program: starts the managed runtime of a data folder with the engine's crash handler, then
 // faults: natively ("native": a null write in engine code) or in a script ("managed": a null
 // dereference that the script catches). Prints "managed: <result>" and ends with status 0 when
-// the fault was the script's.
+// the fault was the script's. "trace" instead prints the log's native stack trace taken inside an
+// internal call that a script method called, between "trace:" and "end of trace" lines.
 //
-//     ManagedRuntimeCrashProgram DATA_FOLDER native|managed
+//     ManagedRuntimeCrashProgram DATA_FOLDER native|managed|trace
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Core/Logging/StackTrace.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -25,6 +27,13 @@ __attribute__((noinline, no_sanitize("undefined"))) void CrashProgramWriteThroug
     *target = 42;
 }
 
+void PrintNativeStackTraceFromInternalCall()
+{
+    core::string text;
+    GetStacktrace(text, 0);
+    std::printf("trace:\n%send of trace\n", text.c_str());
+}
+
 int main(int argc, char** argv)
 {
     StoreCommandLine(argc, argv);
@@ -32,7 +41,7 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: ManagedRuntimeCrashProgram DATA_FOLDER native|managed\n");
+        std::fprintf(stderr, "usage: ManagedRuntimeCrashProgram DATA_FOLDER native|managed|trace\n");
         return 2;
     }
     const core::string dataFolder(argv[1]);
@@ -49,6 +58,16 @@ int main(int argc, char** argv)
     }
     if (LoadManagedAssembly((dataFolder + "/Managed/QueltMonoTestScripts.dll").c_str()) == nullptr)
         return 4;
+    if (std::strcmp(argv[2], "trace") == 0)
+    {
+        RegisterInternalCall("QueltTests.NativeCalls::PrintNativeStackTrace", reinterpret_cast<const void*>(&PrintNativeStackTraceFromInternalCall));
+        ScriptingMethodPtr method =
+            FindScriptingClassMethod("QueltMonoTestScripts.dll", "QueltTests", "Scenarios", "PrintStackTraceFromScript");
+        ScriptingObjectPtr exception = nullptr;
+        InvokeScriptingMethod(method, nullptr, nullptr, &exception);
+        std::fflush(stdout);
+        return exception != nullptr ? 5 : 0;
+    }
     ScriptingMethodPtr method = FindScriptingClassMethod("QueltMonoTestScripts.dll", "QueltTests", "Scenarios", "DereferenceNull");
     void* arguments[] = {nullptr};
     ScriptingObjectPtr exception = nullptr;

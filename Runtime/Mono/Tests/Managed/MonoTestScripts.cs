@@ -18,10 +18,20 @@ namespace QueltTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int IncrementDirect(int value);
+
+        // Registered only by the stack-trace program: prints the calling thread's native trace.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PrintNativeStackTrace();
     }
 
     public static class Scenarios
     {
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void PrintStackTraceFromScript()
+        {
+            NativeCalls.PrintNativeStackTrace();
+        }
+
         public static string CatchArgumentFromNative(string message)
         {
             try
