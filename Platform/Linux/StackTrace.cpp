@@ -8,6 +8,7 @@
 #include <execinfo.h>
 #include <libunwind.h>
 #include <new>
+#include <utility>
 
 #include "Runtime/Core/Logging/StackTrace.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -210,6 +211,19 @@ void CaptureStackFrameArray(StackFrameCapture& result, int maxFrames, int skipFr
         return;
     for (size_t i = 0; frames[i] != nullptr; ++i)
         result.frames.push_back(frames[i]);
+}
+
+dynamic_array<ManagedCodeLocation> GetManagedStackFrames(const dynamic_array<void*>& frames)
+{
+    dynamic_array<ManagedCodeLocation> locations(kMemDynamicArray);
+    locations.reserve(frames.size());
+    for (void* frame : frames)
+    {
+        ManagedCodeLocation location;
+        if (DescribeManagedCodeAddress(frame, location))
+            locations.push_back(std::move(location));
+    }
+    return locations;
 }
 
 void PrintStackTraceToBuffer(char* buffer, int size, int maxLines)

@@ -14,6 +14,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedCodeLocation.h"
 
 /// The label a frame of compiled managed code carries before the runtime's name of it.
 inline constexpr char kManagedCodeFrameLabel[] = "[Mono JITed code]                  ";
@@ -48,6 +49,10 @@ uint32_t CaptureStackFrames(void** out, int maxFrames, int skipFrames);
 
 /// CaptureStackFrames into `result`: its hash, and the captured frames appended to its array.
 void CaptureStackFrameArray(StackFrameCapture& result, int maxFrames, int skipFrames);
+
+/// The script locations of the frames that lie in compiled script code, in order; the others are
+/// left out. Thread attached to the runtime (none is found otherwise).
+dynamic_array<ManagedCodeLocation> GetManagedStackFrames(const dynamic_array<void*>& frames);
 
 /// The symbol lines of the first `maxLines` frames of the caller's stack, each with "\n", into
 /// `buffer` of `size` bytes, always terminated (the last line written may be cut short).

@@ -90,7 +90,7 @@ TEST_F(CrashHandlerTest, AManagedNullDereferenceBecomesAManagedExceptionAndNoCra
     EXPECT_EQ(run.output.find("Receiving unhandled NULL exception"), std::string::npos) << run.output;
 }
 
-TEST_F(ManagedFrameTraceTest, FramesOfCompiledScriptCodeAreNamedByTheRuntimeInTheLogTrace)
+TEST_F(ManagedFrameTraceTest, FramesOfCompiledScriptCodeAreNamedByTheRuntimeInTheLogTraceAndAsScriptLocations)
 {
     const CrashRun run = Run("trace");
     ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
@@ -108,4 +108,11 @@ TEST_F(ManagedFrameTraceTest, FramesOfCompiledScriptCodeAreNamedByTheRuntimeInTh
     EXPECT_NE(trace.find("QueltTests.NativeCalls:PrintNativeStackTrace", script), std::string::npos) << trace;
     // No frame of compiled code is left unnamed.
     EXPECT_EQ(trace.find("\n??? [0x"), std::string::npos) << trace;
+
+    // The same frames as script locations (the program runs without debug information: no file).
+    EXPECT_NE(run.output.find("script frame: PrintNativeStackTrace | (wrapper managed-to-native) "
+                              "QueltTests.NativeCalls:PrintNativeStackTrace () | QueltMonoTestScripts | :0\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("native frame: not described untouched\n"), std::string::npos) << run.output;
 }

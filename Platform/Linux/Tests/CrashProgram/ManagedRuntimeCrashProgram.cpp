@@ -2,12 +2,14 @@
 // faults: natively ("native": a null write in engine code) or in a script ("managed": a null
 // dereference that the script catches). Prints "managed: <result>" and ends with status 0 when
 // the fault was the script's. "trace" instead prints the log's native stack trace taken inside an
-// internal call that a script method called, between "trace:" and "end of trace" lines.
+// internal call that a script method called, between "trace:" and "end of trace" lines, then one
+// "script frame: " line per frame of compiled script code and how a native frame is described.
 //
 //     ManagedRuntimeCrashProgram DATA_FOLDER native|managed|trace
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/Linux/StackTrace.h"
 #include "Runtime/Core/Logging/StackTrace.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -32,6 +34,15 @@ void PrintNativeStackTraceFromInternalCall()
     core::string text;
     GetStacktrace(text, 0);
     std::printf("trace:\n%send of trace\n", text.c_str());
+    StackFrameCapture capture;
+    CaptureStackFrameArray(capture, 64, 0);
+    for (const ManagedCodeLocation& location : GetManagedStackFrames(capture.frames))
+        std::printf("script frame: %s | %s | %s | %s:%d\n", location.methodName.c_str(), location.fullMethodName.c_str(),
+            location.imageName.c_str(), location.sourceFile.c_str(), location.sourceLine);
+    ManagedCodeLocation untouched;
+    untouched.methodName = "untouched";
+    const bool described = DescribeManagedCodeAddress(reinterpret_cast<void*>(&PrintNativeStackTraceFromInternalCall), untouched);
+    std::printf("native frame: %s %s\n", described ? "described" : "not described", untouched.methodName.c_str());
 }
 
 int main(int argc, char** argv)
