@@ -34,6 +34,15 @@ bool HasAttribute(MonoCustomAttrInfo* attributes, ScriptingClassPtr attributeCla
     GetManagedRuntimeApi().mono_custom_attrs_free(attributes);
     return found;
 }
+
+// Appends every item of one of the runtime's iterations over a class, in its order.
+template<typename Item>
+void AppendEachOfClass(ScriptingClassPtr klass, Item (*next)(MonoClass*, void**), dynamic_array<Item>& items)
+{
+    void* iterator = nullptr;
+    while (Item item = next(klass, &iterator))
+        items.push_back(item);
+}
 } // namespace
 
 ScriptingImagePtr GetCorlibImage()
@@ -91,23 +100,17 @@ ScriptingFieldPtr GetScriptingClassFieldByName(ScriptingClassPtr klass, const ch
 
 void GetScriptingClassFields(ScriptingClassPtr klass, dynamic_array<ScriptingFieldPtr>& fields)
 {
-    void* iterator = nullptr;
-    while (ScriptingFieldPtr field = GetManagedRuntimeApi().mono_class_get_fields(klass, &iterator))
-        fields.push_back(field);
+    AppendEachOfClass(klass, GetManagedRuntimeApi().mono_class_get_fields, fields);
 }
 
 void GetScriptingClassNestedTypes(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& classes)
 {
-    void* iterator = nullptr;
-    while (ScriptingClassPtr nested = GetManagedRuntimeApi().mono_class_get_nested_types(klass, &iterator))
-        classes.push_back(nested);
+    AppendEachOfClass(klass, GetManagedRuntimeApi().mono_class_get_nested_types, classes);
 }
 
 void GetScriptingClassInterfaces(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& interfaces)
 {
-    void* iterator = nullptr;
-    while (ScriptingClassPtr implemented = GetManagedRuntimeApi().mono_class_get_interfaces(klass, &iterator))
-        interfaces.push_back(implemented);
+    AppendEachOfClass(klass, GetManagedRuntimeApi().mono_class_get_interfaces, interfaces);
 }
 
 void GetScriptingClassMethods(ScriptingClassPtr klass, dynamic_array<ScriptingMethodPtr>& methods)

@@ -4,62 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/TestPaths.h"
 
 namespace
 {
-struct CrashRun
-{
-    int waitStatus = 0;
-    std::string output;
-};
-
 class CrashHandlerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/QueltCrashHandlerXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        ASSERT_FALSE(m_Scratch.Path().empty());
         ManagedRuntimeFolderOptions options;
         options.extraAssembly = "QueltMonoTestScripts.dll";
         std::string error;
-        ASSERT_TRUE(WriteManagedRuntimeFolder(m_Folder + "/Game_Data", TestProgramPath("ManagedRuntime"), options, &error)) << error;
-    }
-    void TearDown() override
-    {
-        nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
+        ASSERT_TRUE(WriteManagedRuntimeFolder(m_Scratch.Path() + "/Game_Data", TestProgramPath("ManagedRuntime"), options, &error))
+            << error;
     }
 
     // The sanitizer's own fault handler stays out of the way: the faults are the engine's to report.
-    CrashRun Run(const char* mode)
+    ProgramRun Run(const char* mode)
     {
-        const std::string command = "ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0 '" +
-            TestProgramPath("ManagedRuntimeCrashProgram") + "' '" + m_Folder + "/Game_Data' " + mode + " 2>&1";
-        CrashRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        size_t read;
-        while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            run.output.append(buffer, read);
-        run.waitStatus = pclose(pipe);
-        return run;
+        return RunProgram("ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0 '" + TestProgramPath("ManagedRuntimeCrashProgram") +
+            "' '" + m_Scratch.Path() + "/Game_Data' " + mode);
     }
 
-    std::string m_Folder;
+    ScratchFolder m_Scratch{"QueltCrashHandler"};
 };
 
 using ManagedFrameTraceTest = CrashHandlerTest;
@@ -67,7 +40,7 @@ using ManagedFrameTraceTest = CrashHandlerTest;
 
 TEST_F(CrashHandlerTest, ANativeFaultPrintsTheReportWithItsFramesAndAborts)
 {
-    const CrashRun run = Run("native");
+    const ProgramRun run = Run("native");
     // popen's shell reports a child killed by a signal as status 128 + the signal.
     const bool aborted = (WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGABRT) ||
         (WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 128 + SIGABRT);
@@ -83,7 +56,7 @@ TEST_F(CrashHandlerTest, ANativeFaultPrintsTheReportWithItsFramesAndAborts)
 
 TEST_F(CrashHandlerTest, AManagedNullDereferenceBecomesAManagedExceptionAndNoCrashReport)
 {
-    const CrashRun run = Run("managed");
+    const ProgramRun run = Run("managed");
     ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.output;
     EXPECT_NE(run.output.find("managed: caught NullReferenceException\n"), std::string::npos) << run.output;
@@ -92,7 +65,7 @@ TEST_F(CrashHandlerTest, AManagedNullDereferenceBecomesAManagedExceptionAndNoCra
 
 TEST_F(ManagedFrameTraceTest, FramesOfCompiledScriptCodeAreNamedByTheRuntimeInTheLogTraceAndAsScriptLocations)
 {
-    const CrashRun run = Run("trace");
+    const ProgramRun run = Run("trace");
     ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
     ASSERT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.output;
     const size_t begin = run.output.find("trace:\n");

@@ -189,3 +189,42 @@ TEST_F(CoreScriptingClassesTest, ClassQueriesAnswerForTheEngineClasses)
     EXPECT_EQ(GetScriptingClassUserData(object), nullptr);
     SetScriptingClassUserData(behaviour, nullptr);
 }
+
+TEST_F(CoreScriptingClassesTest, AClassListsItsFieldsNestedClassesAndInterfacesAfterWhatTheListHeld)
+{
+    struct Row
+    {
+        const char* className;
+        std::vector<std::string> fields;
+        std::vector<std::string> nested;
+        std::vector<std::string> interfaces;
+    };
+    const Row rows[] = {
+        {"Listed", {"first", "second"}, {"NestedOne", "NestedTwo"}, {"IDisposable"}},
+        {"BaseScript", {}, {}, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.className);
+        ScriptingClassPtr klass = TestScriptClass(row.className);
+        ASSERT_NE(klass, nullptr);
+        dynamic_array<ScriptingFieldPtr> fields;
+        fields.push_back(nullptr);
+        GetScriptingClassFields(klass, fields);
+        std::vector<std::string> fieldNames;
+        for (size_t i = 1; i < fields.size(); ++i)
+            fieldNames.push_back(GetScriptingFieldName(fields[i]));
+        EXPECT_EQ(fields[0], nullptr);
+        EXPECT_EQ(fieldNames, row.fields);
+
+        dynamic_array<ScriptingClassPtr> classes;
+        GetScriptingClassNestedTypes(klass, classes);
+        const size_t nestedCount = classes.size();
+        GetScriptingClassInterfaces(klass, classes);
+        std::vector<std::string> names;
+        for (ScriptingClassPtr listed : classes)
+            names.push_back(GetScriptingClassName(listed));
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + nestedCount), row.nested);
+        EXPECT_EQ(std::vector<std::string>(names.begin() + nestedCount, names.end()), row.interfaces);
+    }
+}

@@ -2,13 +2,9 @@
 // process starts the runtime once), and the start-up's own decisions in this process.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -23,31 +19,20 @@
 
 namespace
 {
-struct ProgramRun
+struct StartRun
 {
-    int status = -1;
+    int status = -1;  // the exit status, -1 for a program a signal ended
     std::string output;
 };
 
-ProgramRun RunStartProgram(const std::vector<std::string>& arguments)
+StartRun RunStartProgram(const std::vector<std::string>& arguments)
 {
-    // The runtime's own allocations outlive the program; the engine's are still checked.
-    std::string command = "LSAN_OPTIONS=suppressions='" + TestSourcePath("Tests/lsan-suppressions.txt") + "' '" +
-        TestProgramPath("ManagedRuntimeStartProgram") + "'";
+    std::string command = "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
-    command += " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, read);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    ProgramRun run = RunProgram(command);
+    const int status = WIFEXITED(run.waitStatus) ? WEXITSTATUS(run.waitStatus) : -1;
+    return {status, std::move(run.output)};
 }
 
 // Each text must follow the previous one in the output.
@@ -65,33 +50,23 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& te
 class ManagedRuntimeStartTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/QueltRuntimeStartXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        m_Data = m_Folder + "/Game_Data";
-    }
-    void TearDown() override
-    {
-        nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
-    }
+    void SetUp() override { ASSERT_FALSE(m_Scratch.Path().empty()); }
+
     void Write(const ManagedRuntimeFolderOptions& options)
     {
         std::string error;
         ASSERT_TRUE(WriteManagedRuntimeFolder(m_Data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
     }
 
-    std::string m_Folder;
-    std::string m_Data;
+    ScratchFolder m_Scratch{"QueltRuntimeStart"};
+    const std::string m_Data = m_Scratch.Path() + "/Game_Data";
 };
 } // namespace
 
 TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRootDomain)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
-    const ProgramRun run = RunStartProgram({m_Data, "first", "second"});
+    const StartRun run = RunStartProgram({m_Data, "first", "second"});
     EXPECT_EQ(run.status, 0) << run.output;
     ExpectInOrder(run.output, {"Mono path[0] = '" + m_Data + "/Managed'\n", "Mono config path = '" + m_Data + "/Mono/etc'\n",
                                   "root domain created: yes\n", "managed arguments: 4\n", "managed argument 2: 'first'\n",
@@ -101,7 +76,7 @@ TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRoo
 TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
-    const ProgramRun run = RunStartProgram({m_Data, "no-arguments"});
+    const StartRun run = RunStartProgram({m_Data, "no-arguments"});
     EXPECT_EQ(run.status, 0) << run.output;
     // The managed side drops the program name: one empty entry leaves none after it.
     ExpectInOrder(run.output, {"root domain created: yes\n", "managed arguments: 0\n"});
@@ -112,7 +87,7 @@ TEST_F(ManagedRuntimeStartTest, TheLatestRuntimeIsAskedForTheVersionItRuns)
     ManagedRuntimeFolderOptions latest;
     latest.latest = true;
     ASSERT_NO_FATAL_FAILURE(Write(latest));
-    const ProgramRun run = RunStartProgram({m_Data, "latest"});
+    const StartRun run = RunStartProgram({m_Data, "latest"});
     EXPECT_EQ(run.status, 0) << run.output;
     ExpectInOrder(run.output, {"Mono config path = '" + m_Data + "/MonoBleedingEdge/etc'\n", "root domain created: yes\n"});
     // Only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
@@ -126,7 +101,7 @@ TEST_F(ManagedRuntimeStartTest, ALibraryLackingThreeFunctionsNamesEachInBindingO
     ManagedRuntimeFolderOptions incomplete;
     incomplete.incomplete = true;
     ASSERT_NO_FATAL_FAILURE(Write(incomplete));
-    const ProgramRun run = RunStartProgram({m_Data});
+    const StartRun run = RunStartProgram({m_Data});
     EXPECT_EQ(run.status, 1) << run.output;
     ExpectInOrder(run.output, {"Could not load symbol mono_quelt_jit_cleanup : ", "mono: function mono_quelt_jit_cleanup not found\n",
                                   "Could not load symbol mono_quelt_string_empty_wrapper : ",
@@ -138,7 +113,7 @@ TEST_F(ManagedRuntimeStartTest, ALibraryLackingThreeFunctionsNamesEachInBindingO
 
 TEST_F(ManagedRuntimeStartTest, AMissingLibraryIsNamedByItsFullPath)
 {
-    const ProgramRun run = RunStartProgram({m_Data});
+    const StartRun run = RunStartProgram({m_Data});
     EXPECT_EQ(run.status, 1) << run.output;
     ExpectInOrder(run.output, {"Unable to load mono library from " + m_Data + "/Mono/x86_64/libmono.so\n", "Failed to load mono\n"});
     EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;

@@ -1,9 +1,13 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -41,6 +45,37 @@ bool LinkFile(const std::string& target, const std::string& link, std::string* e
     return true;
 }
 } // namespace
+
+ScratchFolder::ScratchFolder(const std::string& prefix)
+{
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    if (mkdtemp(text.data()) != nullptr)
+        m_Path = text.data();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (!m_Path.empty())
+        nftw(m_Path.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+}
+
+ProgramRun RunCommandLine(const std::string& commandLine)
+{
+    const std::string command = commandLine + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    run.waitStatus = pclose(pipe);
+    return run;
+}
 
 bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string& runtimeBuildFolder,
     const ManagedRuntimeFolderOptions& options, std::string* error)

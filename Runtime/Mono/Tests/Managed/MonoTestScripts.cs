@@ -121,6 +121,15 @@ namespace QueltTests
         public class Inner {}
     }
 
+    public class Listed : IDisposable
+    {
+        public int first;
+        public string second;
+        public void Dispose() {}
+        public class NestedOne {}
+        public class NestedTwo {}
+    }
+
     public class GenericAndPlain
     {
         public void Run<T>() {}
