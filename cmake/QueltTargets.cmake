@@ -12,8 +12,10 @@
 # null as the C library does instead of stopping the process. The leak scan of a sanitized process
 # costs more than most tests, so each test's own process skips it and one run of the whole runner
 # (every test in one process) looks for leaks instead: a leak in any test is still found there.
+# The managed runtime's own allocations that live until the process ends are suppressed by name.
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
-set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
 
 # A test that runs longer than this fails with its name instead of holding up the whole run.
 set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
@@ -31,6 +33,9 @@ set(QUELT_SOURCE_BATCH_SIZE 8 CACHE STRING "Engine sources compiled together as 
 
 # Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
 set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)
+# The managed runtime's library, assemblies and core library as a game's data folder holds them;
+# the games the tests and `make run` write link to these.
+set(QUELT_MANAGED_RUNTIME_DIR ${QUELT_TEST_PROGRAM_DIR}/ManagedRuntime)
 
 # quelt_module(NAME [DEPENDS modules...] [LIBS libraries...]): a module without sources yet; its
 # folders add them with quelt_folder().

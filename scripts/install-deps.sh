@@ -13,6 +13,9 @@ packages=(
   libxxhash-dev xz-utils
   # The player preferences files are XML.
   libtinyxml-dev
+  # The managed runtime (loaded from the data folder through the engine's own runtime library) and
+  # the C# compiler of the engine's assemblies.
+  mono-runtime libmono-2.0-dev libmonosgen-2.0-dev mono-mcs
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )

@@ -1,3 +1,4 @@
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/SampleGame/SampleGame.h"
 
 #include <algorithm>
@@ -299,6 +300,14 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
     std::filesystem::create_directories(folder, failure);
     if (failure || !std::filesystem::is_directory(folder))
         return SampleGameFail(error, "cannot create the data folder " + dataFolder);
+
+    // The managed runtime is loose files beside the game in either form: the player opens it by path.
+    if (options.withManagedRuntime)
+    {
+        std::string runtimeError;
+        if (!WriteManagedRuntimeFolder(dataFolder, QUELT_MANAGED_RUNTIME_BUILD_DIR, ManagedRuntimeFolderOptions(), &runtimeError))
+            return SampleGameFail(error, runtimeError);
+    }
 
     const SampleGameFiles files = WriteSampleGameFiles(options);
     // The player looks into a data archive before the loose files beside it: a game written over

@@ -1,7 +1,8 @@
 #pragma once
 // The small sample game that the build writes beside the player and that the program tests run:
 // the global managers, two scenes of GameObjects in a Transform hierarchy and their shared assets
-// with preload data, written as loose files or packed into the data archive.
+// with preload data, written as loose files or packed into the data archive, and the managed
+// runtime the player loads.
 //
 //     SampleGameOptions options;
 //     options.packIntoArchive = true;
@@ -15,12 +16,15 @@
 
 struct SampleGameOptions
 {
-    /// Only "data.quelt3d" in the data folder, holding every other file.
+    /// Only "data.quelt3d" (beside the managed runtime) in the data folder, holding every other file.
     bool packIntoArchive = false;
     /// Build settings that this player refuses ("Incompatible build settings.").
     bool incompatibleBuild = false;
     /// The build settings' native plug-ins to load once the global managers are in.
     std::vector<std::string> preloadedPlugins;
+    /// The managed runtime (its library, configuration folder and the engine's assemblies), which
+    /// the player needs to start.
+    bool withManagedRuntime = true;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

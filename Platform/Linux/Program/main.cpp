@@ -1,16 +1,21 @@
-// The player program: the Linux platform services, then the player's own main.
+// The player program: the Linux platform services and the managed runtime, then the player's own
+// main.
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 
 namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
+MonoRuntimeServices g_MonoRuntimeServices;
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
+    SetManagedRuntimeServices(&g_MonoRuntimeServices);
     const int status = PlayerMain(argc, argv);
+    SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;
 }

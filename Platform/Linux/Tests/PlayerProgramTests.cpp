@@ -21,6 +21,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -97,8 +98,9 @@ protected:
         for (std::string& text : texts)
             argv.push_back(text.data());
         argv.push_back(nullptr);
+        // A sanitized player still checks its own leaks, but not the managed runtime's.
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + Path("config"), "HOME=" + Path("home"),
-            "PATH=/usr/bin:/bin"};
+            "PATH=/usr/bin:/bin", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
         std::vector<char*> envp;
         for (std::string& text : environment)
             envp.push_back(text.data());
@@ -236,7 +238,7 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(IsRunning(player));
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
 
     const std::string log = Read("Player.log");
     const size_t found = log.find("Found path: " + Path("QueltPlayer") + "\n");
@@ -268,7 +270,41 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
     EXPECT_EQ(monitor, "-1");
 }
 
-TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
+TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
+    const std::string output = Read("Player.log");
+    const std::string paths = "Mono path[0] = '" + Path("QueltPlayer_Data/Managed") + "'\nMono config path = '" +
+        Path("QueltPlayer_Data/Mono/etc") + "'\n";
+    EXPECT_NE(output.find(paths), std::string::npos) << output;
+}
+
+TEST_F(PlayerProgramTest, ARuntimeLibraryLackingThreeFunctionsNamesEachAndEndsWithStatus1)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    ManagedRuntimeFolderOptions incomplete;
+    incomplete.incomplete = true;
+    std::string error;
+    ASSERT_TRUE(WriteManagedRuntimeFolder(Path("QueltPlayer_Data"), TestProgramPath("ManagedRuntime"), incomplete, &error)) << error;
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    EXPECT_EQ(Wait(player, 60.0), 1) << Read("output");
+    const std::string output = Read("Player.log");
+    size_t position = 0;
+    for (const char* line : {"mono: function mono_quelt_jit_cleanup not found\n", "mono: function mono_quelt_string_empty_wrapper not found\n",
+             "mono: function mono_quelt_g_free not found\n", "mono: function lookup failed\n", "Failed to load mono\n"})
+    {
+        const size_t found = output.find(line, position);
+        ASSERT_NE(found, std::string::npos) << line << " after offset " << position << " in:\n" << output;
+        position = found;
+    }
+    EXPECT_EQ(output.find("Mono path["), std::string::npos) << output;
+}
+
+TEST_F(PlayerProgramTest, AGameWhoseAssetsAreOnlyThePackedArchiveStarts)
 {
     SampleGameOptions options;
     options.packIntoArchive = true;
@@ -282,7 +318,7 @@ TEST_F(PlayerProgramTest, AGameWhoseDataFolderHoldsOnlyThePackedArchiveStarts)
     const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
     ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
 }
 
 TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0ButAnotherGameStarts)

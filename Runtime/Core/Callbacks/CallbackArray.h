@@ -43,6 +43,14 @@ public:
         }
     }
     int GetCount() const { return m_Count; }
+    /// True when `function` is registered without user data.
+    bool Contains(Function function) const
+    {
+        for (int i = 0; i < m_Count; ++i)
+            if (m_Entries[i].function == reinterpret_cast<void*>(function) && m_Entries[i].hasUserData == 0)
+                return true;
+        return false;
+    }
 
 private:
     struct Entry

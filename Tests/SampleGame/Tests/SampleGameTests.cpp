@@ -323,8 +323,9 @@ SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const cha
 
 TEST_F(SampleGameTest, TheLooseGameLoadsThroughTheStartUpStepsAndTheStoredObjectManager)
 {
-    const std::vector<std::string> kLooseFiles = {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
-        "sharedassets0.assets", "sharedassets1.assets"};
+    // The managed runtime's two folders stand beside the game's files in either form.
+    const std::vector<std::string> kLooseFiles = {"Managed", "Mono", "globalgamemanagers", "globalgamemanagers.assets",
+        "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"};
     struct Row
     {
         const char* name;
@@ -397,7 +398,7 @@ TEST_F(SampleGameTest, ThePackedGameIsTheDataArchiveAloneAndLoadsOnceItIsMounted
     // Written over the loose form, which must not be left beside the archive.
     Write("packed", SampleGameOptions());
     const std::string folder = Write("packed", SampleGameOptionsOf(true, false, "Packed Co", "Packed Game"));
-    EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"data.quelt3d"});
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"Managed", "Mono", "data.quelt3d"}));
 
     ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(folder.c_str(), (folder + "/data.quelt3d").c_str()));
     LogCapture capture;

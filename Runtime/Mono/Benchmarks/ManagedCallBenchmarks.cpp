@@ -1,0 +1,184 @@
+// The cost of crossing between native and managed code through the engine's binding, beside the
+// runtime's own direct cost for the same call in the same run:
+// - an internal call round trip from C#: a script loop calling an internal call registered with
+//   RegisterInternalCall, against the same loop calling the same function registered with the
+//   runtime's mono_add_internal_call;
+// - a native-to-managed call of a static method: InvokeScriptingMethod through the bound table,
+//   against a plain mono_runtime_invoke loop of the linked runtime.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/LoadManagedRuntime.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+
+// The peer calls the stock runtime it links directly (these are its own exported functions; the
+// handle types are the engine's opaque names for the runtime's).
+extern "C"
+{
+void mono_add_internal_call(const char* name, const void* function);
+MonoObject* mono_runtime_invoke(MonoMethod* method, void* object, void** parameters, MonoObject** exception);
+MonoDomain* mono_domain_get();
+MonoAssembly* mono_domain_assembly_open(MonoDomain* domain, const char* name);
+MonoImage* mono_assembly_get_image(MonoAssembly* assembly);
+MonoClass* mono_class_from_name(MonoImage* image, const char* nameSpace, const char* name);
+MonoMethod* mono_class_get_method_from_name(MonoClass* klass, const char* name, int parameterCount);
+}
+
+namespace
+{
+constexpr int32_t kCallsPerLoop = 1000;
+constexpr const char* kScripts = "QueltMonoTestScripts.dll";
+
+int32_t BenchmarkIncrement(int32_t value)
+{
+    return value + 1;
+}
+
+struct ManagedCallFixture
+{
+    ScriptingMethodPtr bindingLoop = nullptr;
+    ScriptingMethodPtr identity = nullptr;
+    MonoMethod* runtimeLoop = nullptr;
+    MonoMethod* runtimeIdentity = nullptr;
+};
+
+ManagedCallFixture* StartManagedRuntime()
+{
+    char pattern[] = "/tmp/QueltManagedCallBenchXXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return nullptr;
+    const std::string data = std::string(pattern) + "/Game_Data";
+    ManagedRuntimeFolderOptions options;
+    options.extraAssembly = kScripts;
+    std::string error;
+    if (!WriteManagedRuntimeFolder(data, QUELT_MANAGED_RUNTIME_BUILD_DIR, options, &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    dynamic_array<core::string> folders(kMemString);
+    folders.push_back(core::string((data + "/Managed").c_str()));
+    if (!LoadManagedRuntime(folders, core::string((data + "/Mono/etc").c_str()), core::string((data + "/Mono/x86_64/libmono.so").c_str()),
+            0, nullptr))
+        return nullptr;
+    RegisterInternalCall("QueltTests.NativeCalls::Increment", reinterpret_cast<const void*>(&BenchmarkIncrement));
+    ::mono_add_internal_call("QueltTests.NativeCalls::IncrementDirect", reinterpret_cast<const void*>(&BenchmarkIncrement));
+    if (LoadManagedAssembly((data + "/Managed/" + kScripts).c_str()) == nullptr)
+        return nullptr;
+
+    static ManagedCallFixture fixture;
+    fixture.bindingLoop = FindScriptingClassMethod(kScripts, "QueltTests", "Scenarios", "CallIncrement");
+    fixture.identity = FindScriptingClassMethod(kScripts, "QueltTests", "Scenarios", "Identity");
+    MonoImage* image = ::mono_assembly_get_image(::mono_domain_assembly_open(::mono_domain_get(), (data + "/Managed/" + kScripts).c_str()));
+    MonoClass* scenarios = ::mono_class_from_name(image, "QueltTests", "Scenarios");
+    fixture.runtimeLoop = ::mono_class_get_method_from_name(scenarios, "CallIncrementDirect", 1);
+    fixture.runtimeIdentity = ::mono_class_get_method_from_name(scenarios, "Identity", 1);
+    return fixture.bindingLoop != nullptr && fixture.identity != nullptr && fixture.runtimeLoop != nullptr &&
+            fixture.runtimeIdentity != nullptr
+        ? &fixture
+        : nullptr;
+}
+
+ManagedCallFixture* Fixture()
+{
+    static ManagedCallFixture* fixture = StartManagedRuntime();
+    return fixture;
+}
+
+void BM_IcallRoundTrip_Binding(benchmark::State& state)
+{
+    ManagedCallFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the managed runtime did not start");
+    int32_t count = kCallsPerLoop;
+    void* arguments[] = {&count};
+    for (auto _ : state)
+    {
+        ScriptingObjectPtr exception = nullptr;
+        benchmark::DoNotOptimize(InvokeScriptingMethod(fixture->bindingLoop, nullptr, arguments, &exception));
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_IcallRoundTrip_Runtime(benchmark::State& state)
+{
+    ManagedCallFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the managed runtime did not start");
+    int32_t count = kCallsPerLoop;
+    void* arguments[] = {&count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(::mono_runtime_invoke(fixture->runtimeLoop, nullptr, arguments, &exception));
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_StaticCall_Binding(benchmark::State& state)
+{
+    ManagedCallFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the managed runtime did not start");
+    int32_t value = 7;
+    void* arguments[] = {&value};
+    for (auto _ : state)
+    {
+        ScriptingObjectPtr exception = nullptr;
+        benchmark::DoNotOptimize(InvokeScriptingMethod(fixture->identity, nullptr, arguments, &exception));
+    }
+}
+
+void BM_StaticCall_Runtime(benchmark::State& state)
+{
+    ManagedCallFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the managed runtime did not start");
+    int32_t value = 7;
+    void* arguments[] = {&value};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(::mono_runtime_invoke(fixture->runtimeIdentity, nullptr, arguments, &exception));
+    }
+}
+
+class ManagedCallRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override
+    {
+        PrintRatio("BM_IcallRoundTrip_Binding", TimeByPrefix("BM_IcallRoundTrip_Binding"), "BM_IcallRoundTrip_Runtime",
+            TimeByPrefix("BM_IcallRoundTrip_Runtime"));
+        PrintRatio("BM_StaticCall_Binding", TimeByPrefix("BM_StaticCall_Binding"), "BM_StaticCall_Runtime",
+            TimeByPrefix("BM_StaticCall_Runtime"));
+    }
+};
+} // namespace
+
+BENCHMARK(BM_IcallRoundTrip_Binding)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IcallRoundTrip_Runtime)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StaticCall_Binding)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StaticCall_Runtime)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    benchmark::Initialize(&argc, argv);
+    ManagedCallRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

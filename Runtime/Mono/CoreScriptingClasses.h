@@ -1,0 +1,53 @@
+#pragma once
+// The core module's table of managed classes and methods, looked up by name once and then reached
+// by row: 165 rows in a fixed order, each a class or a static method of the core engine assembly
+// (the last row of the tilemap assembly). Built on first request, freed when the assemblies are
+// torn down, built again after they are loaded. Main thread builds; other threads read rows.
+#include "Runtime/Mono/ScriptingTypes.h"
+
+inline constexpr const char* kCoreModuleAssemblyName = "QueltEngine.CoreModule.dll";
+inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
+inline constexpr int kCoreScriptingClassCount = 165;
+
+/// The rows other code names.
+enum CoreScriptingClassRow : int
+{
+    kCoreRowClassLibraryInitializerInit = 27,
+    kCoreRowAtomicSafetyHandle = 11,
+    kCoreRowMonoBehaviour = 86,
+    kCoreRowObject = 93,
+    kCoreRowScriptableObject = 128,
+    kCoreRowExtractStackTrace = 137,
+    kCoreRowPostprocessStacktrace = 138,
+    kCoreRowExtractStringFromExceptionInternal = 139,
+    kCoreRowSetProjectFolder = 140,
+    kCoreRowQueltException = 144,
+    kCoreRowTile = 164,
+};
+
+/// The table: one runtime pointer per row, null where the lookup found nothing.
+struct CoreScriptingClasses
+{
+    void* rows[kCoreScriptingClassCount];
+
+    ScriptingClassPtr Class(int row) const { return static_cast<ScriptingClassPtr>(rows[row]); }
+    ScriptingMethodPtr Method(int row) const { return static_cast<ScriptingMethodPtr>(rows[row]); }
+};
+
+/// The current table, built (and its build and free functions registered) when none exists.
+const CoreScriptingClasses& GetCoreScriptingClasses();
+/// Builds a new table from the loaded assemblies and makes it current.
+void BuildCoreScriptingClasses();
+/// Frees the current table.
+void FreeCoreScriptingClasses();
+/// True while a table exists.
+bool HasCoreScriptingClasses();
+
+/// Registers a module table's build and free functions once each (the fill and clean-up lists).
+void RegisterScriptingClassesCleanup(void (*fill)(), void (*cleanup)());
+/// Runs every registered build function / free function in registration order.
+void FillCommonScriptingClasses();
+void ClearCommonScriptingClasses();
+/// How many functions each list holds (for the registration's own checks).
+int GetScriptingClassesFillCount();
+int GetScriptingClassesCleanupCount();

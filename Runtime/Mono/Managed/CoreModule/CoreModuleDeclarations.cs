@@ -1,0 +1,355 @@
+// Declarations of the engine's core managed classes, value types and attributes that the engine
+// looks up by name (its class table). Their members belong to the subsystems that use them; a method
+// here is the entry point the engine calls, with the body its subsystem gives it.
+using System;
+
+namespace QueltEngine
+{
+    public class _AndroidJNIHelper {}
+
+    public class AndroidJNIHelper {}
+
+    public class AnimationCurve {}
+
+    public class Application
+    {
+        static void CallLogCallback() {}
+        static void CallLowMemory() {}
+        static void InvokeOnBeforeRender() {}
+    }
+
+    public sealed class AssemblyIsEditorAssembly : Attribute {}
+
+    public struct AtomicSafetyHandle {}
+
+    public class BitStream {}
+
+    public struct BoneWeight {}
+
+    public struct Bounds {}
+
+    public struct BoundsInt {}
+
+    public struct CachedAssetBundle {}
+
+    public struct CacheIndex {}
+
+    public class Camera : Behaviour
+    {
+        static void FireOnPostRender() {}
+        static void FireOnPreCull() {}
+        static void FireOnPreRender() {}
+    }
+
+    public class ClassLibraryInitializer
+    {
+        static void Init() {}
+    }
+
+    public struct Color {}
+
+    public struct Color32 {}
+
+    public enum ColorGamut
+    {
+        None = 0,
+    }
+
+    public sealed class ContextMenu : Attribute {}
+
+    public class CullingGroup
+    {
+        static void SendEvents() {}
+    }
+
+    public struct CustomRenderTextureUpdateZone {}
+
+    public class DiagnosticSwitch
+    {
+        static void AppendDiagnosticSwitchToList() {}
+    }
+
+    public class Display
+    {
+        static void FireDisplaysUpdated() {}
+        static void RecreateDisplayList() {}
+    }
+
+    public class EnumInfo
+    {
+        static void CreateEnumInfoFromNativeEnum() {}
+    }
+
+    public struct ExposedReference<T> where T : Object
+    {
+        public PropertyName exposedName;
+    }
+
+    public class Gradient {}
+
+    public struct GradientAlphaKey {}
+
+    public struct GradientColorKey {}
+
+    public struct Hash128 {}
+
+    public sealed class HelpURLAttribute : Attribute {}
+
+    public sealed class HideInInspector : Attribute {}
+
+    public class HostData {}
+
+    public sealed class ImageEffectOpaque : Attribute {}
+
+    public sealed class ImageEffectTransformsToLDR : Attribute {}
+
+    public interface ISerializationCallbackReceiver
+    {
+        void OnAfterDeserialize();
+        void OnBeforeSerialize();
+    }
+
+    public struct Keyframe {}
+
+    public struct LayerMask {}
+
+    public class LightmapData {}
+
+    public struct LOD {}
+
+    public class ManagedStreamHelpers
+    {
+        static void ManagedStreamLength() {}
+        static void ManagedStreamRead() {}
+        static void ManagedStreamSeek() {}
+    }
+
+    public struct Matrix4x4 {}
+
+    public struct NetworkMessageInfo {}
+
+    public struct NetworkPlayer {}
+
+    public struct NetworkViewID {}
+
+    public struct Plane {}
+
+    public sealed class PreferBinarySerialization : Attribute {}
+
+    public class ProceduralPropertyDescription {}
+
+    public struct PropertyName {}
+
+    public struct Quaternion {}
+
+    public struct Rect {}
+
+    public struct RectInt {}
+
+    public class RectOffset {}
+
+    public class RectTransform : Component
+    {
+        static void SendReapplyDrivenProperties() {}
+    }
+
+    public struct Resolution {}
+
+    public sealed class RPC : Attribute {}
+
+    public class SendMouseEvents
+    {
+        static void DoSendMouseEvents() {}
+        static void SetMouseMoved() {}
+    }
+
+    public sealed class SerializeField : Attribute {}
+
+    public sealed class SerializePrivateVariables : Attribute {}
+
+    public class SetupCoroutine
+    {
+        static void InvokeMember() {}
+        static void InvokeMoveNext() {}
+    }
+
+    public class TrackedReference {}
+
+    public class QueltSynchronizationContext
+    {
+        static void ExecuteTasks() {}
+        static void InitializeSynchronizationContext() {}
+    }
+
+    public struct Vector2 {}
+
+    public struct Vector2Int {}
+
+    public struct Vector3 {}
+
+    public struct Vector3Int {}
+
+    public struct Vector4 {}
+}
+
+namespace QueltEngine.Collections
+{
+    public enum Allocator
+    {
+        None = 0,
+    }
+
+    public sealed class DeallocateOnJobCompletionAttribute : Attribute {}
+
+    public sealed class NativeContainerAttribute : Attribute {}
+
+    public sealed class NativeContainerSupportsAtomicWriteAttribute : Attribute {}
+
+    public sealed class NativeContainerSupportsMinMaxWriteRestrictionAttribute : Attribute {}
+
+    public sealed class ReadOnlyAttribute : Attribute {}
+
+    public sealed class ReadWriteAttribute : Attribute {}
+
+    public sealed class WriteOnlyAttribute : Attribute {}
+}
+
+namespace QueltEngine.CSSLayout
+{
+    public class Native
+    {
+        static void CSSNodeMeasureInvoke() {}
+    }
+}
+
+namespace QueltEngine.Events
+{
+    public class QueltEventBase {}
+}
+
+namespace QueltEngine.Experimental.Rendering
+{
+    public struct CameraProperties {}
+
+    public struct CoreCameraValues {}
+
+    public struct CullResults {}
+
+    public struct DrawShadowsSettings {}
+
+    public class RenderPipelineManager
+    {
+        static void CleanupRenderPipeline() {}
+        static void DoRenderLoop_Internal() {}
+    }
+
+    public struct ScriptableCullingParameters {}
+
+    public struct ShadowSplitData {}
+
+    public struct VisibleLight {}
+
+    public struct VisibleReflectionProbe {}
+}
+
+namespace QueltEngine.Networking.PlayerConnection
+{
+    public class PlayerConnection
+    {
+        static void ConnectedCallbackInternal() {}
+        static void DisconnectedCallback() {}
+        static void MessageCallbackInternal() {}
+    }
+}
+
+namespace QueltEngine.Playables
+{
+    public struct Playable {}
+
+    public class PlayableAsset : ScriptableObject
+    {
+        static void Internal_CreatePlayable() {}
+        static void Internal_GetPlayableAssetDuration() {}
+    }
+
+    public class PlayableBehaviour {}
+
+    public struct PlayableGraph {}
+
+    public struct PlayableHandle {}
+
+    public struct PlayableOutput {}
+
+    public struct PlayableOutputHandle {}
+
+    public struct ScriptPlayableOutput {}
+}
+
+namespace QueltEngine.Profiling
+{
+    public class CustomSampler : Sampler {}
+
+    public class Recorder {}
+
+    public class Sampler {}
+}
+
+namespace QueltEngine.Rendering
+{
+    public class CommandBuffer {}
+
+    public enum GraphicsDeviceType
+    {
+        None = 0,
+    }
+
+    public struct ReflectionProbeBlendInfo {}
+
+    public struct SphericalHarmonicsL2 {}
+}
+
+namespace QueltEngine.SceneManagement
+{
+    public class SceneManager
+    {
+        static void Internal_ActiveSceneChanged() {}
+        static void Internal_SceneLoaded() {}
+        static void Internal_SceneUnloaded() {}
+    }
+}
+
+namespace QueltEngine.Serialization
+{
+    public sealed class FormerlySerializedAsAttribute : Attribute {}
+}
+
+namespace QueltEngine.U2D
+{
+    public class SpriteAtlasManager
+    {
+        static void RequestAtlas() {}
+    }
+}
+
+namespace QueltEngine.Windows.Speech
+{
+    public class DictationRecognizer
+    {
+        static void DictationRecognizer_InvokeCompletedEvent() {}
+        static void DictationRecognizer_InvokeErrorEvent() {}
+        static void DictationRecognizer_InvokeHypothesisGeneratedEvent() {}
+        static void DictationRecognizer_InvokeResultGeneratedEvent() {}
+    }
+
+    public class PhraseRecognitionSystem
+    {
+        static void PhraseRecognitionSystem_InvokeErrorEvent() {}
+        static void PhraseRecognitionSystem_InvokeStatusChangedEvent() {}
+    }
+
+    public class PhraseRecognizer
+    {
+        static void InvokePhraseRecognizedEvent() {}
+        static void MarshalSemanticMeaning() {}
+    }
+}

@@ -1,0 +1,36 @@
+// What a coroutine may yield; the engine reads the fields of these objects when it schedules the
+// next step.
+using System.Runtime.InteropServices;
+
+namespace QueltEngine
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public class YieldInstruction {}
+
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class WaitForSeconds : YieldInstruction
+    {
+        internal float m_Seconds;
+        public WaitForSeconds(float seconds) { m_Seconds = seconds; }
+    }
+
+    public sealed class WaitForFixedUpdate : YieldInstruction {}
+    public sealed class WaitForEndOfFrame : YieldInstruction {}
+
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal System.IntPtr m_Ptr;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public class AsyncOperation : YieldInstruction
+    {
+        internal System.IntPtr m_Ptr;
+        static void InvokeCompletionEvent() {}
+    }
+
+    public class AssetBundleCreateRequest : AsyncOperation {}
+    public class AssetBundleRequest : AsyncOperation {}
+    public class ResourceRequest : AsyncOperation {}
+}

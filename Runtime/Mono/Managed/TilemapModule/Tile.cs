@@ -1,0 +1,5 @@
+// The tile asset of the tilemap module's assembly.
+namespace QueltEngine.Tilemaps
+{
+    public class Tile : QueltEngine.ScriptableObject {}
+}

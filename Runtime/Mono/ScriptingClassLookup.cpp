@@ -1,0 +1,65 @@
+#include "Runtime/Mono/ScriptingClassLookup.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+
+namespace
+{
+ScriptingClassPtr FindNestedScriptingClass(ScriptingClassPtr outer, const char* name, size_t length)
+{
+    dynamic_array<ScriptingClassPtr> nested(kMemTempAlloc);
+    GetScriptingClassNestedTypes(outer, nested);
+    for (ScriptingClassPtr candidate : nested)
+    {
+        const char* candidateName = GetScriptingClassName(candidate);
+        if (std::strlen(candidateName) == length && std::strncmp(candidateName, name, length) == 0)
+            return candidate;
+    }
+    return nullptr;
+}
+} // namespace
+
+ScriptingClassPtr FindScriptingClass(const char* assembly, const char* nameSpace, const char* name)
+{
+    const char* slash = std::strchr(name, '/');
+    if (slash == nullptr)
+        return LookupScriptingClass(assembly, nameSpace, name);
+    const core::string outerName(name, static_cast<size_t>(slash - name), kMemTempAlloc);
+    ScriptingClassPtr klass = LookupScriptingClass(assembly, nameSpace, outerName.c_str());
+    for (const char* part = slash + 1; klass != nullptr && *part != '\0';)
+    {
+        const char* end = std::strchr(part, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+        klass = FindNestedScriptingClass(klass, part, length);
+        part += length + (end != nullptr ? 1 : 0);
+    }
+    return klass;
+}
+
+ScriptingClassPtr FindScriptingClassOrError(const char* assembly, const char* nameSpace, const char* name)
+{
+    ScriptingClassPtr klass = FindScriptingClass(assembly, nameSpace, name);
+    if (klass == nullptr)
+        ReportLogEntry(FormatString("Unable to find type [%s]%s.%s", assembly, nameSpace, name).c_str(), 0, "", 0, kLogModeError);
+    return klass;
+}
+
+ScriptingMethodPtr FindScriptingClassMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
+{
+    ScriptingClassPtr klass = FindScriptingClass(assembly, nameSpace, className);
+    return klass != nullptr ? FindScriptingMethod(klass, methodName, -1) : nullptr;
+}
+
+ScriptingMethodPtr FindScriptingMethodOrError(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
+{
+    ScriptingMethodPtr method = FindScriptingClassMethod(assembly, nameSpace, className, methodName);
+    if (method == nullptr)
+        ReportLogEntry(FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className).c_str(), 0,
+            "", 0, kLogModeError);
+    return method;
+}

@@ -1,0 +1,237 @@
+#include "Runtime/Mono/ScriptingObjects.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+
+namespace
+{
+constexpr size_t kScriptingObjectHeaderSize = 16;
+constexpr size_t kStringLengthOffset = 16;
+constexpr size_t kStringCharsOffset = 20;
+constexpr size_t kArrayLengthOffset = 24;
+constexpr size_t kArrayElementsOffset = 32;
+constexpr int kShortStringUnits = 256;
+constexpr int kTypeKindBoolean = 2;
+constexpr int kTypeKindInt32 = 8;
+constexpr int32_t kNotAttachedLine = 403;
+
+
+template <typename T>
+T ReadScriptingObjectField(const void* object, size_t offset)
+{
+    T value;
+    std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof(value));
+    return value;
+}
+
+int ScriptingObjectTypeKind(ScriptingObjectPtr object)
+{
+    return GetManagedRuntimeApi().mono_type_get_type(GetManagedRuntimeApi().mono_class_get_type(GetManagedRuntimeApi().mono_object_get_class(object)));
+}
+} // namespace
+
+core::string ScriptingStringToUTF8(ScriptingStringPtr string)
+{
+    if (string == nullptr)
+        return core::string();
+    const int length = GetScriptingStringLength(string);
+    if (length <= kShortStringUnits)
+    {
+        const uint16_t* units = GetScriptingStringChars(string);
+        char buffer[kShortStringUnits];
+        bool ascii = true;
+        for (int i = 0; i < length && ascii; ++i)
+        {
+            ascii = units[i] < 128;
+            buffer[i] = static_cast<char>(units[i]);
+        }
+        if (ascii)
+            return core::string(buffer, static_cast<size_t>(length));
+    }
+    char* text = GetManagedRuntimeApi().mono_string_to_utf8(string);
+    core::string result(text != nullptr ? text : "");
+    GetManagedRuntimeApi().mono_quelt_g_free(text);
+    return result;
+}
+
+ScriptingStringPtr ScriptingStringFromUTF8(const char* text)
+{
+    if (text[0] == '\0')
+        return GetManagedRuntimeApi().mono_quelt_string_empty_wrapper();
+    ScriptingStringPtr string = GetManagedRuntimeApi().mono_string_new_wrapper(text);
+    return string != nullptr ? string : GetManagedRuntimeApi().mono_string_new_wrapper("");
+}
+
+ScriptingStringPtr ScriptingStringFromUTF8Length(const char* text, uint32_t length)
+{
+    if (text[0] == '\0')
+        return GetManagedRuntimeApi().mono_quelt_string_empty_wrapper();
+    ScriptingStringPtr string = GetManagedRuntimeApi().mono_string_new_len(GetManagedRuntimeApi().mono_domain_get(), text, length);
+    return string != nullptr ? string : GetManagedRuntimeApi().mono_string_new_wrapper("");
+}
+
+ScriptingStringPtr ScriptingStringFromUTF16(const uint16_t* text)
+{
+    if (text[0] == 0)
+        return GetManagedRuntimeApi().mono_quelt_string_empty_wrapper();
+    ScriptingStringPtr string = GetManagedRuntimeApi().mono_string_from_utf16(const_cast<uint16_t*>(text));
+    return string != nullptr ? string : GetManagedRuntimeApi().mono_string_new_wrapper("");
+}
+
+ScriptingStringPtr EngineStringToScriptingString(const core::string& text)
+{
+    return ScriptingStringFromUTF8(text.c_str());
+}
+
+int GetScriptingStringLength(ScriptingStringPtr string)
+{
+    return string != nullptr ? ReadScriptingObjectField<int32_t>(string, kStringLengthOffset) : 0;
+}
+
+const uint16_t* GetScriptingStringChars(ScriptingStringPtr string)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(string) + kStringCharsOffset);
+}
+
+ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int elementSize, uint32_t length)
+{
+    (void)elementSize;
+    return GetManagedRuntimeApi().mono_array_new(GetManagedRuntimeApi().mono_domain_get(), elementClass, length);
+}
+
+ScriptingArrayPtr NewScriptingArray2D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1)
+{
+    (void)elementSize;
+    return GetManagedRuntimeApi().mono_quelt_array_new_2d(GetManagedRuntimeApi().mono_domain_get(), elementClass, length0, length1);
+}
+
+ScriptingArrayPtr NewScriptingArray3D(
+    ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1, uint32_t length2)
+{
+    (void)elementSize;
+    return GetManagedRuntimeApi().mono_quelt_array_new_3d(GetManagedRuntimeApi().mono_domain_get(), elementClass, length0, length1, length2);
+}
+
+int GetScriptingArrayLength(ScriptingArrayPtr array)
+{
+    return array != nullptr ? ReadScriptingObjectField<int32_t>(array, kArrayLengthOffset) : 0;
+}
+
+void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize)
+{
+    return reinterpret_cast<char*>(array) + kArrayElementsOffset + static_cast<ptrdiff_t>(index) * elementSize;
+}
+
+ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int index)
+{
+    ScriptingObjectPtr element;
+    std::memcpy(&element, GetScriptingArrayElementPtr(array, index, sizeof(ScriptingObjectPtr)), sizeof(element));
+    return element;
+}
+
+void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, ScriptingObjectPtr object)
+{
+    void* slot = GetScriptingArrayElementPtr(array, index, sizeof(ScriptingObjectPtr));
+    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(slot, object);
+    return slot;
+}
+
+int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass)
+{
+    return GetManagedRuntimeApi().mono_array_element_size(arrayClass);
+}
+
+int GetScriptingArrayElementSize(ScriptingClassPtr elementClass)
+{
+    return GetManagedRuntimeApi().mono_class_array_element_size(elementClass);
+}
+
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+{
+    return GetManagedRuntimeApi().mono_object_get_class(object);
+}
+
+ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass)
+{
+    return GetManagedRuntimeApi().mono_object_new(GetManagedRuntimeApi().mono_domain_get(), klass);
+}
+
+void InvokeDefaultConstructor(ScriptingObjectPtr object, ScriptingObjectPtr* exception)
+{
+    dynamic_array<ScriptingMethodPtr> methods(kMemTempAlloc);
+    GetScriptingClassMethods(GetManagedRuntimeApi().mono_object_get_class(object), methods);
+    ScriptingMethodPtr constructor = nullptr;
+    for (ScriptingMethodPtr method : methods)
+    {
+        if (std::strcmp(GetManagedRuntimeApi().mono_method_get_name(method), ".ctor") == 0 && GetScriptingMethodParameterCount(method) == 0)
+        {
+            constructor = method;
+            break;
+        }
+    }
+    if (constructor == nullptr)
+    {
+        *exception = nullptr;
+        return;
+    }
+    if (!IsCurrentThreadAttachedToScripting())
+    {
+        ReportLogEntry("Thread is not attached to scripting runtime", 0, "", kNotAttachedLine, 0x40001);
+        return;
+    }
+    GetManagedRuntimeApi().mono_runtime_invoke(constructor, object, nullptr, exception);
+}
+
+ScriptingObjectPtr NewScriptingObjectConstructed(ScriptingClassPtr klass, ScriptingObjectPtr* exception)
+{
+    ScriptingObjectPtr object = NewScriptingObject(klass);
+    if (object != nullptr)
+        InvokeDefaultConstructor(object, exception);
+    return object;
+}
+
+void SetScriptingObjectReferenceField(ScriptingObjectPtr object, ScriptingFieldPtr field, ScriptingObjectPtr value)
+{
+    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(reinterpret_cast<char*>(object) + GetManagedRuntimeApi().mono_field_get_offset(field), value);
+}
+
+void ConnectWrapperToNative(ScriptingObjectPtr wrapper, void* nativeObject)
+{
+    // A native address, not a managed reference: the collector never follows it, so no barrier.
+    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &nativeObject, sizeof(nativeObject));
+}
+
+void* GetWrapperNativePointer(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? ReadScriptingObjectField<void*>(wrapper, kScriptingObjectHeaderSize) : nullptr;
+}
+
+ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, void* value)
+{
+    return GetManagedRuntimeApi().mono_value_box(GetManagedRuntimeApi().mono_domain_get(), klass, value);
+}
+
+void* UnboxScriptingObject(ScriptingObjectPtr object)
+{
+    return GetManagedRuntimeApi().mono_object_unbox(object);
+}
+
+bool UnboxScriptingBoolean(ScriptingObjectPtr object)
+{
+    if (object == nullptr || ScriptingObjectTypeKind(object) != kTypeKindBoolean)
+        return false;
+    return ReadScriptingObjectField<uint8_t>(object, kScriptingObjectHeaderSize) != 0;
+}
+
+int32_t UnboxScriptingInt32(ScriptingObjectPtr object)
+{
+    if (object == nullptr || ScriptingObjectTypeKind(object) != kTypeKindInt32)
+        return -1;
+    return ReadScriptingObjectField<int32_t>(object, kScriptingObjectHeaderSize);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Strings, arrays and objects of the managed heap. Lengths, characters and element addresses are
+// read from the runtime's object layout directly (string: length at 16, UTF-16 units at 20; array:
+// length at 24, elements from 32), because internal calls use them on every call. References
+// stored into managed objects go through the runtime's write barrier: the generational collector
+// must see every reference an old object gains. Any thread attached to the runtime.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/StringFwd.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+/// The text as UTF-8; null gives the empty string. Short ASCII text (up to 256 units) is copied
+/// without asking the runtime.
+core::string ScriptingStringToUTF8(ScriptingStringPtr string);
+/// A managed string of NUL-terminated UTF-8 text; the empty text gives the shared empty string.
+ScriptingStringPtr ScriptingStringFromUTF8(const char* text);
+/// The first `length` bytes; a text starting with a NUL byte gives the shared empty string.
+ScriptingStringPtr ScriptingStringFromUTF8Length(const char* text, uint32_t length);
+ScriptingStringPtr ScriptingStringFromUTF16(const uint16_t* text);
+ScriptingStringPtr EngineStringToScriptingString(const core::string& text);
+int GetScriptingStringLength(ScriptingStringPtr string);
+const uint16_t* GetScriptingStringChars(ScriptingStringPtr string);
+
+ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int elementSize, uint32_t length);
+ScriptingArrayPtr NewScriptingArray2D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1);
+ScriptingArrayPtr NewScriptingArray3D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1, uint32_t length2);
+/// 0 for null.
+int GetScriptingArrayLength(ScriptingArrayPtr array);
+/// The address of element `index` of elements `elementSize` bytes wide; no bounds check.
+void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize);
+ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int index);
+/// Stores a reference into element `index` through the write barrier; returns the element's address.
+void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, ScriptingObjectPtr object);
+/// The element size of an array class / of a class stored in an array.
+int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
+int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);
+
+ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+/// A new object without running a constructor.
+ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass);
+/// Runs the class's own parameterless ".ctor" when it has one; refuses (with a log error) on a
+/// thread not attached to the runtime. A thrown exception lands in `exception`.
+void InvokeDefaultConstructor(ScriptingObjectPtr object, ScriptingObjectPtr* exception);
+/// A new object with its parameterless constructor run; the object even when that threw.
+ScriptingObjectPtr NewScriptingObjectConstructed(ScriptingClassPtr klass, ScriptingObjectPtr* exception);
+/// Stores a reference into a field of a managed object through the write barrier.
+void SetScriptingObjectReferenceField(ScriptingObjectPtr object, ScriptingFieldPtr field, ScriptingObjectPtr value);
+/// Writes the native object's address into the wrapper's first field.
+void ConnectWrapperToNative(ScriptingObjectPtr wrapper, void* nativeObject);
+/// The native object's address in the wrapper's first field (null for a null wrapper).
+void* GetWrapperNativePointer(ScriptingObjectPtr wrapper);
+ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, void* value);
+void* UnboxScriptingObject(ScriptingObjectPtr object);
+/// False for null or a non-boolean; -1 for null or a non-int32.
+bool UnboxScriptingBoolean(ScriptingObjectPtr object);
+int32_t UnboxScriptingInt32(ScriptingObjectPtr object);

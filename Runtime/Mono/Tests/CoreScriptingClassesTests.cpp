@@ -1,0 +1,230 @@
+// The core class table built from the engine's assemblies, its registration, and the class and
+// method lookups it is built with.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+
+namespace
+{
+class CoreScriptingClassesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureTestManagedRuntime());
+        if (HasCoreScriptingClasses())
+            FreeCoreScriptingClasses();
+    }
+    void TearDown() override
+    {
+        if (HasCoreScriptingClasses())
+            FreeCoreScriptingClasses();
+    }
+};
+} // namespace
+
+TEST_F(CoreScriptingClassesTest, TheFirstRequestBuildsTheTableAndRegistersItsPairOnce)
+{
+    const int fills = GetScriptingClassesFillCount();
+    const int cleanups = GetScriptingClassesCleanupCount();
+    LogCapture capture;
+    const CoreScriptingClasses& table = GetCoreScriptingClasses();
+    EXPECT_EQ(capture.Entries().size(), 0u);
+    EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowObject)), "Object");
+    EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowTile)), "Tile");
+    EXPECT_STREQ(GetScriptingMethodName(table.Method(kCoreRowExtractStringFromExceptionInternal)), "ExtractStringFromExceptionInternal");
+    EXPECT_STREQ(GetScriptingClassName(table.Class(64)), "ExposedReference`1");
+    for (int row = 0; row < kCoreScriptingClassCount; ++row)
+        EXPECT_NE(table.rows[row], nullptr) << "row " << row;
+    // Registered at most once whichever test ran first; asked again, nothing changes.
+    EXPECT_LE(GetScriptingClassesFillCount(), fills + 1);
+    const int afterFirst = GetScriptingClassesFillCount();
+    EXPECT_EQ(&GetCoreScriptingClasses(), &table);
+    FreeCoreScriptingClasses();
+    GetCoreScriptingClasses();
+    EXPECT_EQ(GetScriptingClassesFillCount(), afterFirst);
+    EXPECT_EQ(GetScriptingClassesCleanupCount() - cleanups, afterFirst - fills);
+}
+
+TEST_F(CoreScriptingClassesTest, TheCleanupListFreesTheTableAndTheFillListBuildsANewOne)
+{
+    GetCoreScriptingClasses();
+    ClearCommonScriptingClasses();
+    EXPECT_FALSE(HasCoreScriptingClasses());
+    FillCommonScriptingClasses();
+    ASSERT_TRUE(HasCoreScriptingClasses());
+    EXPECT_NE(GetCoreScriptingClasses().Class(kCoreRowMonoBehaviour), nullptr);
+}
+
+TEST_F(CoreScriptingClassesTest, AMissingReportedRowLogsItsAssemblyAndLeavesOnlyItsSlotEmpty)
+{
+    ScriptingImagePtr core = FindManagedAssemblyImage(kCoreModuleAssemblyName);
+    ScriptingImagePtr tilemap = FindManagedAssemblyImage(kTilemapModuleAssemblyName);
+    ScriptingImagePtr scripts = FindManagedAssemblyImage("QueltMonoTestScripts.dll");
+    ClearManagedAssemblyImages();
+    RegisterManagedAssemblyImage(kCoreModuleAssemblyName, core);
+    std::vector<CapturedLogEntry> entries;
+    {
+        LogCapture capture;
+        const CoreScriptingClasses& table = GetCoreScriptingClasses();
+        entries = capture.Entries();
+        EXPECT_EQ(table.rows[kCoreRowTile], nullptr);
+        EXPECT_NE(table.rows[kCoreRowObject], nullptr);
+        EXPECT_NE(table.rows[kCoreRowTile - 1], nullptr);
+    }
+    RegisterManagedAssemblyImage(kTilemapModuleAssemblyName, tilemap);
+    RegisterManagedAssemblyImage("QueltMonoTestScripts.dll", scripts);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Unable to find type [QueltEngine.TilemapModule.dll]QueltEngine.Tilemaps.Tile");
+    EXPECT_EQ(entries[0].type, kLogTypeError);
+}
+
+TEST_F(CoreScriptingClassesTest, NestedClassNamesAreFollowedPartByPart)
+{
+    struct Case
+    {
+        const char* name;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"Outer", "Outer"}, {"Outer/Inner", "Inner"}, {"Outer/", "Outer"}, {"Outer/Missing", nullptr}, {"Missing/Inner", nullptr},
+    };
+    for (const Case& row : cases)
+    {
+        ScriptingClassPtr klass = FindScriptingClass("QueltMonoTestScripts.dll", "QueltTests", row.name);
+        if (row.found == nullptr)
+            EXPECT_EQ(klass, nullptr) << row.name;
+        else
+            EXPECT_STREQ(klass != nullptr ? GetScriptingClassName(klass) : "(none)", row.found) << row.name;
+    }
+    LogCapture capture;
+    EXPECT_EQ(FindScriptingClassOrError("QueltMonoTestScripts.dll", "QueltTests", "Outer/Missing"), nullptr);
+    EXPECT_EQ(FindScriptingMethodOrError("QueltMonoTestScripts.dll", "QueltTests", "BaseScript", "Fly"), nullptr);
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_EQ(capture.Entries()[0].message, "Unable to find type [QueltMonoTestScripts.dll]QueltTests.Outer/Missing");
+    EXPECT_EQ(capture.Entries()[1].message, "Unable to find method Fly in [QueltMonoTestScripts.dll]QueltTests.BaseScript");
+}
+
+TEST_F(CoreScriptingClassesTest, TheMethodSearchFollowsBaseClassesCountsAndFlags)
+{
+    struct Case
+    {
+        const char* className;
+        const char* method;
+        int parameterCount;
+        int flags;
+        const char* declaredBy;
+        int parameters;
+    };
+    const Case cases[] = {
+        {"DerivedScript", "Update", -1, 0, "BaseScript", 0},
+        {"DerivedScript", "Update", -1, kSearchNoBaseClasses, nullptr, 0},
+        {"DerivedScript", "Move", 1, 0, "BaseScript", 1},
+        {"DerivedScript", "Move", 0, 0, nullptr, 0},
+        {"DerivedScript", "Move", -1, kSearchNoParameters, nullptr, 0},
+        {"BaseScript", "Reset", -1, kSearchInstanceOnly, nullptr, 0},
+        {"BaseScript", "Reset", -1, kSearchStaticOnly, "BaseScript", 0},
+        {"BaseScript", "Update", -1, kSearchStaticOnly, nullptr, 0},
+        {"GenericAndPlain", "Run", 0, 0, "GenericAndPlain", 0},
+        {"GenericAndPlain", "Run", -1, 0, "GenericAndPlain", 0},
+    };
+    for (const Case& row : cases)
+    {
+        const std::string name = std::string(row.className) + "." + row.method + "/" + std::to_string(row.parameterCount) + " flags " +
+            std::to_string(row.flags);
+        ScriptingMethodPtr method = FindScriptingMethodInClass(TestScriptClass(row.className), row.method, row.parameterCount, row.flags);
+        if (row.declaredBy == nullptr)
+        {
+            EXPECT_EQ(method, nullptr) << name;
+            continue;
+        }
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_STREQ(GetScriptingClassName(GetScriptingMethodClass(method)), row.declaredBy) << name;
+        EXPECT_EQ(GetScriptingMethodParameterCount(method), row.parameters) << name;
+        EXPECT_FALSE(GetManagedRuntimeApi().quelt_mono_method_is_generic(method)) << name;
+    }
+    ScriptingMethodPtr move = FindScriptingMethod(TestScriptClass("BaseScript"), "Move", 1);
+    EXPECT_NE(GetScriptingMethodParameterType(move, 0), nullptr);
+    EXPECT_EQ(GetScriptingMethodParameterType(move, 1), nullptr);
+    EXPECT_TRUE(IsScriptingMethodInstance(move));
+    EXPECT_FALSE(IsScriptingMethodInstance(nullptr));
+    EXPECT_EQ(FindScriptingMethod(TestScriptClass("BaseScript"), nullptr, -1), nullptr);
+}
+
+TEST_F(CoreScriptingClassesTest, ClassQueriesAnswerForTheEngineClasses)
+{
+    const CoreScriptingClasses& table = GetCoreScriptingClasses();
+    ScriptingClassPtr object = table.Class(kCoreRowObject);
+    ScriptingClassPtr behaviour = table.Class(kCoreRowMonoBehaviour);
+    EXPECT_TRUE(IsScriptingSubclassOf(behaviour, object));
+    EXPECT_TRUE(IsScriptingSubclassOf(object, object));
+    EXPECT_FALSE(IsScriptingSubclassOf(object, behaviour));
+    EXPECT_TRUE(IsScriptingClassValueType(table.Class(149)));  // Vector3
+    EXPECT_TRUE(IsScriptingClassBlittable(table.Class(149)));
+    EXPECT_FALSE(IsScriptingClassBlittable(GetManagedRuntimeApi().mono_get_string_class()));
+    EXPECT_TRUE(IsScriptingClassInterface(table.Class(75)));  // ISerializationCallbackReceiver
+    EXPECT_FALSE(IsScriptingClassInterface(object));
+    EXPECT_TRUE(IsScriptingClassAbstract(TestScriptClass("AbstractScript")));
+    EXPECT_FALSE(IsScriptingClassAbstract(behaviour));
+    EXPECT_TRUE(IsScriptingClassGeneric(table.Class(64)));  // ExposedReference`1
+    EXPECT_FALSE(IsScriptingClassInflated(table.Class(64)));
+    EXPECT_FALSE(IsScriptingClassGeneric(object));
+    EXPECT_STREQ(GetScriptingClassImageName(object), "QueltEngine.CoreModule");
+    EXPECT_EQ(GetScriptingClassFromTypeObject(GetScriptingTypeObject(behaviour)), behaviour);
+    EXPECT_EQ(GetScriptingTypeObject(nullptr), nullptr);
+    EXPECT_EQ(GetScriptingClassFromTypeObject(nullptr), nullptr);
+
+    int marker = 0;
+    SetScriptingClassUserData(behaviour, &marker);
+    EXPECT_EQ(GetScriptingClassUserData(behaviour), &marker);
+    EXPECT_EQ(GetScriptingClassUserData(object), nullptr);
+    SetScriptingClassUserData(behaviour, nullptr);
+}
+
+TEST_F(CoreScriptingClassesTest, AClassListsItsFieldsNestedClassesAndInterfacesAfterWhatTheListHeld)
+{
+    struct Row
+    {
+        const char* className;
+        std::vector<std::string> fields;
+        std::vector<std::string> nested;
+        std::vector<std::string> interfaces;
+    };
+    const Row rows[] = {
+        {"Listed", {"first", "second"}, {"NestedOne", "NestedTwo"}, {"IDisposable"}},
+        {"BaseScript", {}, {}, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.className);
+        ScriptingClassPtr klass = TestScriptClass(row.className);
+        ASSERT_NE(klass, nullptr);
+        dynamic_array<ScriptingFieldPtr> fields;
+        fields.push_back(nullptr);
+        GetScriptingClassFields(klass, fields);
+        std::vector<std::string> fieldNames;
+        for (size_t i = 1; i < fields.size(); ++i)
+            fieldNames.push_back(GetScriptingFieldName(fields[i]));
+        EXPECT_EQ(fields[0], nullptr);
+        EXPECT_EQ(fieldNames, row.fields);
+
+        dynamic_array<ScriptingClassPtr> classes;
+        GetScriptingClassNestedTypes(klass, classes);
+        const size_t nestedCount = classes.size();
+        GetScriptingClassInterfaces(klass, classes);
+        std::vector<std::string> names;
+        for (ScriptingClassPtr listed : classes)
+            names.push_back(GetScriptingClassName(listed));
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + nestedCount), row.nested);
+        EXPECT_EQ(std::vector<std::string>(names.begin() + nestedCount, names.end()), row.interfaces);
+    }
+}

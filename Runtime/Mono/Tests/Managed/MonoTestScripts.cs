@@ -1,0 +1,138 @@
+// Scripts the interop tests call: internal calls of the test runner, and script code that meets
+// native code's exceptions, throws its own, and holds references the collector must see.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace QueltTests
+{
+    public static class NativeCalls
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseArgument(string message);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseNullIfNull(object value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int Increment(int value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int IncrementDirect(int value);
+
+        // Registered only by the stack-trace program: prints the calling thread's native trace.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PrintNativeStackTrace();
+    }
+
+    public static class Scenarios
+    {
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static void PrintStackTraceFromScript()
+        {
+            NativeCalls.PrintNativeStackTrace();
+        }
+
+        public static string CatchArgumentFromNative(string message)
+        {
+            try
+            {
+                NativeCalls.RaiseArgument(message);
+                return "not raised";
+            }
+            catch (ArgumentException exception)
+            {
+                return "caught: " + exception.Message;
+            }
+        }
+
+        public static string CatchNullFromNative(object value)
+        {
+            try
+            {
+                NativeCalls.RaiseNullIfNull(value);
+                return "returned";
+            }
+            catch (NullReferenceException exception)
+            {
+                return "caught: " + exception.Message;
+            }
+        }
+
+        public static void FailInScript()
+        {
+            throw new InvalidOperationException("the script failed");
+        }
+
+        public static string DereferenceNull(object value)
+        {
+            try
+            {
+                return value.ToString();
+            }
+            catch (NullReferenceException)
+            {
+                return "caught NullReferenceException";
+            }
+        }
+
+        public static int CallIncrement(int count)
+        {
+            int total = 0;
+            for (int i = 0; i < count; ++i)
+                total = NativeCalls.Increment(total);
+            return total;
+        }
+
+        public static int CallIncrementDirect(int count)
+        {
+            int total = 0;
+            for (int i = 0; i < count; ++i)
+                total = NativeCalls.IncrementDirect(total);
+            return total;
+        }
+
+        public static int Identity(int value)
+        {
+            return value;
+        }
+
+        public static object MakeGarbage(int count)
+        {
+            object last = null;
+            for (int i = 0; i < count; ++i)
+                last = new object[4];
+            return last;
+        }
+    }
+
+    public class BaseScript
+    {
+        public void Update() {}
+        public static void Reset() {}
+        public void Move(int steps) {}
+    }
+
+    public class DerivedScript : BaseScript {}
+
+    public abstract class AbstractScript {}
+
+    public class Outer
+    {
+        public class Inner {}
+    }
+
+    public class Listed : IDisposable
+    {
+        public int first;
+        public string second;
+        public void Dispose() {}
+        public class NestedOne {}
+        public class NestedTwo {}
+    }
+
+    public class GenericAndPlain
+    {
+        public void Run<T>() {}
+        public void Run() {}
+    }
+}

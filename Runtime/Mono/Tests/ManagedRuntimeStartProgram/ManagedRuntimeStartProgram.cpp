@@ -1,0 +1,71 @@
+// Test program: binds and starts the managed runtime of a data folder as the player does, in a
+// process of its own, and prints what the runtime then sees. Ends with status 1 after "Failed to
+// load mono" when the runtime cannot be bound or started.
+//
+//     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments]
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/LoadManagedRuntime.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingRuntimeVersion.h"
+
+namespace
+{
+// The command-line arguments the managed side received, one line each.
+void PrintManagedArguments()
+{
+    ScriptingClassPtr environment = GetScriptingClassFromName(GetCorlibImage(), "System", "Environment");
+    ScriptingMethodPtr method = FindScriptingMethod(environment, "GetCommandLineArgs", 0);
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingArrayPtr arguments = reinterpret_cast<ScriptingArrayPtr>(InvokeScriptingMethod(method, nullptr, nullptr, &exception));
+    const int count = GetScriptingArrayLength(arguments);
+    std::printf("managed arguments: %d\n", count);
+    for (int i = 0; i < count; ++i)
+        std::printf("managed argument %d: '%s'\n", i,
+            ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementObject(arguments, i))).c_str());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments]\n");
+        return 2;
+    }
+    bool latest = false;
+    bool noArguments = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        latest = latest || std::strcmp(argv[i], "latest") == 0;
+        noArguments = noArguments || std::strcmp(argv[i], "no-arguments") == 0;
+    }
+    SetScriptingRuntimeVersion(latest ? kScriptingRuntimeLatest : kScriptingRuntimeLegacy);
+    const core::string dataFolder(argv[1]);
+    const core::string runtimeFolder = dataFolder + (latest ? "/MonoBleedingEdge" : "/Mono");
+    const core::string libraryPath = runtimeFolder + (latest ? "/x86_64/libmonobdwgc-2.0.so" : "/x86_64/libmono.so");
+    dynamic_array<core::string> assemblyFolders(kMemString);
+    assemblyFolders.push_back(dataFolder + "/Managed");
+    if (!LoadManagedRuntime(assemblyFolders, runtimeFolder + "/etc", libraryPath, noArguments ? 0 : argc, noArguments ? nullptr : argv))
+    {
+        PrintConsole("Failed to load mono\n");
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("root domain created: %s\n", GetManagedRuntimeApi().mono_get_root_domain() != nullptr ? "yes" : "no");
+    PrintManagedArguments();
+    std::fflush(stdout);
+    return 0;
+}

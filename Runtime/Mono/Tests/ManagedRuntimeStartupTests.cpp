@@ -1,0 +1,201 @@
+// Binding and starting the runtime of a data folder, each start in a process of its own (a
+// process starts the runtime once), and the start-up's own decisions in this process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Runtime/Mono/ScriptingRuntimeVersion.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/BootConfig/BootConfigData.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+struct StartRun
+{
+    int status = -1;  // the exit status, -1 for a program a signal ended
+    std::string output;
+};
+
+StartRun RunStartProgram(const std::vector<std::string>& arguments)
+{
+    std::string command = "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    ProgramRun run = RunProgram(command);
+    const int status = WIFEXITED(run.waitStatus) ? WEXITSTATUS(run.waitStatus) : -1;
+    return {status, std::move(run.output)};
+}
+
+// Each text must follow the previous one in the output.
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& texts)
+{
+    size_t position = 0;
+    for (const std::string& text : texts)
+    {
+        const size_t found = output.find(text, position);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << text << "\nin:\n" << output;
+        position = found + text.size();
+    }
+}
+
+class ManagedRuntimeStartTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(m_Scratch.Path().empty()); }
+
+    void Write(const ManagedRuntimeFolderOptions& options)
+    {
+        std::string error;
+        ASSERT_TRUE(WriteManagedRuntimeFolder(m_Data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
+    }
+
+    ScratchFolder m_Scratch{"QueltRuntimeStart"};
+    const std::string m_Data = m_Scratch.Path() + "/Game_Data";
+};
+} // namespace
+
+TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRootDomain)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    const StartRun run = RunStartProgram({m_Data, "first", "second"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectInOrder(run.output, {"Mono path[0] = '" + m_Data + "/Managed'\n", "Mono config path = '" + m_Data + "/Mono/etc'\n",
+                                  "root domain created: yes\n", "managed arguments: 4\n", "managed argument 2: 'first'\n",
+                                  "managed argument 3: 'second'\n"});
+}
+
+TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    const StartRun run = RunStartProgram({m_Data, "no-arguments"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The managed side drops the program name: one empty entry leaves none after it.
+    ExpectInOrder(run.output, {"root domain created: yes\n", "managed arguments: 0\n"});
+}
+
+TEST_F(ManagedRuntimeStartTest, TheLatestRuntimeIsAskedForTheVersionItRuns)
+{
+    ManagedRuntimeFolderOptions latest;
+    latest.latest = true;
+    ASSERT_NO_FATAL_FAILURE(Write(latest));
+    const StartRun run = RunStartProgram({m_Data, "latest"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    ExpectInOrder(run.output, {"Mono config path = '" + m_Data + "/MonoBleedingEdge/etc'\n", "root domain created: yes\n"});
+    // Only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
+    EXPECT_EQ(run.output.find("is unavailable"), std::string::npos) << run.output;
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    EXPECT_NE(RunStartProgram({m_Data}).output.find("\"v2.0.50727\" is unavailable"), std::string::npos);
+}
+
+TEST_F(ManagedRuntimeStartTest, ALibraryLackingThreeFunctionsNamesEachInBindingOrderAndFails)
+{
+    ManagedRuntimeFolderOptions incomplete;
+    incomplete.incomplete = true;
+    ASSERT_NO_FATAL_FAILURE(Write(incomplete));
+    const StartRun run = RunStartProgram({m_Data});
+    EXPECT_EQ(run.status, 1) << run.output;
+    ExpectInOrder(run.output, {"Could not load symbol mono_quelt_jit_cleanup : ", "mono: function mono_quelt_jit_cleanup not found\n",
+                                  "Could not load symbol mono_quelt_string_empty_wrapper : ",
+                                  "mono: function mono_quelt_string_empty_wrapper not found\n", "Could not load symbol mono_quelt_g_free : ",
+                                  "mono: function mono_quelt_g_free not found\n", "mono: function lookup failed\n",
+                                  "Failed to load mono\n"});
+    EXPECT_EQ(run.output.find("Mono path["), std::string::npos) << run.output;
+}
+
+TEST_F(ManagedRuntimeStartTest, AMissingLibraryIsNamedByItsFullPath)
+{
+    const StartRun run = RunStartProgram({m_Data});
+    EXPECT_EQ(run.status, 1) << run.output;
+    ExpectInOrder(run.output, {"Unable to load mono library from " + m_Data + "/Mono/x86_64/libmono.so\n", "Failed to load mono\n"});
+    EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+}
+
+TEST(ManagedRuntimeBinding, EveryNameIsBoundInItsListedOrderAndUnbindingClearsTheTable)
+{
+    // The test runtime of this process is bound already; a second bind of the same library gets
+    // the same handle and fills the same slots.
+    ASSERT_TRUE(EnsureTestManagedRuntime());
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    const void* const* slots = reinterpret_cast<const void* const*>(&api);
+    for (int i = 0; i < kManagedRuntimeFunctionCount; ++i)
+        EXPECT_NE(slots[i], nullptr) << GetManagedRuntimeFunctionNames()[i];
+    EXPECT_STREQ(GetManagedRuntimeFunctionNames()[0], "mono_thread_suspend_all_other_threads");
+    EXPECT_STREQ(GetManagedRuntimeFunctionNames()[kManagedRuntimeFunctionCount - 1], "mono_trace_set_mask_string");
+    EXPECT_TRUE(IsManagedRuntimeInitialized());
+}
+
+TEST(ScriptingRuntimeVersionOption, PicksTheFlavourIgnoringCaseAndReportsOtherValues)
+{
+    struct Case
+    {
+        const char* value;
+        int32_t version;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"LATEST", kScriptingRuntimeLatest, false},
+        {"Legacy", kScriptingRuntimeLegacy, false},
+        {"latest ", kScriptingRuntimeLegacy, true},
+        {"2", kScriptingRuntimeLegacy, true},
+        {nullptr, kScriptingRuntimeLegacy, false},
+    };
+    const int32_t before = GetScriptingRuntimeVersion();
+    for (const Case& row : cases)
+    {
+        SetScriptingRuntimeVersion(kScriptingRuntimeLegacy);
+        GetBootConfig().Set("scripting-runtime-version", row.value);
+        ConsoleCapture console;
+        ParseScriptingRuntimeVersion();
+        EXPECT_EQ(GetScriptingRuntimeVersion(), row.version) << (row.value ? row.value : "(absent)");
+        const std::string expected = std::string("Invalid argument '") + (row.value ? row.value : "") +
+            "' specified for boot config option 'scripting-runtime-version'\n";
+        EXPECT_EQ(console.Text() == expected, row.reported) << console.Text();
+    }
+    GetBootConfig().Set("scripting-runtime-version", nullptr);
+    SetScriptingRuntimeVersion(before);
+}
+
+TEST(PlatformAssemblyPath, MatchesTheSearchFoldersByFileIdentity)
+{
+    ASSERT_TRUE(EnsureTestManagedRuntime());
+    ASSERT_EQ(GetAssemblySearchFolders().size(), 1u);
+    const std::string managed = GetAssemblySearchFolders()[0].c_str();
+    std::string backslashed = managed + "/Some.dll";
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    // Leading backslashes of an absolute path read as the root folder too.
+    EXPECT_TRUE(IsPlatformAssemblyPath((managed + "/QueltEngine.CoreModule.dll").c_str()));
+    EXPECT_TRUE(IsPlatformAssemblyPath((managed + "/./Other.dll").c_str()));
+    EXPECT_TRUE(IsPlatformAssemblyPath(backslashed.c_str()));
+    EXPECT_FALSE(IsPlatformAssemblyPath((managed + "/mono/4.5/mscorlib.dll").c_str()));
+    EXPECT_FALSE(IsPlatformAssemblyPath((managed + "/missing/Some.dll").c_str()));
+}
+
+TEST(NativeLibraryFallback, ReportsAMissingLibraryOnlyWhenTheRuntimeAsks)
+{
+    ASSERT_TRUE(EnsureTestManagedRuntime());
+    char* error = nullptr;
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(FallbackLoadLibrary("libQueltNoSuchLibrary.so", 0, &error, nullptr), nullptr);
+        const std::string expected =
+            "Fallback handler could not load library " + std::string(GetRuntimeNativeLibraryFolder().c_str()) + "/libQueltNoSuchLibrary.so\n";
+        EXPECT_EQ(console.Text(), expected);
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(FallbackLoadLibrary("libQueltNoSuchLibrary.so", 0, nullptr, nullptr), nullptr);
+        EXPECT_EQ(FallbackLoadLibrary("/an/absolute/libQuelt.so", 0, &error, nullptr), nullptr);
+        EXPECT_EQ(console.Text(), "");
+    }
+}

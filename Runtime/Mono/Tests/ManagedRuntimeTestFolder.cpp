@@ -1,0 +1,102 @@
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+bool MakeFolders(const std::string& path, std::string* error)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1))
+    {
+        const std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            if (error != nullptr)
+                *error = "cannot create " + prefix + ": " + std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+bool LinkFile(const std::string& target, const std::string& link, std::string* error)
+{
+    if (access(target.c_str(), R_OK) != 0)
+    {
+        if (error != nullptr)
+            *error = "the build did not make " + target;
+        return false;
+    }
+    unlink(link.c_str());
+    if (symlink(target.c_str(), link.c_str()) != 0)
+    {
+        if (error != nullptr)
+            *error = "cannot link " + link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+ScratchFolder::ScratchFolder(const std::string& prefix)
+{
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    if (mkdtemp(text.data()) != nullptr)
+        m_Path = text.data();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (!m_Path.empty())
+        nftw(m_Path.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+}
+
+ProgramRun RunCommandLine(const std::string& commandLine)
+{
+    const std::string command = commandLine + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, read);
+    run.waitStatus = pclose(pipe);
+    return run;
+}
+
+bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string& runtimeBuildFolder,
+    const ManagedRuntimeFolderOptions& options, std::string* error)
+{
+    const std::string runtimeFolder = dataFolder + (options.latest ? "/MonoBleedingEdge" : "/Mono");
+    const std::string libraryName = options.latest ? "libmonobdwgc-2.0.so" : "libmono.so";
+    const std::string built = runtimeBuildFolder + (options.incomplete ? "/Incomplete/" : "/") + libraryName;
+    const std::string managed = dataFolder + "/Managed";
+    if (!MakeFolders(runtimeFolder + "/x86_64", error) || !MakeFolders(runtimeFolder + "/etc", error) ||
+        !MakeFolders(managed + "/mono/4.5", error))
+        return false;
+    if (!LinkFile(built, runtimeFolder + "/x86_64/" + libraryName, error) ||
+        !LinkFile(runtimeBuildFolder + "/Managed/mono/4.5/mscorlib.dll", managed + "/mono/4.5/mscorlib.dll", error))
+        return false;
+    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb", "QueltEngine.TilemapModule.dll",
+             "QueltEngine.TilemapModule.dll.mdb"})
+        if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
+            return false;
+    if (!options.extraAssembly.empty())
+        for (const std::string& file : {options.extraAssembly, options.extraAssembly + ".mdb"})
+            if (!LinkFile(runtimeBuildFolder + "/Managed/" + file, managed + "/" + file, error))
+                return false;
+    return true;
+}

@@ -1,0 +1,117 @@
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kTestScriptsAssembly = "QueltMonoTestScripts.dll";
+constexpr int kDebugFormatMono = 1;
+
+// Internal calls release what they hold before raising: the message is copied into an engine
+// string, used, and gone before the exception is raised.
+void TestRaiseArgument(ScriptingStringPtr message)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    {
+        const core::string text = ScriptingStringToUTF8(message);
+        exception = CreateArgumentException("%s", text.c_str());
+    }
+    RaiseScriptingExceptionObject(exception);
+}
+
+void TestRaiseNullIfNull(ScriptingObjectPtr value)
+{
+    RaiseNullReferenceIfNull(value);
+}
+
+int32_t TestIncrement(int32_t value)
+{
+    return value + 1;
+}
+
+bool StartTestManagedRuntime()
+{
+    char pattern[] = "/tmp/QueltManagedRuntimeXXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return false;
+    const std::string dataFolder = std::string(pattern) + "/Game_Data";
+    ManagedRuntimeFolderOptions options;
+    options.extraAssembly = kTestScriptsAssembly;
+    std::string error;
+    if (!WriteManagedRuntimeFolder(dataFolder, TestProgramPath("ManagedRuntime"), options, &error))
+    {
+        std::fprintf(stderr, "The test runtime's folder cannot be written: %s\n", error.c_str());
+        return false;
+    }
+    AddInternalCallRegistrar(&RegisterTestInternalCalls);
+    dynamic_array<core::string> assemblyFolders(kMemString);
+    assemblyFolders.push_back(core::string((dataFolder + "/Managed").c_str()));
+    // Bound and started as LoadManagedRuntime does, with the runtime's debug information switched
+    // on in between (it must be before the root domain exists): script frames then carry their
+    // file and line, as in a development player.
+    if (!BindManagedRuntime((dataFolder + "/Mono/x86_64/libmono.so").c_str()))
+        return false;
+    GetManagedRuntimeApi().mono_debug_init(kDebugFormatMono);
+    if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
+        return false;
+    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", kTestScriptsAssembly})
+    {
+        if (LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str()) == nullptr)
+        {
+            std::fprintf(stderr, "The test runtime cannot load %s\n", assembly);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void RegisterTestInternalCalls()
+{
+    RegisterInternalCall("QueltTests.NativeCalls::RaiseArgument", reinterpret_cast<const void*>(&TestRaiseArgument));
+    RegisterInternalCall("QueltTests.NativeCalls::RaiseNullIfNull", reinterpret_cast<const void*>(&TestRaiseNullIfNull));
+    RegisterInternalCall("QueltTests.NativeCalls::Increment", reinterpret_cast<const void*>(&TestIncrement));
+    // The runtime's own registration of the same function: the benchmarks' peer.
+    GetManagedRuntimeApi().mono_add_internal_call("QueltTests.NativeCalls::IncrementDirect", reinterpret_cast<const void*>(&TestIncrement));
+}
+
+bool EnsureTestManagedRuntime()
+{
+    static const bool started = StartTestManagedRuntime();
+    return started;
+}
+
+ScriptingClassPtr TestScriptClass(const char* name)
+{
+    return FindScriptingClass(kTestScriptsAssembly, "QueltTests", name);
+}
+
+ScriptingObjectPtr CallTestScript(const char* className, const char* methodName, void** arguments, ScriptingObjectPtr* exception)
+{
+    ScriptingMethodPtr method = FindScriptingMethod(TestScriptClass(className), methodName, -1);
+    EXPECT_NE(method, nullptr) << className << "." << methodName;
+    if (method == nullptr)
+        return nullptr;
+    ScriptingObjectPtr thrown = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingMethod(method, nullptr, arguments, &thrown);
+    if (exception != nullptr)
+        *exception = thrown;
+    else
+        EXPECT_EQ(thrown, nullptr) << className << "." << methodName << " threw";
+    return result;
+}
