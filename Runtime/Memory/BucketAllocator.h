@@ -88,7 +88,8 @@ private:
     ThreadCache* AdoptDetachedCache();
     ThreadCache* CreateThreadCache();
     void* AllocateSlow(ThreadCache& cache, uint32_t index);
-    bool StealDetachedBlocks(ThreadCache& cache, uint32_t index);
+    bool StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, uint32_t index);
+    void MarkDetachedBlocks(const ThreadCache& cache);
     void RaisePeak(uint32_t index) const;
     int64_t UsedBlocks(uint32_t index) const;
     bool AddBlock();
