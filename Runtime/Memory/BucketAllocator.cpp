@@ -78,6 +78,9 @@ struct BucketAllocator::ThreadCache
     ThreadCache* m_NextInThread;
     // Whether a thread holds the cache (or is taking blocks out of a cache no thread holds).
     std::atomic<bool> m_Attached;
+    // Whether the cache was left by its thread and not yet taken over (a thread taking blocks out
+    // of it leaves this set). Freeing threads read it to mark blocks handed back to such a cache.
+    std::atomic<bool> m_Detached;
     // Set when the allocator was destroyed while a thread held the cache: that thread frees it.
     std::atomic<bool> m_AllocatorGone;
     BucketRemoteList* m_Remote;
@@ -307,6 +310,7 @@ BucketAllocator::ThreadCache* BucketAllocator::AdoptDetachedCache()
         bool attached = false;
         if (cache->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
         {
+            cache->m_Detached.store(false, std::memory_order_relaxed);
             m_DetachedCaches.fetch_sub(1, std::memory_order_relaxed);
             return cache;
         }
@@ -328,6 +332,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
     cache->m_AllocatorIdentifier = GetAllocatorIdentifier();
     cache->m_NextInThread = nullptr;
     cache->m_Attached.store(true, std::memory_order_relaxed);
+    cache->m_Detached.store(false, std::memory_order_relaxed);
     cache->m_AllocatorGone.store(false, std::memory_order_relaxed);
     cache->m_Remote = reinterpret_cast<BucketRemoteList*>(bytes + remoteOffset);
     for (int32_t i = 0; i < m_NumBuckets; ++i)
@@ -356,8 +361,9 @@ void BucketAllocator::DetachFromThread(ThreadCache* cache)
     allocator.m_DetachedCaches.fetch_add(1, std::memory_order_relaxed);
     // Sequentially consistent with the handing back in FreeBlock: either the freeing thread sees
     // the cache detached, or the blocks it handed back are seen here.
-    cache->m_Attached.store(false, std::memory_order_seq_cst);
+    cache->m_Detached.store(true, std::memory_order_seq_cst);
     allocator.MarkDetachedBlocks(*cache);
+    cache->m_Attached.store(false, std::memory_order_release);
 }
 
 void BucketAllocator::MarkDetachedBlocks(const ThreadCache& cache)
@@ -537,9 +543,8 @@ bool BucketAllocator::StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, ui
         BucketFreeBlock* taken = other->Local()[index].m_Head;
         other->Local()[index].m_Head = nullptr;
         BucketFreeBlock* handedBack = other->m_Remote[index].m_Head.exchange(nullptr, std::memory_order_acquire);
-        other->m_Attached.store(false, std::memory_order_seq_cst);
-        // Blocks handed back while this thread held the cache.
-        MarkDetachedBlocks(*other);
+        // Blocks handed back meanwhile marked the hint themselves: the cache stayed detached.
+        other->m_Attached.store(false, std::memory_order_release);
         // The blocks keep their owner: freeing them later hands them back to `other`.
         for (BucketFreeBlock* list : {taken, handedBack})
         {
@@ -597,7 +602,7 @@ inline void BucketAllocator::FreeBlock(void* pointer)
         block->m_Next = head;
     } while (!handedBack.compare_exchange_weak(head, block, std::memory_order_seq_cst, std::memory_order_relaxed));
     // A cache no thread holds only gives its blocks to a thread that looks for them.
-    if (!owner->m_Attached.load(std::memory_order_seq_cst))
+    if (owner->m_Detached.load(std::memory_order_seq_cst))
     {
         std::atomic<int32_t>& hint = m_Buckets[index]->m_MayHoldDetachedBlocks;
         if (hint.load(std::memory_order_relaxed) == 0)
