@@ -17,9 +17,9 @@
 // - Turnover: four threads at a time each take over a live set of 16,384 blocks that an ended
 //   thread left, churn it for 4,096 steps and end; the next four take over.
 // Every block is checked (not null, 16-aligned) as it is allocated; a benchmark whose peer gave a
-// bad block reports an error instead of a time. The churn on 4 threads also runs in several
-// processes of its own after the table (--alloc_processes=N, 10 by default), since a slow state
-// would last for a whole process: each process's ratio is printed.
+// bad block reports an error instead of a time. The churns on 4 threads also run in several
+// processes of their own after the table (--alloc_processes=N, 10 by default), since a slow state
+// would last for a whole process: each process's ratios are printed.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -348,8 +348,8 @@ namespace
 {
 constexpr const char kProcessesFlag[] = "--alloc_processes=";
 
-// The 4-thread live-set churn against glibc, each in a fresh process of this program: prints
-// every process's ratio and the range.
+// The 4-thread churns (small and large live sets) against glibc, each process a fresh one of
+// this program: prints every process's ratios and their ranges.
 void RunChurnProcesses(int processes)
 {
     if (processes <= 0)
@@ -357,7 +357,7 @@ void RunChurnProcesses(int processes)
     // Named by its path: inside the shell that popen starts, /proc/self/exe is the shell.
     char program[4096];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
-    if (length <= 0 || std::strchr(std::string(program, size_t(length)).c_str(), '\'') != nullptr)
+    if (length <= 0 || std::memchr(program, '\'', size_t(length)) != nullptr)
     {
         std::printf("processes: the program's path is not known\n");
         return;
@@ -365,8 +365,9 @@ void RunChurnProcesses(int processes)
     program[length] = '\0';
     const std::string command = std::string("'") + program +
         "' --alloc_processes=0 --benchmark_min_time=0.1s 2>/dev/null "
-        "'--benchmark_filter=^AllocChurnLive/(Engine|glibc)/real_time/threads:4$'";
-    std::vector<double> ratios;
+        "'--benchmark_filter=^AllocChurn(Live)?/(Engine|glibc)/real_time/threads:4$'";
+    const char* const rows[] = {"AllocChurn/Engine/real_time/threads:4", "AllocChurnLive/Engine/real_time/threads:4"};
+    std::vector<double> ratios[2];
     for (int i = 0; i < processes; ++i)
     {
         FILE* child = popen(command.c_str(), "r");
@@ -375,28 +376,41 @@ void RunChurnProcesses(int processes)
             std::printf("process %d: could not be started\n", i + 1);
             continue;
         }
-        double ratio = 0.0;
+        double found[2] = {0.0, 0.0};
         char line[512];
         while (std::fgets(line, sizeof(line), child) != nullptr)
         {
-            const char* found = std::strstr(line, "ratio AllocChurnLive/Engine/real_time/threads:4");
-            const char* peer = found != nullptr ? std::strstr(found, "/glibc ") : nullptr;
-            if (peer != nullptr)
-                ratio = std::atof(peer + 7);
+            for (int row = 0; row < 2; ++row)
+            {
+                const std::string prefix = std::string("ratio ") + rows[row] + " ";
+                // The line may start with the console's colour codes.
+                const char* at = std::strstr(line, prefix.c_str());
+                const char* peer = at != nullptr ? std::strstr(at, "/glibc ") : nullptr;
+                if (peer != nullptr)
+                    found[row] = std::atof(peer + 7);
+            }
         }
         const int status = pclose(child);
-        if (status != 0 || ratio <= 0.0)
+        std::printf("process %d:", i + 1);
+        for (int row = 0; row < 2; ++row)
         {
-            std::printf("process %d: no ratio (exit status %d)\n", i + 1, status);
-            continue;
+            if (status == 0 && found[row] > 0.0)
+            {
+                std::printf("  %s /glibc %.2f", rows[row], found[row]);
+                ratios[row].push_back(found[row]);
+            }
+            else
+                std::printf("  %s no ratio (exit status %d)", rows[row], status);
         }
-        std::printf("process %d: ratio AllocChurnLive/Engine/real_time/threads:4 /glibc %.2f\n", i + 1, ratio);
-        ratios.push_back(ratio);
+        std::printf("\n");
     }
-    if (!ratios.empty())
+    for (int row = 0; row < 2; ++row)
     {
-        const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("processes: %zu of %d, ratio /glibc from %.2f to %.2f\n", ratios.size(), processes, *lowest, *highest);
+        if (ratios[row].empty())
+            continue;
+        const auto [lowest, highest] = std::minmax_element(ratios[row].begin(), ratios[row].end());
+        std::printf("processes: %s in %zu of %d, ratio /glibc from %.2f to %.2f\n", rows[row], ratios[row].size(),
+            processes, *lowest, *highest);
     }
 }
 } // namespace
