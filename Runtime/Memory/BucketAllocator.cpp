@@ -361,6 +361,7 @@ void BucketAllocator::DetachFromThread(ThreadCache* cache)
     allocator.m_DetachedCaches.fetch_add(1, std::memory_order_relaxed);
     // Sequentially consistent with the handing back in FreeBlock: either the freeing thread sees
     // the cache detached, or the blocks it handed back are seen here.
+    // A thread looking for blocks meanwhile finds the cache still held and keeps the hint set.
     cache->m_Detached.store(true, std::memory_order_seq_cst);
     allocator.MarkDetachedBlocks(*cache);
     cache->m_Attached.store(false, std::memory_order_release);
@@ -533,13 +534,21 @@ bool BucketAllocator::StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, ui
         bucket.m_MayHoldDetachedBlocks.exchange(0, std::memory_order_seq_cst) == 0)
         return false;
     BucketLocalList& local = cache.Local()[index];
+    // A left cache that another thread holds for a moment (its thread leaving it, a thread taking
+    // it over or taking blocks out of it) cannot be looked into now: the hint must stay.
+    bool skippedLeftCache = false;
     for (ThreadCache* other = m_ThreadCaches.load(std::memory_order_acquire); other != nullptr;
          other = other->m_NextInAllocator)
     {
-        bool attached = false;
-        if (other == &cache || other->m_Attached.load(std::memory_order_relaxed) ||
-            !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+        if (other == &cache)
             continue;
+        bool attached = false;
+        if (other->m_Attached.load(std::memory_order_relaxed) ||
+            !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+        {
+            skippedLeftCache = skippedLeftCache || other->m_Detached.load(std::memory_order_seq_cst);
+            continue;
+        }
         BucketFreeBlock* taken = other->Local()[index].m_Head;
         other->Local()[index].m_Head = nullptr;
         BucketFreeBlock* handedBack = other->m_Remote[index].m_Head.exchange(nullptr, std::memory_order_acquire);
@@ -563,6 +572,8 @@ bool BucketAllocator::StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, ui
             return true;
         }
     }
+    if (skippedLeftCache)
+        bucket.m_MayHoldDetachedBlocks.store(1, std::memory_order_seq_cst);
     return false;
 }
 
