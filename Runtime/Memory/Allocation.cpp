@@ -16,7 +16,14 @@ void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, Al
     MemoryManager& manager = GetMemoryManager();
     if (manager.IsBucketRequest(size, alignment, label))
     {
-        if (void* block = manager.GetBucketAllocator()->AllocateFromThreadCache(size))
+        BucketAllocator* bucket = manager.GetBucketAllocator();
+        if (void* block = bucket->AllocateFromThreadCache(size))
+            return block;
+        // The bucket's refill (blocks handed back, a new page); once its region is used up, the
+        // heap caches serve small requests as they serve medium ones.
+        if (void* block = bucket->Allocate(size, alignment))
+            return block;
+        if (void* block = manager.GetSplitAllocator(label)->AllocateFromThreadCache(size))
             return block;
     }
     else if (manager.IsBucketFirst(label) && alignment <= 16 && size - 1 < DynamicHeapAllocator::kCachedLargest)

@@ -55,6 +55,8 @@ struct BucketLocalList
     // Blocks this thread allocated minus blocks it freed. Written only by the thread holding the
     // cache (a plain load and store); atomic so that statistics can read it from any thread.
     std::atomic<int64_t> m_Used{0};
+    // m_Used when the holding thread last raised the peak at an empty list (only it touches this).
+    int64_t m_UsedAtPeakRaise = 0;
 };
 
 // Blocks of one size class that other threads freed back to the cache owning their page. On a
@@ -76,6 +78,9 @@ struct BucketAllocator::ThreadCache
     ThreadCache* m_NextInThread;
     // Whether a thread holds the cache (or is taking blocks out of a cache no thread holds).
     std::atomic<bool> m_Attached;
+    // Whether the cache was left by its thread and not yet taken over (a thread taking blocks out
+    // of it leaves this set). Freeing threads read it to mark blocks handed back to such a cache.
+    std::atomic<bool> m_Detached;
     // Set when the allocator was destroyed while a thread held the cache: that thread frees it.
     std::atomic<bool> m_AllocatorGone;
     BucketRemoteList* m_Remote;
@@ -137,6 +142,10 @@ struct BucketAllocator::Bucket
     explicit Bucket(uint32_t blockSize) : m_BlockSize(blockSize), m_Stride((blockSize + 15) & ~uint32_t(15)) {}
 
     std::atomic<int32_t> m_CanGrow{1};
+    // Set when free blocks of this size may sit in a cache that no thread holds (one was left, or
+    // a block was handed back to one): only then does a thread out of blocks look through them.
+    // Cleared by the thread that looks, before it looks.
+    std::atomic<int32_t> m_MayHoldDetachedBlocks{0};
     std::atomic<int64_t> m_PeakUsedBlocks{0};
     // Frees made by threads that could get no cache (counted below zero, as a cache would).
     std::atomic<int64_t> m_UncachedFrees{0};
@@ -301,6 +310,7 @@ BucketAllocator::ThreadCache* BucketAllocator::AdoptDetachedCache()
         bool attached = false;
         if (cache->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
         {
+            cache->m_Detached.store(false, std::memory_order_relaxed);
             m_DetachedCaches.fetch_sub(1, std::memory_order_relaxed);
             return cache;
         }
@@ -322,6 +332,7 @@ BucketAllocator::ThreadCache* BucketAllocator::CreateThreadCache()
     cache->m_AllocatorIdentifier = GetAllocatorIdentifier();
     cache->m_NextInThread = nullptr;
     cache->m_Attached.store(true, std::memory_order_relaxed);
+    cache->m_Detached.store(false, std::memory_order_relaxed);
     cache->m_AllocatorGone.store(false, std::memory_order_relaxed);
     cache->m_Remote = reinterpret_cast<BucketRemoteList*>(bytes + remoteOffset);
     for (int32_t i = 0; i < m_NumBuckets; ++i)
@@ -346,8 +357,25 @@ void BucketAllocator::DetachFromThread(ThreadCache* cache)
         return;
     }
     cache->m_NextInThread = nullptr;
-    cache->m_Allocator->m_DetachedCaches.fetch_add(1, std::memory_order_relaxed);
+    BucketAllocator& allocator = *cache->m_Allocator;
+    allocator.m_DetachedCaches.fetch_add(1, std::memory_order_relaxed);
+    // Sequentially consistent with the handing back in FreeBlock: either the freeing thread sees
+    // the cache detached, or the blocks it handed back are seen here.
+    // A thread looking for blocks meanwhile finds the cache still held and keeps the hint set.
+    cache->m_Detached.store(true, std::memory_order_seq_cst);
+    allocator.MarkDetachedBlocks(*cache);
     cache->m_Attached.store(false, std::memory_order_release);
+}
+
+void BucketAllocator::MarkDetachedBlocks(const ThreadCache& cache)
+{
+    for (int32_t i = 0; i < m_NumBuckets; ++i)
+    {
+        if (m_Buckets[i] == nullptr)
+            continue;
+        if (cache.Local()[i].m_Head != nullptr || cache.m_Remote[i].m_Head.load(std::memory_order_seq_cst) != nullptr)
+            m_Buckets[i]->m_MayHoldDetachedBlocks.store(1, std::memory_order_seq_cst);
+    }
 }
 
 void BucketAllocator::ThreadCleanup()
@@ -484,27 +512,47 @@ void* BucketAllocator::AllocateSlow(ThreadCache& cache, uint32_t index)
             cutPage = true;
             continue;
         }
-        if (StealDetachedBlocks(cache, index))
+        if (StealDetachedBlocks(bucket, cache, index))
             continue;
-        RaisePeak(index);
+        // The sum over every cache is worth reading only when this thread holds more blocks than
+        // at its last look: so the peak stays exact on one thread, while a thread churning at a
+        // steady level reads it less and less often.
+        const int64_t used = local.m_Used.load(std::memory_order_relaxed);
+        if (used > local.m_UsedAtPeakRaise)
+        {
+            local.m_UsedAtPeakRaise = used;
+            RaisePeak(index);
+        }
         return nullptr;
     }
 }
 
-bool BucketAllocator::StealDetachedBlocks(ThreadCache& cache, uint32_t index)
+bool BucketAllocator::StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, uint32_t index)
 {
-    if (m_DetachedCaches.load(std::memory_order_relaxed) <= 0)
+    // Cleared before the walk: blocks left or handed back during it set the hint again.
+    if (bucket.m_MayHoldDetachedBlocks.load(std::memory_order_relaxed) == 0 ||
+        bucket.m_MayHoldDetachedBlocks.exchange(0, std::memory_order_seq_cst) == 0)
         return false;
     BucketLocalList& local = cache.Local()[index];
+    // A left cache that another thread holds for a moment (its thread leaving it, a thread taking
+    // it over or taking blocks out of it) cannot be looked into now: the hint must stay.
+    bool skippedLeftCache = false;
     for (ThreadCache* other = m_ThreadCaches.load(std::memory_order_acquire); other != nullptr;
          other = other->m_NextInAllocator)
     {
-        bool attached = false;
-        if (other == &cache || !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+        if (other == &cache)
             continue;
+        bool attached = false;
+        if (other->m_Attached.load(std::memory_order_relaxed) ||
+            !other->m_Attached.compare_exchange_strong(attached, true, std::memory_order_acquire))
+        {
+            skippedLeftCache = skippedLeftCache || other->m_Detached.load(std::memory_order_seq_cst);
+            continue;
+        }
         BucketFreeBlock* taken = other->Local()[index].m_Head;
         other->Local()[index].m_Head = nullptr;
         BucketFreeBlock* handedBack = other->m_Remote[index].m_Head.exchange(nullptr, std::memory_order_acquire);
+        // Blocks handed back meanwhile marked the hint themselves: the cache stayed detached.
         other->m_Attached.store(false, std::memory_order_release);
         // The blocks keep their owner: freeing them later hands them back to `other`.
         for (BucketFreeBlock* list : {taken, handedBack})
@@ -518,8 +566,14 @@ bool BucketAllocator::StealDetachedBlocks(ThreadCache& cache, uint32_t index)
             }
         }
         if (local.m_Head != nullptr)
+        {
+            // Other caches may hold more: the next thread out of blocks looks again.
+            bucket.m_MayHoldDetachedBlocks.store(1, std::memory_order_relaxed);
             return true;
+        }
     }
+    if (skippedLeftCache)
+        bucket.m_MayHoldDetachedBlocks.store(1, std::memory_order_seq_cst);
     return false;
 }
 
@@ -557,7 +611,14 @@ inline void BucketAllocator::FreeBlock(void* pointer)
     do
     {
         block->m_Next = head;
-    } while (!handedBack.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+    } while (!handedBack.compare_exchange_weak(head, block, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // A cache no thread holds only gives its blocks to a thread that looks for them.
+    if (owner->m_Detached.load(std::memory_order_seq_cst))
+    {
+        std::atomic<int32_t>& hint = m_Buckets[index]->m_MayHoldDetachedBlocks;
+        if (hint.load(std::memory_order_relaxed) == 0)
+            hint.store(1, std::memory_order_seq_cst);
+    }
     if (cache != nullptr)
     {
         BucketLocalList& local = cache->Local()[index];

@@ -19,11 +19,14 @@
 //   needs no tag against reuse.
 // - A thread that ends leaves its cache, with its blocks, for the next thread that starts using
 //   the allocator. While no page can be cut any more, a thread out of blocks also takes the free
-//   blocks of caches that no thread holds.
+//   blocks of caches that no thread holds; it looks through them only while a per-size hint,
+//   set when such a cache gets free blocks of the size, says there may be some, so that a used-up
+//   region costs a few loads per miss rather than a walk over every cache.
 // - Statistics are kept per thread (blocks allocated minus blocks freed by that thread; a thread
 //   that frees another thread's blocks counts below zero) and summed when read. The peak of a
-//   size class is raised to the sum whenever a thread refills and on every read, so it can miss
-//   a short rise of less than one refill per thread; on one thread it is exact.
+//   size class is raised to the sum whenever a thread cuts a page, when a thread's empty list
+//   finds no block while its own count is at a new high, and on every read, so it can miss a
+//   short rise of other threads; on one thread it is exact.
 // - Free blocks sitting in another live thread's cache cannot serve this thread: once the blocks
 //   are used up, a thread with an empty list answers null and its caller uses its own heap.
 #include "Runtime/Core/Threads/Mutex.h" // held by value: guards block addition
@@ -88,7 +91,8 @@ private:
     ThreadCache* AdoptDetachedCache();
     ThreadCache* CreateThreadCache();
     void* AllocateSlow(ThreadCache& cache, uint32_t index);
-    bool StealDetachedBlocks(ThreadCache& cache, uint32_t index);
+    bool StealDetachedBlocks(Bucket& bucket, ThreadCache& cache, uint32_t index);
+    void MarkDetachedBlocks(const ThreadCache& cache);
     void RaisePeak(uint32_t index) const;
     int64_t UsedBlocks(uint32_t index) const;
     bool AddBlock();

@@ -22,7 +22,7 @@ namespace
 constexpr size_t kStringBlockAlignment = 16;
 // Longer texts are refused before their byte counts can wrap.
 constexpr size_t kStringMaxLength = size_t(1) << 62;
-// From this many bytes to search on, find(text) uses the C library's memmem.
+// From this many bytes to search on, find(text) starts with a jump to the needle's first byte.
 constexpr size_t kStringSearchLongText = 256;
 
 template<typename T>
@@ -61,29 +61,120 @@ const char* StringScanFor(const char* text, size_t count, char ch)
 // sixteen starts at a time: one comparison of sixteen bytes with the needle's first byte, one of
 // the sixteen bytes count - 1 further on with its last byte, and a compare of the middle only
 // where both agree. Starts too close to the end for a whole block are left to the caller:
-// `cursor` then points at the first one of them and the result is null.
-const char* StringFindInBlocks(const char*& cursor, const char* lastStart, const char* text, size_t count)
+// `cursor` then points at the first one of them (past lastStart when none is left) and the
+// result is null.
+// - On long texts (`Jump`), where the first byte is rare (two blocks in a row without it) the C
+//   library's wide byte scan jumps to its next occurrence, which is far faster than sixteen bytes
+//   a step. Short texts don't repay the call.
+// - The middle compares are counted: texts built to match the first and last bytes everywhere
+//   would make them quadratic, so once they cost more than the scan itself the rest of the text
+//   goes to the C library's linear-time search.
+// Whether bytes 1 to count - 2 of `candidate` and `text` agree; short middles without a call.
+inline bool StringMiddleMatches(const char* candidate, const char* text, size_t count)
 {
+    if (count > 18)
+        return std::memcmp(candidate + 1, text + 1, count - 2) == 0;
+    for (size_t i = 1; i + 1 < count; ++i)
+    {
+        if (candidate[i] != text[i])
+            return false;
+    }
+    return true;
+}
+
+template<bool Jump>
+__attribute__((noinline)) const char* StringFindInBlocks(const char*& cursor, const char* lastStart, const char* text, size_t count)
+{
+    constexpr int kQuietBlocksBeforeJump = 2;
+    constexpr size_t kFreeCompareBytes = 1024;
     const __m128i first = _mm_set1_epi8(text[0]);
     const __m128i last = _mm_set1_epi8(text[count - 1]);
+    const char* const start = cursor;
+    size_t comparedBytes = 0;
+    int quietBlocks = 0;
     // Every load stays inside the text: the last block's sixteenth start is at most lastStart,
     // and its last-byte load ends at lastStart + count - 1, the text's final byte.
     while (lastStart - cursor >= 15)
     {
+        if (Jump && quietBlocks >= kQuietBlocksBeforeJump)
+        {
+            quietBlocks = 0;
+            cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
+            if (cursor == nullptr)
+            {
+                cursor = lastStart + 1;
+                return nullptr;
+            }
+            // The scan stopped on a first byte: test that start at once (a rare byte is often the hit).
+            if (cursor[count - 1] == text[count - 1])
+            {
+                if (StringMiddleMatches(cursor, text, count))
+                    return cursor;
+                comparedBytes += count;
+            }
+            ++cursor;
+            continue;
+        }
         const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+        const uint32_t firstHits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(starts, first)));
+        if (firstHits == 0)
+        {
+            ++quietBlocks;
+            cursor += 16;
+            continue;
+        }
+        quietBlocks = 0;
         const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + count - 1));
-        uint32_t hits = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        uint32_t hits = firstHits & static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ends, last)));
         while (hits != 0)
         {
             const char* candidate = cursor + __builtin_ctz(hits);
             if (std::memcmp(candidate + 1, text + 1, count - 2) == 0)
                 return candidate;
             hits &= hits - 1;
+            comparedBytes += count;
         }
         cursor += 16;
+        if (comparedBytes > kFreeCompareBytes && comparedBytes > 2 * size_t(cursor - start))
+        {
+            const void* hit = memmem(cursor, size_t(lastStart - cursor) + count, text, count);
+            cursor = lastStart + 1;
+            return static_cast<const char*>(hit);
+        }
     }
     return nullptr;
+}
+
+// The first start in [cursor, lastStart] where the `count` bytes of `text` occur, one start at a
+// time: a scan for the first byte and a compare at each hit.
+const char* StringFindByFirstByte(const char* cursor, const char* lastStart, const char* text, size_t count)
+{
+    while (cursor <= lastStart)
+    {
+        cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
+        if (cursor == nullptr)
+            return nullptr;
+        // The last byte first: a cheap test that turns most false hits away before the compare.
+        if (cursor[count - 1] == text[count - 1] && std::memcmp(cursor + 1, text + 1, count - 1) == 0)
+            return cursor;
+        ++cursor;
+    }
+    return nullptr;
+}
+
+// The search on a long text: a long text rarely begins with a hit, so it starts with a jump to
+// the needle's first byte and tests that start before setting up the sixteen-start blocks.
+const char* StringFindLong(const char* cursor, const char* lastStart, const char* text, size_t count)
+{
+    cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
+    if (cursor == nullptr)
+        return nullptr;
+    if (cursor[count - 1] == text[count - 1] && StringMiddleMatches(cursor, text, count))
+        return cursor;
+    ++cursor;
+    if (const char* hit = StringFindInBlocks<true>(cursor, lastStart, text, count))
+        return hit;
+    return StringFindByFirstByte(cursor, lastStart, text, count);
 }
 
 // The last `ch` among the first `count` bytes at `text`.
@@ -571,32 +662,23 @@ size_t basic_string<T, Storage>::find(const T* text, size_t pos, size_t count) c
     if (count == 0)
         return pos;
     const T* haystack = c_str();
-    // Long texts go to the C library's search, whose set-up pays off there. Short ones test
-    // sixteen starts at a time on the needle's first and last bytes; the starts left near the end
-    // scan for the first byte and compare at each hit.
-    if (length - pos >= kStringSearchLongText && count > 1)
-    {
-        const void* hit = memmem(haystack + pos, (length - pos) * sizeof(T), text, count * sizeof(T));
-        return hit != nullptr ? size_t(static_cast<const T*>(hit) - haystack) : npos;
-    }
+    // Sixteen starts at a time on the needle's first and last bytes (jumping over stretches without
+    // its first byte on long texts); the starts left near the end scan for the first byte and
+    // compare at each hit.
     const T* cursor = haystack + pos;
     const T* const lastStart = haystack + (length - count);
-    if (count > 1)
+    const T* hit;
+    if (count == 1)
+        hit = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
+    else if (length - pos >= kStringSearchLongText)
+        hit = StringFindLong(cursor, lastStart, text, count);
+    else
     {
-        if (const T* hit = StringFindInBlocks(cursor, lastStart, text, count))
-            return size_t(hit - haystack);
+        hit = StringFindInBlocks<false>(cursor, lastStart, text, count);
+        if (hit == nullptr)
+            hit = StringFindByFirstByte(cursor, lastStart, text, count);
     }
-    while (cursor <= lastStart)
-    {
-        cursor = StringScanFor(cursor, size_t(lastStart - cursor) + 1, text[0]);
-        if (cursor == nullptr)
-            return npos;
-        // The last byte first: a cheap test that turns most false hits away before the compare.
-        if (cursor[count - 1] == text[count - 1] && std::memcmp(cursor + 1, text + 1, (count - 1) * sizeof(T)) == 0)
-            return size_t(cursor - haystack);
-        ++cursor;
-    }
-    return npos;
+    return hit != nullptr ? size_t(hit - haystack) : npos;
 }
 
 template<typename T, typename Storage>

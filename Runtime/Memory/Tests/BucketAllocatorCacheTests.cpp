@@ -226,6 +226,43 @@ TEST(BucketAllocatorConcurrency, BlocksLeftInTheCacheOfAnEndedThreadServeTheThre
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
 }
 
+TEST(BucketAllocatorConcurrency, BlocksHandedBackToTheCacheOfAnEndedThreadAreFoundOnceTheRegionIsUsedUp)
+{
+    // One block of two pages of 127 blocks of 128 bytes; the main thread takes the first page.
+    constexpr size_t kPerPage = (16 * 1024 - 16) / 128;
+    BucketAllocator allocator("ALLOC_BUCKET_TEST", 16, 8, kCacheTestSmallBlockSize, 1);
+    void* mainBlock = allocator.Allocate(128, 16);
+    ASSERT_NE(mainBlock, nullptr);
+
+    // A thread takes the whole second page and ends with no free block in its cache.
+    CacheHandOver first;
+    first.allocator = &allocator;
+    first.size = 128;
+    Thread filler;
+    ASSERT_TRUE(filler.Run(RunCacheFillThread, &first));
+    filler.WaitForExit(false);
+    ASSERT_EQ(first.blocks.size(), kPerPage);
+
+    // The main thread, which keeps its own cache, frees them: they go back to the ended thread's
+    // cache, and a later shortage of the main thread must still find them there.
+    RunCacheFreeThread(&first);
+    CacheHandOver second;
+    second.allocator = &allocator;
+    second.size = 128;
+    RunCacheFillThread(&second);
+    ASSERT_EQ(second.blocks.size(), 2 * kPerPage - 1);
+    const std::set<void*> all(second.blocks.begin(), second.blocks.end());
+    EXPECT_EQ(all.size(), second.blocks.size());
+    for (void* block : first.blocks)
+        EXPECT_EQ(all.count(block), 1u);
+
+    // Out of blocks again, with nothing left anywhere, the answer stays null.
+    EXPECT_EQ(allocator.Allocate(128, 16), nullptr);
+    RunCacheFreeThread(&second);
+    allocator.Deallocate(mainBlock);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
 TEST(BucketAllocatorConcurrency, AThreadThatSwitchesBetweenAllocatorsKeepsACacheForEach)
 {
     // A block freed into one allocator's cache is handed out again by it, not by the other,

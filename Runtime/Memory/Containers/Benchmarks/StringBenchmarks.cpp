@@ -3,12 +3,17 @@
 // and the search forms. The engine string takes its blocks from the memory manager as it does in
 // the engine; the std::string takes them from plain malloc through an allocator of its own, as it
 // would in a program without the engine (this program routes operator new through the manager).
+// Every search answer is checked against the expected index before its loop is timed. The ratios
+// (engine time / std::string time, medians when the run has repetitions) are printed after the
+// table.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
@@ -130,53 +135,102 @@ const String& StringBenchLargeText()
     return text;
 }
 
+// Runs one search in the timed loop once its answer was found right.
+template<typename Search>
+void StringBenchSearch(benchmark::State& state, size_t expected, Search search)
+{
+    if (search() != expected)
+    {
+        state.SkipWithError("wrong search result");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search());
+}
+
+constexpr size_t kNotFound = ~size_t(0);
+
 template<typename String>
 void StringBenchFindShortNeedle(benchmark::State& state)
 {
     const String text(kLongText, kLongLength);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.find("serialized", 0));
+    StringBenchSearch(state, 70, [&text] { return text.find("serialized", 0); });
 }
 
 template<typename String>
 void StringBenchFindCharPresent(benchmark::State& state)
 {
     const String text(kLongText, kLongLength);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.find('z', 0));
+    StringBenchSearch(state, 77, [&text] { return text.find('z', 0); });
 }
 
 template<typename String>
 void StringBenchFindCharAbsent4K(benchmark::State& state)
 {
     const String& text = StringBenchLargeText<String>();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.find('#', 0));
+    StringBenchSearch(state, kNotFound, [&text] { return text.find('#', 0); });
 }
 
 template<typename String>
 void StringBenchFindNeedleAbsent4K(benchmark::State& state)
 {
     const String& text = StringBenchLargeText<String>();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.find("a text ox", 0));
+    StringBenchSearch(state, kNotFound, [&text] { return text.find("a text ox", 0); });
+}
+
+// A 6-character needle at the very end of the 4 KiB text, starting with a letter that occurs
+// nowhere else in it.
+template<typename String>
+void StringBenchFindRareFirstByte4K(benchmark::State& state)
+{
+    String text = StringBenchLargeText<String>();
+    text.resize(4096 - 6);
+    text.append("Quartz", 6);
+    StringBenchSearch(state, 4096 - 6, [&text] { return text.find("Quartz", 0); });
+}
+
+// A needle whose first byte is common and whose only occurrence is at the end of the 4 KiB text.
+template<typename String>
+void StringBenchFindCommonFirstByteAtEnd4K(benchmark::State& state)
+{
+    String text = StringBenchLargeText<String>();
+    text.resize(4096 - 9);
+    text.append("a text oz", 9);
+    StringBenchSearch(state, 4096 - 9, [&text] { return text.find("a text oz", 0); });
 }
 
 template<typename String>
 void StringBenchRFindCharAbsent4K(benchmark::State& state)
 {
     const String& text = StringBenchLargeText<String>();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.rfind('#'));
+    StringBenchSearch(state, kNotFound, [&text] { return text.rfind('#'); });
 }
 
 template<typename String>
 void StringBenchFindFirstOfAbsent4K(benchmark::State& state)
 {
     const String& text = StringBenchLargeText<String>();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(text.find_first_of("#@X", 0));
+    StringBenchSearch(state, kNotFound, [&text] { return text.find_first_of("#@X", 0); });
 }
+
+// Prints engine time / std::string time for every benchmark after the usual table.
+class StringBenchRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override
+    {
+        const std::string engine = "<core::string>";
+        for (const auto& [name, time] : Times())
+        {
+            const size_t at = name.find(engine);
+            if (at == std::string::npos)
+                continue;
+            std::string peer = name;
+            peer.replace(at, engine.size(), "<MallocString>");
+            PrintRatio(name, time, peer, Time(peer));
+        }
+    }
+};
 }
 
 BENCHMARK_TEMPLATE(StringBenchFindShortNeedle, core::string);
@@ -187,6 +241,10 @@ BENCHMARK_TEMPLATE(StringBenchFindCharAbsent4K, core::string);
 BENCHMARK_TEMPLATE(StringBenchFindCharAbsent4K, MallocString);
 BENCHMARK_TEMPLATE(StringBenchFindNeedleAbsent4K, core::string);
 BENCHMARK_TEMPLATE(StringBenchFindNeedleAbsent4K, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindRareFirstByte4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindRareFirstByte4K, MallocString);
+BENCHMARK_TEMPLATE(StringBenchFindCommonFirstByteAtEnd4K, core::string);
+BENCHMARK_TEMPLATE(StringBenchFindCommonFirstByteAtEnd4K, MallocString);
 BENCHMARK_TEMPLATE(StringBenchRFindCharAbsent4K, core::string);
 BENCHMARK_TEMPLATE(StringBenchRFindCharAbsent4K, MallocString);
 BENCHMARK_TEMPLATE(StringBenchFindFirstOfAbsent4K, core::string);
@@ -207,7 +265,8 @@ int main(int argc, char** argv)
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    StringBenchRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -730,6 +730,47 @@ TEST(String, EverySearchFormAgreesWithTheStandardStringViewOnMixedBytes)
     }
 }
 
+TEST(String, LongTextSearchesAgreeWithTheStandardStringView)
+{
+    // Long texts whose needles start with a byte that is rare in them (so the search jumps from
+    // one occurrence to the next), or that match the needle's first and last bytes almost
+    // everywhere (so the search gives up comparing middles and hands the rest on).
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> needles;
+    };
+    std::string sparse(3000, 'a');
+    for (size_t i = 0; i < sparse.size(); ++i)
+        sparse[i] = "ab"[(i * 7) % 3 % 2];
+    for (size_t at : {size_t(0), size_t(17), size_t(700), size_t(701), size_t(2990), size_t(2994)})
+        sparse[at] = 'Z';
+    const std::string uniform(3000, 'a');
+    std::string lateMiss = uniform;
+    lateMiss.replace(2979, 21, std::string(19, 'a') + "ba");
+    const Row rows[] = {
+        {"rare first byte", sparse,
+            {"Zab", "Zb", "Z" + sparse.substr(2995), sparse.substr(2990, 10), sparse.substr(700, 20), "Zq", "Zbbbbb"}},
+        {"first and last bytes everywhere", uniform,
+            {std::string(20, 'a') + "ba", std::string(40, 'a'), "aba", std::string(3000, 'a'), std::string(3001, 'a')}},
+        {"middle mismatch until the end", lateMiss, {std::string(19, 'a') + "ba", std::string(18, 'a') + "ba", "aab"}},
+    };
+    for (const Row& row : rows)
+    {
+        const core::string text(row.text.data(), row.text.size(), kMemString);
+        const std::string_view view(row.text);
+        for (const std::string& needle : row.needles)
+        {
+            for (size_t pos : {size_t(0), size_t(1), size_t(18), size_t(701), size_t(702), size_t(2700), size_t(2995)})
+            {
+                SCOPED_TRACE(testing::Message() << row.name << " / " << needle.substr(0, 24) << " @" << pos);
+                EXPECT_EQ(text.find(needle.data(), pos, needle.size()), view.find(needle, pos));
+            }
+        }
+    }
+}
+
 TEST(String, ToLowerChangesOnlyAsciiCapitals)
 {
     struct Row
