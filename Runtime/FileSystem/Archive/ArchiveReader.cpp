@@ -105,7 +105,10 @@ uint64_t ArchiveReader::GetPayloadSize() const
 int32_t ArchiveReader::ReadHeader(const FileEntry& entry, uint64_t baseOffset, bool closeOnLastUse)
 {
     m_Entry = entry;
-    m_CloseOnLastUse = closeOnLastUse;
+    // An entry without a path handler is a memory or stream entry: its content handler serves one
+    // open and goes away on close, so a reopen would call into freed memory. Such a file stays
+    // open until the reader goes.
+    m_CloseOnLastUse = closeOnLastUse && entry.GetPathHandler() != nullptr;
     if (!OpenFile())
     {
         CloseFile();

@@ -44,7 +44,9 @@ public:
 
     /// Opens the entry's file and reads the header and directory at the base offset: 0, 1 on a read
     /// failure, -1 when the file cannot be opened or the format is bad (reported). On success the
-    /// file stays open with one counted user, whom the caller ends with CloseFile.
+    /// file stays open with one counted user, whom the caller ends with CloseFile. An entry without
+    /// a path handler (a memory or stream entry, which opens once) stays open until destruction,
+    /// whatever closeOnLastUse says.
     int32_t ReadHeader(const FileEntry& entry, uint64_t baseOffset, bool closeOnLastUse);
     /// ReadHeader for an entry bound to the path, closing on last use.
     int32_t OpenAndReadHeader(const char* path, uint64_t baseOffset);

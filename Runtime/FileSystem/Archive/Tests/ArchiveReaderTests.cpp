@@ -10,6 +10,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/FileEntry.h"
+#include "Runtime/FileSystem/MemoryFileEntry.h"
 
 namespace
 {
@@ -237,8 +238,10 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
         {-15, kFileSeekCurrent, true, 0},
         {-1, kFileSeekCurrent, false, 0},
         {-10, kFileSeekEnd, true, 40},
-        {0, kFileSeekEnd, false, 40},
-        {50, kFileSeekBegin, false, 40},
+        {0, kFileSeekEnd, true, 50},
+        {1, kFileSeekCurrent, false, 50},
+        {51, kFileSeekBegin, false, 50},
+        {50, kFileSeekBegin, true, 50},
         {49, kFileSeekBegin, true, 49},
         {-51, kFileSeekEnd, false, 49},
         {0, 7, false, 49},
@@ -251,9 +254,31 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
     ASSERT_TRUE(source.Read(10, bytes, bytesRead));
     EXPECT_EQ(bytesRead, 1u);
     EXPECT_EQ(bytes[0], data[149]);
+    // At the end a read gives nothing and succeeds.
+    ASSERT_TRUE(source.Seek(0, kFileSeekEnd));
+    ASSERT_TRUE(source.Read(10, bytes, bytesRead));
+    EXPECT_EQ(bytesRead, 0u);
     EXPECT_TRUE(source.Close());
     EXPECT_FALSE(source.IsOpen());
     EXPECT_EQ(m_Reader->GetRefCount(), 1);
+
+    // An empty node can be rewound and sought to its end, and nowhere else.
+    ArchiveNodeSource empty;
+    ASSERT_TRUE(empty.Open(m_Reader, m_Reader->FindNode("folder")));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekBegin));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekEnd));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekCurrent));
+    EXPECT_FALSE(empty.Seek(1, kFileSeekBegin));
+    EXPECT_EQ(empty.Position(), 0u);
+}
+
+TEST(ArchiveReaderOverMemory, NodesOpenAfterTheHeaderReadClosed)
+{
+    const ArchiveBytes data = MakeTestPayload(3000, true);
+    ArchiveBytes archive = BuildQueltFSArchive({{data, 3000, 0}}, {{1000, 1500, 0, "node"}});
+    FileEntry entry;
+    CreateMemoryFileEntry(entry, kMemFile, kFileAccessRead, archive.data(), archive.size(), false);
+    EXPECT_EQ(ReadNodeAfterTheHeaderCloses(entry, "node"), ArchiveBytes(data.begin() + 1000, data.begin() + 2500));
 }
 
 TEST(ArchiveNodeListing, ListsTheNodesBelowAPrefixThroughTheFilter)
