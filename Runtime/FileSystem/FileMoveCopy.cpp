@@ -77,6 +77,30 @@ bool RefuseCopyIntoItself(FileEntry& source, const FileEntry& destination)
     return true;
 }
 
+// How many numbered backup names are tried after "<path>.bak" before the move gives up.
+constexpr uint32_t kMaxBackupNameTries = 100;
+
+// Binds backup to the first of "<path>.bak", "<path>.bak1", "<path>.bak2", ... that does not
+// exist: a backup moved onto an existing file would destroy it, and the backup is deleted after
+// the move. False (reported, nothing moved) when none is free or the path is too long.
+bool FindFreeBackupPath(FileEntry& destination, FileEntry& backup)
+{
+    for (uint32_t attempt = 0; attempt <= kMaxBackupNameTries; ++attempt)
+    {
+        const core::string extension = attempt == 0 ? core::string("bak") : FormatString("bak%u", attempt);
+        const core::string backupPath = AppendPathNameExtension(core::string(destination.GetPath()), extension);
+        if (!backup.SetPath(backupPath.c_str()))
+            return false;
+        if (!backup.Exists())
+            return true;
+    }
+    destination.SetErrorCode(kFileErrorOther);
+    const core::string message = FormatString("No free backup name for '%s': '%s.bak' and %u numbered ones exist",
+        destination.GetPath(), destination.GetPath(), kMaxBackupNameTries);
+    ReportError(message.c_str());
+    return false;
+}
+
 bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
 {
     if (source.GetPathHandler() == nullptr || destination.GetPathHandler() == nullptr)
@@ -122,13 +146,115 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
         return source.GetPathHandler()->CopyFile(source, destination);
     return CopyFileContents(source, destination);
 }
+
+// The number of non-empty "/"-separated components ("mem://a/" and "mem:/a" both have two).
+size_t CountPathComponents(const char* path)
+{
+    size_t count = 0;
+    for (const char* at = path; *at != '\0'; ++at)
+        count += *at != '/' && (at == path || at[-1] == '/') ? 1 : 0;
+    return count;
+}
+
+// The text after the first `depth` components of the path and the separators that follow them.
+const char* SkipPathComponents(const char* path, size_t depth)
+{
+    const char* at = path;
+    for (size_t done = 0; done < depth; ++done)
+    {
+        while (*at == '/')
+            ++at;
+        while (*at != '\0' && *at != '/')
+            ++at;
+    }
+    while (*at == '/')
+        ++at;
+    return at;
+}
+
+// Makes every folder of the relative path below the destination folder that is missing, and binds
+// target to the whole path below it. False when a folder cannot be made.
+bool MakeFoldersOnTheWay(const FileEntry& destination, const char* relative, FileEntry& target, CopyCreatedPaths* created)
+{
+    core::string path(destination.GetPath());
+    for (const char* at = relative; *at != '\0';)
+    {
+        const char* end = std::strchr(at, '/');
+        const size_t length = end != nullptr ? size_t(end - at) : std::strlen(at);
+        path = AppendPathName(path, core::string(at, length));
+        if (!target.SetPath(path.c_str()))
+            return false;
+        if (end == nullptr)
+            return true;
+        if (!target.Exists())
+        {
+            if (!target.CreateDirectory())
+                return false;
+            if (created != nullptr)
+                created->push_back(path);
+        }
+        at = end + 1;
+        while (*at == '/')
+            ++at;
+    }
+    return true;
+}
+
+// A handler may hold records below a folder that has no record of its own (a memory file
+// "mem:/a/b/c.txt" without "mem:/a/b"): a listing one level at a time never names them. One listing
+// of the whole tree finds them, and each is copied to its place with the folders above it made.
+// The same listing then shows that every record of the source has its counterpart, so a move
+// deletes nothing that was not copied.
+bool CopyRecordsWithoutParents(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
+{
+    FileListing listing(kMemTempAlloc);
+    uint64_t userWord = 0;
+    source.GetPathHandler()->Enumerate(source, listing, true, &userWord, 0);
+    const size_t depth = CountPathComponents(source.GetPath());
+    for (const FileListingEntry& record : listing)
+    {
+        const core::string parentPath = DeleteLastPathNameComponent(core::string(record.m_Path));
+        if (CountPathComponents(parentPath.c_str()) <= depth || FileEntry(parentPath.c_str()).IsDirectory())
+            continue;
+        FileEntry child(record.m_Path);
+        FileEntry target;
+        if (!MakeFoldersOnTheWay(destination, SkipPathComponents(record.m_Path, depth), target, created)
+            || !CopyRecursiveTracked(child, target, flags & ~uint32_t(kFileMoveReplace), created))
+        {
+            source.SetErrorCode(child.GetErrorCode() != kFileErrorNone ? child.GetErrorCode() : kFileErrorOther);
+            return false;
+        }
+    }
+    for (const FileListingEntry& record : listing)
+    {
+        const char* relative = SkipPathComponents(record.m_Path, depth);
+        FileEntry target;
+        const core::string targetPath = AppendPathName(core::string(destination.GetPath()), core::string(relative));
+        if (!target.SetPath(targetPath.c_str()) || !target.Exists())
+        {
+            source.SetErrorCode(kFileErrorOther);
+            const core::string message = FormatString("Copying '%s' to '%s' did not copy '%s'", source.GetPath(), destination.GetPath(), record.m_Path);
+            ReportError(message.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole tree at the source: the walk one level at a time, then what it cannot reach.
+bool CopyTree(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
+{
+    if (!CopyRecursiveTracked(source, destination, flags, created))
+        return false;
+    return !source.IsDirectory() || CopyRecordsWithoutParents(source, destination, flags, created);
+}
 }
 
 bool FileEntry::CopyRecursive(FileEntry& destination, uint32_t flags)
 {
     if (RefuseCopyIntoItself(*this, destination))
         return false;
-    return CopyRecursiveTracked(*this, destination, flags, nullptr);
+    return CopyTree(*this, destination, flags, nullptr);
 }
 
 bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
@@ -136,7 +262,7 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
     if (RefuseCopyIntoItself(*this, destination))
         return false;
     CopyCreatedPaths created(kMemTempAlloc);
-    if (!CopyRecursiveTracked(*this, destination, flags, &created))
+    if (!CopyTree(*this, destination, flags, &created))
     {
         if (!RemoveCopyCreatedPaths(created))
             ReportMoveCleanupFailure(*this, destination);
@@ -166,7 +292,7 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
         // whatever is still there alone.
         FileEntry restored;
         restored.SetPath(m_Path);
-        if (!CopyRecursiveTracked(destination, restored, kFileMoveSkipExisting, nullptr))
+        if (!CopyTree(destination, restored, kFileMoveSkipExisting, nullptr))
             ReportMoveProblem("Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
                 *this, destination, destination.GetPath(), kLogModeInternalError);
         return false;
@@ -197,8 +323,7 @@ bool FileEntry::MoveWithRollback(FileEntry& destination, uint32_t flags)
     bool hasBackup = false;
     if ((flags & kFileMoveKeepBackup) != 0 && (flags & kFileMoveReplace) == 0 && destination.Exists())
     {
-        const core::string backupPath = AppendPathNameExtension(core::string(destination.GetPath()), core::string("bak"));
-        if (!backup.SetPath(backupPath.c_str()))
+        if (!FindFreeBackupPath(destination, backup))
             return false;
         if (!destination.HasSameHandlers(backup) || destination.GetPathHandler() == nullptr)
         {
