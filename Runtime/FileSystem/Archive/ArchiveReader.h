@@ -101,6 +101,7 @@ private:
     bool ArchiveBytesRemainInFile(uint64_t size);
     bool BlockBytesInFile(uint32_t blockIndex, uint64_t size);
     void BuildOffsetTables();
+    void BuildDecodeLimits();
     bool ReadFromBlock(uint32_t blockIndex, uint64_t offset, uint64_t count, uint8_t* buffer, uint64_t& copied);
     bool ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead);
     Decompressor* GetDecompressor(int32_t type);
@@ -128,6 +129,8 @@ private:
     ArchiveNodeList m_Nodes;
     dynamic_array<uint64_t> m_UncompressedOffsets;
     dynamic_array<uint64_t> m_CompressedOffsets;
+    // Per block: how many of its decoded bytes, from its start, the reader ever decodes.
+    dynamic_array<uint32_t> m_DecodeLimits;
     uint32_t m_BufferSizeHint;
     MemoryStreamSource* m_DirectoryCollector;
     std::atomic<bool> m_DirectoryRead;

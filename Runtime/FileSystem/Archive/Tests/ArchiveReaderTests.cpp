@@ -11,6 +11,7 @@
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/MemoryFileEntry.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
@@ -270,6 +271,29 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
     EXPECT_TRUE(empty.Seek(0, kFileSeekCurrent));
     EXPECT_FALSE(empty.Seek(1, kFileSeekBegin));
     EXPECT_EQ(empty.Position(), 0u);
+}
+
+TEST_F(ArchiveReaderTest, AnLzmaBlockClaimingFourGibibytesDecodesOnlyWhatItsNodesNeed)
+{
+    // The block's table claims 4 GiB - 1 decoded bytes and its properties a 4 GiB - 1 window; the
+    // node wants the first 3000 bytes. Non-streamed, the claim was the size allocated for the
+    // decode; streamed, the window's size.
+    const ArchiveBytes words = ReadCodecFixture("words.txt");
+    ArchiveBytes stored = ReadCodecFixture("words.txt.lzma");
+    ASSERT_GT(words.size(), 3000u);
+    for (size_t i = 1; i < 5; ++i)
+        stored[i] = 0xFF;
+    for (const uint16_t flags : {uint16_t(1), uint16_t(1 | 0x40)})
+    {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Open(BuildQueltFSArchive({{stored, 0xFFFFFFFFu, flags}}, {{0, 3000, 0, "words"}})), kArchiveReadSuccess);
+        const size_t allocatedBefore = GetMemoryManager().GetTotalAllocatedMemory();
+        EXPECT_EQ(ReadNode("words"), ArchiveBytes(words.begin(), words.begin() + 3000));
+        // The decoded bytes stay cached; with the decoder's tables and slack for other threads.
+        EXPECT_LT(GetMemoryManager().GetTotalAllocatedMemory(), allocatedBefore + (size_t(8) << 20));
+        // Bytes no node needs are not decoded.
+        ReadRange(3000, 1, false);
+    }
 }
 
 TEST(ArchiveReaderOverMemory, NodesOpenAfterTheHeaderReadClosed)
