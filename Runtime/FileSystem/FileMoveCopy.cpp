@@ -101,6 +101,24 @@ bool FindFreeBackupPath(FileEntry& destination, FileEntry& backup)
     return false;
 }
 
+// A listed name that may become a component of a destination path. A memory file may be named
+// "..", and a "\\" turns into "/" when a path is bound: such a name would put the copy outside its
+// destination folder.
+bool IsCopyableName(const char* name, size_t length)
+{
+    if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    return std::memchr(name, '\\', length) == nullptr;
+}
+
+bool RefuseUncopyableName(FileEntry& source, const char* path)
+{
+    source.SetErrorCode(kFileErrorOther);
+    const core::string message = FormatString("Cannot copy '%s': its name would leave the destination folder", path);
+    ReportError(message.c_str());
+    return false;
+}
+
 bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
 {
     if (source.GetPathHandler() == nullptr || destination.GetPathHandler() == nullptr)
@@ -124,8 +142,11 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
             created->push_back(core::string(destination.GetPath()));
         for (const FileListingEntry& record : listing)
         {
+            const char* name = FindFileNameOfPath(record.m_Path);
+            if (!IsCopyableName(name, std::strlen(name)))
+                return RefuseUncopyableName(source, record.m_Path);
             FileEntry child(record.m_Path);
-            const core::string target = AppendPathName(core::string(destination.GetPath()), core::string(FindFileNameOfPath(record.m_Path)));
+            const core::string target = AppendPathName(core::string(destination.GetPath()), core::string(name));
             FileEntry childDestination;
             if (!childDestination.SetPath(target.c_str()))
                 return false;
@@ -218,7 +239,17 @@ bool CopyRecordsWithoutParents(FileEntry& source, FileEntry& destination, uint32
             continue;
         FileEntry child(record.m_Path);
         FileEntry target;
-        if (!MakeFoldersOnTheWay(destination, SkipPathComponents(record.m_Path, depth), target, created)
+        const char* relative = SkipPathComponents(record.m_Path, depth);
+        for (const char* at = relative; *at != '\0';)
+        {
+            const char* end = std::strchr(at, '/');
+            const size_t length = end != nullptr ? size_t(end - at) : std::strlen(at);
+            // Doubled separators are one, as on the disk.
+            if (length != 0 && !IsCopyableName(at, length))
+                return RefuseUncopyableName(source, record.m_Path);
+            at = end != nullptr ? end + 1 : at + length;
+        }
+        if (!MakeFoldersOnTheWay(destination, relative, target, created)
             || !CopyRecursiveTracked(child, target, flags & ~uint32_t(kFileMoveReplace), created))
         {
             source.SetErrorCode(child.GetErrorCode() != kFileErrorNone ? child.GetErrorCode() : kFileErrorOther);

@@ -206,6 +206,30 @@ TEST_F(FileMoveCopyTest, AMemoryFolderMoveThatCannotCopyAFileWithoutAFolderRecor
     EXPECT_FALSE(PathExists("fail:/dst/sub"));
 }
 
+TEST_F(FileMoveCopyTest, MemoryNamesThatWouldLeaveTheDestinationAreRefused)
+{
+    // Memory keys are plain text: ".." in them names nothing above on the disk's terms.
+    const char* const names[] = {"mem:/src/sub/../../escaped.txt", "mem:/src/.."};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        FileEntry folder("mem:/src");
+        ASSERT_TRUE(folder.CreateDirectory());
+        PutFile(name, "outside");
+        MakeDiskFolder("box");
+        LogCapture capture;
+        FileEntry destination(DiskPath("box/dst").c_str());
+        EXPECT_FALSE(folder.MoveWithRollback(destination, 0));
+        EXPECT_TRUE(capture.Contains("its name would leave the destination folder"));
+        EXPECT_FALSE(DiskPathExists("escaped.txt"));
+        EXPECT_FALSE(DiskPathExists("box/escaped.txt"));
+        EXPECT_FALSE(DiskPathExists("box/dst"));
+        EXPECT_EQ(GetFile(name), "outside");
+        EXPECT_TRUE(folder.Delete(true));
+        rmdir(DiskPath("box").c_str());
+    }
+}
+
 TEST_F(FileMoveCopyTest, AFolderMoveThatFailsOnItsNthWriteRollsTheBackupBack)
 {
     MakeDiskFolder("src");
