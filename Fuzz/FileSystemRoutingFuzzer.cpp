@@ -218,8 +218,8 @@ bool IsPlainPair(const std::string& from, const std::string& to, const Snapshot&
 }
 
 // The outcome of a move (removesSource) or copy from `from` to `to`.
-void CheckTransfer(const std::string& from, const std::string& to, bool succeeded, bool removesSource, bool skipsExisting,
-    const Snapshot& before, const Snapshot& after)
+void CheckTransfer(const std::string& from, const std::string& to, bool fromFolder, bool succeeded, bool removesSource,
+    bool skipsExisting, const Snapshot& before, const Snapshot& after)
 {
     const std::string fromKey = IdentityKey(from);
     const std::string toKey = IdentityKey(to);
@@ -227,7 +227,8 @@ void CheckTransfer(const std::string& from, const std::string& to, bool succeede
     for (const auto& [key, file] : before.files)
     {
         const auto now = after.files.find(key);
-        if (succeeded && IsUnder(key, fromKey))
+        // A file's source is that file alone, whatever a memory handler keeps below its name.
+        if (succeeded && (fromFolder ? IsUnder(key, fromKey) : key == fromKey))
         {
             const std::string target = IdentityKey(key == fromKey ? to : to + "/" + Below(file.first, depth));
             const auto arrived = after.files.find(target);
@@ -252,6 +253,7 @@ void Transfer(const std::string& op, const std::string& from, const std::string&
     const Snapshot before = TakeSnapshot();
     const bool plain = IsPlainPair(from, to, before);
     FileEntry source(from.c_str());
+    const bool fromFolder = source.IsDirectory();
     FileEntry destination(to.c_str());
     bool succeeded = false;
     bool removesSource = true;
@@ -273,7 +275,7 @@ void Transfer(const std::string& op, const std::string& from, const std::string&
         succeeded = source.CopyRecursive(destination, 0);
     }
     if (plain)
-        CheckTransfer(from, to, succeeded, removesSource, skipsExisting, before, TakeSnapshot());
+        CheckTransfer(from, to, fromFolder, succeeded, removesSource, skipsExisting, before, TakeSnapshot());
 }
 
 void WriteFile(const std::string& path, const std::string& text)
