@@ -15,6 +15,7 @@
 #include "Runtime/FileSystem/MemoryStreamSource.h"
 #include "Runtime/FileSystem/PagedStreamBuffer.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
+#include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Decompressor.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -43,6 +44,12 @@ constexpr int32_t kLoadReadFailed = -2;
 // An LZ4 block grows by at most 255 times when decoded (plus a few bytes of its last sequence).
 constexpr uint64_t kLz4MaxExpansion = 255;
 constexpr uint64_t kLz4ExpansionSlack = 16;
+
+// An LZMA stream grows by less than 7,100 times: its densest symbol, a longest repeat of the last
+// distance, takes 14 coded decisions of at least 0.022 bits each for 273 bytes. The margin and
+// the slack cover the stream's header and the range coder's start.
+constexpr uint64_t kLzmaMaxExpansion = 8192;
+constexpr uint64_t kLzmaExpansionSlack = 65536;
 
 bool IsLz4(int32_t type)
 {
@@ -325,15 +332,21 @@ void ArchiveReader::BuildDecodeLimits()
 {
     // A block's stored decoded size is only a claim: an LZMA block of a hundred bytes may claim
     // 4 GiB, which would be allocated (and, streamed, sized the decoder's window) before the decode
-    // could show it false. No codec but LZ4 bounds its output by its input, so the nodes do: bytes
-    // of a block past the last node reaching into it are never decoded, and a block no node
-    // reaches is not decoded at all. Without a node list (a "QueltWeb" payload before its start
-    // is read, an archive of blocks alone) the claim stands; LZ4 blocks decode whole, their size
-    // bounded by the input.
+    // could show it false. Two bounds hold it: what the stored bytes can decode to at most, and
+    // the nodes: bytes of a block past the last node reaching into it are never decoded, and a
+    // block no node reaches is not decoded at all (without a node list, as in a "QueltWeb"
+    // payload before its start is read, only the first bound applies). LZ4 blocks decode whole,
+    // their size checked against their input before the decode.
     const size_t count = m_BlockTable.blocks.size();
     m_DecodeLimits.resize_uninitialized(count);
     for (size_t index = 0; index < count; ++index)
-        m_DecodeLimits[index] = m_BlockTable.blocks[index].uncompressedSize;
+    {
+        const ArchiveBlock& block = m_BlockTable.blocks[index];
+        uint64_t limit = block.uncompressedSize;
+        if (block.GetCompressionType() == kCompressionLzma && block.compressedSize != block.uncompressedSize)
+            limit = std::min(limit, uint64_t(block.compressedSize) * kLzmaMaxExpansion + kLzmaExpansionSlack);
+        m_DecodeLimits[index] = uint32_t(limit);
+    }
     if (!IsDirectoryRead() || m_Nodes.empty() || count == 0)
         return;
     // reach[i]: decoded bytes of block i the nodes need; covered[i] > 0: a node runs past its end.
@@ -362,7 +375,7 @@ void ArchiveReader::BuildDecodeLimits()
         const ArchiveBlock& block = m_BlockTable.blocks[index];
         if (block.GetCompressionType() == 0 || IsLz4(block.GetCompressionType()) || running > 0)
             continue;
-        m_DecodeLimits[index] = uint32_t(std::min<uint64_t>(reach[index], block.uncompressedSize));
+        m_DecodeLimits[index] = uint32_t(std::min<uint64_t>(reach[index], m_DecodeLimits[index]));
     }
 }
 

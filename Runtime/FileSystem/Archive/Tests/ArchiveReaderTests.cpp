@@ -273,26 +273,46 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
     EXPECT_EQ(empty.Position(), 0u);
 }
 
-TEST_F(ArchiveReaderTest, AnLzmaBlockClaimingFourGibibytesDecodesOnlyWhatItsNodesNeed)
+TEST_F(ArchiveReaderTest, AnLzmaBlockClaimingFourGibibytesDecodesOnlyWhatItsNodesAndBytesCanHold)
 {
-    // The block's table claims 4 GiB - 1 decoded bytes and its properties a 4 GiB - 1 window; the
-    // node wants the first 3000 bytes. Non-streamed, the claim was the size allocated for the
-    // decode; streamed, the window's size.
+    // The block's table claims 4 GiB - 1 decoded bytes and its properties a 4 GiB - 1 window.
+    // Non-streamed, the claim was the size allocated for the decode; streamed, the window's size.
+    // A node of 3000 bytes bounds both by itself; a node over the whole claim leaves the bound of
+    // what 6796 stored bytes can decode to at most (8192 times as many, and 64 KiB).
     const ArchiveBytes words = ReadCodecFixture("words.txt");
     ArchiveBytes stored = ReadCodecFixture("words.txt.lzma");
     ASSERT_GT(words.size(), 3000u);
     for (size_t i = 1; i < 5; ++i)
         stored[i] = 0xFF;
-    for (const uint16_t flags : {uint16_t(1), uint16_t(1 | 0x40)})
+    const uint64_t mostDecodable = stored.size() * 8192 + 65536;
+    struct Case
     {
-        SCOPED_TRACE(flags);
-        ASSERT_EQ(Open(BuildQueltFSArchive({{stored, 0xFFFFFFFFu, flags}}, {{0, 3000, 0, "words"}})), kArchiveReadSuccess);
+        uint16_t flags;
+        uint64_t nodeSize;
+        bool reads;
+        uint64_t allowance;
+    };
+    const Case cases[] = {
+        {1, 3000, true, 0},
+        {1 | 0x40, 3000, true, 0},
+        // The whole block is decoded for any part of it, and holds fewer bytes than it claims.
+        {1, 0xFFFFFFFFu, false, mostDecodable},
+        {1 | 0x40, 0xFFFFFFFFu, true, mostDecodable},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << row.flags << ", node of " << row.nodeSize);
+        ASSERT_EQ(Open(BuildQueltFSArchive({{stored, 0xFFFFFFFFu, row.flags}}, {{0, row.nodeSize, 0, "words"}})), kArchiveReadSuccess);
         const size_t allocatedBefore = GetMemoryManager().GetTotalAllocatedMemory();
-        EXPECT_EQ(ReadNode("words"), ArchiveBytes(words.begin(), words.begin() + 3000));
-        // The decoded bytes stay cached; with the decoder's tables and slack for other threads.
-        EXPECT_LT(GetMemoryManager().GetTotalAllocatedMemory(), allocatedBefore + (size_t(8) << 20));
-        // Bytes no node needs are not decoded.
-        ReadRange(3000, 1, false);
+        const ArchiveBytes first = ReadRange(0, 3000, row.reads);
+        if (row.reads)
+        {
+            EXPECT_EQ(first, ArchiveBytes(words.begin(), words.begin() + 3000));
+        }
+        // What stays cached, with the decoder's tables and slack for other threads.
+        EXPECT_LT(GetMemoryManager().GetTotalAllocatedMemory(), allocatedBefore + row.allowance + (size_t(8) << 20));
+        // Bytes no node needs, or past what the block can hold, are not decoded.
+        ReadRange(row.nodeSize == 3000 ? 3000 : mostDecodable, 1, false);
     }
 }
 
