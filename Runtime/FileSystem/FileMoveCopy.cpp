@@ -77,26 +77,53 @@ bool RefuseCopyIntoItself(FileEntry& source, const FileEntry& destination)
     return true;
 }
 
-// How many numbered backup names are tried after "<path>.bak" before the move gives up.
-constexpr uint32_t kMaxBackupNameTries = 100;
-
-// Binds backup to the first of "<path>.bak", "<path>.bak1", "<path>.bak2", ... that does not
-// exist: a backup moved onto an existing file would destroy it, and the backup is deleted after
-// the move. False (reported, nothing moved) when none is free or the path is too long.
-bool FindFreeBackupPath(FileEntry& destination, FileEntry& backup)
+// Whether the path names nothing: no record, and (for handlers other than the local disk, which
+// may hold records below a name that has none, as the memory handler does) nothing listed below it.
+// ASCII case is ignored, which can only call more names taken.
+bool IsFreeName(FileEntry& entry)
 {
-    for (uint32_t attempt = 0; attempt <= kMaxBackupNameTries; ++attempt)
+    if (entry.Exists())
+        return false;
+    FileSystem* fileSystem = GetFileSystem();
+    if (fileSystem == nullptr || entry.GetPathHandler() == fileSystem->GetLocalHandler() || entry.GetPathHandler() == nullptr)
+        return true;
+    const core::string parent = DeleteLastPathNameComponent(core::string(entry.GetPath()));
+    FileEntry folder;
+    if (!folder.SetPathWithHandler(parent.c_str(), entry.GetPathHandler()))
+        return false;
+    FileListing listing(kMemTempAlloc);
+    uint64_t userWord = 0;
+    entry.GetPathHandler()->Enumerate(folder, listing, true, &userWord, 0);
+    const size_t length = std::strlen(entry.GetPath());
+    for (const FileListingEntry& record : listing)
     {
-        const core::string extension = attempt == 0 ? core::string("bak") : FormatString("bak%u", attempt);
-        const core::string backupPath = AppendPathNameExtension(core::string(destination.GetPath()), extension);
-        if (!backup.SetPath(backupPath.c_str()))
+        if (StrNICmp(record.m_Path, entry.GetPath(), length) == 0 && record.m_Path[length] == '/')
             return false;
-        if (!backup.Exists())
+    }
+    return true;
+}
+
+// How many numbered names are tried after "<path>.<extension>" before a move gives up.
+constexpr uint32_t kMaxSideNameTries = 100;
+
+// Binds side to the first of "<path>.bak", "<path>.bak1", "<path>.bak2", ... (for the extension
+// "bak") that does not exist: a path moved aside onto an existing file would destroy it, and what
+// is moved aside is deleted after the move. False (reported, nothing moved) when none is free or
+// the path is too long.
+bool FindFreeSidePath(FileEntry& entry, const char* extension, FileEntry& side)
+{
+    for (uint32_t attempt = 0; attempt <= kMaxSideNameTries; ++attempt)
+    {
+        const core::string suffix = attempt == 0 ? core::string(extension) : FormatString("%s%u", extension, attempt);
+        const core::string sidePath = AppendPathNameExtension(core::string(entry.GetPath()), suffix);
+        if (!side.SetPath(sidePath.c_str()))
+            return false;
+        if (IsFreeName(side))
             return true;
     }
-    destination.SetErrorCode(kFileErrorOther);
-    const core::string message = FormatString("No free backup name for '%s': '%s.bak' and %u numbered ones exist",
-        destination.GetPath(), destination.GetPath(), kMaxBackupNameTries);
+    entry.SetErrorCode(kFileErrorOther);
+    const core::string message = FormatString("No free name beside '%s': '%s.%s' and %u numbered ones exist",
+        entry.GetPath(), entry.GetPath(), extension, kMaxSideNameTries);
     ReportError(message.c_str());
     return false;
 }
@@ -301,9 +328,15 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
     }
     if (IsDirectory())
     {
-        const core::string temporaryPath = AppendPathNameExtension(core::string(m_Path), core::string("tmp"));
+        // The source goes aside before it is deleted, onto a free name: deleting it there must not
+        // take a folder that was already called so.
         FileEntry temporary;
-        temporary.SetPath(temporaryPath.c_str());
+        if (!FindFreeSidePath(*this, "tmp", temporary))
+        {
+            if (!RemoveCopyCreatedPaths(created))
+                ReportMoveCleanupFailure(*this, destination);
+            return false;
+        }
         bool renamed = false;
         if (m_PathHandler != nullptr && HasSameHandlers(temporary) && temporary.GetPathHandler() != nullptr)
             renamed = m_PathHandler->Move(*this, temporary);
@@ -354,7 +387,7 @@ bool FileEntry::MoveWithRollback(FileEntry& destination, uint32_t flags)
     bool hasBackup = false;
     if ((flags & kFileMoveKeepBackup) != 0 && (flags & kFileMoveReplace) == 0 && destination.Exists())
     {
-        if (!FindFreeBackupPath(destination, backup))
+        if (!FindFreeSidePath(destination, "bak", backup))
             return false;
         if (!destination.HasSameHandlers(backup) || destination.GetPathHandler() == nullptr)
         {

@@ -170,6 +170,20 @@ TEST_F(FileMoveCopyTest, AMoveWithABackupNeverOverwritesAnExistingBackupName)
     EXPECT_EQ(ReadDiskFile("other.txt"), "other");
 }
 
+TEST_F(FileMoveCopyTest, AFolderMovedByCopyNeverDeletesWhatHoldsItsTemporaryName)
+{
+    FileEntry folder("mem:/src");
+    ASSERT_TRUE(folder.CreateDirectory());
+    PutFile("mem:/src/a.txt", "a");
+    PutFile("mem:/src.tmp/keep.txt", "keep");
+    FileEntry destination(DiskPath("moved").c_str());
+    EXPECT_TRUE(folder.MoveByCopy(destination, 0));
+    EXPECT_EQ(ReadDiskFile("moved/a.txt"), "a");
+    EXPECT_FALSE(PathExists("mem:/src"));
+    EXPECT_EQ(GetFile("mem:/src.tmp/keep.txt"), "keep");
+    EXPECT_FALSE(PathExists("mem:/src.tmp1"));
+}
+
 TEST_F(FileMoveCopyTest, AMemoryFolderMovesWithFilesWhoseFolderHasNoRecord)
 {
     // "mem:/src/sub" and "mem:/src/a/b" have no record of their own; "mem:/src/a/b/c" is a folder.
