@@ -186,7 +186,9 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
         return true;
     }
     const bool existed = destination.Exists();
-    if ((flags & kFileMoveSkipExisting) != 0 && existed)
+    // Only a file stands for the file: a folder in its place would make a move delete the file
+    // unread.
+    if ((flags & kFileMoveSkipExisting) != 0 && existed && !destination.IsDirectory())
         return true;
     if (!existed && created != nullptr)
         created->push_back(core::string(destination.GetPath()));

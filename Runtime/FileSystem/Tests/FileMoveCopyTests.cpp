@@ -184,6 +184,24 @@ TEST_F(FileMoveCopyTest, AFolderMovedByCopyNeverDeletesWhatHoldsItsTemporaryName
     EXPECT_FALSE(PathExists("mem:/src.tmp1"));
 }
 
+TEST_F(FileMoveCopyTest, SkippingExistingFilesNeverTakesAFolderForTheFile)
+{
+    WriteDiskFile("kept.txt", "kept");
+    WriteDiskFile("lost.txt", "lost");
+    PutFile("mem:/kept.txt", "already there");
+    FileEntry folder("mem:/lost.txt");
+    ASSERT_TRUE(folder.CreateDirectory());
+    FileEntry kept(DiskPath("kept.txt").c_str());
+    FileEntry keptDestination("mem:/kept.txt");
+    EXPECT_TRUE(kept.MoveWithRollback(keptDestination, kFileMoveSkipExisting));
+    EXPECT_EQ(GetFile("mem:/kept.txt"), "already there");
+    EXPECT_FALSE(DiskPathExists("kept.txt"));
+    // A folder where the file would go: the move fails and the file stays.
+    FileEntry lost(DiskPath("lost.txt").c_str());
+    EXPECT_FALSE(lost.MoveWithRollback(folder, kFileMoveSkipExisting));
+    EXPECT_EQ(ReadDiskFile("lost.txt"), "lost");
+}
+
 TEST_F(FileMoveCopyTest, AMemoryFolderMovesWithFilesWhoseFolderHasNoRecord)
 {
     // "mem:/src/sub" and "mem:/src/a/b" have no record of their own; "mem:/src/a/b/c" is a folder.
