@@ -77,6 +77,75 @@ bool RefuseCopyIntoItself(FileEntry& source, const FileEntry& destination)
     return true;
 }
 
+// Whether the path names nothing: no record, and (for handlers other than the local disk, which
+// may hold records below a name that has none, as the memory handler does) nothing listed below it.
+// ASCII case is ignored, which can only call more names taken.
+bool IsFreeName(FileEntry& entry)
+{
+    if (entry.Exists())
+        return false;
+    FileSystem* fileSystem = GetFileSystem();
+    if (fileSystem == nullptr || entry.GetPathHandler() == fileSystem->GetLocalHandler() || entry.GetPathHandler() == nullptr)
+        return true;
+    const core::string parent = DeleteLastPathNameComponent(core::string(entry.GetPath()));
+    FileEntry folder;
+    if (!folder.SetPathWithHandler(parent.c_str(), entry.GetPathHandler()))
+        return false;
+    FileListing listing(kMemTempAlloc);
+    uint64_t userWord = 0;
+    entry.GetPathHandler()->Enumerate(folder, listing, true, &userWord, 0);
+    const size_t length = std::strlen(entry.GetPath());
+    for (const FileListingEntry& record : listing)
+    {
+        if (StrNICmp(record.m_Path, entry.GetPath(), length) == 0 && record.m_Path[length] == '/')
+            return false;
+    }
+    return true;
+}
+
+// How many numbered names are tried after "<path>.<extension>" before a move gives up.
+constexpr uint32_t kMaxSideNameTries = 100;
+
+// Binds side to the first of "<path>.bak", "<path>.bak1", "<path>.bak2", ... (for the extension
+// "bak") that does not exist: a path moved aside onto an existing file would destroy it, and what
+// is moved aside is deleted after the move. False (reported, nothing moved) when none is free or
+// the path is too long.
+bool FindFreeSidePath(FileEntry& entry, const char* extension, FileEntry& side)
+{
+    for (uint32_t attempt = 0; attempt <= kMaxSideNameTries; ++attempt)
+    {
+        const core::string suffix = attempt == 0 ? core::string(extension) : FormatString("%s%u", extension, attempt);
+        const core::string sidePath = AppendPathNameExtension(core::string(entry.GetPath()), suffix);
+        if (!side.SetPath(sidePath.c_str()))
+            return false;
+        if (IsFreeName(side))
+            return true;
+    }
+    entry.SetErrorCode(kFileErrorOther);
+    const core::string message = FormatString("No free name beside '%s': '%s.%s' and %u numbered ones exist",
+        entry.GetPath(), entry.GetPath(), extension, kMaxSideNameTries);
+    ReportError(message.c_str());
+    return false;
+}
+
+// A listed name that may become a component of a destination path. A memory file may be named
+// "..", and a "\\" turns into "/" when a path is bound: such a name would put the copy outside its
+// destination folder.
+bool IsCopyableName(const char* name, size_t length)
+{
+    if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    return std::memchr(name, '\\', length) == nullptr;
+}
+
+bool RefuseUncopyableName(FileEntry& source, const char* path)
+{
+    source.SetErrorCode(kFileErrorOther);
+    const core::string message = FormatString("Cannot copy '%s': its name would leave the destination folder", path);
+    ReportError(message.c_str());
+    return false;
+}
+
 bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
 {
     if (source.GetPathHandler() == nullptr || destination.GetPathHandler() == nullptr)
@@ -100,8 +169,11 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
             created->push_back(core::string(destination.GetPath()));
         for (const FileListingEntry& record : listing)
         {
+            const char* name = FindFileNameOfPath(record.m_Path);
+            if (!IsCopyableName(name, std::strlen(name)))
+                return RefuseUncopyableName(source, record.m_Path);
             FileEntry child(record.m_Path);
-            const core::string target = AppendPathName(core::string(destination.GetPath()), core::string(FindFileNameOfPath(record.m_Path)));
+            const core::string target = AppendPathName(core::string(destination.GetPath()), core::string(name));
             FileEntry childDestination;
             if (!childDestination.SetPath(target.c_str()))
                 return false;
@@ -114,7 +186,9 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
         return true;
     }
     const bool existed = destination.Exists();
-    if ((flags & kFileMoveSkipExisting) != 0 && existed)
+    // Only a file stands for the file: a folder in its place would make a move delete the file
+    // unread.
+    if ((flags & kFileMoveSkipExisting) != 0 && existed && !destination.IsDirectory())
         return true;
     if (!existed && created != nullptr)
         created->push_back(core::string(destination.GetPath()));
@@ -122,13 +196,125 @@ bool CopyRecursiveTracked(FileEntry& source, FileEntry& destination, uint32_t fl
         return source.GetPathHandler()->CopyFile(source, destination);
     return CopyFileContents(source, destination);
 }
+
+// The number of non-empty "/"-separated components ("mem://a/" and "mem:/a" both have two).
+size_t CountPathComponents(const char* path)
+{
+    size_t count = 0;
+    for (const char* at = path; *at != '\0'; ++at)
+        count += *at != '/' && (at == path || at[-1] == '/') ? 1 : 0;
+    return count;
+}
+
+// The text after the first `depth` components of the path and the separators that follow them.
+const char* SkipPathComponents(const char* path, size_t depth)
+{
+    const char* at = path;
+    for (size_t done = 0; done < depth; ++done)
+    {
+        while (*at == '/')
+            ++at;
+        while (*at != '\0' && *at != '/')
+            ++at;
+    }
+    while (*at == '/')
+        ++at;
+    return at;
+}
+
+// Makes every folder of the relative path below the destination folder that is missing, and binds
+// target to the whole path below it. False when a folder cannot be made.
+bool MakeFoldersOnTheWay(const FileEntry& destination, const char* relative, FileEntry& target, CopyCreatedPaths* created)
+{
+    core::string path(destination.GetPath());
+    for (const char* at = relative; *at != '\0';)
+    {
+        const char* end = std::strchr(at, '/');
+        const size_t length = end != nullptr ? size_t(end - at) : std::strlen(at);
+        path = AppendPathName(path, core::string(at, length));
+        if (!target.SetPath(path.c_str()))
+            return false;
+        if (end == nullptr)
+            return true;
+        if (!target.Exists())
+        {
+            if (!target.CreateDirectory())
+                return false;
+            if (created != nullptr)
+                created->push_back(path);
+        }
+        at = end + 1;
+        while (*at == '/')
+            ++at;
+    }
+    return true;
+}
+
+// A handler may hold records below a folder that has no record of its own (a memory file
+// "mem:/a/b/c.txt" without "mem:/a/b"): a listing one level at a time never names them. One listing
+// of the whole tree finds them, and each is copied to its place with the folders above it made.
+// The same listing then shows that every record of the source has its counterpart, so a move
+// deletes nothing that was not copied.
+bool CopyRecordsWithoutParents(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
+{
+    FileListing listing(kMemTempAlloc);
+    uint64_t userWord = 0;
+    source.GetPathHandler()->Enumerate(source, listing, true, &userWord, 0);
+    const size_t depth = CountPathComponents(source.GetPath());
+    for (const FileListingEntry& record : listing)
+    {
+        const core::string parentPath = DeleteLastPathNameComponent(core::string(record.m_Path));
+        if (CountPathComponents(parentPath.c_str()) <= depth || FileEntry(parentPath.c_str()).IsDirectory())
+            continue;
+        FileEntry child(record.m_Path);
+        FileEntry target;
+        const char* relative = SkipPathComponents(record.m_Path, depth);
+        for (const char* at = relative; *at != '\0';)
+        {
+            const char* end = std::strchr(at, '/');
+            const size_t length = end != nullptr ? size_t(end - at) : std::strlen(at);
+            // Doubled separators are one, as on the disk.
+            if (length != 0 && !IsCopyableName(at, length))
+                return RefuseUncopyableName(source, record.m_Path);
+            at = end != nullptr ? end + 1 : at + length;
+        }
+        if (!MakeFoldersOnTheWay(destination, relative, target, created)
+            || !CopyRecursiveTracked(child, target, flags & ~uint32_t(kFileMoveReplace), created))
+        {
+            source.SetErrorCode(child.GetErrorCode() != kFileErrorNone ? child.GetErrorCode() : kFileErrorOther);
+            return false;
+        }
+    }
+    for (const FileListingEntry& record : listing)
+    {
+        const char* relative = SkipPathComponents(record.m_Path, depth);
+        FileEntry target;
+        const core::string targetPath = AppendPathName(core::string(destination.GetPath()), core::string(relative));
+        if (!target.SetPath(targetPath.c_str()) || !target.Exists())
+        {
+            source.SetErrorCode(kFileErrorOther);
+            const core::string message = FormatString("Copying '%s' to '%s' did not copy '%s'", source.GetPath(), destination.GetPath(), record.m_Path);
+            ReportError(message.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole tree at the source: the walk one level at a time, then what it cannot reach.
+bool CopyTree(FileEntry& source, FileEntry& destination, uint32_t flags, CopyCreatedPaths* created)
+{
+    if (!CopyRecursiveTracked(source, destination, flags, created))
+        return false;
+    return !source.IsDirectory() || CopyRecordsWithoutParents(source, destination, flags, created);
+}
 }
 
 bool FileEntry::CopyRecursive(FileEntry& destination, uint32_t flags)
 {
     if (RefuseCopyIntoItself(*this, destination))
         return false;
-    return CopyRecursiveTracked(*this, destination, flags, nullptr);
+    return CopyTree(*this, destination, flags, nullptr);
 }
 
 bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
@@ -136,7 +322,7 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
     if (RefuseCopyIntoItself(*this, destination))
         return false;
     CopyCreatedPaths created(kMemTempAlloc);
-    if (!CopyRecursiveTracked(*this, destination, flags, &created))
+    if (!CopyTree(*this, destination, flags, &created))
     {
         if (!RemoveCopyCreatedPaths(created))
             ReportMoveCleanupFailure(*this, destination);
@@ -144,9 +330,15 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
     }
     if (IsDirectory())
     {
-        const core::string temporaryPath = AppendPathNameExtension(core::string(m_Path), core::string("tmp"));
+        // The source goes aside before it is deleted, onto a free name: deleting it there must not
+        // take a folder that was already called so.
         FileEntry temporary;
-        temporary.SetPath(temporaryPath.c_str());
+        if (!FindFreeSidePath(*this, "tmp", temporary))
+        {
+            if (!RemoveCopyCreatedPaths(created))
+                ReportMoveCleanupFailure(*this, destination);
+            return false;
+        }
         bool renamed = false;
         if (m_PathHandler != nullptr && HasSameHandlers(temporary) && temporary.GetPathHandler() != nullptr)
             renamed = m_PathHandler->Move(*this, temporary);
@@ -166,7 +358,7 @@ bool FileEntry::MoveByCopy(FileEntry& destination, uint32_t flags)
         // whatever is still there alone.
         FileEntry restored;
         restored.SetPath(m_Path);
-        if (!CopyRecursiveTracked(destination, restored, kFileMoveSkipExisting, nullptr))
+        if (!CopyTree(destination, restored, kFileMoveSkipExisting, nullptr))
             ReportMoveProblem("Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
                 *this, destination, destination.GetPath(), kLogModeInternalError);
         return false;
@@ -197,8 +389,7 @@ bool FileEntry::MoveWithRollback(FileEntry& destination, uint32_t flags)
     bool hasBackup = false;
     if ((flags & kFileMoveKeepBackup) != 0 && (flags & kFileMoveReplace) == 0 && destination.Exists())
     {
-        const core::string backupPath = AppendPathNameExtension(core::string(destination.GetPath()), core::string("bak"));
-        if (!backup.SetPath(backupPath.c_str()))
+        if (!FindFreeSidePath(destination, "bak", backup))
             return false;
         if (!destination.HasSameHandlers(backup) || destination.GetPathHandler() == nullptr)
         {

@@ -49,7 +49,8 @@ core::string MemoryFileSystemHandler::RelativePath(const char* path) const
     while (*rest == '/')
         ++rest;
     core::string relative(rest, kMemFile);
-    if (!relative.empty() && relative.back() == '/')
+    // Every trailing "/" goes: "a//" keyed as "a/" would list as "mem:/a/", which opens nothing.
+    while (!relative.empty() && relative.back() == '/')
         relative.pop_back();
     return relative;
 }

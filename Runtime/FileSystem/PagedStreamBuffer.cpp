@@ -18,7 +18,12 @@ PagedStreamBuffer::~PagedStreamBuffer()
 uint8_t* PagedStreamBuffer::GetOrAllocatePage(size_t index)
 {
     if (m_Pages[index] == nullptr)
+    {
         m_Pages[index] = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(m_PageSize), 16, m_PageLabel, kAllocateOptionNone, __FILE__, __LINE__));
+        // A new page holds heap garbage; bytes nobody wrote read as zeros, through LockData too.
+        if (m_Pages[index] != nullptr)
+            std::memset(m_Pages[index], 0, static_cast<size_t>(m_PageSize));
+    }
     return m_Pages[index];
 }
 
@@ -99,8 +104,6 @@ uint64_t PagedStreamBuffer::WriteAt(uint64_t position, uint64_t size, const void
             page = GetOrAllocatePage(index);
             if (page == nullptr)
                 break;
-            // A page that is new holds garbage outside what this write stores.
-            std::memset(page, 0, static_cast<size_t>(m_PageSize));
         }
         const uint64_t count = std::min(size - written, m_PageSize - offset);
         std::memcpy(page + offset, in + written, static_cast<size_t>(count));

@@ -110,8 +110,9 @@ bool ArchiveNodeSource::Seek(int64_t offset, int32_t origin)
         default:
             return false;
     }
-    // The end itself is no position of an archive node.
-    if (target >= size)
+    // The end itself is a position, as in every other source: a reader seeks there to learn the
+    // size, and an empty node can only be rewound to it.
+    if (target > size)
         return false;
     m_Position = target;
     return true;

@@ -15,6 +15,7 @@
 #include "Runtime/FileSystem/MemoryStreamSource.h"
 #include "Runtime/FileSystem/PagedStreamBuffer.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
+#include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Decompressor.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -44,6 +45,12 @@ constexpr int32_t kLoadReadFailed = -2;
 constexpr uint64_t kLz4MaxExpansion = 255;
 constexpr uint64_t kLz4ExpansionSlack = 16;
 
+// An LZMA stream grows by less than 7,100 times: its densest symbol, a longest repeat of the last
+// distance, takes 14 coded decisions of at least 0.022 bits each for 273 bytes. The margin and
+// the slack cover the stream's header and the range coder's start.
+constexpr uint64_t kLzmaMaxExpansion = 8192;
+constexpr uint64_t kLzmaExpansionSlack = 65536;
+
 bool IsLz4(int32_t type)
 {
     return type == 2 || type == 3;
@@ -61,6 +68,7 @@ ArchiveReader::ArchiveReader(MemLabelIdentifier label)
     , m_Nodes(kMemFile)
     , m_UncompressedOffsets(kMemDynamicArray)
     , m_CompressedOffsets(kMemDynamicArray)
+    , m_DecodeLimits(kMemDynamicArray)
     , m_BufferSizeHint(0)
     , m_DirectoryCollector(nullptr)
     , m_DirectoryRead(false)
@@ -105,7 +113,10 @@ uint64_t ArchiveReader::GetPayloadSize() const
 int32_t ArchiveReader::ReadHeader(const FileEntry& entry, uint64_t baseOffset, bool closeOnLastUse)
 {
     m_Entry = entry;
-    m_CloseOnLastUse = closeOnLastUse;
+    // An entry without a path handler is a memory or stream entry: its content handler serves one
+    // open and goes away on close, so a reopen would call into freed memory. Such a file stays
+    // open until the reader goes.
+    m_CloseOnLastUse = closeOnLastUse && entry.GetPathHandler() != nullptr;
     if (!OpenFile())
     {
         CloseFile();
@@ -291,6 +302,7 @@ void ArchiveReader::BuildOffsetTables()
         m_UncompressedOffsets[index + 1] = m_UncompressedOffsets[index] + m_BlockTable.blocks[index].uncompressedSize;
         m_CompressedOffsets[index + 1] = m_CompressedOffsets[index] + m_BlockTable.blocks[index].compressedSize;
     }
+    BuildDecodeLimits();
     if (count == 0)
     {
         m_BufferSizeHint = 0;
@@ -314,6 +326,57 @@ void ArchiveReader::BuildOffsetTables()
     }
     const double scaled = double(hint) / double(smallestRatio);
     m_BufferSizeHint = scaled >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(scaled);
+}
+
+void ArchiveReader::BuildDecodeLimits()
+{
+    // A block's stored decoded size is only a claim: an LZMA block of a hundred bytes may claim
+    // 4 GiB, which would be allocated (and, streamed, sized the decoder's window) before the decode
+    // could show it false. Two bounds hold it: what the stored bytes can decode to at most, and
+    // the nodes: bytes of a block past the last node reaching into it are never decoded, and a
+    // block no node reaches is not decoded at all (without a node list, as in a "QueltWeb"
+    // payload before its start is read, only the first bound applies). LZ4 blocks decode whole,
+    // their size checked against their input before the decode.
+    const size_t count = m_BlockTable.blocks.size();
+    m_DecodeLimits.resize_uninitialized(count);
+    for (size_t index = 0; index < count; ++index)
+    {
+        const ArchiveBlock& block = m_BlockTable.blocks[index];
+        uint64_t limit = block.uncompressedSize;
+        if (block.GetCompressionType() == kCompressionLzma && block.compressedSize != block.uncompressedSize)
+            limit = std::min(limit, uint64_t(block.compressedSize) * kLzmaMaxExpansion + kLzmaExpansionSlack);
+        m_DecodeLimits[index] = uint32_t(limit);
+    }
+    if (!IsDirectoryRead() || m_Nodes.empty() || count == 0)
+        return;
+    // reach[i]: decoded bytes of block i the nodes need; covered[i] > 0: a node runs past its end.
+    dynamic_array<uint64_t> reach(kMemTempAlloc);
+    dynamic_array<int64_t> covered(kMemTempAlloc);
+    reach.resize_initialized(count, 0);
+    covered.resize_initialized(count + 1, 0);
+    const uint64_t* starts = m_UncompressedOffsets.begin();
+    const auto blockOf = [&](uint64_t position) {
+        return size_t(std::upper_bound(starts, starts + count, position) - starts) - 1;
+    };
+    for (const ArchiveNode& node : m_Nodes)
+    {
+        if (node.size == 0)
+            continue;
+        const size_t first = blockOf(node.offset);
+        const size_t last = blockOf(node.offset + node.size - 1);
+        covered[first] += 1;
+        covered[last] -= 1;
+        reach[last] = std::max(reach[last], node.offset + node.size - starts[last]);
+    }
+    int64_t running = 0;
+    for (size_t index = 0; index < count; ++index)
+    {
+        running += covered[index];
+        const ArchiveBlock& block = m_BlockTable.blocks[index];
+        if (block.GetCompressionType() == 0 || IsLz4(block.GetCompressionType()) || running > 0)
+            continue;
+        m_DecodeLimits[index] = uint32_t(std::min<uint64_t>(reach[index], m_DecodeLimits[index]));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,6 +448,9 @@ bool ArchiveReader::ReadFromBlock(uint32_t blockIndex, uint64_t offset, uint64_t
     const ArchiveBlock& block = m_BlockTable.blocks[blockIndex];
     if (block.GetCompressionType() == 0)
         return ReadRaw(m_CompressedOffsets[blockIndex] + offset, count, buffer, copied);
+    // Bytes past what any node needs are never decoded (BuildDecodeLimits).
+    if (offset + count > m_DecodeLimits[blockIndex])
+        return false;
     // A whole non-streamed block that no record holds goes straight into the caller's buffer: a
     // copy through the cache would only be thrown away. A failure ends the read as it would there.
     if (!block.IsStreamed() && offset == 0 && count == block.uncompressedSize && !IsBlockCached(blockIndex))
@@ -608,7 +674,7 @@ void ArchiveReader::RebindCachedBlock(ArchiveCachedBlock& record, uint32_t block
     {
         if (Decompressor* decompressor = GetDecompressor(newType))
         {
-            if (!decompressor->StartStreamingOfSize(record.streamContext, block->uncompressedSize))
+            if (!decompressor->StartStreamingOfSize(record.streamContext, m_DecodeLimits[blockIndex]))
                 record.streamContext = nullptr;
             record.streamContextType = newType;
         }
@@ -679,14 +745,14 @@ int32_t ArchiveReader::DecodeWholeBlock(uint32_t blockIndex, Decompressor* decom
 {
     const ArchiveBlock& block = m_BlockTable.blocks[blockIndex];
     const uint64_t compressedSize = block.compressedSize;
-    const uint64_t uncompressedSize = block.uncompressedSize;
+    const uint64_t decodedSize = m_DecodeLimits[blockIndex];
     uint64_t bytesRead = 0;
-    if (decompressor == nullptr || compressedSize == uncompressedSize)
+    if (decompressor == nullptr || compressedSize == block.uncompressedSize)
     {
         // Equal sizes: the compressed bytes are the data.
-        if (!ReadRaw(m_CompressedOffsets[blockIndex], uncompressedSize, destination, bytesRead))
+        if (!ReadRaw(m_CompressedOffsets[blockIndex], decodedSize, destination, bytesRead))
             return kLoadReadFailed;
-        return bytesRead == uncompressedSize ? kLoadDone : kLoadNoProgress;
+        return bytesRead == decodedSize ? kLoadDone : kLoadNoProgress;
     }
     dynamic_array<uint8_t>* input = BorrowInputBuffer();
     int32_t status = kLoadDecodeFailed;
@@ -698,10 +764,12 @@ int32_t ArchiveReader::DecodeWholeBlock(uint32_t blockIndex, Decompressor* decom
             status = kLoadNoProgress;
         else
         {
+            // A block cut short at its limit decodes its first bytes only (the codec stops with
+            // its destination full).
             uint64_t consumed = compressedSize;
-            uint64_t produced = uncompressedSize;
+            uint64_t produced = decodedSize;
             const bool decoded = decompressor->Decompress(input->data(), consumed, destination, produced);
-            status = decoded && produced == uncompressedSize ? kLoadDone : kLoadDecodeFailed;
+            status = decoded && produced == decodedSize ? kLoadDone : kLoadDecodeFailed;
         }
     }
     ReturnInputBuffer(input);
@@ -714,7 +782,7 @@ int32_t ArchiveReader::LoadBlock(ArchiveCachedBlock& record)
     const int32_t status = CheckWholeBlock(record.blockIndex, decompressor);
     if (status != kLoadDone)
         return status;
-    if (!record.decoded.resize_uninitialized(m_BlockTable.blocks[record.blockIndex].uncompressedSize))
+    if (!record.decoded.resize_uninitialized(m_DecodeLimits[record.blockIndex]))
         return kLoadDecodeFailed;
     record.windowStart = 0;
     return DecodeWholeBlock(record.blockIndex, decompressor, record.decoded.data());
@@ -762,7 +830,7 @@ int32_t ArchiveReader::DecodeNextWindow(ArchiveCachedBlock& record)
     if (!FindBlockDecompressor(block, decompressor))
         return kLoadDecodeFailed;
     record.windowStart += uint32_t(record.decoded.size());
-    const uint32_t windowSize = std::min(block.uncompressedSize - record.windowStart, kStreamWindowSize);
+    const uint32_t windowSize = std::min(m_DecodeLimits[record.blockIndex] - record.windowStart, kStreamWindowSize);
     if (!record.decoded.resize_uninitialized(windowSize))
         return kLoadDecodeFailed;
     uint32_t produced = 0;

@@ -44,7 +44,9 @@ public:
 
     /// Opens the entry's file and reads the header and directory at the base offset: 0, 1 on a read
     /// failure, -1 when the file cannot be opened or the format is bad (reported). On success the
-    /// file stays open with one counted user, whom the caller ends with CloseFile.
+    /// file stays open with one counted user, whom the caller ends with CloseFile. An entry without
+    /// a path handler (a memory or stream entry, which opens once) stays open until destruction,
+    /// whatever closeOnLastUse says.
     int32_t ReadHeader(const FileEntry& entry, uint64_t baseOffset, bool closeOnLastUse);
     /// ReadHeader for an entry bound to the path, closing on last use.
     int32_t OpenAndReadHeader(const char* path, uint64_t baseOffset);
@@ -99,6 +101,7 @@ private:
     bool ArchiveBytesRemainInFile(uint64_t size);
     bool BlockBytesInFile(uint32_t blockIndex, uint64_t size);
     void BuildOffsetTables();
+    void BuildDecodeLimits();
     bool ReadFromBlock(uint32_t blockIndex, uint64_t offset, uint64_t count, uint8_t* buffer, uint64_t& copied);
     bool ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead);
     Decompressor* GetDecompressor(int32_t type);
@@ -126,6 +129,8 @@ private:
     ArchiveNodeList m_Nodes;
     dynamic_array<uint64_t> m_UncompressedOffsets;
     dynamic_array<uint64_t> m_CompressedOffsets;
+    // Per block: how many of its decoded bytes, from its start, the reader ever decodes.
+    dynamic_array<uint32_t> m_DecodeLimits;
     uint32_t m_BufferSizeHint;
     MemoryStreamSource* m_DirectoryCollector;
     std::atomic<bool> m_DirectoryRead;

@@ -146,6 +146,122 @@ TEST_F(FileMoveCopyTest, AMoveWithABackupLeavesNoBackupBehindAfterSuccess)
     EXPECT_FALSE(DiskPathExists("new.txt"));
 }
 
+TEST_F(FileMoveCopyTest, AMoveWithABackupNeverOverwritesAnExistingBackupName)
+{
+    WriteDiskFile("new.txt", "new");
+    PutFile("fail:/target.txt", "old");
+    PutFile("fail:/target.txt.bak", "precious");
+    FileEntry source(DiskPath("new.txt").c_str());
+    FileEntry destination("fail:/target.txt");
+    EXPECT_TRUE(source.MoveWithRollback(destination, kFileMoveKeepBackup));
+    EXPECT_EQ(GetFile("fail:/target.txt"), "new");
+    EXPECT_EQ(GetFile("fail:/target.txt.bak"), "precious");
+    EXPECT_FALSE(PathExists("fail:/target.txt.bak1"));
+
+    // A failed move puts the destination back from the free name it took.
+    WriteDiskFile("other.txt", "other");
+    m_Failing.m_Writes = 0;
+    m_Failing.m_FailingWrite = 1;
+    FileEntry other(DiskPath("other.txt").c_str());
+    EXPECT_FALSE(other.MoveWithRollback(destination, kFileMoveKeepBackup));
+    EXPECT_EQ(GetFile("fail:/target.txt"), "new");
+    EXPECT_EQ(GetFile("fail:/target.txt.bak"), "precious");
+    EXPECT_FALSE(PathExists("fail:/target.txt.bak1"));
+    EXPECT_EQ(ReadDiskFile("other.txt"), "other");
+}
+
+TEST_F(FileMoveCopyTest, AFolderMovedByCopyNeverDeletesWhatHoldsItsTemporaryName)
+{
+    FileEntry folder("mem:/src");
+    ASSERT_TRUE(folder.CreateDirectory());
+    PutFile("mem:/src/a.txt", "a");
+    PutFile("mem:/src.tmp/keep.txt", "keep");
+    FileEntry destination(DiskPath("moved").c_str());
+    EXPECT_TRUE(folder.MoveByCopy(destination, 0));
+    EXPECT_EQ(ReadDiskFile("moved/a.txt"), "a");
+    EXPECT_FALSE(PathExists("mem:/src"));
+    EXPECT_EQ(GetFile("mem:/src.tmp/keep.txt"), "keep");
+    EXPECT_FALSE(PathExists("mem:/src.tmp1"));
+}
+
+TEST_F(FileMoveCopyTest, SkippingExistingFilesNeverTakesAFolderForTheFile)
+{
+    WriteDiskFile("kept.txt", "kept");
+    WriteDiskFile("lost.txt", "lost");
+    PutFile("mem:/kept.txt", "already there");
+    FileEntry folder("mem:/lost.txt");
+    ASSERT_TRUE(folder.CreateDirectory());
+    FileEntry kept(DiskPath("kept.txt").c_str());
+    FileEntry keptDestination("mem:/kept.txt");
+    EXPECT_TRUE(kept.MoveWithRollback(keptDestination, kFileMoveSkipExisting));
+    EXPECT_EQ(GetFile("mem:/kept.txt"), "already there");
+    EXPECT_FALSE(DiskPathExists("kept.txt"));
+    // A folder where the file would go: the move fails and the file stays.
+    FileEntry lost(DiskPath("lost.txt").c_str());
+    EXPECT_FALSE(lost.MoveWithRollback(folder, kFileMoveSkipExisting));
+    EXPECT_EQ(ReadDiskFile("lost.txt"), "lost");
+}
+
+TEST_F(FileMoveCopyTest, AMemoryFolderMovesWithFilesWhoseFolderHasNoRecord)
+{
+    // "mem:/src/sub" and "mem:/src/a/b" have no record of their own; "mem:/src/a/b/c" is a folder.
+    FileEntry folder("mem:/src");
+    ASSERT_TRUE(folder.CreateDirectory());
+    PutFile("mem:/src/top.txt", "top");
+    PutFile("mem:/src/sub/deep.txt", "deep");
+    FileEntry orphanFolder("mem:/src/a/b/c");
+    ASSERT_TRUE(orphanFolder.CreateDirectory());
+    PutFile("mem:/src/a/b/c/leaf.txt", "leaf");
+    FileEntry destination(DiskPath("moved").c_str());
+    EXPECT_TRUE(folder.MoveWithRollback(destination, 0));
+    EXPECT_EQ(ReadDiskFile("moved/top.txt"), "top");
+    EXPECT_EQ(ReadDiskFile("moved/sub/deep.txt"), "deep");
+    EXPECT_EQ(ReadDiskFile("moved/a/b/c/leaf.txt"), "leaf");
+    EXPECT_FALSE(PathExists("mem:/src"));
+    EXPECT_FALSE(PathExists("mem:/src/sub/deep.txt"));
+}
+
+TEST_F(FileMoveCopyTest, AMemoryFolderMoveThatCannotCopyAFileWithoutAFolderRecordKeepsTheSource)
+{
+    FileEntry folder("mem:/src");
+    ASSERT_TRUE(folder.CreateDirectory());
+    PutFile("mem:/src/top.txt", "top");
+    PutFile("mem:/src/sub/deep.txt", "deep");
+    // The first write is top.txt's, the second the unlisted file's.
+    m_Failing.m_Writes = 0;
+    m_Failing.m_FailingWrite = 2;
+    FileEntry destination("fail:/dst");
+    EXPECT_FALSE(folder.MoveByCopy(destination, 0));
+    EXPECT_EQ(GetFile("mem:/src/top.txt"), "top");
+    EXPECT_EQ(GetFile("mem:/src/sub/deep.txt"), "deep");
+    EXPECT_FALSE(PathExists("fail:/dst"));
+    EXPECT_FALSE(PathExists("fail:/dst/sub"));
+}
+
+TEST_F(FileMoveCopyTest, MemoryNamesThatWouldLeaveTheDestinationAreRefused)
+{
+    // Memory keys are plain text: ".." in them names nothing above on the disk's terms.
+    const char* const names[] = {"mem:/src/sub/../../escaped.txt", "mem:/src/.."};
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        FileEntry folder("mem:/src");
+        ASSERT_TRUE(folder.CreateDirectory());
+        PutFile(name, "outside");
+        MakeDiskFolder("box");
+        LogCapture capture;
+        FileEntry destination(DiskPath("box/dst").c_str());
+        EXPECT_FALSE(folder.MoveWithRollback(destination, 0));
+        EXPECT_TRUE(capture.Contains("its name would leave the destination folder"));
+        EXPECT_FALSE(DiskPathExists("escaped.txt"));
+        EXPECT_FALSE(DiskPathExists("box/escaped.txt"));
+        EXPECT_FALSE(DiskPathExists("box/dst"));
+        EXPECT_EQ(GetFile(name), "outside");
+        EXPECT_TRUE(folder.Delete(true));
+        rmdir(DiskPath("box").c_str());
+    }
+}
+
 TEST_F(FileMoveCopyTest, AFolderMoveThatFailsOnItsNthWriteRollsTheBackupBack)
 {
     MakeDiskFolder("src");

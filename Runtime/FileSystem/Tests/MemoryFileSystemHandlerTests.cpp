@@ -69,6 +69,16 @@ TEST_F(MemoryFileSystemHandlerTest, RootListingsAreOneLevelOrEveryRecord)
     EXPECT_EQ(ListMemory("mem:/", true, kListingSkipVisibleFolders), (std::vector<std::string>{"mem:/a.txt", "mem:/dir/b.txt"}));
 }
 
+TEST_F(MemoryFileSystemHandlerTest, PathsWithTrailingSlashesNameTheSameRecordAndListAsOneThatOpens)
+{
+    PutMemoryFile("mem:/a//", "a");
+    PutMemoryFile("mem:/dir///", "d");
+    EXPECT_EQ(ListMemory("mem:/", false), (std::vector<std::string>{"mem:/a", "mem:/dir"}));
+    for (const char* path : {"mem:/a", "mem:/a/", "mem:/a//"})
+        EXPECT_EQ(GetMemoryFile(path), "a") << path;
+    EXPECT_EQ(GetMemoryFile("mem:/dir"), "d");
+}
+
 TEST_F(MemoryFileSystemHandlerTest, OneWriterAtATimeAndNoReaderBesideIt)
 {
     PutMemoryFile("mem:/f.bin", "bytes");

@@ -13,6 +13,7 @@
 #include "Runtime/FileSystem/MemoryStreamSource.h"
 #include "Runtime/FileSystem/PagedStreamBuffer.h"
 #include "Runtime/FileSystem/StreamSourceHandler.h"
+#include "Runtime/Memory/Allocation.h"
 
 TEST(PagedStreamBuffer, AWriteFarOutMakesOnePageAndTheGapReadsAsZeros)
 {
@@ -44,6 +45,27 @@ TEST(PagedStreamBuffer, BytesCutOffAndGrownBackReadAsZeros)
     copy->ReadAt(0, 1, &first);
     EXPECT_EQ(first, '0');
     copy->Release();
+    buffer->Release();
+}
+
+TEST(PagedStreamBuffer, LockedBytesNeverWrittenReadAsZeros)
+{
+    constexpr size_t kPageSize = 4096;
+    // A freed block of the page's size and label, full of marks: the page is likely to reuse it.
+    void* used = AllocateMemory(kPageSize, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+    std::memset(used, 0xAB, kPageSize);
+    FreeMemory(used, kMemFile);
+    PagedStreamBuffer* buffer = CreateRefCounted<PagedStreamBuffer>(kMemFile, kPageSize);
+    buffer->SetSize(100);
+    void* data = nullptr;
+    ASSERT_TRUE(buffer->LockData(data));
+    ASSERT_NE(data, nullptr);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(std::count(bytes, bytes + 100, 0), 100);
+    buffer->UnlockData(data);
+    char read[100];
+    EXPECT_EQ(buffer->ReadAt(0, 100, read), 100u);
+    EXPECT_EQ(std::count(read, read + 100, '\0'), 100);
     buffer->Release();
 }
 

@@ -10,6 +10,8 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/FileEntry.h"
+#include "Runtime/FileSystem/MemoryFileEntry.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
@@ -237,8 +239,10 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
         {-15, kFileSeekCurrent, true, 0},
         {-1, kFileSeekCurrent, false, 0},
         {-10, kFileSeekEnd, true, 40},
-        {0, kFileSeekEnd, false, 40},
-        {50, kFileSeekBegin, false, 40},
+        {0, kFileSeekEnd, true, 50},
+        {1, kFileSeekCurrent, false, 50},
+        {51, kFileSeekBegin, false, 50},
+        {50, kFileSeekBegin, true, 50},
         {49, kFileSeekBegin, true, 49},
         {-51, kFileSeekEnd, false, 49},
         {0, 7, false, 49},
@@ -251,9 +255,74 @@ TEST_F(ArchiveReaderTest, NodeSourcesReadAndSeekInsideTheirNode)
     ASSERT_TRUE(source.Read(10, bytes, bytesRead));
     EXPECT_EQ(bytesRead, 1u);
     EXPECT_EQ(bytes[0], data[149]);
+    // At the end a read gives nothing and succeeds.
+    ASSERT_TRUE(source.Seek(0, kFileSeekEnd));
+    ASSERT_TRUE(source.Read(10, bytes, bytesRead));
+    EXPECT_EQ(bytesRead, 0u);
     EXPECT_TRUE(source.Close());
     EXPECT_FALSE(source.IsOpen());
     EXPECT_EQ(m_Reader->GetRefCount(), 1);
+
+    // An empty node can be rewound and sought to its end, and nowhere else.
+    ArchiveNodeSource empty;
+    ASSERT_TRUE(empty.Open(m_Reader, m_Reader->FindNode("folder")));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekBegin));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekEnd));
+    EXPECT_TRUE(empty.Seek(0, kFileSeekCurrent));
+    EXPECT_FALSE(empty.Seek(1, kFileSeekBegin));
+    EXPECT_EQ(empty.Position(), 0u);
+}
+
+TEST_F(ArchiveReaderTest, AnLzmaBlockClaimingFourGibibytesDecodesOnlyWhatItsNodesAndBytesCanHold)
+{
+    // The block's table claims 4 GiB - 1 decoded bytes and its properties a 4 GiB - 1 window.
+    // Non-streamed, the claim was the size allocated for the decode; streamed, the window's size.
+    // A node of 3000 bytes bounds both by itself; a node over the whole claim leaves the bound of
+    // what 6796 stored bytes can decode to at most (8192 times as many, and 64 KiB).
+    const ArchiveBytes words = ReadCodecFixture("words.txt");
+    ArchiveBytes stored = ReadCodecFixture("words.txt.lzma");
+    ASSERT_GT(words.size(), 3000u);
+    for (size_t i = 1; i < 5; ++i)
+        stored[i] = 0xFF;
+    const uint64_t mostDecodable = stored.size() * 8192 + 65536;
+    struct Case
+    {
+        uint16_t flags;
+        uint64_t nodeSize;
+        bool reads;
+        uint64_t allowance;
+    };
+    const Case cases[] = {
+        {1, 3000, true, 0},
+        {1 | 0x40, 3000, true, 0},
+        // The whole block is decoded for any part of it, and holds fewer bytes than it claims.
+        {1, 0xFFFFFFFFu, false, mostDecodable},
+        {1 | 0x40, 0xFFFFFFFFu, true, mostDecodable},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << row.flags << ", node of " << row.nodeSize);
+        ASSERT_EQ(Open(BuildQueltFSArchive({{stored, 0xFFFFFFFFu, row.flags}}, {{0, row.nodeSize, 0, "words"}})), kArchiveReadSuccess);
+        const size_t allocatedBefore = GetMemoryManager().GetTotalAllocatedMemory();
+        const ArchiveBytes first = ReadRange(0, 3000, row.reads);
+        if (row.reads)
+        {
+            EXPECT_EQ(first, ArchiveBytes(words.begin(), words.begin() + 3000));
+        }
+        // What stays cached, with the decoder's tables and slack for other threads.
+        EXPECT_LT(GetMemoryManager().GetTotalAllocatedMemory(), allocatedBefore + row.allowance + (size_t(8) << 20));
+        // Bytes no node needs, or past what the block can hold, are not decoded.
+        ReadRange(row.nodeSize == 3000 ? 3000 : mostDecodable, 1, false);
+    }
+}
+
+TEST(ArchiveReaderOverMemory, NodesOpenAfterTheHeaderReadClosed)
+{
+    const ArchiveBytes data = MakeTestPayload(3000, true);
+    ArchiveBytes archive = BuildQueltFSArchive({{data, 3000, 0}}, {{1000, 1500, 0, "node"}});
+    FileEntry entry;
+    CreateMemoryFileEntry(entry, kMemFile, kFileAccessRead, archive.data(), archive.size(), false);
+    EXPECT_EQ(ReadNodeAfterTheHeaderCloses(entry, "node"), ArchiveBytes(data.begin() + 1000, data.begin() + 2500));
 }
 
 TEST(ArchiveNodeListing, ListsTheNodesBelowAPrefixThroughTheFilter)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/FileSystem/Archive/ArchiveNodeSource.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
@@ -164,6 +165,33 @@ inline MixedArchive MakeMixedArchive()
     for (const ArchiveBytes* part : {&stored, &words, &records, &tail})
         archive.payload.insert(archive.payload.end(), part->begin(), part->end());
     return archive;
+}
+
+/// The life of a reader over an entry that is no file (memory, a managed stream), as a bundle
+/// loaded from memory lives it: the header read, the creator's CloseFile, then a node opened and
+/// read in full (twice, so that the second open follows a close of the first). The node's bytes.
+inline ArchiveBytes ReadNodeAfterTheHeaderCloses(const FileEntry& entry, const char* path)
+{
+    ArchiveBytes bytes;
+    ArchiveReader* reader = NewArchiveReader(kMemFile);
+    EXPECT_EQ(reader->ReadHeader(entry, 0, true), kArchiveReadSuccess);
+    reader->CloseFile();
+    for (int round = 0; round < 2; ++round)
+    {
+        ArchiveNodeSource source;
+        const ArchiveNode* node = reader->FindNode(path);
+        if (node == nullptr || !source.Open(reader, node))
+        {
+            ADD_FAILURE() << "node " << path << " does not open";
+            break;
+        }
+        bytes.assign(node->size, 0);
+        uint64_t bytesRead = 0;
+        EXPECT_TRUE(source.Read(bytes.size(), bytes.data(), bytesRead));
+        bytes.resize(bytesRead);
+    }
+    reader->Release();
+    return bytes;
 }
 
 class ArchiveFileTest : public FileSystemTest

@@ -47,7 +47,9 @@ TEST_F(FileSystemTest, ArchiveHandlerReadsStayWholeWhileAnotherArchiveComesAndGo
             }
         });
     }
-    for (int round = 0; round < 200; ++round)
+    // On a loaded machine the readers may not have started after 200 rounds: the mounts go on
+    // until each could have read at least once.
+    for (int round = 0; round < 200 || reads.load() < 4; ++round)
     {
         ASSERT_TRUE(handler->MountArchiveFile(DiskPath("passing.pack").c_str(), nullptr));
         ASSERT_TRUE(handler->UnmountArchiveFile(DiskPath("passing.pack").c_str()));

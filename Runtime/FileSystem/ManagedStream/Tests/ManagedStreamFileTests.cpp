@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/Archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/ManagedStream/ManagedStreamFile.h"
@@ -336,5 +337,16 @@ TEST_F(ManagedStreamFileTest, AnEntryReadsTheStreamThroughAnAccessor)
         EXPECT_EQ(m_Runtime.readCounts, (std::vector<int32_t>{32768, 32768, 32768}));
     }
     EXPECT_EQ(m_Runtime.handlesLive, 0) << "closing the entry destroys the file and its handles";
+}
+
+TEST_F(ManagedStreamFileTest, AnArchiveInAStreamServesNodesAfterTheHeaderReadClosed)
+{
+    const ArchiveBytes data = MakeTestPayload(2000, false);
+    const ArchiveBytes archive = BuildQueltFSArchive({{data, 2000, 0}}, {{10, 1900, 0, "node"}});
+    m_Runtime.bytes.assign(archive.begin(), archive.end());
+    FileEntry entry;
+    CreateManagedStreamFile(entry, kMemFile, kStream, nullptr, 0, kStreamHandle);
+    EXPECT_EQ(ReadNodeAfterTheHeaderCloses(entry, "node"), ArchiveBytes(data.begin() + 10, data.begin() + 1910));
+    EXPECT_EQ(m_Runtime.handlesLive, 0) << "the reader's end destroys the file and its handles";
 }
 } // namespace
