@@ -13,6 +13,8 @@ packages=(
   libxxhash-dev xz-utils
   # The player preferences files are XML.
   libtinyxml-dev
+  # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
+  libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )
