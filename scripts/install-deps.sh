@@ -15,6 +15,10 @@ packages=(
   libtinyxml-dev
   # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
   libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
+  # xwd: the program test's screenshot of the player's window.
+  x11-apps
+  # The test X server's window manager (fullscreen windows are sized by one).
+  jwm
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )

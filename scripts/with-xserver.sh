@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with its own virtual X server: a 1920x1080x24 screen on a display number the
 # server picks itself (-displayfd), so a busy display or a stale lock file of a server that died
-# never stops the run. DISPLAY names it for the command, Mesa draws in software, and the server
+# never stops the run. A small window manager runs on it, DISPLAY names it for the command, Mesa draws in software, and the server
 # ends with the command, whose status is the script's.
 #
 #   scripts/with-xserver.sh ctest --output-on-failure
@@ -55,6 +55,19 @@ if ! xdpyinfo >/dev/null 2>&1; then
   exit 1
 fi
 
+# A window manager, as on a desktop: fullscreen desktop windows are sized by it. An empty
+# configuration: no tray or desktop menus taking screen space.
+printf '<?xml version="1.0"?>\n<JWM></JWM>\n' >"$work/jwmrc"
+jwm -f "$work/jwmrc" >"$work/wm.log" 2>&1 &
+wm=$!
+for _ in $(seq 1 100); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    break
+  fi
+  sleep 0.05
+done
+
 status=0
 "$@" || status=$?
+kill "$wm" 2>/dev/null || true
 exit "$status"
