@@ -5,12 +5,15 @@
 namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
+LinuxGfxDeviceServices g_LinuxGfxDeviceServices;
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
+    SetGfxDeviceServices(&g_LinuxGfxDeviceServices);
     const int status = PlayerMain(argc, argv);
+    SetGfxDeviceServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;
 }
