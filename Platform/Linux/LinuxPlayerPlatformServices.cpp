@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "Platform/Linux/Display/GLContexts.h"
+#include "Platform/Linux/Display/HardwareCursor.h"
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/Display/ScreenManagerLinux.h"
 #include "Platform/Linux/Display/WindowSystem.h"
@@ -20,12 +21,26 @@
 #include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Settings/DefaultCursorServices.h"
 
 namespace
 {
 // Written by the signal handler, read by the event pump: lock-free, so safe in a handler.
 std::atomic<bool> g_TerminationSignalPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+bool LinuxHasGfxDevice()
+{
+    return GetGfxDeviceServices().HasDevice();
+}
+
+void LinuxSetDefaultCursor(Object* texture, const Vector2f& hotSpot)
+{
+    SetDefaultCursor(texture, hotSpot);
+}
+
+// The player settings hand their default cursor to the hardware cursor.
+const DefaultCursorServices g_LinuxDefaultCursorServices = {&LinuxHasGfxDevice, &LinuxSetDefaultCursor};
 
 void OnLinuxTerminationSignal(int)
 {
@@ -55,6 +70,8 @@ void LinuxPlayerPlatformServices::InitializeWindowSystem(double startTime)
     (void)startTime;
     SetLinuxTerminationHandler(&OnLinuxTerminationSignal);
     m_WindowSystemStarted = InitializePlatformWindowSystem();
+    if (m_WindowSystemStarted)
+        SetDefaultCursorServices(&g_LinuxDefaultCursorServices);
     // A headless player needs no display; one with a window says why it will have none.
     if (!m_WindowSystemStarted && !HasARGV("batchmode") && !HasARGV("nographics"))
         PrintConsole("Unable to start the window system (is DISPLAY set?)\n");
@@ -62,6 +79,8 @@ void LinuxPlayerPlatformServices::InitializeWindowSystem(double startTime)
 
 void LinuxPlayerPlatformServices::ShutdownWindowSystem()
 {
+    SetDefaultCursorServices(nullptr);
+    ShutdownCursors();
     CloseAllControllers();
     ::ReleaseScreenManager();
     DestroyMasterGraphicsContext();
