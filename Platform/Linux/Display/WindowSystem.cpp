@@ -477,6 +477,11 @@ bool PollEvent(SDL_Event* event)
     return SDL_PollEvent(event) != 0;
 }
 
+bool WaitEvent(SDL_Event* event, int32_t timeoutMilliseconds)
+{
+    return SDL_WaitEventTimeout(event, timeoutMilliseconds) != 0;
+}
+
 void PumpEvents()
 {
     SDL_PumpEvents();

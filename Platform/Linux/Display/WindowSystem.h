@@ -166,6 +166,8 @@ void DestroyRenderer(SDL_Renderer* renderer);
 /// The byte size of one event record (56).
 int32_t GetEventRecordSize();
 bool PollEvent(SDL_Event* event);
+/// Waits at most timeoutMilliseconds for the next event; false when none came.
+bool WaitEvent(SDL_Event* event, int32_t timeoutMilliseconds);
 void PumpEvents();
 /// Takes at most one pending text-input event out of the queue.
 bool PeekTextInputEvent(SDL_Event* event);
