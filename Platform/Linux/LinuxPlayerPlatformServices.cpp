@@ -11,6 +11,7 @@
 #include "Platform/Linux/Input/EventPump.h"
 #include "Platform/Linux/Input/GameControllers.h"
 #include "Platform/Linux/NativePluginPreload.h"
+#include "Platform/Linux/ScreenSelector/ScreenSelectorHost.h"
 #include "Platform/Linux/SingleInstanceLock.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -101,6 +102,12 @@ void LinuxPlayerPlatformServices::PumpEvents()
         return;
     input->quitRequested = true;
     input->quitRequestedSecondary = true;
+}
+
+void LinuxPlayerPlatformServices::RunScreenSelector()
+{
+    if (m_WindowSystemStarted)
+        LoadVuzoviDezovoze();
 }
 
 void LinuxPlayerPlatformServices::RequestGLContextVersion(int32_t index)

@@ -28,6 +28,8 @@ public:
     void PreloadNativePlugins() override;
 
     // The window system; see: PlayerPlatformServices.
+    /// The screen-selector dialog, when the player settings ask for it.
+    void RunScreenSelector() override;
     void RequestGLContextVersion(int32_t index) override;
     void CreateScreenManager() override;
     bool InitializeDesktopMode(bool batchMode, int32_t width, int32_t height, bool fullscreen, int32_t quality,

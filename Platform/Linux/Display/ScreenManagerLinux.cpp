@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Linux/Display/GLContexts.h"
+#include "Platform/Linux/Display/ScreenPreferenceKeys.h"
 #include "Platform/Linux/Input/EventPump.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -40,10 +41,6 @@ constexpr ScreenSize kScreenManagerResolutions[] = {
 };
 static_assert(sizeof(kScreenManagerResolutions) / sizeof(kScreenManagerResolutions[0]) == 71);
 
-constexpr const char* kPrefsWidth = "Screenmanager Resolution Width";
-constexpr const char* kPrefsHeight = "Screenmanager Resolution Height";
-constexpr const char* kPrefsFullscreen = "Screenmanager Is Fullscreen mode";
-constexpr const char* kPrefsMonitor = "QueltSelectMonitor";
 
 bool ScreenManagerIsBatchMode()
 {
@@ -327,10 +324,10 @@ void ScreenManagerLinux::BlitDownscaledViewport()
 
 void ScreenManagerLinux::SaveAndNotify()
 {
-    PlayerPrefs::SetInt(core::string(kPrefsWidth), m_Width);
-    PlayerPrefs::SetInt(core::string(kPrefsHeight), m_Height);
-    PlayerPrefs::SetInt(core::string(kPrefsFullscreen), m_Fullscreen ? 1 : 0);
-    PlayerPrefs::SetInt(core::string(kPrefsMonitor), m_Monitor);
+    PlayerPrefs::SetInt(core::string(kScreenPrefsWidth), m_Width);
+    PlayerPrefs::SetInt(core::string(kScreenPrefsHeight), m_Height);
+    PlayerPrefs::SetInt(core::string(kScreenPrefsFullscreen), m_Fullscreen ? 1 : 0);
+    PlayerPrefs::SetInt(core::string(kScreenPrefsMonitor), m_Monitor);
     ScreenDeviceServices& device = GetScreenDeviceServices();
     const bool glCore = ScreenManagerIsGLCore();
     if (glCore)
@@ -380,7 +377,7 @@ void ScreenManagerLinux::SetCurrentMonitor(int32_t displayIndex)
     ReadDesktopMode(displayIndex);
     m_Resolutions.clear();
     BuildResolutionList();
-    PlayerPrefs::SetInt(core::string(kPrefsMonitor), m_Monitor);
+    PlayerPrefs::SetInt(core::string(kScreenPrefsMonitor), m_Monitor);
 }
 
 void ScreenManagerLinux::SetCursorVisible(bool visible)
