@@ -19,6 +19,15 @@ static_assert(uint32_t(kPlatformWindowFlagsWindowed) == uint32_t(SDL_WINDOW_OPEN
 static_assert(uint32_t(kPlatformWindowFlagsResizable) == uint32_t(SDL_WINDOW_RESIZABLE));
 static_assert(uint32_t(kPlatformWindowFlagsFullscreenDesktop) == uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
 
+#if defined(__SANITIZE_ADDRESS__)
+// The message-bus library that SDL2 connects through keeps a read buffer for the life of the
+// process and SDL2 never shuts that library down: the leak check of a sanitized build passes over it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace
 {
 constinit SeamSlot<WindowIconDecoderHook> s_WindowIconDecoderHook{nullptr};

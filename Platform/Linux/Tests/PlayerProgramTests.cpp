@@ -398,7 +398,7 @@ TEST_F(PlayerProgramTest, AWindowedRunOpensTheGamesWindowOfTheAskedSizeWhichAScr
     EXPECT_GE(dump.size(), headerSize + 640u * 480u * 4u) << "the pixels are all there";
 
     ASSERT_EQ(kill(player, SIGTERM), 0);
-    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
     std::vector<std::string> prefsFiles;
     FindFiles(Path("config"), "prefs", prefsFiles);
     ASSERT_EQ(prefsFiles.size(), 1u);
