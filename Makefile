@@ -18,6 +18,8 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?=
 RUN_SECONDS ?= 5
 CMAKE_FLAGS ?=
+# Every test run shares one virtual X server of its own (the window and OpenGL tests need one).
+WITH_XSERVER := $(CURDIR)/scripts/with-xserver.sh
 
 .PHONY: deps fuzz-deps layering build run test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
 
@@ -48,7 +50,7 @@ run: deps $(BUILD_DIR)/build.ninja
 # The layering check runs first: a wrong-way include fails before minutes of building.
 test: layering
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS)
 
 $(SANITIZE_DIR)/build.ninja: | deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DQUELT_SANITIZE=address,undefined -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
@@ -57,7 +59,7 @@ build-sanitize: deps $(SANITIZE_DIR)/build.ninja
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS)
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DQUELT_SANITIZE=thread -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
@@ -70,15 +72,15 @@ build-tsan: deps $(TSAN_DIR)/build.ninja
 # the suppressions (which match on either stack) can recognise the one known benign read.
 test-tsan: build-tsan
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.

@@ -16,6 +16,12 @@ packages=(
   # The managed runtime (loaded from the data folder through the engine's own runtime library) and
   # the C# compiler of the engine's assemblies.
   mono-runtime libmono-2.0-dev libmonosgen-2.0-dev mono-mcs
+  # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
+  libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
+  # xwd: the program test's screenshot of the player's window.
+  x11-apps
+  # The test X server's window manager (fullscreen windows are sized by one).
+  jwm
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )

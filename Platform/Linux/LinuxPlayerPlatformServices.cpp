@@ -3,20 +3,45 @@
 #include <atomic>
 #include <csignal>
 
+#include "Platform/Linux/Display/GLContexts.h"
+#include "Platform/Linux/Display/HardwareCursor.h"
+#include "Platform/Linux/Display/RendererChoice.h"
+#include "Platform/Linux/Display/ScreenManagerLinux.h"
+#include "Platform/Linux/Display/WindowSystem.h"
+#include "Platform/Linux/Input/EventPump.h"
+#include "Platform/Linux/Input/GameControllers.h"
 #include "Platform/Linux/NativePluginPreload.h"
+#include "Platform/Linux/ScreenSelector/ScreenSelectorHost.h"
 #include "Platform/Linux/SingleInstanceLock.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Settings/DefaultCursorServices.h"
 
 namespace
 {
 // Written by the signal handler, read by the event pump: lock-free, so safe in a handler.
 std::atomic<bool> g_TerminationSignalPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+bool LinuxHasGfxDevice()
+{
+    return GetGfxDeviceServices().HasDevice();
+}
+
+void LinuxSetDefaultCursor(Object* texture, const Vector2f& hotSpot)
+{
+    SetDefaultCursor(texture, hotSpot);
+}
+
+// The player settings hand their default cursor to the hardware cursor.
+const DefaultCursorServices g_LinuxDefaultCursorServices = {&LinuxHasGfxDevice, &LinuxSetDefaultCursor};
 
 void OnLinuxTerminationSignal(int)
 {
@@ -45,21 +70,194 @@ void LinuxPlayerPlatformServices::InitializeWindowSystem(double startTime)
 {
     (void)startTime;
     SetLinuxTerminationHandler(&OnLinuxTerminationSignal);
+    m_WindowSystemStarted = InitializePlatformWindowSystem();
+    if (m_WindowSystemStarted)
+        SetDefaultCursorServices(&g_LinuxDefaultCursorServices);
+    // A headless player needs no display; one with a window says why it will have none.
+    if (!m_WindowSystemStarted && !HasARGV("batchmode") && !HasARGV("nographics"))
+        PrintConsole("Unable to start the window system (is DISPLAY set?)\n");
 }
 
 void LinuxPlayerPlatformServices::ShutdownWindowSystem()
 {
+    SetDefaultCursorServices(nullptr);
+    ShutdownCursors();
+    CloseAllControllers();
+    ::ReleaseScreenManager();
+    DestroyMasterGraphicsContext();
+    ClearDisplays();
+    if (m_WindowSystemStarted)
+        ShutdownPlatformWindowSystem();
+    m_WindowSystemStarted = false;
     SetLinuxTerminationHandler(SIG_DFL);
 }
 
 void LinuxPlayerPlatformServices::PumpEvents()
 {
+    if (m_WindowSystemStarted)
+        PumpPlatformEvents();
     InputManager* input = GetInputManagerPtr();
     // A signal that arrives before the input manager exists waits for it.
     if (input == nullptr || !g_TerminationSignalPending.exchange(false, std::memory_order_relaxed))
         return;
     input->quitRequested = true;
     input->quitRequestedSecondary = true;
+}
+
+void LinuxPlayerPlatformServices::RunScreenSelector()
+{
+    if (m_WindowSystemStarted)
+        LoadVuzoviDezovoze();
+}
+
+void LinuxPlayerPlatformServices::RequestGLContextVersion(int32_t index)
+{
+    SetGLCoreProfileVersion(index);
+}
+
+void LinuxPlayerPlatformServices::CreateScreenManager()
+{
+    ::CreateScreenManager();
+}
+
+bool LinuxPlayerPlatformServices::InitializeDesktopMode(bool batchMode, int32_t width, int32_t height,
+    bool fullscreen, int32_t quality, int32_t monitor, bool popupWindow)
+{
+    (void)quality, (void)popupWindow;
+    ::CreateScreenManager();
+    ScreenManagerLinux* screen = GetScreenManagerLinux();
+    if (screen == nullptr)
+        return false;
+    if (batchMode)
+    {
+        SetGLContextBatchMode(true);
+        screen->InitializeWithoutWindow();
+        return true;
+    }
+    return m_WindowSystemStarted && screen->InitializeDesktopMode(width, height, fullscreen, monitor);
+}
+
+void LinuxPlayerPlatformServices::SetupBatchModeScreen()
+{
+    ::CreateScreenManager();
+    if (ScreenManagerLinux* screen = GetScreenManagerLinux())
+        screen->InitializeWithoutWindow();
+}
+
+void* LinuxPlayerPlatformServices::GetMainWindow()
+{
+    ScreenManagerLinux* screen = GetScreenManagerLinux();
+    return screen != nullptr ? screen->GetWindow() : nullptr;
+}
+
+bool LinuxPlayerPlatformServices::IsWindowSystemX11()
+{
+    PlatformWindow* window = static_cast<PlatformWindow*>(GetMainWindow());
+    return window != nullptr && GetNativeWindowInfo(window).valid;
+}
+
+void LinuxPlayerPlatformServices::RaiseAndFocusWindow()
+{
+    if (PlatformWindow* window = static_cast<PlatformWindow*>(GetMainWindow()))
+        RaiseWindow(window);
+}
+
+void LinuxPlayerPlatformServices::EnableScreenSaver()
+{
+    SetScreenSaverEnabled(true);
+}
+
+void LinuxPlayerPlatformServices::CreateMainGLContext(int32_t swapInterval)
+{
+    GLContext* master = GetMasterGraphicsContext();
+    if (master == nullptr)
+        return;
+    SetCurrentGraphicsContext(master);
+    ActivateGLContext(master, false);
+    SetSwapInterval(swapInterval);
+}
+
+bool LinuxPlayerPlatformServices::RequestResolution(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate)
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr && screen->RequestResolution(width, height, fullscreen, refreshRate);
+}
+
+void LinuxPlayerPlatformServices::GetCurrentResolution(int32_t& width, int32_t& height, int32_t& refreshRate)
+{
+    ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+    {
+        PlayerPlatformServices::GetCurrentResolution(width, height, refreshRate);
+        return;
+    }
+    const Resolution resolution = screen->GetCurrentResolution();
+    width = resolution.width;
+    height = resolution.height;
+    refreshRate = resolution.refreshRate;
+}
+
+void LinuxPlayerPlatformServices::SetCursorVisible(bool visible)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetCursorVisible(visible);
+}
+
+void LinuxPlayerPlatformServices::UnlockCursor()
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetCursorLockMode(0);
+}
+
+void LinuxPlayerPlatformServices::SetPointerInsideWindow(bool inside)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetMouseInsideWindow(inside);
+}
+
+bool LinuxPlayerPlatformServices::HasFocus()
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen == nullptr || screen->HasFocus();
+}
+
+void LinuxPlayerPlatformServices::SetBatchMode(bool batchMode)
+{
+    SetGLContextBatchMode(batchMode);
+}
+
+void LinuxPlayerPlatformServices::FillDisplayList()
+{
+    InitializeDisplays();
+}
+
+int32_t LinuxPlayerPlatformServices::GetDisplayCount()
+{
+    const int32_t count = ::GetDisplayCount();
+    return count > 0 ? count : 1;
+}
+
+void LinuxPlayerPlatformServices::ResetMouseAccumulators()
+{
+    ::ResetMouseAccumulators();
+}
+
+void LinuxPlayerPlatformServices::ResetAllInputState()
+{
+    ::ResetAllInputState();
+}
+
+void LinuxPlayerPlatformServices::GetJoystickNames(dynamic_array<core::string>& names)
+{
+    ::GetJoystickNames(names);
+}
+
+bool LinuxGfxDeviceServices::CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window)
+{
+    if (!CreateGfxDeviceForRenderer(renderer, glContextVersionIndex, static_cast<PlatformWindow*>(window)))
+        return false;
+    m_Renderer = kGfxRendererNull;
+    return true;
 }
 
 bool LinuxPlayerPlatformServices::AcquireSingleInstanceLock(const char* lockFilePath)

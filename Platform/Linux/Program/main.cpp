@@ -8,13 +8,16 @@ namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
+LinuxGfxDeviceServices g_LinuxGfxDeviceServices;
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
+    SetGfxDeviceServices(&g_LinuxGfxDeviceServices);
     const int status = PlayerMain(argc, argv);
+    SetGfxDeviceServices(nullptr);
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -101,6 +102,7 @@ protected:
         // A sanitized player still checks its own leaks, but not the managed runtime's.
         std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + Path("config"), "HOME=" + Path("home"),
             "PATH=/usr/bin:/bin", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
+        environment.insert(environment.end(), m_ExtraEnvironment.begin(), m_ExtraEnvironment.end());
         std::vector<char*> envp;
         for (std::string& text : environment)
             envp.push_back(text.data());
@@ -193,6 +195,8 @@ protected:
     }
 
     std::string m_Folder;
+    /// Added to the players' environment (the X server of a windowed run).
+    std::vector<std::string> m_ExtraEnvironment;
     std::set<pid_t> m_Running;
     bool m_MadeFileSystem = false;
 };
@@ -447,4 +451,54 @@ TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
         }
         EXPECT_EQ(stored, expected) << prefsText.str();
     }
+}
+
+namespace
+{
+// The big-endian 32-bit field at `index` of a window dump's header.
+uint32_t PlayerProgramDumpField(const std::string& dump, size_t index)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(dump.data()) + index * 4;
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+} // namespace
+
+TEST_F(PlayerProgramTest, AWindowedRunOpensTheGamesWindowOfTheAskedSizeWhichAScreenshotShows)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1"};
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer",
+        {"-screen-fullscreen", "0", "-screen-width", "640", "-screen-height", "480", "-logfile", Path("Player.log")},
+        "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    const std::string log = Read("Player.log");
+    EXPECT_NE(log.find("New context "), std::string::npos) << log;
+    EXPECT_NE(log.find("resizing window to 640 x 480\n"), std::string::npos) << log;
+
+    // The window is found by its title, the game's product name.
+    const std::string screenshot = Path("window.xwd");
+    const std::string command = "xwd -silent -name 'Sample Game' -out '" + screenshot + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "no window titled Sample Game";
+    const std::string dump = Read("window.xwd");
+    ASSERT_GE(dump.size(), 100u);
+    const uint32_t headerSize = PlayerProgramDumpField(dump, 0);
+    EXPECT_EQ(PlayerProgramDumpField(dump, 1), 7u) << "window dump version";
+    EXPECT_EQ(PlayerProgramDumpField(dump, 4), 640u) << "width";
+    EXPECT_EQ(PlayerProgramDumpField(dump, 5), 480u) << "height";
+    EXPECT_GE(dump.size(), headerSize + 640u * 480u * 4u) << "the pixels are all there";
+
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
+    std::vector<std::string> prefsFiles;
+    FindFiles(Path("config"), "prefs", prefsFiles);
+    ASSERT_EQ(prefsFiles.size(), 1u);
+    std::map<std::string, std::string> prefs;
+    for (const auto& [name, value] : PlayerProgramPrefs(Read(prefsFiles[0].substr(m_Folder.size() + 1))))
+        prefs[name] = value;
+    EXPECT_EQ(prefs["Screenmanager Resolution Width"], "640");
+    EXPECT_EQ(prefs["Screenmanager Resolution Height"], "480");
+    EXPECT_EQ(prefs["Screenmanager Is Fullscreen mode"], "0");
 }

@@ -100,6 +100,8 @@ struct CallbackRegistry
     CallbackArray<> levelLoaded;
     /// A scene's roots moved into another: (source, destination).
     CallbackArray<SceneRecord*, SceneRecord*> scenesMerged;
+    /// The screen manager applied a new mode: (width, height, fullscreen).
+    CallbackArray<int32_t, int32_t, bool> resolutionChanged;
 };
 
 /// The process-wide registry; valid from static initialisation on. Main thread (see above).
