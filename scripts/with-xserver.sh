@@ -2,7 +2,8 @@
 # Runs a command with its own virtual X server: a 1920x1080x24 screen on a display number the
 # server picks itself (-displayfd), so a busy display or a stale lock file of a server that died
 # never stops the run. A small window manager runs on it, DISPLAY names it for the command, Mesa draws in software, and the server
-# ends with the command, whose status is the script's.
+# ends with the command, whose status is the script's. Inside such a run (QUELT_SHARED_DISPLAY set
+# by an outer call, as .ci/run makes) the command shares the outer server instead of starting one.
 #
 #   scripts/with-xserver.sh ctest --output-on-failure
 set -euo pipefail
@@ -10,6 +11,13 @@ set -euo pipefail
 if [ $# -eq 0 ]; then
   echo "usage: $0 command [arguments...]" >&2
   exit 2
+fi
+
+if [ -n "${QUELT_SHARED_DISPLAY:-}" ] && DISPLAY="$QUELT_SHARED_DISPLAY" xdpyinfo >/dev/null 2>&1; then
+  export DISPLAY="$QUELT_SHARED_DISPLAY"
+  export LIBGL_ALWAYS_SOFTWARE=1
+  export SDL_AUDIODRIVER=dummy
+  exec "$@"
 fi
 
 work=$(mktemp -d)
@@ -47,6 +55,7 @@ if [ -z "$number" ]; then
 fi
 
 export DISPLAY=":$number"
+export QUELT_SHARED_DISPLAY="$DISPLAY"
 export LIBGL_ALWAYS_SOFTWARE=1
 # No sound device here: the window system is started without audio anyway.
 export SDL_AUDIODRIVER=dummy
