@@ -14,6 +14,9 @@ enum CoreScriptingClassRow : int
 {
     kCoreRowClassLibraryInitializerInit = 27,
     kCoreRowAtomicSafetyHandle = 11,
+    kCoreRowGetDefaultExecutionOrderFor = 13,
+    kCoreRowGetParentTypeDisallowingMultipleInclusion = 14,
+    kCoreRowGetRequiredComponents = 15,
     kCoreRowMonoBehaviour = 86,
     kCoreRowObject = 93,
     kCoreRowScriptableObject = 128,
@@ -22,6 +25,7 @@ enum CoreScriptingClassRow : int
     kCoreRowExtractStringFromExceptionInternal = 139,
     kCoreRowSetProjectFolder = 140,
     kCoreRowQueltException = 144,
+    kCoreRowInitializeSynchronizationContext = 146,
     kCoreRowTile = 164,
 };
 

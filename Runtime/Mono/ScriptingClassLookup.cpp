@@ -63,3 +63,9 @@ ScriptingMethodPtr FindScriptingMethodOrError(const char* assembly, const char* 
             "", 0, kLogModeError);
     return method;
 }
+
+ScriptingMethodPtr FindScriptingMethodByClassName(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
+{
+    ScriptingClassPtr klass = LookupScriptingClass(assembly, nameSpace, className);
+    return klass != nullptr ? FindScriptingMethod(klass, methodName, -1) : nullptr;
+}

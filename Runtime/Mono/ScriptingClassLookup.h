@@ -12,3 +12,5 @@ ScriptingClassPtr FindScriptingClassOrError(const char* assembly, const char* na
 ScriptingMethodPtr FindScriptingClassMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
 /// Logs "Unable to find method %s in [%s]%s.%s" when the class or the method is missing.
 ScriptingMethodPtr FindScriptingMethodOrError(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+/// The method of a class found without nested class names; null, silently.
+ScriptingMethodPtr FindScriptingMethodByClassName(const char* assembly, const char* nameSpace, const char* className, const char* methodName);

@@ -1,0 +1,59 @@
+// Methods the engine's prepared calls reach: every argument kind, each result form, instance and
+// value-type targets, and methods that throw.
+using System;
+using QueltEngine;
+
+namespace QueltTests
+{
+    public static class CallTargets
+    {
+        public static string Describe(bool flag, int number, float single, double wide, string text, long big, ulong huge, BaseScript script)
+        {
+            // Floating-point text needs the runtime's native helpers, which the test folder lacks.
+            return flag + " " + number + " " + (int)(single * 4) + "/4 " + (int)(wide * 4) + "/4 " + (text ?? "null") + " " + big + " "
+                + huge + " " + (script == null ? "null" : script.GetType().Name);
+        }
+
+        public static bool ThrowingCheck()
+        {
+            throw new InvalidOperationException("the check failed");
+        }
+
+        public static int ThrowingCount()
+        {
+            throw new InvalidOperationException("the count failed");
+        }
+
+        public static string ThrowingName()
+        {
+            throw new InvalidOperationException("the name failed");
+        }
+
+        public static bool IsTrue(bool value) { return value; }
+        public static float Half(float value) { return value / 2; }
+        public static int Square(int value) { return value * value; }
+        public static string Greet(string name) { return "hello " + name; }
+        public static int Take(BaseScript script) { return 1; }
+    }
+
+    public class Counter
+    {
+        public int total;
+        public int Add(int amount) { total += amount; return total; }
+    }
+
+    public struct Span
+    {
+        public int from;
+        public int to;
+        public int Length() { return to - from; }
+    }
+
+    public class ThrowingConstruction
+    {
+        public ThrowingConstruction() { throw new InvalidOperationException("construction failed"); }
+    }
+
+    [DefaultExecutionOrder(-40)]
+    public class EarlyScript {}
+}
