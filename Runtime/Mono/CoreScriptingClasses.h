@@ -49,7 +49,8 @@ bool HasCoreScriptingClasses();
 
 /// Registers a module table's build and free functions once each (the fill and clean-up lists).
 void RegisterScriptingClassesCleanup(void (*fill)(), void (*cleanup)());
-/// Runs every registered build function / free function in registration order.
+/// Runs every registered build function / free function in registration order, then fills /
+/// zeroes the common core-library table (CommonScriptingClasses.h).
 void FillCommonScriptingClasses();
 void ClearCommonScriptingClasses();
 /// How many functions each list holds (for the registration's own checks).

@@ -2,6 +2,7 @@
 // value-type targets, and methods that throw.
 using System;
 using QueltEngine;
+using System.Runtime.InteropServices;
 
 namespace QueltTests
 {
@@ -56,4 +57,30 @@ namespace QueltTests
 
     [DefaultExecutionOrder(-40)]
     public class EarlyScript {}
+}
+
+namespace QueltTests
+{
+    // A script class named like an engine class: it is still a script.
+    public class Transform : QueltEngine.MonoBehaviour {}
+
+    public class Companion
+    {
+        internal IntPtr m_Record;
+    }
+}
+
+namespace QueltTests
+{
+    public class GrandchildScript : DerivedScript {}
+
+    public class GenericBase<T> : BaseScript {}
+
+    public class ClosedChild : GenericBase<int> {}
+
+    public class HoldsCollections
+    {
+        public System.Collections.Generic.Dictionary<string, int> map;
+        public System.Collections.Hashtable table;
+    }
 }
