@@ -135,7 +135,7 @@ bool ManagedArgumentList::MatchesMethodParameters(ScriptingMethodPtr method) con
         if (m_Kinds[i] != kManagedArgumentEngineObject || m_Pointers[i] == nullptr)
             continue;
         ScriptingClassPtr parameterClass = GetScriptingClassFromType(GetScriptingMethodParameterType(method, i));
-        if (!IsScriptingSubclassOfNoInterfaces(GetScriptingObjectClass(static_cast<ScriptingObjectPtr>(m_Pointers[i])), parameterClass))
+        if (!IsScriptingSubclassOfNoInterfaces(GetManagedObjectClass(static_cast<ScriptingObjectPtr>(m_Pointers[i])), parameterClass))
             return false;
     }
     return true;
@@ -164,7 +164,7 @@ void ManagedMethodCall::InitForValueTypeTarget(void* valueTypeData, ScriptingMet
 
 void ManagedMethodCall::InitForObjectMethodName(ScriptingObjectPtr target, const char* methodName)
 {
-    Init(target, nullptr, target != nullptr ? FindScriptingMethod(GetScriptingObjectClass(target), methodName, -1) : nullptr);
+    Init(target, nullptr, target != nullptr ? FindScriptingMethod(GetManagedObjectClass(target), methodName, -1) : nullptr);
 }
 
 void ManagedMethodCall::InitForClassMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName)

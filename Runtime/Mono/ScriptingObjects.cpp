@@ -152,7 +152,7 @@ int GetScriptingArrayElementSize(ScriptingClassPtr elementClass)
     return GetManagedRuntimeApi().mono_class_array_element_size(elementClass);
 }
 
-ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object)
 {
     return GetManagedRuntimeApi().mono_object_get_class(object);
 }

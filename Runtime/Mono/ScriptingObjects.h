@@ -35,7 +35,7 @@ void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, Scripti
 int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);
 
-ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
 /// A new object without running a constructor.
 ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass);
 /// Runs the class's own parameterless ".ctor" when it has one; refuses (with a log error) on a

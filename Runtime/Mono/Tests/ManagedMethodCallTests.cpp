@@ -340,7 +340,7 @@ TEST_F(ManagedMethodCallTest, SupportCallsAskTheCoreAssemblyAndLogWhatThrows)
     LogCapture capture;
     ScriptingObjectPtr object = NewScriptingObjectConstructedLogged(TestScriptClass("ThrowingConstruction"));
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(GetScriptingObjectClass(object), TestScriptClass("ThrowingConstruction"));
+    EXPECT_EQ(GetManagedObjectClass(object), TestScriptClass("ThrowingConstruction"));
     EXPECT_EQ(ErrorsContaining(capture, "construction failed"), 1);
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].instanceID, 0);
