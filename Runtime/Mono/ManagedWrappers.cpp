@@ -5,6 +5,8 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
@@ -95,4 +97,44 @@ int32_t GetInstanceIDOfWrapper(ScriptingObjectPtr wrapper)
 {
     Object* object = wrapper != nullptr ? WrapperNativePointer(wrapper) : nullptr;
     return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr NewManagedWrapper(ScriptingClassPtr klass, Object* object)
+{
+    ScriptingObjectPtr managed = NewScriptingObjectOrNull(klass);
+    if (managed != nullptr)
+        CreateManagedWrapperOfClass(managed, object);
+    return managed;
+}
+
+ScriptingObjectPtr NewManagedWrapperConstructed(ScriptingClassPtr klass, Object* object, ScriptingObjectPtr* exception)
+{
+    ScriptingObjectPtr managed = NewManagedWrapper(klass, object);
+    if (managed != nullptr)
+        InvokeDefaultConstructor(managed, exception);
+    return managed;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t options)
+{
+    if ((options & kInstanceIDToObjectThreadSafe) == 0)
+        return GetManagedWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    {
+        ObjectRegistryAutoLock lock;
+        InstanceIDMap* map = GetInstanceIDMap();
+        InstanceIDMapPosition position = map != nullptr ? FindInstanceID(*map, instanceID) : nullptr;
+        if (position != nullptr && position->GetValue() != nullptr)
+            return GetOrCreateManagedWrapper(position->GetValue());
+    }
+    Object* loaded = ResolveInstanceID(instanceID, true);
+    return loaded != nullptr ? GetOrCreateManagedWrapper(loaded) : nullptr;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ScriptingClassPtr klass, void* pointer, uint32_t options)
+{
+    (void)klass;
+    (void)pointer;
+    return InstanceIDToScriptingObject(instanceID, options);
 }

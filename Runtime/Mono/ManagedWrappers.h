@@ -19,6 +19,19 @@ ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingObjectPtr managed, Objec
 /// The wrapper of the object of that ID, loading the object when it is not in memory; null for 0
 /// or a missing object.
 ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID);
+/// A new object of the class linked as the object's wrapper (an object that has one keeps it);
+/// the constructed form then runs the parameterless constructor.
+ScriptingObjectPtr NewManagedWrapper(ScriptingClassPtr klass, Object* object);
+ScriptingObjectPtr NewManagedWrapperConstructed(ScriptingClassPtr klass, Object* object, ScriptingObjectPtr* exception);
+
+/// Option bit of InstanceIDToScriptingObject: safe off the main thread (under the registry lock,
+/// and loading through the stored-object manager's thread-safe path).
+constexpr uint32_t kInstanceIDToObjectThreadSafe = 0x800000;
+/// The wrapper of the object of that ID, as GetManagedWrapperForInstanceID or, with
+/// kInstanceIDToObjectThreadSafe, under the object registry lock.
+ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t options);
+/// The same for field transfer, which also passes the reference's class and address.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ScriptingClassPtr klass, void* pointer, uint32_t options);
 /// A new unlinked object of the type's managed class (or its nearest base's), no constructor run.
 ScriptingObjectPtr NewScriptingObjectForType(const TypeRecord* type);
 ScriptingObjectPtr NewScriptingObjectOrNull(ScriptingClassPtr klass);

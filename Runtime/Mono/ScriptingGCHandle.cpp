@@ -133,6 +133,14 @@ void DetachCurrentThreadFromScripting()
 
 // The stock runtime stops the process when an unattached thread asks for its managed thread, so
 // attachment is read from the thread's current domain, which attaching sets and detaching clears.
+namespace
+{
+thread_local void* t_ThreadSpecificPointer = nullptr;
+} // namespace
+
+void SetThreadSpecificPointer(void* value) { t_ThreadSpecificPointer = value; }
+void* GetThreadSpecificPointer() { return t_ThreadSpecificPointer; }
+
 bool IsCurrentThreadAttachedToScripting()
 {
     return GetManagedRuntimeApi().mono_domain_get() != nullptr;

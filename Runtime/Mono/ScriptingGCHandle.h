@@ -33,3 +33,6 @@ void AttachCurrentThreadToScripting(MonoDomain* domain);
 void DetachCurrentThreadFromScripting();
 /// True when the calling thread is attached.
 bool IsCurrentThreadAttachedToScripting();
+/// One pointer per thread (null until set), for per-thread state of the loading queue.
+void SetThreadSpecificPointer(void* value);
+void* GetThreadSpecificPointer();

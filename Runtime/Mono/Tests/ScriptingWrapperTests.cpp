@@ -122,3 +122,33 @@ TEST_F(ScriptingWrapperTest, AnObjectGetsOneWrapperWhichLosesItOnDestruction)
     EXPECT_EQ(GetInstanceIDOfWrapper(nullptr), 0);
     EXPECT_EQ(NewScriptingObjectOrNull(nullptr), nullptr);
 }
+
+TEST_F(ScriptingWrapperTest, InstanceIDsGiveWrappersWithAndWithoutTheRegistryLock)
+{
+    EXPECT_EQ(InstanceIDToScriptingObject(0, kInstanceIDToObjectThreadSafe), nullptr);
+    Object* transform = CreateObjectOfType(Record("Transform"));
+    ASSERT_NE(transform, nullptr);
+    const int32_t id = transform->GetInstanceID();
+    ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(id, kInstanceIDToObjectThreadSafe);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(ClassOf(wrapper), EngineClass("Component"));
+    EXPECT_EQ(InstanceIDToScriptingObject(id, 0), wrapper);
+    EXPECT_EQ(InstanceIDToScriptingObjectForTransfer(id, nullptr, nullptr, kInstanceIDToObjectThreadSafe), wrapper);
+
+    // A new wrapper offered to an object that has one is answered but not linked.
+    ScriptingObjectPtr extra = NewManagedWrapper(EngineClass("Behaviour"), transform);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_NE(extra, wrapper);
+    EXPECT_EQ(GetInstanceIDOfWrapper(extra), 0);
+    EXPECT_EQ(GetOrCreateManagedWrapper(transform), wrapper);
+    DestroyObject(transform);
+    EXPECT_EQ(InstanceIDToScriptingObject(id, kInstanceIDToObjectThreadSafe), nullptr);
+
+    Object* fresh = CreateObjectOfType(Record("Transform"));
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr constructed = NewManagedWrapperConstructed(EngineClass("Component"), fresh, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(GetOrCreateManagedWrapper(fresh), constructed);
+    EXPECT_EQ(GetInstanceIDOfWrapper(constructed), fresh->GetInstanceID());
+    DestroyObject(fresh);
+}

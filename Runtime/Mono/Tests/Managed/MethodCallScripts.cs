@@ -84,3 +84,27 @@ namespace QueltTests
         public System.Collections.Hashtable table;
     }
 }
+
+namespace QueltTests
+{
+    // What the heap walk follows: a chain of nodes carrying companions, and one kept by a static.
+    public class Node
+    {
+        public Node next;
+        public Companion payload;
+
+        public static Node BuildChain(int count)
+        {
+            Node head = null;
+            for (int i = 0; i < count; ++i)
+                head = new Node { next = head, payload = new Companion() };
+            return head;
+        }
+    }
+
+    public static class StaticHolder
+    {
+        public static Companion kept = new Companion();
+        public static void Touch() { kept.ToString(); }
+    }
+}
