@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,7 +12,9 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedCodeLocation.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
@@ -344,4 +348,41 @@ TEST_F(ManagedMethodCallTest, SupportCallsAskTheCoreAssemblyAndLogWhatThrows)
     EXPECT_EQ(ErrorsContaining(capture, "construction failed"), 1);
     ASSERT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.Entries()[0].instanceID, 0);
+}
+
+TEST_F(ManagedMethodCallTest, AnAddressInCompiledScriptCodeNamesItsMethodFileAndLine)
+{
+    // The engine never compiles a method itself; the test asks the runtime behind the bound library.
+    using CompileMethod = void* (*)(MonoMethod*);
+    auto compile = reinterpret_cast<CompileMethod>(dlsym(GetManagedRuntimeApi().libraryHandle, "mono_compile_method"));
+    ASSERT_NE(compile, nullptr);
+    char* code = static_cast<char*>(compile(Method("CallTargets", "Square")));
+    ASSERT_NE(code, nullptr);
+
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    const int codeSize = api.mono_jit_info_get_code_size(api.mono_jit_info_table_find(api.mono_domain_get(), code));
+    ASSERT_GT(codeSize, 0);
+    // The prologue has no source line; the first instruction of the body has.
+    ManagedCodeLocation location;
+    for (int offset = 0; offset < codeSize && location.sourceFile.empty(); ++offset)
+        ASSERT_TRUE(DescribeManagedCodeAddress(code + offset, location)) << offset;
+    EXPECT_EQ(location.methodName, core::string("Square"));
+    EXPECT_NE(std::string(location.fullMethodName.c_str()).find("QueltTests.CallTargets:Square (int)"), std::string::npos)
+        << location.fullMethodName.c_str();
+    EXPECT_EQ(location.imageName, core::string("QueltMonoTestScripts"));
+    const std::string file = location.sourceFile.c_str();
+    ASSERT_EQ(file.substr(file.rfind('/') + 1), "MethodCallScripts.cs") << file;
+    ASSERT_GT(location.sourceLine, 0);
+    std::ifstream source(file);
+    std::string line;
+    for (int i = 0; i < location.sourceLine && std::getline(source, line); ++i)
+    {
+    }
+    EXPECT_NE(line.find("Square"), std::string::npos) << location.sourceLine << ": " << line;
+
+    ManagedCodeLocation untouched;
+    untouched.methodName = "untouched";
+    EXPECT_FALSE(DescribeManagedCodeAddress(reinterpret_cast<void*>(&AddDescribeArguments), untouched));
+    EXPECT_EQ(untouched.methodName, core::string("untouched"));
+    EXPECT_TRUE(untouched.sourceFile.empty());
 }
