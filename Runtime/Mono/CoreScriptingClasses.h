@@ -17,6 +17,7 @@ enum CoreScriptingClassRow : int
     kCoreRowGetDefaultExecutionOrderFor = 13,
     kCoreRowGetParentTypeDisallowingMultipleInclusion = 14,
     kCoreRowGetRequiredComponents = 15,
+    kCoreRowCreateEnumInfoFromNativeEnum = 52,
     kCoreRowMonoBehaviour = 86,
     kCoreRowObject = 93,
     kCoreRowScriptableObject = 128,

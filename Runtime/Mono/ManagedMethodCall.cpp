@@ -8,6 +8,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -418,6 +419,33 @@ int32_t CallGetDefaultExecutionOrderFor(ScriptingClassPtr klass)
 {
     ScriptingObjectPtr order = CallAttributeHelper(kCoreRowGetDefaultExecutionOrderFor, klass);
     return order != nullptr ? ReadBoxedValue<int32_t>(order) : 0;
+}
+
+ScriptingObjectPtr CreateManagedEnumInfo(const NativeEnumDescription& description)
+{
+    ManagedMethodCall call;
+    call.InitForMethod(GetCoreScriptingClasses().Method(kCoreRowCreateEnumInfoFromNativeEnum));
+    if (call.GetMethod() == nullptr)
+        return nullptr;
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    const uint32_t count = static_cast<uint32_t>(description.count);
+    ScriptingArrayPtr names = NewScriptingArray(api.mono_get_string_class(), sizeof(void*), count);
+    ScriptingArrayPtr values = NewScriptingArray(api.mono_get_int32_class(), sizeof(int32_t), description.values != nullptr ? count : 0);
+    ScriptingArrayPtr annotations = NewScriptingArray(api.mono_get_string_class(), sizeof(void*), count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SetScriptingArrayElementString(names, static_cast<int>(i), ScriptingStringFromUTF8(description.names[i]));
+        if (description.values != nullptr)
+            *static_cast<int32_t*>(GetScriptingArrayElementPtr(values, static_cast<int>(i), sizeof(int32_t))) = description.values[i];
+        if (description.annotations != nullptr && description.annotations[i] != nullptr)
+            SetScriptingArrayElementString(annotations, static_cast<int>(i), ScriptingStringFromUTF8(description.annotations[i]));
+    }
+    call.AddObject(reinterpret_cast<ScriptingObjectPtr>(names));
+    call.AddObject(reinterpret_cast<ScriptingObjectPtr>(values));
+    call.AddObject(reinterpret_cast<ScriptingObjectPtr>(annotations));
+    call.AddBoolean(description.isFlags);
+    ScriptingObjectPtr exception;
+    return call.Invoke(&exception);
 }
 
 void InitializeQueltSynchronizationContext()

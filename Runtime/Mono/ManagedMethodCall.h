@@ -174,5 +174,17 @@ ScriptingObjectPtr NewScriptingObjectConstructedLogged(ScriptingClassPtr klass);
 ScriptingClassPtr CallGetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass);
 ScriptingArrayPtr CallGetRequiredComponents(ScriptingClassPtr klass);
 int32_t CallGetDefaultExecutionOrderFor(ScriptingClassPtr klass);
+/// A native enumeration's members: `count` names, values (null for none: an empty value array)
+/// and annotations (null entries stay null), and whether the members are flags.
+struct NativeEnumDescription
+{
+    int32_t count;
+    const char* const* names;
+    const int32_t* values;
+    const char* const* annotations;
+    bool isFlags;
+};
+/// The managed EnumInfo of the description; null after an exception.
+ScriptingObjectPtr CreateManagedEnumInfo(const NativeEnumDescription& description);
 /// Installs the engine's synchronization context; run after the assemblies are loaded.
 void InitializeQueltSynchronizationContext();

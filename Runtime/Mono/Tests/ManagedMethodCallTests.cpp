@@ -341,6 +341,34 @@ TEST_F(ManagedMethodCallTest, SupportCallsAskTheCoreAssemblyAndLogWhatThrows)
     EXPECT_EQ(CallGetDefaultExecutionOrderFor(TestScriptClass("EarlyScript")), -40);
     EXPECT_EQ(CallGetDefaultExecutionOrderFor(TestScriptClass("Counter")), 0);
 
+    // An enumeration's description arrives as the managed EnumInfo's arrays.
+    const char* names[] = {"None", "Some", "All"};
+    const int32_t values[] = {0, 5, -1};
+    const char* annotations[] = {nullptr, "a few", nullptr};
+    ScriptingObjectPtr info = CreateManagedEnumInfo(NativeEnumDescription{3, names, values, annotations, true});
+    ASSERT_NE(info, nullptr);
+    auto field = [&info](const char* name) {
+        ScriptingObjectPtr value = nullptr;
+        GetManagedRuntimeApi().mono_field_get_value(info, GetScriptingClassFieldByName(GetManagedObjectClass(info), name), &value);
+        return value;
+    };
+    ScriptingArrayPtr managedNames = reinterpret_cast<ScriptingArrayPtr>(field("names"));
+    ScriptingArrayPtr managedValues = reinterpret_cast<ScriptingArrayPtr>(field("values"));
+    ScriptingArrayPtr managedAnnotations = reinterpret_cast<ScriptingArrayPtr>(field("annotations"));
+    ASSERT_EQ(GetScriptingArrayLength(managedNames), 3);
+    EXPECT_EQ(ScriptingStringToUTF8(GetScriptingArrayElementString(managedNames, 2)), core::string("All"));
+    ASSERT_EQ(GetScriptingArrayLength(managedValues), 3);
+    EXPECT_EQ(*static_cast<int32_t*>(GetScriptingArrayElementPtr(managedValues, 1, 4)), 5);
+    EXPECT_EQ(GetScriptingArrayElementString(managedAnnotations, 0), nullptr);
+    EXPECT_EQ(ScriptingStringToUTF8(GetScriptingArrayElementString(managedAnnotations, 1)), core::string("a few"));
+    uint8_t isFlags = 0;
+    GetManagedRuntimeApi().mono_field_get_value(info, GetScriptingClassFieldByName(GetManagedObjectClass(info), "isFlags"), &isFlags);
+    EXPECT_EQ(isFlags, 1);
+    ScriptingObjectPtr noValues = CreateManagedEnumInfo(NativeEnumDescription{2, names, nullptr, nullptr, false});
+    ASSERT_NE(noValues, nullptr);
+    info = noValues;
+    EXPECT_EQ(GetScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(field("values"))), 0);
+
     LogCapture capture;
     ScriptingObjectPtr object = NewScriptingObjectConstructedLogged(TestScriptClass("ThrowingConstruction"));
     ASSERT_NE(object, nullptr);
