@@ -108,3 +108,24 @@ namespace QueltTests
         public static void Touch() { kept.ToString(); }
     }
 }
+
+namespace QueltTests
+{
+    // Delegates the engine holds and calls with two texts and a flag.
+    public static class DelegateTargets
+    {
+        public static string last;
+
+        public static Action<string, bool, string> Recorder()
+        {
+            return (first, flag, second) => { last = first + "|" + flag + "|" + second; };
+        }
+
+        public static Action<string, bool, string> Thrower()
+        {
+            return (first, flag, second) => { throw new InvalidOperationException("the delegate failed"); };
+        }
+
+        public static string Last() { return last; }
+    }
+}
