@@ -24,6 +24,17 @@ protected:
     static void CollectNursery() { GetManagedRuntimeApi().mono_gc_collect(0); }
 };
 
+__attribute__((noinline)) void AcquireWeakHandleToNewObject(ScriptingGCHandleRecord& record, ScriptingClassPtr klass)
+{
+    AcquireWeakScriptingGCHandle(record, NewScriptingObject(klass));
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
 } // namespace
 
 TEST_F(ScriptingInteropTest, ManagedStringsConvertToTheSameUtf8BytesOnEveryPath)
@@ -199,8 +210,15 @@ TEST_F(ScriptingInteropTest, ANativeRecordKeepsOneCompanionAndReplacesOneTheColl
     EXPECT_EQ(ResolveScriptingGCHandle(&record, companionClass), companion);
     ReleaseScriptingGCHandle(record);
 
-    [&record, companionClass] { AcquireWeakScriptingGCHandle(record, NewScriptingObject(companionClass)); }();
-    CollectAll();
+    // The collector scans native stacks conservatively: a copy of the new object's address left in
+    // a dead frame can keep it, so the object is made in a frame of its own and the stack scrubbed.
+    for (int attempt = 0; attempt < 8 && (attempt == 0 || GetScriptingGCHandleRecordTarget(record) != nullptr); ++attempt)
+    {
+        ReleaseScriptingGCHandle(record);
+        AcquireWeakHandleToNewObject(record, companionClass);
+        ScrubStack();
+        CollectAll();
+    }
     ASSERT_EQ(GetScriptingGCHandleRecordTarget(record), nullptr);
     ScriptingObjectPtr replacement = ResolveScriptingGCHandle(&record, companionClass);
     ASSERT_NE(replacement, nullptr);
