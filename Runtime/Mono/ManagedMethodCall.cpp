@@ -90,9 +90,10 @@ void ManagedArgumentList::CopyFrom(const ManagedArgumentList& other)
 {
     if (&other == this)
         return;
-    std::memcpy(m_Values, other.m_Values, sizeof(m_Values));
-    std::memcpy(m_Kinds, other.m_Kinds, sizeof(m_Kinds));
     m_Count = other.m_Count;
+    const size_t count = static_cast<size_t>(m_Count);
+    std::memcpy(m_Values, other.m_Values, count * sizeof(m_Values[0]));
+    std::memcpy(m_Kinds, other.m_Kinds, count * sizeof(m_Kinds[0]));
     for (int i = 0; i < kMaxArguments; ++i)
         m_Pointers[i] = i < m_Count && IsValueArgumentKind(m_Kinds[i]) ? m_Values[i] : other.m_Pointers[i];
 }

@@ -90,9 +90,11 @@ private:
     void AddValue(int32_t kind, const void* value, int size);
     void AddReference(int32_t kind, void* reference);
 
-    alignas(8) unsigned char m_Values[kMaxArguments][8] = {};
+    // Slots past the count are never read, so only the pointers start cleared: a call made on
+    // every frame does not pay for clearing what it never uses.
+    alignas(8) unsigned char m_Values[kMaxArguments][8];
     void* m_Pointers[kMaxArguments] = {};
-    int32_t m_Kinds[kMaxArguments] = {};
+    int32_t m_Kinds[kMaxArguments];
     int32_t m_Count = 0;
 };
 
