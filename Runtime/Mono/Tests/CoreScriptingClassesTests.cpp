@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -117,6 +118,37 @@ TEST_F(CoreScriptingClassesTest, HierarchySearchesStopWhereTheyAreTold)
     EXPECT_TRUE(IsGenericDictionaryClass(GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "map"))));
     EXPECT_FALSE(IsGenericDictionaryClass(GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "table"))));
     EXPECT_FALSE(IsGenericDictionaryClass(nullptr));
+}
+
+TEST_F(CoreScriptingClassesTest, ListsEnumsAndTypeObjectsAnswerTheirSerializationQueries)
+{
+    ScriptingClassPtr holder = TestScriptClass("HoldsCollections");
+    ScriptingClassPtr list = GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "numbers"));
+    EXPECT_TRUE(IsScriptingGenericList(list));
+    ScriptingFieldPtr items = GetScriptingListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(GetScriptingFieldName(items), "_items");
+    EXPECT_EQ(GetScriptingTypeKind(GetScriptingFieldType(items)), 29);
+    EXPECT_FALSE(IsScriptingGenericList(holder));
+    EXPECT_EQ(GetScriptingListItemsField(holder), nullptr);
+
+    ScriptingFieldPtr shade = GetScriptingClassFieldByName(holder, "shade");
+    EXPECT_EQ(GetScriptingTypeKind(GetScriptingEnumBaseType(TestScriptClass("Shade"))), 5);
+    core::string message;
+    FormatUnsupportedEnumFieldError(message, shade);
+    EXPECT_EQ(message, core::string("Unsupported enum type 'QueltTests.Shade' used for field 'shade' in class 'HoldsCollections'"));
+
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(GetScriptingTypeObject(api.mono_get_int32_class())), 4);
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(GetScriptingTypeObject(TestScriptClass("Span"))), 8);
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(nullptr), 0);
+    int marker = 0;
+    SetScriptingClassUserData(TestScriptClass("Shade"), &marker);
+    EXPECT_EQ(GetScriptingClassUserDataFromTypeObject(GetScriptingTypeObject(TestScriptClass("Shade"))), &marker);
+    SetScriptingClassUserData(TestScriptClass("Shade"), nullptr);
+    EXPECT_EQ(GetScriptingDefaultExecutionOrder(TestScriptClass("EarlyScript")), -40);
+    EXPECT_EQ(GetScriptingParentTypeDisallowingMultipleInclusion(TestScriptClass("EarlyScript")), nullptr);
+    EXPECT_EQ(GetScriptingRequiredComponents(TestScriptClass("EarlyScript")), nullptr);
 }
 
 TEST_F(CoreScriptingClassesTest, AMissingReportedRowLogsItsAssemblyAndLeavesOnlyItsSlotEmpty)

@@ -78,10 +78,14 @@ namespace QueltTests
 
     public class ClosedChild : GenericBase<int> {}
 
+    public enum Shade : byte { Light, Dark }
+
     public class HoldsCollections
     {
         public System.Collections.Generic.Dictionary<string, int> map;
         public System.Collections.Hashtable table;
+        public System.Collections.Generic.List<int> numbers;
+        public Shade shade;
     }
 }
 
