@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 
 namespace
@@ -275,11 +276,13 @@ void RegisterScriptingClassesCleanup(void (*fill)(), void (*cleanup)())
 void FillCommonScriptingClasses()
 {
     FillList().Invoke();
+    FillCommonScriptingClassTable();
 }
 
 void ClearCommonScriptingClasses()
 {
     CleanupList().Invoke();
+    ClearCommonScriptingClassTable();
 }
 
 int GetScriptingClassesFillCount()

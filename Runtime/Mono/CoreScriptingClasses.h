@@ -14,6 +14,10 @@ enum CoreScriptingClassRow : int
 {
     kCoreRowClassLibraryInitializerInit = 27,
     kCoreRowAtomicSafetyHandle = 11,
+    kCoreRowGetDefaultExecutionOrderFor = 13,
+    kCoreRowGetParentTypeDisallowingMultipleInclusion = 14,
+    kCoreRowGetRequiredComponents = 15,
+    kCoreRowCreateEnumInfoFromNativeEnum = 52,
     kCoreRowMonoBehaviour = 86,
     kCoreRowObject = 93,
     kCoreRowScriptableObject = 128,
@@ -22,6 +26,7 @@ enum CoreScriptingClassRow : int
     kCoreRowExtractStringFromExceptionInternal = 139,
     kCoreRowSetProjectFolder = 140,
     kCoreRowQueltException = 144,
+    kCoreRowInitializeSynchronizationContext = 146,
     kCoreRowTile = 164,
 };
 
@@ -45,7 +50,8 @@ bool HasCoreScriptingClasses();
 
 /// Registers a module table's build and free functions once each (the fill and clean-up lists).
 void RegisterScriptingClassesCleanup(void (*fill)(), void (*cleanup)());
-/// Runs every registered build function / free function in registration order.
+/// Runs every registered build function / free function in registration order, then fills /
+/// zeroes the common core-library table (CommonScriptingClasses.h).
 void FillCommonScriptingClasses();
 void ClearCommonScriptingClasses();
 /// How many functions each list holds (for the registration's own checks).

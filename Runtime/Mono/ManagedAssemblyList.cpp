@@ -63,6 +63,18 @@ ScriptingImagePtr FindManagedAssemblyImage(const char* fileName)
     return nullptr;
 }
 
+ScriptingClassPtr FindClassInLoadedAssemblies(const char* nameSpace, const char* name)
+{
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    if (ScriptingClassPtr klass = api.mono_class_from_name(api.mono_get_corlib(), nameSpace, name))
+        return klass;
+    for (const ManagedAssemblyEntry& entry : ManagedAssemblies())
+        if (entry.image != nullptr)
+            if (ScriptingClassPtr klass = api.mono_class_from_name(entry.image, nameSpace, name))
+                return klass;
+    return nullptr;
+}
+
 void ClearManagedAssemblyImages()
 {
     ManagedAssemblies().clear();

@@ -10,5 +10,7 @@ ScriptingImagePtr LoadManagedAssembly(const char* path);
 void RegisterManagedAssemblyImage(const char* fileName, ScriptingImagePtr image);
 /// The image recorded under the file name, or null.
 ScriptingImagePtr FindManagedAssemblyImage(const char* fileName);
+/// The class in the core library, else in the first loaded assembly (in load order) that has it.
+ScriptingClassPtr FindClassInLoadedAssemblies(const char* nameSpace, const char* name);
 /// Forgets every recorded image.
 void ClearManagedAssemblyImages();

@@ -8,6 +8,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 
 namespace
@@ -170,9 +171,15 @@ void GetManagedExceptionText(ScriptingObjectPtr exception, ManagedExceptionText&
         return;
     ScriptingStringPtr message = nullptr;
     ScriptingStringPtr stackTrace = nullptr;
-    void* arguments[] = {exception, &message, &stackTrace};
+    // The exception of the extraction itself is reported below, not logged as a script's.
+    ManagedMethodCall extraction;
+    extraction.InitForMethod(extract);
+    extraction.SetLogExceptions(false);
+    extraction.AddObject(exception);
+    extraction.AddRawReference(&message);
+    extraction.AddRawReference(&stackTrace);
     ScriptingObjectPtr secondException = nullptr;
-    GetManagedRuntimeApi().mono_runtime_invoke(extract, nullptr, arguments, &secondException);
+    extraction.Invoke(&secondException);
     if (secondException != nullptr)
     {
         const core::string report = core::string("Couldn't extract exception string from exception (another exception of class '") +
@@ -189,12 +196,15 @@ void GetManagedExceptionText(ScriptingObjectPtr exception, ManagedExceptionText&
         ScriptingMethodPtr postprocess = classes.Method(kCoreRowPostprocessStacktrace);
         if (postprocess != nullptr)
         {
-            bool strip = true;
-            void* postprocessArguments[] = {stackTrace, &strip};
+            ManagedMethodCall postprocessing;
+            postprocessing.InitForMethod(postprocess);
+            postprocessing.SetLogExceptions(false);
+            postprocessing.AddManagedString(stackTrace);
+            postprocessing.AddBoolean(true);
             ScriptingObjectPtr postprocessException = nullptr;
-            ScriptingObjectPtr stripped = GetManagedRuntimeApi().mono_runtime_invoke(postprocess, nullptr, postprocessArguments, &postprocessException);
+            ScriptingStringPtr stripped = postprocessing.InvokeAsString(&postprocessException);
             if (postprocessException == nullptr)
-                text.strippedStackTrace = ManagedStringToEngineString(reinterpret_cast<ScriptingStringPtr>(stripped));
+                text.strippedStackTrace = ManagedStringToEngineString(stripped);
         }
         if (FileSystemExists() && !FindManagedStackTraceLocation(text.strippedStackTrace, text.file, text.line))
         {

@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingLayerServices.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 
@@ -237,6 +238,7 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     api.mono_quelt_domain_set_config(domain, baseFolder.c_str(), configurationFile.c_str());
     api.mono_quelt_set_embeddinghostname("Quelt");
     api.mono_runtime_unhandled_exception_policy_set(0);
+    InstallScriptingLayerServices();
     RegisterAllInternalCalls();
     ReadAttachDebuggerFlag(1);
     return true;
@@ -245,6 +247,7 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
 void ShutdownManagedRuntime()
 {
     SetLogStackTraceCallback(nullptr);
+    WithdrawScriptingLayerServices();
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
     api.mono_quelt_jit_cleanup(api.mono_get_root_domain());
 

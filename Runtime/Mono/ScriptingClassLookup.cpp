@@ -63,3 +63,46 @@ ScriptingMethodPtr FindScriptingMethodOrError(const char* assembly, const char* 
             "", 0, kLogModeError);
     return method;
 }
+
+ScriptingMethodPtr FindScriptingMethodByClassName(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
+{
+    ScriptingClassPtr klass = LookupScriptingClass(assembly, nameSpace, className);
+    return klass != nullptr ? FindScriptingMethod(klass, methodName, -1) : nullptr;
+}
+
+ScriptingMethodPtr GetScriptingMethodByName(ScriptingClassPtr klass, const char* name)
+{
+    return klass != nullptr ? FindScriptingMethod(klass, name, -1) : nullptr;
+}
+
+ScriptingMethodPtr FindScriptingMethodWithFlags(ScriptingClassPtr klass, const char* name, int flags)
+{
+    return klass != nullptr ? FindScriptingMethodInClass(klass, name, -1, flags) : nullptr;
+}
+
+ScriptingMethodPtr FindScriptingMethodWithFlagsByClassName(const char* assembly, const char* nameSpace, const char* className,
+    const char* methodName, int flags)
+{
+    return FindScriptingMethodWithFlags(FindScriptingClass(assembly, nameSpace, className), methodName, flags);
+}
+
+ScriptingMethodPtr FindScriptingMethodInHierarchy(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass)
+{
+    for (; klass != nullptr && klass != stopClass; klass = GetScriptingClassParent(klass))
+        if (ScriptingMethodPtr method = FindScriptingMethodInClass(klass, name, -1, kSearchNoBaseClasses))
+            return method;
+    return nullptr;
+}
+
+ScriptingClassPtr GetFirstNonGenericAncestor(ScriptingClassPtr klass, ScriptingClassPtr stopClass)
+{
+    for (; klass != nullptr; klass = GetScriptingClassParent(klass))
+        if (klass == stopClass || (!IsScriptingClassGeneric(klass) && !IsScriptingClassInflated(klass)))
+            return klass;
+    return nullptr;
+}
+
+bool IsGenericDictionaryClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr && std::strcmp(GetScriptingClassName(klass), "Dictionary`2") == 0 && GetScriptingClassImage(klass) == GetCorlibImage();
+}

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 
@@ -279,4 +281,59 @@ ScriptingClassPtr GetScriptingClassFromTypeObject(ScriptingObjectPtr typeObject)
     ScriptingTypePtr type = nullptr;
     std::memcpy(&type, reinterpret_cast<const char*>(typeObject) + kTypeObjectTypeOffset, sizeof(type));
     return GetManagedRuntimeApi().mono_class_from_mono_type(type);
+}
+
+bool IsScriptingGenericList(ScriptingClassPtr klass)
+{
+    return klass != nullptr && std::strcmp(GetScriptingClassName(klass), "List`1") == 0 && GetScriptingClassImage(klass) == GetCorlibImage();
+}
+
+ScriptingFieldPtr GetScriptingListItemsField(ScriptingClassPtr klass)
+{
+    if (!IsScriptingGenericList(klass))
+        return nullptr;
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    GetScriptingClassFields(klass, fields);
+    return fields.size() >= 2 ? fields[1] : nullptr;
+}
+
+ScriptingTypePtr GetScriptingEnumBaseType(ScriptingClassPtr enumClass)
+{
+    return GetManagedRuntimeApi().mono_class_enum_basetype(enumClass);
+}
+
+void* GetScriptingClassUserDataFromTypeObject(ScriptingObjectPtr typeObject)
+{
+    ScriptingClassPtr klass = GetScriptingClassFromTypeObject(typeObject);
+    return klass != nullptr ? GetScriptingClassUserData(klass) : nullptr;
+}
+
+int GetScriptingTypeObjectValueSize(ScriptingObjectPtr typeObject)
+{
+    constexpr int kObjectHeaderSize = 16;
+    ScriptingClassPtr klass = GetScriptingClassFromTypeObject(typeObject);
+    return klass != nullptr ? GetScriptingClassInstanceSize(klass) - kObjectHeaderSize : 0;
+}
+
+void FormatUnsupportedEnumFieldError(core::string& message, ScriptingFieldPtr field)
+{
+    char* typeName = GetScriptingTypeName(GetScriptingClassType(GetScriptingFieldClass(field)));
+    message = FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'", typeName != nullptr ? typeName : "",
+        GetScriptingFieldName(field), GetScriptingClassName(GetScriptingFieldParent(field)));
+    GetManagedRuntimeApi().mono_quelt_g_free(typeName);
+}
+
+ScriptingClassPtr GetScriptingParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
+{
+    return CallGetParentTypeDisallowingMultipleInclusion(klass);
+}
+
+ScriptingArrayPtr GetScriptingRequiredComponents(ScriptingClassPtr klass)
+{
+    return CallGetRequiredComponents(klass);
+}
+
+int32_t GetScriptingDefaultExecutionOrder(ScriptingClassPtr klass)
+{
+    return CallGetDefaultExecutionOrderFor(klass);
 }

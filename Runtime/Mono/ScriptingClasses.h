@@ -92,3 +92,19 @@ ScriptingClassPtr GetScriptingClassOrElementClassFromType(ScriptingTypePtr type)
 /// The reflection Type object of a class (null for null) and back.
 ScriptingObjectPtr GetScriptingTypeObject(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassFromTypeObject(ScriptingObjectPtr typeObject);
+
+/// The core library's List`1 (or an instantiation of it) / its backing array of items (the
+/// list's second field); null for any other class.
+bool IsScriptingGenericList(ScriptingClassPtr klass);
+ScriptingFieldPtr GetScriptingListItemsField(ScriptingClassPtr klass);
+ScriptingTypePtr GetScriptingEnumBaseType(ScriptingClassPtr enumClass);
+/// The engine pointer kept with the class of a reflection Type object.
+void* GetScriptingClassUserDataFromTypeObject(ScriptingObjectPtr typeObject);
+/// The byte size of a value of the Type object's class, without the object header; 0 for null.
+int GetScriptingTypeObjectValueSize(ScriptingObjectPtr typeObject);
+/// "Unsupported enum type '%s' used for field '%s' in class '%s'" for the field.
+void FormatUnsupportedEnumFieldError(core::string& message, ScriptingFieldPtr field);
+/// The core assembly's answers for a class (see CallGet... in ManagedMethodCall.h).
+ScriptingClassPtr GetScriptingParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass);
+ScriptingArrayPtr GetScriptingRequiredComponents(ScriptingClassPtr klass);
+int32_t GetScriptingDefaultExecutionOrder(ScriptingClassPtr klass);

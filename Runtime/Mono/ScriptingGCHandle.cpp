@@ -4,6 +4,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 
 namespace
@@ -29,56 +30,60 @@ dynamic_array<AttachedThread>& AttachedThreads()
 }
 } // namespace
 
-void AcquireScriptingGCHandle(ScriptingGCHandle& handle, ScriptingObjectPtr object, int32_t weakness)
+void AcquireScriptingGCHandle(ScriptingGCHandleRecord& record, ScriptingObjectPtr object, int32_t weakness)
 {
-    handle.m_Weakness = weakness;
+    record.m_Weakness = weakness;
+    record.m_CachedTarget = nullptr;
     if (object == nullptr)
     {
-        handle.m_Handle = -1;
-        handle.m_Target = nullptr;
+        record.m_Handle = kEmptyScriptingGCHandle;
         return;
     }
-    if (weakness == kGCHandleWeak)
+    if (weakness == kScriptingGCHandleWeak)
     {
-        handle.m_Handle = GetManagedRuntimeApi().mono_gchandle_new_weakref(object, 1);
-        handle.m_Target = nullptr;
+        record.m_Handle = GetManagedRuntimeApi().mono_gchandle_new_weakref(object, 1);
+        return;
     }
-    else
-    {
-        handle.m_Handle = GetManagedRuntimeApi().mono_gchandle_new(object, 1);
-        handle.m_Target = object;
-    }
+    record.m_Handle = GetManagedRuntimeApi().mono_gchandle_new(object, 1);
+    record.m_CachedTarget = object;
 }
 
-void AcquireStrongScriptingGCHandle(ScriptingGCHandle& handle, ScriptingObjectPtr object)
+void AcquireWeakScriptingGCHandle(ScriptingGCHandleRecord& record, ScriptingObjectPtr object)
 {
-    AcquireScriptingGCHandle(handle, object, kGCHandleStrong);
+    AcquireScriptingGCHandle(record, object, kScriptingGCHandleWeak);
 }
 
-void AcquireWeakScriptingGCHandle(ScriptingGCHandle& handle, ScriptingObjectPtr object)
+bool IsScriptingGCHandleInCurrentDomain(const ScriptingGCHandleRecord& record)
 {
-    AcquireScriptingGCHandle(handle, object, kGCHandleWeak);
+    return record.HasHandle()
+        && GetManagedRuntimeApi().mono_gchandle_is_in_domain(static_cast<uint32_t>(record.m_Handle), GetManagedRuntimeApi().mono_domain_get()) != 0;
 }
 
-void ReleaseScriptingGCHandle(ScriptingGCHandle& handle)
+ScriptingObjectPtr GetScriptingGCHandleTarget(ScriptingGCHandle handle)
 {
-    if (handle.m_Handle != -1)
-        GetManagedRuntimeApi().mono_gchandle_free(static_cast<uint32_t>(handle.m_Handle));
-    handle = ScriptingGCHandle{};
+    return handle != kEmptyScriptingGCHandle ? GetManagedRuntimeApi().mono_gchandle_get_target(static_cast<uint32_t>(handle)) : nullptr;
 }
 
-ScriptingObjectPtr GetScriptingGCHandleTarget(const ScriptingGCHandle& handle)
+void FreeScriptingGCHandleValue(ScriptingGCHandle handle)
 {
-    if (handle.m_Weakness == kGCHandleStrong)
-        return handle.m_Target;
-    if (handle.m_Handle == -1)
+    if (handle != kEmptyScriptingGCHandle)
+        GetManagedRuntimeApi().mono_gchandle_free(static_cast<uint32_t>(handle));
+}
+
+ScriptingObjectPtr ResolveScriptingGCHandle(ScriptingGCHandleRecord* record, ScriptingClassPtr klass)
+{
+    if (record == nullptr || klass == nullptr)
         return nullptr;
-    return GetManagedRuntimeApi().mono_gchandle_get_target(static_cast<uint32_t>(handle.m_Handle));
-}
-
-bool IsScriptingGCHandleInCurrentDomain(const ScriptingGCHandle& handle)
-{
-    return handle.m_Handle != -1 && GetManagedRuntimeApi().mono_gchandle_is_in_domain(static_cast<uint32_t>(handle.m_Handle), GetManagedRuntimeApi().mono_domain_get()) != 0;
+    if (ScriptingObjectPtr target = GetScriptingGCHandleRecordTarget(*record))
+        return target;
+    if (record->HasHandle())
+        ReleaseScriptingGCHandle(*record);
+    ScriptingObjectPtr companion = NewScriptingObject(klass);
+    if (companion == nullptr)
+        return nullptr;
+    AcquireScriptingGCHandle(*record, companion, kScriptingGCHandleStrong);
+    ConnectWrapperToNative(companion, static_cast<void*>(record));
+    return companion;
 }
 
 void AttachCurrentThreadToScripting(MonoDomain* domain)
@@ -128,6 +133,14 @@ void DetachCurrentThreadFromScripting()
 
 // The stock runtime stops the process when an unattached thread asks for its managed thread, so
 // attachment is read from the thread's current domain, which attaching sets and detaching clears.
+namespace
+{
+thread_local void* t_ThreadSpecificPointer = nullptr;
+} // namespace
+
+void SetThreadSpecificPointer(void* value) { t_ThreadSpecificPointer = value; }
+void* GetThreadSpecificPointer() { return t_ThreadSpecificPointer; }
+
 bool IsCurrentThreadAttachedToScripting()
 {
     return GetManagedRuntimeApi().mono_domain_get() != nullptr;

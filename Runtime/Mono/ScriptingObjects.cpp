@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -89,6 +91,33 @@ ScriptingStringPtr EngineStringToScriptingString(const core::string& text)
     return ScriptingStringFromUTF8(text.c_str());
 }
 
+ScriptingStringPtr FormatScriptingString(const char* format, ...)
+{
+    char buffer[5120];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    va_end(arguments);
+    return GetManagedRuntimeApi().mono_string_new_wrapper(buffer);
+}
+
+ScriptingStringPtr NewEmptyScriptingString(ScriptingStringPtr* string)
+{
+    *string = GetManagedRuntimeApi().mono_string_new_wrapper("");
+    return *string;
+}
+
+core::string ScriptingObjectToUTF8IfString(ScriptingObjectPtr object)
+{
+    constexpr int kTypeKindString = 14;
+    if (object == nullptr || ScriptingObjectTypeKind(object) != kTypeKindString)
+        return core::string();
+    char* text = GetManagedRuntimeApi().mono_string_to_utf8(reinterpret_cast<ScriptingStringPtr>(object));
+    core::string result(text != nullptr ? text : "");
+    GetManagedRuntimeApi().mono_quelt_g_free(text);
+    return result;
+}
+
 int GetScriptingStringLength(ScriptingStringPtr string)
 {
     return string != nullptr ? ReadScriptingObjectField<int32_t>(string, kStringLengthOffset) : 0;
@@ -135,6 +164,16 @@ ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int i
     return element;
 }
 
+ScriptingStringPtr GetScriptingArrayElementString(ScriptingArrayPtr array, int index)
+{
+    return reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementObject(array, index));
+}
+
+void SetScriptingArrayElementString(ScriptingArrayPtr array, int index, ScriptingStringPtr string)
+{
+    SetScriptingArrayElementObject(array, index, reinterpret_cast<ScriptingObjectPtr>(string));
+}
+
 void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, ScriptingObjectPtr object)
 {
     void* slot = GetScriptingArrayElementPtr(array, index, sizeof(ScriptingObjectPtr));
@@ -152,7 +191,7 @@ int GetScriptingArrayElementSize(ScriptingClassPtr elementClass)
     return GetManagedRuntimeApi().mono_class_array_element_size(elementClass);
 }
 
-ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object)
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object)
 {
     return GetManagedRuntimeApi().mono_object_get_class(object);
 }
@@ -215,6 +254,16 @@ void* GetWrapperNativePointer(ScriptingObjectPtr wrapper)
 ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, void* value)
 {
     return GetManagedRuntimeApi().mono_value_box(GetManagedRuntimeApi().mono_domain_get(), klass, value);
+}
+
+int GetScriptingObjectSize(ScriptingObjectPtr object)
+{
+    return static_cast<int>(GetManagedRuntimeApi().mono_object_get_size(object));
+}
+
+void InitScriptingObject(ScriptingObjectPtr object)
+{
+    GetManagedRuntimeApi().mono_runtime_object_init(object);
 }
 
 void* UnboxScriptingObject(ScriptingObjectPtr object)

@@ -20,6 +20,12 @@ ScriptingStringPtr ScriptingStringFromUTF16(const uint16_t* text);
 ScriptingStringPtr EngineStringToScriptingString(const core::string& text);
 int GetScriptingStringLength(ScriptingStringPtr string);
 const uint16_t* GetScriptingStringChars(ScriptingStringPtr string);
+/// printf-style, cut to 5119 bytes.
+ScriptingStringPtr FormatScriptingString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// A new empty string (not the shared one), also stored through `string`.
+ScriptingStringPtr NewEmptyScriptingString(ScriptingStringPtr* string);
+/// The text of a managed string; empty for null or an object of another class.
+core::string ScriptingObjectToUTF8IfString(ScriptingObjectPtr object);
 
 ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int elementSize, uint32_t length);
 ScriptingArrayPtr NewScriptingArray2D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1);
@@ -29,13 +35,15 @@ int GetScriptingArrayLength(ScriptingArrayPtr array);
 /// The address of element `index` of elements `elementSize` bytes wide; no bounds check.
 void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize);
 ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int index);
+ScriptingStringPtr GetScriptingArrayElementString(ScriptingArrayPtr array, int index);
 /// Stores a reference into element `index` through the write barrier; returns the element's address.
 void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, ScriptingObjectPtr object);
+void SetScriptingArrayElementString(ScriptingArrayPtr array, int index, ScriptingStringPtr string);
 /// The element size of an array class / of a class stored in an array.
 int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);
 
-ScriptingClassPtr GetScriptingObjectClass(ScriptingObjectPtr object);
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
 /// A new object without running a constructor.
 ScriptingObjectPtr NewScriptingObject(ScriptingClassPtr klass);
 /// Runs the class's own parameterless ".ctor" when it has one; refuses (with a log error) on a
@@ -49,6 +57,9 @@ void SetScriptingObjectReferenceField(ScriptingObjectPtr object, ScriptingFieldP
 void ConnectWrapperToNative(ScriptingObjectPtr wrapper, void* nativeObject);
 /// The native object's address in the wrapper's first field (null for a null wrapper).
 void* GetWrapperNativePointer(ScriptingObjectPtr wrapper);
+int GetScriptingObjectSize(ScriptingObjectPtr object);
+/// Runs the runtime's own initialisation of a new object (its parameterless constructor).
+void InitScriptingObject(ScriptingObjectPtr object);
 ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, void* value);
 void* UnboxScriptingObject(ScriptingObjectPtr object);
 /// False for null or a non-boolean; -1 for null or a non-int32.

@@ -6,10 +6,12 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
-/// A managed object; only the scripting layer knows its layout.
-struct ScriptingObject;
+/// A managed object: the runtime's own object type, whose layout only the scripting layer knows.
+/// It is the scripting layer's type too, so code that sees both layers names one type.
+struct MonoObject;
+using ScriptingObject = MonoObject;
 /// Pointer to a managed object (null for none).
-using ScriptingObjectPtr = ScriptingObject*;
+using ScriptingObjectPtr = MonoObject*;
 /// A garbage-collector handle.
 using ScriptingGCHandle = intptr_t;
 /// The empty handle, which resolves to no object.

@@ -14,7 +14,7 @@ namespace
 constexpr size_t kPropertyNameChunkSize = 256;
 }
 
-uint32_t PropertyNameIdFromString(ScriptingStringObject* string)
+uint32_t PropertyNameIdFromString(MonoString* string)
 {
     const ScriptingStringServices* services = GetScriptingStringServices();
     // Without the scripting layer no managed string can exist: the argument can only be null.

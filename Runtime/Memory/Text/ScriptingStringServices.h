@@ -4,9 +4,9 @@
 // functions that take or make one act as for a null string.
 #include <cstdint>
 
-/// A managed string; only the scripting layer knows its layout.
-struct ScriptingStringObject;
-using ScriptingStringPtr = ScriptingStringObject*;
+/// A managed string: the runtime's own string type, whose layout only the scripting layer knows.
+struct MonoString;
+using ScriptingStringPtr = MonoString*;
 
 /// The functions the scripting layer registers.
 struct ScriptingStringServices

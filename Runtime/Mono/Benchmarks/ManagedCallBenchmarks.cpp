@@ -3,8 +3,9 @@
 // - an internal call round trip from C#: a script loop calling an internal call registered with
 //   RegisterInternalCall, against the same loop calling the same function registered with the
 //   runtime's mono_add_internal_call;
-// - a native-to-managed call of a static method: InvokeScriptingMethod through the bound table,
-//   against a plain mono_runtime_invoke loop of the linked runtime.
+// - a native-to-managed call of a static method as engine code makes it (a ManagedMethodCall
+//   prepared, given its argument and invoked through the bound table), against a plain
+//   mono_runtime_invoke loop of the linked runtime.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -130,12 +132,13 @@ void BM_StaticCall_Binding(benchmark::State& state)
     ManagedCallFixture* fixture = Fixture();
     if (fixture == nullptr)
         return state.SkipWithError("the managed runtime did not start");
-    int32_t value = 7;
-    void* arguments[] = {&value};
     for (auto _ : state)
     {
-        ScriptingObjectPtr exception = nullptr;
-        benchmark::DoNotOptimize(InvokeScriptingMethod(fixture->identity, nullptr, arguments, &exception));
+        ManagedMethodCall call;
+        call.InitForMethod(fixture->identity);
+        call.AddInt(7);
+        ScriptingObjectPtr exception;
+        benchmark::DoNotOptimize(call.Invoke(&exception));
     }
 }
 

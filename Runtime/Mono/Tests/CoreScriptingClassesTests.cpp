@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -63,6 +65,90 @@ TEST_F(CoreScriptingClassesTest, TheCleanupListFreesTheTableAndTheFillListBuilds
     FillCommonScriptingClasses();
     ASSERT_TRUE(HasCoreScriptingClasses());
     EXPECT_NE(GetCoreScriptingClasses().Class(kCoreRowMonoBehaviour), nullptr);
+}
+
+TEST_F(CoreScriptingClassesTest, TheFillFindsTheCommonCoreLibraryClassesAndTheClearZeroesThem)
+{
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    LogCapture capture;
+    FillCommonScriptingClasses();
+    EXPECT_TRUE(capture.Entries().empty());
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    EXPECT_EQ(common.engineImage, GetScriptingClassImage(GetCoreScriptingClasses().Class(kCoreRowObject)));
+    EXPECT_EQ(common.enumBase, api.mono_get_enum_class());
+    EXPECT_EQ(common.int32, api.mono_get_int32_class());
+    EXPECT_EQ(common.doubleClass, api.mono_get_double_class());
+    EXPECT_STREQ(GetScriptingClassName(common.fixedBufferAttribute), "FixedBufferAttribute");
+    ASSERT_NE(common.singleArray, nullptr);
+    EXPECT_EQ(api.mono_class_get_rank(common.singleArray), 1);
+    EXPECT_EQ(api.mono_class_get_element_class(common.singleArray), common.single);
+    EXPECT_STREQ(GetScriptingMethodName(common.iEnumeratorGetCurrent), "get_Current");
+    EXPECT_STREQ(GetScriptingClassName(GetScriptingMethodClass(common.iDisposableDispose)), "IDisposable");
+    ClearCommonScriptingClasses();
+    EXPECT_EQ(GetCommonScriptingClasses().int32, nullptr);
+    EXPECT_EQ(GetCommonScriptingClasses().iEnumeratorMoveNext, nullptr);
+}
+
+TEST_F(CoreScriptingClassesTest, HierarchySearchesStopWhereTheyAreTold)
+{
+    ScriptingClassPtr base = TestScriptClass("BaseScript");
+    ScriptingClassPtr grandchild = TestScriptClass("GrandchildScript");
+    ScriptingClassPtr systemObject = GetManagedRuntimeApi().mono_get_object_class();
+    ScriptingMethodPtr update = FindScriptingMethodWithFlags(grandchild, "Update", 0);
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(GetScriptingMethodClass(update), base);
+    EXPECT_EQ(FindScriptingMethodWithFlags(grandchild, "Update", kSearchNoBaseClasses), nullptr);
+    EXPECT_EQ(FindScriptingMethodWithFlags(nullptr, "Update", 0), nullptr);
+    EXPECT_EQ(FindScriptingMethodWithFlagsByClassName("QueltMonoTestScripts.dll", "QueltTests", "GrandchildScript", "Reset", kSearchStaticOnly),
+        FindScriptingMethod(base, "Reset", -1));
+    EXPECT_EQ(GetScriptingMethodByName(grandchild, "Move"), FindScriptingMethod(base, "Move", 1));
+    EXPECT_EQ(GetScriptingMethodByName(nullptr, "Move"), nullptr);
+
+    // The stop class itself is never searched.
+    EXPECT_EQ(FindScriptingMethodInHierarchy("Update", grandchild, base), nullptr);
+    EXPECT_EQ(FindScriptingMethodInHierarchy("Update", grandchild, systemObject), update);
+
+    ScriptingClassPtr closed = TestScriptClass("ClosedChild");
+    ScriptingClassPtr inflated = GetScriptingClassParent(closed);
+    EXPECT_EQ(GetFirstNonGenericAncestor(closed, systemObject), closed);
+    EXPECT_EQ(GetFirstNonGenericAncestor(inflated, systemObject), base);
+    EXPECT_EQ(GetFirstNonGenericAncestor(inflated, inflated), inflated);
+
+    ScriptingClassPtr holder = TestScriptClass("HoldsCollections");
+    EXPECT_TRUE(IsGenericDictionaryClass(GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "map"))));
+    EXPECT_FALSE(IsGenericDictionaryClass(GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "table"))));
+    EXPECT_FALSE(IsGenericDictionaryClass(nullptr));
+}
+
+TEST_F(CoreScriptingClassesTest, ListsEnumsAndTypeObjectsAnswerTheirSerializationQueries)
+{
+    ScriptingClassPtr holder = TestScriptClass("HoldsCollections");
+    ScriptingClassPtr list = GetScriptingFieldClass(GetScriptingClassFieldByName(holder, "numbers"));
+    EXPECT_TRUE(IsScriptingGenericList(list));
+    ScriptingFieldPtr items = GetScriptingListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_STREQ(GetScriptingFieldName(items), "_items");
+    EXPECT_EQ(GetScriptingTypeKind(GetScriptingFieldType(items)), 29);
+    EXPECT_FALSE(IsScriptingGenericList(holder));
+    EXPECT_EQ(GetScriptingListItemsField(holder), nullptr);
+
+    ScriptingFieldPtr shade = GetScriptingClassFieldByName(holder, "shade");
+    EXPECT_EQ(GetScriptingTypeKind(GetScriptingEnumBaseType(TestScriptClass("Shade"))), 5);
+    core::string message;
+    FormatUnsupportedEnumFieldError(message, shade);
+    EXPECT_EQ(message, core::string("Unsupported enum type 'QueltTests.Shade' used for field 'shade' in class 'HoldsCollections'"));
+
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(GetScriptingTypeObject(api.mono_get_int32_class())), 4);
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(GetScriptingTypeObject(TestScriptClass("Span"))), 8);
+    EXPECT_EQ(GetScriptingTypeObjectValueSize(nullptr), 0);
+    int marker = 0;
+    SetScriptingClassUserData(TestScriptClass("Shade"), &marker);
+    EXPECT_EQ(GetScriptingClassUserDataFromTypeObject(GetScriptingTypeObject(TestScriptClass("Shade"))), &marker);
+    SetScriptingClassUserData(TestScriptClass("Shade"), nullptr);
+    EXPECT_EQ(GetScriptingDefaultExecutionOrder(TestScriptClass("EarlyScript")), -40);
+    EXPECT_EQ(GetScriptingParentTypeDisallowingMultipleInclusion(TestScriptClass("EarlyScript")), nullptr);
+    EXPECT_EQ(GetScriptingRequiredComponents(TestScriptClass("EarlyScript")), nullptr);
 }
 
 TEST_F(CoreScriptingClassesTest, AMissingReportedRowLogsItsAssemblyAndLeavesOnlyItsSlotEmpty)

@@ -163,6 +163,21 @@ TEST_F(ManagedExceptionTest, AScriptExceptionIsLoggedOnceWithTheFileAndLineOfIts
     EXPECT_EQ(entry.line, text.line);
 }
 
+TEST_F(ManagedExceptionTest, AnExtractionThatThrowsIsReportedOnceWithItsClassAndLeavesTheTextsEmpty)
+{
+    LogCapture capture;
+    ManagedExceptionText text;
+    GetManagedExceptionText(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8("not an exception")), text);
+    EXPECT_TRUE(text.message.empty());
+    EXPECT_TRUE(text.stackTrace.empty());
+    EXPECT_TRUE(text.strippedStackTrace.empty());
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Couldn't extract exception string from exception (another exception of class 'ArgumentException' was "
+                                  "thrown while processing the stack trace)");
+    EXPECT_EQ(entries[0].type, kLogTypeError);
+}
+
 TEST_F(ManagedExceptionTest, AManagedNullDereferenceBecomesAManagedException)
 {
     void* arguments[] = {nullptr};

@@ -24,6 +24,17 @@ protected:
     static void CollectNursery() { GetManagedRuntimeApi().mono_gc_collect(0); }
 };
 
+__attribute__((noinline)) void AcquireWeakHandleToNewObject(ScriptingGCHandleRecord& record, ScriptingClassPtr klass)
+{
+    AcquireWeakScriptingGCHandle(record, NewScriptingObject(klass));
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
 } // namespace
 
 TEST_F(ScriptingInteropTest, ManagedStringsConvertToTheSameUtf8BytesOnEveryPath)
@@ -82,11 +93,11 @@ TEST_F(ScriptingInteropTest, ArraysAreReadThroughTheirLayout)
         *static_cast<int32_t*>(GetScriptingArrayElementPtr(numbers, i, sizeof(int32_t))) = i * 10;
     // The runtime's own element address agrees with the layout the engine reads.
     EXPECT_EQ(*reinterpret_cast<int32_t*>(GetManagedRuntimeApi().mono_array_addr_with_size(numbers, sizeof(int32_t), 3)), 30);
-    EXPECT_EQ(GetScriptingArrayElementSizeOfArray(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(numbers))), 4);
+    EXPECT_EQ(GetScriptingArrayElementSizeOfArray(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(numbers))), 4);
 
     ScriptingArrayPtr grid = NewScriptingArray2D(int32Class, sizeof(int32_t), 3, 4);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(GetManagedRuntimeApi().mono_class_get_rank(GetScriptingObjectClass(reinterpret_cast<ScriptingObjectPtr>(grid))), 2);
+    EXPECT_EQ(GetManagedRuntimeApi().mono_class_get_rank(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(grid))), 2);
     EXPECT_EQ(GetScriptingArrayLength(grid), 12);
     ScriptingArrayPtr cube = NewScriptingArray3D(int32Class, sizeof(int32_t), 2, 3, 4);
     ASSERT_NE(cube, nullptr);
@@ -155,32 +166,67 @@ TEST_F(ScriptingInteropTest, ObjectsBoxUnboxAndConstruct)
 
 TEST_F(ScriptingInteropTest, StrongHandlesCacheTheirTargetAndWeakOnesLoseItToTheCollector)
 {
-    ScriptingGCHandle strong;
-    ScriptingGCHandle weak;
+    ScriptingGCHandleRecord strong;
+    ScriptingGCHandleRecord weak;
     ScriptingObjectPtr kept = NewScriptingObject(TestScriptClass("BaseScript"));
     AcquireStrongScriptingGCHandle(strong, kept);
-    EXPECT_EQ(strong.m_Weakness, kGCHandleStrong);
-    EXPECT_EQ(strong.m_Target, kept);
-    EXPECT_EQ(GetScriptingGCHandleTarget(strong), kept);
+    EXPECT_EQ(strong.m_Weakness, kScriptingGCHandleStrong);
+    EXPECT_EQ(strong.m_CachedTarget, kept);
+    EXPECT_EQ(GetScriptingGCHandleRecordTarget(strong), kept);
     EXPECT_TRUE(IsScriptingGCHandleInCurrentDomain(strong));
 
     [&weak] { AcquireWeakScriptingGCHandle(weak, NewScriptingObject(TestScriptClass("BaseScript"))); }();
-    EXPECT_EQ(weak.m_Target, nullptr);
+    EXPECT_EQ(weak.m_CachedTarget, nullptr);
     CollectAll();
-    EXPECT_EQ(GetScriptingGCHandleTarget(weak), nullptr);
+    EXPECT_EQ(GetScriptingGCHandleRecordTarget(weak), nullptr);
     EXPECT_FALSE(IsScriptingGCHandleInCurrentDomain(weak));
 
     ReleaseScriptingGCHandle(strong);
     ReleaseScriptingGCHandle(weak);
     EXPECT_EQ(strong.m_Handle, -1);
-    EXPECT_EQ(strong.m_Weakness, kGCHandleNone);
-    EXPECT_EQ(strong.m_Target, nullptr);
-    ScriptingGCHandle empty;
+    EXPECT_EQ(strong.m_Weakness, kScriptingGCHandleNone);
+    EXPECT_EQ(strong.m_CachedTarget, nullptr);
+    ScriptingGCHandleRecord empty;
     ReleaseScriptingGCHandle(empty);
     EXPECT_EQ(empty.m_Handle, -1);
     AcquireStrongScriptingGCHandle(empty, nullptr);
     EXPECT_EQ(empty.m_Handle, -1);
     EXPECT_FALSE(IsScriptingGCHandleInCurrentDomain(empty));
+}
+
+TEST_F(ScriptingInteropTest, ANativeRecordKeepsOneCompanionAndReplacesOneTheCollectorTook)
+{
+    ScriptingClassPtr companionClass = TestScriptClass("Companion");
+    ScriptingGCHandleRecord record;
+    EXPECT_EQ(ResolveScriptingGCHandle(nullptr, companionClass), nullptr);
+    EXPECT_EQ(ResolveScriptingGCHandle(&record, nullptr), nullptr);
+
+    ScriptingObjectPtr companion = ResolveScriptingGCHandle(&record, companionClass);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(GetManagedObjectClass(companion), companionClass);
+    EXPECT_EQ(record.m_Weakness, kScriptingGCHandleStrong);
+    EXPECT_EQ(GetWrapperNativePointer(companion), &record);
+    CollectAll();
+    EXPECT_EQ(ResolveScriptingGCHandle(&record, companionClass), companion);
+    ReleaseScriptingGCHandle(record);
+
+    // The collector scans native stacks conservatively: a copy of the new object's address left in
+    // a dead frame can keep it, so the object is made in a frame of its own and the stack scrubbed.
+    for (int attempt = 0; attempt < 8 && (attempt == 0 || GetScriptingGCHandleRecordTarget(record) != nullptr); ++attempt)
+    {
+        ReleaseScriptingGCHandle(record);
+        AcquireWeakHandleToNewObject(record, companionClass);
+        ScrubStack();
+        CollectAll();
+    }
+    ASSERT_EQ(GetScriptingGCHandleRecordTarget(record), nullptr);
+    ScriptingObjectPtr replacement = ResolveScriptingGCHandle(&record, companionClass);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(record.m_Weakness, kScriptingGCHandleStrong);
+    EXPECT_EQ(GetScriptingGCHandleRecordTarget(record), replacement);
+    EXPECT_EQ(GetWrapperNativePointer(replacement), &record);
+    ReleaseScriptingGCHandle(record);
+    FreeScriptingGCHandleValue(-1);
 }
 
 TEST_F(ScriptingInteropTest, WorkerThreadsAttachCountedUnderTheLatestRuntimeAndStayAttachedUnderTheLegacyOne)

@@ -301,8 +301,8 @@ bool SetBehaviourScriptAndCheckAlive(Component& behaviour, ScriptingClass* scrip
 
 // Creation, search, messages and text: free functions.
 
-struct ScriptingStringObject;
-using ScriptingStringPtr = ScriptingStringObject*;
+struct MonoString;
+using ScriptingStringPtr = MonoString*;
 
 /// A new registered GameObject: reset, named, loaded state applied (mode 4) and active, then the
 /// named components added in order (AddComponentsByNames). Never fails as a whole.

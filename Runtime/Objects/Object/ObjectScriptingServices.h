@@ -12,11 +12,11 @@
 struct ScriptingGCHandleRecord
 {
     /// The runtime handle; kEmptyScriptingGCHandle for none.
-    ScriptingGCHandle m_Handle;
+    ScriptingGCHandle m_Handle = kEmptyScriptingGCHandle;
     /// 1 weak, 2 strong, 0 without a handle.
-    int32_t m_Weakness;
+    int32_t m_Weakness = 0;
     /// The wrapper, kept only for a strong handle.
-    ScriptingObjectPtr m_CachedTarget;
+    ScriptingObjectPtr m_CachedTarget = nullptr;
 
     bool HasHandle() const { return m_Handle != kEmptyScriptingGCHandle; }
 };

@@ -15,9 +15,9 @@
 #include "Runtime/Memory/STLAllocator.h"
 
 class Object;
-struct ScriptingObject;
+struct MonoObject;
 struct TypeRecord;
-using ScriptingObjectPtr = ScriptingObject*;
+using ScriptingObjectPtr = MonoObject*;
 
 /// The path key of the built-in resources file.
 constexpr const char* kBuiltinResourcesFilePath = "Library/quelt default resources";

@@ -75,11 +75,6 @@ namespace QueltEngine
         static void RecreateDisplayList() {}
     }
 
-    public class EnumInfo
-    {
-        static void CreateEnumInfoFromNativeEnum() {}
-    }
-
     public struct ExposedReference<T> where T : Object
     {
         public PropertyName exposedName;

@@ -1,0 +1,59 @@
+#include "Runtime/Mono/ScriptingLayerServices.h"
+
+#include "Runtime/Core/Application/ScriptingDelegateServices.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+namespace
+{
+ScriptingGCHandle AcquireStrongDelegateHandle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? static_cast<ScriptingGCHandle>(GetManagedRuntimeApi().mono_gchandle_new(object, 1)) : kEmptyScriptingGCHandle;
+}
+
+// The exception, when the delegate threw; the call itself logs nothing (its caller decides).
+ScriptingObjectPtr InvokeDelegateTextFlagText(ScriptingObjectPtr delegate, const core::string& first, bool flag, const core::string& second)
+{
+    ManagedMethodCall call;
+    call.InitForObjectMethodName(delegate, "Invoke");
+    if (call.GetMethod() == nullptr)
+        return nullptr;
+    call.SetLogExceptions(false);
+    call.AddManagedString(EngineStringToScriptingString(first));
+    call.AddBoolean(flag);
+    call.AddManagedString(EngineStringToScriptingString(second));
+    ScriptingObjectPtr exception = nullptr;
+    call.Invoke(&exception);
+    return exception;
+}
+
+void LogDelegateException(ScriptingObjectPtr exception)
+{
+    LogManagedException(exception, 0, nullptr, true);
+}
+
+const ScriptingStringServices kStringServices = {&ScriptingStringFromUTF8, &GetScriptingStringChars, &GetScriptingStringLength};
+
+const ScriptingDelegateServices kDelegateServices = {&AcquireStrongDelegateHandle, &GetScriptingGCHandleTarget, &FreeScriptingGCHandleValue,
+    &InvokeDelegateTextFlagText, &LogDelegateException};
+} // namespace
+
+void InstallScriptingLayerServices()
+{
+    SetScriptingStringServices(&kStringServices);
+    SetScriptingDelegateServices(&kDelegateServices);
+    InstallObjectScriptingServices();
+}
+
+void WithdrawScriptingLayerServices()
+{
+    WithdrawObjectScriptingServices();
+    SetScriptingDelegateServices(nullptr);
+    SetScriptingStringServices(nullptr);
+}
