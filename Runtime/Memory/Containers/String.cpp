@@ -482,7 +482,7 @@ void basic_string<T, Storage>::reserve(size_t n)
 }
 
 template<typename T, typename Storage>
-void basic_string<T, Storage>::resize(size_t n)
+void basic_string<T, Storage>::ResizeSlow(size_t n)
 {
     if (IsReference())
         MakeOwnCopy();

@@ -166,7 +166,19 @@ public:
     /// Sets the capacity to exactly max(n, length); it can shrink, and 15 or less moves the text inline.
     void reserve(size_t n);
     /// Length n; new characters are not cleared. Grows to exactly n when the capacity is short.
-    void resize(size_t n);
+    void resize(size_t n)
+    {
+        // Inline: own or inline storage that already has room (a reader filling short names
+        // calls this once per string).
+        const size_t room = this->m_Data == nullptr ? Storage::kInlineCapacity : this->GetCapacityWord();
+        if (room != 0 && n <= room)
+        {
+            WritableText()[n] = T();
+            this->m_Size = n;
+            return;
+        }
+        ResizeSlow(n);
+    }
     /// Length n; new characters are `ch`.
     void resize(size_t n, T ch);
     /// Gives back what the text does not need (inline when it fits).
@@ -264,6 +276,7 @@ public:
     bool ends_with(std::basic_string_view<T> suffix) const;
 
 private:
+    void ResizeSlow(size_t n);
     void InitFrom(const T* text, size_t length)
     {
         if (length <= Storage::kInlineCapacity)

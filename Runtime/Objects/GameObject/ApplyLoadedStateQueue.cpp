@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -11,6 +12,15 @@
 
 namespace
 {
+// A whole scene's objects are looked up by ID in queue order, and the IDs' buckets lie scattered
+// over the map: asking for the bucket of the item a few places ahead keeps the lookups from each
+// waiting for memory.
+void PrefetchAhead(const InstanceIDMap* map, const dynamic_array<ApplyLoadedStateQueue::Item>& items, size_t index)
+{
+    if (map != nullptr && index + kInstanceIDPrefetchDistance < items.size())
+        map->Prefetch(items[index + kInstanceIDPrefetchDistance].instanceID);
+}
+
 constinit SeamSlot<ClassLoadBucketHook> s_ClassLoadBucketHook;
 constinit SeamSlot<ExecutionOrderHook> s_ExecutionOrderHook;
 
@@ -134,8 +144,10 @@ void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
         }
         // By index: an object's ApplyLoadedState may queue nothing here, but it may destroy
         // others, which the lookup by instance ID then skips.
+        const InstanceIDMap* map = GetInstanceIDMap();
         for (size_t index = 0; index < items.size(); ++index)
         {
+            PrefetchAhead(map, items, index);
             const int32_t instanceID = items[index].instanceID;
             if (instanceID == 0)
                 continue;
@@ -151,8 +163,10 @@ void ApplyLoadedStateQueue::CheckConsistencyOfAll()
     for (const dynamic_array<Item>& items : m_Buckets)
     {
         // By index: a repair may destroy other objects, which the lookup by instance ID then skips.
+        const InstanceIDMap* map = GetInstanceIDMap();
         for (size_t index = 0; index < items.size(); ++index)
         {
+            PrefetchAhead(map, items, index);
             const int32_t instanceID = items[index].instanceID;
             if (instanceID == 0)
                 continue;

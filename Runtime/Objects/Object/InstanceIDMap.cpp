@@ -54,6 +54,12 @@ bool InsertInstanceIDLocked(InstanceIDMap& map, int32_t id, Object* object)
     return map.Insert(id, object);
 }
 
+void ReserveInstanceIDsLocked(InstanceIDMap& map, uint32_t additional)
+{
+    ReclaimWhenOnMainThread(map);
+    map.Reserve(additional);
+}
+
 void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position)
 {
     ReclaimWhenOnMainThread(map);

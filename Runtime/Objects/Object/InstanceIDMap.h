@@ -14,6 +14,7 @@
 // inserted meanwhile, as it would have an instant earlier). Retired arrays are freed at a safe
 // point: whenever the main thread itself changes the map under the lock (it is then not inside a
 // lock-free read), on ReclaimRetiredInstanceIDMapBuckets, and when the map is destroyed.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Objects/Object/OpenAddressingMap.h"
@@ -22,6 +23,9 @@ class Object;
 
 using InstanceIDMap = OpenAddressingMap<Int32MapKeyTraits, Object>;
 using InstanceIDMapPosition = const InstanceIDMap::Bucket*;
+
+/// How many keys ahead a loop over known instance IDs prefetches their buckets.
+constexpr size_t kInstanceIDPrefetchDistance = 16;
 
 /// The bucket count the map is created with.
 constexpr uint32_t kInitialInstanceIDMapBucketCount = 131072;
@@ -37,6 +41,9 @@ void DestroyInstanceIDMap();
 InstanceIDMapPosition FindInstanceID(const InstanceIDMap& map, int32_t id);
 /// Inserts under the lock the caller holds; the main thread reclaims retired arrays first.
 bool InsertInstanceIDLocked(InstanceIDMap& map, int32_t id, Object* object);
+/// Grows the map once for `additional` insertions to come, under the lock the caller holds; the
+/// main thread reclaims retired arrays first.
+void ReserveInstanceIDsLocked(InstanceIDMap& map, uint32_t additional);
 /// Erases under the lock the caller holds; the main thread reclaims retired arrays first.
 void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position);
 /// Frees retired bucket arrays. Main thread, holding the registry lock.

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
@@ -105,6 +106,13 @@ void ObjectRegistry::InsertLocked(Object* object)
 {
     ObjectRegistryAutoLock lock;
     InsertIntoMap(object);
+}
+
+void ObjectRegistry::ReserveLocked(size_t count)
+{
+    ObjectRegistryAutoLock lock;
+    if (InstanceIDMap* map = GetInstanceIDMap())
+        ReserveInstanceIDsLocked(*map, count > UINT32_MAX ? UINT32_MAX : uint32_t(count));
 }
 
 Object* CreateObjectOfType(const TypeRecord* expectedType, const TypeRecord* actualType, int32_t instanceID,

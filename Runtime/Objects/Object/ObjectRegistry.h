@@ -46,6 +46,8 @@ namespace ObjectRegistry
 {
 /// Takes the lock and inserts (ID, object); the type index must already be set.
 void InsertLocked(Object* object);
+/// Takes the lock and makes room for `count` more objects at once (before a bulk registration).
+void ReserveLocked(size_t count);
 } // namespace ObjectRegistry
 
 // Creation.

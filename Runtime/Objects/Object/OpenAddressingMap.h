@@ -77,6 +77,13 @@ public:
     const Bucket* Find(Key key) const;
     /// The value stored for the key; null when absent.
     Value* FindValue(Key key) const;
+    /// Starts loading the key's home bucket into the cache: a loop over keys known in advance
+    /// asks a few keys ahead, so its finds do not each wait for memory. Changes nothing.
+    void Prefetch(Key key) const
+    {
+        const BucketArray* array = m_Array.load(std::memory_order_acquire);
+        __builtin_prefetch(&array->buckets[Traits::Hash(key) & array->mask]);
+    }
     /// Inserts (key, value) after the resize check; an existing key keeps its value and false is
     /// answered. Writer.
     bool Insert(Key key, Value* value);
@@ -86,6 +93,9 @@ public:
     void Erase(const Bucket* position);
     /// Erases the key when present; true when it was. Writer.
     bool EraseKey(Key key);
+    /// Grows once, to the bucket count that `additional` more insertions would grow it to, so a
+    /// bulk insertion rebuilds at most once instead of at every doubling. Writer.
+    void Reserve(uint32_t additional);
 
     /// Visits every live bucket in array order: visit(key, value).
     template <class Visit>

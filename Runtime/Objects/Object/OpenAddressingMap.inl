@@ -169,6 +169,39 @@ void OpenAddressingMap<Traits, Value>::ResizeBeforeInsert()
 }
 
 template <class Traits, class Value>
+void OpenAddressingMap<Traits, Value>::Reserve(uint32_t additional)
+{
+    const uint64_t live = GetLiveCount();
+    const uint64_t wanted = live + additional;
+    // The smallest array that holds the batch without growing on the way.
+    uint64_t size = kMinimumMapBucketCount;
+    while (size / 2 < wanted && size < (uint64_t(1) << 31))
+        size *= 2;
+    const uint32_t current = GetBucketCount();
+    if (m_ConsiderShrinking)
+    {
+        // The batch's first insertion would shrink a sparse map and the rest grow it again at
+        // every doubling: shrink no further than the batch needs, now.
+        m_ConsiderShrinking = false;
+        if (live < m_ShrinkThreshold && current > kMinimumMapBucketCount)
+        {
+            uint64_t shrunk = current / 2;
+            while (shrunk > kMinimumMapBucketCount && live < shrunk / 5)
+                shrunk /= 2;
+            if (shrunk > size)
+                size = shrunk;
+        }
+        else if (size < current)
+            size = current;
+    }
+    else if (size < current)
+        size = current;
+    // Erased markers count as occupied: an array too crowded for the batch is rebuilt too.
+    if (size != current || uint64_t(GetElementCount()) + additional > m_GrowThreshold)
+        Rebuild(static_cast<uint32_t>(size));
+}
+
+template <class Traits, class Value>
 bool OpenAddressingMap<Traits, Value>::Insert(Key key, Value* value)
 {
     ResizeBeforeInsert();

@@ -11,16 +11,6 @@ void BlockCacheReader::Init(CacheReaderBase& source, uint64_t start, uint64_t si
     Bind(source, start, size);
 }
 
-uint64_t BlockCacheReader::End()
-{
-    const uint64_t position = GetPosition();
-    if (!m_OutOfRange)
-        CheckRange(position, 0);
-    m_Source->UnlockCacheBlock(m_BlockIndex);
-    m_BlockIndex = -1;
-    return position;
-}
-
 void BlockCacheReader::ReportCorruption()
 {
     core::string message("The file '");
@@ -85,6 +75,12 @@ void BlockCacheReader::ReadAcrossBlocks(void* destination, size_t count)
         if (!m_OutOfRange)
         {
             // The whole read was checked: its two ends need no further check.
+            if (m_OneRun != nullptr)
+            {
+                CopyInBlock(target, m_OneRun + position, count);
+                MoveTo(position + count);
+                return;
+            }
             MoveTo(position);
             CopyPinnedPart(target, position, count, m_Begin, m_End, static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
             if (m_End - m_Current >= static_cast<ptrdiff_t>(count))

@@ -37,7 +37,16 @@ public:
         Bind(source, start, size);
     }
     /// Unpins the block and answers the position reached (the caller compares it with the size).
-    uint64_t End();
+    /// Inline: it ends every object's read.
+    uint64_t End()
+    {
+        const uint64_t position = GetPosition();
+        if (!m_OutOfRange)
+            CheckRange(position, 0);
+        m_Source->UnlockCacheBlock(m_BlockIndex);
+        m_BlockIndex = -1;
+        return position;
+    }
 
     /// Reports the corruption and sets the flag when [position, position + size) leaves the
     /// source or the range.
@@ -217,6 +226,12 @@ private:
         m_RangeStart = start;
         m_RangeEnd = start + size;
         m_FileLength = source.GetFileLength();
+        // A source that holds its bytes in one run lets a read that crosses blocks copy straight
+        // from there instead of pinning both blocks in turn.
+        if constexpr (requires { Source::kHoldsOneRun; })
+            m_OneRun = static_cast<const uint8_t*>(source.GetAddressOfMemory());
+        else
+            m_OneRun = nullptr;
         PinBlock(source, BlockOf(start));
         m_Current = m_Begin;
         if (!m_OutOfRange)
@@ -267,4 +282,6 @@ private:
     uint64_t m_RangeEnd;
     // The source's length, asked once at Init: a source does not change while a reader reads it.
     uint64_t m_FileLength;
+    // The source's bytes when it holds them in one run (the memory source), else null.
+    const uint8_t* m_OneRun;
 };

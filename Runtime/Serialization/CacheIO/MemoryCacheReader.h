@@ -11,6 +11,9 @@ class MemoryCacheReader final : public CacheReaderBase
 {
 public:
     static constexpr uint64_t kBlockSize = 256;
+    /// The bytes lie in one run at GetAddressOfMemory (the block reader copies reads that cross
+    /// blocks from there).
+    static constexpr bool kHoldsOneRun = true;
 
     explicit MemoryCacheReader(dynamic_array<uint8_t>& data) : m_Data(data) {}
 

@@ -2,8 +2,9 @@
 // A flat hash table for the stored-object manager's hot lookups: keys and values side by side in
 // one array, an occupancy byte per slot, linear probing, and erasure by shifting the following
 // entries back (no erased markers, so lookups never slow down with churn). The slot count is a
-// power of two, at least 16, and doubles before the table would be more than half full; erasing
-// never shrinks it. Keys and values are trivially copyable.
+// power of two, at least the table's minimum (16 unless the owner asks for more), and doubles
+// before the table would be more than half full; erasing never shrinks it by itself (the owner
+// may, with Resize). Keys and values are trivially copyable.
 //
 // `Hash` gives each key two homes: Direct(key), which keeps neighbouring keys in neighbouring
 // slots (a file's local IDs and the instance IDs handed out for them mostly come in ascending
@@ -34,7 +35,11 @@ template<class Key, class Value, class Hash>
 class LinearProbingTable
 {
 public:
-    explicit LinearProbingTable(MemLabelIdentifier label) : m_Slots(label), m_Used(label), m_Label(label) {}
+    /// An empty table; `minimumSlots` (a power of two, at least 16) is its smallest slot count.
+    explicit LinearProbingTable(MemLabelIdentifier label, size_t minimumSlots = kFirstSlotCount)
+        : m_Slots(label), m_Used(label), m_Label(label), m_MinimumSlots(minimumSlots < kFirstSlotCount ? kFirstSlotCount : minimumSlots)
+    {
+    }
     LinearProbingTable(const LinearProbingTable&) = delete;
     LinearProbingTable& operator=(const LinearProbingTable&) = delete;
 
@@ -50,7 +55,7 @@ public:
     void Set(const Key& key, const Value& value)
     {
         if (m_Slots.empty() || (m_Count + 1) * 2 > m_Slots.size())
-            Rebuild(m_Slots.empty() ? kFirstSlotCount : m_Slots.size() * 2);
+            Rebuild(m_Slots.empty() ? m_MinimumSlots : m_Slots.size() * 2);
         size_t slot = HomeSlot(key);
         for (size_t probes = 0; m_Used[slot] != 0; ++probes)
         {
@@ -106,7 +111,40 @@ public:
         }
     }
 
+    /// Grows once, so that `entries` entries in all fit without a rebuild on the way (a bulk
+    /// insertion then places every entry once instead of again at each doubling).
+    void Reserve(size_t entries)
+    {
+        size_t count = m_Slots.empty() ? m_MinimumSlots : m_Slots.size();
+        while (count / 2 < entries)
+            count *= 2;
+        if (count != m_Slots.size())
+            Rebuild(count);
+    }
+
+    /// Places the entries in `slotCount` slots (a power of two, at least the minimum, more than
+    /// twice the entries); the owner's way to shrink.
+    void Resize(size_t slotCount)
+    {
+        if (slotCount >= m_MinimumSlots && slotCount > m_Count * 2 && (slotCount & (slotCount - 1)) == 0)
+            Rebuild(slotCount);
+    }
+
+    /// Drops every entry and every slot: the next insertion starts at the minimum slot count.
+    void Clear()
+    {
+        dynamic_array<Slot> slots(m_Label);
+        dynamic_array<uint8_t> used(m_Label);
+        slots.swap(m_Slots);
+        used.swap(m_Used);
+        m_Count = 0;
+        m_Mask = 0;
+        m_Mixed = false;
+    }
+
     size_t Size() const { return m_Count; }
+    /// The slot count; the minimum before the first insertion.
+    size_t SlotCount() const { return m_Slots.empty() ? m_MinimumSlots : m_Slots.size(); }
     /// True once the table uses the mixed homes.
     bool UsesMixedHomes() const { return m_Mixed; }
 
@@ -159,6 +197,7 @@ private:
     dynamic_array<Slot> m_Slots;
     dynamic_array<uint8_t> m_Used;
     MemLabelIdentifier m_Label;
+    size_t m_MinimumSlots;
     size_t m_Count = 0;
     size_t m_Mask = 0;
     bool m_Mixed = false;

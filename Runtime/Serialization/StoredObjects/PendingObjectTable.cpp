@@ -3,14 +3,21 @@
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Objects/Object/OpenAddressingMap.inl"
 
-template class OpenAddressingMap<Int32MapKeyTraits, PendingObject>;
+namespace
+{
+// Never keys: they stand for empty and erased buckets.
+constexpr int32_t kEmptyKey = -1;
+constexpr int32_t kErasedKey = -2;
 
-// No reader ever runs beside the writer (the pending mutex guards both), so replaced bucket arrays
-// are freed at once.
+bool IsMarker(int32_t instanceID)
+{
+    return instanceID == kEmptyKey || instanceID == kErasedKey;
+}
+} // namespace
+
 PendingObjectTable::PendingObjectTable()
-    : m_Map(kMemSerialization, kMinimumMapBucketCount, false), m_Blocks(kMemSerialization), m_FreeRecords(kMemSerialization)
+    : m_Map(kMemSerialization, kMinimumBuckets), m_Blocks(kMemSerialization), m_FreeRecords(kMemSerialization)
 {
 }
 
@@ -21,19 +28,21 @@ PendingObjectTable::~PendingObjectTable()
 
 PendingObject* PendingObjectTable::Find(int32_t instanceID) const
 {
-    if (instanceID == Int32MapKeyTraits::EmptyKey() || instanceID == Int32MapKeyTraits::DeletedKey())
+    if (IsMarker(instanceID))
         return nullptr;
-    return m_Map.FindValue(instanceID);
+    PendingObject* const* entry = m_Map.Find(instanceID);
+    return entry != nullptr ? *entry : nullptr;
 }
 
 PendingObject* PendingObjectTable::Insert(const PendingObject& record)
 {
-    if (record.instanceID == Int32MapKeyTraits::EmptyKey() || record.instanceID == Int32MapKeyTraits::DeletedKey())
+    if (IsMarker(record.instanceID))
         return nullptr;
-    if (PendingObject* existing = m_Map.FindValue(record.instanceID))
+    if (PendingObject* existing = Find(record.instanceID))
         return existing;
+    ShrinkIfSparse();
     PendingObject* entry = new (TakeRecordStorage()) PendingObject(record);
-    m_Map.Insert(record.instanceID, entry);
+    m_Map.Set(record.instanceID, entry);
     return entry;
 }
 
@@ -42,17 +51,33 @@ bool PendingObjectTable::Erase(int32_t instanceID)
     PendingObject* entry = Find(instanceID);
     if (entry == nullptr)
         return false;
-    m_Map.EraseKey(instanceID);
+    m_Map.Erase(instanceID);
     entry->~PendingObject();
     m_FreeRecords.push_back(entry);
+    m_ErasedSinceInsert = true;
     return true;
 }
 
 void PendingObjectTable::Reset()
 {
     FreeRecords();
-    m_Map.~Map();
-    new (&m_Map) Map(kMemSerialization, kMinimumMapBucketCount, false);
+    m_Map.Clear();
+    m_ErasedSinceInsert = false;
+}
+
+void PendingObjectTable::ShrinkIfSparse()
+{
+    if (!m_ErasedSinceInsert)
+        return;
+    m_ErasedSinceInsert = false;
+    const size_t live = m_Map.Size();
+    size_t size = m_Map.SlotCount();
+    if (live >= size / 5 || size <= kMinimumBuckets)
+        return;
+    size /= 2;
+    while (size > kMinimumBuckets && live < size / 5)
+        size /= 2;
+    m_Map.Resize(size);
 }
 
 PendingObject* PendingObjectTable::TakeRecordStorage()

@@ -1,16 +1,22 @@
 #pragma once
 // The objects the stored-object manager has produced but not yet handed to the object model, by
-// instance ID. It is the object model's open-addressing map (Jenkins hash, power-of-two buckets
-// from 32, probing 1, 2, 3 ... buckets further, -1 empty and -2 erased keys, growth before half
-// full, shrinking after erasures) over records allocated in label Serialization. The records come
-// from blocks of kRecordsPerBlock, reused after erasure and freed together on Reset, so a bulk
-// load of many objects makes no allocation per object and the table's records lie side by side.
+// instance ID: a flat linear-probing table (LinearProbingTable) from ID to record, 32 buckets at
+// first and after Reset, growing before it would be more than half full and, once something was
+// erased, shrinking at the next insertion while fewer than a fifth of the buckets are in use (not
+// below 32). Stored objects get every second instance ID in ascending runs, so the halved ID is
+// each key's home: a scene load's many lookups walk the table in order instead of missing the
+// cache once each, as a scattering hash does once a scene no longer fits in the cache. Keys that
+// crowd one place move the table to mixed homes (see LinearProbingTable).
+//
+// The records come from blocks of kRecordsPerBlock, reused after erasure and freed together on
+// Reset, so a bulk load of many objects makes no allocation per object, the records lie side by
+// side, and a record keeps its address while the table grows or shrinks.
 //
 // Threads: no lock of its own; the stored-object manager's pending mutex guards it.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Objects/Object/OpenAddressingMap.h"
+#include "Runtime/Serialization/StoredObjects/LinearProbingTable.h"
 
 class Object;
 class TypeTree;
@@ -51,6 +57,9 @@ public:
     bool Erase(int32_t instanceID);
     /// Drops every entry (not the objects): 32 empty buckets again.
     void Reset();
+    /// Grows once so that `entries` entries in all fit without growing again (a bulk load that
+    /// knows its object count).
+    void Reserve(size_t entries) { m_Map.Reserve(entries); }
 
     /// Visits every live entry in bucket order: visit(PendingObject&). The visitor must not change
     /// the table.
@@ -61,15 +70,25 @@ public:
     }
 
     /// Number of live entries.
-    uint32_t GetCount() const { return m_Map.GetLiveCount(); }
+    uint32_t GetCount() const { return uint32_t(m_Map.Size()); }
     /// True without live entries.
-    bool IsEmpty() const { return m_Map.GetLiveCount() == 0; }
+    bool IsEmpty() const { return m_Map.Size() == 0; }
     /// The current bucket count (a power of two, at least 32).
-    uint32_t GetBucketCount() const { return m_Map.GetBucketCount(); }
+    uint32_t GetBucketCount() const { return uint32_t(m_Map.SlotCount()); }
 
 private:
-    using Map = OpenAddressingMap<Int32MapKeyTraits, PendingObject>;
+    // Direct home: the halved ID (stored objects get every second ID).
+    struct InstanceIDHash
+    {
+        static uint64_t Direct(int32_t instanceID) { return uint64_t(uint32_t(instanceID)) >> 1; }
+        static uint64_t Mixed(int32_t instanceID) { return MixHashBits64(uint64_t(uint32_t(instanceID))); }
+    };
+    using Map = LinearProbingTable<int32_t, PendingObject*, InstanceIDHash>;
     static constexpr uint32_t kRecordsPerBlock = 1024;
+    static constexpr size_t kMinimumBuckets = 32;
+
+    /// After an erasure: the smaller bucket count the next insertion moves to.
+    void ShrinkIfSparse();
 
     /// A record's storage: a reused one, else the next of the last block, else a new block.
     PendingObject* TakeRecordStorage();
@@ -82,4 +101,6 @@ private:
     dynamic_array<PendingObject*> m_FreeRecords;
     /// Records of the last block handed out so far.
     uint32_t m_UsedInLastBlock = kRecordsPerBlock;
+    /// An entry was erased since the last insertion.
+    bool m_ErasedSinceInsert = false;
 };

@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -129,13 +130,23 @@ void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStat
 // the pending mutex, and applies the queue once it has released it.
 void RegisterAllPending(PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
+    const size_t count = pending.GetCount();
     QueuePendingByInstanceID(pending, queue);
     pending.Reset();
     ObjectRegistryAutoLock registryLock;
+    // One rebuild for the whole scene instead of one per doubling on the way.
+    ObjectRegistry::ReserveLocked(count);
+    const InstanceIDMap* map = GetInstanceIDMap();
     for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
     {
-        for (const ApplyLoadedStateQueue::Item& item : queue.GetBucket(bucket))
-            ObjectRegistry::InsertLocked(item.object);
+        const dynamic_array<ApplyLoadedStateQueue::Item>& items = queue.GetBucket(bucket);
+        for (size_t index = 0; index < items.size(); ++index)
+        {
+            // The IDs' buckets lie scattered over the map: ask for one a few items ahead.
+            if (map != nullptr && index + kInstanceIDPrefetchDistance < items.size())
+                map->Prefetch(items[index + kInstanceIDPrefetchDistance].instanceID);
+            ObjectRegistry::InsertLocked(items[index].object);
+        }
     }
 }
 
@@ -530,6 +541,14 @@ bool StoredObjectManager::LoadFileObjects(const core::string& path, const int64_
         FilterPendingInstanceIDs(instanceIDs, count);
     }
 
+    {
+        // The table grows once for the whole file instead of at every doubling on the way.
+        size_t toLoad = 0;
+        for (int32_t k = 0; k < count; ++k)
+            toLoad += instanceIDs[k] != 0 ? 1 : 0;
+        MutexAutoLock pendingLock(m_PendingMutex);
+        m_Pending.Reserve(m_Pending.GetCount() + toLoad);
+    }
     for (int32_t k = 0; k < count && !IsLoadingAborted(); ++k)
     {
         AdvanceProgress(progress);

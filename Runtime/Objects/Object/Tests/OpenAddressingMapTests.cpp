@@ -179,6 +179,62 @@ TEST(InstanceIDMap, ShrinksAfterErasureAtTheNextInsertion)
     }
 }
 
+// Reserving for a batch ends at the bucket count the batch's insertions alone would reach, after
+// one rebuild at most, and the batch then rebuilds nothing.
+TEST(InstanceIDMap, ReserveGrowsOnceToWhereTheBatchWouldGrowIt)
+{
+    struct Case
+    {
+        uint32_t buckets;
+        uint32_t inserted;
+        uint32_t erased;
+        uint32_t batch;
+        uint32_t bucketsAfterReserve;
+    };
+    const Case cases[] = {
+        // 16 more fit into 32 buckets; the 17th needs 64.
+        {32, 0, 0, 16, 32},
+        {32, 0, 0, 17, 64},
+        // 100010 entries need 262144 buckets, past two doublings.
+        {32, 10, 0, 100000, 262144},
+        // A sparse map after erasure shrinks only to what the batch needs: 10 live + 100.
+        {1024, 300, 290, 100, 256},
+        // Already big enough: nothing changes.
+        {1024, 300, 0, 10, 1024},
+        // Deleted markers would make the batch rebuild: the rebuild happens now, at the same size.
+        {64, 32, 15, 1, 64},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.buckets << " buckets, " << c.inserted << " in, " << c.erased << " out, "
+                                        << c.batch << " to come");
+        InstanceIDMap reserved(kMemSTL, c.buckets, true);
+        InstanceIDMap plain(kMemSTL, c.buckets, false);
+        for (InstanceIDMap* map : {&reserved, &plain})
+        {
+            InsertRuntimeIDs(*map, -12, c.inserted);
+            for (uint32_t i = 0; i < c.erased; ++i)
+                ASSERT_TRUE(map->EraseKey(-12 - int32_t(2 * i)));
+        }
+        reserved.Reserve(c.batch);
+        EXPECT_EQ(reserved.GetBucketCount(), c.bucketsAfterReserve);
+        const uint32_t rebuilds = reserved.GetRetiredArrayCount();
+        EXPECT_LE(rebuilds, 1u);
+        for (uint32_t i = 0; i < c.batch; ++i)
+        {
+            reserved.Insert(int32_t(2 * i + 2), FakeObject(int32_t(2 * i + 2)));
+            plain.Insert(int32_t(2 * i + 2), FakeObject(int32_t(2 * i + 2)));
+        }
+        EXPECT_EQ(reserved.GetRetiredArrayCount(), rebuilds) << "the batch rebuilt the map";
+        EXPECT_EQ(reserved.GetBucketCount(), plain.GetBucketCount());
+        EXPECT_EQ(reserved.GetLiveCount(), plain.GetLiveCount());
+        for (uint32_t i = c.erased; i < c.inserted; ++i)
+            EXPECT_EQ(reserved.FindValue(-12 - int32_t(2 * i)), FakeObject(-12 - int32_t(2 * i)));
+        for (uint32_t i = 0; i < c.batch; ++i)
+            ASSERT_EQ(reserved.FindValue(int32_t(2 * i + 2)), FakeObject(int32_t(2 * i + 2))) << i;
+    }
+}
+
 TEST(InstanceIDMap, IterationVisitsLiveEntriesInBucketOrder)
 {
     InstanceIDMap map(kMemSTL, 32, false);
@@ -250,6 +306,58 @@ TEST(InstanceIDMapConcurrency, LockFreeReaderBesideAnInsertingThread)
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(missingPublished, 0) << "an entry inserted before the reader looked is found";
     EXPECT_EQ(map.GetLiveCount(), uint32_t(kCount));
+}
+
+// A loading thread reserves room for each batch before inserting it and erases most of the
+// batch before, so its reserves both grow and shrink the map, while the main thread reads and
+// prefetches without the lock: every published key that stays is found with its own value.
+TEST(InstanceIDMapConcurrency, LockFreeReaderBesideReservedBatches)
+{
+    InstanceIDMap map(kMemSTL, 32, true);
+    Mutex lock;
+    constexpr int32_t kBatches = 200;
+    constexpr int32_t kBatch = 400;
+    // The last key of each batch stays; the others are erased when the next batch comes.
+    std::atomic<int32_t> publishedBatches{0};
+    std::thread loader([&] {
+        for (int32_t batch = 0; batch < kBatches; ++batch)
+        {
+            MutexAutoLock hold(lock);
+            const int32_t first = 1 + batch * kBatch;
+            if (batch > 0)
+            {
+                for (int32_t key = first - kBatch; key < first - 1; ++key)
+                    EraseInstanceIDLocked(map, map.Find(key));
+            }
+            ReserveInstanceIDsLocked(map, kBatch);
+            for (int32_t key = first; key < first + kBatch; ++key)
+                InsertInstanceIDLocked(map, key, FakeObject(key));
+            publishedBatches.store(batch + 1, std::memory_order_release);
+        }
+    });
+    int32_t mismatches = 0;
+    int32_t missing = 0;
+    while (publishedBatches.load(std::memory_order_acquire) < kBatches)
+    {
+        const int32_t published = publishedBatches.load(std::memory_order_acquire);
+        for (int32_t batch = 0; batch < published; ++batch)
+        {
+            const int32_t staying = (batch + 1) * kBatch;
+            map.Prefetch(staying + kBatch);
+            Object* value = map.FindValue(staying);
+            if (value == nullptr)
+                ++missing;
+            else if (value != FakeObject(staying))
+                ++mismatches;
+        }
+        // A safe point of the reader: it holds no array now.
+        MutexAutoLock hold(lock);
+        map.ReclaimRetiredBuckets();
+    }
+    loader.join();
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(missing, 0) << "a key that stays is always found";
+    EXPECT_EQ(map.GetLiveCount(), uint32_t(kBatches - 1 + kBatch));
 }
 
 // A key that stays registered is found by the lock-free reader through every rebuild that another

@@ -55,20 +55,40 @@ public:
 
 TEST(BlockCacheReader, AValueAcrossABlockBoundaryIsReadWholeAndAdvancesItsSize)
 {
-    dynamic_array<uint8_t> bytes = MakePattern(512);
-    MemoryCacheReader source(bytes);
-    BlockCacheReader reader;
-    reader.Init(source, 0, bytes.size());
-    reader.SetPosition(254);
-    uint32_t value = 0;
-    reader.Read(value);
-    uint32_t expected;
-    std::memcpy(&expected, bytes.data() + 254, 4);
-    EXPECT_EQ(value, expected);
-    EXPECT_EQ(reader.GetPosition(), 258u);
-    EXPECT_EQ(reader.End(), 258u);
-    EXPECT_FALSE(reader.IsOutOfRange());
-    EXPECT_EQ(source.GetLockCount(), 0);
+    // The memory source's bytes lie in one run, which crossing reads copy from; the recording
+    // source pins the two blocks in turn. Both must read the same bytes and end at the same place.
+    const uint64_t starts[] = {254, 250, 510, 0};
+    for (const bool oneRun : {true, false})
+    {
+        for (const uint64_t start : starts)
+        {
+            SCOPED_TRACE(testing::Message() << (oneRun ? "one run" : "pinned blocks") << ", value at " << start);
+            dynamic_array<uint8_t> bytes = MakePattern(520);
+            ReadRecordingSource recording(bytes);
+            MemoryCacheReader& memory = recording.m_Memory;
+            BlockCacheReader reader;
+            if (oneRun)
+                reader.Init(memory, 0, bytes.size());
+            else
+                reader.Init(recording, 0, bytes.size());
+            reader.SetPosition(start);
+            uint64_t value = 0;
+            reader.Read(value);
+            uint64_t expected;
+            std::memcpy(&expected, bytes.data() + start, 8);
+            EXPECT_EQ(value, expected);
+            EXPECT_EQ(reader.GetPosition(), start + 8);
+            // The next value continues right after it, in whichever block holds it.
+            uint16_t next = 0;
+            reader.Read(next);
+            uint16_t expectedNext;
+            std::memcpy(&expectedNext, bytes.data() + start + 8, 2);
+            EXPECT_EQ(next, expectedNext);
+            EXPECT_EQ(reader.End(), start + 10);
+            EXPECT_FALSE(reader.IsOutOfRange());
+            EXPECT_EQ(memory.GetLockCount(), 0);
+        }
+    }
 }
 
 TEST(BlockCacheReader, ALongReadFromMidBlockReadsWholeBlocksStraightFromTheSource)

@@ -91,3 +91,39 @@ TEST(LinearProbingTable, ErasingFromARunKeepsTheEntriesAfterItFindable)
     EXPECT_FALSE(table.Erase(16));
     EXPECT_EQ(table.Size(), 3u);
 }
+
+TEST(LinearProbingTable, ReserveResizeAndClearKeepEveryEntryFindable)
+{
+    LinearProbingTestTable table(kMemTempAlloc, 32);
+    EXPECT_EQ(table.SlotCount(), 32u) << "the minimum before the first insertion";
+    table.Reserve(1000);
+    EXPECT_EQ(table.SlotCount(), 2048u) << "the smallest power of two at least twice the entries";
+    for (uint64_t key = 0; key < 1000; ++key)
+        table.Set(key * 3, int32_t(key));
+    EXPECT_EQ(table.SlotCount(), 2048u) << "the reserved entries fit without growing";
+    table.Reserve(10);
+    EXPECT_EQ(table.SlotCount(), 2048u) << "reserving less never shrinks";
+
+    for (uint64_t key = 0; key < 990; ++key)
+        ASSERT_TRUE(table.Erase(key * 3));
+    // Refused: not a power of two, below the minimum, or too small for the ten entries left.
+    for (size_t refused : {size_t(100), size_t(16), size_t(0)})
+    {
+        table.Resize(refused);
+        EXPECT_EQ(table.SlotCount(), 2048u) << refused;
+    }
+    table.Resize(32);
+    EXPECT_EQ(table.SlotCount(), 32u);
+    for (uint64_t key = 990; key < 1000; ++key)
+    {
+        ASSERT_NE(table.Find(key * 3), nullptr) << key;
+        EXPECT_EQ(*table.Find(key * 3), int32_t(key));
+    }
+
+    table.Clear();
+    EXPECT_EQ(table.Size(), 0u);
+    EXPECT_EQ(table.SlotCount(), 32u);
+    EXPECT_EQ(table.Find(2997), nullptr);
+    table.Set(5, 1);
+    EXPECT_EQ(*table.Find(5), 1);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Serialization/StoredObjects/PendingObjectTable.h"
 
 namespace
@@ -63,3 +65,31 @@ TEST(PendingObjectTable, GrowsBeforeHalfFullShrinksAfterErasuresAndResetsTo32Buc
     EXPECT_TRUE(table.IsEmpty());
     EXPECT_EQ(table.Find(1000), nullptr);
 }
+
+TEST(PendingObjectTable, ReservedForABulkLoadFindsEveryEntryWithoutGrowing)
+{
+    PendingObjectTable table;
+    table.Insert(PendingRecord(-100, true));
+    table.Reserve(5001);
+    EXPECT_EQ(table.GetBucketCount(), 16384u);
+    // Stored objects' IDs in an ascending run, and a few far apart.
+    std::vector<PendingObject*> entries;
+    for (int32_t i = 1; i <= 4990; ++i)
+        entries.push_back(table.Insert(PendingRecord(2 * i, false)));
+    for (int32_t i = 1; i <= 10; ++i)
+        entries.push_back(table.Insert(PendingRecord(i * 0x01000000, true)));
+    EXPECT_EQ(table.GetBucketCount(), 16384u);
+    EXPECT_EQ(table.GetCount(), 5001u);
+    for (PendingObject* entry : entries)
+    {
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(table.Find(entry->instanceID), entry) << entry->instanceID;
+    }
+    // Records keep their addresses when erasures move the table's entries about.
+    for (int32_t i = 1; i <= 4990; i += 2)
+        ASSERT_TRUE(table.Erase(2 * i));
+    for (size_t k = 1; k < entries.size(); k += 2)
+        ASSERT_EQ(table.Find(entries[k]->instanceID), entries[k]);
+    EXPECT_NE(table.Find(-100), nullptr);
+}
+
