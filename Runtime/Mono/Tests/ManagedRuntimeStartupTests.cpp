@@ -25,9 +25,10 @@ struct StartRun
     std::string output;
 };
 
-StartRun RunStartProgram(const std::vector<std::string>& arguments)
+// `environment` is put before the program on its command line ("NAME='value' ").
+StartRun RunStartProgram(const std::vector<std::string>& arguments, const std::string& environment = "")
 {
-    std::string command = "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
+    std::string command = environment + "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     ProgramRun run = RunProgram(command);
@@ -71,6 +72,19 @@ TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRoo
     ExpectInOrder(run.output, {"Mono path[0] = '" + m_Data + "/Managed'\n", "Mono config path = '" + m_Data + "/Mono/etc'\n",
                                   "root domain created: yes\n", "managed arguments: 4\n", "managed argument 2: 'first'\n",
                                   "managed argument 3: 'second'\n"});
+}
+
+// Another runtime thread (the finalizer, a collector worker) may hold the collector's lock just
+// when the start names the main thread; the start then waits for it instead of aborting.
+TEST_F(ManagedRuntimeStartTest, ABusyCollectorLockWhileTheMainThreadIsNamedIsWaitedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    // A sanitized program would refuse a library loaded ahead of its sanitizer's runtime.
+    const StartRun run = RunStartProgram({m_Data},
+        "LD_PRELOAD='" + TestProgramPath("libQueltContendedMainThreadRoot.so") + "' ASAN_OPTIONS=verify_asan_link_order=0 ");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("root domain created: yes\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Cannot transition"), std::string::npos) << run.output;
 }
 
 TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)
