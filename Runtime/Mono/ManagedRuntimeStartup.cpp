@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/ScriptingLayerServices.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
@@ -229,15 +230,12 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     MonoDomain* domain = api.mono_jit_init_version("Quelt Root Domain", version);
     if (domain == nullptr)
         return false;
-    // The root domain's start leaves this thread in the runtime's GC-safe state, as native code
-    // that touches no managed memory. Naming the main thread registers a GC root under the
-    // collector's lock, a call the runtime expects from managed state: when another runtime thread
-    // (the finalizer, a collector worker) holds the lock, the wait would enter the GC-safe state a
-    // second time, and the runtime aborts on that.
-    void* stackMarker = nullptr;
-    void* managedState = api.mono_threads_enter_gc_unsafe_region(&stackMarker);
-    api.mono_thread_set_main(api.mono_thread_current());
-    api.mono_threads_exit_gc_unsafe_region(managedState, &stackMarker);
+    // The root domain's start leaves this thread GC-safe. Naming the main thread registers a GC
+    // root under the collector's lock, which the finalizer or a collector worker may hold just then.
+    {
+        ManagedThreadStateScope managedState;
+        api.mono_thread_set_main(api.mono_thread_current());
+    }
 
     const core::string applicationPath = GetApplicationPath();
     const core::string baseFolder = DeleteLastPathNameComponent(applicationPath);

@@ -1,8 +1,10 @@
 // A library the start tests preload into a runtime start: on the main thread, every lock the
-// runtime tries to take while naming its main thread (mono_thread_set_main, which registers a GC
-// root under the collector's lock) answers "busy", as when the finalizer or a collector worker holds
-// it at that moment. The runtime then waits on the lock the slow way, which shows whether the
-// start calls it from the thread state the runtime expects. Every other try-lock is passed on.
+// runtime tries to take inside one of the calls below answers "busy", as when the finalizer or a
+// collector worker holds it at that moment. The runtime then waits for the lock the slow way, which
+// shows whether the engine makes the call from the thread state the runtime expects. Every other
+// try-lock is passed on.
+//   mono_thread_set_main     registers a GC root under the collector's lock
+//   mono_string_from_utf16   allocates, a large string under the collector's lock
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -26,15 +28,20 @@ bool IsRuntimeCode(void* address)
     return dladdr(address, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, "libmonosgen") != nullptr;
 }
 
-bool IsInsideMainThreadNaming()
+constexpr const char* kContendedCalls[] = {"mono_thread_set_main", "mono_string_from_utf16"};
+
+bool IsInsideContendedCall()
 {
-    void* frames[8];
-    const int count = backtrace(frames, 8);
+    void* frames[16];
+    const int count = backtrace(frames, 16);
     for (int i = 0; i < count; ++i)
     {
         Dl_info info;
-        if (dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr && std::strcmp(info.dli_sname, "mono_thread_set_main") == 0)
-            return true;
+        if (dladdr(frames[i], &info) == 0 || info.dli_sname == nullptr)
+            continue;
+        for (const char* call : kContendedCalls)
+            if (std::strcmp(info.dli_sname, call) == 0)
+                return true;
     }
     return false;
 }
@@ -52,7 +59,7 @@ struct UnwinderLoader
 
 extern "C" __attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* mutex)
 {
-    if (gettid() == getpid() && IsRuntimeCode(__builtin_return_address(0)) && IsInsideMainThreadNaming())
+    if (gettid() == getpid() && IsRuntimeCode(__builtin_return_address(0)) && IsInsideContendedCall())
         return EBUSY;
     return NextTryLock()(mutex);
 }
