@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Mono/ManagedRuntimeApi.h"
-
 /// Puts the calling thread in the runtime's managed (GC-unsafe) state for the scope's life, and
 /// back in the state it had after. A thread the runtime left GC-safe (the one that started the
 /// root domain) must hold one around runtime calls that neither switch to managed state
@@ -11,12 +9,11 @@
 class ManagedThreadStateScope
 {
 public:
-    ManagedThreadStateScope() : m_PreviousState(GetManagedRuntimeApi().mono_threads_enter_gc_unsafe_region(&m_StackMarker)) {}
-    ~ManagedThreadStateScope() { GetManagedRuntimeApi().mono_threads_exit_gc_unsafe_region(m_PreviousState, &m_StackMarker); }
+    ManagedThreadStateScope();
+    ~ManagedThreadStateScope();
     ManagedThreadStateScope(const ManagedThreadStateScope&) = delete;
     ManagedThreadStateScope& operator=(const ManagedThreadStateScope&) = delete;
 
 private:
-    void* m_StackMarker = nullptr;
     void* m_PreviousState;
 };
