@@ -15,7 +15,7 @@ struct ManagedRuntimeApi
 };
 
 /// The number of runtime functions every runtime library must export.
-inline constexpr int kManagedRuntimeFunctionCount = 214;
+inline constexpr int kManagedRuntimeFunctionCount = 216;
 
 /// The table; all slots null until bound. Any thread once bound.
 const ManagedRuntimeApi& GetManagedRuntimeApi();

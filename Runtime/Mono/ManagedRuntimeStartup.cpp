@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/ScriptingLayerServices.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
@@ -229,7 +230,12 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     MonoDomain* domain = api.mono_jit_init_version("Quelt Root Domain", version);
     if (domain == nullptr)
         return false;
-    api.mono_thread_set_main(api.mono_thread_current());
+    // The root domain's start leaves this thread GC-safe. Naming the main thread registers a GC
+    // root under the collector's lock, which the finalizer or a collector worker may hold just then.
+    {
+        ManagedThreadStateScope managedState;
+        api.mono_thread_set_main(api.mono_thread_current());
+    }
 
     const core::string applicationPath = GetApplicationPath();
     const core::string baseFolder = DeleteLastPathNameComponent(applicationPath);

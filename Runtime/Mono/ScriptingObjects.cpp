@@ -8,6 +8,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 
@@ -82,7 +83,12 @@ ScriptingStringPtr ScriptingStringFromUTF16(const uint16_t* text)
 {
     if (text[0] == 0)
         return GetManagedRuntimeApi().mono_quelt_string_empty_wrapper();
-    ScriptingStringPtr string = GetManagedRuntimeApi().mono_string_from_utf16(const_cast<uint16_t*>(text));
+    ScriptingStringPtr string = nullptr;
+    {
+        // The runtime allocates the string without switching to managed state itself.
+        ManagedThreadStateScope managedState;
+        string = GetManagedRuntimeApi().mono_string_from_utf16(const_cast<uint16_t*>(text));
+    }
     return string != nullptr ? string : GetManagedRuntimeApi().mono_string_new_wrapper("");
 }
 

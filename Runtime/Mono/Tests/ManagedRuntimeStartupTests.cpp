@@ -25,9 +25,10 @@ struct StartRun
     std::string output;
 };
 
-StartRun RunStartProgram(const std::vector<std::string>& arguments)
+// `environment` is put before the program on its command line ("NAME='value' ").
+StartRun RunStartProgram(const std::vector<std::string>& arguments, const std::string& environment = "")
 {
-    std::string command = "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
+    std::string command = environment + "'" + TestProgramPath("ManagedRuntimeStartProgram") + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     ProgramRun run = RunProgram(command);
@@ -71,6 +72,35 @@ TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRoo
     ExpectInOrder(run.output, {"Mono path[0] = '" + m_Data + "/Managed'\n", "Mono config path = '" + m_Data + "/Mono/etc'\n",
                                   "root domain created: yes\n", "managed arguments: 4\n", "managed argument 2: 'first'\n",
                                   "managed argument 3: 'second'\n"});
+}
+
+// Another runtime thread (the finalizer, a collector worker) may hold a lock of the runtime just
+// when the main thread, which the start leaves GC-safe, makes a call that takes it: the call waits
+// for the lock instead of aborting the process.
+TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCalls)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    struct Case
+    {
+        const char* call;
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"naming the main thread", {m_Data}, "root domain created: yes\n"},
+        {"a large string", {m_Data, "large-string"}, "large string length: 100000\n"},
+    };
+    // A sanitized program would refuse a library loaded ahead of its sanitizer's runtime.
+    const std::string environment =
+        "LD_PRELOAD='" + TestProgramPath("libQueltContendedRuntimeLocks.so") + "' ASAN_OPTIONS=verify_asan_link_order=0 ";
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.call);
+        const StartRun run = RunStartProgram(test.arguments, environment);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(test.expected), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Cannot transition"), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)

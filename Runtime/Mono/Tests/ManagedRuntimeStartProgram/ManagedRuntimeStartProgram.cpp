@@ -2,9 +2,13 @@
 // process of its own, and prints what the runtime then sees. Ends with status 1 after "Failed to
 // load mono" when the runtime cannot be bound or started.
 //
-//     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments]
+//     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string]
+//
+// With large-string it also makes, on the main thread, a string too large for the thread's own
+// allocation buffer, and prints its length.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -20,6 +24,8 @@
 
 namespace
 {
+constexpr int kLargeStringLength = 100000;
+
 // The command-line arguments the managed side received, one line each.
 void PrintManagedArguments()
 {
@@ -42,15 +48,17 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments]\n");
+        std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string]\n");
         return 2;
     }
     bool latest = false;
     bool noArguments = false;
+    bool largeString = false;
     for (int i = 2; i < argc; ++i)
     {
         latest = latest || std::strcmp(argv[i], "latest") == 0;
         noArguments = noArguments || std::strcmp(argv[i], "no-arguments") == 0;
+        largeString = largeString || std::strcmp(argv[i], "large-string") == 0;
     }
     SetScriptingRuntimeVersion(latest ? kScriptingRuntimeLatest : kScriptingRuntimeLegacy);
     const core::string dataFolder(argv[1]);
@@ -66,6 +74,12 @@ int main(int argc, char** argv)
     }
     std::printf("root domain created: %s\n", GetManagedRuntimeApi().mono_get_root_domain() != nullptr ? "yes" : "no");
     PrintManagedArguments();
+    if (largeString)
+    {
+        std::vector<uint16_t> text(kLargeStringLength, u'x');
+        text.push_back(0);
+        std::printf("large string length: %d\n", GetScriptingStringLength(ScriptingStringFromUTF16(text.data())));
+    }
     std::fflush(stdout);
     return 0;
 }
