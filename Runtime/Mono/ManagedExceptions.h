@@ -42,7 +42,7 @@ void RaiseNullReferenceIfNull(const void* pointer);
 [[noreturn]] void RaiseQueltException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseScriptingExceptionObject(ScriptingExceptionPtr exception);
 
-/// The parts of an exception that a log entry takes.
+/// What a log entry takes of an exception: its message, traces, error number and source place.
 struct ManagedExceptionText
 {
     core::string message;

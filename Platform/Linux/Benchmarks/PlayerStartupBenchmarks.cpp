@@ -5,7 +5,7 @@
 //   processor) over a short idle stretch in the main loop afterwards, as counters;
 // - one row per affinity mask the player is started under (1, 2 and 4 processors, and the whole
 //   mask of this program as /0), so the pools' sizes show in the thread counts.
-// The peer is exec to exit of a program that does nothing: the part of any start that no player
+// The peer is exec to exit of a program that does nothing: the share of any start that no player
 // code can win back. The ratio table compares each start-up row with it.
 //
 // QUELT_STARTUP_PLAYER_DIR names another folder holding a QueltPlayer and its QueltPlayer_Data
