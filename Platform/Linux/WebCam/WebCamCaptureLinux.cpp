@@ -162,7 +162,7 @@ WebCamCaptureLinux::~WebCamCaptureLinux()
 
 void WebCamCaptureLinux::CloseDescriptor()
 {
-    if (m_Descriptor > 0)
+    if (m_Descriptor >= 0)
         GetV4L2Calls().Close(m_Descriptor);
     m_Descriptor = -1;
 }
@@ -187,11 +187,9 @@ void WebCamCaptureLinux::OpenDevice()
     CloseDescriptor();
     m_PixelFormat = V4L2_PIX_FMT_YUYV;
     m_Descriptor = calls.Open(path, O_RDWR | O_NONBLOCK);
-    if (m_Descriptor <= 0)
-    {
-        m_Descriptor = -1;
+    // Descriptor 0 is a device like any other (a process started without standard input).
+    if (m_Descriptor < 0)
         return;
-    }
 
     if (requestedFrameRate > 0.0f)
     {
