@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -478,10 +479,12 @@ TEST_F(PlayerProgramTest, AWindowedRunOpensTheGamesWindowOfTheAskedSizeWhichAScr
     EXPECT_NE(log.find("New context "), std::string::npos) << log;
     EXPECT_NE(log.find("resizing window to 640 x 480\n"), std::string::npos) << log;
 
-    // The window is found by its title, the game's product name.
+    // The window is found by its title, the game's product name. The search walks every window of
+    // the shared X server, where other tests' windows come and go: a window that vanished under the
+    // walk fails that try with BadWindow, so it is tried again.
     const std::string screenshot = Path("window.xwd");
-    const std::string command = "xwd -silent -name 'Sample Game' -out '" + screenshot + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "no window titled Sample Game";
+    const std::string command = "xwd -silent -name 'Sample Game' -out '" + screenshot + "' 2>/dev/null";
+    ASSERT_TRUE(PollUntil([&] { return std::system(command.c_str()) == 0; })) << "no window titled Sample Game";
     const std::string dump = Read("window.xwd");
     ASSERT_GE(dump.size(), 100u);
     const uint32_t headerSize = PlayerProgramDumpField(dump, 0);
