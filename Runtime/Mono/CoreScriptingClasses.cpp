@@ -238,7 +238,10 @@ void RegisterOnce(CallbackArray<>& list, void (*function)())
 
 void BuildCoreScriptingClasses()
 {
-    CoreScriptingClasses* table = static_cast<CoreScriptingClasses*>(AllocateMemory(sizeof(CoreScriptingClasses), 16, kMemScriptManager));
+    // A fill while the table exists looks its rows up again in the same block.
+    CoreScriptingClasses* table = s_CoreScriptingClasses;
+    if (table == nullptr)
+        table = static_cast<CoreScriptingClasses*>(AllocateMemory(sizeof(CoreScriptingClasses), 16, kMemScriptManager));
     std::memset(table, 0, sizeof(*table));
     // Current before it is filled: a lookup that asks for the table again sees this one.
     s_CoreScriptingClasses = table;
