@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzFileServices.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveNodeSource.h"
@@ -45,9 +46,7 @@ void StartArchiveHandlerFuzzing()
         return;
     s_Started = true;
     // Serialized files in nodes are read through the file-read service.
-    CreateFileSystem();
-    GetFileSystem()->RetainMemoryHandler();
-    CreateAsyncReadManager();
+    StartFuzzFileReadServices();
     char path[] = "/tmp/quelt-archive-fuzz-XXXXXX";
     const int descriptor = mkstemp(path);
     if (descriptor < 0)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzFileServices.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -36,11 +37,7 @@ void StartSerializedFileFuzzing()
         return;
     s_Started = true;
     // Serialized files are read through the file-read service from the memory handler's files.
-    CreateFileSystem();
-    GetFileSystem()->RetainMemoryHandler();
-    CreateAsyncReadManager();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
+    StartFuzzObjectReadServices();
 }
 
 void CheckOpenedTables(const SerializedFile& file, uint64_t fileLength)

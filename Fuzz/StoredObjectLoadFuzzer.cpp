@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzFileServices.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -35,15 +36,10 @@ void StartStoredObjectLoadFuzzing()
     if (s_Started)
         return;
     s_Started = true;
-    CreateFileSystem();
-    GetFileSystem()->RetainMemoryHandler();
-    CreateAsyncReadManager();
-    RegisterAllClasses();
-    TypeRegistry& registry = *GetTypeRegistry();
-    registry.InitializeTypeIndices();
+    StartFuzzObjectReadServices();
     CreateActiveGameObjectLists();
     MessageHandlerTable& table = GetMessageHandlerTable();
-    table.Initialize(registry, *Object::GetClassTypeRecord());
+    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
     table.Build();
     Transform::InitializeClass();
 }

@@ -137,9 +137,7 @@ private:
 core::string GetNativeStackTrace(int skipFrames)
 {
     core::string text;
-    void* frames[kMaxTraceFrames];
-    const int count = CaptureFrames(frames, kMaxTraceFrames);
-    FormatStackFrames(frames, count, skipFrames, text);
+    AppendNativeStackTrace(text, skipFrames);
     return text;
 }
 
@@ -232,22 +230,7 @@ void PrintStackTraceToBuffer(char* buffer, int size, int maxLines)
         return;
     buffer[0] = '\0';
     void* frames[kMaxTraceFrames];
-    const int count = CaptureFrames(frames, kMaxTraceFrames);
-    char** symbols = LookUpSymbols(frames, count);
-    if (symbols == nullptr)
-        return;
-    const int lines = std::min(maxLines, count);
-    for (int i = 0; i < lines && size > 0; ++i)
-    {
-        if (symbols[i] == nullptr)
-            continue;
-        const int printed = std::snprintf(buffer, static_cast<size_t>(size), "%s%s\n", UnnamedMark(frames[i]), symbols[i]);
-        if (printed < 0)
-            break;
-        // A cut line fills the rest of the buffer: nothing more fits.
-        const int advance = std::min(printed, size - 1);
-        buffer += advance;
-        size -= printed;
-    }
-    std::free(symbols);
+    const int lines = std::min(maxLines, CaptureFrames(frames, kMaxTraceFrames));
+    if (lines > 0)
+        FormatStackFramesToBuffer(buffer, static_cast<size_t>(size), frames, lines);
 }

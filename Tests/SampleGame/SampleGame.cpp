@@ -1,4 +1,3 @@
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/SampleGame/SampleGame.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"

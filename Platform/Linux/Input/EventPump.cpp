@@ -341,10 +341,9 @@ void HandlePlatformEvent(const SDL_Event& event)
 
 void PumpPlatformEvents()
 {
-    SDL_Event* event = static_cast<SDL_Event*>(AllocateMemory(static_cast<size_t>(GetEventRecordSize()), 16, kMemTempAlloc));
-    while (PollEvent(event))
-        HandlePlatformEvent(*event);
-    FreeMemory(event, kMemTempAlloc);
+    SDL_Event event;
+    while (PollEvent(&event))
+        HandlePlatformEvent(event);
 
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)

@@ -1,7 +1,5 @@
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 
-#include "Runtime/Objects/Transform/TransformParenting.h"
-
 #include <cmath>
 #include <cstring>
 

@@ -85,13 +85,8 @@ private:
             return MixHashBits64(uint64_t(location.localID) ^ MixHashBits64(uint64_t(uint32_t(location.serializedFileIndex))));
         }
     };
-    struct InstanceIDHash
-    {
-        static uint64_t Direct(int32_t instanceID) { return uint64_t(uint32_t(instanceID)) >> 1; }
-        static uint64_t Mixed(int32_t instanceID) { return MixHashBits64(uint64_t(uint32_t(instanceID))); }
-    };
     using LocationToID = LinearProbingTable<StoredObjectLocation, int32_t, LocationHash>;
-    using IDToLocation = LinearProbingTable<int32_t, StoredObjectLocation, InstanceIDHash>;
+    using IDToLocation = LinearProbingTable<int32_t, StoredObjectLocation, InstanceIDProbeHash>;
 
     bool IsInBlockFile(const StoredObjectLocation& location) const;
     /// The mappings of one file, in location order.

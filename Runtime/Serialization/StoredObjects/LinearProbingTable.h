@@ -31,6 +31,13 @@ inline uint64_t MixHashBits64(uint64_t value)
     return value;
 }
 
+/// The two homes of an instance ID: halved (they come in steps of two) or fully mixed.
+struct InstanceIDProbeHash
+{
+    static uint64_t Direct(int32_t instanceID) { return uint64_t(uint32_t(instanceID)) >> 1; }
+    static uint64_t Mixed(int32_t instanceID) { return MixHashBits64(uint64_t(uint32_t(instanceID))); }
+};
+
 template<class Key, class Value, class Hash>
 class LinearProbingTable
 {

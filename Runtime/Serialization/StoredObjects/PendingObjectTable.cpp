@@ -6,7 +6,7 @@
 
 namespace
 {
-// Never keys: they stand for empty and erased buckets.
+// Refused as keys: no caller stores them, and the table keeps that as part of its contract.
 constexpr int32_t kEmptyKey = -1;
 constexpr int32_t kErasedKey = -2;
 

@@ -78,12 +78,7 @@ public:
 
 private:
     // Direct home: the halved ID (stored objects get every second ID).
-    struct InstanceIDHash
-    {
-        static uint64_t Direct(int32_t instanceID) { return uint64_t(uint32_t(instanceID)) >> 1; }
-        static uint64_t Mixed(int32_t instanceID) { return MixHashBits64(uint64_t(uint32_t(instanceID))); }
-    };
-    using Map = LinearProbingTable<int32_t, PendingObject*, InstanceIDHash>;
+    using Map = LinearProbingTable<int32_t, PendingObject*, InstanceIDProbeHash>;
     static constexpr uint32_t kRecordsPerBlock = 1024;
     static constexpr size_t kMinimumBuckets = 32;
 
