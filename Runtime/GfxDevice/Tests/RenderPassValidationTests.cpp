@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -537,5 +538,27 @@ TEST(GlobalShaderSheet, TheStandInSheetKeepsTheLatestTextureOfEachName)
     EXPECT_EQ(4, texture.dimension);
     ASSERT_TRUE(sheet.GetTextureProperty(0x1234568, texture));
     EXPECT_EQ(10u, texture.textureID);
+}
+std::vector<std::string>& RenderTextureCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+TEST(RenderTextureServices, CallsReachTheInstalledFunctionsAndDoNothingWithoutThem)
+{
+    RenderTextureCalls().clear();
+    CreateRenderTextureLookupTable(); // nothing installed: nothing happens
+    DestroyRenderTextureLookupTable();
+    SetBackBufferRenderTargetActive();
+    const RenderTextureServices partial = {[]() { RenderTextureCalls().push_back("create"); }, nullptr,
+        []() { RenderTextureCalls().push_back("back buffer"); }};
+    SetRenderTextureServices(&partial);
+    CreateRenderTextureLookupTable();
+    DestroyRenderTextureLookupTable(); // a null member is skipped
+    SetBackBufferRenderTargetActive();
+    SetRenderTextureServices(nullptr);
+    CreateRenderTextureLookupTable();
+    EXPECT_EQ((std::vector<std::string> {"create", "back buffer"}), RenderTextureCalls());
 }
 } // namespace
