@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
@@ -327,5 +331,41 @@ TEST(GfxDeviceStateTest, ThreadableDevicesRefuseToSetShadersOnTheMainThread)
                   "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
         1u);
     EXPECT_FALSE(device.GetTrace().WasCalled(252)) << "nothing is bound";
+}
+} // namespace
+
+namespace
+{
+class GfxDeviceRenderJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitializeJobSystem(); }
+    void TearDown() override
+    {
+        StopJobSystemThreads();
+        CleanupJobSystem();
+    }
+};
+
+void SlowCountingRenderJob(void* userData)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+}
+
+TEST_F(GfxDeviceRenderJobTest, EndingTheJobFrameWaitsForEveryScheduledRenderJob)
+{
+    TracingGfxDevice device;
+    std::atomic<int> finished{0};
+    // More jobs than the first fence array holds, so it grows while jobs run.
+    const int jobCount = 9;
+    for (int job = 0; job < jobCount; ++job)
+        ScheduleRenderJob(device, &SlowCountingRenderJob, &finished);
+    EXPECT_EQ(device.GetRenderJobFenceCount(), static_cast<uint32_t>(jobCount));
+    device.EndAsyncJobFrame();
+    EXPECT_EQ(finished.load(), jobCount);
+    EXPECT_EQ(device.GetRenderJobFenceCount(), 0u);
+    EXPECT_FALSE(device.GetTrace().WasCalled(143)) << "graphics jobs are off";
+    device.EndAsyncJobFrame();
 }
 } // namespace
