@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
@@ -40,6 +42,54 @@ TEST(GfxDeviceStateTest, AFreshDeviceHasTheResetValues)
     EXPECT_EQ(context.m_BuiltinParams.GetVectorParam(kShaderVecLightPosition0 + 5).x, 1.0f);
     EXPECT_EQ(context.m_BuiltinParams.GetMatrixParam(kShaderMatProj)[0], 0.0f);
     EXPECT_EQ(device.GetStereoSupport().GetActiveEye(), 2);
+}
+
+TEST(GfxDeviceStateTest, AFreshBuiltInValueBlockHasItsDefaults)
+{
+    const BuiltinShaderParamValues values;
+    EXPECT_FALSE(values.IsDirty());
+    for (int index = 0; index < kBuiltinVectorParamCount; ++index)
+    {
+        const Vector4f& vector = values.GetVectorParam(index);
+        const bool lightPosition = index >= kShaderVecLightPosition0 && index < kShaderVecLightPosition0 + 8;
+        EXPECT_EQ(vector.x, lightPosition ? 1.0f : 0.0f) << index;
+        EXPECT_EQ(vector.y, 0.0f) << index;
+        EXPECT_EQ(vector.z, 0.0f) << index;
+        EXPECT_EQ(vector.w, 0.0f) << index;
+    }
+    for (int index = 0; index < kBuiltinMatrixParamCount; ++index)
+    {
+        for (int element = 0; element < 16; ++element)
+            EXPECT_EQ(values.GetMatrixParam(index)[element], 0.0f) << index;
+    }
+    for (int index = 0; index < kBuiltinTexParamCount; ++index)
+    {
+        const BuiltinTexParam& texture = values.GetTexParam(index);
+        EXPECT_EQ(texture.m_TextureID, 0u);
+        EXPECT_EQ(texture.m_Dimension, 0);
+        EXPECT_EQ(texture.m_Reserved[0], 1);
+        EXPECT_EQ(texture.m_Reserved[1], 0);
+        EXPECT_EQ(texture.m_Reserved[2], -1);
+    }
+}
+
+TEST(GfxDeviceStateTest, TheFramebufferInputNamesAreInternedOncePerDevice)
+{
+    TracingGfxDevice device;
+    TracingGfxDevice other;
+    for (int32_t index = 0; index < 8; ++index)
+    {
+        int32_t expected = -1;
+        const std::string name = "_QueltFBInput" + std::to_string(index);
+        InternPropertyName(expected, name.c_str());
+        EXPECT_NE(expected, -1);
+        EXPECT_EQ(device.GetFramebufferInputName(index), expected) << name;
+        EXPECT_EQ(other.GetFramebufferInputName(index), expected) << name;
+        for (int32_t earlier = 0; earlier < index; ++earlier)
+            EXPECT_NE(device.GetFramebufferInputName(earlier), expected);
+    }
+    EXPECT_EQ(device.GetFramebufferInputName(8), -1);
+    EXPECT_EQ(device.GetFramebufferInputName(-1), -1);
 }
 
 TEST(GfxDeviceStateTest, InitStateReturnsAChangedDeviceToTheResetValues)
