@@ -39,6 +39,8 @@ void SkinPoseBufferHolder::Update(SkinPoseJobData* job, int32_t boneCount)
         desc.m_Flags = id;
         m_Buffer = resourceDevice->CreateBuffer(desc, nullptr, 0);
         m_ComputeBufferId = m_Buffer != nullptr ? id : 0;
+        if (m_Buffer == nullptr)
+            resourceDevice->FreeComputeBufferID(id);
         m_BoneCount = boneCount;
     }
     device->UpdateSkinPoseComputeBuffer(m_ComputeBufferId, job);
