@@ -52,7 +52,10 @@ protected:
 
         SetScreenManager(&m_Screen);
         ASSERT_TRUE(m_Screen.InitializeDesktopMode(640, 480, false, 0));
-        // The window's own opening events are not the test's.
+        // The window's own opening events are not the test's. Nor is the pointer motion that the
+        // shared X server reports whenever another test's window maps or unmaps under the
+        // pointer: the tests hand their motion straight to the pump, so queued motion is dropped.
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         ResetMouseAccumulators();
@@ -64,6 +67,7 @@ protected:
     {
         CloseAllControllers();
         DrainQueue();
+        SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
         SetPlayerPauseState(kPlayerRunning, false);
         SetScreenManager(nullptr);
         DestroyPlatformWindow(m_Screen.GetWindow());
