@@ -252,12 +252,9 @@ void LinuxPlayerPlatformServices::GetJoystickNames(dynamic_array<core::string>& 
     ::GetJoystickNames(names);
 }
 
-bool LinuxGfxDeviceServices::CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window)
+bool LinuxGfxDeviceServices::PrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
 {
-    if (!CreateGfxDeviceForRenderer(renderer, glContextVersionIndex, static_cast<PlatformWindow*>(window)))
-        return false;
-    m_Renderer = kGfxRendererNull;
-    return true;
+    return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
 }
 
 bool LinuxPlayerPlatformServices::AcquireSingleInstanceLock(const char* lockFilePath)

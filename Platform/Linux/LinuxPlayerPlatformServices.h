@@ -65,7 +65,7 @@ private:
 class LinuxGfxDeviceServices : public GfxDeviceServices
 {
 public:
-    bool CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window) override;
+    bool PrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window) override;
 };
 
 /// Whether a termination signal arrived and has not been turned into a quit request yet. Any thread.

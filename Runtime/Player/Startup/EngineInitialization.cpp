@@ -146,7 +146,7 @@ bool InitializeEngineGraphics(bool batchMode)
     PrintConsole("Initialize engine version: %s\n", GetEngineVersion());
     GetPlayerPlatformServices().SetBatchMode(batchMode);
 
-    if (!CreateGfxDevice())
+    if (!CreateMainGfxDevice())
         return false;
 
     // The graphics clean-up leaves the job system running; graphics initialised again use it.
@@ -192,7 +192,7 @@ bool CleanupEngineGraphics()
     graphics.ReleaseResourceGraphics();
     DestroyBuiltinResources();
     graphics.DestroyGlobalShaderState();
-    DestroyGfxDevice();
+    DestroyMainGfxDevice();
     s_EngineGraphicsInitialized = false;
     return true;
 }

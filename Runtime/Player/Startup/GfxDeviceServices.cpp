@@ -3,7 +3,6 @@
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Player/Startup/PlayerPlatformServices.h"
 
 namespace
 {
@@ -18,15 +17,16 @@ struct GfxOptionRow
     int32_t value;
 };
 
-// The threading switches; the first one present wins.
+// The threading switches, in the order they are tested; the first one present wins.
 constexpr GfxOptionRow kGfxThreadingOptions[] = {
     {"force-gfx-direct", kGfxThreadingDirect},
     {"force-gfx-st", kGfxThreadingSingleThreaded},
     {"force-gfx-mt", kGfxThreadingMultiThreaded},
 };
 
-// The OpenGL core switches with the context version index each asks for; the first one present
-// wins. Each forces the OpenGL core renderer.
+// The OpenGL core switches with the context level each asks for, lowest version first, so the
+// first one present wins; the unversioned two count only when no versioned one is given. Each
+// forces the OpenGL core renderer.
 constexpr GfxOptionRow kGfxOpenGLOptions[] = {
     {"force-glcore32", 5},
     {"force-glcore33", 6},
@@ -76,27 +76,23 @@ void ParseGfxDeviceOptions()
     {
         if (HasARGV(row.option))
         {
-            s_DeviceOptions.glContextVersionIndex = row.value;
+            s_DeviceOptions.glContextLevel = row.value;
             s_DeviceOptions.forcedRenderer = kGfxRendererOpenGLCore;
             break;
         }
     }
-    // Vulkan wins over every OpenGL switch.
+    // Tested last: Vulkan wins over every OpenGL switch.
     if (HasARGV("force-vulkan"))
         s_DeviceOptions.forcedRenderer = kGfxRendererVulkan;
 }
 
-bool CreateGfxDevice()
+bool CreateMainGfxDevice()
 {
     GfxDeviceServices& services = GetGfxDeviceServices();
-    if (services.HasDevice())
-        return true;
-    const int32_t renderer =
-        s_DeviceOptions.forcedRenderer != kGfxRendererNone ? s_DeviceOptions.forcedRenderer : int32_t(kGfxRendererNull);
-    return services.CreateDeviceForRenderer(renderer, s_DeviceOptions.glContextVersionIndex, GetPlayerPlatformServices().GetMainWindow());
+    return services.HasDevice() || services.CreateMainDevice();
 }
 
-void DestroyGfxDevice()
+void DestroyMainGfxDevice()
 {
     GetGfxDeviceServices().DestroyDevice();
 }
