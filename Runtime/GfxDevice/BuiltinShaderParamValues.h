@@ -1,0 +1,72 @@
+#pragma once
+// The block of built-in shader parameter values every graphics device keeps and the rest of the
+// engine writes by index: a dirty flag, then the vectors, matrices and textures in that order.
+// The device's projection, view, inverse view and view-projection are matrices 0-3. The thread
+// that drives the device writes it.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+constexpr int kBuiltinVectorParamCount = 114;
+constexpr int kBuiltinMatrixParamCount = 22;
+constexpr int kBuiltinTexParamCount = 23;
+
+/// Built-in matrices the device itself maintains.
+enum BuiltinMatrixParamIndex : int32_t
+{
+    kShaderMatProj = 0,
+    kShaderMatView = 1,
+    kShaderMatInvView = 2,
+    kShaderMatViewProj = 3,
+};
+
+/// Built-in vectors the device itself writes.
+enum BuiltinVectorParamIndex : int32_t
+{
+    kShaderVecLightPosition0 = 8,
+    kShaderVecProjectionParams = 38,
+};
+
+/// One built-in texture entry: id, dimension and three words initialised to 1, 0 and -1.
+struct BuiltinTexParam
+{
+    uint32_t m_TextureID = 0;
+    int32_t m_Dimension = 0;
+    int32_t m_Reserved[3] = {1, 0, -1};
+};
+
+struct BuiltinShaderParamValues
+{
+    /// Zero vectors and matrices, except the x of "quelt_LightPosition0".."7", which is 1.
+    BuiltinShaderParamValues();
+
+    Vector4f& GetWritableVectorParam(int index)
+    {
+        m_Dirty = true;
+        return m_Vectors[index];
+    }
+    Matrix4x4f& GetWritableMatrixParam(int index)
+    {
+        m_Dirty = true;
+        return m_Matrices[index];
+    }
+    const Vector4f& GetVectorParam(int index) const { return m_Vectors[index]; }
+    const Matrix4x4f& GetMatrixParam(int index) const { return m_Matrices[index]; }
+    const BuiltinTexParam& GetTexParam(int index) const { return m_Textures[index]; }
+    void SetTexParam(int index, uint32_t textureID, int32_t dimension)
+    {
+        m_Dirty = true;
+        m_Textures[index].m_TextureID = textureID;
+        m_Textures[index].m_Dimension = dimension;
+    }
+
+    bool IsDirty() const { return m_Dirty; }
+    void SetDirty() { m_Dirty = true; }
+    void ClearDirty() { m_Dirty = false; }
+
+    bool m_Dirty;
+    Vector4f m_Vectors[kBuiltinVectorParamCount];
+    Matrix4x4f m_Matrices[kBuiltinMatrixParamCount];
+    BuiltinTexParam m_Textures[kBuiltinTexParamCount];
+};

@@ -1,0 +1,478 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Plugins/NativePluginEvents.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+// ---------------------------------------------------------------------------------------------
+// The trivial default bodies, generated from the slot table.
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define QUELT_GFX_DEFINE_PURE(result, name, parameters)
+#define QUELT_GFX_DEFINE_BODY(result, name, parameters)
+#define QUELT_GFX_DEFINE_DTOR(result, name, parameters)
+#define QUELT_GFX_DEFINE_NOOP(result, name, parameters) result GfxDevice::name parameters {}
+#define QUELT_GFX_DEFINE_ZERO(result, name, parameters) result GfxDevice::name parameters { return {}; }
+#define QUELT_GFX_DEFINE_TRUE(result, name, parameters) result GfxDevice::name parameters { return true; }
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_DEFINE_##base(result, name, parameters)
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef QUELT_GFX_DEFINE_PURE
+#undef QUELT_GFX_DEFINE_BODY
+#undef QUELT_GFX_DEFINE_DTOR
+#undef QUELT_GFX_DEFINE_NOOP
+#undef QUELT_GFX_DEFINE_ZERO
+#undef QUELT_GFX_DEFINE_TRUE
+#pragma GCC diagnostic pop
+
+namespace
+{
+// Texture ids 1-10 are never handed out; compute-buffer ids start at 1.
+std::atomic<uint32_t> g_TextureIdCounter{10};
+std::atomic<uint32_t> g_ComputeBufferIdCounter{0};
+
+const TransientGeometryBufferOps g_NoTransientGeometryBufferOps;
+std::atomic<const TransientGeometryBufferOps*> g_TransientGeometryBufferOps{&g_NoTransientGeometryBufferOps};
+
+// Guards only the lazy creation of a device's transient geometry buffer.
+std::recursive_mutex& GetGfxDeviceMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+uint32_t NextPowerOfTwo(uint32_t value)
+{
+    uint32_t result = 1;
+    while (result < value && result != 0x80000000u)
+        result <<= 1;
+    return result < value ? value : result;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and base state
+
+GfxDevice::GfxDevice(int32_t memLabel) : m_MemLabel(memLabel)
+{
+    char name[] = "_QueltFBInput0";
+    for (int index = 0; index < 8; ++index)
+    {
+        name[sizeof(name) - 2] = static_cast<char>('0' + index);
+        InternPropertyName(m_FramebufferInputNames[index], name);
+    }
+    InitState();
+}
+
+GfxDevice::~GfxDevice()
+{
+    SyncAllGeometryJobs();
+    DestroyDynamicVBO();
+    ReleaseRenderPassEmulation();
+    for (uint32_t index = 0; index < m_RenderJobFenceCount; ++index)
+        m_RenderJobFences[index].~JobFence();
+    if (m_RenderJobFences != nullptr)
+        FreeMemory(m_RenderJobFences, static_cast<MemLabelIdentifier>(m_MemLabel));
+}
+
+void GfxDevice::InitState()
+{
+    m_Context = GfxDeviceTransformContext();
+    m_TransformChangedBits = 0;
+    m_GlobalStencilRefBits = 0;
+    m_CurrentSubPass = -1;
+    m_BufferList.m_Previous = &m_BufferList;
+    m_BufferList.m_Next = &m_BufferList;
+    m_Stereo.Initialize(this, nullptr);
+}
+
+void GfxDevice::ReleaseSharedResources()
+{
+    for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+void GfxDevice::SetAsThreadDevice()
+{
+    SetThreadGfxDevice(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffer list and default vertex buffers
+
+void GfxDevice::RegisterBuffer(GfxBuffer* buffer)
+{
+    UnregisterBuffer(buffer);
+    buffer->m_Previous = &m_BufferList;
+    buffer->m_Next = m_BufferList.m_Next;
+    m_BufferList.m_Next->m_Previous = buffer;
+    m_BufferList.m_Next = buffer;
+}
+
+void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->IsLinked())
+        return;
+    buffer->m_Previous->m_Next = buffer->m_Next;
+    buffer->m_Next->m_Previous = buffer->m_Previous;
+    buffer->m_Previous = nullptr;
+    buffer->m_Next = nullptr;
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t& outStride)
+{
+    if (kind < 0 || kind >= kDefaultVertexBufferKindCount)
+    {
+        outStride = 0;
+        return nullptr;
+    }
+    const uint32_t stride = kind == kDefaultVertexBufferNormalTangent ? 28 : 8;
+    outStride = stride;
+    const uint32_t count = vertexCount == 0 ? 1 : vertexCount;
+    // A count whose byte size passes 32 bits cannot be a vertex stream.
+    if (count > UINT32_MAX / stride / 2)
+        return nullptr;
+    GfxBuffer*& buffer = m_DefaultVertexBuffers[kind];
+    if (buffer != nullptr && buffer->m_Desc.m_Size >= count * stride)
+        return buffer;
+    if (buffer != nullptr)
+        DeleteBuffer(buffer);
+    buffer = nullptr;
+
+    const uint32_t capacity = NextPowerOfTwo(count);
+    const size_t byteSize = static_cast<size_t>(capacity) * stride;
+    uint32_t element[7];
+    switch (kind)
+    {
+        case kDefaultVertexBufferWhiteColor:
+            element[0] = 0xFFFFFFFFu;
+            element[1] = 0;
+            break;
+        case kDefaultVertexBufferColorOrder:
+            if (GetGfxDeviceCapsAccess().m_SwapRedBlueInVertexColors)
+            {
+                element[0] = 0x000000FFu;
+                element[1] = 0x00FF0000u;
+            }
+            else
+            {
+                element[0] = 0x00FF0000u;
+                element[1] = 0x000000FFu;
+            }
+            break;
+        default:
+        {
+            const float normalTangent[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+            std::memcpy(element, normalTangent, sizeof(normalTangent));
+            break;
+        }
+    }
+    uint8_t* data = static_cast<uint8_t*>(
+        AllocateMemory(byteSize, kDefaultMemoryAlignment, static_cast<MemLabelIdentifier>(m_MemLabel),
+            kAllocateOptionReturnNullIfOutOfMemory));
+    if (data == nullptr)
+        return nullptr;
+    for (uint32_t index = 0; index < capacity; ++index)
+        std::memcpy(data + static_cast<size_t>(index) * stride, element, stride);
+
+    GfxBufferDesc desc;
+    desc.m_Size = static_cast<uint32_t>(byteSize);
+    desc.m_Target = 1;
+    desc.m_Mode = 0;
+    desc.m_Usage = 1;
+    desc.m_Stride = 0;
+    desc.m_Flags = 0;
+    buffer = CreateBuffer(desc, data, 0);
+    FreeMemory(data, static_cast<MemLabelIdentifier>(m_MemLabel));
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transient geometry and render jobs
+
+void SetTransientGeometryBufferOps(const TransientGeometryBufferOps* ops)
+{
+    g_TransientGeometryBufferOps.store(ops != nullptr ? ops : &g_NoTransientGeometryBufferOps, std::memory_order_release);
+}
+
+const TransientGeometryBufferOps& GetTransientGeometryBufferOps()
+{
+    return *g_TransientGeometryBufferOps.load(std::memory_order_acquire);
+}
+
+TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device)
+{
+    TransientGeometryBuffer* buffer = device.GetTransientGeometryBufferIfCreated();
+    if (buffer != nullptr)
+        return buffer;
+    std::lock_guard<std::recursive_mutex> lock(GetGfxDeviceMutex());
+    return device.GetOrCreateTransientGeometryBufferLocked();
+}
+
+TransientGeometryBuffer* GfxDevice::GetOrCreateTransientGeometryBufferLocked()
+{
+    if (m_TransientGeometry == nullptr)
+        m_TransientGeometry = CreateDynamicVBO();
+    return m_TransientGeometry;
+}
+
+void GfxDevice::DestroyDynamicVBO()
+{
+    const TransientGeometryBufferOps& ops = GetTransientGeometryBufferOps();
+    if (m_TransientGeometry != nullptr && ops.destroy != nullptr)
+        ops.destroy(m_TransientGeometry);
+    m_TransientGeometry = nullptr;
+}
+
+JobFence& GfxDevice::AddRenderJobFence()
+{
+    if (m_RenderJobFenceCount == m_RenderJobFenceCapacity)
+    {
+        const uint32_t capacity = m_RenderJobFenceCapacity == 0 ? 4 : m_RenderJobFenceCapacity * 2;
+        JobFence* fences = static_cast<JobFence*>(AllocateMemory(sizeof(JobFence) * capacity, alignof(JobFence),
+            static_cast<MemLabelIdentifier>(m_MemLabel)));
+        for (uint32_t index = 0; index < m_RenderJobFenceCount; ++index)
+        {
+            new (&fences[index]) JobFence(m_RenderJobFences[index]);
+            m_RenderJobFences[index].~JobFence();
+        }
+        if (m_RenderJobFences != nullptr)
+            FreeMemory(m_RenderJobFences, static_cast<MemLabelIdentifier>(m_MemLabel));
+        m_RenderJobFences = fences;
+        m_RenderJobFenceCapacity = capacity;
+    }
+    return *new (&m_RenderJobFences[m_RenderJobFenceCount++]) JobFence();
+}
+
+void ScheduleRenderJob(GfxDevice& device, void (*jobFunction)(void*), void* jobData)
+{
+    JobFence& fence = device.AddRenderJobFence();
+    ScheduleJob(fence, jobFunction, jobData);
+}
+
+void GfxDevice::EndAsyncJobFrame()
+{
+    for (uint32_t index = m_RenderJobFenceCount; index > 0; --index)
+    {
+        SyncFence(m_RenderJobFences[index - 1]);
+        m_RenderJobFences[index - 1].~JobFence();
+    }
+    m_RenderJobFenceCount = 0;
+}
+
+void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction, RenderJobContext** contexts,
+    void* userData, JobFence* fence)
+{
+    if (fence != nullptr)
+        SyncFenceNoClear(*fence);
+    for (int32_t index = 0; index < count; ++index)
+        jobFunction(contexts[index], userData);
+}
+
+int32_t GfxDevice::GetRenderJobCount(int32_t)
+{
+    return 1;
+}
+
+int32_t GfxDevice::GetMinRenderNodesPerJob()
+{
+    return 128;
+}
+
+void GfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
+{
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
+    const TransientGeometryBufferOps& ops = GetTransientGeometryBufferOps();
+    if (buffer != nullptr && ops.beginFrame != nullptr)
+        ops.beginFrame(buffer, frameNumber);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device-wide settings, plug-in brackets and presentation
+
+void GfxDevice::BeginPluginEvent()
+{
+    InvalidateState();
+}
+
+void GfxDevice::EndPluginEvent()
+{
+    InvalidateState();
+}
+
+void GfxDevice::SetActiveTier(int32_t tier)
+{
+    GetGfxDeviceCapsAccess().m_ActiveTier = tier;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int32_t frameCount)
+{
+    m_MaxBufferedFrames = frameCount;
+}
+
+void GfxDevice::SetGlobalStencilRefBits(int32_t bits)
+{
+    m_GlobalStencilRefBits = bits;
+}
+
+RectInt GfxDevice::GetViewportForReadback()
+{
+    return GetViewport();
+}
+
+void GfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderPropertySheet& properties)
+{
+    ApplyPropertiesToCurrentProgram(properties);
+}
+
+void GfxDevice::PresentFrameWithBlit(int32_t)
+{
+    PresentFrame();
+}
+
+void GfxDevice::IncrementSetPassCalls()
+{
+    ++m_FrameStats.GetCounters().m_SetPassCalls;
+}
+
+SparseTextureInfo GfxDevice::CreateSparseTexture(TextureID, int32_t, int32_t, int32_t, int32_t)
+{
+    return SparseTextureInfo{1, 1};
+}
+
+int32_t GfxDevice::GetDefaultHDRRTFormat()
+{
+    return 2;
+}
+
+void* GfxDevice::GetNativeRenderBufferPtr(RenderSurface* surface)
+{
+    return surface;
+}
+
+void GfxDevice::InvokePluginCallback(GfxPluginCallback callback, int32_t eventId, void* data, int32_t)
+{
+    if (callback != nullptr)
+        callback(eventId, data);
+}
+
+void GfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void* blitParameters)
+{
+    InvokePluginCallback(callback, 6, blitParameters, 0);
+}
+
+void GfxDevice::IssuePluginEvent(int32_t eventId)
+{
+    SendRenderEventToPlugins(eventId);
+}
+
+void GfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventId)
+{
+    BeginPluginEvent();
+    if (callback != nullptr)
+        callback(eventId);
+    EndPluginEvent();
+}
+
+void GfxDevice::SetStereoRenderingMode(int32_t mode)
+{
+    m_Context.m_StereoRenderingMode = mode;
+}
+
+void GfxDevice::UpdateExternalBufferRef(void*& handle, void* buffer, size_t)
+{
+    handle = buffer;
+}
+
+void GfxDevice::ReleaseExternalBufferRef(void*& handle)
+{
+    handle = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame statistics and depth bias
+
+void GfxDevice::ResetFrameStats()
+{
+    m_FrameStats.ResetFrame();
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_FrameStats.BeginFrameStats();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_FrameStats.EndFrameStats();
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedFrameStats.CopyFrom(m_FrameStats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_FrameStats.CopyFrom(m_SavedFrameStats);
+}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_Context.m_GlobalDepthBias = bias;
+    m_Context.m_GlobalSlopeDepthBias = slopeBias;
+    m_Context.m_StateDirty = true;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& outBias, float& outSlopeBias)
+{
+    outBias = m_Context.m_GlobalDepthBias;
+    outSlopeBias = m_Context.m_GlobalSlopeDepthBias;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identifiers
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return g_TextureIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return g_ComputeBufferIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free helpers
+
+const Rectf& GetStereoEyeRect(GfxDevice& device, int32_t eye)
+{
+    return device.GetStereoSupport().GetEyeViewport(eye);
+}
+
+int32_t GetActiveStereoEye(GfxDevice& device)
+{
+    return device.GetActiveEye();
+}
+
+void IssueVRDeviceEventFloat(GfxDevice& device, int32_t eventKind, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    device.IssueVRDeviceEvent(eventKind, bits);
+}

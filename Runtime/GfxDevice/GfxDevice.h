@@ -1,0 +1,180 @@
+#pragma once
+// The one interface through which the engine reaches the graphics hardware. Its virtual
+// operations come from GfxDeviceSlots.def in slot order; the base class carries the state every
+// device shares and the default bodies, so a device overrides only what its API does differently.
+// A device is used by one thread at a time: the thread GetGfxDevice answers it on.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTransformContext.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/StereoSupport.h"
+
+/// The three default-value vertex streams a mesh without the channel draws from.
+enum DefaultVertexBufferKind : int32_t
+{
+    /// 8 bytes: 0xFFFFFFFF, 0.
+    kDefaultVertexBufferWhiteColor = 0,
+    /// 8 bytes: red and blue of packed vertex colours in the device's order.
+    kDefaultVertexBufferColorOrder = 1,
+    /// 28 bytes: a normal along -z and a tangent along +x with w = -1.
+    kDefaultVertexBufferNormalTangent = 2,
+    kDefaultVertexBufferKindCount = 3,
+};
+
+/// Bits of the transform-changed word that the shader-pass application reads and clears.
+enum TransformChangedBits : uint32_t
+{
+    kTransformChangedView = 1,
+    kTransformChangedProjection = 2,
+};
+
+struct RenderPassEmulationState;
+
+// Declares one slot: pure slots stay abstract, every other slot has a base body.
+#define QUELT_GFX_DECLARE_PURE(result, name, parameters) virtual result name parameters = 0;
+#define QUELT_GFX_DECLARE_NOOP(result, name, parameters) virtual result name parameters;
+#define QUELT_GFX_DECLARE_ZERO(result, name, parameters) virtual result name parameters;
+#define QUELT_GFX_DECLARE_TRUE(result, name, parameters) virtual result name parameters;
+#define QUELT_GFX_DECLARE_BODY(result, name, parameters) virtual result name parameters;
+#define QUELT_GFX_DECLARE_DTOR(result, name, parameters)
+
+class GfxDevice
+{
+public:
+    /// Slot 0 and 1.
+    virtual ~GfxDevice();
+
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_DECLARE_##base(result, name, parameters)
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+
+    // Non-virtual services of the base.
+
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    int32_t GetMemLabel() const { return m_MemLabel; }
+
+    /// Applies the reset values, empties the buffer list, clears the dynamic batching state and
+    /// re-initialises the stereo state.
+    void InitState();
+    /// Deletes the three default vertex buffers through DeleteBuffer. Every concrete destructor
+    /// calls it before the base destructor.
+    void ReleaseSharedResources();
+
+    /// Links `buffer` first into the buffer list (unlinking it first when it is linked). Each
+    /// device's CreateBuffer calls it.
+    void RegisterBuffer(GfxBuffer* buffer);
+    /// Unlinks `buffer`; nothing when it is not linked. Each device's DeleteBuffer calls it.
+    void UnregisterBuffer(GfxBuffer* buffer);
+    /// The sentinel of the buffer list: iterate from its m_Next until it comes back.
+    const GfxBufferListNode& GetBufferList() const { return m_BufferList; }
+
+    /// The kind's buffer, large enough for `vertexCount` elements (0 counts as 1), replaced by a
+    /// new one of the count rounded up to a power of two when too small; `outStride` receives the
+    /// element size (28 for kind 2, else 8). Null for a kind out of range or when CreateBuffer
+    /// gives none.
+    GfxBuffer* GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount, uint32_t& outStride);
+
+    /// Destroys the transient geometry buffer and clears the pointer.
+    void DestroyDynamicVBO();
+    TransientGeometryBuffer* GetTransientGeometryBufferIfCreated() const { return m_TransientGeometry; }
+
+    /// Sets the calling thread's device to this device.
+    void SetAsThreadDevice();
+
+    GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    GfxDeviceStats& GetSavedFrameStats() { return m_SavedFrameStats; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_Context.m_BuiltinParams; }
+    StereoSupport& GetStereoSupport() { return m_Stereo; }
+    const GfxDeviceTransformContext& GetTransformContext() const { return m_Context; }
+
+    uint32_t GetTransformChangedBits() const { return m_TransformChangedBits; }
+    void ClearTransformChangedBits() { m_TransformChangedBits = 0; }
+
+    bool IsInsideFrame() const { return m_Context.m_InsideFrame; }
+    void SetInsideFrame(bool inside) { m_Context.m_InsideFrame = inside; }
+    bool IsStateDirty() const { return m_Context.m_StateDirty; }
+    void SetStateDirty(bool dirty) { m_Context.m_StateDirty = dirty; }
+    bool GetInvertProjectionMatrix() const { return m_Context.m_InvertProjectionMatrix; }
+    bool GetUserBackfaceMode() const { return m_Context.m_UserBackfaceMode; }
+    int32_t GetForcedCullMode() const { return m_Context.m_ForcedCullMode; }
+    int32_t GetActiveCubeFace() const { return m_Context.m_ActiveCubeFace; }
+    int32_t GetActiveMipLevel() const { return m_Context.m_ActiveMipLevel; }
+    int32_t GetActiveDepthSlice() const { return m_Context.m_ActiveDepthSlice; }
+    int32_t GetSinglePassStereo() const { return m_Context.m_SinglePassStereo; }
+    int32_t GetStereoRenderingMode() const { return m_Context.m_StereoRenderingMode; }
+    int32_t GetActiveEye() const { return m_Context.m_ActiveEye; }
+    int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int32_t GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
+    int32_t GetCurrentSubPass() const { return m_CurrentSubPass; }
+
+    /// A new zeroed fence at the end of the render-job fences (the array doubles when full).
+    JobFence& AddRenderJobFence();
+    uint32_t GetRenderJobFenceCount() const { return m_RenderJobFenceCount; }
+
+    /// Sets the single-pass stereo flag and its built-in value; state and built-ins dirty.
+    void SetSinglePassStereo(bool singlePass);
+
+protected:
+    explicit GfxDevice(int32_t memLabel);
+
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    /// The built-in view-projection = device projection x view; built-ins dirty.
+    void RecomputeViewProjection();
+    /// Creates the transient geometry buffer unless it exists; the caller holds the device mutex.
+    TransientGeometryBuffer* GetOrCreateTransientGeometryBufferLocked();
+    friend TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device);
+    /// Frees what the render-pass emulation keeps between calls.
+    void ReleaseRenderPassEmulation();
+
+    StereoSupport m_Stereo;
+    int32_t m_MemLabel;
+    GfxDeviceTransformContext m_Context;
+    uint32_t m_TransformChangedBits = 0;
+    GfxDeviceStats m_FrameStats;
+    GfxDeviceStats m_SavedFrameStats;
+    GfxBuffer* m_DefaultVertexBuffers[kDefaultVertexBufferKindCount] = {};
+    int32_t m_GlobalStencilRefBits = 0;
+    GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    int32_t m_MaxBufferedFrames = 1;
+    RenderSurface* m_BackBufferColor = nullptr;
+    RenderSurface* m_BackBufferDepth = nullptr;
+    /// Fences of the render jobs scheduled this frame.
+    JobFence* m_RenderJobFences = nullptr;
+    uint32_t m_RenderJobFenceCount = 0;
+    uint32_t m_RenderJobFenceCapacity = 0;
+    /// -1 outside a render pass.
+    int32_t m_CurrentSubPass = -1;
+    RenderPassEmulationState* m_RenderPassEmulation = nullptr;
+    TransientGeometryBuffer* m_TransientGeometry = nullptr;
+    GfxBufferListNode m_BufferList;
+    /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
+    int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+#undef QUELT_GFX_DECLARE_PURE
+#undef QUELT_GFX_DECLARE_NOOP
+#undef QUELT_GFX_DECLARE_ZERO
+#undef QUELT_GFX_DECLARE_TRUE
+#undef QUELT_GFX_DECLARE_BODY
+#undef QUELT_GFX_DECLARE_DTOR
+
+/// The device's transient geometry buffer, created with CreateDynamicVBO on first use under the
+/// process-wide device mutex.
+TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device);
+/// Appends a fence record to the device's render-job fences and schedules the job with it.
+void ScheduleRenderJob(GfxDevice& device, void (*jobFunction)(void*), void* jobData);
+/// The stereo state's rectangle of one eye.
+const Rectf& GetStereoEyeRect(GfxDevice& device, int32_t eye);
+/// The active stereo eye of the device.
+int32_t GetActiveStereoEye(GfxDevice& device);
+/// IssueVRDeviceEvent with the bits of `value` as the 32-bit value.
+void IssueVRDeviceEventFloat(GfxDevice& device, int32_t eventKind, float value);
+/// A dynamic batch is closed before its index count would pass this.
+constexpr uint32_t kMaxDynamicBatchIndices = 0x60000;
+inline uint32_t GetMaxDynamicBatchIndices() { return kMaxDynamicBatchIndices; }

@@ -1,0 +1,7 @@
+#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+
+GfxDeviceCapsAccess& GetGfxDeviceCapsAccess()
+{
+    static GfxDeviceCapsAccess access;
+    return access;
+}

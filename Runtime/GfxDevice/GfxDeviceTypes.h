@@ -1,0 +1,112 @@
+#pragma once
+// The handles and small records that cross the device interface, and forward declarations of the
+// larger ones, so that the interface header stays lean. Records owned by other parts of the
+// device layer (capabilities, render-pass setup, transient geometry) are only named here.
+#include <cstddef>
+#include <cstdint>
+
+/// 32-bit texture handle; 0 = none.
+using TextureID = uint32_t;
+/// 32-bit compute-buffer handle; 0 = none.
+using ComputeBufferID = uint32_t;
+/// Device compute program; 0 = none.
+using ComputeProgramHandle = uintptr_t;
+/// Device constant buffer of a compute shader; 0 = none.
+using ConstantBufferHandle = uintptr_t;
+
+/// Integer rectangle of viewports and scissors.
+struct RectInt
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    friend bool operator==(const RectInt&, const RectInt&) = default;
+};
+
+/// Tile size a device reports for a sparse texture.
+struct SparseTextureInfo
+{
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+};
+
+/// Native plug-in callbacks: (event id, data) and (event id).
+using GfxPluginCallback = void (*)(int32_t eventId, void* data);
+using GfxPluginEventCallback = void (*)(int32_t eventId);
+
+class GfxDevice;
+class Matrix4x4f;
+struct Rectf;
+struct ColorRGBAf;
+
+struct RenderSurface;
+struct GfxBuffer;
+struct GfxBufferDesc;
+struct GfxBlendState;
+struct GfxDepthState;
+struct GfxStencilState;
+struct GfxRasterState;
+struct DeviceBlendState;
+struct DeviceDepthState;
+struct DeviceStencilState;
+struct DeviceRasterState;
+struct GfxTextureBinding;
+struct GfxSamplerBinding;
+struct GfxTextureSamplerSettings;
+struct GfxDeviceTransformContext;
+struct GfxDisplayList;
+
+class GpuProgram;
+struct GpuProgramCreateOutput;
+class ShaderSubProgram;
+class ShaderPropertySheet;
+struct ShaderStagePrograms;
+struct PreparedShaderValues;
+
+struct VertexDeclaration;
+struct VertexChannelLayout;
+struct VertexStreamSource;
+struct DrawBuffersRange;
+
+struct GeometryJobInstruction;
+struct DynamicVBOGeometryJobData;
+struct TransientGeometryChunk;
+class TransientGeometryBuffer;
+using GeometryJobFunction = void(void* data);
+using GeometryJobCombineFunction = void(void* data);
+using GeometryJobFenceCallback = void(void* fence);
+
+struct SharedMeshData;
+struct SharedTextureData;
+struct AsyncCommandHeader;
+struct GPUSkinningInfo;
+struct SkinPoseBufferHolder;
+struct SkinPoseJobData;
+
+struct ComputeShaderKernel;
+struct ComputeShaderConstantBuffers;
+struct ComputeShaderLooseValues;
+struct ComputeValueParam;
+struct ComputeKernelResources;
+
+struct AsyncUploadRequest;
+struct RenderJobContext;
+using RenderJobFunction = void(RenderJobContext* context, void* userData);
+struct JobFence;
+
+struct RenderTargetSetup;
+struct RenderPassAttachment;
+struct RenderSubPass;
+
+/// What the device base does with a transient geometry buffer, which lives with the meshes'
+/// transient chunks: that code installs these (kept, not copied) at static initialisation; until
+/// then a device that made a buffer leaves it to its own destructor.
+struct TransientGeometryBufferOps
+{
+    void (*destroy)(TransientGeometryBuffer* buffer) = nullptr;
+    void (*beginFrame)(TransientGeometryBuffer* buffer, uint32_t frameNumber) = nullptr;
+};
+void SetTransientGeometryBufferOps(const TransientGeometryBufferOps* ops);
+const TransientGeometryBufferOps& GetTransientGeometryBufferOps();

@@ -1,0 +1,309 @@
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <tuple>
+#include <type_traits>
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Memory/MemoryLabels.h"
+
+namespace
+{
+bool g_TracingCreationFails = false;
+// The trace of the device being destroyed, for its deleting destructor.
+GfxCallTrace* g_DestroyedDeviceTrace = nullptr;
+
+// A buffer of the tracing device: the head and its contents.
+struct TracingBuffer : GfxBuffer
+{
+    std::vector<uint8_t> m_Data;
+};
+
+void AppendNumber(std::string& out, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    out += text;
+}
+
+void AppendFloats(std::string& out, const float* values, int count)
+{
+    out += '{';
+    for (int index = 0; index < count; ++index)
+    {
+        if (index != 0)
+            out += ' ';
+        AppendNumber(out, values[index]);
+    }
+    out += '}';
+}
+
+template <class T>
+void AppendTracedArgument(std::string& out, const T& value)
+{
+    using Plain = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<Plain, bool>)
+        out += value ? "true" : "false";
+    else if constexpr (std::is_same_v<Plain, const char*> || std::is_same_v<Plain, char*>)
+    {
+        if (value == nullptr)
+            out += "null";
+        else
+        {
+            out += '"';
+            out += value;
+            out += '"';
+        }
+    }
+    else if constexpr (std::is_enum_v<Plain>)
+        out += std::to_string(static_cast<int64_t>(value));
+    else if constexpr (std::is_integral_v<Plain>)
+        out += std::to_string(value);
+    else if constexpr (std::is_floating_point_v<Plain>)
+        AppendNumber(out, value);
+    else if constexpr (std::is_pointer_v<Plain>)
+        out += value == nullptr ? "null" : "set";
+    else if constexpr (std::is_same_v<Plain, Matrix4x4f>)
+        AppendFloats(out, value.GetPtr(), 16);
+    else if constexpr (std::is_same_v<Plain, Rectf>)
+    {
+        const float values[4] = {value.x, value.y, value.width, value.height};
+        AppendFloats(out, values, 4);
+    }
+    else if constexpr (std::is_same_v<Plain, ColorRGBAf>)
+    {
+        const float values[4] = {value.r, value.g, value.b, value.a};
+        AppendFloats(out, values, 4);
+    }
+    else if constexpr (std::is_same_v<Plain, RectInt>)
+        out += "{" + std::to_string(value.x) + " " + std::to_string(value.y) + " " + std::to_string(value.width) + " " +
+            std::to_string(value.height) + "}";
+    else if constexpr (std::is_same_v<Plain, GfxBufferDesc>)
+        out += "{size " + std::to_string(value.m_Size) + " target " + std::to_string(value.m_Target) + "}";
+    else
+        out += "{...}";
+}
+
+template <class... Arguments>
+std::string FormatTracedArguments(const Arguments&... arguments)
+{
+    std::string out;
+    bool first = true;
+    ((out += first ? "" : ", ", first = false, AppendTracedArgument(out, arguments)), ...);
+    return out;
+}
+
+void FillPixelPattern(uint8_t* pixels, int32_t width, int32_t height)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return;
+    for (int64_t index = 0; index < static_cast<int64_t>(width) * height; ++index)
+        std::memcpy(pixels + index * 4, &kTracingPixelPattern, 4);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The trace
+
+void GfxCallTrace::Add(int32_t slot, const char* name, std::string arguments)
+{
+    m_Calls.push_back(TracedGfxCall{slot, name, std::move(arguments)});
+}
+
+int GfxCallTrace::CountCalls(int32_t slot) const
+{
+    int count = 0;
+    for (const TracedGfxCall& call : m_Calls)
+        count += call.slot == slot ? 1 : 0;
+    return count;
+}
+
+const TracedGfxCall* GfxCallTrace::FindLastCall(int32_t slot) const
+{
+    for (auto call = m_Calls.rbegin(); call != m_Calls.rend(); ++call)
+    {
+        if (call->slot == slot)
+            return &*call;
+    }
+    return nullptr;
+}
+
+std::string GfxCallTrace::Format() const
+{
+    std::string out;
+    for (const TracedGfxCall& call : m_Calls)
+        out += std::string(call.name) + "(" + call.arguments + ")\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device
+
+TracingGfxDevice::TracingGfxDevice(GfxDeviceRenderer renderer, GfxCallTrace* sharedTrace)
+    : ThreadCapableGfxDevice(kMemGfxDevice), m_Trace(sharedTrace != nullptr ? sharedTrace : &m_OwnTrace)
+{
+    m_Renderer = renderer;
+}
+
+TracingGfxDevice::~TracingGfxDevice()
+{
+    ReleaseSharedResources();
+    m_Trace->Add(0, "~GfxDevice", "");
+    // A device's own trace dies with it; only a shared one can hold the deleting destructor.
+    g_DestroyedDeviceTrace = m_Trace == &m_OwnTrace ? nullptr : m_Trace;
+}
+
+void* TracingGfxDevice::operator new(size_t size)
+{
+    return ::operator new(size);
+}
+
+void TracingGfxDevice::operator delete(void* memory)
+{
+    if (g_DestroyedDeviceTrace != nullptr)
+        g_DestroyedDeviceTrace->Add(1, "~GfxDevice (deleting)", "");
+    g_DestroyedDeviceTrace = nullptr;
+    ::operator delete(memory);
+}
+
+// The fixed answers of the operations the base leaves to every device.
+template <int Slot, class Result, class... Arguments>
+Result TracingGfxDevice::Answer(Arguments&... arguments)
+{
+    auto argumentTuple = std::forward_as_tuple(arguments...);
+    (void)argumentTuple;
+    if constexpr (Slot == 22)
+        m_SRGBWrite = std::get<0>(argumentTuple);
+    else if constexpr (Slot == 23)
+        return m_SRGBWrite;
+    else if constexpr (Slot == 26)
+        m_Wireframe = std::get<0>(argumentTuple);
+    else if constexpr (Slot == 27)
+        return m_Wireframe;
+    else if constexpr (Slot == 49)
+        m_Viewport = std::get<0>(argumentTuple);
+    else if constexpr (Slot == 50)
+        return m_Viewport;
+    else if constexpr (Slot == 52)
+    {
+        m_ScissorRect = std::get<0>(argumentTuple);
+        m_ScissorEnabled = true;
+    }
+    else if constexpr (Slot == 53)
+        m_ScissorEnabled = false;
+    else if constexpr (Slot == 54)
+        return m_ScissorEnabled;
+    else if constexpr (Slot == 55)
+        return m_ScissorRect;
+    else if constexpr (Slot == 62)
+        ThreadCapableGfxDevice::SetShadersMainThread(arguments...);
+    else if constexpr (Slot == 67)
+    {
+        const GfxBufferDesc& desc = std::get<0>(argumentTuple);
+        const void* initialData = std::get<1>(argumentTuple);
+        TracingBuffer* buffer = new TracingBuffer();
+        buffer->m_Desc = desc;
+        buffer->m_Data.assign(desc.m_Size, 0);
+        if (initialData != nullptr && desc.m_Size != 0)
+            std::memcpy(buffer->m_Data.data(), initialData, desc.m_Size);
+        RegisterBuffer(buffer);
+        ++m_LiveBuffers;
+        return buffer;
+    }
+    else if constexpr (Slot == 68)
+    {
+        TracingBuffer* buffer = static_cast<TracingBuffer*>(std::get<0>(argumentTuple));
+        const void* data = std::get<1>(argumentTuple);
+        if (buffer != nullptr && data != nullptr && !buffer->m_Data.empty())
+            std::memcpy(buffer->m_Data.data(), data, buffer->m_Data.size());
+    }
+    else if constexpr (Slot == 69)
+    {
+        TracingBuffer* buffer = static_cast<TracingBuffer*>(std::get<0>(argumentTuple));
+        const size_t offset = std::get<1>(argumentTuple);
+        const size_t size = std::get<2>(argumentTuple);
+        if (buffer == nullptr || offset > buffer->m_Data.size() || size > buffer->m_Data.size() - offset)
+            return static_cast<void*>(nullptr);
+        return static_cast<void*>(buffer->m_Data.data() + offset);
+    }
+    else if constexpr (Slot == 71)
+    {
+        TracingBuffer* buffer = static_cast<TracingBuffer*>(std::get<0>(argumentTuple));
+        if (buffer != nullptr)
+        {
+            UnregisterBuffer(buffer);
+            delete buffer;
+            --m_LiveBuffers;
+        }
+    }
+    else if constexpr (Slot == 111)
+        return sizeof(RenderSurface);
+    else if constexpr (Slot == 114 || Slot == 115 || Slot == 149)
+        return true;
+    else if constexpr (Slot == 168)
+    {
+        FillPixelPattern(std::get<4>(argumentTuple), std::get<2>(argumentTuple), std::get<3>(argumentTuple));
+        return std::get<4>(argumentTuple) != nullptr;
+    }
+    else if constexpr (Slot == 169)
+    {
+        FillPixelPattern(std::get<4>(argumentTuple), std::get<2>(argumentTuple), std::get<3>(argumentTuple));
+        return std::get<4>(argumentTuple) != nullptr;
+    }
+    else if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}
+
+// Logs, then answers (pure slots) or runs the base body (every other slot).
+#define QUELT_GFX_TRACE_BODY_PURE(number, result, name, parameters, arguments) \
+    result TracingGfxDevice::name parameters \
+    { \
+        m_Trace->Add(number, #name, FormatTracedArguments arguments); \
+        return Answer<number, result>(QUELT_GFX_UNPARENTHESIZE arguments); \
+    }
+#define QUELT_GFX_TRACE_BODY_BASE(number, result, name, parameters, arguments) \
+    result TracingGfxDevice::name parameters \
+    { \
+        m_Trace->Add(number, #name, FormatTracedArguments arguments); \
+        return ThreadCapableGfxDevice::name arguments; \
+    }
+#define QUELT_GFX_UNPARENTHESIZE(...) __VA_ARGS__
+#define QUELT_GFX_TRACE_BODY_NOOP QUELT_GFX_TRACE_BODY_BASE
+#define QUELT_GFX_TRACE_BODY_ZERO QUELT_GFX_TRACE_BODY_BASE
+#define QUELT_GFX_TRACE_BODY_TRUE QUELT_GFX_TRACE_BODY_BASE
+#define QUELT_GFX_TRACE_BODY_BODY QUELT_GFX_TRACE_BODY_BASE
+#define QUELT_GFX_TRACE_BODY_DTOR(number, result, name, parameters, arguments)
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_TRACE_BODY_##base(number, result, name, parameters, arguments)
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_TRACE_BODY_##base(number, result, name, parameters, arguments)
+#include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+GfxDevice* CreateTracingGfxDevice(GfxDeviceRenderer renderer)
+{
+    if (g_TracingCreationFails)
+        return nullptr;
+    if (renderer != kGfxRendererOpenGLCore && renderer != kGfxRendererVulkan)
+        return nullptr;
+    return new TracingGfxDevice(renderer);
+}
+
+void SetTracingGfxDeviceCreationFails(bool fails)
+{
+    g_TracingCreationFails = fails;
+}
+
+bool GetTracingGfxDeviceCreationFails()
+{
+    return g_TracingCreationFails;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Test device: a ThreadCapableGfxDevice that logs every slot it is called through, with its
+// arguments, and answers the operations every device must implement with fixed patterns:
+//   - getters answer what their setter stored (viewport, scissor, sRGB write, wireframe);
+//   - buffers are real blocks of memory that CreateBuffer copies the initial data into, linked
+//     into the device's buffer list;
+//   - surface records have the size of the device-independent head, and their platform creation
+//     succeeds; there is no active target;
+//   - screenshots and read-backs fill every pixel with kTracingPixelPattern;
+//   - other results are 0, false or null, except IsValidState (true).
+// Non-pure slots are logged, then run the base body, so the device behaves like one that
+// overrides only what it must. Use it on one thread, like any device.
+//
+// Device creation code registers CreateTracingGfxDevice as the device of type 17 or 21; tests
+// make that creation fail with SetTracingGfxDeviceCreationFails.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+
+/// One call as the device saw it.
+struct TracedGfxCall
+{
+    int32_t slot = -1;
+    const char* name = "";
+    /// The arguments as "a, b, c": numbers in decimal, bools as true/false, pointers as null or
+    /// set, strings quoted, rectangles, colours and matrices as {...} of their numbers.
+    std::string arguments;
+};
+
+/// The calls of one or more devices, oldest first. A trace outlives the devices that write into
+/// it, so it also holds their destruction (slots 0 and 1).
+class GfxCallTrace
+{
+public:
+    void Add(int32_t slot, const char* name, std::string arguments);
+    void Clear() { m_Calls.clear(); }
+    const std::vector<TracedGfxCall>& GetCalls() const { return m_Calls; }
+    /// How often the slot was called.
+    int CountCalls(int32_t slot) const;
+    bool WasCalled(int32_t slot) const { return CountCalls(slot) != 0; }
+    /// The latest call of the slot, or null.
+    const TracedGfxCall* FindLastCall(int32_t slot) const;
+    /// Every call as "Name(arguments)", one a line.
+    std::string Format() const;
+
+private:
+    std::vector<TracedGfxCall> m_Calls;
+};
+
+/// Every pixel that CaptureScreenshot and ReadbackImage write: bytes 0x11, 0x22, 0x33, 0xFF.
+constexpr uint32_t kTracingPixelPattern = 0xFF332211u;
+
+class TracingGfxDevice : public ThreadCapableGfxDevice
+{
+public:
+    /// Writes into its own trace, or into `sharedTrace` (kept, not copied) when given.
+    explicit TracingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore, GfxCallTrace* sharedTrace = nullptr);
+    ~TracingGfxDevice() override;
+
+    static void* operator new(size_t size);
+    /// Logs the deleting destructor (slot 1) into the trace the object wrote into.
+    static void operator delete(void* memory);
+
+#define QUELT_GFX_DECLARE_TRACED(result, name, parameters) result name parameters override;
+#define QUELT_GFX_DECLARE_TRACED_DTOR(result, name, parameters)
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_DECLARE_TRACED##_##base(result, name, parameters)
+#define QUELT_GFX_DECLARE_TRACED_PURE QUELT_GFX_DECLARE_TRACED
+#define QUELT_GFX_DECLARE_TRACED_NOOP QUELT_GFX_DECLARE_TRACED
+#define QUELT_GFX_DECLARE_TRACED_ZERO QUELT_GFX_DECLARE_TRACED
+#define QUELT_GFX_DECLARE_TRACED_TRUE QUELT_GFX_DECLARE_TRACED
+#define QUELT_GFX_DECLARE_TRACED_BODY QUELT_GFX_DECLARE_TRACED
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
+    QUELT_GFX_DECLARE_TRACED##_##base(result, name, parameters)
+#include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
+#undef QUELT_GFX_DECLARE_TRACED
+#undef QUELT_GFX_DECLARE_TRACED_DTOR
+#undef QUELT_GFX_DECLARE_TRACED_PURE
+#undef QUELT_GFX_DECLARE_TRACED_NOOP
+#undef QUELT_GFX_DECLARE_TRACED_ZERO
+#undef QUELT_GFX_DECLARE_TRACED_TRUE
+#undef QUELT_GFX_DECLARE_TRACED_BODY
+
+    GfxCallTrace& GetTrace() { return *m_Trace; }
+    /// Buffers made by CreateBuffer and not yet deleted.
+    int GetLiveBufferCount() const { return m_LiveBuffers; }
+
+private:
+    template <int Slot, class Result, class... Arguments>
+    Result Answer(Arguments&... arguments);
+
+    GfxCallTrace m_OwnTrace;
+    GfxCallTrace* m_Trace;
+    RectInt m_Viewport;
+    RectInt m_ScissorRect;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    int m_LiveBuffers = 0;
+};
+
+/// The tracing device as device creation makes it: a new device of `renderer` (17 or 21), or
+/// null for another renderer or while creation is set to fail.
+GfxDevice* CreateTracingGfxDevice(GfxDeviceRenderer renderer);
+/// Makes CreateTracingGfxDevice fail (true) or succeed again (false). Main thread.
+void SetTracingGfxDeviceCreationFails(bool fails);
+bool GetTracingGfxDeviceCreationFails();

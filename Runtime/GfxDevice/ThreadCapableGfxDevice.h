@@ -1,0 +1,21 @@
+#pragma once
+// The base of the devices that may run under the graphics worker thread: the null, GL and
+// Vulkan devices. It adds the slots of ThreadCapableGfxDeviceSlots.def after the device
+// interface's and refuses SetShadersMainThread, whose work such a device does through
+// SetShadersThreadable with values prepared beforehand.
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class ThreadCapableGfxDevice : public GfxDevice
+{
+public:
+    /// Logs "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"
+    /// and does nothing else.
+    void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderPropertySheet* localProperties,
+        const ShaderPropertySheet* globalProperties) override;
+
+#define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) virtual result name parameters;
+#include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
+
+protected:
+    explicit ThreadCapableGfxDevice(int32_t memLabel) : GfxDevice(memLabel) {}
+};
