@@ -5,7 +5,6 @@
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/HardwareCursor.h"
-#include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/Display/ScreenManagerLinux.h"
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/Input/EventPump.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Settings/DefaultCursorServices.h"
+#include "Runtime/Player/Startup/GfxDeviceServices.h"
 
 namespace
 {
@@ -250,11 +250,6 @@ void LinuxPlayerPlatformServices::ResetAllInputState()
 void LinuxPlayerPlatformServices::GetJoystickNames(dynamic_array<core::string>& names)
 {
     ::GetJoystickNames(names);
-}
-
-bool LinuxGfxDeviceServices::PrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
-{
-    return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
 }
 
 bool LinuxPlayerPlatformServices::AcquireSingleInstanceLock(const char* lockFilePath)
