@@ -1,0 +1,148 @@
+#pragma once
+// The process-wide record of what the graphics device can do. The runtime initialisation creates
+// it with conservative defaults before any device exists; the device that is created overwrites
+// the fields it knows during its initialisation; PostInitialize then derives the render-loop flags
+// and announces that the capabilities are known. Written on the main thread (and by the device
+// thread while it initialises, before anyone reads), read-only afterwards from any thread.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GraphicsFormat.h" // the format queries take formats and usages
+#include "Runtime/Memory/Containers/String.h"
+
+/// Number of graphics formats `formatCaps` holds usage bits for.
+constexpr int kGraphicsFormatCount = 146;
+/// Texture formats 1..63 index `supportsTextureFormat`.
+constexpr int kTextureFormatCount = 64;
+/// Render-texture formats 0..27 index the render-texture tables.
+constexpr int kRenderTextureFormatCount = 28;
+/// Capacity of the GLSL program type list the GL context accepts.
+constexpr int kMaxSupportedGpuProgramTypes = 10;
+
+/// The OpenGL / OpenGL ES device's own section; that device layer fills it.
+struct GraphicsCapsGLES
+{
+};
+
+/// The Vulkan device's own section; that device layer fills it.
+struct GraphicsCapsVK
+{
+};
+
+/// The capabilities record. Fields are in their declared order; the ones named only by what
+/// they hold are filled by the device layers and interpreted by their readers.
+struct GpuCapabilities
+{
+    core::string rendererString;
+    core::string vendorString;
+    core::string versionNumberString;
+    core::string fixedVersionString;
+    core::string extraInfoString;
+
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
+    /// Shader capability bits: 0x400 2D texture arrays, 0x800 instancing, 0x2000 cubemap arrays,
+    /// 0x4000 compute; the whole set gives the shader level (GetGraphicsShaderLevel).
+    uint32_t shaderCaps = 1;
+    int32_t activeTier = 2;
+    int32_t deviceValue0 = 4;
+    float videoMemoryMB = 16.0f;
+    bool uvStartsAtBottom = false;
+    bool usesReversedZBuffer = false;
+    int32_t deviceValue1 = 1;
+    int32_t deviceValue2 = 8;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubemapSize = 64;
+    int32_t maxRenderTextureSize = 128;
+    int32_t deviceValue3 = 1;
+    int32_t maxMRTs = 1;
+    int32_t maxRandomWriteTargets = 0;
+    uint8_t featureBytes[16] = {};
+
+    /// Per graphics format: usage bits (see GraphicsFormat.h for the bit of each usage).
+    uint32_t formatCaps[kGraphicsFormatCount] = {};
+    bool supportsTextureFormat[kTextureFormatCount] = {};
+    bool supportsRenderTextureFormat[kRenderTextureFormatCount] = {};
+    bool supportsRenderTextureFormatSecondary[kRenderTextureFormatCount] = {};
+    uint8_t formatLookupA[224] = {};
+    uint8_t formatLookupB[224] = {};
+    int64_t deviceValue64[3] = {};
+    bool deviceFeatures[4] = {};
+
+    bool supports3DTextures = false;
+    /// 0 none, 1 restricted, 2 full.
+    int32_t npotSupport = 0;
+    int32_t renderTextureSupport = 0;
+    /// sRGB read and write; a linear colour space needs it (CheckGraphicsRequirements).
+    bool supportsLinearRendering = false;
+    bool supportsRenderToCubemap = true;
+    bool supports3DRenderTextures = false;
+    bool supportsRawShadowDepthSampling = true;
+    /// Packed 32-bit vertex colours have red and blue swapped.
+    bool swapRedBlueInColors = false;
+    /// Derived by PostInitialize: the legacy deferred lighting path can run.
+    bool hasPrePassRenderLoop = false;
+    /// Derived by PostInitialize: the deferred shading path can run.
+    bool hasDeferredRenderLoop = false;
+    int32_t sparseTextureSupport = 0;
+    int32_t copyTextureSupport = 0;
+    float deviceFloat0 = 1.0f;
+    int32_t supportedGpuProgramTypes[kMaxSupportedGpuProgramTypes] = {};
+    int32_t supportedGpuProgramTypeCount = 0;
+    /// 0 desktop GL, 1 OpenGL ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with AEP.
+    int32_t glesLevel = 0;
+    int32_t glMajorVersion = 0;
+    int32_t glMinorVersion = 0;
+
+    GraphicsCapsGLES gles;
+    GraphicsCapsVK vk;
+
+    /// Defaults before any device; the tables that do not start at zero are filled here.
+    GpuCapabilities();
+
+    /// Derives the render-loop flags from the capabilities and the machine's physical memory, then
+    /// runs the "graphics device initialised" callbacks. Main thread, after every device creation.
+    void PostInitialize();
+    /// PostInitialize with a given physical memory size in MB (0 counts as unknown).
+    void PostInitialize(int64_t physicalMemoryMB);
+};
+
+/// The record; never null between runtime initialisation and cleanup. Any thread.
+GpuCapabilities& GetGpuCapabilities();
+/// Creates the record with its defaults unless it exists (runtime initialisation). Main thread.
+void CreateGpuCapabilities();
+/// Frees the record and clears the pointer (runtime cleanup). Main thread.
+void DestroyGpuCapabilities();
+/// Empties the five identification strings (the main device's destruction). Main thread.
+void ClearGpuCapabilitiesStrings();
+
+/// The machine's physical memory in MB, at least 64.
+int64_t GetPhysicalMemoryMB();
+
+/// Class 0..7 of a shader capability set.
+int GetShaderCapsLevel(uint32_t shaderCaps);
+/// The shader level of a capability set: 20, 25, 30, 35, 40, 45, 46 or 50.
+int GetGraphicsShaderLevel(uint32_t shaderCaps);
+
+/// Empty when the device is good enough for the player, else the one message that says why.
+/// `deviceType` is the device's renderer number, `colorSpace` the player settings' (1 linear).
+core::string CheckGraphicsRequirements(const GpuCapabilities& caps, int32_t deviceType, int32_t colorSpace);
+
+/// How a format query treats a format the device cannot use.
+enum FormatQueryMode : int32_t
+{
+    /// Only the format itself counts.
+    kFormatQueryExact = 0,
+    /// A format of its fallback chain counts too.
+    kFormatQueryWithFallback = 1,
+};
+
+/// The first format of `format`'s fallback chain (itself first) that the device can sample;
+/// kFormatNone when the chain ends without one.
+GraphicsFormat FindSupportedFormatFallback(const GpuCapabilities& caps, GraphicsFormat format);
+/// Whether the device supports `usage` of `format` (or, with kFormatQueryWithFallback, of a
+/// format of its fallback chain).
+bool IsFormatUsageSupported(const GpuCapabilities& caps, GraphicsFormat format, FormatUsage usage, FormatQueryMode mode);
+/// IsFormatUsageSupported for sampling.
+bool IsFormatSampleSupported(const GpuCapabilities& caps, GraphicsFormat format, FormatQueryMode mode);
+/// IsFormatUsageSupported for rendering into.
+bool IsFormatRenderSupported(const GpuCapabilities& caps, GraphicsFormat format, FormatQueryMode mode);
