@@ -22,6 +22,10 @@ packages=(
   x11-apps
   # The test X server's window manager (fullscreen windows are sized by one).
   jwm
+  # The device layer's texture-id map is sparsehash's dense hash map (header only).
+  libsparsehash-dev
+  # The graphics tests' image compare program reads and writes PNG frames.
+  libpng-dev
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )

@@ -1,0 +1,197 @@
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+#include <sparsehash/dense_hash_map>
+
+#include <atomic>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.h"
+
+namespace
+{
+// The allocator the dense hash map asks for: the classic allocator interface (its typedefs and
+// construct/destroy), over the engine's allocation functions under the label "STL".
+template <typename T>
+class TextureIdMapAllocator
+{
+public:
+    using value_type = T;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using reference = T&;
+    using const_reference = const T&;
+    using size_type = size_t;
+    using difference_type = ptrdiff_t;
+
+    template <typename U>
+    struct rebind
+    {
+        using other = TextureIdMapAllocator<U>;
+    };
+
+    TextureIdMapAllocator() noexcept = default;
+    template <typename U>
+    TextureIdMapAllocator(const TextureIdMapAllocator<U>&) noexcept
+    {
+    }
+
+    pointer allocate(size_type count)
+    {
+        return static_cast<pointer>(AllocateMemory(count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) :
+            kDefaultMemoryAlignment, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__));
+    }
+    void deallocate(pointer block, size_type) noexcept { FreeMemory(block, kMemSTL); }
+    size_type max_size() const noexcept { return std::numeric_limits<size_type>::max() / sizeof(T); }
+    pointer address(reference value) const { return &value; }
+    const_pointer address(const_reference value) const { return &value; }
+    void construct(pointer at, const T& value) { new (at) T(value); }
+    void destroy(pointer at) { at->~T(); }
+
+    template <typename U>
+    bool operator==(const TextureIdMapAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const TextureIdMapAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+struct TextureIdHash
+{
+    size_t operator()(uint32_t id) const { return JenkinsHash32(id); }
+};
+
+using TextureIdTable = google::dense_hash_map<uint32_t, void*, TextureIdHash, std::equal_to<uint32_t>,
+    TextureIdMapAllocator<std::pair<const uint32_t, void*>>>;
+
+constexpr uint32_t kTextureIdEmptyKey = 0xFFFFFFFFu;
+constexpr uint32_t kTextureIdDeletedKey = 0xFFFFFFFEu;
+// The word's value while a writer holds it; any smaller value is the number of readers inside.
+constexpr uint64_t kTextureIdMapWriter = 0xFFFFFFF1u;
+
+// Constant-initialised, so the word is 0 before main and before any static initialiser runs.
+std::atomic<uint64_t> s_TextureIdMapLock{0};
+// Read and written only under the lock.
+TextureIdTable* s_TextureIdTable = nullptr;
+
+class TextureIdReadLock
+{
+public:
+    TextureIdReadLock()
+    {
+        uint64_t seen = s_TextureIdMapLock.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            if (seen == kTextureIdMapWriter)
+            {
+                __builtin_ia32_pause();
+                seen = s_TextureIdMapLock.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (s_TextureIdMapLock.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+        }
+    }
+    ~TextureIdReadLock() { s_TextureIdMapLock.fetch_sub(1, std::memory_order_release); }
+    TextureIdReadLock(const TextureIdReadLock&) = delete;
+    TextureIdReadLock& operator=(const TextureIdReadLock&) = delete;
+};
+
+class TextureIdWriteLock
+{
+public:
+    TextureIdWriteLock()
+    {
+        for (;;)
+        {
+            uint64_t expected = 0;
+            if (s_TextureIdMapLock.compare_exchange_weak(expected, kTextureIdMapWriter, std::memory_order_acquire,
+                    std::memory_order_relaxed))
+                return;
+            __builtin_ia32_pause();
+        }
+    }
+    ~TextureIdWriteLock() { s_TextureIdMapLock.store(0, std::memory_order_release); }
+    TextureIdWriteLock(const TextureIdWriteLock&) = delete;
+    TextureIdWriteLock& operator=(const TextureIdWriteLock&) = delete;
+};
+} // namespace
+
+void CreateTextureIdMap()
+{
+    // Built outside the lock: the constructor allocates the first buckets.
+    void* memory = AllocateMemory(sizeof(TextureIdTable), alignof(TextureIdTable), kMemRenderer, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    TextureIdTable* table = new (memory) TextureIdTable();
+    table->set_empty_key(kTextureIdEmptyKey);
+    table->set_deleted_key(kTextureIdDeletedKey);
+    {
+        TextureIdWriteLock lock;
+        if (s_TextureIdTable == nullptr)
+        {
+            s_TextureIdTable = table;
+            table = nullptr;
+        }
+    }
+    if (table != nullptr)
+    {
+        table->~TextureIdTable();
+        FreeMemory(table, kMemRenderer);
+    }
+}
+
+void DestroyTextureIdMap()
+{
+    TextureIdTable* table = nullptr;
+    {
+        TextureIdWriteLock lock;
+        std::swap(table, s_TextureIdTable);
+    }
+    if (table != nullptr)
+    {
+        table->~TextureIdTable();
+        FreeMemory(table, kMemRenderer);
+    }
+}
+
+namespace TextureIdMap
+{
+void* Find(uint32_t id)
+{
+    // The reserved keys are never stored; asking the table for them would match its markers.
+    if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
+        return nullptr;
+    TextureIdReadLock lock;
+    if (s_TextureIdTable == nullptr)
+        return nullptr;
+    const auto found = s_TextureIdTable->find(id);
+    return found != s_TextureIdTable->end() ? found->second : nullptr;
+}
+
+bool Insert(uint32_t id, void* object)
+{
+    if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
+        return false;
+    TextureIdWriteLock lock;
+    if (s_TextureIdTable == nullptr)
+        return false;
+    (*s_TextureIdTable)[id] = object;
+    return true;
+}
+
+void Erase(uint32_t id)
+{
+    if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
+        return;
+    TextureIdWriteLock lock;
+    if (s_TextureIdTable != nullptr)
+        s_TextureIdTable->erase(id);
+}
+} // namespace TextureIdMap
