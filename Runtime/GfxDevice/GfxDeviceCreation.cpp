@@ -22,13 +22,10 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/PlayerSettingsCommandLine.h"
-#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
-// The player loop's entry of the device layer's per-frame step.
-constexpr int32_t kPlayerLoopEntryGfxDeviceFrame = 73;
-
 // Bit i set when type i may run behind the worker thread.
 constexpr uint32_t kThreadableGfxDeviceTypes = 0x777916;
 
@@ -67,11 +64,6 @@ bool IsGfxDeviceTypeInBuild(const BuildSettings* buildSettings, int32_t type)
     return false;
 }
 
-bool GfxDeviceTypeWantsDirect(int32_t type, bool graphicsJobs)
-{
-    return !IsThreadableGfxDeviceType(type) || (graphicsJobs && HasNativeGraphicsJobs(type));
-}
-
 // The forced renderer's attempt into `device` (null when it fails). False when the build lacks
 // the renderer and nothing else may be tried.
 bool TryForcedGfxDevice(int32_t forced, uint32_t flags, bool graphicsJobs, GfxDevice*& device)
@@ -86,9 +78,7 @@ bool TryForcedGfxDevice(int32_t forced, uint32_t flags, bool graphicsJobs, GfxDe
         if (!HasARGV("force-gfx-without-build"))
             return false;
     }
-    if (GfxDeviceTypeWantsDirect(forced, graphicsJobs))
-        flags |= kGfxCreationDirect;
-    device = CreateRecordingGfxDevice(forced, flags);
+    device = CreateRecordingGfxDevice(forced, GetForcedGfxDeviceFlags(forced, flags, graphicsJobs));
     return true;
 }
 
@@ -100,10 +90,7 @@ GfxDevice* CreateGfxDeviceFromBuildList(uint32_t flags, bool graphicsJobs)
         return nullptr;
     for (const int32_t type : buildSettings->GetGraphicsAPIs())
     {
-        uint32_t typeFlags = flags;
-        if (type > kGfxRendererSwitch || type == kGfxRendererNull || GfxDeviceTypeWantsDirect(type, graphicsJobs))
-            typeFlags = (typeFlags & ~uint32_t(kGfxCreationThreaded)) | kGfxCreationDirect;
-        if (GfxDevice* device = CreateRecordingGfxDevice(type, typeFlags))
+        if (GfxDevice* device = CreateRecordingGfxDevice(type, GetListedGfxDeviceFlags(type, flags, graphicsJobs)))
             return device;
     }
     return nullptr;
@@ -134,12 +121,27 @@ uint32_t ComputeGfxDeviceThreadingFlags(int32_t requestedMode, bool interactiveR
             return 0;
         default:
         {
-            uint32_t flags = interactiveRun && processorCount > 1 ? kGfxCreationThreaded : 0;
+            uint32_t flags = interactiveRun && processorCount > 1 ? uint32_t(kGfxCreationThreaded) : 0u;
             if (requestedMode == kGfxThreadingDirect)
                 flags |= kGfxCreationDirect;
             return flags;
         }
     }
+}
+
+uint32_t GetForcedGfxDeviceFlags(int32_t type, uint32_t flags, bool graphicsJobs)
+{
+    if (!IsThreadableGfxDeviceType(type) || (graphicsJobs && HasNativeGraphicsJobs(type)))
+        flags |= kGfxCreationDirect;
+    return flags;
+}
+
+uint32_t GetListedGfxDeviceFlags(int32_t type, uint32_t flags, bool graphicsJobs)
+{
+    if (type > kGfxRendererSwitch || type == kGfxRendererNull || !IsThreadableGfxDeviceType(type)
+        || (graphicsJobs && HasNativeGraphicsJobs(type)))
+        return (flags & ~uint32_t(kGfxCreationThreaded)) | kGfxCreationDirect;
+    return flags;
 }
 
 bool IsThreadableGfxDeviceType(int32_t type)

@@ -27,6 +27,9 @@ enum GfxDeviceCreationFlags : uint32_t
     kGfxCreationSecondary = 8,
 };
 
+/// The player loop's entry of the device layer's per-frame step (AdvanceDeviceFrame).
+constexpr int32_t kPlayerLoopEntryGfxDeviceFrame = 73;
+
 /// Creates, registers and returns the device, or null when no API could be created (nothing is
 /// left behind then). With kGfxCreationSecondary only the capabilities' post-initialisation runs
 /// on the new device and the device registry is left alone; that call may come from any thread
@@ -53,6 +56,13 @@ GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags);
 /// 0 and 3 threaded when the run is interactive and more than one processor is usable, 0 adding
 /// the direct flag to that.
 uint32_t ComputeGfxDeviceThreadingFlags(int32_t requestedMode, bool interactiveRun, int32_t processorCount);
+/// The flags of the forced renderer's attempt: the direct flag added when the type is not
+/// threadable, or runs graphics jobs natively while they are on.
+uint32_t GetForcedGfxDeviceFlags(int32_t type, uint32_t flags, bool graphicsJobs);
+/// The flags of an attempt at a type of the build settings' list: direct, with the threaded flag
+/// cleared, for a type above 22, the null device, a type that is not threadable, or one that runs
+/// graphics jobs natively while they are on; the computed flags otherwise.
+uint32_t GetListedGfxDeviceFlags(int32_t type, uint32_t flags, bool graphicsJobs);
 /// Whether a type may run behind the worker thread (1, 2, 4, 8, 11 to 14, 16 to 18, 20 to 22).
 bool IsThreadableGfxDeviceType(int32_t type);
 /// Whether a type runs graphics jobs natively (18, 21): with graphics jobs on it is made direct.

@@ -4,8 +4,10 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
 namespace
 {
@@ -34,8 +36,12 @@ bool GfxDevicePlayerServices::CreateMainDevice()
 
 void GfxDevicePlayerServices::DestroyDevice()
 {
-    if (HasGfxDevice())
-        DestroyGfxDevice();
+    if (!HasGfxDevice())
+        return;
+    DestroyMainGfxDevice();
+    SetPlayerLoopEntry(kPlayerLoopEntryGfxDeviceFrame, nullptr);
+    ClearGpuCapabilitiesStrings();
+    DestroyTextureIdMap();
 }
 
 bool GfxDevicePlayerServices::HasDevice() const
@@ -46,7 +52,7 @@ bool GfxDevicePlayerServices::HasDevice() const
 int32_t GfxDevicePlayerServices::GetRenderer() const
 {
     const GfxDevice* device = GetMainGfxDevice();
-    return device != nullptr ? int32_t(device->GetRenderer()) : int32_t(kGfxRendererNone);
+    return device != nullptr ? int32_t(device->GetRenderer()) : kNoRenderer;
 }
 
 core::string GfxDevicePlayerServices::CheckGraphicsRequirements() const

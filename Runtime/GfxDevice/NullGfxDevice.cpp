@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
 
 // What the null device keeps: the render targets last set (so the active-surface queries answer
@@ -30,11 +30,11 @@ RenderSurface MakeNullWindowSurface(bool color)
 RenderSurface s_NullWindowColorSurface = MakeNullWindowSurface(true);
 RenderSurface s_NullWindowDepthSurface = MakeNullWindowSurface(false);
 
-// The one state object of each kind, whatever the description asks.
-const DeviceBlendState s_NullBlendState = MakeNullBlendState();
-const DeviceDepthState s_NullDepthState = MakeNullDepthState();
-const DeviceStencilState s_NullStencilState = MakeNullStencilState();
-const DeviceRasterState s_NullRasterState = MakeNullRasterState();
+// The one state object of each kind, whatever the description asks: the default description.
+const DeviceBlendState s_NullBlendState{};
+const DeviceDepthState s_NullDepthState{};
+const DeviceStencilState s_NullStencilState{};
+const DeviceRasterState s_NullRasterState{};
 
 constexpr RectInt kNullViewport = {0, 0, 1, 1};
 constexpr size_t kNullRenderSurfaceSize = 32;
@@ -66,7 +66,9 @@ void NullGfxDevice::operator delete(void* block)
 
 NullGfxDevice::~NullGfxDevice()
 {
-    DestroyDynamicVBO();
+    // The buffer is this device's own kind, so it goes here whatever the base knows of buffers.
+    delete m_TransientGeometry;
+    m_TransientGeometry = nullptr;
     ReleaseSharedResources();
 }
 
@@ -263,7 +265,7 @@ void NullGfxDevice::BeforeDrawCall() {}
 
 TransientGeometryBuffer* NullGfxDevice::CreateDynamicVBO()
 {
-    return CreateSystemMemoryTransientGeometryBuffer(*this);
+    return new SystemMemoryTransientGeometryBuffer(*this);
 }
 
 void NullGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)

@@ -148,7 +148,7 @@ bool InitializeEngineGraphics(bool batchMode)
     PrintConsole("Initialize engine version: %s\n", GetEngineVersion());
     GetPlayerPlatformServices().SetBatchMode(batchMode);
 
-    if (!CreateMainGfxDevice())
+    if (!CreateGfxDevice())
         return false;
 
     // The graphics clean-up leaves the job system running; graphics initialised again use it.
@@ -194,7 +194,7 @@ bool CleanupEngineGraphics()
     graphics.ReleaseResourceGraphics();
     DestroyBuiltinResources();
     graphics.DestroyGlobalShaderState();
-    DestroyMainGfxDevice();
+    DestroyGfxDevice();
     s_EngineGraphicsInitialized = false;
     return true;
 }

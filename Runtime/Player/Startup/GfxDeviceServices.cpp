@@ -25,13 +25,13 @@ GfxDeviceServices& GetGfxDeviceServices()
     return *s_DeviceServicesSlot.Get();
 }
 
-bool CreateMainGfxDevice()
+bool CreateGfxDevice()
 {
     GfxDeviceServices& services = GetGfxDeviceServices();
     return services.HasDevice() || services.CreateMainDevice();
 }
 
-void DestroyMainGfxDevice()
+void DestroyGfxDevice()
 {
     GetGfxDeviceServices().DestroyDevice();
 }

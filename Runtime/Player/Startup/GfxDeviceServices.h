@@ -58,5 +58,5 @@ void SetGfxDeviceServices(GfxDeviceServices* services);
 GfxDeviceServices& GetGfxDeviceServices();
 /// The engine's graphics initialisation's device: the services create the main device unless one
 /// exists already (which counts as created); false when none could be created.
-bool CreateMainGfxDevice();
-void DestroyMainGfxDevice();
+bool CreateGfxDevice();
+void DestroyGfxDevice();

@@ -253,11 +253,11 @@ TEST_F(EngineInitializationTest, TheMainDeviceIsAskedOfTheDeviceLayerUntilOneExi
         SCOPED_TRACE(row.what);
         GetPlayerLifecycleJournal().clear();
         m_Device.m_Creates = row.creates;
-        EXPECT_EQ(CreateMainGfxDevice(), row.creates);
+        EXPECT_EQ(CreateGfxDevice(), row.creates);
         EXPECT_EQ(m_Device.HasDevice(), row.creates);
-        EXPECT_EQ(CreateMainGfxDevice(), row.creates);
+        EXPECT_EQ(CreateGfxDevice(), row.creates);
         EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
-        DestroyMainGfxDevice();
+        DestroyGfxDevice();
         EXPECT_FALSE(m_Device.HasDevice());
     }
 }
