@@ -129,6 +129,8 @@ protected:
     /// Creates the transient geometry buffer unless it exists; the caller holds the device mutex.
     TransientGeometryBuffer* GetOrCreateTransientGeometryBufferLocked();
     friend TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device);
+    /// The render-target and render-pass validators keep the render-pass state.
+    friend struct RenderTargetValidation;
     /// Frees what the render-pass emulation keeps between calls.
     void ReleaseRenderPassEmulation();
 

@@ -6,6 +6,9 @@
 #include <new>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -205,6 +208,13 @@ core::string CheckGraphicsRequirements(const GpuCapabilities& caps, int32_t devi
         }
     }
     return core::string();
+}
+
+core::string CheckGraphicsRequirements(const GpuCapabilities& caps)
+{
+    const GfxDevice* device = GetGfxDevice();
+    const int32_t deviceType = device != nullptr ? int32_t(device->GetRenderer()) : kCapsRendererNull;
+    return CheckGraphicsRequirements(caps, deviceType, GetActiveColorSpace());
 }
 
 GraphicsFormat FindSupportedFormatFallback(const GpuCapabilities& caps, GraphicsFormat format)

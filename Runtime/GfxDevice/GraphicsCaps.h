@@ -126,6 +126,9 @@ int GetGraphicsShaderLevel(uint32_t shaderCaps);
 /// Empty when the device is good enough for the player, else the one message that says why.
 /// `deviceType` is the device's renderer number, `colorSpace` the player settings' (1 linear).
 core::string CheckGraphicsRequirements(const GpuCapabilities& caps, int32_t deviceType, int32_t colorSpace);
+/// The check of the engine's graphics start-up: `caps` against the calling thread's device (the
+/// null device when there is none) and the player settings' colour space. Main thread.
+core::string CheckGraphicsRequirements(const GpuCapabilities& caps);
 
 /// How a format query treats a format the device cannot use.
 enum FormatQueryMode : int32_t

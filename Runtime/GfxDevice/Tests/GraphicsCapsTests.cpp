@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Math/ColorUtilities.h"
 
 namespace
 {
@@ -119,6 +122,28 @@ TEST(GraphicsCaps, DeferredPathsNeedDeferredCapsAndMoreThan449MB)
         caps.PostInitialize(row.memoryMB);
         EXPECT_EQ(row.prePass, caps.hasPrePassRenderLoop);
         EXPECT_EQ(row.deferred, caps.hasDeferredRenderLoop);
+    }
+}
+
+TEST(GraphicsCaps, StartUpCheckReadsTheThreadsDeviceAndTheColorSpace)
+{
+    GpuCapabilities caps;
+    caps.rendererString = "TestGPU";
+    caps.glMajorVersion = 3;
+    caps.glMinorVersion = 1;
+    SetActiveColorSpaceHook([]() { return 1; });
+    GfxDevice* previous = GetGfxDevice();
+
+    SetThreadGfxDevice(nullptr); // no device: judged as the null device, which needs nothing
+    EXPECT_STREQ("", CheckGraphicsRequirements(caps).c_str());
+    {
+        TracingGfxDevice device(kGfxRendererOpenGLCore);
+        SetThreadGfxDevice(&device);
+        EXPECT_STREQ("Your GPU (TestGPU) or driver doesn't support linear rendering", CheckGraphicsRequirements(caps).c_str());
+        SetActiveColorSpaceHook(nullptr); // no player settings: not linear
+        EXPECT_STREQ("OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1",
+            CheckGraphicsRequirements(caps).c_str());
+        SetThreadGfxDevice(previous);
     }
 }
 
