@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 namespace
 {
@@ -27,6 +28,23 @@ void NumberTransientChunk(TransientGeometryChunk& chunk, bool renderThread)
     chunk.m_Stamp = (GetTransientGeometryFrame(renderThread) & kTransientChunkFrameMask) |
         (renderThread ? kTransientChunkRenderThreadBit : 0u);
 }
+
+void DestroyTransientGeometryBuffer(TransientGeometryBuffer* buffer)
+{
+    delete buffer;
+}
+
+void BeginTransientGeometryBufferFrame(TransientGeometryBuffer* buffer, uint32_t frame)
+{
+    buffer->AdvanceFrame(frame);
+}
+
+// The device base reaches its buffer through these, installed before main.
+const TransientGeometryBufferOps s_TransientGeometryBufferOps{DestroyTransientGeometryBuffer, BeginTransientGeometryBufferFrame};
+const bool s_TransientGeometryBufferOpsInstalled = [] {
+    SetTransientGeometryBufferOps(&s_TransientGeometryBufferOps);
+    return true;
+}();
 
 bool IsTransientChunkCurrent(const TransientGeometryChunk& chunk, bool renderThread)
 {
@@ -62,6 +80,16 @@ TransientGeometryBuffer::TransientGeometryBuffer(bool drawsQuads)
 }
 
 TransientGeometryBuffer::~TransientGeometryBuffer() = default;
+
+void* TransientGeometryBuffer::operator new(size_t size)
+{
+    return AllocateMemory(size, kDefaultMemoryAlignment, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void TransientGeometryBuffer::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
+}
 
 TransientGeometryChunkRecord* TransientGeometryBuffer::GetChunkRecord(const TransientGeometryChunk&, bool)
 {
@@ -113,6 +141,9 @@ bool TransientGeometryBuffer::GetChunk(uint32_t stride, uint32_t maxVertices, ui
     }
     if (failed)
     {
+        // Nothing was written, so a draw of the chunk must find nothing to draw.
+        record->m_VertexCount = 0;
+        record->m_IndexCount = 0;
         ReleaseChunkImpl(chunk, 0, 0);
         chunk.m_Vertices = nullptr;
         chunk.m_Indices = nullptr;

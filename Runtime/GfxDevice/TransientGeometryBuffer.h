@@ -51,6 +51,11 @@ public:
     TransientGeometryBuffer(const TransientGeometryBuffer&) = delete;
     TransientGeometryBuffer& operator=(const TransientGeometryBuffer&) = delete;
 
+    /// Buffers live under the label "GfxDevice": made with new, destroyed with delete by the
+    /// device that made them.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     /// Reserves room for up to maxVertices vertices of `stride` bytes and maxIndices 16-bit indices
     /// and points the chunk at it; a handle gets a new id the first time it is used in a frame.
     /// False, with both pointers null, when the memory cannot be had: then write and draw nothing.

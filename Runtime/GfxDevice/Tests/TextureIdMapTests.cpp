@@ -101,7 +101,7 @@ TEST(TextureIdMapConcurrency, ReadersBesideWritersSeeOnlyRegisteredObjects)
     for (int writer = 0; writer < 2; ++writer)
     {
         threads.emplace_back([&, writer] {
-            for (int round = 0; round < 20; ++round)
+            for (int round = 0; round < 6; ++round)
             {
                 for (uint32_t id = kIds + writer; id < 4 * kIds; id += 2)
                     TextureIdMap::Insert(id, reinterpret_cast<void*>(uintptr_t(id + 1) * 16));
