@@ -12,12 +12,12 @@
 #include "Runtime/GfxDevice/GfxDeviceRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -106,7 +106,8 @@ void FinishMainGfxDevice(GfxDevice* device)
         SetGfxExecutionThreadId(CurrentThread::GetID());
     }
     GetGpuCapabilities().PostInitialize();
-    GetFrameRenderingServices().SetBackBufferActive();
+    CreateRenderTextureLookupTable();
+    SetBackBufferRenderTargetActive();
     SetPlayerLoopEntry(kPlayerLoopEntryGfxDeviceFrame, &AdvanceDeviceFrame);
 }
 } // namespace

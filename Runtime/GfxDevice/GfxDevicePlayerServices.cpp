@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
@@ -42,6 +42,7 @@ void GfxDevicePlayerServices::DestroyDevice()
     SetPlayerLoopEntry(kPlayerLoopEntryGfxDeviceFrame, nullptr);
     ClearGpuCapabilitiesStrings();
     DestroyTextureIdMap();
+    DestroyRenderTextureLookupTable();
 }
 
 bool GfxDevicePlayerServices::HasDevice() const
@@ -57,7 +58,7 @@ int32_t GfxDevicePlayerServices::GetRenderer() const
 
 core::string GfxDevicePlayerServices::CheckGraphicsRequirements() const
 {
-    return ::CheckGraphicsRequirements(GetGpuCapabilities(), GetRenderer(), GetActiveColorSpace());
+    return ::CheckGraphicsRequirements(GetGpuCapabilities());
 }
 
 void GfxDevicePlayerServices::BeforeSceneObjectsDestroyed()

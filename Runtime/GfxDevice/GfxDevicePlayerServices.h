@@ -28,7 +28,8 @@ public:
     void DestroyDevice() override;
     bool HasDevice() const override;
     int32_t GetRenderer() const override;
-    /// The capabilities' check for the main device and the player settings' colour space.
+    /// The capabilities' check for the calling thread's device and the player settings' colour
+    /// space.
     core::string CheckGraphicsRequirements() const override;
     /// The device finishes its work before the scene objects go.
     void BeforeSceneObjectsDestroyed() override;

@@ -66,9 +66,7 @@ void NullGfxDevice::operator delete(void* block)
 
 NullGfxDevice::~NullGfxDevice()
 {
-    // The buffer is this device's own kind, so it goes here whatever the base knows of buffers.
-    delete m_TransientGeometry;
-    m_TransientGeometry = nullptr;
+    DestroyDynamicVBO();
     ReleaseSharedResources();
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/RenderPassEmulation.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 // The validators keep the device's render-pass state, which only they and the base device's
