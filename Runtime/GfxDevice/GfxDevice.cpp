@@ -5,19 +5,19 @@
 #include <mutex>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 // ---------------------------------------------------------------------------------------------
 // The trivial default bodies, generated from the slot table.
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #define QUELT_GFX_DEFINE_PURE(result, name, parameters)
 #define QUELT_GFX_DEFINE_BODY(result, name, parameters)
 #define QUELT_GFX_DEFINE_DTOR(result, name, parameters)
@@ -33,7 +33,6 @@
 #undef QUELT_GFX_DEFINE_NOOP
 #undef QUELT_GFX_DEFINE_ZERO
 #undef QUELT_GFX_DEFINE_TRUE
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -49,6 +48,13 @@ std::recursive_mutex& GetGfxDeviceMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
+}
+
+// The player setting "graphicsJobs"; off before the settings are loaded.
+bool AreGraphicsJobsEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->m_GraphicsJobs;
 }
 
 uint32_t NextPowerOfTwo(uint32_t value)
@@ -272,6 +278,8 @@ void GfxDevice::EndAsyncJobFrame()
         m_RenderJobFences[index - 1].~JobFence();
     }
     m_RenderJobFenceCount = 0;
+    if (AreGraphicsJobsEnabled())
+        FlushJobVertexDeclarations();
 }
 
 void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction, RenderJobContext** contexts,
@@ -285,7 +293,10 @@ void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
 
 int32_t GfxDevice::GetRenderJobCount(int32_t)
 {
-    return 1;
+    const JobQueue* queue = GetJobQueue();
+    if (!AreGraphicsJobsEnabled() || queue == nullptr)
+        return 1;
+    return queue->GetWorkerCount() > 0 ? queue->GetWorkerCount() : 1;
 }
 
 int32_t GfxDevice::GetMinRenderNodesPerJob()

@@ -111,6 +111,13 @@ public:
     int32_t GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
     int32_t GetCurrentSubPass() const { return m_CurrentSubPass; }
 
+    /// The interned name of the global texture that receives a sub-pass's input attachment
+    /// `index` (0..7): "_QueltFBInput0".."_QueltFBInput7"; -1 for another index.
+    int32_t GetFramebufferInputName(int32_t index) const
+    {
+        return index >= 0 && index < 8 ? m_FramebufferInputNames[index] : -1;
+    }
+
     /// A new zeroed fence at the end of the render-job fences (the array doubles when full).
     JobFence& AddRenderJobFence();
     uint32_t GetRenderJobFenceCount() const { return m_RenderJobFenceCount; }

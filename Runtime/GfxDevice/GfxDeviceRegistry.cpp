@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -118,6 +119,14 @@ void SetGfxThreadingMode(int32_t mode)
 int32_t GetGfxThreadingMode()
 {
     return g_ThreadingMode.load(std::memory_order_relaxed);
+}
+
+void ReloadGraphicsResources(uint32_t flags)
+{
+    // Textures and render textures re-upload and re-create themselves on next use; neither
+    // subsystem is part of the player yet, so their bits have nothing to reach.
+    if ((flags & kReloadShaders) != 0)
+        ReportError("Cannot reload shaders on this platform");
 }
 
 void SyncThreadDeviceRenderJobs()

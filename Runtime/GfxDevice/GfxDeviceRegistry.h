@@ -40,6 +40,18 @@ bool IsGfxExecutionThread();
 void SetGfxThreadingMode(int32_t mode);
 int32_t GetGfxThreadingMode();
 
+/// Bits of ReloadGraphicsResources.
+enum GraphicsResourceReloadFlags : uint32_t
+{
+    kReloadRenderTextures = 1,
+    kReloadShaders = 2,
+    kReloadTextures = 4,
+};
+/// After the device lost or re-created its resources. Shaders cannot be reloaded on this
+/// platform: bit 2 reports "Cannot reload shaders on this platform" as an error and the other
+/// bits go on.
+void ReloadGraphicsResources(uint32_t flags);
+
 /// EndAsyncJobFrame on the calling thread's device.
 void SyncThreadDeviceRenderJobs();
 /// The player loop's device frame slot: when the calling thread's device cannot advance the

@@ -2,14 +2,11 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #define QUELT_GFX_DEFINE_NOOP(result, name, parameters) result ThreadCapableGfxDevice::name parameters {}
 #define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) \
     QUELT_GFX_DEFINE_##base(result, name, parameters)
 #include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
 #undef QUELT_GFX_DEFINE_NOOP
-#pragma GCC diagnostic pop
 
 void ThreadCapableGfxDevice::SetShadersMainThread(const ShaderStagePrograms&, const ShaderPropertySheet*,
     const ShaderPropertySheet*)

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 
@@ -125,6 +126,24 @@ TEST_F(GfxDeviceRegistryTest, TheDeviceFrameSlotEndsTheJobFrameAndStartsANewGeom
     const std::string second = trace.FindLastCall(148)->arguments;
     EXPECT_NE(first, second) << "each frame gets a new number";
     EXPECT_EQ(std::stoul(second), std::stoul(first) + 1);
+}
+
+TEST_F(GfxDeviceRegistryTest, ReloadingShadersIsRefusedWithItsMessageWhateverElseIsAsked)
+{
+    struct Row
+    {
+        uint32_t flags;
+        size_t messages;
+    };
+    const Row rows[] = {{kReloadShaders, 1}, {kReloadTextures | kReloadRenderTextures, 0},
+        {kReloadTextures | kReloadShaders | kReloadRenderTextures, 1}, {0, 0}};
+    for (const Row& row : rows)
+    {
+        LogCapture capture;
+        ReloadGraphicsResources(row.flags);
+        EXPECT_EQ(capture.CountContaining("Cannot reload shaders on this platform"), row.messages) << row.flags;
+        EXPECT_EQ(capture.Messages().size(), row.messages) << row.flags;
+    }
 }
 
 TEST_F(GfxDeviceRegistryTest, TheThreadingModeReadsBackAsWritten)

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
@@ -36,6 +42,54 @@ TEST(GfxDeviceStateTest, AFreshDeviceHasTheResetValues)
     EXPECT_EQ(context.m_BuiltinParams.GetVectorParam(kShaderVecLightPosition0 + 5).x, 1.0f);
     EXPECT_EQ(context.m_BuiltinParams.GetMatrixParam(kShaderMatProj)[0], 0.0f);
     EXPECT_EQ(device.GetStereoSupport().GetActiveEye(), 2);
+}
+
+TEST(GfxDeviceStateTest, AFreshBuiltInValueBlockHasItsDefaults)
+{
+    const BuiltinShaderParamValues values;
+    EXPECT_FALSE(values.IsDirty());
+    for (int index = 0; index < kBuiltinVectorParamCount; ++index)
+    {
+        const Vector4f& vector = values.GetVectorParam(index);
+        const bool lightPosition = index >= kShaderVecLightPosition0 && index < kShaderVecLightPosition0 + 8;
+        EXPECT_EQ(vector.x, lightPosition ? 1.0f : 0.0f) << index;
+        EXPECT_EQ(vector.y, 0.0f) << index;
+        EXPECT_EQ(vector.z, 0.0f) << index;
+        EXPECT_EQ(vector.w, 0.0f) << index;
+    }
+    for (int index = 0; index < kBuiltinMatrixParamCount; ++index)
+    {
+        for (int element = 0; element < 16; ++element)
+            EXPECT_EQ(values.GetMatrixParam(index)[element], 0.0f) << index;
+    }
+    for (int index = 0; index < kBuiltinTexParamCount; ++index)
+    {
+        const BuiltinTexParam& texture = values.GetTexParam(index);
+        EXPECT_EQ(texture.m_TextureID, 0u);
+        EXPECT_EQ(texture.m_Dimension, 0);
+        EXPECT_EQ(texture.m_Reserved[0], 1);
+        EXPECT_EQ(texture.m_Reserved[1], 0);
+        EXPECT_EQ(texture.m_Reserved[2], -1);
+    }
+}
+
+TEST(GfxDeviceStateTest, TheFramebufferInputNamesAreInternedOncePerDevice)
+{
+    TracingGfxDevice device;
+    TracingGfxDevice other;
+    for (int32_t index = 0; index < 8; ++index)
+    {
+        int32_t expected = -1;
+        const std::string name = "_QueltFBInput" + std::to_string(index);
+        InternPropertyName(expected, name.c_str());
+        EXPECT_NE(expected, -1);
+        EXPECT_EQ(device.GetFramebufferInputName(index), expected) << name;
+        EXPECT_EQ(other.GetFramebufferInputName(index), expected) << name;
+        for (int32_t earlier = 0; earlier < index; ++earlier)
+            EXPECT_NE(device.GetFramebufferInputName(earlier), expected);
+    }
+    EXPECT_EQ(device.GetFramebufferInputName(8), -1);
+    EXPECT_EQ(device.GetFramebufferInputName(-1), -1);
 }
 
 TEST(GfxDeviceStateTest, InitStateReturnsAChangedDeviceToTheResetValues)
@@ -327,5 +381,41 @@ TEST(GfxDeviceStateTest, ThreadableDevicesRefuseToSetShadersOnTheMainThread)
                   "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
         1u);
     EXPECT_FALSE(device.GetTrace().WasCalled(252)) << "nothing is bound";
+}
+} // namespace
+
+namespace
+{
+class GfxDeviceRenderJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitializeJobSystem(); }
+    void TearDown() override
+    {
+        StopJobSystemThreads();
+        CleanupJobSystem();
+    }
+};
+
+void SlowCountingRenderJob(void* userData)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+}
+
+TEST_F(GfxDeviceRenderJobTest, EndingTheJobFrameWaitsForEveryScheduledRenderJob)
+{
+    TracingGfxDevice device;
+    std::atomic<int> finished{0};
+    // More jobs than the first fence array holds, so it grows while jobs run.
+    const int jobCount = 9;
+    for (int job = 0; job < jobCount; ++job)
+        ScheduleRenderJob(device, &SlowCountingRenderJob, &finished);
+    EXPECT_EQ(device.GetRenderJobFenceCount(), static_cast<uint32_t>(jobCount));
+    device.EndAsyncJobFrame();
+    EXPECT_EQ(finished.load(), jobCount);
+    EXPECT_EQ(device.GetRenderJobFenceCount(), 0u);
+    EXPECT_FALSE(device.GetTrace().WasCalled(143)) << "graphics jobs are off";
+    device.EndAsyncJobFrame();
 }
 } // namespace

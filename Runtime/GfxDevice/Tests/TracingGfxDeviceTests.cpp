@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Math/Color.h"
 
 namespace
 {
@@ -106,5 +107,90 @@ TEST(TracingGfxDeviceTest, EverySlotCalledThroughTheInterfaceIsLoggedUnderItsNum
     delete device;
     EXPECT_EQ(trace.CountCalls(0), 1) << trace.Format();
     EXPECT_EQ(trace.CountCalls(1), 1) << trace.Format();
+}
+TEST(TracingGfxDeviceTest, CallsAreLoggedWithTheirArguments)
+{
+    struct Row
+    {
+        const char* what;
+        void (*call)(GfxDevice& device);
+        int32_t slot;
+        const char* arguments;
+    };
+    const Row rows[] = {
+        {"a rectangle", [](GfxDevice& device) { device.SetViewport(RectInt{1, 2, 30, 40}); }, 49, "{1 2 30 40}"},
+        {"numbers and a bool", [](GfxDevice& device) {
+             static Matrix4x4f matrix;
+             device.GetGPUProjectionMatrix(matrix.SetIdentity(), true, false);
+         },
+            47,
+            "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, true, false"},
+        {"a float pair", [](GfxDevice& device) { device.SetGlobalDepthBias(0.5f, -2.0f); }, 180, "0.5, -2"},
+        {"a string and a null pointer", [](GfxDevice& device) { device.SetBufferName(nullptr, "vertices"); }, 184,
+            "null, \"vertices\""},
+        {"a colour", [](GfxDevice& device) { device.Clear(1, ColorRGBAf{0.25f, 0.5f, 1.0f, 1.0f}, 1.0f, 0); }, 8,
+            "1, {0.25 0.5 1 1}, 1, 0"},
+        {"no arguments", [](GfxDevice& device) { device.BeginFrame(); }, 144, ""},
+    };
+    for (const Row& row : rows)
+    {
+        TracingGfxDevice device;
+        row.call(device);
+        const TracedGfxCall* call = device.GetTrace().FindLastCall(row.slot);
+        ASSERT_NE(call, nullptr) << row.what;
+        EXPECT_EQ(call->arguments, row.arguments) << row.what;
+    }
+}
+
+TEST(TracingGfxDeviceTest, SynchronousCallsAnswerWhatWasSetOrTheFixedPattern)
+{
+    TracingGfxDevice device;
+    device.SetScissorRect(RectInt{5, 6, 7, 8});
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(device.GetScissorRect(), (RectInt{5, 6, 7, 8}));
+    device.DisableScissor();
+    EXPECT_FALSE(device.IsScissorEnabled());
+    device.SetSRGBWrite(true);
+    EXPECT_TRUE(device.GetSRGBWrite());
+    device.SetWireframe(true);
+    EXPECT_TRUE(device.GetWireframe());
+    EXPECT_TRUE(device.IsValidState());
+
+    uint32_t pixels[6] = {};
+    EXPECT_TRUE(device.ReadbackImage(0, 0, 3, 2, reinterpret_cast<uint8_t*>(pixels), 0));
+    for (uint32_t pixel : pixels)
+        EXPECT_EQ(pixel, kTracingPixelPattern);
+    EXPECT_FALSE(device.CaptureScreenshot(0, 0, 3, 2, nullptr));
+}
+
+TEST(TracingGfxDeviceTest, CreationMakesTypes17And21UnlessToldToFail)
+{
+    struct Row
+    {
+        GfxDeviceRenderer renderer;
+        bool fails;
+        bool created;
+    };
+    const Row rows[] = {
+        {kGfxRendererOpenGLCore, false, true},
+        {kGfxRendererVulkan, false, true},
+        {kGfxRendererNull, false, false},
+        {kGfxRendererOpenGLES3x, false, false},
+        {kGfxRendererOpenGLCore, true, false},
+        {kGfxRendererVulkan, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SetTracingGfxDeviceCreationFails(row.fails);
+        GfxDevice* device = CreateTracingGfxDevice(row.renderer);
+        SetTracingGfxDeviceCreationFails(false);
+        EXPECT_EQ(device != nullptr, row.created) << row.renderer << (row.fails ? " told to fail" : "");
+        if (device != nullptr)
+        {
+            EXPECT_EQ(device->GetRenderer(), row.renderer);
+        }
+        delete device;
+    }
+    EXPECT_FALSE(GetTracingGfxDeviceCreationFails());
 }
 } // namespace
