@@ -7,7 +7,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Memory/Allocation.h"
@@ -169,7 +169,7 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount,
             element[1] = 0;
             break;
         case kDefaultVertexBufferColorOrder:
-            if (GetGfxDeviceCapsAccess().m_SwapRedBlueInVertexColors)
+            if (GetGpuCapabilities().swapRedBlueInColors)
             {
                 element[0] = 0x000000FFu;
                 element[1] = 0x00FF0000u;
@@ -327,7 +327,7 @@ void GfxDevice::EndPluginEvent()
 
 void GfxDevice::SetActiveTier(int32_t tier)
 {
-    GetGfxDeviceCapsAccess().m_ActiveTier = tier;
+    GetGpuCapabilities().activeTier = tier;
 }
 
 void GfxDevice::SetMaxBufferedFrames(int32_t frameCount)

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Memory/Allocation.h"
@@ -24,7 +24,7 @@ RenderSurface* CreateRenderSurfaceRecord(GfxDevice& device, bool isColor, Textur
     surface->m_Flags = flags;
     surface->m_Dimension = dimension;
     surface->m_BackBuffer = false;
-    if ((flags & kRenderSurfaceMemoryless) != 0 && GetGfxDeviceCapsAccess().m_SupportsMemorylessRenderBuffers)
+    if ((flags & kRenderSurfaceMemoryless) != 0 && GetGpuCapabilities().supportsMemorylessRenderBuffers)
     {
         surface->m_LoadAction = 2;
         surface->m_StoreAction = 3;
@@ -143,6 +143,6 @@ void GfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurfa
 
 bool GfxDevice::CheckRenderTextureSize(int32_t width, int32_t height)
 {
-    const int32_t maxSize = GetGfxDeviceCapsAccess().m_MaxRenderTextureSize;
+    const int32_t maxSize = GetGpuCapabilities().maxRenderTextureSize;
     return width <= maxSize && height <= maxSize;
 }

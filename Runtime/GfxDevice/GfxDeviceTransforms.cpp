@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 
 void GfxDevice::RecomputeViewProjection()
@@ -54,7 +54,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     // The convention is the executing device's: behind a threaded client that is the real one.
     GfxDevice* executing = GetExecutingGfxDevice();
     GfxDevice& converter = executing != nullptr ? *executing : *this;
-    converter.GetGPUProjectionMatrix(deviceProjection, GetGfxDeviceCapsAccess().m_UsesOpenGLClipSpace,
+    converter.GetGPUProjectionMatrix(deviceProjection, GetGpuCapabilities().usesOpenGLClipSpace,
         m_Context.m_InvertProjectionMatrix);
     m_Context.m_ProjectionMatrix = matrix;
     m_TransformChangedBits |= kTransformChangedProjection;
@@ -113,7 +113,7 @@ const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix()
 
 void GfxDevice::GetGPUProjectionMatrix(Matrix4x4f& matrix, bool openGLClipSpace, bool invertY)
 {
-    const bool reversedZ = GetGfxDeviceCapsAccess().m_UsesReversedZBuffer;
+    const bool reversedZ = GetGpuCapabilities().usesReversedZBuffer;
     if (openGLClipSpace)
     {
         if (reversedZ)

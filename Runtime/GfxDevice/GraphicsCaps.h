@@ -56,7 +56,11 @@ struct GpuCapabilities
     int32_t deviceValue3 = 1;
     int32_t maxMRTs = 1;
     int32_t maxRandomWriteTargets = 0;
-    uint8_t featureBytes[16] = {};
+    /// Clip-space depth runs -1..1 as in OpenGL (else 0..1); the GPU projection reads it.
+    bool usesOpenGLClipSpace = true;
+    /// Memoryless render surfaces need no memory of their own (load "don't care", no store).
+    bool supportsMemorylessRenderBuffers = false;
+    uint8_t featureBytes[14] = {};
 
     /// Per graphics format: usage bits (see GraphicsFormat.h for the bit of each usage).
     uint32_t formatCaps[kGraphicsFormatCount] = {};

@@ -77,7 +77,9 @@ void GfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t samples, 
 void GfxDevice::NextSubPass()
 {
     const RenderPassEmulationState* state = m_RenderPassEmulation;
-    if (state == nullptr || m_CurrentSubPass < 0 || size_t(m_CurrentSubPass) >= state->pass.subPasses.size())
+    // The actions exist only once the base BeginRenderPass derived them for this pass.
+    if (state == nullptr || m_CurrentSubPass < 0 || size_t(m_CurrentSubPass) >= state->pass.subPasses.size() ||
+        size_t(m_CurrentSubPass) >= state->subPassActions.size())
         return;
     const RenderPassSetup& pass = state->pass;
     const RenderSubPass& subPass = pass.subPasses[size_t(m_CurrentSubPass)];

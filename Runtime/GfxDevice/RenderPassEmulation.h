@@ -29,7 +29,3 @@ struct RenderPassEmulationState
     RenderPassSetup pass;
     dynamic_array<SubPassActions> subPassActions {kMemDynamicArray};
 };
-
-/// The property names the emulation sets a sub-pass's input attachments to, by input position.
-constexpr const char* kFramebufferInputNames[8] = {"_QueltFBInput0", "_QueltFBInput1", "_QueltFBInput2",
-    "_QueltFBInput3", "_QueltFBInput4", "_QueltFBInput5", "_QueltFBInput6", "_QueltFBInput7"};

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -99,7 +99,7 @@ Matrix4x4f StereoSupport::ToGpuProjection(const Matrix4x4f& projection) const
 {
     Matrix4x4f converted = projection;
     if (m_Device != nullptr)
-        m_Device->GetGPUProjectionMatrix(converted, GetGfxDeviceCapsAccess().m_UsesOpenGLClipSpace,
+        m_Device->GetGPUProjectionMatrix(converted, GetGpuCapabilities().usesOpenGLClipSpace,
             m_Device->GetInvertProjectionMatrix());
     return converted;
 }

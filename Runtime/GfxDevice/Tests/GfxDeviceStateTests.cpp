@@ -10,7 +10,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -179,13 +179,13 @@ TEST(GfxDeviceStateTest, DefaultVertexBuffersHoldTheDefaultElementsOfTheirKind)
     std::memcpy(rows[3].words, normalTangent, sizeof(normalTangent));
     for (const Row& row : rows)
     {
-        GfxDeviceCapsAccess& caps = GetGfxDeviceCapsAccess();
-        const bool previousSwap = caps.m_SwapRedBlueInVertexColors;
-        caps.m_SwapRedBlueInVertexColors = row.swapRedBlue;
+        GpuCapabilities& caps = GetGpuCapabilities();
+        const bool previousSwap = caps.swapRedBlueInColors;
+        caps.swapRedBlueInColors = row.swapRedBlue;
         TracingGfxDevice device;
         uint32_t stride = 0;
         GfxBuffer* buffer = device.GetDefaultVertexBuffer(row.kind, 0, stride);
-        caps.m_SwapRedBlueInVertexColors = previousSwap;
+        caps.swapRedBlueInColors = previousSwap;
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(stride, row.stride);
         EXPECT_EQ(buffer->m_Desc.m_Size, row.stride) << "a count of 0 counts as 1";
@@ -313,13 +313,13 @@ TEST(GfxDeviceStateTest, ACustomBlitReachesThePluginAsEventSixWithItsParameters)
 TEST(GfxDeviceStateTest, RenderTextureSizesUpToTheMaximumPass)
 {
     TracingGfxDevice device;
-    GfxDeviceCapsAccess& caps = GetGfxDeviceCapsAccess();
-    const int32_t previous = caps.m_MaxRenderTextureSize;
-    caps.m_MaxRenderTextureSize = 4096;
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t previous = caps.maxRenderTextureSize;
+    caps.maxRenderTextureSize = 4096;
     EXPECT_TRUE(device.CheckRenderTextureSize(4096, 4096));
     EXPECT_FALSE(device.CheckRenderTextureSize(4097, 16));
     EXPECT_FALSE(device.CheckRenderTextureSize(16, 4097));
-    caps.m_MaxRenderTextureSize = previous;
+    caps.maxRenderTextureSize = previous;
 }
 
 TEST(GfxDeviceStateTest, IdentifiersAreNeverReusedAndTextureIdsSkipTheFirstTen)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Vector3.h"
@@ -11,17 +11,17 @@ namespace
 class GfxDeviceTransformTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_Saved = GetGfxDeviceCapsAccess(); }
+    void SetUp() override { m_Saved = GetGpuCapabilities(); }
     void TearDown() override
     {
-        GetGfxDeviceCapsAccess() = m_Saved;
+        GetGpuCapabilities() = m_Saved;
         SetExecutingGfxDevice(nullptr);
     }
 
     static void SetConventions(bool openGLClipSpace, bool reversedZ)
     {
-        GetGfxDeviceCapsAccess().m_UsesOpenGLClipSpace = openGLClipSpace;
-        GetGfxDeviceCapsAccess().m_UsesReversedZBuffer = reversedZ;
+        GetGpuCapabilities().usesOpenGLClipSpace = openGLClipSpace;
+        GetGpuCapabilities().usesReversedZBuffer = reversedZ;
     }
 
     static Matrix4x4f Perspective()
@@ -44,7 +44,7 @@ protected:
     }
 
 private:
-    GfxDeviceCapsAccess m_Saved;
+    GpuCapabilities m_Saved;
 };
 
 TEST_F(GfxDeviceTransformTest, GpuProjectionRowsFollowTheDepthConventionAndInvertY)

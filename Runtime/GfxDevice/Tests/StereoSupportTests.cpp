@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/StereoSupport.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Vector3.h"
@@ -73,20 +73,20 @@ class StereoSupportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedCaps = GetGfxDeviceCapsAccess();
-        GetGfxDeviceCapsAccess().m_UsesOpenGLClipSpace = true;
-        GetGfxDeviceCapsAccess().m_UsesReversedZBuffer = false;
+        m_SavedCaps = GetGpuCapabilities();
+        GetGpuCapabilities().usesOpenGLClipSpace = true;
+        GetGpuCapabilities().usesReversedZBuffer = false;
         m_Device.GetStereoSupport().Initialize(&m_Device, &m_Constants);
     }
     void TearDown() override
     {
         m_Device.GetStereoSupport().Initialize(&m_Device, &GetNullStereoConstantInterface());
-        GetGfxDeviceCapsAccess() = m_SavedCaps;
+        GetGpuCapabilities() = m_SavedCaps;
     }
 
     StereoSupport& Stereo() { return m_Device.GetStereoSupport(); }
 
-    GfxDeviceCapsAccess m_SavedCaps;
+    GpuCapabilities m_SavedCaps;
     TracingGfxDevice m_Device;
     RecordingStereoConstants m_Constants;
 };
@@ -187,7 +187,7 @@ TEST_F(StereoSupportTest, TheRightEyesEntriesFollowTheLeftEyesAndTheCameraPositi
 
 TEST_F(StereoSupportTest, TheBlockProjectionIsTheGpuProjection)
 {
-    GetGfxDeviceCapsAccess().m_UsesReversedZBuffer = true;
+    GetGpuCapabilities().usesReversedZBuffer = true;
     Matrix4x4f projection;
     projection.SetPerspective(60.0f, 1.0f, 0.5f, 50.0f);
     m_Device.SetStereoMatrix(0, kStereoMatrixProjection, projection);

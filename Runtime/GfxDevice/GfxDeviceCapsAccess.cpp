@@ -1,7 +1,0 @@
-#include "Runtime/GfxDevice/GfxDeviceCapsAccess.h"
-
-GfxDeviceCapsAccess& GetGfxDeviceCapsAccess()
-{
-    static GfxDeviceCapsAccess access;
-    return access;
-}
