@@ -51,6 +51,15 @@ private:
     FILE* m_File;
 };
 
+struct PngHeaderFacts
+{
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    size_t rowBytes = 0;
+};
+
 class PngReadStruct
 {
 public:
@@ -71,10 +80,38 @@ public:
     png_infop m_Info = nullptr;
 };
 
-// Everything libpng may jump out of lives in this function's callers or in the context, and nothing
-// with a destructor is created between setjmp and the last libpng call.
-bool ReadPngRows(FILE* file, ComparedImage& image, std::vector<png_bytep>& rows, std::vector<uint8_t>& rgb,
-    PngReadContext& context, std::string& error)
+// The two steps that call libpng. Each sets its own jump point and has no local with a destructor
+// (a jump would skip it): messages are made and memory is taken by the caller between them.
+bool ReadPngHeader(PngReadStruct& read, FILE* file, PngReadContext& context, PngHeaderFacts& facts)
+{
+    if (setjmp(context.jump) != 0)
+        return false;
+    png_set_user_limits(read.m_Png, kMaxComparedSide, kMaxComparedSide);
+    png_init_io(read.m_Png, file);
+    png_read_info(read.m_Png, read.m_Info);
+    facts.width = png_get_image_width(read.m_Png, read.m_Info);
+    facts.height = png_get_image_height(read.m_Png, read.m_Info);
+    facts.bitDepth = png_get_bit_depth(read.m_Png, read.m_Info);
+    facts.colorType = png_get_color_type(read.m_Png, read.m_Info);
+    if (facts.bitDepth == 8 && (facts.colorType == PNG_COLOR_TYPE_RGB || facts.colorType == PNG_COLOR_TYPE_RGB_ALPHA))
+    {
+        png_set_interlace_handling(read.m_Png);
+        png_read_update_info(read.m_Png, read.m_Info);
+        facts.rowBytes = png_get_rowbytes(read.m_Png, read.m_Info);
+    }
+    return true;
+}
+
+bool ReadPngPixels(PngReadStruct& read, PngReadContext& context, png_bytep* rows)
+{
+    if (setjmp(context.jump) != 0)
+        return false;
+    png_read_image(read.m_Png, rows);
+    png_read_end(read.m_Png, nullptr);
+    return true;
+}
+
+bool ReadPngRows(FILE* file, ComparedImage& image, PngReadContext& context, std::string& error)
 {
     PngReadStruct read(context);
     if (read.m_Png == nullptr || read.m_Info == nullptr)
@@ -82,52 +119,47 @@ bool ReadPngRows(FILE* file, ComparedImage& image, std::vector<png_bytep>& rows,
         error = "out of memory for the PNG reader";
         return false;
     }
-    if (setjmp(context.jump) != 0)
+    PngHeaderFacts facts;
+    if (!ReadPngHeader(read, file, context, facts))
     {
         error = context.message;
         return false;
     }
-    png_set_user_limits(read.m_Png, kMaxComparedSide, kMaxComparedSide);
-    png_init_io(read.m_Png, file);
-    png_read_info(read.m_Png, read.m_Info);
-    const png_uint_32 width = png_get_image_width(read.m_Png, read.m_Info);
-    const png_uint_32 height = png_get_image_height(read.m_Png, read.m_Info);
-    const int bitDepth = png_get_bit_depth(read.m_Png, read.m_Info);
-    const int colorType = png_get_color_type(read.m_Png, read.m_Info);
-    if (bitDepth != 8 || (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA))
+    if (facts.bitDepth != 8 || (facts.colorType != PNG_COLOR_TYPE_RGB && facts.colorType != PNG_COLOR_TYPE_RGB_ALPHA))
     {
-        error = "not an 8-bit RGB or RGBA PNG (bit depth " + std::to_string(bitDepth) + ", colour type " +
-            std::to_string(colorType) + ")";
+        error = "not an 8-bit RGB or RGBA PNG (bit depth " + std::to_string(facts.bitDepth) + ", colour type " +
+            std::to_string(facts.colorType) + ")";
         return false;
     }
-    if (width == 0 || height == 0 || uint64_t(width) * height > kMaxComparedPixels)
+    if (facts.width == 0 || facts.height == 0 || uint64_t(facts.width) * facts.height > kMaxComparedPixels)
     {
-        error = "image size " + std::to_string(width) + "x" + std::to_string(height) + " is not supported";
+        error = "image size " + std::to_string(facts.width) + "x" + std::to_string(facts.height) + " is not supported";
         return false;
     }
-    png_set_interlace_handling(read.m_Png);
-    png_read_update_info(read.m_Png, read.m_Info);
-    const bool hasAlpha = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
-    const size_t rowBytes = size_t(width) * (hasAlpha ? 4 : 3);
-    if (png_get_rowbytes(read.m_Png, read.m_Info) != rowBytes)
+    const bool hasAlpha = facts.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    const size_t pixelCount = size_t(facts.width) * facts.height;
+    const size_t rowBytes = size_t(facts.width) * (hasAlpha ? 4 : 3);
+    if (facts.rowBytes != rowBytes)
     {
         error = "unexpected PNG row size";
         return false;
     }
     // RGB rows are read into their own block and widened afterwards.
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(size_t(width) * height * 4, 255);
-    if (!hasAlpha)
-        rgb.assign(rowBytes * height, 0);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = hasAlpha ? image.rgba.data() + size_t(y) * rowBytes : rgb.data() + size_t(y) * rowBytes;
-    png_read_image(read.m_Png, rows.data());
-    png_read_end(read.m_Png, nullptr);
+    image.width = facts.width;
+    image.height = facts.height;
+    image.rgba.assign(pixelCount * 4, 255);
+    std::vector<uint8_t> rgb(hasAlpha ? 0 : rowBytes * facts.height);
+    std::vector<png_bytep> rows(facts.height);
+    for (png_uint_32 y = 0; y < facts.height; ++y)
+        rows[y] = (hasAlpha ? image.rgba.data() : rgb.data()) + size_t(y) * rowBytes;
+    if (!ReadPngPixels(read, context, rows.data()))
+    {
+        error = context.message;
+        return false;
+    }
     if (!hasAlpha)
     {
-        for (size_t pixel = 0; pixel < size_t(width) * height; ++pixel)
+        for (size_t pixel = 0; pixel < pixelCount; ++pixel)
             std::memcpy(image.rgba.data() + pixel * 4, rgb.data() + pixel * 3, 3);
     }
     return true;
@@ -199,11 +231,9 @@ bool ReadPngImage(const std::string& path, ComparedImage& image, std::string& er
         return false;
     }
     std::rewind(file.Get());
-    std::vector<png_bytep> rows;
-    std::vector<uint8_t> rgb;
     PngReadContext context;
     std::string reason;
-    if (!ReadPngRows(file.Get(), image, rows, rgb, context, reason))
+    if (!ReadPngRows(file.Get(), image, context, reason))
     {
         image = ComparedImage();
         error = "cannot read '" + path + "': " + reason;
