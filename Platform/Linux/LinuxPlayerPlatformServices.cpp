@@ -5,7 +5,6 @@
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/HardwareCursor.h"
-#include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/Display/ScreenManagerLinux.h"
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/Input/EventPump.h"
@@ -23,6 +22,7 @@
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Settings/DefaultCursorServices.h"
+#include "Runtime/Player/Startup/GfxDeviceServices.h"
 
 namespace
 {
@@ -250,14 +250,6 @@ void LinuxPlayerPlatformServices::ResetAllInputState()
 void LinuxPlayerPlatformServices::GetJoystickNames(dynamic_array<core::string>& names)
 {
     ::GetJoystickNames(names);
-}
-
-bool LinuxGfxDeviceServices::CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window)
-{
-    if (!CreateGfxDeviceForRenderer(renderer, glContextVersionIndex, static_cast<PlatformWindow*>(window)))
-        return false;
-    m_Renderer = kGfxRendererNull;
-    return true;
 }
 
 bool LinuxPlayerPlatformServices::AcquireSingleInstanceLock(const char* lockFilePath)

@@ -5,7 +5,6 @@
 // the normal quit sequence), the managed runtime's paths, the preloading of the data folder's
 // native plug-ins, and the window system: the screen manager and its window, the main OpenGL
 // context, displays, the event pump and game controllers. Main thread.
-#include "Runtime/Player/Startup/GfxDeviceServices.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 
 class LinuxPlayerPlatformServices : public PlayerPlatformServices
@@ -57,15 +56,6 @@ public:
 
 private:
     bool m_WindowSystemStarted = false;
-};
-
-/// The device services of the player program until the graphics device layer exists: a renderer
-/// is usable when the platform can prepare it (the OpenGL core context for the window included),
-/// and the device itself is then the null device, which draws nothing.
-class LinuxGfxDeviceServices : public GfxDeviceServices
-{
-public:
-    bool CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window) override;
 };
 
 /// Whether a termination signal arrived and has not been turned into a quit request yet. Any thread.

@@ -44,9 +44,6 @@ constexpr int32_t kSampleGameGraphicsSettingsClassID = 30;
 // Older than the oldest layout the build settings' reader accepts.
 constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
 
-// The renderers the Linux player creates: OpenGL core, then Vulkan.
-constexpr int32_t kSampleGameGraphicsAPIs[] = {17, 21};
-
 // One GameObject with its Transform: its name, its father's row (-1 for a root) and local pose.
 struct SampleGameNode
 {
@@ -155,7 +152,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     contents.version = options.incompatibleBuild ? kSampleGameIncompatibleVersion : GetEngineVersionText();
     for (const std::string& plugin : options.preloadedPlugins)
         contents.preloadedPlugins.push_back(core::string(plugin.c_str()));
-    for (const int32_t api : kSampleGameGraphicsAPIs)
+    for (const int32_t api : options.graphicsAPIs)
         contents.graphicsAPIs.push_back(api);
     contents.isDebugBuild = false;
     contents.usesOnMouseEvents = false;

@@ -11,6 +11,7 @@
 //
 // The engine core must be running with its file system and every class registered: the writer
 // makes engine objects to write them, and writes the archive through the file system.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct SampleGameOptions
     bool incompatibleBuild = false;
     /// The build settings' native plug-ins to load once the global managers are in.
     std::vector<std::string> preloadedPlugins;
+    /// The build settings' graphics APIs in the order the player tries them (device type numbers):
+    /// by default the renderers the Linux player creates, OpenGL core, then Vulkan.
+    std::vector<int32_t> graphicsAPIs = {17, 21};
     /// The managed runtime (its library, configuration folder and the engine's assemblies), which
     /// the player needs to start.
     bool withManagedRuntime = true;

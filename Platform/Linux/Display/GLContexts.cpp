@@ -9,7 +9,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 
 namespace
 {

@@ -275,6 +275,62 @@ TEST_F(PlayerProgramTest, ABatchRunLogsItsStartInOrderQuitsOnTerminationAndStore
     EXPECT_EQ(monitor, "-1");
 }
 
+TEST_F(PlayerProgramTest, ABatchRunWithoutGraphicsRunsOnTheNullDeviceUntilTerminated)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("out.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "out.log", "UnloadTime: ", 60.0)) << Read("out.log") << Read("output");
+    // Frames go on through the device's frame slot until the player is told to quit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(IsRunning(player));
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("out.log") << Read("output");
+
+    const std::string log = Read("out.log");
+    const size_t forcing = log.find("Forcing GfxDevice: Null\n");
+    const size_t device = log.find("NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n    Renderer: Null Device\n"
+                                   "    Vendor:   Quelt Technologies\n");
+    EXPECT_NE(forcing, std::string::npos) << log;
+    EXPECT_NE(device, std::string::npos) << log;
+    EXPECT_LT(forcing, device) << log;
+    EXPECT_LT(device, log.find("UnloadTime: ")) << log;
+    EXPECT_EQ(log.find("not built from editor"), std::string::npos) << log;
+}
+
+TEST_F(PlayerProgramTest, AForcedRendererTheBuildLacksStopsTheStartUnlessThereAreNoGraphics)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1"};
+    SampleGameOptions options;
+    options.graphicsAPIs = {21};
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+
+    // The window's OpenGL context can be made, but the build has no OpenGL core device.
+    EXPECT_EQ(Run({"-force-glcore", "-logfile", Path("forced.log")}, "forced"), 1) << Read("forced.log") << Read("forced");
+    const std::string forced = Read("forced.log");
+    const size_t notBuilt =
+        forced.find("Forced GfxDevice 'OpenGL Core' was not built from editor, shaders will not be available");
+    const size_t failed = forced.find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+    EXPECT_NE(forced.find("Forcing GfxDevice: OpenGL Core\n"), std::string::npos) << forced;
+    EXPECT_NE(notBuilt, std::string::npos) << forced;
+    EXPECT_NE(failed, std::string::npos) << forced;
+    EXPECT_LT(notBuilt, failed) << forced;
+    EXPECT_NE(forced.find("Failed to initialize player\n", failed), std::string::npos) << forced;
+    EXPECT_EQ(forced.find("NullGfxDevice:"), std::string::npos) << forced;
+
+    // Without graphics the null device is forced, which no build has to list.
+    const pid_t player = Start("QueltPlayer", {"-force-glcore", "-nographics", "-logfile", Path("null.log")}, "null");
+    ASSERT_TRUE(WaitForText(player, "null.log", "UnloadTime: ", 60.0)) << Read("null.log") << Read("null");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("null.log") << Read("null");
+    const std::string null = Read("null.log");
+    EXPECT_NE(null.find("Forcing GfxDevice: Null\n"), std::string::npos) << null;
+    EXPECT_NE(null.find("NullGfxDevice:\n"), std::string::npos) << null;
+    EXPECT_EQ(null.find("not built from editor"), std::string::npos) << null;
+}
+
 TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));

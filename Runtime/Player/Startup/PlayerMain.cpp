@@ -37,7 +37,9 @@
 #include "Runtime/Player/Settings/ScreenQualityOption.h"
 #include "Runtime/Player/Startup/DataFolder.h"
 #include "Runtime/Player/Startup/EngineCore.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 #include "Runtime/Player/Startup/ManagedRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
@@ -204,16 +206,16 @@ bool ApplyStartupResolution()
 
 namespace
 {
-// The device for the window: a forced renderer alone, else the build's list in order. Both
-// failures end the process at once; without build settings the engine's graphics initialisation
-// creates the device later.
-void PlayerMainCreateGfxDevice(void* window)
+// The renderer check for the window: a forced renderer alone, else the build's list in order until
+// one can run. Both failures end the process at once; the engine's graphics initialisation then
+// creates the device itself.
+void PlayerMainCheckRenderer(void* window)
 {
     GfxDeviceServices& device = GetGfxDeviceServices();
     const GfxDeviceOptions& options = GetGfxDeviceOptions();
     if (options.forcedRenderer != kGfxRendererNone)
     {
-        if (device.CreateDeviceForRenderer(options.forcedRenderer, options.glContextVersionIndex, window))
+        if (device.PrepareRenderer(options.forcedRenderer, options.glContextLevel, window))
             return;
         const core::string message = FormatString("Forced renderer %d is not supported, exiting", options.forcedRenderer);
         ReportFixedPlace(message.c_str(), kLogModeError);
@@ -225,7 +227,7 @@ void PlayerMainCreateGfxDevice(void* window)
         return;
     for (const int32_t renderer : buildSettings->GetGraphicsAPIs())
     {
-        if (device.CreateDeviceForRenderer(renderer, options.glContextVersionIndex, window))
+        if (device.PrepareRenderer(renderer, options.glContextLevel, window))
             return;
     }
     ReportFixedPlace("No supported renderers found, exiting", kLogModeError);
@@ -487,14 +489,14 @@ int PlayerMainRun(int argc, char** argv)
     if (!options.noGraphics)
     {
         // The screen manager exists already: the engine's initialisation created it.
-        platform.RequestGLContextVersion(GetGfxDeviceOptions().glContextVersionIndex);
+        platform.RequestGLContextVersion(GetGfxDeviceOptions().glContextLevel);
         if (!platform.InitializeDesktopMode(options.batchMode, window.width, window.height, window.fullscreen,
                 options.quality, window.monitor, options.popupWindow))
         {
             PrintConsole("Failed to initialize ScreenManager\n");
             return kPlayerExitScreenManagerFailure;
         }
-        PlayerMainCreateGfxDevice(platform.GetMainWindow());
+        PlayerMainCheckRenderer(platform.GetMainWindow());
     }
     if (!PlayerInitEngineGraphics(options.batchMode))
     {

@@ -17,7 +17,7 @@
 
 #include "Platform/Linux/Display/ScreenDeviceServices.h"
 #include "Platform/Linux/Display/WindowSystem.h"
-#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 
 /// Starts the window system for each test and stops it afterwards.
 class WindowSystemTest : public ::testing::Test

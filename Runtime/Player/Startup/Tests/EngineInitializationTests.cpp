@@ -28,7 +28,9 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/EngineInitialization.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 #include "Runtime/Player/Startup/Tests/EngineInitializationChildProcess.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/Tests/PlayerLifecycleTestSupport.h"
@@ -55,18 +57,16 @@ public:
     void UpdateRendererRegistry() override { RecordPlayerLifecycle("renderer registry"); }
 };
 
-// A device layer that creates the renderers it is told to and records every creation.
+// A device layer whose main device can be made or not, recording every creation.
 class EngineInitializationFakeDevice : public GfxDeviceServices
 {
 public:
-    bool CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window) override
+    bool CreateMainDevice() override
     {
-        const bool created = renderer == m_Creatable;
-        RecordPlayerLifecycle("create device " + std::to_string(renderer) + " gl " + std::to_string(glContextVersionIndex)
-            + (window == m_ExpectedWindow ? "" : " (another window)") + (created ? "" : ": failed"));
-        if (created)
-            m_Renderer = renderer;
-        return created;
+        RecordPlayerLifecycle(std::string("create device") + (m_Creates ? "" : ": failed"));
+        if (m_Creates)
+            m_Renderer = kGfxRendererNull;
+        return m_Creates;
     }
     void DestroyDevice() override
     {
@@ -75,8 +75,7 @@ public:
     }
     core::string CheckGraphicsRequirements() const override { return core::string(m_Requirements.c_str()); }
 
-    int32_t m_Creatable = kGfxRendererNull;
-    void* m_ExpectedWindow = nullptr;
+    bool m_Creates = true;
     std::string m_Requirements;
 };
 
@@ -158,7 +157,6 @@ class EngineInitializationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Device.m_ExpectedWindow = m_Platform.GetMainWindow();
         SetEngineGraphicsServices(&m_Graphics);
         SetGfxDeviceServices(&m_Device);
         SetPlayerPlatformServices(&m_Platform);
@@ -181,36 +179,46 @@ protected:
 };
 } // namespace
 
-TEST_F(EngineInitializationTest, TheGraphicsOptionsChooseThreadingRendererAndContextVersion)
+TEST_F(EngineInitializationTest, TheGraphicsOptionsChooseThreadingRendererAndContextLevel)
 {
     struct Row
     {
         std::vector<std::string> options;
         int32_t threading;
         int32_t renderer;
-        int32_t glIndex;
+        int32_t glLevel;
     };
     const Row rows[] = {
-        {{}, kGfxThreadingDefault, kGfxRendererNone, 12},
-        {{"-force-glcore32"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 5},
-        {{"-force-glcore33"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 6},
-        {{"-force-glcore40"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 7},
-        {{"-force-glcore41"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 8},
-        {{"-force-glcore42"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 9},
-        {{"-force-glcore43"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 10},
-        {{"-force-glcore44"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 11},
-        {{"-force-glcore45"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
-        {{"-force-glcore"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
-        {{"-force-opengl"}, kGfxThreadingDefault, kGfxRendererOpenGLCore, 12},
-        {{"-force-vulkan"}, kGfxThreadingDefault, kGfxRendererVulkan, 12},
-        // Vulkan wins over an OpenGL switch, which still sets its context version.
-        {{"-force-glcore41", "-force-vulkan"}, kGfxThreadingDefault, kGfxRendererVulkan, 8},
-        {{"-force-vulkan", "-force-glcore41"}, kGfxThreadingDefault, kGfxRendererVulkan, 8},
-        {{"-force-gfx-direct"}, kGfxThreadingDirect, kGfxRendererNone, 12},
-        {{"-force-gfx-st"}, kGfxThreadingSingleThreaded, kGfxRendererNone, 12},
+        // Nothing given: the creation decides the threading and the device its context level.
+        {{}, kGfxThreadingAuto, kGfxRendererNone, 0},
+        {{"-force-glcore32"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 5},
+        {{"-force-glcore33"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 6},
+        {{"-force-glcore40"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 7},
+        {{"-force-glcore41"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 8},
+        {{"-force-glcore42"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 9},
+        {{"-force-glcore43"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 10},
+        {{"-force-glcore44"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 11},
+        {{"-force-glcore45"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 12},
+        {{"-force-glcore"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 12},
+        {{"-force-opengl"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 12},
+        {{"-force-vulkan"}, kGfxThreadingAuto, kGfxRendererVulkan, 0},
+        // The lowest version given wins, whatever the order on the line.
+        {{"-force-glcore41", "-force-glcore33"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 6},
+        // A versioned switch wins over the unversioned ones.
+        {{"-force-glcore", "-force-glcore45"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 12},
+        {{"-force-opengl", "-force-glcore32"}, kGfxThreadingAuto, kGfxRendererOpenGLCore, 5},
+        // Vulkan wins over an OpenGL switch, which still sets its context level.
+        {{"-force-opengl", "-force-vulkan"}, kGfxThreadingAuto, kGfxRendererVulkan, 12},
+        {{"-force-vulkan", "-force-glcore41"}, kGfxThreadingAuto, kGfxRendererVulkan, 8},
+        {{"-force-gfx-direct"}, kGfxThreadingDirect, kGfxRendererNone, 0},
+        {{"-force-gfx-st"}, kGfxThreadingSingleThreaded, kGfxRendererNone, 0},
+        {{"-force-gfx-mt"}, kGfxThreadingMultiThreaded, kGfxRendererNone, 0},
+        // Direct wins over both others, single-threaded over multi-threaded, in any order.
+        {{"-force-gfx-mt", "-force-gfx-direct"}, kGfxThreadingDirect, kGfxRendererNone, 0},
+        {{"-force-gfx-mt", "-force-gfx-st"}, kGfxThreadingSingleThreaded, kGfxRendererNone, 0},
         {{"-force-gfx-mt", "-force-glcore33"}, kGfxThreadingMultiThreaded, kGfxRendererOpenGLCore, 6},
         // A switch's name with something after it is another option.
-        {{"-force-vulkanx", "-force-glcore4"}, kGfxThreadingDefault, kGfxRendererNone, 12},
+        {{"-force-vulkanx", "-force-glcore4", "-force-gfx-directly"}, kGfxThreadingAuto, kGfxRendererNone, 0},
     };
     for (const Row& row : rows)
     {
@@ -223,42 +231,35 @@ TEST_F(EngineInitializationTest, TheGraphicsOptionsChooseThreadingRendererAndCon
         ParseGfxDeviceOptions();
         EXPECT_EQ(GetGfxDeviceOptions().threadingMode, row.threading);
         EXPECT_EQ(GetGfxDeviceOptions().forcedRenderer, row.renderer);
-        EXPECT_EQ(GetGfxDeviceOptions().glContextVersionIndex, row.glIndex);
+        EXPECT_EQ(GetGfxDeviceOptions().glContextLevel, row.glLevel);
     }
 }
 
-TEST_F(EngineInitializationTest, TheDeviceIsTheForcedRendererAloneElseTheNullDevice)
+TEST_F(EngineInitializationTest, TheMainDeviceIsAskedOfTheDeviceLayerUntilOneExists)
 {
     struct Row
     {
         const char* what;
-        int32_t forced;
-        int32_t creatable;
-        bool created;
+        bool creates;
         std::vector<std::string> expected;
     };
     const Row rows[] = {
-        {"no forced renderer makes the null device", kGfxRendererNone, kGfxRendererNull, true, {"create device 4 gl 9"}},
-        {"a forced renderer is made", kGfxRendererVulkan, kGfxRendererVulkan, true, {"create device 21 gl 9"}},
-        {"a forced renderer that fails is not replaced by another", kGfxRendererOpenGLCore, kGfxRendererNull, false,
-            {"create device 17 gl 9: failed"}},
+        // A device that exists is kept: asking again creates nothing.
+        {"a device is made once", true, {"create device"}},
+        {"a device that cannot be made is asked for again", false, {"create device: failed", "create device: failed"}},
     };
-    const GfxDeviceOptions saved = GetGfxDeviceOptions();
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
         GetPlayerLifecycleJournal().clear();
-        GetGfxDeviceOptions() = GfxDeviceOptions {kGfxThreadingDefault, row.forced, 9};
-        m_Device.m_Creatable = row.creatable;
-        EXPECT_EQ(CreateGfxDevice(), row.created);
-        EXPECT_EQ(m_Device.HasDevice(), row.created);
-        // A device that exists is kept: asking again creates nothing.
-        EXPECT_EQ(CreateGfxDevice(), row.created);
-        EXPECT_EQ(GetPlayerLifecycleJournal(), row.created ? row.expected : std::vector<std::string>(2, row.expected[0]));
-        if (row.created)
-            DestroyGfxDevice();
+        m_Device.m_Creates = row.creates;
+        EXPECT_EQ(CreateGfxDevice(), row.creates);
+        EXPECT_EQ(m_Device.HasDevice(), row.creates);
+        EXPECT_EQ(CreateGfxDevice(), row.creates);
+        EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
+        DestroyGfxDevice();
+        EXPECT_FALSE(m_Device.HasDevice());
     }
-    GetGfxDeviceOptions() = saved;
 }
 
 TEST_F(EngineInitializationTest, ObjectsOrderByTheScriptingRuntimesExecutionOrder)
@@ -347,14 +348,14 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
     {
         const char* what;
         bool graphicsSettings;
-        int32_t creatable;
+        bool creates;
         std::string expected;
     };
     const Row rows[] = {
-        {"without graphics settings", false, kGfxRendererNull,
+        {"without graphics settings", false, true,
             banner
                 + "batch mode true\n"
-                  "create device 4 gl 12\n"
+                  "create device\n"
                   "shader lookup\n"
                   "shader state created\n"
                   "resource graphics prepared\n"
@@ -371,10 +372,10 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
                   "device destroyed\n"
                   "initialised false\n"
                   "clean-up again:\n"},
-        {"graphics settings update now and resolve their references before the first scene", true, kGfxRendererNull,
+        {"graphics settings update now and resolve their references before the first scene", true, true,
             banner
                 + "batch mode true\n"
-                  "create device 4 gl 12\n"
+                  "create device\n"
                   "shader lookup\n"
                   "shader state created\n"
                   "resource graphics prepared\n"
@@ -394,10 +395,10 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
                   "initialised false\n"
                   "clean-up again:\n"},
         // Nothing after the device is initialised, and the next call tries again.
-        {"a device that cannot be created", false, kGfxRendererVulkan,
+        {"a device that cannot be created", false, false,
             banner
                 + "batch mode true\n"
-                  "create device 4 gl 12: failed\n"
+                  "create device: failed\n"
                   "result false, initialised false, job system false\n"
                   "again: result false\n"
                   "before first scene:\n"
@@ -408,7 +409,7 @@ TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEv
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        m_Device.m_Creatable = row.creatable;
+        m_Device.m_Creates = row.creates;
         const EngineChildResult result = RunInEngineChild([&row] {
             EnsureAllClassesRegistered();
             std::string text;

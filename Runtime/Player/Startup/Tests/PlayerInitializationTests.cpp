@@ -203,10 +203,7 @@ void PlayerInitMakeAssetsFileFail()
 class PlayerInitFakeDevice : public GfxDeviceServices
 {
 public:
-    bool CreateDeviceForRenderer(int32_t renderer, int32_t glContextVersionIndex, void* window) override
-    {
-        return m_Creates && GfxDeviceServices::CreateDeviceForRenderer(renderer, glContextVersionIndex, window);
-    }
+    bool CreateMainDevice() override { return m_Creates && GfxDeviceServices::CreateMainDevice(); }
     core::string CheckGraphicsRequirements() const override { return core::string(m_Requirements.c_str()); }
 
     bool m_Creates = true;

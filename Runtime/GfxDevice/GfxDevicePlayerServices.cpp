@@ -1,0 +1,197 @@
+#include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureServices.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+
+namespace
+{
+GfxDevicePlayerServices s_GfxDevicePlayerServices{nullptr};
+GfxDeviceFrameServices s_GfxDeviceFrameServices;
+
+// The frame speaks to the calling thread's device: the main thread's is the main device (or the
+// client in front of the real one).
+GfxDevice* FrameGfxDevice()
+{
+    return GetGfxDevice();
+}
+} // namespace
+
+bool GfxDevicePlayerServices::PrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
+{
+    if (m_RendererCheck == nullptr)
+        return GfxDeviceServices::PrepareRenderer(renderer, glContextLevel, window);
+    return m_RendererCheck(renderer, glContextLevel, window);
+}
+
+bool GfxDevicePlayerServices::CreateMainDevice()
+{
+    return CreateGfxDevice(0) != nullptr;
+}
+
+void GfxDevicePlayerServices::DestroyDevice()
+{
+    if (!HasGfxDevice())
+        return;
+    DestroyMainGfxDevice();
+    SetPlayerLoopEntry(kPlayerLoopEntryGfxDeviceFrame, nullptr);
+    ClearGpuCapabilitiesStrings();
+    DestroyTextureIdMap();
+    DestroyRenderTextureLookupTable();
+}
+
+bool GfxDevicePlayerServices::HasDevice() const
+{
+    return HasGfxDevice();
+}
+
+int32_t GfxDevicePlayerServices::GetRenderer() const
+{
+    const GfxDevice* device = GetMainGfxDevice();
+    return device != nullptr ? int32_t(device->GetRenderer()) : kNoRenderer;
+}
+
+core::string GfxDevicePlayerServices::CheckGraphicsRequirements() const
+{
+    return ::CheckGraphicsRequirements(GetGpuCapabilities());
+}
+
+void GfxDevicePlayerServices::BeforeSceneObjectsDestroyed()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->FinishRendering();
+}
+
+void GfxDevicePlayerServices::InvalidateState()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->InvalidateState();
+}
+
+bool GfxDevicePlayerServices::IsGfxExecutionThread() const
+{
+    return ::IsGfxExecutionThread();
+}
+
+void GfxDevicePlayerServices::AcquireThreadOwnership()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->AcquireThreadOwnership();
+}
+
+void GfxDevicePlayerServices::ReleaseThreadOwnership()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->ReleaseThreadOwnership();
+}
+
+bool GfxDeviceFrameServices::HasDevice() const
+{
+    return FrameGfxDevice() != nullptr;
+}
+
+bool GfxDeviceFrameServices::IsInValidState() const
+{
+    GfxDevice* device = FrameGfxDevice();
+    return device != nullptr && device->IsValidState();
+}
+
+bool GfxDeviceFrameServices::RecoverInvalidState()
+{
+    GfxDevice* device = FrameGfxDevice();
+    return device != nullptr && device->HandleInvalidState();
+}
+
+bool GfxDeviceFrameServices::IsInsideFrame() const
+{
+    const GfxDevice* device = FrameGfxDevice();
+    return device != nullptr && device->IsInsideFrame();
+}
+
+void GfxDeviceFrameServices::BeginFrame()
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->BeginFrame();
+}
+
+void GfxDeviceFrameServices::EndFrame()
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->EndFrame();
+}
+
+void GfxDeviceFrameServices::Present(int32_t lowResolutionBlit)
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->PresentFrameWithBlit(lowResolutionBlit);
+}
+
+int32_t GfxDeviceFrameServices::GetPresentMode() const
+{
+    GfxDevice* device = FrameGfxDevice();
+    return device != nullptr ? device->GetPresentTiming() : 0;
+}
+
+void GfxDeviceFrameServices::ResetFrameStats()
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->ResetFrameStats();
+}
+
+void GfxDeviceFrameServices::EndOfFrameUpkeep()
+{
+    GfxDevice* device = FrameGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SyncAllGeometryJobs();
+    if (device->CanAdvanceFrame() && device->HasPendingRenderJobs())
+        device->EndAsyncJobFrame();
+}
+
+bool GfxDeviceFrameServices::WantsFrameNumbers() const
+{
+    GfxDevice* device = FrameGfxDevice();
+    return device != nullptr && device->CanAdvanceFrame();
+}
+
+void GfxDeviceFrameServices::SetFrameNumber(uint64_t frameNumber)
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->BeginTransientGeometryFrame(static_cast<uint32_t>(frameNumber));
+}
+
+bool GfxDeviceFrameServices::GetSRGBWrite() const
+{
+    GfxDevice* device = FrameGfxDevice();
+    return device != nullptr && device->GetSRGBWrite();
+}
+
+void GfxDeviceFrameServices::SetSRGBWrite(bool enabled)
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->SetSRGBWrite(enabled);
+}
+
+void GfxDeviceFrameServices::SelectDisplay(int32_t displayIndex)
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->SetActiveDisplay(displayIndex);
+}
+
+void InstallGfxDevicePlayerServices(GfxRendererCheck rendererCheck)
+{
+    s_GfxDevicePlayerServices = GfxDevicePlayerServices(rendererCheck);
+    SetGfxDeviceServices(&s_GfxDevicePlayerServices);
+    SetFrameDeviceServices(&s_GfxDeviceFrameServices);
+}
+
+void UninstallGfxDevicePlayerServices()
+{
+    SetFrameDeviceServices(nullptr);
+    SetGfxDeviceServices(nullptr);
+}
