@@ -143,7 +143,12 @@ void MonoScript::InitFromClass(ScriptingClassPtr klass)
 {
     SetName("");
     m_ClassName = GetNestedScriptClassName(klass);
-    m_Namespace = GetScriptingClassNamespace(klass);
+    // The runtime gives a nested class no namespace of its own, but finds "Outer/Inner" only in
+    // the outermost class's namespace: that is the one the script must name to bind again.
+    ScriptingClassPtr outermost = klass;
+    while (ScriptingClassPtr outer = GetScriptingClassNestingType(outermost))
+        outermost = outer;
+    m_Namespace = GetScriptingClassNamespace(outermost);
     m_AssemblyName = GetScriptingClassImageName(klass);
     m_IsEditorScript = false;
     m_PropertiesHash = Hash128();
