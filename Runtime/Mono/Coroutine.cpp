@@ -72,8 +72,11 @@ void AppendCoroutine(CoroutineListNode& head, Coroutine& coroutine)
     head.prev = &node;
 }
 
+std::atomic<size_t> g_LiveCoroutineRecords{0};
+
 void FreeCoroutineRecord(Coroutine* coroutine)
 {
+    g_LiveCoroutineRecords.fetch_sub(1, std::memory_order_relaxed);
     coroutine->~Coroutine();
     FreeMemory(coroutine, kMemMono);
 }
@@ -396,6 +399,7 @@ bool CreateCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator, Sc
     }
     void* memory = AllocateMemory(sizeof(Coroutine), alignof(Coroutine), kMemMono, kAllocateOptionNone, __FILE__, __LINE__);
     Coroutine* coroutine = new (memory) Coroutine();
+    g_LiveCoroutineRecords.fetch_add(1, std::memory_order_relaxed);
     AcquireStrongScriptingGCHandle(coroutine->enumerator, enumerator);
     coroutine->method = method;
     coroutine->moveNext = moveNext;
@@ -563,4 +567,9 @@ size_t GetQueuedCoroutineReleaseCount()
     CoroutineReleaseQueue& queue = CoroutineReleases();
     MutexAutoLock lock(queue.mutex);
     return queue.records.size();
+}
+
+size_t GetLiveCoroutineRecordCount()
+{
+    return g_LiveCoroutineRecords.load(std::memory_order_relaxed);
 }

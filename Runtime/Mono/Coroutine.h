@@ -82,5 +82,6 @@ void ReleaseCoroutine(Coroutine* coroutine);
 void QueueCoroutineRelease(Coroutine* coroutine);
 /// Releases the queued records. Main thread.
 void ProcessQueuedCoroutineReleases();
-/// How many records wait in the queue (for tests).
+/// How many records wait in the queue, and how many are allocated (for tests).
 size_t GetQueuedCoroutineReleaseCount();
+size_t GetLiveCoroutineRecordCount();

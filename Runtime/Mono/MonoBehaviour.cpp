@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -43,7 +44,7 @@ constexpr uint32_t kBehaviourStartCallMode = kDelayedCallFixedStep | kDelayedCal
 
 bool IsUsableBehaviourScriptKind(int32_t kind)
 {
-    return kind >= kScriptTypeMonoBehaviour && kind <= kScriptTypeScriptableObjectDerived;
+    return IsValidScriptType(kind);
 }
 
 bool IsScriptAssetKind(int32_t kind)
@@ -51,39 +52,11 @@ bool IsScriptAssetKind(int32_t kind)
     return kind == kScriptTypeScriptableObject || kind == kScriptTypeScriptableObjectDerived;
 }
 
-// The warning for a class that cannot be a script, by its kind.
-core::string BehaviourScriptKindWarning(int32_t kind, const core::string& className)
+// A reload drops every behaviour's managed instance and script cache before the images go.
+void ReleaseBehaviourInstanceForReload(Object& behaviour)
 {
-    switch (kind)
-    {
-    case kScriptTypeNotDerived:
-        return FormatString("The class named '%s' is not derived from MonoBehaviour or ScriptableObject!", className.c_str());
-    case kScriptTypeClassNotFound:
-        return FormatString("The class named '%s' could not be found.", className.c_str());
-    case kScriptTypeAbstract:
-        return FormatString("The class named '%s' is abstract. The script class can't be abstract!", className.c_str());
-    case kScriptTypeInterface:
-        return FormatString("The class named '%s' is an interface. The script class can't be an interface!", className.c_str());
-    case kScriptTypeGeneric:
-        return FormatString("The class named '%s' is generic. Generic MonoBehaviours are not supported!", className.c_str());
-    default:
-        return core::string("The referenced script on this Behaviour is missing!");
-    }
-}
-
-// The MonoManager's script whose class is `klass`, or null.
-MonoScript* FindBehaviourScriptForClass(ScriptingClassPtr klass)
-{
-    MonoManager* manager = GetMonoManager();
-    if (manager == nullptr)
-        return nullptr;
-    for (int32_t id : manager->GetScripts())
-    {
-        Object* object = ResolveInstanceID(id);
-        if (object != nullptr && object->IsDerivedFrom(*MonoScript::GetClassTypeRecord()) && static_cast<MonoScript*>(object)->GetScriptingClass() == klass)
-            return static_cast<MonoScript*>(object);
-    }
-    return nullptr;
+    if (behaviour.IsDerivedFrom(*MonoBehaviour::GetClassTypeRecord()))
+        static_cast<MonoBehaviour&>(behaviour).ReleaseManagedInstance();
 }
 
 // The script asset of a class a script object is made from; each refusal is logged.
@@ -94,7 +67,7 @@ MonoScript* FindMonoScriptForNewInstance(ScriptingClassPtr klass)
         ReportError("Instance couldn't be created because type was null.");
         return nullptr;
     }
-    MonoScript* script = FindBehaviourScriptForClass(klass);
+    MonoScript* script = FindMonoScriptForClass(klass);
     if (script == nullptr)
         return nullptr;
     const char* className = GetScriptingClassName(klass);
@@ -156,6 +129,7 @@ MonoBehaviour::~MonoBehaviour()
 void MonoBehaviour::InitializeClass()
 {
     InstallScriptMessageHandlers();
+    SetScriptInstanceReleaseFunction(&ReleaseBehaviourInstanceForReload);
 }
 
 void MonoBehaviour::ReleaseBeforeDestroy()
@@ -238,7 +212,7 @@ void MonoBehaviour::CreateManagedInstance(ScriptingClassPtr klass, ScriptingObje
     {
         if (IsWorldPlaying())
         {
-            const core::string message = BehaviourScriptKindWarning(kind, GetScriptFullClassName());
+            const core::string message = FormatScriptTypeError(kind, GetScriptFullClassName());
             ReportFixedPlace(message.c_str(), kLogModeWarning, "", 0, GetInstanceID());
         }
         return;

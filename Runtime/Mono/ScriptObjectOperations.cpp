@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingMethodCache.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -337,19 +338,8 @@ ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name)
         return component != nullptr ? GetOrCreateManagedWrapper(component) : nullptr;
     }
     ScriptingClassPtr klass = nullptr;
-    if (MonoManager* manager = GetMonoManager())
-    {
-        for (int32_t id : manager->GetScripts())
-        {
-            Object* object = ResolveInstanceID(id);
-            if (object != nullptr && object->IsDerivedFrom(*MonoScript::GetClassTypeRecord())
-                && static_cast<MonoScript*>(object)->GetFullClassName() == name)
-            {
-                klass = static_cast<MonoScript*>(object)->GetScriptingClass();
-                break;
-            }
-        }
-    }
+    if (MonoScript* script = FindMonoScriptByFullName(core::string(name)))
+        klass = script->GetScriptingClass();
     if (klass == nullptr && name[0] != '\0')
     {
         for (int32_t index = 0; index < gameObject.GetComponentCount(); ++index)

@@ -138,12 +138,13 @@ namespace QueltTests
     {
         public string label = "receiver";
         void Hit(int damage) { BehaviourLog.Add(label + ".Hit" + damage); }
-        void Heal(float amount) { BehaviourLog.Add(label + ".Heal" + amount.ToString("0.###")); }
+        // Tenths, as integers: formatting a floating-point number needs a native library the tests lack.
+        void Heal(float amount) { BehaviourLog.Add(label + ".Heal" + (int)(amount * 10)); }
         void Named(string text) { BehaviourLog.Add(label + ".Named:" + text); }
         void Pair(int a, int b) { BehaviourLog.Add(label + ".Pair"); }
         void Plain() { BehaviourLog.Add(label + ".Plain"); }
         void Count(int value) { BehaviourLog.Add(label + ".Count" + value); }
-        void Scale(double value) { BehaviourLog.Add(label + ".Scale" + value.ToString("0.###")); }
+        void Scale(double value) { BehaviourLog.Add(label + ".Scale" + (int)(value * 10)); }
         void DestroyOwner() { BehaviourLog.Add(label + ".DestroyOwner"); DestroyImmediate(gameObject); }
     }
 
