@@ -375,6 +375,13 @@ int32_t MonoBehaviour::StartCallback(Object* object, void* userData)
 void MonoBehaviour::ApplyLoadedState(int32_t mode)
 {
     GameObject* gameObject = GetGameObjectPtr();
+    // Read on the loading thread, it holds only its script's reference: the instance is made here,
+    // where script code may run.
+    if (GetInstance() == nullptr && m_ScriptCache == nullptr && m_Script != 0)
+    {
+        if (MonoScript* script = ResolveBehaviourScript(m_Script))
+            RebuildInstance(script->GetScriptingClass(), nullptr, script);
+    }
     if (gameObject != nullptr)
         gameObject->UpdateSupportedMessages();
     if (GetInstance() == nullptr)
