@@ -163,3 +163,17 @@ namespace QueltTests
         }
     }
 }
+
+namespace QueltTests
+{
+    public class ReferencedScript : MonoBehaviour
+    {
+        public static int constructed;
+        public ReferencedScript() { ++constructed; }
+    }
+
+    public class ThrowingConstructorScript : MonoBehaviour
+    {
+        public ThrowingConstructorScript() { throw new System.InvalidOperationException("refused in the constructor"); }
+    }
+}
