@@ -10,7 +10,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/FileSystem/FileOperations.h"
-#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -83,6 +83,21 @@ int64_t WallClockNanoseconds()
 core::string ManagedPath(const core::string& name)
 {
     return AppendPathName(core::string(kManagedFolder), name);
+}
+
+// A relative path names a file below the file system's current folder (the data folder), not
+// below wherever the process happened to start.
+core::string ResolveAgainstCurrentFolder(const core::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    const core::string current = GetCurrentDirectory();
+    return current.empty() ? path : AppendPathName(current, path);
+}
+
+bool IsManagedFileCreated(const core::string& path)
+{
+    return IsFileCreated(ResolveAgainstCurrentFolder(path));
 }
 
 // Set by the script component class: releases a behaviour's managed instance before a reload.
@@ -295,7 +310,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             engineAssemblyLoaded = true;
         }
         const core::string path = ManagedPath(m_AssemblyNames[i]);
-        if (i >= 1 && i < kEngineAssemblyCount && !IsFileCreated(path))
+        if (i >= 1 && i < kEngineAssemblyCount && !IsManagedFileCreated(path))
             continue;
         m_AssemblyImages[i] = nullptr;
         if (ScriptingAssemblyPtr assembly = LoadAssemblyFile(path.c_str()))
@@ -333,14 +348,14 @@ AssemblyMask MonoManager::GetAvailableAssemblyMask() const
         if (i < kEngineAssemblyCount)
             mask.Set(i);
         else if (i >= kFirstGameAssemblyIndex)
-            mask.Set(i, IsFileCreated(ManagedPath(m_AssemblyNames[i])));
+            mask.Set(i, IsManagedFileCreated(ManagedPath(m_AssemblyNames[i])));
     }
     return mask;
 }
 
 ScriptingAssemblyPtr MonoManager::LoadAssemblyFile(const char* path)
 {
-    const core::string absolute = PathToAbsolutePath(core::string(path));
+    const core::string absolute = ResolveAgainstCurrentFolder(core::string(path));
     core::string contents(kMemTempAlloc);
     if (!ReadStringFromFile(contents, absolute))
         return nullptr;
@@ -397,7 +412,7 @@ void MonoManager::OnEngineAssembliesLoaded()
     FillCommonScriptingClasses();
     if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().Method(kCoreRowSetProjectFolder))
     {
-        core::string folder = GetFileSystem()->GetCurrentDirectory();
+        core::string folder = GetCurrentDirectory();
         if (!folder.empty())
             folder += "/";
         ManagedMethodCall call;

@@ -39,4 +39,8 @@ MonoManagerTestScope::~MonoManagerTestScope()
 {
     if (m_Manager != nullptr)
         DestroyObjectInstance(m_Manager);
+    // Reloads collect, and caches bound on other threads leave threads behind: let the finalizer
+    // thread finish before the next test calls into the runtime.
+    if (EnsureTestManagedRuntime())
+        CallTestScript("RuntimeSettling", "SettleFinalizers", nullptr);
 }

@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr const char* kTestScripts = "QueltMonoTestScripts.dll";
+constexpr const char* kScriptAssetTestScripts = "QueltMonoTestScripts.dll";
 
 class MonoScriptTest : public testing::Test
 {
@@ -95,14 +95,14 @@ TEST_F(MonoScriptTest, TheFullClassNameJoinsNamespaceAndClassName)
         {"Outer/Inner", "Game", "Game.Outer/Inner"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(NewScript(row.className, row.nameSpace, kTestScripts, false)->GetFullClassName(), row.fullName);
+        EXPECT_EQ(NewScript(row.className, row.nameSpace, kScriptAssetTestScripts, false)->GetFullClassName(), row.fullName);
 }
 
 TEST_F(MonoScriptTest, BindingTakesTheSharedCacheOfItsClassOrOneThatSaysTheClassIsMissing)
 {
-    MonoScript* first = NewScript("CachePlainStart", "QueltTests", kTestScripts);
-    MonoScript* second = NewScript("CachePlainStart", "QueltTests", kTestScripts);
-    MonoScript* missing = NewScript("NoSuchClass", "QueltTests", kTestScripts);
+    MonoScript* first = NewScript("CachePlainStart", "QueltTests", kScriptAssetTestScripts);
+    MonoScript* second = NewScript("CachePlainStart", "QueltTests", kScriptAssetTestScripts);
+    MonoScript* missing = NewScript("NoSuchClass", "QueltTests", kScriptAssetTestScripts);
     MonoScript* unlisted = NewScript("CachePlainStart", "QueltTests", "NotLoaded.dll");
     EXPECT_EQ(first->GetScriptType(), kScriptTypeNotInitialized);
     for (MonoScript* script : {first, second, missing, unlisted})
@@ -119,7 +119,7 @@ TEST_F(MonoScriptTest, BindingTakesTheSharedCacheOfItsClassOrOneThatSaysTheClass
     }
 
     // Bit 2 of the mode leaves the binding alone; a rebind swaps the cache for the new class's.
-    first->SetNames("CacheParent", "QueltTests", kTestScripts);
+    first->SetNames("CacheParent", "QueltTests", kScriptAssetTestScripts);
     first->ApplyLoadedState(2);
     EXPECT_EQ(first->GetScriptingClass(), TestScriptClass("CachePlainStart"));
     first->Rebind();
@@ -231,10 +231,10 @@ TEST_F(MonoScriptTest, OldDataNamingItsAssemblyByAnIdentifierIsConverted)
 TEST_F(MonoScriptTest, TheListIsSearchedByFullNameInListOrder)
 {
     // Made last to first: run-time instance IDs go down, and the list is kept in ascending order.
-    MonoScript* nameless = NewScript("", "Game", kTestScripts);
-    MonoScript* deep = NewScript("Player", "Game.Level", kTestScripts);
-    MonoScript* game = NewScript("Player", "Game", kTestScripts);
-    MonoScript* plain = NewScript("Player", "", kTestScripts);
+    MonoScript* nameless = NewScript("", "Game", kScriptAssetTestScripts);
+    MonoScript* deep = NewScript("Player", "Game.Level", kScriptAssetTestScripts);
+    MonoScript* game = NewScript("Player", "Game", kScriptAssetTestScripts);
+    MonoScript* plain = NewScript("Player", "", kScriptAssetTestScripts);
     ASSERT_EQ(m_Manager.Get().GetScripts()[0], plain->GetInstanceID());
     struct Case
     {
@@ -272,8 +272,8 @@ TEST_F(MonoScriptTest, TheListIsSearchedByFullNameInListOrder)
 
 TEST_F(MonoScriptTest, AScriptIsFoundForItsClassOrForNoClass)
 {
-    MonoScript* unbound = NewScript("CacheParent", "QueltTests", kTestScripts);
-    MonoScript* bound = NewScript("CacheParent", "QueltTests", kTestScripts);
+    MonoScript* unbound = NewScript("CacheParent", "QueltTests", kScriptAssetTestScripts);
+    MonoScript* bound = NewScript("CacheParent", "QueltTests", kScriptAssetTestScripts);
     bound->Rebind();
     EXPECT_EQ(FindMonoScriptForClass(TestScriptClass("CacheParent")), bound);
     EXPECT_EQ(FindMonoScriptForClass(nullptr), unbound); // no cache at all

@@ -149,3 +149,31 @@ namespace QueltTests.Deep.Space
 {
     public class Probe : MonoBehaviour {}
 }
+
+namespace QueltTests
+{
+    public static class RuntimeSettling
+    {
+        // Collections and exiting threads leave the finalizer thread busy; a test that caused them
+        // waits for it, so the next test's runtime calls do not meet its locks.
+        public static void SettleFinalizers()
+        {
+            System.GC.Collect();
+            System.GC.WaitForPendingFinalizers();
+        }
+    }
+}
+
+namespace QueltTests
+{
+    public class ReferencedScript : MonoBehaviour
+    {
+        public static int constructed;
+        public ReferencedScript() { ++constructed; }
+    }
+
+    public class ThrowingConstructorScript : MonoBehaviour
+    {
+        public ThrowingConstructorScript() { throw new System.InvalidOperationException("refused in the constructor"); }
+    }
+}
