@@ -219,6 +219,10 @@ void MonoManager::GetLoadedUserAssemblyNames(dynamic_array<core::string>& names)
 void MonoManager::ApplyLoadedState(int32_t mode)
 {
     (void)mode;
+    // A process that reads a game without starting the managed runtime (a tool, a reader's test)
+    // has no assemblies to load: the manager keeps its lists only.
+    if (!IsManagedRuntimeInitialized())
+        return;
     AssemblyReloadContext context;
     if (BeginReloadAssembly(context) == kReloadEngineAssembliesFailed)
         return;
