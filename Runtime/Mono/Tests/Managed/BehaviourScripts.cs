@@ -154,3 +154,33 @@ namespace QueltTests
 
     public class OtherComponent : MonoBehaviour {}
 }
+
+namespace QueltTests
+{
+    // The benchmarks' scripts: an Update that only counts, and coroutines that resume every frame.
+    public class UpdateCounter : MonoBehaviour
+    {
+        public int updates;
+        void Update() { ++updates; }
+    }
+
+    public class ResumingCoroutines : MonoBehaviour
+    {
+        public int resumes;
+
+        public void StartMany(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                StartCoroutine(Resume());
+        }
+
+        System.Collections.IEnumerator Resume()
+        {
+            while (true)
+            {
+                ++resumes;
+                yield return null;
+            }
+        }
+    }
+}
