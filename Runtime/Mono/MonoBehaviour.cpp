@@ -487,7 +487,7 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
         return;
     CallStart();
     if (IsInstanceValid())
-        CallMessage(*this, slot);
+        CallUpdateMessage(*this, slot);
 }
 
 void MonoBehaviour::Update()

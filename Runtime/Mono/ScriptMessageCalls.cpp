@@ -145,6 +145,18 @@ bool MethodReturnsEnumerator(ScriptingMethodPtr method)
     return IsCoroutineMethod(method, GetCommonScriptingClasses());
 }
 
+// Invokes a method without parameters on the behaviour's instance as it is, without an argument
+// list; an exception is logged for the behaviour and gives null.
+ScriptingObjectPtr InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr* exception)
+{
+    *exception = nullptr;
+    ScriptingObjectPtr result = InvokeScriptingMethod(method, behaviour.GetInstance(), nullptr, exception);
+    if (*exception == nullptr)
+        return result;
+    LogManagedException(*exception, behaviour.GetInstanceID(), nullptr, true);
+    return nullptr;
+}
+
 void HandleMessageForScript(Object* receiver, int32_t messageIndex, MessageData* data)
 {
     if (MonoBehaviour* behaviour = AsMonoBehaviour(receiver))
@@ -169,20 +181,21 @@ ScriptingObjectPtr CallMessage(MonoBehaviour& behaviour, int32_t slot)
     const GameObject* gameObject = behaviour.GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return nullptr;
-    ManagedMethodCall call;
-    call.InitForTarget(behaviour.GetInstance(), method);
-    call.SetContextInstanceID(behaviour.GetInstanceID());
     ScriptingObjectPtr exception = nullptr;
-    return call.Invoke(&exception);
+    return InvokeMessageMethod(behaviour, method, &exception);
+}
+
+ScriptingObjectPtr CallUpdateMessage(MonoBehaviour& behaviour, int32_t slot)
+{
+    ScriptingMethodPtr method = behaviour.GetMethod(slot);
+    ScriptingObjectPtr exception = nullptr;
+    return method != nullptr ? InvokeMessageMethod(behaviour, method, &exception) : nullptr;
 }
 
 bool InvokeMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method)
 {
-    ManagedMethodCall call;
-    call.InitForTarget(behaviour.GetInstance(), method);
-    call.SetContextInstanceID(behaviour.GetInstanceID());
     ScriptingObjectPtr exception = nullptr;
-    call.Invoke(&exception);
+    InvokeMessageMethod(behaviour, method, &exception);
     return exception == nullptr;
 }
 

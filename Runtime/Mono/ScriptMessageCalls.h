@@ -14,6 +14,9 @@ struct Coroutine;
 /// Calls the method of a cache slot with no arguments when the behaviour's GameObject is active
 /// in the hierarchy; the call's result, or null.
 ScriptingObjectPtr CallMessage(MonoBehaviour& behaviour, int32_t slot);
+/// The same for a behaviour that an update manager holds, which it does only while the
+/// GameObject is active: the activity is not looked at again.
+ScriptingObjectPtr CallUpdateMessage(MonoBehaviour& behaviour, int32_t slot);
 /// Calls `method` on the managed instance with no arguments; false when it raised.
 bool InvokeMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method);
 /// Calls a method with at most one argument after checking and converting it; an exception is

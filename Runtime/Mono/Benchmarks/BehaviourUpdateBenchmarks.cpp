@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
@@ -65,10 +64,10 @@ void SetCountersEnabled(BehaviourBenchmarkWorld& world, bool enabled)
         counter->SetEnabled(enabled);
 }
 
-// One mono_runtime_invoke of each cached Update method on its instance.
+// One plain mono_runtime_invoke of each cached Update method on its instance, from the main
+// thread in the state the player keeps it in, as the engine's calls are made.
 void InvokeEveryUpdateDirectly(const BehaviourBenchmarkWorld& world)
 {
-    ManagedThreadStateScope managedState;
     for (size_t i = 0; i < world.updateMethods.size(); ++i)
     {
         MonoObject* exception = nullptr;
