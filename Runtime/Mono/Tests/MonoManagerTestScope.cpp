@@ -31,6 +31,9 @@ bool MonoManagerTestScope::Start()
     }
     FillCommonScriptingClasses();
     RebuildScriptingClassMaps();
+    // Starting again replaces the scope's manager with a fresh one.
+    if (m_Manager != nullptr)
+        DestroyObjectInstance(m_Manager);
     m_Manager = static_cast<MonoManager*>(CreateObjectOfType(MonoManager::GetClassTypeRecord()));
     return m_Manager != nullptr && GetMonoManager() == m_Manager;
 }

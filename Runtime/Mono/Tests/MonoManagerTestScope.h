@@ -17,7 +17,7 @@ public:
     MonoManagerTestScope(const MonoManagerTestScope&) = delete;
     MonoManagerTestScope& operator=(const MonoManagerTestScope&) = delete;
 
-    /// False when the runtime or the manager cannot be had.
+    /// False when the runtime or the manager cannot be had. Starting again replaces the manager.
     bool Start();
     MonoManager& Get() { return *m_Manager; }
 
