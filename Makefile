@@ -3,8 +3,8 @@
 #   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
-#   make run            build the player and the sample game beside it, run it headless for
-#                       RUN_SECONDS seconds (then SIGTERM, which quits it), its log on the terminal
+#   make run            build the player and the sample game beside it, run it headless until the
+#                       game's script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
 #   make fuzz           build the fuzz targets (Fuzz/, clang and libFuzzer, build-fuzz/) and run each
 #                       for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
@@ -16,7 +16,7 @@ TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?=
-RUN_SECONDS ?= 5
+RUN_LIMIT_SECONDS ?= 120
 CMAKE_FLAGS ?=
 # Every test run shares one virtual X server of its own (the window and OpenGL tests need one).
 WITH_XSERVER := $(CURDIR)/scripts/with-xserver.sh
@@ -39,13 +39,16 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Nothing in the sample game quits the player yet: the run is bounded by SIGTERM after RUN_SECONDS,
-# which the Linux player turns into a quit request. --preserve-status answers the player's own
-# status, so a clean quit is a success; one that ignores the signal is killed 10 s later and fails.
+# The sample game's script quits the player after a few frames. A player still running after
+# RUN_LIMIT_SECONDS is killed and the run fails, saying so; otherwise the run answers its status.
 run: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltPlayer QueltSampleGameData
-	timeout --preserve-status --kill-after=10 -s TERM $(RUN_SECONDS) \
-		$(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -
+	@timeout -s KILL $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -; \
+		status=$$?; \
+		if [ $$status -eq 124 ]; then \
+			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was killed" >&2; \
+		fi; \
+		exit $$status
 
 # The layering check runs first: a wrong-way include fails before minutes of building.
 test: layering
@@ -66,7 +69,7 @@ $(TSAN_DIR)/build.ninja: | deps
 
 # Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests GfxDeviceTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests GfxDeviceTests MonoTests
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
@@ -83,6 +86,8 @@ test-tsan: build-tsan
 		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.

@@ -12,6 +12,14 @@ inline constexpr int kCoreScriptingClassCount = 165;
 /// The rows other code names.
 enum CoreScriptingClassRow : int
 {
+    kCoreRowAsyncOperation = 9,
+    kCoreRowComponent = 39,
+    kCoreRowCoroutine = 41,
+    kCoreRowSetupCoroutineInvokeMember = 135,
+    kCoreRowSetupCoroutineInvokeMoveNext = 136,
+    kCoreRowWaitForEndOfFrame = 152,
+    kCoreRowWaitForFixedUpdate = 153,
+    kCoreRowWaitForSeconds = 154,
     kCoreRowClassLibraryInitializerInit = 27,
     kCoreRowAtomicSafetyHandle = 11,
     kCoreRowGetDefaultExecutionOrderFor = 13,

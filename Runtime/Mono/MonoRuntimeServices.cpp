@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoRuntimeServices.h"
 
+#include "Runtime/Mono/ClassLoadOrderTable.h"
 #include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
@@ -31,4 +32,14 @@ void MonoRuntimeServices::CollectGarbage(int32_t generation)
 int32_t MonoRuntimeServices::GetMaxGeneration() const
 {
     return IsManagedRuntimeInitialized() ? GetManagedRuntimeApi().mono_gc_max_generation() : 0;
+}
+
+void MonoRuntimeServices::CreateRuntimeServices()
+{
+    CreateClassLoadOrderTable();
+}
+
+bool MonoRuntimeServices::CompareScriptExecutionOrder(int32_t firstInstanceID, int32_t secondInstanceID) const
+{
+    return CompareByLoadOrder(firstInstanceID, secondInstanceID);
 }

@@ -14,6 +14,10 @@ public:
         const core::string& libraryPath, int argc, char** argv) override;
     /// Shuts the runtime down when it was started (ShutdownManagedRuntime).
     void RemoveCrashHandling() override;
+    /// Creates the class load-order table (ClassLoadOrderTable.h).
+    void CreateRuntimeServices() override;
     void CollectGarbage(int32_t generation) override;
     int32_t GetMaxGeneration() const override;
+    /// See: CompareByLoadOrder (ClassLoadOrderTable.h).
+    bool CompareScriptExecutionOrder(int32_t firstInstanceID, int32_t secondInstanceID) const override;
 };

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 
 namespace
@@ -59,6 +60,10 @@ ScriptingClassPtr GetScriptingClassFromName(ScriptingImagePtr image, const char*
 
 ScriptingClassPtr LookupScriptingClass(const char* assemblyFileName, const char* nameSpace, const char* name)
 {
+    // Once the manager knows the game's assemblies, it decides (the engine assembly's name also
+    // searches the engine's modules).
+    if (const MonoManager* monoManager = GetMonoManager())
+        return monoManager->FindScriptClass(core::string(name), core::string(nameSpace != nullptr ? nameSpace : ""), core::string(assemblyFileName));
     ScriptingImagePtr image = FindManagedAssemblyImage(assemblyFileName);
     return image != nullptr ? GetManagedRuntimeApi().mono_class_from_name(image, nameSpace, name) : nullptr;
 }

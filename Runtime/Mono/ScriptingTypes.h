@@ -11,6 +11,7 @@ using ScriptingFieldPtr = MonoClassField*;
 using ScriptingTypePtr = MonoType*;
 using ScriptingImagePtr = MonoImage*;
 using ScriptingExceptionPtr = MonoException*;
+using ScriptingAssemblyPtr = MonoAssembly*;
 
 /// Method search flags of FindScriptingMethodInClass.
 enum ScriptingMethodSearchFlags : int

@@ -17,6 +17,9 @@
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -43,6 +46,34 @@ constexpr int32_t kSampleGameGraphicsSettingsClassID = 30;
 
 // Older than the oldest layout the build settings' reader accepts.
 constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
+
+// The game's script assembly, as the build compiles it and as the managed folder holds it.
+constexpr const char* kSampleGameScriptAssembly = "Assembly-CSharp.dll";
+// The script classes, in the order of their script assets and of the components they make.
+constexpr const char* kSampleGameScriptClasses[] = {"Player", "PlayerListener"};
+// The engine's assemblies by their index in the managed manager's list (the others stay empty).
+constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll"};
+// The file that holds the script assets, as the files that point at them name it (file ID 1).
+constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
+// The row of the first scene whose GameObject carries the script components.
+constexpr size_t kSampleGameScriptedNode = 1;
+
+// Path ID of a script asset in the scripts file (its preload data is at 1).
+int64_t SampleGameScriptPathID(size_t script)
+{
+    return static_cast<int64_t>(script) + 2;
+}
+// The instance ID written for a reference to a script asset: odd numbers that belong to no live
+// object, each mapped to the asset's stored reference.
+int32_t SampleGameScriptWriteID(size_t script)
+{
+    return 1900000001 - 2 * static_cast<int32_t>(script);
+}
+void MapSampleGameScripts(SerializedFileFixture& fixture, int32_t fileID)
+{
+    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+        fixture.MapReference(SampleGameScriptWriteID(i), fileID, SampleGameScriptPathID(i));
+}
 
 // One GameObject with its Transform: its name, its father's row (-1 for a root) and local pose.
 struct SampleGameNode
@@ -162,11 +193,33 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     quality->Reset();
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
     auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
+    MonoManager* scripts = nullptr;
+    if (options.withScripts)
+    {
+        scripts = MakeSampleGameObject<MonoManager>(made);
+        dynamic_array<core::string> names;
+        dynamic_array<int32_t> types;
+        names.resize_initialized(MonoManager::kFirstGameAssemblyIndex + 1);
+        types.resize_initialized(names.size(), 2);
+        for (size_t i = 0; i < std::size(kSampleGameEngineAssemblies); ++i)
+            names[i] = kSampleGameEngineAssemblies[i];
+        names[MonoManager::kFirstGameAssemblyIndex] = kSampleGameScriptAssembly;
+        types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
+        scripts->SetAssemblyNames(names, types);
+        for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+            scripts->AddScript(SampleGameScriptWriteID(i));
+    }
 
     SerializedFileFixture fixture = SampleGameFixture();
     AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
     AddGlobalManagerToFile(fixture, *input, kGlobalManagerInputManager);
     AddGlobalManagerToFile(fixture, *tags, kGlobalManagerTagManager);
+    if (scripts != nullptr)
+    {
+        fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
+        MapSampleGameScripts(fixture, 1);
+        AddGlobalManagerToFile(fixture, *scripts, kGlobalManagerMonoManager);
+    }
     AddFieldlessManagerToFile(fixture, kGlobalManagerGraphicsSettings, kSampleGameGraphicsSettingsClassID,
         GetGlobalManagerClassName(kGlobalManagerGraphicsSettings));
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
@@ -188,6 +241,25 @@ std::vector<uint8_t> WriteSampleGameAssets()
     return WriteSerializedFile(fixture);
 }
 
+// The scripts file with the script assets listed in its preload data.
+std::vector<uint8_t> WriteSampleGameScriptAssets()
+{
+    SerializedFileFixture fixture = SampleGameFixture();
+    std::vector<Object*> made;
+    std::vector<int64_t> listed;
+    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+        listed.push_back(SampleGameScriptPathID(i));
+    AddPreloadDataToFile(fixture, 1, "", listed);
+    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+    {
+        auto* script = MakeSampleGameObject<MonoScript>(made);
+        script->SetNames(kSampleGameScriptClasses[i], "", kSampleGameScriptAssembly);
+        fixture.AddObject(*script, SampleGameScriptPathID(i));
+    }
+    DestroySampleGameObjects(made);
+    return WriteSerializedFile(fixture);
+}
+
 // Path IDs of a node's GameObject and Transform.
 int64_t SampleGameGameObjectPathID(size_t node)
 {
@@ -198,9 +270,14 @@ int64_t SampleGameTransformPathID(size_t node)
     return static_cast<int64_t>(node) * 2 + 2;
 }
 
-std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene)
+std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, bool withScripts)
 {
     SerializedFileFixture fixture = SampleGameFixture();
+    if (withScripts)
+    {
+        fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
+        MapSampleGameScripts(fixture, 1);
+    }
     std::vector<Object*> made;
     std::vector<GameObject*> gameObjects;
     std::vector<Transform*> transforms;
@@ -232,11 +309,32 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene)
     for (size_t i = 0; i < scene.nodeCount; ++i)
         transforms[i]->SetLocalPositionRotationScale(scene.nodes[i].position, scene.nodes[i].rotation,
             Vector3f(1, 1, 1));
+    // The script components come after every GameObject and Transform.
+    std::vector<MonoBehaviour*> behaviours;
+    if (withScripts)
+    {
+        for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+        {
+            auto* behaviour = MakeSampleGameObject<MonoBehaviour>(made);
+            behaviour->SetScriptInstanceIDUnchecked(SampleGameScriptWriteID(i));
+            gameObjects[kSampleGameScriptedNode]->AppendComponent(*behaviour);
+            fixture.MapReference(behaviour->GetInstanceID(), 0, SampleGameGameObjectPathID(scene.nodeCount) + int64_t(i));
+            behaviours.push_back(behaviour);
+        }
+    }
+    // The scripted GameObject and its fathers are active, so that its scripts run.
+    if (withScripts)
+    {
+        for (int node = int(kSampleGameScriptedNode); node >= 0; node = scene.nodes[node].parent)
+            gameObjects[size_t(node)]->Activate();
+    }
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
         fixture.AddObject(*transforms[i], SampleGameTransformPathID(i));
     }
+    for (size_t i = 0; i < behaviours.size(); ++i)
+        fixture.AddObject(*behaviours[i], SampleGameGameObjectPathID(scene.nodeCount) + int64_t(i));
     DestroySampleGameObjects(made);
     return WriteSerializedFile(fixture);
 }
@@ -245,10 +343,10 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options)
 {
     SampleGameFiles files;
     files.emplace_back("globalgamemanagers", WriteSampleGameManagers(options));
-    files.emplace_back("globalgamemanagers.assets", WriteSampleGameAssets());
+    files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets() : WriteSampleGameAssets());
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
-        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i]));
+        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i], options.withScripts && i == 0));
         files.emplace_back("sharedassets" + std::to_string(i) + ".assets", WriteSampleGameAssets());
     }
     return files;
@@ -304,6 +402,15 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         std::string runtimeError;
         if (!WriteManagedRuntimeFolder(dataFolder, QUELT_MANAGED_RUNTIME_BUILD_DIR, ManagedRuntimeFolderOptions(), &runtimeError))
             return SampleGameFail(error, runtimeError);
+    }
+    if (options.withScripts)
+    {
+        if (!options.withManagedRuntime)
+            return SampleGameFail(error, "the game's scripts need the managed runtime");
+        const std::filesystem::path assembly = folder / "Managed" / kSampleGameScriptAssembly;
+        std::filesystem::copy_file(QUELT_SAMPLE_GAME_SCRIPT_ASSEMBLY, assembly, std::filesystem::copy_options::overwrite_existing, failure);
+        if (failure)
+            return SampleGameFail(error, "cannot copy the game's scripts to " + assembly.string());
     }
 
     const SampleGameFiles files = WriteSampleGameFiles(options);

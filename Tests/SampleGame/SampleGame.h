@@ -29,6 +29,11 @@ struct SampleGameOptions
     /// The managed runtime (its library, configuration folder and the engine's assemblies), which
     /// the player needs to start.
     bool withManagedRuntime = true;
+    /// The game's scripts: the assembly the build compiles from Tests/SampleGame/Managed, listed by
+    /// the managed manager, its script assets, and the "Player" GameObject of the first scene
+    /// carrying a "Player" and a "PlayerListener" script component. The player script quits the
+    /// game after a few frames. Needs the managed runtime.
+    bool withScripts = false;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

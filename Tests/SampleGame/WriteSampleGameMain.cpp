@@ -1,6 +1,6 @@
 // The build's tool that writes the sample game beside the player:
 //
-//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--company NAME] [--product NAME]
+//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--company NAME] [--product NAME]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
@@ -20,7 +20,7 @@
 namespace
 {
 constexpr const char* kSampleGameWriterUsage =
-    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--company NAME] [--product NAME]\n";
+    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--company NAME] [--product NAME]\n";
 
 // False (with the usage printed) for an argument it does not know.
 bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, SampleGameOptions& options)
@@ -33,6 +33,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.packIntoArchive = true;
         else if (std::strcmp(argument, "--incompatible") == 0)
             options.incompatibleBuild = true;
+        else if (std::strcmp(argument, "--scripts") == 0)
+            options.withScripts = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -344,6 +344,86 @@ TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
     EXPECT_NE(output.find(paths), std::string::npos) << output;
 }
 
+// The lines of the log, in order.
+std::vector<std::string> PlayerProgramLogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(PlayerProgramTest, AScriptedGameRunsItsScriptsFrameByFrameAndQuitsThroughThem)
+{
+    SampleGameOptions options;
+    options.withScripts = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    // The game's script quits the player: no signal ends this run.
+    ASSERT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output"), 0) << Read("Player.log") << Read("output");
+    const std::vector<std::string> lines = PlayerProgramLogLines(Read("Player.log"));
+    const auto at = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
+    const auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    const auto startingWith = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    };
+
+    // Each line once, in this order.
+    const char* const ordered[] = {
+        "Begin MonoManager ReloadAssembly",
+        "Player.Awake",
+        "Player.OnEnable",
+        "Player.Start frame 1",
+        "Player.Walk begins frame 1",
+        // The message reaches both scripts of the GameObject.
+        "Player.OnGreeting hello",
+        "PlayerListener.OnGreeting hello",
+        "Player.Update 1 frame 1",
+        // `yield return null` resumes in the next frame, after its Update.
+        "Player.Update 2 frame 2",
+        "Player.Walk resumed frame 2",
+        "Player.Walk waited enough on the game clock",
+    };
+    for (size_t i = 0; i < std::size(ordered); ++i)
+    {
+        SCOPED_TRACE(ordered[i]);
+        EXPECT_EQ(count(ordered[i]), 1);
+        if (i > 0)
+        {
+            EXPECT_LT(at(ordered[i - 1]), at(ordered[i]));
+        }
+    }
+    const std::vector<std::string> reloads = startingWith("- Completed reload, in ");
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_LT(at(ordered[0]), at(reloads[0]));
+    EXPECT_LT(at(reloads[0]), at("Player.Awake"));
+
+    // The repeated call fires on the delayed calls, twice at least before the quit.
+    for (const char* tick : {"Player.Tick 1", "Player.Tick 2"})
+    {
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(count(tick), 1);
+        EXPECT_LT(at("Player.Start frame 1"), at(tick));
+    }
+
+    // One Update per frame, the last one quitting: Update N of frame N for every N up to the quit.
+    const std::vector<std::string> updates = startingWith("Player.Update ");
+    ASSERT_GE(updates.size(), 10u);
+    std::vector<std::string> expected;
+    for (size_t frame = 1; frame <= updates.size(); ++frame)
+        expected.push_back("Player.Update " + std::to_string(frame) + " frame " + std::to_string(frame));
+    EXPECT_EQ(updates, expected);
+    const std::string quit = "Player quits after " + std::to_string(updates.size()) + " updates";
+    EXPECT_EQ(count(quit), 1);
+    EXPECT_LT(at(updates.back()), at(quit));
+}
+
 TEST_F(PlayerProgramTest, ARuntimeLibraryLackingThreeFunctionsNamesEachAndEndsWithStatus1)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));

@@ -11,27 +11,23 @@
 #include <string>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Mono/Benchmarks/BehaviourUpdateBenchmarks.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
 // The peer calls the stock runtime it links directly (these are its own exported functions; the
 // handle types are the engine's opaque names for the runtime's).
 extern "C"
 {
-void mono_add_internal_call(const char* name, const void* function);
 MonoObject* mono_runtime_invoke(MonoMethod* method, void* object, void** parameters, MonoObject** exception);
-MonoDomain* mono_domain_get();
-MonoAssembly* mono_domain_assembly_open(MonoDomain* domain, const char* name);
-MonoImage* mono_assembly_get_image(MonoAssembly* assembly);
 MonoClass* mono_class_from_name(MonoImage* image, const char* nameSpace, const char* name);
 MonoMethod* mono_class_get_method_from_name(MonoClass* klass, const char* name, int parameterCount);
 }
@@ -40,11 +36,6 @@ namespace
 {
 constexpr int32_t kCallsPerLoop = 1000;
 constexpr const char* kScripts = "QueltMonoTestScripts.dll";
-
-int32_t BenchmarkIncrement(int32_t value)
-{
-    return value + 1;
-}
 
 struct ManagedCallFixture
 {
@@ -56,33 +47,17 @@ struct ManagedCallFixture
 
 ManagedCallFixture* StartManagedRuntime()
 {
-    char pattern[] = "/tmp/QueltManagedCallBenchXXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    // The test runtime, which the script component benchmarks of this program start too (a
+    // process starts its runtime once): it registers both increments and loads the scripts.
+    if (!EnsureTestManagedRuntime())
         return nullptr;
-    const std::string data = std::string(pattern) + "/Game_Data";
-    ManagedRuntimeFolderOptions options;
-    options.extraAssembly = kScripts;
-    std::string error;
-    if (!WriteManagedRuntimeFolder(data, QUELT_MANAGED_RUNTIME_BUILD_DIR, options, &error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return nullptr;
-    }
-    dynamic_array<core::string> folders(kMemString);
-    folders.push_back(core::string((data + "/Managed").c_str()));
-    if (!LoadManagedRuntime(folders, core::string((data + "/Mono/etc").c_str()), core::string((data + "/Mono/x86_64/libmono.so").c_str()),
-            0, nullptr))
-        return nullptr;
-    RegisterInternalCall("QueltTests.NativeCalls::Increment", reinterpret_cast<const void*>(&BenchmarkIncrement));
-    ::mono_add_internal_call("QueltTests.NativeCalls::IncrementDirect", reinterpret_cast<const void*>(&BenchmarkIncrement));
-    if (LoadManagedAssembly((data + "/Managed/" + kScripts).c_str()) == nullptr)
-        return nullptr;
-
     static ManagedCallFixture fixture;
     fixture.bindingLoop = FindScriptingClassMethod(kScripts, "QueltTests", "Scenarios", "CallIncrement");
     fixture.identity = FindScriptingClassMethod(kScripts, "QueltTests", "Scenarios", "Identity");
-    MonoImage* image = ::mono_assembly_get_image(::mono_domain_assembly_open(::mono_domain_get(), (data + "/Managed/" + kScripts).c_str()));
-    MonoClass* scenarios = ::mono_class_from_name(image, "QueltTests", "Scenarios");
+    MonoImage* image = reinterpret_cast<MonoImage*>(FindManagedAssemblyImage(kScripts));
+    MonoClass* scenarios = image != nullptr ? ::mono_class_from_name(image, "QueltTests", "Scenarios") : nullptr;
+    if (scenarios == nullptr)
+        return nullptr;
     fixture.runtimeLoop = ::mono_class_get_method_from_name(scenarios, "CallIncrementDirect", 1);
     fixture.runtimeIdentity = ::mono_class_get_method_from_name(scenarios, "Identity", 1);
     return fixture.bindingLoop != nullptr && fixture.identity != nullptr && fixture.runtimeLoop != nullptr &&
@@ -165,6 +140,12 @@ protected:
             TimeByPrefix("BM_IcallRoundTrip_Runtime"));
         PrintRatio("BM_StaticCall_Binding", TimeByPrefix("BM_StaticCall_Binding"), "BM_StaticCall_Runtime",
             TimeByPrefix("BM_StaticCall_Runtime"));
+        for (const char* pair : kBehaviourBenchmarkPairs)
+        {
+            const std::string engine = std::string(pair) + "_PlayerLoop";
+            const std::string peer = std::string(pair) + "_Runtime";
+            PrintRatio(engine, TimeByPrefix(engine), peer, TimeByPrefix(peer));
+        }
     }
 };
 } // namespace

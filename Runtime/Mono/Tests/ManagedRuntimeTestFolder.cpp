@@ -90,8 +90,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
     if (!LinkFile(built, runtimeFolder + "/x86_64/" + libraryName, error) ||
         !LinkFile(runtimeBuildFolder + "/Managed/mono/4.5/mscorlib.dll", managed + "/mono/4.5/mscorlib.dll", error))
         return false;
-    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb", "QueltEngine.TilemapModule.dll",
-             "QueltEngine.TilemapModule.dll.mdb"})
+    for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb",
+             "QueltEngine.TilemapModule.dll", "QueltEngine.TilemapModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     if (!options.extraAssembly.empty())

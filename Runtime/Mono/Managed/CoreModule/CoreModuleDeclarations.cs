@@ -11,7 +11,7 @@ namespace QueltEngine
 
     public class AnimationCurve {}
 
-    public class Application
+    public partial class Application
     {
         static void CallLogCallback() {}
         static void CallLowMemory() {}
@@ -161,12 +161,6 @@ namespace QueltEngine
     public sealed class SerializeField : Attribute {}
 
     public sealed class SerializePrivateVariables : Attribute {}
-
-    public class SetupCoroutine
-    {
-        static void InvokeMember() {}
-        static void InvokeMoveNext() {}
-    }
 
     public class TrackedReference {}
 

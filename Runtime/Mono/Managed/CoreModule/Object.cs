@@ -6,7 +6,7 @@ using System.Runtime.InteropServices;
 namespace QueltEngine
 {
     [StructLayout(LayoutKind.Sequential)]
-    public class Object
+    public partial class Object
     {
         internal IntPtr m_CachedPtr;
 
@@ -22,9 +22,6 @@ namespace QueltEngine
         }
     }
 
-    public class Component : Object {}
-    public class Behaviour : Component {}
-    public class MonoBehaviour : Behaviour {}
     public class ScriptableObject : Object {}
     public class FailedToLoadScriptObject : Object {}
     public class Texture : Object {}

@@ -1,5 +1,6 @@
 // What a coroutine may yield; the engine reads the fields of these objects when it schedules the
 // next step.
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace QueltEngine
@@ -17,10 +18,22 @@ namespace QueltEngine
     public sealed class WaitForFixedUpdate : YieldInstruction {}
     public sealed class WaitForEndOfFrame : YieldInstruction {}
 
+    // The engine makes these without a constructor and stores its record's address in the first
+    // field; the finalizer hands the record back, and the engine releases it on its main thread.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldInstruction
     {
         internal System.IntPtr m_Ptr;
+
+        Coroutine() {}
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine(m_Ptr);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void ReleaseCoroutine(System.IntPtr ptr);
     }
 
     [StructLayout(LayoutKind.Sequential)]

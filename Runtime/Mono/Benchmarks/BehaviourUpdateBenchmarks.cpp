@@ -1,0 +1,135 @@
+// Script components called by the player loop's managers, beside the runtime's own direct cost for
+// the same calls in the same run:
+// - Update on 10,000 behaviours for 100 frames, run in the player loop's order, against 100 passes
+//   of mono_runtime_invoke over the same 10,000 cached Update methods and instances;
+// - one behaviour's 10,000 coroutines, each resumed once per frame, against one such pass.
+#include "Runtime/Mono/Benchmarks/BehaviourUpdateBenchmarks.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+
+extern "C" MonoObject* mono_runtime_invoke(MonoMethod* method, void* object, void** parameters, MonoObject** exception);
+
+namespace
+{
+constexpr int kUpdatedBehaviours = 10000;
+constexpr int kUpdatedFrames = 100;
+constexpr int kResumedCoroutines = 10000;
+
+// One scene for every benchmark of the program, never torn down: the runtime outlives it.
+struct BehaviourBenchmarkWorld
+{
+    BehaviourTestScene scene;
+    std::vector<MonoBehaviour*> counters;
+    std::vector<MonoMethod*> updateMethods;
+    std::vector<MonoObject*> instances;
+    MonoBehaviour* coroutines = nullptr;
+};
+
+BehaviourBenchmarkWorld* MakeBehaviourBenchmarkWorld()
+{
+    auto* world = new BehaviourBenchmarkWorld();
+    if (!world->scene.Start())
+        return nullptr;
+    for (int i = 0; i < kUpdatedBehaviours; ++i)
+    {
+        MonoBehaviour& counter = world->scene.AddScript(world->scene.MakeGameObject("Counter"), "UpdateCounter");
+        ScriptingMethodPtr update = counter.GetMethod(kSlotUpdate);
+        if (counter.GetInstance() == nullptr || update == nullptr)
+            return nullptr;
+        world->counters.push_back(&counter);
+        world->updateMethods.push_back(reinterpret_cast<MonoMethod*>(update));
+        world->instances.push_back(reinterpret_cast<MonoObject*>(counter.GetInstance()));
+    }
+    world->coroutines = &world->scene.AddScript(world->scene.MakeGameObject("Coroutines"), "ResumingCoroutines");
+    // The first frame runs every Start: the measured frames call Update alone.
+    world->scene.RunFrame();
+    return world;
+}
+
+BehaviourBenchmarkWorld* BehaviourWorld()
+{
+    static BehaviourBenchmarkWorld* world = MakeBehaviourBenchmarkWorld();
+    return world;
+}
+
+void SetCountersEnabled(BehaviourBenchmarkWorld& world, bool enabled)
+{
+    for (MonoBehaviour* counter : world.counters)
+        counter->SetEnabled(enabled);
+}
+
+// One plain mono_runtime_invoke of each cached Update method on its instance, from the main
+// thread in the state the player keeps it in, as the engine's calls are made.
+void InvokeEveryUpdateDirectly(const BehaviourBenchmarkWorld& world)
+{
+    for (size_t i = 0; i < world.updateMethods.size(); ++i)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(::mono_runtime_invoke(world.updateMethods[i], world.instances[i], nullptr, &exception));
+    }
+}
+
+void BM_BehaviourUpdate_PlayerLoop(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kUpdatedFrames; ++frame)
+            world->scene.RunFrame(0.02);
+    }
+    state.SetItemsProcessed(state.iterations() * kUpdatedFrames * kUpdatedBehaviours);
+}
+
+void BM_BehaviourUpdate_Runtime(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kUpdatedFrames; ++frame)
+            InvokeEveryUpdateDirectly(*world);
+    }
+    state.SetItemsProcessed(state.iterations() * kUpdatedFrames * kUpdatedBehaviours);
+}
+
+void BM_CoroutineResume_PlayerLoop(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    // The counters sit out, so that the frames resume the coroutines alone.
+    SetCountersEnabled(*world, false);
+    int32_t count = kResumedCoroutines;
+    void* arguments[] = {&count};
+    CallBehaviourScript(*world->coroutines, "StartMany", arguments);
+    for (auto _ : state)
+        world->scene.RunFrame(0.02);
+    StopAllCoroutines(*world->coroutines);
+    SetCountersEnabled(*world, true);
+    state.SetItemsProcessed(state.iterations() * kResumedCoroutines);
+}
+
+void BM_CoroutineResume_Runtime(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    for (auto _ : state)
+        InvokeEveryUpdateDirectly(*world);
+    state.SetItemsProcessed(state.iterations() * kResumedCoroutines);
+}
+} // namespace
+
+BENCHMARK(BM_BehaviourUpdate_PlayerLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BehaviourUpdate_Runtime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CoroutineResume_PlayerLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CoroutineResume_Runtime)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

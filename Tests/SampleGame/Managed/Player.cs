@@ -1,0 +1,68 @@
+// The sample game's scripts, on its "Player" GameObject: the player logs its life and the frames it
+// sees, runs a coroutine, repeats a call, sends a message that both scripts receive, and quits the
+// game once all of it happened and enough frames have run. Times are logged in whole milliseconds.
+using System.Collections;
+using QueltEngine;
+
+public class Player : MonoBehaviour
+{
+    // The game quits in the first Update after this many Updates once the waits are over.
+    const int kFramesBeforeQuit = 10;
+    const float kWaitSeconds = 0.1f;
+
+    int m_Updates;
+    int m_Ticks;
+    bool m_Waited;
+    bool m_Quitting;
+
+    void Awake() { Debug.Log("Player.Awake"); }
+    void OnEnable() { Debug.Log("Player.OnEnable"); }
+
+    void Start()
+    {
+        Debug.Log("Player.Start frame " + Time.frameCount);
+        StartCoroutine(Walk());
+        InvokeRepeating("Tick", 0.01f, 0.01f);
+        gameObject.SendMessage("OnGreeting", "hello");
+    }
+
+    IEnumerator Walk()
+    {
+        Debug.Log("Player.Walk begins frame " + Time.frameCount);
+        yield return null;
+        Debug.Log("Player.Walk resumed frame " + Time.frameCount);
+        float before = Time.time;
+        yield return new WaitForSeconds(kWaitSeconds);
+        int waited = (int)((Time.time - before) * 1000.0f);
+        Debug.Log("Player.Walk waited " + (waited >= (int)(kWaitSeconds * 1000.0f) ? "enough" : "too little: " + waited + " ms") + " on the game clock");
+        m_Waited = true;
+    }
+
+    void Tick()
+    {
+        ++m_Ticks;
+        if (m_Ticks <= 2)
+            Debug.Log("Player.Tick " + m_Ticks);
+    }
+
+    void OnGreeting(string text) { Debug.Log("Player.OnGreeting " + text); }
+
+    void Update()
+    {
+        ++m_Updates;
+        Debug.Log("Player.Update " + m_Updates + " frame " + Time.frameCount);
+        if (!m_Quitting && m_Updates >= kFramesBeforeQuit && m_Waited && m_Ticks >= 2)
+        {
+            m_Quitting = true;
+            CancelInvoke();
+            Debug.Log("Player quits after " + m_Updates + " updates");
+            Application.Quit();
+        }
+    }
+}
+
+// A second script on the same GameObject: it receives the player's message.
+public class PlayerListener : MonoBehaviour
+{
+    void OnGreeting(string text) { Debug.Log("PlayerListener.OnGreeting " + text); }
+}
