@@ -9,6 +9,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
@@ -147,6 +148,10 @@ bool InitializeEngineGraphics(bool batchMode)
 
     PrintConsole("Initialize engine version: %s\n", GetEngineVersion());
     GetPlayerPlatformServices().SetBatchMode(batchMode);
+    // A run without graphics is a batch run ("nographics" sets it without "batchmode"), and the
+    // device's threading is decided from it before the main loop records it.
+    if (batchMode)
+        SetBatchMode(true);
 
     if (!CreateGfxDevice())
         return false;

@@ -63,7 +63,9 @@ class EngineInitializationFakeDevice : public GfxDeviceServices
 public:
     bool CreateMainDevice() override
     {
-        RecordPlayerLifecycle(std::string("create device") + (m_Creates ? "" : ": failed"));
+        // The device layer picks its threading from whether the run is interactive.
+        RecordPlayerLifecycle(std::string("create device") + (HasInteractiveUser() ? " for an interactive run" : "")
+            + (m_Creates ? "" : ": failed"));
         if (m_Creates)
             m_Renderer = kGfxRendererNull;
         return m_Creates;
@@ -246,8 +248,9 @@ TEST_F(EngineInitializationTest, TheMainDeviceIsAskedOfTheDeviceLayerUntilOneExi
     const Row rows[] = {
         // A device that exists is kept: asking again creates nothing.
         {"a device is made once", true, {"create device"}},
-        {"a device that cannot be made is asked for again", false, {"create device: failed", "create device: failed"}},
+        {"a device that cannot be made is asked for again", false, {"create device", "create device"}},
     };
+    const std::string run = HasInteractiveUser() ? " for an interactive run" : "";
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -256,7 +259,10 @@ TEST_F(EngineInitializationTest, TheMainDeviceIsAskedOfTheDeviceLayerUntilOneExi
         EXPECT_EQ(CreateGfxDevice(), row.creates);
         EXPECT_EQ(m_Device.HasDevice(), row.creates);
         EXPECT_EQ(CreateGfxDevice(), row.creates);
-        EXPECT_EQ(GetPlayerLifecycleJournal(), row.expected);
+        std::vector<std::string> expected = row.expected;
+        for (std::string& line : expected)
+            line += run + (row.creates ? "" : ": failed");
+        EXPECT_EQ(GetPlayerLifecycleJournal(), expected);
         DestroyGfxDevice();
         EXPECT_FALSE(m_Device.HasDevice());
     }
