@@ -150,6 +150,8 @@ bool NullGfxDevice::IsShaderActive(int32_t)
     return false;
 }
 
+// Programs and sub-programs have no body yet (the program objects come with the GPU program layer),
+// so the null device makes none and has none to free; that layer gives it its plain program.
 void NullGfxDevice::DestroySubProgram(ShaderSubProgram*) {}
 
 // A buffer keeps only its description: nothing is ever drawn from it.

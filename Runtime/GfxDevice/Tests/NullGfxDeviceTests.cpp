@@ -2,6 +2,8 @@
 // capability values and log lines of its creation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -147,6 +149,26 @@ TEST_F(NullGfxDeviceTest, EveryStateDescriptionGivesTheSameStateObject)
     EXPECT_EQ(device->CreateStencilState(stencilA), device->CreateStencilState(stencilB));
     EXPECT_EQ(device->CreateRasterState(rasterA), device->CreateRasterState(rasterB));
     EXPECT_NE(device->CreateBlendState(blendA), nullptr);
+
+    // The one object of each kind holds the defaults, whatever description asked for it.
+    const GfxBlendTargetState& target = device->CreateBlendState(blendB)->sourceState.renderTarget[0];
+    const int blendTarget[] = {target.writeMask, target.sourceBlend, target.destinationBlend,
+        target.sourceBlendAlpha, target.destinationBlendAlpha, target.blendOperation,
+        target.blendOperationAlpha, target.reserved};
+    const int expectedBlendTarget[] = {15, 1, 0, 1, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(blendTarget), std::end(blendTarget), std::begin(expectedBlendTarget)));
+    const GfxDepthState& depth = device->CreateDepthState(depthB)->sourceState;
+    EXPECT_TRUE(depth.depthWrite);
+    EXPECT_EQ(depth.depthFunction, 2);
+    const GfxStencilState& stencil = device->CreateStencilState(stencilB)->sourceState;
+    EXPECT_FALSE(stencil.stencilEnable);
+    EXPECT_EQ(stencil.readMask, 255);
+    EXPECT_EQ(stencil.writeMask, 255);
+    EXPECT_EQ(stencil.front.compareFunction, 8);
+    EXPECT_EQ(stencil.back.compareFunction, 8);
+    const GfxRasterState& raster = device->CreateRasterState(rasterB)->sourceState;
+    EXPECT_EQ(raster.cullMode, 2);
+    EXPECT_TRUE(raster.depthClip);
 }
 
 TEST_F(NullGfxDeviceTest, FramesToggleTheFrameFlagAndTheDeviceIsAlwaysValid)
