@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/CircularListLinks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 
@@ -54,22 +55,12 @@ Coroutine* CoroutineFromListNode(CoroutineListNode* node)
 
 void UnlinkCoroutine(Coroutine& coroutine)
 {
-    CoroutineListNode& node = coroutine.listNode;
-    if (node.next == nullptr)
-        return;
-    node.prev->next = node.next;
-    node.next->prev = node.prev;
-    node.prev = nullptr;
-    node.next = nullptr;
+    CircularListLinks::Unlink(coroutine.listNode);
 }
 
 void AppendCoroutine(CoroutineListNode& head, Coroutine& coroutine)
 {
-    CoroutineListNode& node = coroutine.listNode;
-    node.prev = head.prev;
-    node.next = &head;
-    head.prev->next = &node;
-    head.prev = &node;
+    CircularListLinks::Append(head, coroutine.listNode);
 }
 
 std::atomic<size_t> g_LiveCoroutineRecords{0};

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/CircularListLinks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageList.h"
@@ -114,16 +115,14 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
 {
-    m_Coroutines.prev = &m_Coroutines;
-    m_Coroutines.next = &m_Coroutines;
+    CircularListLinks::MakeEmpty(m_Coroutines);
     // No GameObject yet: this only stores the flag.
     Behaviour::SetEnabled(true);
 }
 
 MonoBehaviour::~MonoBehaviour()
 {
-    m_Coroutines.prev = &m_Coroutines;
-    m_Coroutines.next = &m_Coroutines;
+    CircularListLinks::MakeEmpty(m_Coroutines);
 }
 
 void MonoBehaviour::InitializeClass()
