@@ -129,8 +129,8 @@ public:
     JobFence* AddRenderJobFence();
     uint32_t GetRenderJobFenceCount() const { return static_cast<uint32_t>(m_RenderJobFences.size()); }
 
-    /// Sets the single-pass stereo flag; state and built-ins dirty. No built-in parameter carries
-    /// the flag: shaders see single-pass stereo through the eye index and the stereo matrices.
+    /// Sets the single-pass stereo flag; state and built-ins dirty. No entry of the built-in
+    /// parameter tables carries the flag, so the device state alone records it.
     void SetSinglePassStereo(bool singlePass);
 
 protected:
