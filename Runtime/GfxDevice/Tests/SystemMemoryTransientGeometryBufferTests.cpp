@@ -176,7 +176,13 @@ TEST(TransientGeometryDeviceConcurrency, ThreadsAskingAtOnceShareOneFullyMadeBuf
         threads.emplace_back([&, index] {
             while (!go.load())
                 std::this_thread::yield();
-            TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
+            // Even threads ask for the buffer; odd ones only wait to see it made by another.
+            TransientGeometryBuffer* buffer = nullptr;
+            if (index % 2 == 0)
+                buffer = GetDeviceTransientGeometryBuffer(device);
+            else
+                while ((buffer = device.GetTransientGeometryBufferIfCreated()) == nullptr)
+                    std::this_thread::yield();
             seen[index] = buffer;
             // Reads what the constructor wrote: only sound when the pointer was published after it.
             renderThreadBuffer[index] = buffer != nullptr && buffer->IsRenderThreadBuffer();
