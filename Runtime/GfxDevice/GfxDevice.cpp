@@ -9,7 +9,9 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -40,9 +42,6 @@ namespace
 std::atomic<uint32_t> g_TextureIdCounter{10};
 std::atomic<uint32_t> g_ComputeBufferIdCounter{0};
 
-const TransientGeometryBufferOps g_NoTransientGeometryBufferOps;
-std::atomic<const TransientGeometryBufferOps*> g_TransientGeometryBufferOps{&g_NoTransientGeometryBufferOps};
-
 // Guards only the lazy creation of a device's transient geometry buffer.
 std::recursive_mutex& GetGfxDeviceMutex()
 {
@@ -69,7 +68,8 @@ uint32_t NextPowerOfTwo(uint32_t value)
 // ---------------------------------------------------------------------------------------------
 // Construction and base state
 
-GfxDevice::GfxDevice(int32_t memLabel) : m_MemLabel(memLabel)
+GfxDevice::GfxDevice(int32_t memLabel)
+    : m_MemLabel(memLabel), m_RenderJobFences(static_cast<MemLabelIdentifier>(memLabel))
 {
     char name[] = "_QueltFBInput0";
     for (int index = 0; index < 8; ++index)
@@ -84,11 +84,6 @@ GfxDevice::~GfxDevice()
 {
     SyncAllGeometryJobs();
     DestroyDynamicVBO();
-    ReleaseRenderPassEmulation();
-    for (uint32_t index = 0; index < m_RenderJobFenceCount; ++index)
-        m_RenderJobFences[index].~JobFence();
-    if (m_RenderJobFences != nullptr)
-        FreeMemory(m_RenderJobFences, static_cast<MemLabelIdentifier>(m_MemLabel));
 }
 
 void GfxDevice::InitState()
@@ -210,16 +205,6 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount,
 // ---------------------------------------------------------------------------------------------
 // Transient geometry and render jobs
 
-void SetTransientGeometryBufferOps(const TransientGeometryBufferOps* ops)
-{
-    g_TransientGeometryBufferOps.store(ops != nullptr ? ops : &g_NoTransientGeometryBufferOps, std::memory_order_release);
-}
-
-const TransientGeometryBufferOps& GetTransientGeometryBufferOps()
-{
-    return *g_TransientGeometryBufferOps.load(std::memory_order_acquire);
-}
-
 TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device)
 {
     TransientGeometryBuffer* buffer = device.GetTransientGeometryBufferIfCreated();
@@ -231,53 +216,42 @@ TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device)
 
 TransientGeometryBuffer* GfxDevice::GetOrCreateTransientGeometryBufferLocked()
 {
-    if (m_TransientGeometry == nullptr)
-        m_TransientGeometry = CreateDynamicVBO();
-    return m_TransientGeometry;
+    TransientGeometryBuffer* buffer = m_TransientGeometry.load(std::memory_order_relaxed);
+    if (buffer == nullptr)
+    {
+        buffer = CreateDynamicVBO();
+        m_TransientGeometry.store(buffer, std::memory_order_release);
+    }
+    return buffer;
 }
 
 void GfxDevice::DestroyDynamicVBO()
 {
-    const TransientGeometryBufferOps& ops = GetTransientGeometryBufferOps();
-    if (m_TransientGeometry != nullptr && ops.destroy != nullptr)
-        ops.destroy(m_TransientGeometry);
-    m_TransientGeometry = nullptr;
+    delete m_TransientGeometry.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-JobFence& GfxDevice::AddRenderJobFence()
+JobFence* GfxDevice::AddRenderJobFence()
 {
-    if (m_RenderJobFenceCount == m_RenderJobFenceCapacity)
-    {
-        const uint32_t capacity = m_RenderJobFenceCapacity == 0 ? 4 : m_RenderJobFenceCapacity * 2;
-        JobFence* fences = static_cast<JobFence*>(AllocateMemory(sizeof(JobFence) * capacity, alignof(JobFence),
-            static_cast<MemLabelIdentifier>(m_MemLabel)));
-        for (uint32_t index = 0; index < m_RenderJobFenceCount; ++index)
-        {
-            new (&fences[index]) JobFence(m_RenderJobFences[index]);
-            m_RenderJobFences[index].~JobFence();
-        }
-        if (m_RenderJobFences != nullptr)
-            FreeMemory(m_RenderJobFences, static_cast<MemLabelIdentifier>(m_MemLabel));
-        m_RenderJobFences = fences;
-        m_RenderJobFenceCapacity = capacity;
-    }
-    return *new (&m_RenderJobFences[m_RenderJobFenceCount++]) JobFence();
+    return m_RenderJobFences.emplace_back();
 }
 
 void ScheduleRenderJob(GfxDevice& device, void (*jobFunction)(void*), void* jobData)
 {
-    JobFence& fence = device.AddRenderJobFence();
-    ScheduleJob(fence, jobFunction, jobData);
+    // Without room for its fence nothing could wait for the job: it runs here instead.
+    JobFence* fence = device.AddRenderJobFence();
+    if (fence == nullptr)
+    {
+        jobFunction(jobData);
+        return;
+    }
+    ScheduleJob(*fence, jobFunction, jobData);
 }
 
 void GfxDevice::EndAsyncJobFrame()
 {
-    for (uint32_t index = m_RenderJobFenceCount; index > 0; --index)
-    {
+    for (size_t index = m_RenderJobFences.size(); index > 0; --index)
         SyncFence(m_RenderJobFences[index - 1]);
-        m_RenderJobFences[index - 1].~JobFence();
-    }
-    m_RenderJobFenceCount = 0;
+    m_RenderJobFences.clear();
     if (AreGraphicsJobsEnabled())
         FlushJobVertexDeclarations();
 }
@@ -288,7 +262,12 @@ void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
     if (fence != nullptr)
         SyncFenceNoClear(*fence);
     for (int32_t index = 0; index < count; ++index)
-        jobFunction(contexts[index], userData);
+    {
+        RenderJobContext* context = contexts[index];
+        context->m_Device = this;
+        jobFunction(context, userData);
+        context->Release();
+    }
 }
 
 int32_t GfxDevice::GetRenderJobCount(int32_t)
@@ -307,9 +286,8 @@ int32_t GfxDevice::GetMinRenderNodesPerJob()
 void GfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
 {
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
-    const TransientGeometryBufferOps& ops = GetTransientGeometryBufferOps();
-    if (buffer != nullptr && ops.beginFrame != nullptr)
-        ops.beginFrame(buffer, frameNumber);
+    if (buffer != nullptr)
+        buffer->AdvanceFrame(frameNumber);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,15 +3,19 @@
 // operations come from GfxDeviceSlots.def in slot order; the base class carries the state every
 // device shares and the default bodies, so a device overrides only what its API does differently.
 // A device is used by one thread at a time: the thread GetGfxDevice answers it on.
+#include <atomic>   // the lazily made transient geometry buffer
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/GfxDeviceRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTransformContext.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/RenderPassEmulation.h"
 #include "Runtime/GfxDevice/StereoSupport.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 /// The three default-value vertex streams a mesh without the channel draws from.
 enum DefaultVertexBufferKind : int32_t
@@ -31,8 +35,6 @@ enum TransformChangedBits : uint32_t
     kTransformChangedView = 1,
     kTransformChangedProjection = 2,
 };
-
-struct RenderPassEmulationState;
 
 // Declares one slot: pure slots stay abstract, every other slot has a base body.
 #define QUELT_GFX_DECLARE_PURE(result, name, parameters) virtual result name parameters = 0;
@@ -80,7 +82,11 @@ public:
 
     /// Destroys the transient geometry buffer and clears the pointer.
     void DestroyDynamicVBO();
-    TransientGeometryBuffer* GetTransientGeometryBufferIfCreated() const { return m_TransientGeometry; }
+    /// Any thread: a buffer seen here is fully made.
+    TransientGeometryBuffer* GetTransientGeometryBufferIfCreated() const
+    {
+        return m_TransientGeometry.load(std::memory_order_acquire);
+    }
 
     /// Sets the calling thread's device to this device.
     void SetAsThreadDevice();
@@ -118,11 +124,13 @@ public:
         return index >= 0 && index < 8 ? m_FramebufferInputNames[index] : -1;
     }
 
-    /// A new zeroed fence at the end of the render-job fences (the array doubles when full).
-    JobFence& AddRenderJobFence();
-    uint32_t GetRenderJobFenceCount() const { return m_RenderJobFenceCount; }
+    /// A new zeroed fence at the end of the render-job fences (the array doubles when full); null
+    /// when the array cannot grow.
+    JobFence* AddRenderJobFence();
+    uint32_t GetRenderJobFenceCount() const { return static_cast<uint32_t>(m_RenderJobFences.size()); }
 
-    /// Sets the single-pass stereo flag and its built-in value; state and built-ins dirty.
+    /// Sets the single-pass stereo flag; state and built-ins dirty. No entry of the built-in
+    /// parameter tables carries the flag, so the device state alone records it.
     void SetSinglePassStereo(bool singlePass);
 
 protected:
@@ -138,8 +146,6 @@ protected:
     friend TransientGeometryBuffer* GetDeviceTransientGeometryBuffer(GfxDevice& device);
     /// The render-target and render-pass validators keep the render-pass state.
     friend struct RenderTargetValidation;
-    /// Frees what the render-pass emulation keeps between calls.
-    void ReleaseRenderPassEmulation();
 
     StereoSupport m_Stereo;
     int32_t m_MemLabel;
@@ -153,14 +159,13 @@ protected:
     int32_t m_MaxBufferedFrames = 1;
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
-    /// Fences of the render jobs scheduled this frame.
-    JobFence* m_RenderJobFences = nullptr;
-    uint32_t m_RenderJobFenceCount = 0;
-    uint32_t m_RenderJobFenceCapacity = 0;
+    /// Fences of the render jobs scheduled this frame, under the device's label.
+    dynamic_array<JobFence> m_RenderJobFences;
     /// -1 outside a render pass.
     int32_t m_CurrentSubPass = -1;
-    RenderPassEmulationState* m_RenderPassEmulation = nullptr;
-    TransientGeometryBuffer* m_TransientGeometry = nullptr;
+    RenderPassEmulationState m_RenderPassEmulation;
+    /// Made once under the device mutex; read without it (released when stored).
+    std::atomic<TransientGeometryBuffer*> m_TransientGeometry{nullptr};
     GfxBufferListNode m_BufferList;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -1,7 +1,8 @@
 #pragma once
 // The handles and small records that cross the device interface, and forward declarations of the
 // larger ones, so that the interface header stays lean. Records owned by other parts of the
-// device layer (capabilities, render-pass setup, transient geometry) are only named here.
+// device layer (capabilities, render-pass setup, transient geometry, render-job contexts) are only
+// named here.
 #include <cstddef>
 #include <cstdint>
 
@@ -99,14 +100,3 @@ struct JobFence;
 struct RenderTargetSetup;
 struct RenderPassAttachment;
 struct RenderSubPass;
-
-/// What the device base does with a transient geometry buffer, which lives with the meshes'
-/// transient chunks: that code installs these (kept, not copied) at static initialisation; until
-/// then a device that made a buffer leaves it to its own destructor.
-struct TransientGeometryBufferOps
-{
-    void (*destroy)(TransientGeometryBuffer* buffer) = nullptr;
-    void (*beginFrame)(TransientGeometryBuffer* buffer, uint32_t frameNumber) = nullptr;
-};
-void SetTransientGeometryBufferOps(const TransientGeometryBufferOps* ops);
-const TransientGeometryBufferOps& GetTransientGeometryBufferOps();

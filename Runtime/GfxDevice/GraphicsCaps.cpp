@@ -1,11 +1,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <new>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/System/PhysicalMemory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Math/ColorUtilities.h"
@@ -107,14 +106,6 @@ void ClearGpuCapabilitiesStrings()
 {
     if (GpuCapabilities* caps = GetLazyGlobalObject<GpuCapabilities>(g_GraphicsCapsSlot))
         ClearCapsStrings(*caps);
-}
-
-int64_t GetPhysicalMemoryMB()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const int64_t megabytes = pages > 0 && pageSize > 0 ? int64_t(pages) * int64_t(pageSize) / (1024 * 1024) : 0;
-    return megabytes < 64 ? 64 : megabytes;
 }
 
 int GetShaderCapsLevel(uint32_t caps)

@@ -119,9 +119,6 @@ void DestroyGpuCapabilities();
 /// Empties the five identification strings (the main device's destruction). Main thread.
 void ClearGpuCapabilitiesStrings();
 
-/// The machine's physical memory in MB, at least 64.
-int64_t GetPhysicalMemoryMB();
-
 /// Class 0..7 of a shader capability set.
 int GetShaderCapsLevel(uint32_t shaderCaps);
 /// The shader level of a capability set: 20, 25, 30, 35, 40, 45, 46 or 50.

@@ -35,9 +35,7 @@ int32_t EmulatedStoreAction(const RenderPassAttachment& attachment, bool readAsI
 void GfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t samples, const RenderPassAttachment* attachments,
     int32_t attachmentCount, int32_t depthAttachmentIndex, const RenderSubPass* subPasses, int32_t subPassCount)
 {
-    RenderPassEmulationState* state = m_RenderPassEmulation;
-    if (state == nullptr)
-        return;
+    RenderPassEmulationState* state = &m_RenderPassEmulation;
     const RenderPassSetup& pass = state->pass;
     const size_t count = pass.attachments.size();
 
@@ -76,9 +74,9 @@ void GfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t samples, 
 
 void GfxDevice::NextSubPass()
 {
-    const RenderPassEmulationState* state = m_RenderPassEmulation;
+    const RenderPassEmulationState* state = &m_RenderPassEmulation;
     // The actions exist only once the base BeginRenderPass derived them for this pass.
-    if (state == nullptr || m_CurrentSubPass < 0 || size_t(m_CurrentSubPass) >= state->pass.subPasses.size() ||
+    if (m_CurrentSubPass < 0 || size_t(m_CurrentSubPass) >= state->pass.subPasses.size() ||
         size_t(m_CurrentSubPass) >= state->subPassActions.size())
         return;
     const RenderPassSetup& pass = state->pass;
@@ -150,13 +148,4 @@ void GfxDevice::NextSubPass()
         const RenderSurface* surface = pass.attachments[size_t(subPass.inputAttachments[i])].surface;
         globals.SetTextureProperty(m_FramebufferInputNames[i], surface->m_TextureID, kEmulationTextureDimension2D);
     }
-}
-
-void GfxDevice::ReleaseRenderPassEmulation()
-{
-    if (m_RenderPassEmulation == nullptr)
-        return;
-    m_RenderPassEmulation->~RenderPassEmulationState();
-    FreeMemory(m_RenderPassEmulation, kMemGfxDevice);
-    m_RenderPassEmulation = nullptr;
 }

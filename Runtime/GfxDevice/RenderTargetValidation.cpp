@@ -1,7 +1,5 @@
 #include "Runtime/GfxDevice/RenderTargetValidation.h"
 
-#include <new>
-
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderPassEmulation.h"
@@ -21,17 +19,7 @@ struct RenderTargetValidation
         device.m_Context.m_ActiveDepthSlice = depthSlice;
     }
     static int32_t& CurrentSubPass(GfxDevice& device) { return device.m_CurrentSubPass; }
-    static const RenderPassEmulationState* GetState(const GfxDevice& device) { return device.m_RenderPassEmulation; }
-    static RenderPassEmulationState* GetOrCreateState(GfxDevice& device)
-    {
-        if (device.m_RenderPassEmulation == nullptr)
-        {
-            void* block = AllocateMemory(sizeof(RenderPassEmulationState), alignof(RenderPassEmulationState), kMemGfxDevice);
-            if (block != nullptr)
-                device.m_RenderPassEmulation = new (block) RenderPassEmulationState();
-        }
-        return device.m_RenderPassEmulation;
-    }
+    static RenderPassEmulationState& State(GfxDevice& device) { return device.m_RenderPassEmulation; }
 };
 
 namespace
@@ -161,15 +149,13 @@ void BeginRenderPassValidate(GfxDevice& device, const RenderPassSetup& pass)
                 return;
             }
 
-    RenderPassEmulationState* state = RenderTargetValidation::GetOrCreateState(device);
-    if (state == nullptr)
-        return;
-    state->pass.subPasses = pass.subPasses;
-    state->pass.attachments = pass.attachments;
-    state->pass.depthAttachment = pass.depthAttachment;
+    RenderPassSetup& copy = RenderTargetValidation::State(device).pass;
+    copy.subPasses = pass.subPasses;
+    copy.attachments = pass.attachments;
+    copy.depthAttachment = pass.depthAttachment;
     RenderTargetValidation::CurrentSubPass(device) = 0;
-    device.BeginRenderPass(width, height, samples, state->pass.attachments.data(), int32_t(state->pass.attachments.size()),
-        state->pass.depthAttachment, state->pass.subPasses.data(), int32_t(state->pass.subPasses.size()));
+    device.BeginRenderPass(width, height, samples, copy.attachments.data(), int32_t(copy.attachments.size()),
+        copy.depthAttachment, copy.subPasses.data(), int32_t(copy.subPasses.size()));
 }
 
 void NextSubPassValidate(GfxDevice& device)
@@ -181,8 +167,7 @@ void NextSubPassValidate(GfxDevice& device)
         return;
     }
     ++current;
-    const RenderPassEmulationState* state = RenderTargetValidation::GetState(device);
-    if (state != nullptr && size_t(current) < state->pass.subPasses.size())
+    if (size_t(current) < RenderTargetValidation::State(device).pass.subPasses.size())
         device.NextSubPass();
     else
         ReportError("NextSubPass: Already at the last subpass");

@@ -73,54 +73,33 @@ using TextureIdTable = google::dense_hash_map<uint32_t, void*, TextureIdHash, st
 
 constexpr uint32_t kTextureIdEmptyKey = 0xFFFFFFFFu;
 constexpr uint32_t kTextureIdDeletedKey = 0xFFFFFFFEu;
-// The word's value while a writer holds it; any smaller value is the number of readers inside.
-constexpr uint64_t kTextureIdMapWriter = 0xFFFFFFF1u;
+// The word's value while an access holds it; 0 when free.
+constexpr uint64_t kTextureIdMapHeld = 0xFFFFFFF1u;
 
 // Constant-initialised, so the word is 0 before main and before any static initialiser runs.
 std::atomic<uint64_t> s_TextureIdMapLock{0};
 // Read and written only under the lock.
 TextureIdTable* s_TextureIdTable = nullptr;
 
-class TextureIdReadLock
+// Lookups hold the word alone too: a count of sharing readers never drops to 0 while lookups
+// overlap, and an insertion waiting for 0 would wait as long as they keep coming.
+class TextureIdMapLock
 {
 public:
-    TextureIdReadLock()
-    {
-        uint64_t seen = s_TextureIdMapLock.load(std::memory_order_relaxed);
-        for (;;)
-        {
-            if (seen == kTextureIdMapWriter)
-            {
-                __builtin_ia32_pause();
-                seen = s_TextureIdMapLock.load(std::memory_order_relaxed);
-                continue;
-            }
-            if (s_TextureIdMapLock.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed))
-                return;
-        }
-    }
-    ~TextureIdReadLock() { s_TextureIdMapLock.fetch_sub(1, std::memory_order_release); }
-    TextureIdReadLock(const TextureIdReadLock&) = delete;
-    TextureIdReadLock& operator=(const TextureIdReadLock&) = delete;
-};
-
-class TextureIdWriteLock
-{
-public:
-    TextureIdWriteLock()
+    TextureIdMapLock()
     {
         for (;;)
         {
             uint64_t expected = 0;
-            if (s_TextureIdMapLock.compare_exchange_weak(expected, kTextureIdMapWriter, std::memory_order_acquire,
+            if (s_TextureIdMapLock.compare_exchange_weak(expected, kTextureIdMapHeld, std::memory_order_acquire,
                     std::memory_order_relaxed))
                 return;
             __builtin_ia32_pause();
         }
     }
-    ~TextureIdWriteLock() { s_TextureIdMapLock.store(0, std::memory_order_release); }
-    TextureIdWriteLock(const TextureIdWriteLock&) = delete;
-    TextureIdWriteLock& operator=(const TextureIdWriteLock&) = delete;
+    ~TextureIdMapLock() { s_TextureIdMapLock.store(0, std::memory_order_release); }
+    TextureIdMapLock(const TextureIdMapLock&) = delete;
+    TextureIdMapLock& operator=(const TextureIdMapLock&) = delete;
 };
 } // namespace
 
@@ -133,7 +112,7 @@ void CreateTextureIdMap()
     table->set_empty_key(kTextureIdEmptyKey);
     table->set_deleted_key(kTextureIdDeletedKey);
     {
-        TextureIdWriteLock lock;
+        TextureIdMapLock lock;
         if (s_TextureIdTable == nullptr)
         {
             s_TextureIdTable = table;
@@ -151,7 +130,7 @@ void DestroyTextureIdMap()
 {
     TextureIdTable* table = nullptr;
     {
-        TextureIdWriteLock lock;
+        TextureIdMapLock lock;
         std::swap(table, s_TextureIdTable);
     }
     if (table != nullptr)
@@ -168,7 +147,7 @@ void* Find(uint32_t id)
     // The reserved keys are never stored; asking the table for them would match its markers.
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return nullptr;
-    TextureIdReadLock lock;
+    TextureIdMapLock lock;
     if (s_TextureIdTable == nullptr)
         return nullptr;
     const auto found = s_TextureIdTable->find(id);
@@ -179,7 +158,7 @@ bool Insert(uint32_t id, void* object)
 {
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return false;
-    TextureIdWriteLock lock;
+    TextureIdMapLock lock;
     if (s_TextureIdTable == nullptr)
         return false;
     (*s_TextureIdTable)[id] = object;
@@ -190,7 +169,7 @@ void Erase(uint32_t id)
 {
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return;
-    TextureIdWriteLock lock;
+    TextureIdMapLock lock;
     if (s_TextureIdTable != nullptr)
         s_TextureIdTable->erase(id);
 }

@@ -4,9 +4,9 @@
 // shutdown; the base device's native-texture registration and the OpenGL and Vulkan devices'
 // texture lookups are its users.
 //
-// Any thread: the main thread, render jobs and the graphics worker share it. Every access takes the
-// table's 64-bit spin-lock word: lookups share it as readers (the word counts them), insertion and
-// removal hold it alone (the word holds 0xFFFFFFF1). Nothing is allocated or freed under a reader.
+// Any thread: the main thread, render jobs and the graphics worker share it. Every access, lookups
+// included, holds the table's 64-bit spin-lock word alone: it goes from 0 to 0xFFFFFFF1 and back to
+// 0, so no kind of access can keep another waiting for ever.
 #include <cstdint>
 
 /// Creates the empty table; a table that exists already is kept. Main thread, before the device.

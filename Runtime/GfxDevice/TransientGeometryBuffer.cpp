@@ -4,7 +4,6 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 namespace
 {
@@ -28,23 +27,6 @@ void NumberTransientChunk(TransientGeometryChunk& chunk, bool renderThread)
     chunk.m_Stamp = (GetTransientGeometryFrame(renderThread) & kTransientChunkFrameMask) |
         (renderThread ? kTransientChunkRenderThreadBit : 0u);
 }
-
-void DestroyTransientGeometryBuffer(TransientGeometryBuffer* buffer)
-{
-    delete buffer;
-}
-
-void BeginTransientGeometryBufferFrame(TransientGeometryBuffer* buffer, uint32_t frame)
-{
-    buffer->AdvanceFrame(frame);
-}
-
-// The device base reaches its buffer through these, installed before main.
-const TransientGeometryBufferOps s_TransientGeometryBufferOps{DestroyTransientGeometryBuffer, BeginTransientGeometryBufferFrame};
-const bool s_TransientGeometryBufferOpsInstalled = [] {
-    SetTransientGeometryBufferOps(&s_TransientGeometryBufferOps);
-    return true;
-}();
 
 bool IsTransientChunkCurrent(const TransientGeometryChunk& chunk, bool renderThread)
 {

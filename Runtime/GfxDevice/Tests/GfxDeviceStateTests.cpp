@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -417,5 +419,70 @@ TEST_F(GfxDeviceRenderJobTest, EndingTheJobFrameWaitsForEveryScheduledRenderJob)
     EXPECT_EQ(device.GetRenderJobFenceCount(), 0u);
     EXPECT_FALSE(device.GetTrace().WasCalled(143)) << "graphics jobs are off";
     device.EndAsyncJobFrame();
+}
+
+// Writes down what each step saw, so the order of device, job and release shows.
+struct CountingRenderJobContext : RenderJobContext
+{
+    std::vector<std::string>* log = nullptr;
+    const char* name = "";
+    int releases = 0;
+    void Release() override
+    {
+        ++releases;
+        log->push_back(std::string("release ") + name);
+    }
+};
+
+struct RenderJobRun
+{
+    std::vector<std::string> log;
+    GfxDevice* expectedDevice = nullptr;
+    const std::atomic<int>* earlierJobs = nullptr;
+};
+
+void RecordingRenderJob(RenderJobContext* context, void* userData)
+{
+    RenderJobRun& run = *static_cast<RenderJobRun*>(userData);
+    CountingRenderJobContext& counting = *static_cast<CountingRenderJobContext*>(context);
+    std::string entry = std::string("job ") + counting.name;
+    if (context->m_Device != run.expectedDevice)
+        entry += " on another device";
+    if (run.earlierJobs != nullptr && run.earlierJobs->load() != 1)
+        entry += " before the fence";
+    run.log.push_back(entry);
+}
+
+TEST_F(GfxDeviceRenderJobTest, ExecutingRenderJobsRunsEachContextOnThisDeviceAndReleasesItAfterItsJob)
+{
+    TracingGfxDevice device;
+    RenderJobRun run;
+    run.expectedDevice = &device;
+    CountingRenderJobContext contexts[3];
+    const char* names[3] = {"a", "b", "c"};
+    RenderJobContext* list[3];
+    for (int index = 0; index < 3; ++index)
+    {
+        contexts[index].log = &run.log;
+        contexts[index].name = names[index];
+        list[index] = &contexts[index];
+    }
+    // A slow job behind the fence: no render job may start before it is done.
+    std::atomic<int> earlier{0};
+    run.earlierJobs = &earlier;
+    JobFence fence;
+    ScheduleJob(fence, &SlowCountingRenderJob, &earlier);
+
+    device.ExecuteRenderJobs(3, &RecordingRenderJob, list, &run, &fence);
+
+    const std::vector<std::string> expected = {"job a", "release a", "job b", "release b", "job c", "release c"};
+    EXPECT_EQ(run.log, expected);
+    for (const CountingRenderJobContext& context : contexts)
+    {
+        EXPECT_EQ(context.releases, 1);
+        EXPECT_EQ(context.m_Device, &device);
+    }
+    EXPECT_FALSE(fence.IsEmpty()) << "the fence is waited for, not cleared";
+    SyncFence(fence);
 }
 } // namespace

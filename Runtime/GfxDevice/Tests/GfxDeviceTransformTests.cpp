@@ -229,6 +229,21 @@ TEST_F(GfxDeviceTransformTest, InvalidatingTheStateDropsTheCullOverridesAndDirti
     EXPECT_TRUE(device.IsStateDirty());
 }
 
+TEST_F(GfxDeviceTransformTest, SinglePassStereoIsStoredAndDirtiesTheStateAndTheBuiltIns)
+{
+    TracingGfxDevice device;
+    for (const bool singlePass : {true, false})
+    {
+        SCOPED_TRACE(singlePass);
+        device.SetStateDirty(false);
+        device.GetBuiltinParamValues().ClearDirty();
+        device.SetSinglePassStereo(singlePass);
+        EXPECT_EQ(device.GetSinglePassStereo(), singlePass ? 1 : 0);
+        EXPECT_TRUE(device.IsStateDirty());
+        EXPECT_TRUE(device.GetBuiltinParamValues().IsDirty());
+    }
+}
+
 TEST_F(GfxDeviceTransformTest, ContextCopiesCarryTheTransformsAndBuiltInsToAnotherDevice)
 {
     SetConventions(true, false);

@@ -212,11 +212,6 @@ TEST(GraphicsCaps, TheProcessRecordExistsAndClearingEmptiesItsStrings)
     caps.rendererString = saved;
 }
 
-TEST(GraphicsCaps, PhysicalMemoryIsReadFromTheSystem)
-{
-    EXPECT_GE(GetPhysicalMemoryMB(), 64);
-}
-
 TEST(GraphicsCaps, FormatQueriesWalkTheFallbackChain)
 {
     const uint32_t sample = GetFormatUsageBit(kFormatUsageSample);

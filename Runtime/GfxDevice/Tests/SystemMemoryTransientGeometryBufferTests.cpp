@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -146,5 +148,54 @@ TEST(SystemMemoryTransientGeometryDeviceTest, TheDeviceMakesAdvancesAndDestroysI
 
     device.DestroyDynamicVBO();
     EXPECT_EQ(device.GetTransientGeometryBufferIfCreated(), nullptr);
+}
+
+// A device that counts how often its buffer is made.
+class CountingBufferDevice : public TracingGfxDevice
+{
+public:
+    TransientGeometryBuffer* CreateDynamicVBO() override
+    {
+        creations.fetch_add(1);
+        return new SystemMemoryTransientGeometryBuffer(*this);
+    }
+    std::atomic<int> creations{0};
+};
+
+// Runs on the ThreadSanitizer build (suites named *Concurrency): the buffer is read without the
+// lock while another thread may be making it.
+TEST(TransientGeometryDeviceConcurrency, ThreadsAskingAtOnceShareOneFullyMadeBuffer)
+{
+    CountingBufferDevice device;
+    constexpr int kThreads = 6;
+    std::atomic<bool> go{false};
+    TransientGeometryBuffer* seen[kThreads] = {};
+    bool renderThreadBuffer[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int index = 0; index < kThreads; ++index)
+        threads.emplace_back([&, index] {
+            while (!go.load())
+                std::this_thread::yield();
+            // Even threads ask for the buffer; odd ones only wait to see it made by another.
+            TransientGeometryBuffer* buffer = nullptr;
+            if (index % 2 == 0)
+                buffer = GetDeviceTransientGeometryBuffer(device);
+            else
+                while ((buffer = device.GetTransientGeometryBufferIfCreated()) == nullptr)
+                    std::this_thread::yield();
+            seen[index] = buffer;
+            // Reads what the constructor wrote: only sound when the pointer was published after it.
+            renderThreadBuffer[index] = buffer != nullptr && buffer->IsRenderThreadBuffer();
+        });
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(device.creations.load(), 1);
+    ASSERT_NE(seen[0], nullptr);
+    for (int index = 0; index < kThreads; ++index)
+    {
+        EXPECT_EQ(seen[index], seen[0]);
+        EXPECT_TRUE(renderThreadBuffer[index]) << "made off the main thread";
+    }
 }
 } // namespace
