@@ -40,13 +40,15 @@ build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The sample game's script quits the player after a few frames. A player still running after
-# RUN_LIMIT_SECONDS is killed and the run fails, saying so; otherwise the run answers its status.
+# RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the run fails, saying so;
+# otherwise the run answers its status.
 run: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltPlayer QueltSampleGameData
-	@timeout -s KILL $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -; \
+	@timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -; \
 		status=$$?; \
-		if [ $$status -eq 124 ]; then \
-			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was killed" >&2; \
+		if [ $$status -eq 124 ] || [ $$status -eq 137 ]; then \
+			status=124; \
+			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was stopped" >&2; \
 		fi; \
 		exit $$status
 
