@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -306,5 +308,45 @@ TEST(ScriptClassLookup, UnusableKindsAreExplainedAndUsableOnesAreNot)
     {
         EXPECT_EQ(IsValidScriptType(row.kind), row.valid) << row.kind;
         EXPECT_EQ(FormatScriptTypeError(row.kind, core::string(row.className)), row.text) << row.kind;
+    }
+}
+
+// The preload thread reads scripts: attached through the loading services the runtime installs it
+// binds at once; unattached (nothing installed the services) it must leave the binding to the main
+// thread, even when the main thread's mode would skip it.
+TEST_F(MonoScriptTest, TheReadingThreadBindsOnlyWhenAttachedAndTheMainThreadBindsOtherwise)
+{
+    const LoadingScriptingServices* loading = GetLoadingScriptingServices();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_NE(loading->m_GetCurrentDomain, nullptr);
+    ASSERT_NE(loading->m_AttachThread, nullptr);
+    ASSERT_NE(loading->m_DetachThread, nullptr);
+    ScriptingDomain* domain = loading->m_GetCurrentDomain();
+    ASSERT_NE(domain, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        bool attached;
+        int32_t typeAfterRead;
+    };
+    const Case cases[] = {
+        {"attached", true, kScriptTypeMonoBehaviour},
+        {"unattached", false, kScriptTypeNotInitialized},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        MonoScript* script = NewScript("CachePlainStart", "QueltTests", kScriptAssetTestScripts);
+        std::thread reader([&] {
+            ScriptingThread* thread = row.attached ? loading->m_AttachThread(domain) : nullptr;
+            script->ApplyLoadedStateThreaded();
+            if (thread != nullptr)
+                loading->m_DetachThread(thread);
+        });
+        reader.join();
+        EXPECT_EQ(script->GetScriptType(), row.typeAfterRead);
+        script->ApplyLoadedState(2);
+        EXPECT_EQ(script->GetScriptingClass(), TestScriptClass("CachePlainStart"));
     }
 }
