@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
@@ -26,6 +27,8 @@ namespace
 constexpr const char* kScriptCacheSourceFile = "Runtime/Mono/MonoScriptCache";
 constexpr uint32_t kScriptErrorMode = 0x804;
 constexpr uint32_t kWarningMode = 0x200;
+// "MonoObject", the parameter type of messages carrying a managed object.
+constexpr size_t kManagedObjectParameterType = 3;
 
 ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context);
 ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context);
@@ -434,6 +437,9 @@ bool CheckMessageMethodParameters(ScriptingMethodPtr method, const MessageDescri
             return true;
     }
     else if (GetTypeRecordForScriptingClass(declared) == &expected)
+        return true;
+    // A message that hands over a managed object takes whatever parameter the script declares.
+    if (&expected == &GetParameterTypeRecord(kManagedObjectParameterType))
         return true;
     ReportScriptError(FormatString("Script error: %s\nThis message parameter has to be of type: %s\nThe message will be ignored.",
                           message.m_Name, expected.className),
