@@ -81,11 +81,6 @@ ScriptingClassPtr CoreClass(int row)
     return GetCoreScriptingClasses().Class(row);
 }
 
-ScriptingClassPtr CoreClassNamed(const char* name)
-{
-    return LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", name);
-}
-
 ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
 {
     ScriptingTypePtr type = GetScriptingMethodParameterType(method, index);
@@ -94,23 +89,23 @@ ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
 
 ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr renderTexture = CoreClassNamed("RenderTexture");
+    ScriptingClassPtr renderTexture = CoreClass(kCoreRowRenderTexture);
     return CheckMethodParameters2(method, klass, renderTexture, renderTexture, context, GetMonoManager()) ? method : nullptr;
 }
 
 ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr bitStream = CoreClassNamed("BitStream");
+    ScriptingClassPtr bitStream = CoreClass(kCoreRowBitStream);
     if (GetScriptingMethodParameterCount(method) == 1)
         return CheckMethodParameters1(method, klass, bitStream, context, GetMonoManager()) ? method : nullptr;
-    return CheckMethodParameters2(method, klass, bitStream, CoreClassNamed("NetworkMessageInfo"), context, GetMonoManager())
+    return CheckMethodParameters2(method, klass, bitStream, CoreClass(kCoreRowNetworkMessageInfo), context, GetMonoManager())
         ? method
         : nullptr;
 }
 
 ScriptingMethodPtr ValidateOnNetworkInstantiate(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    return CheckMethodParameters1(method, klass, CoreClassNamed("NetworkMessageInfo"), context, GetMonoManager()) ? method
+    return CheckMethodParameters1(method, klass, CoreClass(kCoreRowNetworkMessageInfo), context, GetMonoManager()) ? method
                                                                                                                 : nullptr;
 }
 
@@ -214,8 +209,8 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, Object* context,
 
     cache->Build(klass, context);
 
-    ScriptingClassPtr rpcAttribute = CoreClassNamed("RPC");
-    if (s_RPCMethodNameCallback != nullptr && rpcAttribute != nullptr)
+    ScriptingClassPtr rpcAttribute = s_RPCMethodNameCallback != nullptr ? CoreClass(kCoreRowRPC) : nullptr;
+    if (rpcAttribute != nullptr)
     {
         dynamic_array<ScriptingMethodPtr> candidates(kMemTempAlloc);
         CollectClassHierarchyMethods(klass, candidates);

@@ -287,6 +287,23 @@ TEST_F(MonoScriptCacheTest, ModulesClaimReservedSlotsAndHearOfNewCaches)
     GetMonoScriptCacheCreatedCallbacks().Unregister(+onCreated);
 }
 
+TEST_F(MonoScriptCacheTest, BuildingNamesTheRemoteCallMethodsToTheCallbackWhenOneIsSet)
+{
+    static std::vector<std::string> s_Names;
+    s_Names.clear();
+    ScriptingClassPtr klass = TestScriptClass("CacheRemoteCalls");
+    ASSERT_NE(klass, nullptr);
+    MonoScriptCache* silent = AcquireMonoScriptCache(klass, nullptr, 0);
+    EXPECT_TRUE(silent->IsUsable());
+    ReleaseMonoScriptCache(silent);
+
+    SetRPCMethodNameCallback([](const char* name) { s_Names.push_back(name); });
+    MonoScriptCache* cache = AcquireMonoScriptCache(klass, nullptr, 0);
+    SetRPCMethodNameCallback(nullptr);
+    EXPECT_EQ(s_Names, std::vector<std::string>{"Fire"});
+    ReleaseMonoScriptCache(cache);
+}
+
 // The loading thread binds scripts while the main thread binds and drops behaviours of the same
 // classes: every acquire must get a live cache shared with the other thread, and once both are
 // done no cache may be left in the map.
