@@ -4,10 +4,10 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/ScriptComponentClass.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -15,15 +15,6 @@ namespace
 {
 ClassLoadOrderTable* s_ClassLoadOrderTable = nullptr;
 int32_t (*s_BehaviourExecutionOrder)(const Object& behaviour) = nullptr;
-
-constexpr PersistentTypeID kScriptComponentClassID = 114;
-
-bool IsScriptComponentObject(const Object& object)
-{
-    const TypeRecord* scriptComponent = GetClassCatalogueRecord(kScriptComponentClassID);
-    return scriptComponent != nullptr && scriptComponent->HasRuntimeIndex()
-        && object.GetTypeRecord()->IsDerivedFrom(*scriptComponent);
-}
 
 // Until the component class says how, a script component orders as 0, as its class would.
 int32_t BehaviourExecutionOrder(const Object& behaviour)
@@ -37,7 +28,7 @@ int32_t LoadOrderKeyOfObject(int32_t instanceID)
     Object* object = instanceID != 0 ? ResolveInstanceID(instanceID) : nullptr;
     if (object == nullptr)
         return 0;
-    if (IsScriptComponentObject(*object))
+    if (IsScriptComponent(*object))
         return BehaviourExecutionOrder(*object);
     return s_ClassLoadOrderTable != nullptr ? s_ClassLoadOrderTable->Get(*object->GetTypeRecord()).sortKey : 0;
 }
@@ -111,7 +102,7 @@ int32_t GetClassLoadBucket(const TypeRecord& type)
 int32_t GetLoadOrderKey(int32_t instanceID, const TypeRecord& type)
 {
     if (instanceID != 0)
-        if (Object* object = ResolveInstanceID(instanceID); object != nullptr && IsScriptComponentObject(*object))
+        if (Object* object = ResolveInstanceID(instanceID); object != nullptr && IsScriptComponent(*object))
             return BehaviourExecutionOrder(*object);
     return s_ClassLoadOrderTable != nullptr ? s_ClassLoadOrderTable->Get(type).sortKey : 0;
 }

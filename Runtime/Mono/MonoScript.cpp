@@ -168,6 +168,14 @@ void MonoScript::SetNames(const char* className, const char* nameSpace, const ch
     m_AssemblyName = assemblyName;
 }
 
+MonoScript* ResolveMonoScript(int32_t instanceID)
+{
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*MonoScript::GetClassTypeRecord()))
+        return nullptr;
+    return static_cast<MonoScript*>(object);
+}
+
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
 {
     MonoScript* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));

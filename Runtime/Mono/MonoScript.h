@@ -73,6 +73,9 @@ private:
     bool m_IsEditorScript = false;
 };
 
+/// The script asset an instance ID names (loaded when needed), or null when it names nothing or
+/// another kind of object. Main thread.
+MonoScript* ResolveMonoScript(int32_t instanceID);
 /// A new script asset for a class without one, registered and bound. Main thread.
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);
 /// "Outer/Inner" for nested classes, the plain name otherwise.

@@ -16,14 +16,6 @@
 
 namespace
 {
-MonoScript* ResolveReferencedScript(int32_t scriptID)
-{
-    Object* object = scriptID != 0 ? ResolveInstanceID(scriptID) : nullptr;
-    if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*MonoScript::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<MonoScript*>(object);
-}
-
 bool OwnerHasInstance(const Object& owner)
 {
     return GetScriptingGCHandleRecordTarget(owner.GetManagedWrapperHandle()) != nullptr;
@@ -103,7 +95,7 @@ void ScriptReference::SetScriptID(const ScriptReferenceHost& host, int32_t scrip
     if (scriptID == m_Script)
         return;
     m_Script = scriptID;
-    MonoScript* script = ResolveReferencedScript(scriptID);
+    MonoScript* script = ResolveMonoScript(scriptID);
     Rebuild(host, script != nullptr ? script->GetScriptingClass() : nullptr, existing, script);
 }
 
@@ -120,13 +112,13 @@ void ScriptReference::SetClass(const ScriptReferenceHost& host, ScriptingClassPt
         Rebuild(host, klass, existing, script);
         return;
     }
-    Rebuild(host, klass, existing, ResolveReferencedScript(m_Script));
+    Rebuild(host, klass, existing, ResolveMonoScript(m_Script));
 }
 
 void ScriptReference::RebuildWithCurrentScript(const ScriptReferenceHost& host, ScriptingClassPtr klass,
     ScriptingObjectPtr existing)
 {
-    Rebuild(host, klass, existing, ResolveReferencedScript(m_Script));
+    Rebuild(host, klass, existing, ResolveMonoScript(m_Script));
 }
 
 core::string ScriptReference::GetFullClassName() const
