@@ -79,21 +79,6 @@ core::string ManagedPath(const core::string& name)
     return AppendPathName(core::string(kManagedFolder), name);
 }
 
-// A relative path names a file below the file system's current folder (the data folder), not
-// below wherever the process happened to start.
-core::string ResolveAgainstCurrentFolder(const core::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    const core::string current = GetCurrentDirectory();
-    return current.empty() ? path : AppendPathName(current, path);
-}
-
-bool IsManagedFileCreated(const core::string& path)
-{
-    return IsFileCreated(ResolveAgainstCurrentFolder(path));
-}
-
 // Set by the script component class: releases a behaviour's managed instance before a reload.
 void (*s_ReleaseScriptInstance)(Object& behaviour) = nullptr;
 } // namespace
@@ -304,7 +289,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             engineAssemblyLoaded = true;
         }
         const core::string path = ManagedPath(m_AssemblyNames[i]);
-        if (i >= 1 && i < kEngineAssemblyCount && !IsManagedFileCreated(path))
+        if (i >= 1 && i < kEngineAssemblyCount && !IsFileCreated(path))
             continue;
         m_AssemblyImages[i] = nullptr;
         if (ScriptingAssemblyPtr assembly = LoadAssemblyFile(path.c_str()))
@@ -342,14 +327,16 @@ AssemblyMask MonoManager::GetAvailableAssemblyMask() const
         if (i < kEngineAssemblyCount)
             mask.Set(i);
         else if (i >= kFirstGameAssemblyIndex)
-            mask.Set(i, IsManagedFileCreated(ManagedPath(m_AssemblyNames[i])));
+            mask.Set(i, IsFileCreated(ManagedPath(m_AssemblyNames[i])));
     }
     return mask;
 }
 
 ScriptingAssemblyPtr MonoManager::LoadAssemblyFile(const char* path)
 {
-    const core::string absolute = ResolveAgainstCurrentFolder(core::string(path));
+    // A relative path names a file below the file system's current folder (the data folder), not
+    // below wherever the process happened to start.
+    const core::string absolute = PathToAbsolutePath(core::string(path));
     core::string contents(kMemTempAlloc);
     if (!ReadStringFromFile(contents, absolute))
         return nullptr;
