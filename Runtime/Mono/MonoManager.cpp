@@ -79,6 +79,13 @@ core::string ManagedPath(const core::string& name)
     return AppendPathName(core::string(kManagedFolder), name);
 }
 
+// A cleared image leaves the lookups by file name too, so none of them finds it after a reload.
+void ForgetImage(ScriptingImagePtr& image)
+{
+    ForgetManagedAssemblyImage(image);
+    image = nullptr;
+}
+
 // Set by the script component class: releases a behaviour's managed instance before a reload.
 void (*s_ReleaseScriptInstance)(Object& behaviour) = nullptr;
 } // namespace
@@ -230,7 +237,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
             object->SetManagedWrapper(nullptr);
 
     for (size_t i = kFirstGameAssemblyIndex; i < m_AssemblyImages.size(); ++i)
-        m_AssemblyImages[i] = nullptr;
+        ForgetImage(m_AssemblyImages[i]);
     ClearEngineImages();
     ClearCommonScriptingClasses();
 
@@ -264,7 +271,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
 void MonoManager::ClearEngineImages()
 {
     for (size_t i = 0; i <= kUnusedAssemblyIndex && i < m_AssemblyImages.size(); ++i)
-        m_AssemblyImages[i] = nullptr;
+        ForgetImage(m_AssemblyImages[i]);
 }
 
 bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
