@@ -9,6 +9,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -16,6 +18,23 @@
 
 namespace
 {
+struct MonoScriptFieldNames
+{
+    static constexpr const char* kTypeString = "PPtr<MonoScript>";
+};
+using MonoScriptField = StoredReference<MonoScriptFieldNames>;
+
+template<class TransferFunction>
+void TransferScriptField(ScriptReference& reference, TransferFunction& transfer, const ScriptReferenceHost& host)
+{
+    MonoScriptField field;
+    field.m_InstanceID = reference.GetScriptID();
+    transfer.Transfer(field, "m_Script");
+    // Writing and building leave the ID as it was; a read or a written-back remap may change it.
+    if (field.m_InstanceID != reference.GetScriptID() && WasFieldRead(transfer))
+        reference.SetScriptID(host, field.m_InstanceID, nullptr);
+}
+
 bool OwnerHasInstance(const Object& owner)
 {
     return GetScriptingGCHandleRecordTarget(owner.GetManagedWrapperHandle()) != nullptr;
@@ -136,6 +155,31 @@ core::string ScriptReference::GetFullClassName() const
     if (nameSpace == nullptr || nameSpace[0] == '\0')
         return core::string(GetScriptingClassName(klass));
     return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
+}
+
+void ScriptReference::Transfer(TypeCheckedReadTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(BinaryStreamReadTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(BinaryStreamWriteTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(TypeTreeBuildTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(PPtrRemapTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
 }
 
 MonoScript* FindScriptForClassChecked(const ScriptReferenceHost& host, ScriptingClassPtr klass)
