@@ -8,9 +8,7 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingDomain.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 
 namespace
 {
@@ -40,25 +38,6 @@ void LogDelegateException(ScriptingObjectPtr exception)
     LogManagedException(exception, 0, nullptr, true);
 }
 
-// The loading layer only carries the domain and the thread through; they are the runtime's own.
-ScriptingDomain* GetLoadingThreadDomain()
-{
-    return reinterpret_cast<ScriptingDomain*>(GetCurrentScriptingDomain());
-}
-
-ScriptingThread* AttachLoadingThread(ScriptingDomain* domain)
-{
-    return domain != nullptr ? reinterpret_cast<ScriptingThread*>(AttachScriptingThread(reinterpret_cast<MonoDomain*>(domain)))
-                             : nullptr;
-}
-
-void DetachLoadingThread(ScriptingThread* thread)
-{
-    DetachScriptingThread(reinterpret_cast<MonoThread*>(thread));
-}
-
-const LoadingScriptingServices kLoadingServices = {nullptr, &GetLoadingThreadDomain, &AttachLoadingThread, &DetachLoadingThread};
-
 const ScriptingStringServices kStringServices = {&ScriptingStringFromUTF8, &GetScriptingStringChars, &GetScriptingStringLength};
 
 const ScriptingDelegateServices kDelegateServices = {&AcquireStrongDelegateHandle, &GetScriptingGCHandleTarget, &FreeScriptingGCHandleValue,
@@ -70,12 +49,10 @@ void InstallScriptingLayerServices()
     SetScriptingStringServices(&kStringServices);
     SetScriptingDelegateServices(&kDelegateServices);
     InstallObjectScriptingServices();
-    SetLoadingScriptingServices(&kLoadingServices);
 }
 
 void WithdrawScriptingLayerServices()
 {
-    SetLoadingScriptingServices(nullptr);
     WithdrawObjectScriptingServices();
     SetScriptingDelegateServices(nullptr);
     SetScriptingStringServices(nullptr);

@@ -7,16 +7,17 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -311,19 +312,11 @@ TEST(ScriptClassLookup, UnusableKindsAreExplainedAndUsableOnesAreNot)
     }
 }
 
-// The preload thread reads scripts: attached through the loading services the runtime installs it
-// binds at once; unattached (nothing installed the services) it must leave the binding to the main
-// thread, even when the main thread's mode would skip it.
+// A reading thread binds a script at once when it is attached to the runtime; unattached (as the
+// preload thread runs) it must leave the binding to the main thread, even when the main thread's
+// mode would skip it.
 TEST_F(MonoScriptTest, TheReadingThreadBindsOnlyWhenAttachedAndTheMainThreadBindsOtherwise)
 {
-    const LoadingScriptingServices* loading = GetLoadingScriptingServices();
-    ASSERT_NE(loading, nullptr);
-    ASSERT_NE(loading->m_GetCurrentDomain, nullptr);
-    ASSERT_NE(loading->m_AttachThread, nullptr);
-    ASSERT_NE(loading->m_DetachThread, nullptr);
-    ScriptingDomain* domain = loading->m_GetCurrentDomain();
-    ASSERT_NE(domain, nullptr);
-
     struct Case
     {
         const char* name;
@@ -334,15 +327,17 @@ TEST_F(MonoScriptTest, TheReadingThreadBindsOnlyWhenAttachedAndTheMainThreadBind
         {"attached", true, kScriptTypeMonoBehaviour},
         {"unattached", false, kScriptTypeNotInitialized},
     };
+    MonoDomain* domain = GetManagedRuntimeApi().mono_get_root_domain();
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.name);
         MonoScript* script = NewScript("CachePlainStart", "QueltTests", kScriptAssetTestScripts);
         std::thread reader([&] {
-            ScriptingThread* thread = row.attached ? loading->m_AttachThread(domain) : nullptr;
+            if (row.attached)
+                AttachCurrentThreadToScripting(domain);
             script->ApplyLoadedStateThreaded();
-            if (thread != nullptr)
-                loading->m_DetachThread(thread);
+            if (row.attached)
+                DetachCurrentThreadFromScripting();
         });
         reader.join();
         EXPECT_EQ(script->GetScriptType(), row.typeAfterRead);
