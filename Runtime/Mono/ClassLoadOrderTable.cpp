@@ -4,10 +4,10 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/ScriptComponentClass.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
@@ -16,30 +16,25 @@ namespace
 ClassLoadOrderTable* s_ClassLoadOrderTable = nullptr;
 int32_t (*s_BehaviourExecutionOrder)(const Object& behaviour) = nullptr;
 
-constexpr PersistentTypeID kScriptComponentClassID = 114;
-
-bool IsScriptComponentObject(const Object& object)
-{
-    const TypeRecord* scriptComponent = GetClassCatalogueRecord(kScriptComponentClassID);
-    return scriptComponent != nullptr && scriptComponent->HasRuntimeIndex()
-        && object.GetTypeRecord()->IsDerivedFrom(*scriptComponent);
-}
-
 // Until the component class says how, a script component orders as 0, as its class would.
 int32_t BehaviourExecutionOrder(const Object& behaviour)
 {
     return s_BehaviourExecutionOrder != nullptr ? s_BehaviourExecutionOrder(behaviour) : 0;
 }
 
+// A script component's execution order, else the class's sort key.
+int32_t LoadOrderKeyOf(const Object* object, const TypeRecord& type)
+{
+    if (object != nullptr && IsScriptComponent(*object))
+        return BehaviourExecutionOrder(*object);
+    return s_ClassLoadOrderTable != nullptr ? s_ClassLoadOrderTable->Get(type).sortKey : 0;
+}
+
 // The key of an object, or 0 when the ID names none.
 int32_t LoadOrderKeyOfObject(int32_t instanceID)
 {
     Object* object = instanceID != 0 ? ResolveInstanceID(instanceID) : nullptr;
-    if (object == nullptr)
-        return 0;
-    if (IsScriptComponentObject(*object))
-        return BehaviourExecutionOrder(*object);
-    return s_ClassLoadOrderTable != nullptr ? s_ClassLoadOrderTable->Get(*object->GetTypeRecord()).sortKey : 0;
+    return object != nullptr ? LoadOrderKeyOf(object, *object->GetTypeRecord()) : 0;
 }
 
 void DestroyClassLoadOrderTableAtShutdown(void*)
@@ -47,7 +42,8 @@ void DestroyClassLoadOrderTableAtShutdown(void*)
     DestroyClassLoadOrderTable();
 }
 
-// The player creates the table at start-up; whoever did, it goes with the engine.
+// The player creates the table at start-up; whoever did, it goes with the engine. (The script
+// component services' release member would serve once the scripting layer installs them.)
 RegisterRuntimeInitializeAndCleanup s_ClassLoadOrderTableCleanup(nullptr, &DestroyClassLoadOrderTableAtShutdown, 0);
 } // namespace
 
@@ -110,10 +106,7 @@ int32_t GetClassLoadBucket(const TypeRecord& type)
 
 int32_t GetLoadOrderKey(int32_t instanceID, const TypeRecord& type)
 {
-    if (instanceID != 0)
-        if (Object* object = ResolveInstanceID(instanceID); object != nullptr && IsScriptComponentObject(*object))
-            return BehaviourExecutionOrder(*object);
-    return s_ClassLoadOrderTable != nullptr ? s_ClassLoadOrderTable->Get(type).sortKey : 0;
+    return LoadOrderKeyOf(instanceID != 0 ? ResolveInstanceID(instanceID) : nullptr, type);
 }
 
 bool CompareByLoadOrder(int32_t firstInstanceID, int32_t secondInstanceID)

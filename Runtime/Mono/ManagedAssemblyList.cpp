@@ -55,6 +55,15 @@ void RegisterManagedAssemblyImage(const char* fileName, ScriptingImagePtr image)
     ManagedAssemblies().push_back(ManagedAssemblyEntry{core::string(fileName), image});
 }
 
+void ForgetManagedAssemblyImage(ScriptingImagePtr image)
+{
+    if (image == nullptr)
+        return;
+    for (ManagedAssemblyEntry& entry : ManagedAssemblies())
+        if (entry.image == image)
+            entry.image = nullptr;
+}
+
 ScriptingImagePtr FindManagedAssemblyImage(const char* fileName)
 {
     for (const ManagedAssemblyEntry& entry : ManagedAssemblies())

@@ -8,6 +8,8 @@
 ScriptingImagePtr LoadManagedAssembly(const char* path);
 /// Records an image under a file name (replacing an earlier one of that name).
 void RegisterManagedAssemblyImage(const char* fileName, ScriptingImagePtr image);
+/// Forgets every file name the image is recorded under (its assembly is being torn down).
+void ForgetManagedAssemblyImage(ScriptingImagePtr image);
 /// The image recorded under the file name, or null.
 ScriptingImagePtr FindManagedAssemblyImage(const char* fileName);
 /// The class in the core library, else in the first loaded assembly (in load order) that has it.

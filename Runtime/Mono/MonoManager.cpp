@@ -11,6 +11,7 @@
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -18,7 +19,9 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/ManagedThreadStateScope.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptComponentClass.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -40,8 +43,6 @@ namespace
 constexpr int32_t kMonoManagerTypeVersion = 3;
 constexpr const char* kManagedFolder = "Managed";
 constexpr const char* kEngineAssemblyName = "QueltEngine.dll";
-constexpr PersistentTypeID kScriptComponentClassID = 114;
-constexpr PersistentTypeID kMonoScriptClassID = 115;
 
 int IsPlatformAssemblyForRuntime(const char* path)
 {
@@ -49,17 +50,10 @@ int IsPlatformAssemblyForRuntime(const char* path)
 }
 
 template<class T>
-void InsertAt(dynamic_array<T>& array, size_t position, const T& value)
+void InsertArrayElementAt(dynamic_array<T>& array, size_t position, const T& value)
 {
     array.push_back(value);
-    std::rotate(array.begin() + position, array.end() - 1, array.end());
-}
-
-template<class T>
-void EraseAt(dynamic_array<T>& array, size_t position)
-{
-    std::rotate(array.begin() + position, array.begin() + position + 1, array.end());
-    array.pop_back();
+    MoveArrayElement(array, array.size() - 1, position);
 }
 
 struct MonoScriptReferenceNames
@@ -85,19 +79,11 @@ core::string ManagedPath(const core::string& name)
     return AppendPathName(core::string(kManagedFolder), name);
 }
 
-// A relative path names a file below the file system's current folder (the data folder), not
-// below wherever the process happened to start.
-core::string ResolveAgainstCurrentFolder(const core::string& path)
+// A cleared image leaves the lookups by file name too, so none of them finds it after a reload.
+void ForgetImage(ScriptingImagePtr& image)
 {
-    if (path.empty() || path[0] == '/')
-        return path;
-    const core::string current = GetCurrentDirectory();
-    return current.empty() ? path : AppendPathName(current, path);
-}
-
-bool IsManagedFileCreated(const core::string& path)
-{
-    return IsFileCreated(ResolveAgainstCurrentFolder(path));
+    ForgetManagedAssemblyImage(image);
+    image = nullptr;
 }
 
 // Set by the script component class: releases a behaviour's managed instance before a reload.
@@ -190,7 +176,7 @@ void MonoManager::AddScript(int32_t instanceID)
     auto position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), instanceID);
     if (position != m_Scripts.end() && *position == instanceID)
         return;
-    InsertAt(m_Scripts, size_t(position - m_Scripts.begin()), instanceID);
+    InsertArrayElementAt(m_Scripts, size_t(position - m_Scripts.begin()), instanceID);
 }
 
 void MonoManager::SetAssemblyNames(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types)
@@ -241,7 +227,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
     if (!m_AssemblyImages.empty())
         ReportLogEntry("Reload Assembly may not be called multiple times in the player", 0, "", 1142, 1);
 
-    CollectInstanceIDsOfType(GetClassCatalogueRecord(kScriptComponentClassID), context.instanceIDs);
+    CollectInstanceIDsOfType(&GetScriptComponentTypeRecord(), context.instanceIDs);
     for (int32_t instanceID : context.instanceIDs)
     {
         Object* behaviour = ResolveInstanceID(instanceID);
@@ -255,7 +241,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
             object->SetManagedWrapper(nullptr);
 
     for (size_t i = kFirstGameAssemblyIndex; i < m_AssemblyImages.size(); ++i)
-        m_AssemblyImages[i] = nullptr;
+        ForgetImage(m_AssemblyImages[i]);
     ClearEngineImages();
     ClearCommonScriptingClasses();
 
@@ -289,7 +275,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
 void MonoManager::ClearEngineImages()
 {
     for (size_t i = 0; i <= kUnusedAssemblyIndex && i < m_AssemblyImages.size(); ++i)
-        m_AssemblyImages[i] = nullptr;
+        ForgetImage(m_AssemblyImages[i]);
 }
 
 bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
@@ -314,7 +300,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             engineAssemblyLoaded = true;
         }
         const core::string path = ManagedPath(m_AssemblyNames[i]);
-        if (i >= 1 && i < kEngineAssemblyCount && !IsManagedFileCreated(path))
+        if (i >= 1 && i < kEngineAssemblyCount && !IsFileCreated(path))
             continue;
         m_AssemblyImages[i] = nullptr;
         if (ScriptingAssemblyPtr assembly = LoadAssemblyFile(path.c_str()))
@@ -352,14 +338,16 @@ AssemblyMask MonoManager::GetAvailableAssemblyMask() const
         if (i < kEngineAssemblyCount)
             mask.Set(i);
         else if (i >= kFirstGameAssemblyIndex)
-            mask.Set(i, IsManagedFileCreated(ManagedPath(m_AssemblyNames[i])));
+            mask.Set(i, IsFileCreated(ManagedPath(m_AssemblyNames[i])));
     }
     return mask;
 }
 
 ScriptingAssemblyPtr MonoManager::LoadAssemblyFile(const char* path)
 {
-    const core::string absolute = ResolveAgainstCurrentFolder(core::string(path));
+    // A relative path names a file below the file system's current folder (the data folder), not
+    // below wherever the process happened to start.
+    const core::string absolute = PathToAbsolutePath(core::string(path));
     core::string contents(kMemTempAlloc);
     if (!ReadStringFromFile(contents, absolute))
         return nullptr;
@@ -400,7 +388,7 @@ bool MonoManager::EndReloadAssembly(const AssemblyReloadContext& context, const 
     GetCallbackRegistry().assembliesLoaded.Invoke();
 
     dynamic_array<int32_t> scriptObjects(kMemTempAlloc);
-    const TypeRecord* scriptTypes[] = {GetClassCatalogueRecord(kScriptComponentClassID), GetClassCatalogueRecord(kMonoScriptClassID), nullptr};
+    const TypeRecord* scriptTypes[] = {&GetScriptComponentTypeRecord(), MonoScript::GetClassTypeRecord(), nullptr};
     CollectInstanceIDsOfTypes(scriptObjects, scriptTypes);
     if (!scriptObjects.empty())
         ReportLogEntry("Instances of MonoBehaviour or MonoScript found during assembly reload.", 0, "", 1470, 1);
@@ -532,7 +520,7 @@ void MonoManager::RegisterScriptCache(MonoScriptCache* cache)
             m_ScriptCaches[slot].cache = cache;
         return;
     }
-    InsertAt(m_ScriptCaches, slot, ScriptCacheEntry{cache->mapKey, cache});
+    InsertArrayElementAt(m_ScriptCaches, slot, ScriptCacheEntry{cache->mapKey, cache});
 }
 
 void MonoManager::ReleaseScriptCacheIfUnused(uintptr_t key)
@@ -543,7 +531,7 @@ void MonoManager::ReleaseScriptCacheIfUnused(uintptr_t key)
     MonoScriptCache* cache = m_ScriptCaches[slot].cache;
     if (cache == nullptr || cache->GetRefCount() >= 2)
         return;
-    EraseAt(m_ScriptCaches, slot);
+    EraseArrayElement(m_ScriptCaches, slot);
     ReleaseMonoScriptCache(cache);
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingDomain.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -61,13 +62,17 @@ void MonoScript::ReleaseBeforeDestroy()
 void MonoScript::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
-    if ((mode & kApplySkipsRebind) == 0)
+    // Without a cache the reading thread could not bind (it was not attached to the runtime), so
+    // bit 2 has nothing to keep.
+    if ((mode & kApplySkipsRebind) == 0 || m_ScriptCache == nullptr)
         Rebind();
 }
 
 void MonoScript::ApplyLoadedStateThreaded()
 {
-    Rebind();
+    // Class lookups on a thread the runtime does not know abort it; the main thread binds later.
+    if (IsThreadInScriptingDomain())
+        Rebind();
 }
 
 template<class TransferFunction>
@@ -161,6 +166,14 @@ void MonoScript::SetNames(const char* className, const char* nameSpace, const ch
     m_ClassName = className;
     m_Namespace = nameSpace;
     m_AssemblyName = assemblyName;
+}
+
+MonoScript* ResolveMonoScript(int32_t instanceID)
+{
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*MonoScript::GetClassTypeRecord()))
+        return nullptr;
+    return static_cast<MonoScript*>(object);
 }
 
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)

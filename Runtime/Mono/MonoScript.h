@@ -5,7 +5,7 @@
 // the script then reads. It also carries the script's execution order.
 //
 // Read on the loading thread or the main thread (binding takes the script cache lock, and the
-// loading thread must be attached to the runtime); everything else on the main thread.
+// loading thread binds only when attached to the runtime); everything else on the main thread.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -27,9 +27,10 @@ public:
 
     /// Drops the script cache.
     void ReleaseBeforeDestroy() override;
-    /// Binds the class unless the mode has bit 2.
+    /// Binds the class unless the mode has bit 2 and the script is bound already.
     void ApplyLoadedState(int32_t mode) override;
-    /// Binds the class right after the data was read (on the reading thread).
+    /// Binds the class right after the data was read, when the reading thread is attached to the
+    /// runtime; otherwise ApplyLoadedState binds it.
     void ApplyLoadedStateThreaded() override;
     bool HasClassFlag() const override { return true; }
     /// "m_Name", "m_ExecutionOrder", "m_PropertiesHash", "m_ClassName", "m_Namespace",
@@ -72,6 +73,9 @@ private:
     bool m_IsEditorScript = false;
 };
 
+/// The script asset an instance ID names (loaded when needed), or null when it names nothing or
+/// another kind of object. Main thread.
+MonoScript* ResolveMonoScript(int32_t instanceID);
 /// A new script asset for a class without one, registered and bound. Main thread.
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);
 /// "Outer/Inner" for nested classes, the plain name otherwise.

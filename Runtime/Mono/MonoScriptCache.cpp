@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
@@ -26,6 +27,8 @@ namespace
 constexpr const char* kScriptCacheSourceFile = "Runtime/Mono/MonoScriptCache";
 constexpr uint32_t kScriptErrorMode = 0x804;
 constexpr uint32_t kWarningMode = 0x200;
+// "MonoObject", the parameter type of messages carrying a managed object.
+constexpr size_t kManagedObjectParameterType = 3;
 
 ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context);
 ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context);
@@ -78,11 +81,6 @@ ScriptingClassPtr CoreClass(int row)
     return GetCoreScriptingClasses().Class(row);
 }
 
-ScriptingClassPtr CoreClassNamed(const char* name)
-{
-    return LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", name);
-}
-
 ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
 {
     ScriptingTypePtr type = GetScriptingMethodParameterType(method, index);
@@ -91,23 +89,23 @@ ScriptingClassPtr ParameterClass(ScriptingMethodPtr method, int index)
 
 ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr renderTexture = CoreClassNamed("RenderTexture");
+    ScriptingClassPtr renderTexture = CoreClass(kCoreRowRenderTexture);
     return CheckMethodParameters2(method, klass, renderTexture, renderTexture, context, GetMonoManager()) ? method : nullptr;
 }
 
 ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    ScriptingClassPtr bitStream = CoreClassNamed("BitStream");
+    ScriptingClassPtr bitStream = CoreClass(kCoreRowBitStream);
     if (GetScriptingMethodParameterCount(method) == 1)
         return CheckMethodParameters1(method, klass, bitStream, context, GetMonoManager()) ? method : nullptr;
-    return CheckMethodParameters2(method, klass, bitStream, CoreClassNamed("NetworkMessageInfo"), context, GetMonoManager())
+    return CheckMethodParameters2(method, klass, bitStream, CoreClass(kCoreRowNetworkMessageInfo), context, GetMonoManager())
         ? method
         : nullptr;
 }
 
 ScriptingMethodPtr ValidateOnNetworkInstantiate(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* context)
 {
-    return CheckMethodParameters1(method, klass, CoreClassNamed("NetworkMessageInfo"), context, GetMonoManager()) ? method
+    return CheckMethodParameters1(method, klass, CoreClass(kCoreRowNetworkMessageInfo), context, GetMonoManager()) ? method
                                                                                                                 : nullptr;
 }
 
@@ -211,8 +209,8 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, Object* context,
 
     cache->Build(klass, context);
 
-    ScriptingClassPtr rpcAttribute = CoreClassNamed("RPC");
-    if (s_RPCMethodNameCallback != nullptr && rpcAttribute != nullptr)
+    ScriptingClassPtr rpcAttribute = s_RPCMethodNameCallback != nullptr ? CoreClass(kCoreRowRPC) : nullptr;
+    if (rpcAttribute != nullptr)
     {
         dynamic_array<ScriptingMethodPtr> candidates(kMemTempAlloc);
         CollectClassHierarchyMethods(klass, candidates);
@@ -434,6 +432,9 @@ bool CheckMessageMethodParameters(ScriptingMethodPtr method, const MessageDescri
             return true;
     }
     else if (GetTypeRecordForScriptingClass(declared) == &expected)
+        return true;
+    // A message that hands over a managed object takes whatever parameter the script declares.
+    if (&expected == &GetParameterTypeRecord(kManagedObjectParameterType))
         return true;
     ReportScriptError(FormatString("Script error: %s\nThis message parameter has to be of type: %s\nThe message will be ignored.",
                           message.m_Name, expected.className),

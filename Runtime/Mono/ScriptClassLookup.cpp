@@ -11,18 +11,6 @@
 
 namespace
 {
-MonoScript* ResolveListedScript(int32_t instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = FindRegisteredObject(instanceID);
-    if (object == nullptr)
-        object = LoadObjectForInstanceID(instanceID);
-    if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*MonoScript::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<MonoScript*>(object);
-}
-
 template<class Matches>
 MonoScript* FindFirstListedScript(Matches matches)
 {
@@ -30,7 +18,7 @@ MonoScript* FindFirstListedScript(Matches matches)
     if (monoManager == nullptr)
         return nullptr;
     for (int32_t instanceID : monoManager->GetScripts())
-        if (MonoScript* script = ResolveListedScript(instanceID); script != nullptr && matches(*script))
+        if (MonoScript* script = ResolveMonoScript(instanceID); script != nullptr && matches(*script))
             return script;
     return nullptr;
 }
@@ -57,7 +45,7 @@ void CollectMonoScripts(dynamic_array<Object*>& scripts)
 {
     if (MonoManager* monoManager = GetMonoManager())
         for (int32_t instanceID : monoManager->GetScripts())
-            if (MonoScript* script = ResolveListedScript(instanceID))
+            if (MonoScript* script = ResolveMonoScript(instanceID))
                 scripts.push_back(script);
 }
 
@@ -69,7 +57,7 @@ void RemoveMissingScriptsAndSort()
     dynamic_array<int32_t>& list = monoManager->GetScripts();
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i)
-        if (ResolveListedScript(list[i]) != nullptr)
+        if (ResolveMonoScript(list[i]) != nullptr)
             list[kept++] = list[i];
     list.resize_uninitialized(kept);
     std::sort(list.begin(), list.end());

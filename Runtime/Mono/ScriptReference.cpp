@@ -9,6 +9,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -16,12 +18,21 @@
 
 namespace
 {
-MonoScript* ResolveReferencedScript(int32_t scriptID)
+struct MonoScriptFieldNames
 {
-    Object* object = scriptID != 0 ? ResolveInstanceID(scriptID) : nullptr;
-    if (object == nullptr || !object->GetTypeRecord()->IsDerivedFrom(*MonoScript::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<MonoScript*>(object);
+    static constexpr const char* kTypeString = "PPtr<MonoScript>";
+};
+using MonoScriptField = StoredReference<MonoScriptFieldNames>;
+
+template<class TransferFunction>
+void TransferScriptField(ScriptReference& reference, TransferFunction& transfer, const ScriptReferenceHost& host)
+{
+    MonoScriptField field;
+    field.m_InstanceID = reference.GetScriptID();
+    transfer.Transfer(field, "m_Script");
+    // Writing and building leave the ID as it was; a read or a written-back remap may change it.
+    if (field.m_InstanceID != reference.GetScriptID() && WasFieldRead(transfer))
+        reference.SetScriptID(host, field.m_InstanceID, nullptr);
 }
 
 bool OwnerHasInstance(const Object& owner)
@@ -103,7 +114,7 @@ void ScriptReference::SetScriptID(const ScriptReferenceHost& host, int32_t scrip
     if (scriptID == m_Script)
         return;
     m_Script = scriptID;
-    MonoScript* script = ResolveReferencedScript(scriptID);
+    MonoScript* script = ResolveMonoScript(scriptID);
     Rebuild(host, script != nullptr ? script->GetScriptingClass() : nullptr, existing, script);
 }
 
@@ -120,13 +131,13 @@ void ScriptReference::SetClass(const ScriptReferenceHost& host, ScriptingClassPt
         Rebuild(host, klass, existing, script);
         return;
     }
-    Rebuild(host, klass, existing, ResolveReferencedScript(m_Script));
+    Rebuild(host, klass, existing, ResolveMonoScript(m_Script));
 }
 
 void ScriptReference::RebuildWithCurrentScript(const ScriptReferenceHost& host, ScriptingClassPtr klass,
     ScriptingObjectPtr existing)
 {
-    Rebuild(host, klass, existing, ResolveReferencedScript(m_Script));
+    Rebuild(host, klass, existing, ResolveMonoScript(m_Script));
 }
 
 core::string ScriptReference::GetFullClassName() const
@@ -144,6 +155,31 @@ core::string ScriptReference::GetFullClassName() const
     if (nameSpace == nullptr || nameSpace[0] == '\0')
         return core::string(GetScriptingClassName(klass));
     return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
+}
+
+void ScriptReference::Transfer(TypeCheckedReadTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(BinaryStreamReadTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(BinaryStreamWriteTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(TypeTreeBuildTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
+}
+
+void ScriptReference::Transfer(PPtrRemapTransfer& transfer, const ScriptReferenceHost& host)
+{
+    TransferScriptField(*this, transfer, host);
 }
 
 MonoScript* FindScriptForClassChecked(const ScriptReferenceHost& host, ScriptingClassPtr klass)

@@ -8,8 +8,13 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class BinaryStreamReadTransfer;
+class BinaryStreamWriteTransfer;
 class MonoScript;
 class Object;
+class PPtrRemapTransfer;
+class TypeCheckedReadTransfer;
+class TypeTreeBuildTransfer;
 struct MonoScriptCache;
 
 /// The owner of a script reference and what it accepts.
@@ -56,6 +61,14 @@ public:
     void RebuildWithCurrentScript(const ScriptReferenceHost& host, ScriptingClassPtr klass, ScriptingObjectPtr existing);
     /// The loaded script's full class name, else the cache class's, else empty.
     core::string GetFullClassName() const;
+
+    /// "m_Script" ("PPtr<MonoScript>"), for the owner's field list after its own fields. A read,
+    /// or a remap that writes back, that changes the script rebuilds as SetScriptID does.
+    void Transfer(TypeCheckedReadTransfer& transfer, const ScriptReferenceHost& host);
+    void Transfer(BinaryStreamReadTransfer& transfer, const ScriptReferenceHost& host);
+    void Transfer(BinaryStreamWriteTransfer& transfer, const ScriptReferenceHost& host);
+    void Transfer(TypeTreeBuildTransfer& transfer, const ScriptReferenceHost& host);
+    void Transfer(PPtrRemapTransfer& transfer, const ScriptReferenceHost& host);
 
 private:
     int32_t m_Script = 0;

@@ -24,7 +24,6 @@ struct MethodCacheKey
     bool operator==(const MethodCacheKey& other) const { return klass == other.klass && nameHash == other.nameHash; }
 };
 constexpr MethodCacheKey kEmptyKey = {nullptr, 0};
-constexpr MethodCacheKey kDeletedKey = {nullptr, 1};
 
 struct MethodCacheBucket
 {
@@ -71,7 +70,6 @@ public:
         m_Buckets.clear();
         m_Buckets.shrink_to_fit();
         m_Buckets.resize_initialized(kMinimumBucketCount, MethodCacheBucket{kEmptyKey, nullptr, nullptr});
-        m_Used = 0;
         m_Entries = 0;
     }
 
@@ -92,33 +90,17 @@ public:
         return nullptr;
     }
 
-    /// `absentName` is the table's own copy for a null method.
+    /// `absentName` is the table's own copy for a null method. Entries are never erased (a reload
+    /// empties the whole table), so probing ends at the first empty bucket.
     void Insert(const MethodCacheKey& key, ScriptingMethodPtr method, char* absentName)
     {
-        if ((m_Used + 1) * 2 > m_Buckets.size())
+        if ((m_Entries + 1) * 2 > m_Buckets.size())
             Grow(m_Entries + 1);
         const size_t mask = m_Buckets.size() - 1;
         size_t index = HashKey(key) & mask;
-        MethodCacheBucket* reusable = nullptr;
-        for (size_t probe = 0; probe < m_Buckets.size(); ++probe)
-        {
-            MethodCacheBucket& bucket = m_Buckets[index];
-            if (bucket.key == kDeletedKey && reusable == nullptr)
-                reusable = &bucket;
-            if (bucket.key == kEmptyKey)
-            {
-                if (reusable == nullptr)
-                {
-                    reusable = &bucket;
-                    ++m_Used;
-                }
-                break;
-            }
+        for (size_t probe = 0; !(m_Buckets[index].key == kEmptyKey); ++probe)
             index = (index + probe + 1) & mask;
-        }
-        reusable->key = key;
-        reusable->method = method;
-        reusable->absentName = absentName;
+        m_Buckets[index] = MethodCacheBucket{key, method, absentName};
         ++m_Entries;
     }
 
@@ -134,10 +116,9 @@ private:
         dynamic_array<MethodCacheBucket> old(kMemLazyScriptCache);
         old.swap(m_Buckets);
         m_Buckets.resize_initialized(bucketCount, MethodCacheBucket{kEmptyKey, nullptr, nullptr});
-        m_Used = 0;
         m_Entries = 0;
         for (const MethodCacheBucket& bucket : old)
-            if (!(bucket.key == kEmptyKey) && !(bucket.key == kDeletedKey))
+            if (!(bucket.key == kEmptyKey))
                 Insert(bucket.key, bucket.method, bucket.absentName);
     }
 
@@ -151,8 +132,6 @@ private:
     }
 
     dynamic_array<MethodCacheBucket> m_Buckets;
-    /// Buckets that are not empty (entries and deleted ones).
-    size_t m_Used = 0;
     size_t m_Entries = 0;
 };
 

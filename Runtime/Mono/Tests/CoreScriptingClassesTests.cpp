@@ -45,6 +45,15 @@ TEST_F(CoreScriptingClassesTest, TheFirstRequestBuildsTheTableAndRegistersItsPai
     EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowTile)), "Tile");
     EXPECT_STREQ(GetScriptingMethodName(table.Method(kCoreRowExtractStringFromExceptionInternal)), "ExtractStringFromExceptionInternal");
     EXPECT_STREQ(GetScriptingClassName(table.Class(64)), "ExposedReference`1");
+    const struct
+    {
+        int row;
+        const char* name;
+    } namedRows[] = {{kCoreRowBitStream, "BitStream"}, {kCoreRowMonoBehaviour, "MonoBehaviour"},
+        {kCoreRowNetworkMessageInfo, "NetworkMessageInfo"}, {kCoreRowRenderTexture, "RenderTexture"}, {kCoreRowRPC, "RPC"},
+        {kCoreRowScriptableObject, "ScriptableObject"}};
+    for (const auto& named : namedRows)
+        EXPECT_STREQ(GetScriptingClassName(table.Class(named.row)), named.name) << "row " << named.row;
     for (int row = 0; row < kCoreScriptingClassCount; ++row)
         EXPECT_NE(table.rows[row], nullptr) << "row " << row;
     // Registered at most once whichever test ran first; asked again, nothing changes.

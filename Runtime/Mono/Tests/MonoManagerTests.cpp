@@ -11,6 +11,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -158,6 +159,26 @@ TEST_F(MonoManagerTest, EachAssemblyNameFindsItsOwnClassesAndTheEngineNameAlsoIt
     };
     for (const Case& row : cases)
         EXPECT_EQ(Find(row.name, row.nameSpace, row.assembly), row.expected) << row.assembly << " " << row.name;
+}
+
+TEST_F(MonoManagerTest, AReloadForgetsTheImagesItClearsForLookupsByFileName)
+{
+    SetAssemblies("QueltEngine.dll", {"QueltEngine.CoreModule.dll"}, {kManagerTestScripts});
+    m_Manager.Get().ApplyLoadedState(0);
+    ScriptingImagePtr scripts = m_Manager.Get().GetAssemblyImage(MonoManager::kFirstGameAssemblyIndex);
+    ASSERT_NE(scripts, nullptr);
+    EXPECT_EQ(FindManagedAssemblyImage(kManagerTestScripts), scripts);
+
+    // The game's assembly leaves the list: the reload clears its image, and nothing may find it
+    // through the name it was loaded under.
+    SetAssemblies("QueltEngine.dll", {"QueltEngine.CoreModule.dll"}, {});
+    LogCapture capture;
+    m_Manager.Get().ApplyLoadedState(0);
+    EXPECT_EQ(FindManagedAssemblyImage(kManagerTestScripts), nullptr);
+    EXPECT_EQ(Find("CachePlainStart", "QueltTests", kManagerTestScripts), nullptr);
+    // The engine's assemblies, loaded again, are found under their names.
+    EXPECT_EQ(FindManagedAssemblyImage("QueltEngine.CoreModule.dll"), m_Manager.Get().GetAssemblyImage(1));
+    EXPECT_NE(Find("MonoBehaviour", "QueltEngine", "QueltEngine.CoreModule.dll"), nullptr);
 }
 
 TEST_F(MonoManagerTest, AnEngineAssemblyThatFailsStopsTheReloadAndAGameAssemblyDoesNot)

@@ -20,6 +20,8 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageList.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
 
 namespace
 {
@@ -138,6 +140,41 @@ TEST_F(MonoScriptCacheTest, BuildingFillsTheSlotsOfUsableMethodsAndReportsTheOth
     }
 }
 
+TEST_F(MonoScriptCacheTest, AMessageCarryingAManagedObjectTakesAnySingleParameter)
+{
+    MessageList list;
+    const MessageDescriptor managedObject(list, "OnManagedObject", kMessageForScripts, &GetParameterTypeRecord(3));
+    const MessageDescriptor flag(list, "OnFlag", kMessageForScripts, &GetParameterTypeRecord(1));
+    struct Case
+    {
+        const MessageDescriptor* message;
+        const char* method; // of CacheFocusMessages
+        bool accepted;
+        const char* error; // "" for none
+    };
+    const Case cases[] = {
+        {&managedObject, "OnApplicationPause", true, ""}, // one string parameter
+        {&managedObject, "OnApplicationFocus", true, ""}, // one bool parameter
+        {&managedObject, "OnBecameVisible", true, ""},
+        {&managedObject, "OnBecameInvisible", false, "The message must have 0 or 1 parameters."},
+        {&flag, "OnApplicationPause", false, "This message parameter has to be of type: bool"},
+    };
+    ScriptingClassPtr klass = TestScriptClass("CacheFocusMessages");
+    ASSERT_NE(klass, nullptr);
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(std::string(row.message->m_Name) + " " + row.method);
+        ScriptingMethodPtr method = FindScriptingMethodWithFlags(klass, row.method, kSearchInstanceOnly);
+        ASSERT_NE(method, nullptr);
+        LogCapture capture;
+        EXPECT_EQ(CheckMessageMethodParameters(method, *row.message, nullptr, &m_Manager.Get()), row.accepted);
+        if (row.error[0] == '\0')
+            EXPECT_TRUE(capture.Empty());
+        else
+            EXPECT_EQ(capture.CountContaining(row.error), 1u);
+    }
+}
+
 TEST_F(MonoScriptCacheTest, ClassesThatCannotBeScriptsGetTheirKindAndNoMethods)
 {
     struct Case
@@ -248,6 +285,23 @@ TEST_F(MonoScriptCacheTest, ModulesClaimReservedSlotsAndHearOfNewCaches)
 
     SetScriptMethodSlot(kSlotModule0, nullptr, nullptr);
     GetMonoScriptCacheCreatedCallbacks().Unregister(+onCreated);
+}
+
+TEST_F(MonoScriptCacheTest, BuildingNamesTheRemoteCallMethodsToTheCallbackWhenOneIsSet)
+{
+    static std::vector<std::string> s_Names;
+    s_Names.clear();
+    ScriptingClassPtr klass = TestScriptClass("CacheRemoteCalls");
+    ASSERT_NE(klass, nullptr);
+    MonoScriptCache* silent = AcquireMonoScriptCache(klass, nullptr, 0);
+    EXPECT_TRUE(silent->IsUsable());
+    ReleaseMonoScriptCache(silent);
+
+    SetRPCMethodNameCallback([](const char* name) { s_Names.push_back(name); });
+    MonoScriptCache* cache = AcquireMonoScriptCache(klass, nullptr, 0);
+    SetRPCMethodNameCallback(nullptr);
+    EXPECT_EQ(s_Names, std::vector<std::string>{"Fire"});
+    ReleaseMonoScriptCache(cache);
 }
 
 // The loading thread binds scripts while the main thread binds and drops behaviours of the same

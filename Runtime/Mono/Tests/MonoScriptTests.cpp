@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -306,5 +309,39 @@ TEST(ScriptClassLookup, UnusableKindsAreExplainedAndUsableOnesAreNot)
     {
         EXPECT_EQ(IsValidScriptType(row.kind), row.valid) << row.kind;
         EXPECT_EQ(FormatScriptTypeError(row.kind, core::string(row.className)), row.text) << row.kind;
+    }
+}
+
+// A reading thread binds a script at once when it is attached to the runtime; unattached (as the
+// preload thread runs) it must leave the binding to the main thread, even when the main thread's
+// mode would skip it.
+TEST_F(MonoScriptTest, TheReadingThreadBindsOnlyWhenAttachedAndTheMainThreadBindsOtherwise)
+{
+    struct Case
+    {
+        const char* name;
+        bool attached;
+        int32_t typeAfterRead;
+    };
+    const Case cases[] = {
+        {"attached", true, kScriptTypeMonoBehaviour},
+        {"unattached", false, kScriptTypeNotInitialized},
+    };
+    MonoDomain* domain = GetManagedRuntimeApi().mono_get_root_domain();
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        MonoScript* script = NewScript("CachePlainStart", "QueltTests", kScriptAssetTestScripts);
+        std::thread reader([&] {
+            if (row.attached)
+                AttachCurrentThreadToScripting(domain);
+            script->ApplyLoadedStateThreaded();
+            if (row.attached)
+                DetachCurrentThreadFromScripting();
+        });
+        reader.join();
+        EXPECT_EQ(script->GetScriptType(), row.typeAfterRead);
+        script->ApplyLoadedState(2);
+        EXPECT_EQ(script->GetScriptingClass(), TestScriptClass("CachePlainStart"));
     }
 }

@@ -17,6 +17,10 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/Remap/RemapFunctor.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferInstantiation.h"
 
 namespace
 {
@@ -61,6 +65,20 @@ protected:
             GetScriptingClassFieldByName(TestScriptClass("ReferencedScript"), "constructed"), &value);
         return value;
     }
+
+    // The owner's field list when it holds nothing but the reference.
+    struct OwnerFields
+    {
+        static const char* GetTypeString() { return "TestOwner"; }
+        ScriptReference& reference;
+        const ScriptReferenceHost& host;
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            reference.Transfer(transfer, host);
+        }
+    };
+    OwnerFields Fields() { return OwnerFields{m_Reference, m_Host}; }
 
     MonoManagerTestScope m_Manager;
     Object* m_Owner = nullptr;
@@ -174,4 +192,69 @@ TEST_F(ScriptReferenceTest, TwoReferencesToOneClassShareOneCacheUntilBothLetGo)
     EXPECT_NE(m_Manager.Get().FindScriptCache(key), nullptr);
     second.ReleaseCache();
     EXPECT_EQ(m_Manager.Get().FindScriptCache(key), nullptr);
+}
+
+TEST_F(ScriptReferenceTest, TheStoredScriptIDRoundTripsAndAReadThatChangesItRebuilds)
+{
+    MonoScript* referenced = Script("ReferencedScript");
+    MonoScript* other = Script("CachePlainStart");
+    m_Reference.SetScriptID(m_Host, referenced->GetInstanceID(), nullptr);
+    OwnerFields fields = Fields();
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(fields);
+    // Without file IDs the instance ID is the file ID, with path ID 0.
+    EXPECT_EQ(bytes, StoredBytes(false).I32(referenced->GetInstanceID()).Value<int64_t>(0).Bytes());
+
+    m_Reference.SetScriptID(m_Host, other->GetInstanceID(), nullptr);
+    ASSERT_EQ(InstanceClass(), TestScriptClass("CachePlainStart"));
+    const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, fields);
+    EXPECT_FALSE(read.outOfRange);
+    EXPECT_EQ(m_Reference.GetScriptID(), referenced->GetInstanceID());
+    EXPECT_EQ(m_Reference.GetCache(), referenced->GetScriptCache());
+    EXPECT_EQ(InstanceClass(), TestScriptClass("ReferencedScript"));
+
+    // Reading the script it already holds keeps its instance.
+    ScriptingObjectPtr instance = Instance();
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, fields);
+    EXPECT_EQ(Instance(), instance);
+}
+
+TEST_F(ScriptReferenceTest, ARemapRebuildsOnlyWhenItWritesBackAnotherScript)
+{
+    MonoScript* referenced = Script("ReferencedScript");
+    MonoScript* other = Script("CachePlainStart");
+    struct ToOther : RemapFunctor
+    {
+        int32_t from = 0;
+        int32_t to = 0;
+        int32_t Remap(int32_t instanceID, uint32_t) override { return instanceID == from ? to : instanceID; }
+    };
+    struct Case
+    {
+        const char* name;
+        bool writeBack;
+        bool mapped; // the remap answers another script
+        const char* expectedClass;
+        bool sameInstance;
+    };
+    const Case cases[] = {
+        {"written back, changed", true, true, "CachePlainStart", false},
+        {"not written back", false, true, "ReferencedScript", true},
+        {"written back, unchanged", true, false, "ReferencedScript", true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        m_Reference.SetScriptID(m_Host, referenced->GetInstanceID(), nullptr);
+        ScriptingObjectPtr instance = Instance();
+        ToOther remap;
+        remap.from = row.mapped ? referenced->GetInstanceID() : 0;
+        remap.to = other->GetInstanceID();
+        PPtrRemapTransfer transfer;
+        transfer.Init(kNoTransferOptions, row.writeBack);
+        transfer.SetRemapFunctor(&remap);
+        OwnerFields fields = Fields();
+        transfer.TransferRoot(fields, "TestOwner");
+        EXPECT_EQ(InstanceClass(), TestScriptClass(row.expectedClass));
+        EXPECT_EQ(Instance() == instance, row.sameInstance);
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -21,6 +22,18 @@ namespace
 {
 constexpr const char* kTestScriptsAssembly = "QueltMonoTestScripts.dll";
 constexpr int kDebugFormatMono = 1;
+
+struct TestAssemblyImage
+{
+    const char* fileName;
+    ScriptingImagePtr image;
+};
+
+std::vector<TestAssemblyImage>& LoadedTestAssemblies()
+{
+    static std::vector<TestAssemblyImage> loaded;
+    return loaded;
+}
 
 // Internal calls release what they hold before raising: the message is copied into an engine
 // string, used, and gone before the exception is raised.
@@ -71,11 +84,13 @@ bool StartTestManagedRuntime()
         return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", kTestScriptsAssembly})
     {
-        if (LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str()) == nullptr)
+        ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
+        if (image == nullptr)
         {
             std::fprintf(stderr, "The test runtime cannot load %s\n", assembly);
             return false;
         }
+        LoadedTestAssemblies().push_back(TestAssemblyImage{assembly, image});
     }
     return true;
 }
@@ -93,6 +108,10 @@ void RegisterTestInternalCalls()
 bool EnsureTestManagedRuntime()
 {
     static const bool started = StartTestManagedRuntime();
+    // A manager's reload forgets the images it clears; each test finds the runtime's own again.
+    if (started)
+        for (const TestAssemblyImage& loaded : LoadedTestAssemblies())
+            RegisterManagedAssemblyImage(loaded.fileName, loaded.image);
     return started;
 }
 

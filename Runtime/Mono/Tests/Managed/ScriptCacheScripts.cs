@@ -139,6 +139,13 @@ namespace QueltTests
         void Ping131865() {}
     }
 
+    public class CacheRemoteCalls : MonoBehaviour
+    {
+        [RPC] void Fire() {}
+        [RPC] static void StaticFire() {}
+        void Reload() {}
+    }
+
     public class CacheOuter
     {
         public class Inner : MonoBehaviour {}
