@@ -479,9 +479,10 @@ void StopCoroutine(MonoBehaviour& behaviour, Coroutine* coroutine)
     if (coroutine == nullptr)
         return;
     CancelPendingCoroutineSteps(behaviour, &CoroutineMatchesRecord, coroutine);
-    // A record already stopped (or another behaviour's) has left this list.
-    if (coroutine->behaviour == &behaviour)
-        StopOneCoroutine(*coroutine);
+    // Cancelling its pending step can free the record, and a record already stopped (or another
+    // behaviour's) has left this list: only a record still in the list is touched again.
+    if (Coroutine* found = FindCoroutineInList(behaviour, [coroutine](Coroutine& candidate) { return &candidate == coroutine; }))
+        StopOneCoroutine(*found);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)

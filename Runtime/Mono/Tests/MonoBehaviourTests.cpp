@@ -107,11 +107,12 @@ TEST_F(MonoBehaviourTest, AwakeThatDisablesOrDestroysItsBehaviourEndsTheLifecycl
     m_Scene.RunFrame();
     EXPECT_EQ(TakeBehaviourLog(), "Awake");
 
+    // The behaviour is gone before AddScript returns (Awake runs as its script is set), so only
+    // its GameObject is asked: the Transform is all that is left.
     GameObject& destroying = m_Scene.MakeGameObject("Destroying");
-    MonoBehaviour& behaviour = m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
-    const int32_t id = behaviour.GetInstanceID();
+    m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
+    EXPECT_EQ(destroying.GetComponentCount(), 1);
     m_Scene.RunFrame();
-    EXPECT_EQ(FindRegisteredObject(id), nullptr);
     EXPECT_EQ(TakeBehaviourLog(), "Awake OnDestroy");
 }
 
