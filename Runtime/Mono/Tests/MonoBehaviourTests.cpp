@@ -143,3 +143,13 @@ TEST_F(MonoBehaviourTest, NamesComeFromTheGameObjectWhenAttachedAndFromTheBehavi
     EXPECT_STREQ(loose->GetName(), "Loose");
     DestroyObjectInstance(loose);
 }
+
+TEST_F(MonoBehaviourTest, AScriptFormatsAFloatingPointNumber)
+{
+    LogCapture log;
+    GameObject& gameObject = m_Scene.MakeGameObject("Formatter");
+    m_Scene.AddScript(gameObject, "FloatFormattingProbe");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "1.5");
+    EXPECT_FALSE(log.Contains("DllNotFoundException"));
+}
