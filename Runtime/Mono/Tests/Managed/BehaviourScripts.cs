@@ -163,6 +163,12 @@ namespace QueltTests
 
     // A class that is no script component at all.
     public class NotAScriptProbe {}
+
+    // Destroys itself again from its own OnDestroy.
+    public class DestroyAgainProbe : MonoBehaviour
+    {
+        void OnDestroy() { BehaviourLog.Add("OnDestroy"); DestroyImmediate(this); }
+    }
 }
 
 namespace QueltTests
