@@ -487,10 +487,14 @@ void StopCoroutine(MonoBehaviour& behaviour, Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    // Cancelling its pending step may drop the record's last reference: it is held until the stop
+    // has read it.
+    ++coroutine->refCount;
     CancelPendingCoroutineSteps(behaviour, &CoroutineMatchesRecord, coroutine);
     // A record already stopped (or another behaviour's) has left this list.
     if (coroutine->behaviour == &behaviour)
         StopOneCoroutine(*coroutine);
+    ReleaseCoroutineReference(coroutine);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)
