@@ -1,6 +1,8 @@
 // The object model's own operations on script components, answered by the scripting layer:
 // adding a script class (and refusing scripts that cannot be components), finding a component
 // by its script, destroying, cloning, and the shutdown's release of the execution-order table.
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptComponentServicesInstaller.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
@@ -25,6 +29,21 @@
 
 namespace
 {
+// The object model's raising forms, called from a script: the message is copied out first, since
+// a raise leaves this frame without running destructors.
+void RaiseThroughObjectModel(int32_t kind, ScriptingStringPtr message)
+{
+    char text[256] = {};
+    {
+        const core::string copy = ScriptingStringToUTF8(message);
+        std::strncpy(text, copy.c_str(), sizeof(text) - 1);
+    }
+    if (kind == 0)
+        RaiseArgumentException(static_cast<const char*>(text));
+    else
+        RaiseQueltException(static_cast<const char*>(text));
+}
+
 ScriptingClass* ObjectModelClass(const char* name)
 {
     return reinterpret_cast<ScriptingClass*>(BehaviourTestClass(name));
@@ -175,6 +194,29 @@ TEST_F(ScriptComponentServicesTest, WithoutTheServicesAnAddedScriptComponentHasN
     EXPECT_EQ(behaviour->GetClass(), nullptr);
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+TEST_F(ScriptComponentServicesTest, ExceptionsRaisedByTheObjectModelReachTheCallingScript)
+{
+    RegisterInternalCall("QueltTests.NativeCalls::RaiseThroughObjectModel", reinterpret_cast<const void*>(&RaiseThroughObjectModel));
+    struct Case
+    {
+        int32_t kind;
+        const char* caught;
+    };
+    const Case cases[] = {
+        {0, "System.ArgumentException: 100% of 'x'"},
+        {1, "QueltEngine.QueltException: 100% of 'x'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caught);
+        int32_t kind = c.kind;
+        void* arguments[] = {&kind, ScriptingStringFromUTF8("100% of 'x'")};
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(
+                      CallTestScript("Scenarios", "CatchFromObjectModel", arguments))).c_str()),
+            c.caught);
+    }
 }
 
 TEST_F(ScriptComponentServicesTest, TheShutdownReleasesTheExecutionOrderTable)
