@@ -183,14 +183,22 @@ function(quelt_write_batches)
   endforeach()
 endfunction()
 
-# quelt_folder(MODULE RUNNER [TEST_LIBS libraries...]): adds a folder's sources (*.cpp) to a
-# module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one benchmark
-# program named after the folder. The lists are globbed with CONFIGURE_DEPENDS so that a new file
+# quelt_folder(MODULE RUNNER [TEST_LIBS libraries...] [UNBATCHED files...]): adds a folder's sources
+# (*.cpp) to a module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one
+# benchmark program named after the folder. The UNBATCHED sources (file names in the folder) are
+# compiled on their own, for a file whose declarations cannot share a unit with the others. The lists are globbed with CONFIGURE_DEPENDS so that a new file
 # is picked up by the next build. A folder with none of the three is a mistake in the build.
 function(quelt_folder module runner)
-  cmake_parse_arguments(ARG "" "" "TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TEST_LIBS;UNBATCHED" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(alone ${ARG_UNBATCHED})
+    if(NOT ${dir}/${alone} IN_LIST sources)
+      message(FATAL_ERROR "quelt_folder(${module}): UNBATCHED source ${alone} is not in ${dir}")
+    endif()
+    list(REMOVE_ITEM sources ${dir}/${alone})
+    target_sources(${module} PRIVATE ${dir}/${alone})
+  endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/Tests/*.cpp)
   file(GLOB benchmarks CONFIGURE_DEPENDS ${dir}/Benchmarks/*.cpp)
   if(NOT sources AND NOT tests AND NOT benchmarks)

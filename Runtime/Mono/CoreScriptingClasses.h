@@ -39,6 +39,7 @@ enum CoreScriptingClassRow : int
     kCoreRowSetProjectFolder = 140,
     kCoreRowQueltException = 144,
     kCoreRowInitializeSynchronizationContext = 146,
+    kCoreRowSendReapplyDrivenProperties = 115,
     kCoreRowTile = 164,
 };
 

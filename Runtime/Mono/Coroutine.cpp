@@ -478,11 +478,14 @@ void StopCoroutine(MonoBehaviour& behaviour, Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    // Cancelling its pending step may drop the record's last reference: it is held until the stop
+    // has read it.
+    ++coroutine->refCount;
     CancelPendingCoroutineSteps(behaviour, &CoroutineMatchesRecord, coroutine);
-    // Cancelling its pending step can free the record, and a record already stopped (or another
-    // behaviour's) has left this list: only a record still in the list is touched again.
-    if (Coroutine* found = FindCoroutineInList(behaviour, [coroutine](Coroutine& candidate) { return &candidate == coroutine; }))
-        StopOneCoroutine(*found);
+    // A record already stopped (or another behaviour's) has left this list.
+    if (coroutine->behaviour == &behaviour)
+        StopOneCoroutine(*coroutine);
+    ReleaseCoroutineReference(coroutine);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptComponentServicesInstaller.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -49,10 +50,12 @@ void InstallScriptingLayerServices()
     SetScriptingStringServices(&kStringServices);
     SetScriptingDelegateServices(&kDelegateServices);
     InstallObjectScriptingServices();
+    InstallScriptComponentServices();
 }
 
 void WithdrawScriptingLayerServices()
 {
+    WithdrawScriptComponentServices();
     WithdrawObjectScriptingServices();
     SetScriptingDelegateServices(nullptr);
     SetScriptingStringServices(nullptr);

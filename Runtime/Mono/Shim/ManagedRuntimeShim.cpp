@@ -286,6 +286,17 @@ void ShimPrintHandler(const char* text, mono_bool isStdout)
     (void)isStdout;
     ShimPrintThroughVprintf("%s", text);
 }
+
+// The class libraries' native helper library (System.Native) calls back into the stock runtime by
+// symbol name, which only resolves when the runtime is in the process's global scope; the player
+// opens this library, and with it the stock runtime, in a scope of its own. Opening the stock
+// runtime again by its own path adds it to the global scope.
+__attribute__((constructor)) void ShimShareStockRuntimeSymbols()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&mono_jit_init_version), &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+}
 } // namespace
 
 QUELT_SHIM_EXPORT void mono_set_find_plugin_callback(ShimFindPluginFunc function)

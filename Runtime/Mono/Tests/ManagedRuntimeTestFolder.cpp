@@ -84,10 +84,11 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
     const std::string libraryName = options.latest ? "libmonobdwgc-2.0.so" : "libmono.so";
     const std::string built = runtimeBuildFolder + (options.incomplete ? "/Incomplete/" : "/") + libraryName;
     const std::string managed = dataFolder + "/Managed";
-    if (!MakeFolders(runtimeFolder + "/x86_64", error) || !MakeFolders(runtimeFolder + "/etc", error) ||
+    if (!MakeFolders(runtimeFolder + "/x86_64", error) || !MakeFolders(runtimeFolder + "/etc/mono", error) ||
         !MakeFolders(managed + "/mono/4.5", error))
         return false;
     if (!LinkFile(built, runtimeFolder + "/x86_64/" + libraryName, error) ||
+        !LinkFile(runtimeBuildFolder + "/etc/mono/config", runtimeFolder + "/etc/mono/config", error) ||
         !LinkFile(runtimeBuildFolder + "/Managed/mono/4.5/mscorlib.dll", managed + "/mono/4.5/mscorlib.dll", error))
         return false;
     for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb",

@@ -107,12 +107,12 @@ TEST_F(MonoBehaviourTest, AwakeThatDisablesOrDestroysItsBehaviourEndsTheLifecycl
     m_Scene.RunFrame();
     EXPECT_EQ(TakeBehaviourLog(), "Awake");
 
-    // The behaviour is gone before AddScript returns (Awake runs as its script is set), so only
-    // its GameObject is asked: the Transform is all that is left.
+    // The behaviour is gone before AddScript returns: only the GameObject is looked at.
     GameObject& destroying = m_Scene.MakeGameObject("Destroying");
     m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
-    EXPECT_EQ(destroying.GetComponentCount(), 1);
     m_Scene.RunFrame();
+    ASSERT_EQ(destroying.GetComponentCount(), 1);
+    EXPECT_EQ(AsMonoBehaviour(&destroying.GetComponentAtIndex(0)), nullptr);
     EXPECT_EQ(TakeBehaviourLog(), "Awake OnDestroy");
 }
 
@@ -143,4 +143,14 @@ TEST_F(MonoBehaviourTest, NamesComeFromTheGameObjectWhenAttachedAndFromTheBehavi
     loose->SetName("Loose");
     EXPECT_STREQ(loose->GetName(), "Loose");
     DestroyObjectInstance(loose);
+}
+
+TEST_F(MonoBehaviourTest, AScriptFormatsAFloatingPointNumber)
+{
+    LogCapture log;
+    GameObject& gameObject = m_Scene.MakeGameObject("Formatter");
+    m_Scene.AddScript(gameObject, "FloatFormattingProbe");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "1.5");
+    EXPECT_FALSE(log.Contains("DllNotFoundException"));
 }

@@ -145,7 +145,7 @@ namespace QueltEngine
 
     public class RectTransform : Component
     {
-        static void SendReapplyDrivenProperties() {}
+        static void SendReapplyDrivenProperties(RectTransform driven) {}
     }
 
     public struct Resolution {}

@@ -138,7 +138,7 @@ namespace QueltTests
     {
         public string label = "receiver";
         void Hit(int damage) { BehaviourLog.Add(label + ".Hit" + damage); }
-        // Tenths, as integers: formatting a floating-point number needs a native library the tests lack.
+        // Tenths, as integers.
         void Heal(float amount) { BehaviourLog.Add(label + ".Heal" + (int)(amount * 10)); }
         void Named(string text) { BehaviourLog.Add(label + ".Named:" + text); }
         void Pair(int a, int b) { BehaviourLog.Add(label + ".Pair"); }
@@ -153,6 +153,22 @@ namespace QueltTests
     public class MarkedComponent : MonoBehaviour, IProbeMarker {}
 
     public class OtherComponent : MonoBehaviour {}
+
+    // Formatting a number reaches the runtime's native helper library through the data folder's
+    // runtime configuration.
+    public class FloatFormattingProbe : MonoBehaviour
+    {
+        void Start() { BehaviourLog.Add(1.5f.ToString()); }
+    }
+
+    // A class that is no script component at all.
+    public class NotAScriptProbe {}
+
+    // Destroys itself again from its own OnDestroy.
+    public class DestroyAgainProbe : MonoBehaviour
+    {
+        void OnDestroy() { BehaviourLog.Add("OnDestroy"); DestroyImmediate(this); }
+    }
 }
 
 namespace QueltTests

@@ -16,6 +16,11 @@ namespace QueltTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int Increment(int value);
 
+        // Registered by the script component tests: raises through the object model's entry points
+        // (0: ArgumentException, otherwise QueltException).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseThroughObjectModel(int kind, string message);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int IncrementDirect(int value);
 
@@ -42,6 +47,19 @@ namespace QueltTests
             catch (ArgumentException exception)
             {
                 return "caught: " + exception.Message;
+            }
+        }
+
+        public static string CatchFromObjectModel(int kind, string message)
+        {
+            try
+            {
+                NativeCalls.RaiseThroughObjectModel(kind, message);
+                return "not raised";
+            }
+            catch (Exception exception)
+            {
+                return exception.GetType().FullName + ": " + exception.Message;
             }
         }
 
