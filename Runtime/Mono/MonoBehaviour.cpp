@@ -93,6 +93,13 @@ MonoScript* ResolveBehaviourScript(int32_t instanceID)
     Object* object = ResolveInstanceID(instanceID);
     return object != nullptr && object->IsDerivedFrom(*MonoScript::GetClassTypeRecord()) ? static_cast<MonoScript*>(object) : nullptr;
 }
+
+// Whether a script call left the behaviour alive: its managed instance, taken before the call,
+// still refers to it. Read from the managed object, as the behaviour may have been freed.
+bool StillRefersTo(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
+{
+    return instance != nullptr && GetWrapperNativePointer(instance) == behaviour;
+}
 } // namespace
 
 MonoBehaviour* AsMonoBehaviour(Object* object)
@@ -328,20 +335,26 @@ bool MonoBehaviour::CallSlotIfPresent(int32_t slot)
     ScriptingMethodPtr method = GetMethod(slot);
     if (method == nullptr)
         return true;
+    ScriptingObjectPtr instance = GetInstance();
     InvokeMethod(*this, method);
-    return IsInstanceValid();
+    return StillRefersTo(instance, this);
 }
 
 void MonoBehaviour::CallAwake()
 {
     // Set first: Awake is attempted at most once, even when it throws or re-enters.
     m_DidAwake = true;
+    ScriptingObjectPtr instance = GetInstance();
     if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
         InvokeMethod(*this, internalAwake);
+        if (!StillRefersTo(instance, this))
+            return;
+    }
     ScriptingMethodPtr awake = GetMethod(kSlotAwake);
     if (awake == nullptr || !IsInstanceValid())
         return;
-    if (!InvokeMethod(*this, awake) && IsInstanceValid())
+    if (!InvokeMethod(*this, awake) && StillRefersTo(instance, this))
         SetEnabled(false);
 }
 
@@ -352,8 +365,9 @@ void MonoBehaviour::CallStart()
     m_DidStart = true;
     if (ScriptingMethodPtr main = GetMethod(kSlotMainCoroutine))
     {
+        ScriptingObjectPtr instance = GetInstance();
         CallMethodOrStartCoroutine(*this, main, nullptr);
-        if (!IsInstanceValid())
+        if (!StillRefersTo(instance, this))
             return;
     }
     if (ScriptingMethodPtr start = GetMethod(kSlotStartCoroutine))
@@ -484,8 +498,9 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
+    ScriptingObjectPtr instance = GetInstance();
     CallStart();
-    if (IsInstanceValid())
+    if (StillRefersTo(instance, this))
         CallUpdateMessage(*this, slot);
 }
 
@@ -533,8 +548,8 @@ bool MonoBehaviour::CallDisableBeforeUnload()
     if ((stateMachine && (m_ScriptCache->isSharedBetweenAnimators != 0 || !IsPersistent()))
         || (!stateMachine && IsScriptableObjectKind()))
     {
-        if (CallSlotIfPresent(kSlotOnDisable))
-            CallSlotIfPresent(kSlotOnDisableInternal);
+        // Each call may have destroyed this object: it is not read after a false answer.
+        return CallSlotIfPresent(kSlotOnDisable) && CallSlotIfPresent(kSlotOnDisableInternal);
     }
     return IsInstanceValid();
 }

@@ -150,10 +150,12 @@ bool MethodReturnsEnumerator(ScriptingMethodPtr method)
 ScriptingObjectPtr InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr* exception)
 {
     *exception = nullptr;
+    // Taken first: a call that destroys the behaviour and then raises is logged with its ID.
+    const int32_t instanceID = behaviour.GetInstanceID();
     ScriptingObjectPtr result = InvokeScriptingMethod(method, behaviour.GetInstance(), nullptr, exception);
     if (*exception == nullptr)
         return result;
-    LogManagedException(*exception, behaviour.GetInstanceID(), nullptr, true);
+    LogManagedException(*exception, instanceID, nullptr, true);
     return nullptr;
 }
 
@@ -235,12 +237,17 @@ ScriptingObjectPtr CallMethodChecked(MonoBehaviour& behaviour, ScriptingMethodPt
 Coroutine* CallMethodOrStartCoroutine(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     ScriptingObjectPtr exception = nullptr;
+    const int32_t instanceID = behaviour.GetInstanceID();
+    ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingObjectPtr result = CallMethodChecked(behaviour, method, argument, &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, behaviour.GetInstanceID(), nullptr, true);
+        LogManagedException(exception, instanceID, nullptr, true);
         return nullptr;
     }
+    // The call may have destroyed the behaviour: then its instance no longer refers to it.
+    if (GetWrapperNativePointer(instance) != &behaviour)
+        return nullptr;
     return StartCoroutineIfEnumerator(behaviour, method, result);
 }
 
@@ -305,9 +312,11 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
     else
         call.AddObject(GetOrCreateManagedWrapper(data.GetValue<Object*>()));
 
+    ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
-    if (exception == nullptr)
+    // The call may have destroyed the behaviour: then its instance no longer refers to it.
+    if (exception == nullptr && GetWrapperNativePointer(instance) == &behaviour)
         StartCoroutineIfEnumerator(behaviour, method, result);
 }
 

@@ -161,7 +161,13 @@ void UnloadAssetFromScript(Object* object)
         return;
     }
     if (behaviour != nullptr)
+    {
+        // OnDisable may have destroyed it already.
+        const int32_t instanceID = object->GetInstanceID();
         behaviour->CallDisableBeforeUnload();
+        if (FindRegisteredObject(instanceID) != object)
+            return;
+    }
     LockObjectRegistry();
     DeleteObjectUnlocked(object);
     UnlockObjectRegistry();

@@ -108,10 +108,10 @@ TEST_F(MonoBehaviourTest, AwakeThatDisablesOrDestroysItsBehaviourEndsTheLifecycl
     EXPECT_EQ(TakeBehaviourLog(), "Awake");
 
     GameObject& destroying = m_Scene.MakeGameObject("Destroying");
-    MonoBehaviour& behaviour = m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
-    const int32_t id = behaviour.GetInstanceID();
+    // Gone before AddScript returns: only the Transform is left.
+    m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
     m_Scene.RunFrame();
-    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(destroying.GetComponentCount(), 1);
     EXPECT_EQ(TakeBehaviourLog(), "Awake OnDestroy");
 }
 

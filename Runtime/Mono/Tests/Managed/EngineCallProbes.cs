@@ -1,0 +1,79 @@
+// Script components that change their world from inside the engine's calls: they destroy
+// themselves or their GameObject, deactivate it, or take typed messages, so that the tests see the
+// engine read nothing a call freed and call nothing a call made inactive.
+using System;
+using System.Collections;
+using QueltEngine;
+
+namespace QueltTests
+{
+    public class StartDestroyingProbe : MonoBehaviour
+    {
+        void Start() { BehaviourLog.Add("Start"); DestroyImmediate(this); }
+        void Update() { BehaviourLog.Add("Update"); }
+    }
+
+    public class MainDestroyingProbe : MonoBehaviour
+    {
+        void Main() { BehaviourLog.Add("Main"); DestroyImmediate(this); }
+        void Start() { BehaviourLog.Add("Start"); }
+        void Update() { BehaviourLog.Add("Update"); }
+    }
+
+    // Not an iterator: the body runs in the call, and the enumerator it hands back would start a
+    // coroutine on the behaviour it destroyed.
+    public class MainCoroutineDestroyingProbe : MonoBehaviour
+    {
+        IEnumerator Main() { BehaviourLog.Add("Main"); DestroyImmediate(this); return Steps(); }
+        IEnumerator Steps() { BehaviourLog.Add("step"); yield return null; }
+        void Update() { BehaviourLog.Add("Update"); }
+    }
+
+    public class DisableDestroyingProbe : MonoBehaviour
+    {
+        void OnDisable() { BehaviourLog.Add("OnDisable"); DestroyImmediate(this); }
+        void OnDestroy() { BehaviourLog.Add("OnDestroy"); }
+    }
+
+    public class ThrowingDestroyingAwakeProbe : MonoBehaviour
+    {
+        void Awake() { BehaviourLog.Add("Awake"); DestroyImmediate(this); throw new InvalidOperationException("Awake failed after destroying"); }
+        void OnEnable() { BehaviourLog.Add("OnEnable"); }
+    }
+
+    public class MessageDestroyingProbe : MonoBehaviour
+    {
+        IEnumerator OnParticleCollision(GameObject other) { BehaviourLog.Add("message"); DestroyImmediate(this); return Steps(); }
+        IEnumerator Steps() { BehaviourLog.Add("step"); yield return null; }
+    }
+
+    // Its OnDisable destroys its own GameObject, which leaves its parent's child list meanwhile.
+    public class GameObjectDestroyingDisableProbe : MonoBehaviour
+    {
+        void OnDisable() { BehaviourLog.Add(gameObject.name + ".OnDisable"); DestroyImmediate(gameObject); }
+    }
+
+    public class NamedDisableProbe : MonoBehaviour
+    {
+        void OnDisable() { BehaviourLog.Add(gameObject.name + ".OnDisable"); }
+    }
+
+    public class StartDeactivatingProbe : MonoBehaviour
+    {
+        void Start() { BehaviourLog.Add("Start"); gameObject.SetActive(false); }
+        void FixedUpdate() { BehaviourLog.Add("FixedUpdate"); }
+        void Update() { BehaviourLog.Add("Update"); }
+        void LateUpdate() { BehaviourLog.Add("LateUpdate"); }
+    }
+
+    public class InvokedCoroutineProbe : MonoBehaviour
+    {
+        IEnumerator Routine() { while (true) { BehaviourLog.Add("routine"); yield return null; } }
+    }
+
+    public class ParticleMessageProbe : MonoBehaviour
+    {
+        void OnParticleCollision(GameObject other) { BehaviourLog.Add("particle:" + other.name); }
+        void OnCollisionEnter2D(object collision) { BehaviourLog.Add("collision2D"); }
+    }
+}

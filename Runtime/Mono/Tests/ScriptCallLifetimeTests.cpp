@@ -1,0 +1,86 @@
+// Engine calls into scripts that change the world under the caller: a behaviour destroyed by its
+// own Start, Main, OnDisable, Awake or message method, a GameObject deactivated by Start, children
+// destroyed while their parent's destruction disables them, and coroutines of a behaviour
+// destroyed on an inactive GameObject. The engine must read nothing of what the call freed.
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
+
+namespace
+{
+class ScriptCallLifetimeTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_Scene.Start()); }
+
+    BehaviourTestScene m_Scene;
+};
+} // namespace
+
+TEST_F(ScriptCallLifetimeTest, ABehaviourDestroyedByItsOwnCallIsNotCalledOrStartedAgain)
+{
+    struct Case
+    {
+        const char* script;
+        const char* added; // logged while the script is added
+        const char* frame; // logged in the first frame
+    };
+    const Case cases[] = {
+        {"StartDestroyingProbe", "", "Start"},
+        {"MainDestroyingProbe", "", "Main"},
+        // The enumerator the destroying call hands back starts no coroutine.
+        {"MainCoroutineDestroyingProbe", "", "Main"},
+        {"ThrowingDestroyingAwakeProbe", "Awake", ""},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.script);
+        LogCapture capture;
+        GameObject& gameObject = m_Scene.MakeGameObject(row.script);
+        // The reference AddScript answers is not used: Awake may have destroyed the behaviour.
+        m_Scene.AddScript(gameObject, row.script);
+        EXPECT_EQ(TakeBehaviourLog(), row.added);
+        m_Scene.RunFrame();
+        m_Scene.RunFrame();
+        EXPECT_EQ(TakeBehaviourLog(), row.frame);
+        // Only the Transform is left.
+        EXPECT_EQ(gameObject.GetComponentCount(), 1);
+    }
+}
+
+TEST_F(ScriptCallLifetimeTest, OnDisableThatDestroysItsBehaviourEndsTheDisable)
+{
+    GameObject& gameObject = m_Scene.MakeGameObject("Probe");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "DisableDestroyingProbe");
+    const int32_t id = behaviour.GetInstanceID();
+    behaviour.SetEnabled(false);
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "OnDisable OnDestroy");
+}
+
+TEST_F(ScriptCallLifetimeTest, AMessageMethodThatDestroysItsBehaviourStartsNoCoroutineOnIt)
+{
+    GameObject& gameObject = m_Scene.MakeGameObject("Probe");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "MessageDestroyingProbe");
+    const int32_t id = behaviour.GetInstanceID();
+    MessageData data = MessageData::Make(MessageParameterClass(kGameObjectClassID), static_cast<Object*>(&gameObject));
+    MonoBehaviourMessageDispatch(behaviour, g_OnParticleCollisionMessage.m_Index, &data);
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "message");
+}
