@@ -309,11 +309,15 @@ void StopOneCoroutine(Coroutine& coroutine)
     }
     else if (AsyncOperation* operation = coroutine.asyncOperation)
     {
-        // The operation's callback held the reference: it must not continue the coroutine later.
+        // While the operation still holds this coroutine's callback, that callback's reference
+        // goes with it; a finished operation ran its clean-up and dropped it already.
         coroutine.asyncOperation = nullptr;
-        operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+        const bool heldCallback = operation->HasCompletionCallback();
+        if (heldCallback)
+            operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
         operation->Release();
-        ReleaseCoroutineReference(&coroutine);
+        if (heldCallback)
+            ReleaseCoroutineReference(&coroutine);
     }
 }
 

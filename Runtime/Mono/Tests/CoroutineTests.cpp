@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
 
 namespace
 {
@@ -226,4 +228,46 @@ TEST_F(CoroutineTest, RecordsCollectedOnTheFinalizerThreadAreReleasedOnTheMainTh
     EXPECT_EQ(GetQueuedCoroutineReleaseCount(), 0u);
     StopAllCoroutines(*m_Probe);
     TakeBehaviourLog();
+}
+
+namespace
+{
+class FinishableOperation : public AsyncOperation
+{
+public:
+    explicit FinishableOperation(MemLabelIdentifier label) : AsyncOperation(label) {}
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
+
+    bool done = false;
+};
+} // namespace
+
+// The finished operation ran its clean-up, which dropped the coroutine's reference: stopping the
+// coroutine later, from inside its own step, must not drop it once more.
+TEST_F(CoroutineTest, ACoroutineStoppedInItsOwnStepAfterItsOperationFinishedEndsCleanly)
+{
+    const char* const coroutines[] = {"AwaitThenStopAll", "AwaitThenDeactivate", "AwaitThenDestroy"};
+    for (const char* name : coroutines)
+    {
+        SCOPED_TRACE(name);
+        GameObject& gameObject = m_Scene.MakeGameObject(name);
+        MonoBehaviour& probe = m_Scene.AddScript(gameObject, "OperationAwaitingProbe");
+        auto* operation = CreateAsyncOperation<FinishableOperation>(kMemMono);
+        ScriptingObjectPtr wrapper = NewScriptingObject(GetCoreScriptingClasses().Class(kCoreRowAsyncOperation));
+        ConnectWrapperToNative(wrapper, operation);
+        StartCoroutineByName(probe, name, wrapper);
+        EXPECT_EQ(TakeBehaviourLog(), "wait");
+        m_Scene.RunFrame();
+        operation->done = true;
+        operation->InvokeCompletionCallbacks();
+        EXPECT_EQ(TakeBehaviourLog(), "Update done");
+        m_Scene.RunFrame();
+        EXPECT_EQ(TakeBehaviourLog(), "Update stopped");
+        m_Scene.RunFrame();
+        EXPECT_EQ(TakeBehaviourLog(), "Update");
+        // The coroutine let its reference go: only the creator's is left.
+        EXPECT_EQ(operation->GetReferenceCount(), 1);
+        operation->Release();
+    }
 }

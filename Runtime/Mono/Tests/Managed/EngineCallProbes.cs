@@ -77,3 +77,28 @@ namespace QueltTests
         void OnCollisionEnter2D(object collision) { BehaviourLog.Add("collision2D"); }
     }
 }
+
+namespace QueltTests
+{
+    // Waits for an operation, then stops itself a step after the operation finished.
+    public class OperationAwaitingProbe : MonoBehaviour
+    {
+        IEnumerator AwaitThenStopAll(AsyncOperation operation)
+        {
+            BehaviourLog.Add("wait"); yield return operation; BehaviourLog.Add("done"); yield return null;
+            StopAllCoroutines(); BehaviourLog.Add("stopped"); yield return null; BehaviourLog.Add("after");
+        }
+
+        IEnumerator AwaitThenDeactivate(AsyncOperation operation)
+        {
+            BehaviourLog.Add("wait"); yield return operation; BehaviourLog.Add("done"); yield return null;
+            gameObject.SetActive(false); BehaviourLog.Add("stopped"); yield return null; BehaviourLog.Add("after");
+        }
+
+        IEnumerator AwaitThenDestroy(AsyncOperation operation)
+        {
+            BehaviourLog.Add("wait"); yield return operation; BehaviourLog.Add("done"); yield return null;
+            DestroyImmediate(gameObject); BehaviourLog.Add("stopped"); yield return null; BehaviourLog.Add("after");
+        }
+    }
+}
