@@ -482,10 +482,14 @@ void StopCoroutine(MonoBehaviour& behaviour, Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    // Held across the cancelling: the cancelled step may hold the last reference of a record no
+    // managed object wraps.
+    ++coroutine->refCount;
     CancelPendingCoroutineSteps(behaviour, &CoroutineMatchesRecord, coroutine);
     // A record already stopped (or another behaviour's) has left this list.
     if (coroutine->behaviour == &behaviour)
         StopOneCoroutine(*coroutine);
+    ReleaseCoroutineReference(coroutine);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)
