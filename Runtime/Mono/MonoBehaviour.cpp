@@ -140,6 +140,8 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::ReleaseBeforeDestroy()
 {
+    // An inactive GameObject is destroyed without a deactivation, which would have stopped them.
+    StopAllCoroutines(*this);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();

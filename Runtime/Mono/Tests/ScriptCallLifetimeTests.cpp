@@ -84,3 +84,18 @@ TEST_F(ScriptCallLifetimeTest, AMessageMethodThatDestroysItsBehaviourStartsNoCor
     m_Scene.RunFrame();
     EXPECT_EQ(TakeBehaviourLog(), "message");
 }
+
+TEST_F(ScriptCallLifetimeTest, CoroutinesOfABehaviourDestroyedOnAnInactiveGameObjectEndWithIt)
+{
+    GameObject& gameObject = m_Scene.MakeGameObject("Probe");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "InvokedCoroutineProbe");
+    InvokeRepeatingFromScript(behaviour, "Routine", 0.0f, 0.0f);
+    gameObject.SetActive(false);
+    // The timed call still runs on the inactive GameObject and starts the coroutine there.
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "routine");
+    DestroyObject(&gameObject);
+    m_Scene.RunFrame();
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
