@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Messages/ScriptMessageServices.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
 
 namespace
 {
@@ -35,6 +36,9 @@ constexpr int kCallElementString = 0x0E;
 constexpr int kCallElementValueType = 0x11;
 constexpr int kCallElementClass = 0x12;
 constexpr int kCallElementObject = 0x1C;
+
+// The message parameter type "MonoObject": a managed object handed to scripts as it is.
+constexpr size_t kManagedObjectParameterTypeIndex = 3;
 
 int CallElementTypeOfClass(ScriptingClassPtr klass)
 {
@@ -294,7 +298,7 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddFloat(data.GetValue<float>());
     else if (type == MessageParameterType(kBoolParameterID))
         call.AddBoolean(data.GetValue<uint64_t>() != 0);
-    else if (type->className != nullptr && std::strcmp(type->className, "[UNREGISTERED]") == 0)
+    else if (type == &GetParameterTypeRecord(kManagedObjectParameterTypeIndex))
     {
         // A managed object handed to scripts as it is: its class must fit the parameter.
         ScriptingObjectPtr managed = static_cast<ScriptingObjectPtr>(data.m_ManagedObject);
@@ -308,6 +312,12 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
             return;
         }
         call.AddObject(managed);
+    }
+    else if (type == MessageParameterType(kCollisionParameterID) || type == MessageParameterType(kCollision2DParameterID))
+    {
+        // Collision data is no engine Object, and its managed form comes with the physics
+        // interfaces, which do not exist yet: such a call is skipped until then.
+        return;
     }
     else
         call.AddObject(GetOrCreateManagedWrapper(data.GetValue<Object*>()));

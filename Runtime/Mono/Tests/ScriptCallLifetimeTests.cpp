@@ -99,3 +99,36 @@ TEST_F(ScriptCallLifetimeTest, CoroutinesOfABehaviourDestroyedOnAnInactiveGameOb
     m_Scene.RunFrame();
     EXPECT_EQ(TakeBehaviourLog(), "");
 }
+
+TEST_F(ScriptCallLifetimeTest, AMessageGivesAManagedObjectOnlyToAParameterItsClassFits)
+{
+    LogCapture capture;
+    GameObject& gameObject = m_Scene.MakeGameObject("Target");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "ParticleMessageProbe");
+    const TypeRecord* managedObject = &GetParameterTypeRecord(3);
+    ASSERT_STREQ(managedObject->className, "MonoObject");
+
+    MessageData fitting;
+    fitting.m_Type = managedObject;
+    fitting.m_ManagedObject = GetOrCreateManagedWrapper(&gameObject);
+    MonoBehaviourMessageDispatch(behaviour, g_OnParticleCollisionMessage.m_Index, &fitting);
+    EXPECT_EQ(TakeBehaviourLog(), "particle:Target");
+
+    MessageData mismatched;
+    mismatched.m_Type = managedObject;
+    mismatched.m_ManagedObject = ScriptingStringFromUTF8("not a GameObject");
+    MonoBehaviourMessageDispatch(behaviour, g_OnParticleCollisionMessage.m_Index, &mismatched);
+    EXPECT_EQ(TakeBehaviourLog(), "");
+    EXPECT_TRUE(capture.Contains("OnParticleCollision couldn't be called because the expected parameter GameObject doesn't match String."));
+}
+
+TEST_F(ScriptCallLifetimeTest, ACollisionMessageIsNotCalledWithItsDataTakenForAnEngineObject)
+{
+    GameObject& gameObject = m_Scene.MakeGameObject("Target");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "ParticleMessageProbe");
+    // Collision data, not an Object: wrapping it would read it as one.
+    int collisionData[8] = {};
+    MessageData data = MessageData::Make(MessageParameterType(kCollision2DParameterID), static_cast<void*>(collisionData));
+    MonoBehaviourMessageDispatch(behaviour, g_OnCollisionEnter2DMessage.m_Index, &data);
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
