@@ -501,8 +501,14 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     ScriptingObjectPtr instance = GetInstance();
+    // A Start run here may have deactivated the GameObject: only then is the activity looked at.
+    const bool starting = !m_DidStart;
     CallStart();
-    if (StillRefersTo(instance, this))
+    if (!StillRefersTo(instance, this))
+        return;
+    if (starting)
+        CallMessage(*this, slot);
+    else
         CallUpdateMessage(*this, slot);
 }
 

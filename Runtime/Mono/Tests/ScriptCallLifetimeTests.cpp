@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -131,4 +132,33 @@ TEST_F(ScriptCallLifetimeTest, ACollisionMessageIsNotCalledWithItsDataTakenForAn
     MessageData data = MessageData::Make(MessageParameterType(kCollision2DParameterID), static_cast<void*>(collisionData));
     MonoBehaviourMessageDispatch(behaviour, g_OnCollisionEnter2DMessage.m_Index, &data);
     EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+// Added after the frame's start-of-frame calls, the behaviour starts in its first update call.
+TEST_F(ScriptCallLifetimeTest, AStartThatDeactivatesItsGameObjectInTheFirstUpdateCallSkipsThatUpdate)
+{
+    const struct
+    {
+        const char* name;
+        BehaviourManager* (*manager)();
+        const char* update;
+    } cases[] = {
+        {"FixedUpdate", &GetFixedUpdateBehaviourManager, "FixedUpdate"},
+        {"Update", &GetUpdateBehaviourManager, "Update"},
+        {"LateUpdate", &GetLateUpdateBehaviourManager, "LateUpdate"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& gameObject = m_Scene.MakeGameObject(row.name);
+        m_Scene.AddScript(gameObject, "StartDeactivatingProbe");
+        row.manager()->Update();
+        EXPECT_EQ(TakeBehaviourLog(), "Start");
+        EXPECT_FALSE(gameObject.IsActiveInHierarchy());
+        // Once started, an active GameObject's updates run as before.
+        gameObject.SetActive(true);
+        row.manager()->Update();
+        EXPECT_EQ(TakeBehaviourLog(), row.update);
+        DestroyObject(&gameObject);
+    }
 }
