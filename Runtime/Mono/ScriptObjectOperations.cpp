@@ -37,11 +37,16 @@ constexpr uint32_t kFindHiddenObjectFlag = 4;
 
 void DisableBehavioursForDestroy(GameObject& gameObject)
 {
+    const int32_t id = gameObject.GetInstanceID();
     for (int32_t index = 0; index < gameObject.GetComponentCount(); ++index)
     {
         Component* component = gameObject.GetComponentPtrAtIndex(index);
-        if (component != nullptr && component->IsDerivedFrom(*Behaviour::GetClassTypeRecord()))
-            component->SetEnabled(false);
+        if (component == nullptr || !component->IsDerivedFrom(*Behaviour::GetClassTypeRecord()))
+            continue;
+        component->SetEnabled(false);
+        // Its OnDisable may have destroyed the GameObject.
+        if (FindRegisteredObject(id) != &gameObject)
+            return;
     }
 }
 
@@ -117,10 +122,15 @@ void DestroyObjectFromScript(int32_t instanceID, float delay)
             DisableBehavioursForDestroy(gameObject);
             if (Transform* transform = gameObject.GetTransform())
             {
+                // Named by ID: an OnDisable may destroy or move any of the children meanwhile.
+                dynamic_array<int32_t> children(kMemTempAlloc);
                 for (Transform* child : transform->GetChildrenInternal())
+                    children.push_back(child->GetGameObjectPtr() != nullptr ? child->GetGameObjectPtr()->GetInstanceID() : 0);
+                for (int32_t childID : children)
                 {
-                    if (GameObject* childObject = child->GetGameObjectPtr())
-                        DisableBehavioursForDestroy(*childObject);
+                    Object* child = childID != 0 ? FindRegisteredObject(childID) : nullptr;
+                    if (child != nullptr && child->IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+                        DisableBehavioursForDestroy(*static_cast<GameObject*>(child));
                 }
             }
         }

@@ -162,3 +162,14 @@ TEST_F(ScriptCallLifetimeTest, AStartThatDeactivatesItsGameObjectInTheFirstUpdat
         DestroyObject(&gameObject);
     }
 }
+
+TEST_F(ScriptCallLifetimeTest, DestroyingAGameObjectDisablesEveryChildEvenWhenOneDestroysItselfMeanwhile)
+{
+    GameObject& root = m_Scene.MakeGameObject("Root");
+    m_Scene.AddScript(m_Scene.MakeGameObject("A", &root), "GameObjectDestroyingDisableProbe");
+    m_Scene.AddScript(m_Scene.MakeGameObject("B", &root), "NamedDisableProbe");
+    m_Scene.AddScript(m_Scene.MakeGameObject("C", &root), "NamedDisableProbe");
+    DestroyObjectFromScript(root.GetInstanceID(), 0.0f);
+    EXPECT_EQ(TakeBehaviourLog(), "A.OnDisable B.OnDisable C.OnDisable");
+    m_Scene.RunFrame();
+}
