@@ -8,7 +8,6 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -227,9 +226,6 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr typeObject, int32_t mo
 
 void InvokeRepeatingFromScript(MonoBehaviour& behaviour, const char* name, float delay, float repeatRate)
 {
-    // Raised before anything is held: the raise does not return.
-    if (!(repeatRate > kMinimumInvokeRepeatRate) && repeatRate != 0.0f)
-        RaiseQueltException("Invoke repeat rate has to be larger than 0.00001F)");
     DelayedCallManager* delayed = GetDelayedCallManager();
     if (delayed == nullptr)
         return;
