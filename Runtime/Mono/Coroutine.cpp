@@ -27,9 +27,6 @@
 
 namespace
 {
-// The first field of a managed object lies right after its 16-byte header.
-constexpr size_t kCoroutineFirstFieldOffset = 16;
-
 constexpr uint32_t kCoroutineNextFrameMode = kDelayedCallFrameUpdate | kDelayedCallNextFrame;
 
 // The records the managed finalizer handed over, waiting for the main thread. The finalizer
@@ -108,13 +105,15 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     ScriptingClassPtr klass = GetManagedObjectClass(yielded);
-    unsigned char* fields = reinterpret_cast<unsigned char*>(yielded) + kCoroutineFirstFieldOffset;
+    // The yield instructions keep what the engine reads in their first field.
+    void* firstField = GetWrapperNativePointer(yielded);
 
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowWaitForSeconds)))
     {
         ++coroutine.refCount;
+        // The seconds are the field's low bytes.
         float seconds;
-        std::memcpy(&seconds, fields, sizeof(seconds));
+        std::memcpy(&seconds, &firstField, sizeof(seconds));
         if (std::isnan(seconds))
         {
             ReportError("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
@@ -160,8 +159,7 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     }
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowCoroutine)))
     {
-        Coroutine* other = nullptr;
-        std::memcpy(&other, fields, sizeof(other));
+        Coroutine* other = static_cast<Coroutine*>(firstField);
         if (other != nullptr)
         {
             if (other->finished)
@@ -184,8 +182,7 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     }
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowAsyncOperation)))
     {
-        AsyncOperation* operation = nullptr;
-        std::memcpy(&operation, fields, sizeof(operation));
+        AsyncOperation* operation = static_cast<AsyncOperation*>(firstField);
         if (operation != nullptr)
         {
             ++coroutine.refCount;
@@ -421,7 +418,7 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     if (wrapper == nullptr)
         return nullptr;
     coroutine->wrapped = true;
-    std::memcpy(reinterpret_cast<unsigned char*>(wrapper) + kCoroutineFirstFieldOffset, &coroutine, sizeof(coroutine));
+    ConnectWrapperToNative(wrapper, coroutine);
     return wrapper;
 }
 

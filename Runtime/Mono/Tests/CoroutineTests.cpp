@@ -271,3 +271,12 @@ TEST_F(CoroutineTest, ACoroutineStoppedInItsOwnStepAfterItsOperationFinishedEnds
         operation->Release();
     }
 }
+
+TEST_F(CoroutineTest, AScriptStopsACoroutineByTheObjectStartingItAnswered)
+{
+    MonoBehaviour& probe = m_Scene.AddScript(*m_GameObject, "RecordStoppingProbe");
+    CallBehaviourScript(probe, "StartThenStopByRecord", nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "tick");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "Update");
+}

@@ -102,3 +102,18 @@ namespace QueltTests
         }
     }
 }
+
+namespace QueltTests
+{
+    // Stops a coroutine through the Coroutine object StartCoroutine answered.
+    public class RecordStoppingProbe : MonoBehaviour
+    {
+        IEnumerator Ticking() { while (true) { BehaviourLog.Add("tick"); yield return null; } }
+
+        public void StartThenStopByRecord()
+        {
+            Coroutine routine = StartCoroutine("Ticking");
+            StopCoroutine(routine);
+        }
+    }
+}
