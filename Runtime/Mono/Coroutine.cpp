@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObject/CircularListLinks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Time/DelayedCallTimeSource.h"
 
 namespace
 {
@@ -556,6 +557,12 @@ void ProcessQueuedCoroutineReleases()
     }
     for (Coroutine* coroutine : records)
         ReleaseCoroutine(coroutine);
+}
+
+void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
+{
+    ProcessQueuedCoroutineReleases();
+    RunDelayedCallPass(phaseMask);
 }
 
 size_t GetQueuedCoroutineReleaseCount()

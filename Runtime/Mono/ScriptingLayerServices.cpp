@@ -3,12 +3,15 @@
 #include "Runtime/Core/Application/ScriptingDelegateServices.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
+#include "Runtime/Player/Time/DelayedCallTimeSource.h"
 
 namespace
 {
@@ -49,10 +52,12 @@ void InstallScriptingLayerServices()
     SetScriptingStringServices(&kStringServices);
     SetScriptingDelegateServices(&kDelegateServices);
     InstallObjectScriptingServices();
+    SetDelayedCallsUpdateHook(&RunDelayedCallPassReleasingCoroutines);
 }
 
 void WithdrawScriptingLayerServices()
 {
+    SetDelayedCallsUpdateHook(&RunDelayedCallPass);
     WithdrawObjectScriptingServices();
     SetScriptingDelegateServices(nullptr);
     SetScriptingStringServices(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // What the layers below the scripting layer reach it through: managed strings, managed delegates
-// and garbage-collector handles, and the wrappers of engine objects. Installed by the runtime
+// and garbage-collector handles, and the wrappers of engine objects; the player loop's delayed-call
+// passes also release the coroutine records the finalizer queued. Installed by the runtime
 // start-up once the root domain exists, withdrawn at its shutdown. Main thread.
 void InstallScriptingLayerServices();
 void WithdrawScriptingLayerServices();

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
 
 namespace
 {
@@ -228,6 +229,30 @@ TEST_F(CoroutineTest, RecordsCollectedOnTheFinalizerThreadAreReleasedOnTheMainTh
     EXPECT_EQ(GetQueuedCoroutineReleaseCount(), 0u);
     StopAllCoroutines(*m_Probe);
     TakeBehaviourLog();
+}
+
+// No coroutine starts or resumes here: the player loop's delayed-call pass alone frees them.
+TEST_F(CoroutineTest, RecordsCollectedWhileNoCoroutineRunsAreReleasedByTheFramesDelayedCallPassConcurrency)
+{
+    const size_t baseline = GetLiveCoroutineRecordCount();
+    constexpr int kWrapped = 16;
+    StartUnreferencedWrappedCoroutines(*m_Probe, kWrapped);
+    m_Scene.RunFrame();
+    TakeBehaviourLog();
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), baseline + kWrapped);
+
+    const DelayedCallsUpdateHook pass = GetDelayedCallsUpdateHook();
+    ASSERT_NE(pass, nullptr);
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    for (int attempt = 0; attempt < 400 && GetLiveCoroutineRecordCount() == baseline + kWrapped; ++attempt)
+    {
+        api.mono_gc_collect(api.mono_gc_max_generation());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pass(kDelayedCallFrameUpdate);
+    }
+    EXPECT_LT(GetLiveCoroutineRecordCount(), baseline + kWrapped);
+    // What the finalizer queues later waits for the next pass.
+    pass(kDelayedCallFrameUpdate);
 }
 
 namespace
