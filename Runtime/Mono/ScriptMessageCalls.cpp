@@ -269,7 +269,7 @@ bool CallMethodByName(MonoBehaviour& behaviour, const char* name)
     ScriptingMethodPtr method = FindScriptingMethodWithFlags(behaviour.GetClass(), name, kSearchNoParameters);
     if (method == nullptr)
         return false;
-    InvokeMethod(behaviour, method);
+    CallMethodOrStartCoroutine(behaviour, method, nullptr);
     return true;
 }
 

@@ -235,12 +235,8 @@ void InvokeRepeatingFromScript(MonoBehaviour& behaviour, const char* name, float
 int32_t InvokeCallback(Object* object, void* name)
 {
     MonoBehaviour* behaviour = AsMonoBehaviour(object);
-    if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
-        return 1;
-    ScriptingMethodPtr method = FindScriptingMethodWithFlags(behaviour->GetClass(), static_cast<const char*>(name),
-        kSearchNoParameters);
-    if (method != nullptr)
-        CallMethodOrStartCoroutine(*behaviour, method, nullptr);
+    if (behaviour != nullptr && behaviour->GetInstance() != nullptr)
+        CallMethodByName(*behaviour, static_cast<const char*>(name));
     return 1;
 }
 
