@@ -151,6 +151,7 @@ bool MethodReturnsEnumerator(ScriptingMethodPtr method)
 
 // Invokes a method without parameters on the behaviour's instance as it is, without an argument
 // list; an exception is logged for the behaviour and gives null.
+// The hot path's copy of ManagedMethodCall::Invoke: a change to how that one calls or logs is made here too.
 ScriptingObjectPtr InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr* exception)
 {
     *exception = nullptr;
