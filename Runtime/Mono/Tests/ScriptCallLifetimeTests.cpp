@@ -173,3 +173,15 @@ TEST_F(ScriptCallLifetimeTest, DestroyingAGameObjectDisablesEveryChildEvenWhenOn
     EXPECT_EQ(TakeBehaviourLog(), "A.OnDisable B.OnDisable C.OnDisable");
     m_Scene.RunFrame();
 }
+
+TEST_F(ScriptCallLifetimeTest, UnloadingAnAssetWhoseOnDisableDestroysItDeletesItOnce)
+{
+    auto* asset = static_cast<MonoBehaviour*>(CreateObjectOfType(MonoBehaviour::GetClassTypeRecord()));
+    asset->SetScriptClass(BehaviourTestClass("DisableDestroyingAsset"));
+    ASSERT_TRUE(asset->IsScriptableObjectKind());
+    asset->SetIsPersistent(true);
+    const int32_t id = asset->GetInstanceID();
+    UnloadAssetFromScript(asset);
+    EXPECT_EQ(TakeBehaviourLog(), "asset.OnDisable");
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+}

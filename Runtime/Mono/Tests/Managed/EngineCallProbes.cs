@@ -117,3 +117,11 @@ namespace QueltTests
         }
     }
 }
+
+namespace QueltTests
+{
+    public class DisableDestroyingAsset : ScriptableObject
+    {
+        void OnDisable() { BehaviourLog.Add("asset.OnDisable"); DestroyImmediate(this); }
+    }
+}
