@@ -221,10 +221,7 @@ ScriptingObjectPtr MonoBehaviour_StartCoroutineManaged2(ScriptingObjectPtr self,
 void MonoBehaviour_StopCoroutineManaged(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
     MonoBehaviour& behaviour = BehaviourOrRaise(self);
-    Coroutine* coroutine = nullptr;
-    if (routine != nullptr)
-        coroutine = *reinterpret_cast<Coroutine**>(reinterpret_cast<unsigned char*>(routine) + 16);
-    StopCoroutine(behaviour, coroutine);
+    StopCoroutine(behaviour, static_cast<Coroutine*>(GetWrapperNativePointer(routine)));
 }
 
 void MonoBehaviour_StopCoroutineViaEnumeratorManaged(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)

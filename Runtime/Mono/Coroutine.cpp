@@ -24,12 +24,10 @@
 #include "Runtime/Objects/GameObject/CircularListLinks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Time/DelayedCallTimeSource.h"
 
 namespace
 {
-// The first field of a managed object lies right after its 16-byte header.
-constexpr size_t kCoroutineFirstFieldOffset = 16;
-
 constexpr uint32_t kCoroutineNextFrameMode = kDelayedCallFrameUpdate | kDelayedCallNextFrame;
 
 // The records the managed finalizer handed over, waiting for the main thread. The finalizer
@@ -108,13 +106,15 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     ScriptingClassPtr klass = GetManagedObjectClass(yielded);
-    unsigned char* fields = reinterpret_cast<unsigned char*>(yielded) + kCoroutineFirstFieldOffset;
+    // The yield instructions keep what the engine reads in their first field.
+    void* firstField = GetWrapperNativePointer(yielded);
 
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowWaitForSeconds)))
     {
         ++coroutine.refCount;
+        // The seconds are the field's low bytes.
         float seconds;
-        std::memcpy(&seconds, fields, sizeof(seconds));
+        std::memcpy(&seconds, &firstField, sizeof(seconds));
         if (std::isnan(seconds))
         {
             ReportError("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
@@ -160,8 +160,7 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     }
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowCoroutine)))
     {
-        Coroutine* other = nullptr;
-        std::memcpy(&other, fields, sizeof(other));
+        Coroutine* other = static_cast<Coroutine*>(firstField);
         if (other != nullptr)
         {
             if (other->finished)
@@ -184,8 +183,7 @@ void ProcessYieldedCoroutineObject(Coroutine& coroutine, ScriptingObjectPtr yiel
     }
     if (IsScriptingSubclassOf(klass, core.Class(kCoreRowAsyncOperation)))
     {
-        AsyncOperation* operation = nullptr;
-        std::memcpy(&operation, fields, sizeof(operation));
+        AsyncOperation* operation = static_cast<AsyncOperation*>(firstField);
         if (operation != nullptr)
         {
             ++coroutine.refCount;
@@ -309,11 +307,15 @@ void StopOneCoroutine(Coroutine& coroutine)
     }
     else if (AsyncOperation* operation = coroutine.asyncOperation)
     {
-        // The operation's callback held the reference: it must not continue the coroutine later.
+        // While the operation still holds this coroutine's callback, that callback's reference
+        // goes with it; a finished operation ran its clean-up and dropped it already.
         coroutine.asyncOperation = nullptr;
-        operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+        const bool heldCallback = operation->HasCompletionCallback();
+        if (heldCallback)
+            operation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
         operation->Release();
-        ReleaseCoroutineReference(&coroutine);
+        if (heldCallback)
+            ReleaseCoroutineReference(&coroutine);
     }
 }
 
@@ -417,7 +419,7 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     if (wrapper == nullptr)
         return nullptr;
     coroutine->wrapped = true;
-    std::memcpy(reinterpret_cast<unsigned char*>(wrapper) + kCoroutineFirstFieldOffset, &coroutine, sizeof(coroutine));
+    ConnectWrapperToNative(wrapper, coroutine);
     return wrapper;
 }
 
@@ -555,6 +557,12 @@ void ProcessQueuedCoroutineReleases()
     }
     for (Coroutine* coroutine : records)
         ReleaseCoroutine(coroutine);
+}
+
+void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
+{
+    ProcessQueuedCoroutineReleases();
+    RunDelayedCallPass(phaseMask);
 }
 
 size_t GetQueuedCoroutineReleaseCount()

@@ -82,6 +82,9 @@ void ReleaseCoroutine(Coroutine* coroutine);
 void QueueCoroutineRelease(Coroutine* coroutine);
 /// Releases the queued records. Main thread.
 void ProcessQueuedCoroutineReleases();
+/// The player loop's delayed-call pass of `phaseMask`, after releasing the queued records: the
+/// queue is drained every frame even while no coroutine starts or resumes. Main thread.
+void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask);
 /// How many records wait in the queue, and how many are allocated (for tests).
 size_t GetQueuedCoroutineReleaseCount();
 size_t GetLiveCoroutineRecordCount();

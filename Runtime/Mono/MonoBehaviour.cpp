@@ -93,6 +93,13 @@ MonoScript* ResolveBehaviourScript(int32_t instanceID)
     Object* object = ResolveInstanceID(instanceID);
     return object != nullptr && object->IsDerivedFrom(*MonoScript::GetClassTypeRecord()) ? static_cast<MonoScript*>(object) : nullptr;
 }
+
+// Whether a script call left the behaviour alive: its managed instance, taken before the call,
+// still refers to it. Read from the managed object, as the behaviour may have been freed.
+bool StillRefersTo(ScriptingObjectPtr instance, const MonoBehaviour* behaviour)
+{
+    return instance != nullptr && GetWrapperNativePointer(instance) == behaviour;
+}
 } // namespace
 
 MonoBehaviour* AsMonoBehaviour(Object* object)
@@ -133,6 +140,8 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::ReleaseBeforeDestroy()
 {
+    // An inactive GameObject is destroyed without a deactivation, which would have stopped them.
+    StopAllCoroutines(*this);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -328,20 +337,26 @@ bool MonoBehaviour::CallSlotIfPresent(int32_t slot)
     ScriptingMethodPtr method = GetMethod(slot);
     if (method == nullptr)
         return true;
+    ScriptingObjectPtr instance = GetInstance();
     InvokeMethod(*this, method);
-    return IsInstanceValid();
+    return StillRefersTo(instance, this);
 }
 
 void MonoBehaviour::CallAwake()
 {
     // Set first: Awake is attempted at most once, even when it throws or re-enters.
     m_DidAwake = true;
+    ScriptingObjectPtr instance = GetInstance();
     if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
         InvokeMethod(*this, internalAwake);
+        if (!StillRefersTo(instance, this))
+            return;
+    }
     ScriptingMethodPtr awake = GetMethod(kSlotAwake);
     if (awake == nullptr || !IsInstanceValid())
         return;
-    if (!InvokeMethod(*this, awake) && IsInstanceValid())
+    if (!InvokeMethod(*this, awake) && StillRefersTo(instance, this))
         SetEnabled(false);
 }
 
@@ -352,8 +367,9 @@ void MonoBehaviour::CallStart()
     m_DidStart = true;
     if (ScriptingMethodPtr main = GetMethod(kSlotMainCoroutine))
     {
+        ScriptingObjectPtr instance = GetInstance();
         CallMethodOrStartCoroutine(*this, main, nullptr);
-        if (!IsInstanceValid())
+        if (!StillRefersTo(instance, this))
             return;
     }
     if (ScriptingMethodPtr start = GetMethod(kSlotStartCoroutine))
@@ -484,8 +500,15 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
+    ScriptingObjectPtr instance = GetInstance();
+    // A Start run here may have deactivated the GameObject: only then is the activity looked at.
+    const bool starting = !m_DidStart;
     CallStart();
-    if (IsInstanceValid())
+    if (!StillRefersTo(instance, this))
+        return;
+    if (starting)
+        CallMessage(*this, slot);
+    else
         CallUpdateMessage(*this, slot);
 }
 
@@ -533,8 +556,8 @@ bool MonoBehaviour::CallDisableBeforeUnload()
     if ((stateMachine && (m_ScriptCache->isSharedBetweenAnimators != 0 || !IsPersistent()))
         || (!stateMachine && IsScriptableObjectKind()))
     {
-        if (CallSlotIfPresent(kSlotOnDisable))
-            CallSlotIfPresent(kSlotOnDisableInternal);
+        // Each call may have destroyed this object: it is not read after a false answer.
+        return CallSlotIfPresent(kSlotOnDisable) && CallSlotIfPresent(kSlotOnDisableInternal);
     }
     return IsInstanceValid();
 }

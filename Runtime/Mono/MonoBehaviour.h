@@ -143,7 +143,8 @@ private:
     void DropScriptCache();
     // The warning for a behaviour whose script is missing, while the world is playing.
     void ReportMissingScript() const;
-    // Steps 5 to 7 of SetScript: leave the managers, rebuild, join again.
+    // SetScript's and SetScriptClass's last part: leave the managers when added, make the script
+    // cache and managed instance again, then join the managers again.
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr managedObject, Object* monoScript);
     // The per-frame calls: the Start step, then the slot's message.
     void CallUpdateMethod(int32_t slot);

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Messages/MessageList.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Messages/ScriptMessageServices.h"
+#include "Runtime/Objects/Types/ParameterTypes.h"
 
 namespace
 {
@@ -35,6 +36,9 @@ constexpr int kCallElementString = 0x0E;
 constexpr int kCallElementValueType = 0x11;
 constexpr int kCallElementClass = 0x12;
 constexpr int kCallElementObject = 0x1C;
+
+// The message parameter type "MonoObject": a managed object handed to scripts as it is.
+constexpr size_t kManagedObjectParameterTypeIndex = 3;
 
 int CallElementTypeOfClass(ScriptingClassPtr klass)
 {
@@ -147,13 +151,16 @@ bool MethodReturnsEnumerator(ScriptingMethodPtr method)
 
 // Invokes a method without parameters on the behaviour's instance as it is, without an argument
 // list; an exception is logged for the behaviour and gives null.
+// The hot path's copy of ManagedMethodCall::Invoke: a change to how that one calls or logs is made here too.
 ScriptingObjectPtr InvokeMessageMethod(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr* exception)
 {
     *exception = nullptr;
+    // Taken first: a call that destroys the behaviour and then raises is logged with its ID.
+    const int32_t instanceID = behaviour.GetInstanceID();
     ScriptingObjectPtr result = InvokeScriptingMethod(method, behaviour.GetInstance(), nullptr, exception);
     if (*exception == nullptr)
         return result;
-    LogManagedException(*exception, behaviour.GetInstanceID(), nullptr, true);
+    LogManagedException(*exception, instanceID, nullptr, true);
     return nullptr;
 }
 
@@ -235,12 +242,17 @@ ScriptingObjectPtr CallMethodChecked(MonoBehaviour& behaviour, ScriptingMethodPt
 Coroutine* CallMethodOrStartCoroutine(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     ScriptingObjectPtr exception = nullptr;
+    const int32_t instanceID = behaviour.GetInstanceID();
+    ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingObjectPtr result = CallMethodChecked(behaviour, method, argument, &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, behaviour.GetInstanceID(), nullptr, true);
+        LogManagedException(exception, instanceID, nullptr, true);
         return nullptr;
     }
+    // The call may have destroyed the behaviour: then its instance no longer refers to it.
+    if (GetWrapperNativePointer(instance) != &behaviour)
+        return nullptr;
     return StartCoroutineIfEnumerator(behaviour, method, result);
 }
 
@@ -258,7 +270,7 @@ bool CallMethodByName(MonoBehaviour& behaviour, const char* name)
     ScriptingMethodPtr method = FindScriptingMethodWithFlags(behaviour.GetClass(), name, kSearchNoParameters);
     if (method == nullptr)
         return false;
-    InvokeMethod(behaviour, method);
+    CallMethodOrStartCoroutine(behaviour, method, nullptr);
     return true;
 }
 
@@ -287,7 +299,7 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddFloat(data.GetValue<float>());
     else if (type == MessageParameterType(kBoolParameterID))
         call.AddBoolean(data.GetValue<uint64_t>() != 0);
-    else if (type->className != nullptr && std::strcmp(type->className, "[UNREGISTERED]") == 0)
+    else if (type == &GetParameterTypeRecord(kManagedObjectParameterTypeIndex))
     {
         // A managed object handed to scripts as it is: its class must fit the parameter.
         ScriptingObjectPtr managed = static_cast<ScriptingObjectPtr>(data.m_ManagedObject);
@@ -302,12 +314,20 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         }
         call.AddObject(managed);
     }
+    else if (type == MessageParameterType(kCollisionParameterID) || type == MessageParameterType(kCollision2DParameterID))
+    {
+        // Collision data is no engine Object, and its managed form comes with the physics
+        // interfaces, which do not exist yet: such a call is skipped until then.
+        return;
+    }
     else
         call.AddObject(GetOrCreateManagedWrapper(data.GetValue<Object*>()));
 
+    ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
-    if (exception == nullptr)
+    // The call may have destroyed the behaviour: then its instance no longer refers to it.
+    if (exception == nullptr && GetWrapperNativePointer(instance) == &behaviour)
         StartCoroutineIfEnumerator(behaviour, method, result);
 }
 

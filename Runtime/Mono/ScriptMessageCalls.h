@@ -28,8 +28,8 @@ ScriptingObjectPtr CallMethodChecked(MonoBehaviour& behaviour, ScriptingMethodPt
 Coroutine* CallMethodOrStartCoroutine(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr argument);
 /// Starts a coroutine with `result` when `method` returns System.Collections.IEnumerator.
 Coroutine* StartCoroutineIfEnumerator(MonoBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr result);
-/// Calls the parameterless method of that name of the script class or its bases; false when
-/// there is none.
+/// Calls the parameterless method of that name of the script class or its bases, a returned
+/// enumerator running as a coroutine (Invoke's call); false when there is none.
 bool CallMethodByName(MonoBehaviour& behaviour, const char* name);
 
 /// The object model's delivery of engine message `messageIndex` with its data.

@@ -8,7 +8,6 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -37,11 +36,16 @@ constexpr uint32_t kFindHiddenObjectFlag = 4;
 
 void DisableBehavioursForDestroy(GameObject& gameObject)
 {
+    const int32_t id = gameObject.GetInstanceID();
     for (int32_t index = 0; index < gameObject.GetComponentCount(); ++index)
     {
         Component* component = gameObject.GetComponentPtrAtIndex(index);
-        if (component != nullptr && component->IsDerivedFrom(*Behaviour::GetClassTypeRecord()))
-            component->SetEnabled(false);
+        if (component == nullptr || !component->IsDerivedFrom(*Behaviour::GetClassTypeRecord()))
+            continue;
+        component->SetEnabled(false);
+        // Its OnDisable may have destroyed the GameObject.
+        if (FindRegisteredObject(id) != &gameObject)
+            return;
     }
 }
 
@@ -117,10 +121,15 @@ void DestroyObjectFromScript(int32_t instanceID, float delay)
             DisableBehavioursForDestroy(gameObject);
             if (Transform* transform = gameObject.GetTransform())
             {
+                // Named by ID: an OnDisable may destroy or move any of the children meanwhile.
+                dynamic_array<int32_t> children(kMemTempAlloc);
                 for (Transform* child : transform->GetChildrenInternal())
+                    children.push_back(child->GetGameObjectPtr() != nullptr ? child->GetGameObjectPtr()->GetInstanceID() : 0);
+                for (int32_t childID : children)
                 {
-                    if (GameObject* childObject = child->GetGameObjectPtr())
-                        DisableBehavioursForDestroy(*childObject);
+                    Object* child = childID != 0 ? FindRegisteredObject(childID) : nullptr;
+                    if (child != nullptr && child->IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+                        DisableBehavioursForDestroy(*static_cast<GameObject*>(child));
                 }
             }
         }
@@ -161,7 +170,13 @@ void UnloadAssetFromScript(Object* object)
         return;
     }
     if (behaviour != nullptr)
+    {
+        // OnDisable may have destroyed it already.
+        const int32_t instanceID = object->GetInstanceID();
         behaviour->CallDisableBeforeUnload();
+        if (FindRegisteredObject(instanceID) != object)
+            return;
+    }
     LockObjectRegistry();
     DeleteObjectUnlocked(object);
     UnlockObjectRegistry();
@@ -211,9 +226,6 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr typeObject, int32_t mo
 
 void InvokeRepeatingFromScript(MonoBehaviour& behaviour, const char* name, float delay, float repeatRate)
 {
-    // Raised before anything is held: the raise does not return.
-    if (!(repeatRate > kMinimumInvokeRepeatRate) && repeatRate != 0.0f)
-        RaiseQueltException("Invoke repeat rate has to be larger than 0.00001F)");
     DelayedCallManager* delayed = GetDelayedCallManager();
     if (delayed == nullptr)
         return;
@@ -223,12 +235,8 @@ void InvokeRepeatingFromScript(MonoBehaviour& behaviour, const char* name, float
 int32_t InvokeCallback(Object* object, void* name)
 {
     MonoBehaviour* behaviour = AsMonoBehaviour(object);
-    if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
-        return 1;
-    ScriptingMethodPtr method = FindScriptingMethodWithFlags(behaviour->GetClass(), static_cast<const char*>(name),
-        kSearchNoParameters);
-    if (method != nullptr)
-        CallMethodOrStartCoroutine(*behaviour, method, nullptr);
+    if (behaviour != nullptr && behaviour->GetInstance() != nullptr)
+        CallMethodByName(*behaviour, static_cast<const char*>(name));
     return 1;
 }
 

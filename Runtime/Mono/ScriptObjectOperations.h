@@ -37,7 +37,8 @@ ScriptingArrayPtr NewScriptingArrayFromObjects(const ScriptingObjectPtr* objects
 /// The smallest repeat rate an InvokeRepeating takes (0 means a single call).
 constexpr float kMinimumInvokeRepeatRate = 0.00001f;
 /// Schedules the parameterless method `name` after `delay` seconds, every `repeatRate` seconds
-/// when that is not 0. A rate not above the minimum (and not 0) raises a QueltException.
+/// when that is not 0. The caller has refused a rate not above the minimum (and not 0): the
+/// binding raises its QueltException before it holds anything a raise would skip.
 void InvokeRepeatingFromScript(MonoBehaviour& behaviour, const char* name, float delay, float repeatRate);
 void CancelInvokeByName(MonoBehaviour& behaviour, const char* name);
 void CancelAllInvokes(MonoBehaviour& behaviour);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Application/ScriptingDelegateServices.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Mono/ScriptComponentServicesInstaller.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
+#include "Runtime/Player/Time/DelayedCallTimeSource.h"
 
 namespace
 {
@@ -51,11 +54,13 @@ void InstallScriptingLayerServices()
     SetScriptingDelegateServices(&kDelegateServices);
     InstallObjectScriptingServices();
     InstallScriptComponentServices();
+    SetDelayedCallsUpdateHook(&RunDelayedCallPassReleasingCoroutines);
 }
 
 void WithdrawScriptingLayerServices()
 {
     WithdrawScriptComponentServices();
+    SetDelayedCallsUpdateHook(&RunDelayedCallPass);
     WithdrawObjectScriptingServices();
     SetScriptingDelegateServices(nullptr);
     SetScriptingStringServices(nullptr);

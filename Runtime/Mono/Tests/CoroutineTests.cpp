@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Loop/FrameHooks.h"
 
 namespace
 {
@@ -226,4 +229,79 @@ TEST_F(CoroutineTest, RecordsCollectedOnTheFinalizerThreadAreReleasedOnTheMainTh
     EXPECT_EQ(GetQueuedCoroutineReleaseCount(), 0u);
     StopAllCoroutines(*m_Probe);
     TakeBehaviourLog();
+}
+
+// No coroutine starts or resumes here: the player loop's delayed-call pass alone frees them.
+TEST_F(CoroutineTest, RecordsCollectedWhileNoCoroutineRunsAreReleasedByTheFramesDelayedCallPassConcurrency)
+{
+    const size_t baseline = GetLiveCoroutineRecordCount();
+    constexpr int kWrapped = 16;
+    StartUnreferencedWrappedCoroutines(*m_Probe, kWrapped);
+    m_Scene.RunFrame();
+    TakeBehaviourLog();
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), baseline + kWrapped);
+
+    const DelayedCallsUpdateHook pass = GetDelayedCallsUpdateHook();
+    ASSERT_NE(pass, nullptr);
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    for (int attempt = 0; attempt < 400 && GetLiveCoroutineRecordCount() == baseline + kWrapped; ++attempt)
+    {
+        api.mono_gc_collect(api.mono_gc_max_generation());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pass(kDelayedCallFrameUpdate);
+    }
+    EXPECT_LT(GetLiveCoroutineRecordCount(), baseline + kWrapped);
+    // What the finalizer queues later waits for the next pass.
+    pass(kDelayedCallFrameUpdate);
+}
+
+namespace
+{
+class FinishableOperation : public AsyncOperation
+{
+public:
+    explicit FinishableOperation(MemLabelIdentifier label) : AsyncOperation(label) {}
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
+
+    bool done = false;
+};
+} // namespace
+
+// The finished operation ran its clean-up, which dropped the coroutine's reference: stopping the
+// coroutine later, from inside its own step, must not drop it once more.
+TEST_F(CoroutineTest, ACoroutineStoppedInItsOwnStepAfterItsOperationFinishedEndsCleanly)
+{
+    const char* const coroutines[] = {"AwaitThenStopAll", "AwaitThenDeactivate", "AwaitThenDestroy"};
+    for (const char* name : coroutines)
+    {
+        SCOPED_TRACE(name);
+        GameObject& gameObject = m_Scene.MakeGameObject(name);
+        MonoBehaviour& probe = m_Scene.AddScript(gameObject, "OperationAwaitingProbe");
+        auto* operation = CreateAsyncOperation<FinishableOperation>(kMemMono);
+        ScriptingObjectPtr wrapper = NewScriptingObject(GetCoreScriptingClasses().Class(kCoreRowAsyncOperation));
+        ConnectWrapperToNative(wrapper, operation);
+        StartCoroutineByName(probe, name, wrapper);
+        EXPECT_EQ(TakeBehaviourLog(), "wait");
+        m_Scene.RunFrame();
+        operation->done = true;
+        operation->InvokeCompletionCallbacks();
+        EXPECT_EQ(TakeBehaviourLog(), "Update done");
+        m_Scene.RunFrame();
+        EXPECT_EQ(TakeBehaviourLog(), "Update stopped");
+        m_Scene.RunFrame();
+        EXPECT_EQ(TakeBehaviourLog(), "Update");
+        // The coroutine let its reference go: only the creator's is left.
+        EXPECT_EQ(operation->GetReferenceCount(), 1);
+        operation->Release();
+    }
+}
+
+TEST_F(CoroutineTest, AScriptStopsACoroutineByTheObjectStartingItAnswered)
+{
+    MonoBehaviour& probe = m_Scene.AddScript(*m_GameObject, "RecordStoppingProbe");
+    CallBehaviourScript(probe, "StartThenStopByRecord", nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "tick");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "Update");
 }
