@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -287,6 +289,11 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddFloat(data.GetValue<float>());
     else if (type == MessageParameterType(kBoolParameterID))
         call.AddBoolean(data.GetValue<uint64_t>() != 0);
+    // A collision's value is the physics module's native record, which only it can read.
+    else if (type == MessageParameterType(kCollisionParameterID))
+        call.AddObject(GetPhysicsModuleInterface().ConvertCollisionToManaged(data.GetValue<uint64_t>()));
+    else if (type == MessageParameterType(kCollision2DParameterID))
+        call.AddObject(GetPhysics2DModuleInterface().ConvertCollision2DToManaged(data.GetValue<uint64_t>()));
     else if (type->className != nullptr && std::strcmp(type->className, "[UNREGISTERED]") == 0)
     {
         // A managed object handed to scripts as it is: its class must fit the parameter.
