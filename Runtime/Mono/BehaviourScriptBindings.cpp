@@ -1,8 +1,8 @@
 // The internal calls behind the managed Debug, Object, GameObject, Component, Behaviour,
 // MonoBehaviour, ScriptableObject, Coroutine, Application and Time classes of the core module:
 // each turns its managed arguments into engine values and forwards to the operation. A binding
-// whose managed object holds no engine object raises a NullReferenceException before anything else; raising
-// does not return, so nothing that needs releasing is held at that point.
+// whose managed object holds no engine object raises a NullReferenceException before anything
+// else; raising does not return, so nothing that needs releasing is held at that point.
 #include <cstdint>
 
 #include "Runtime/Core/Logging/LogEntry.h"
