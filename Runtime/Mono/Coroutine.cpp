@@ -478,10 +478,13 @@ void StopCoroutine(MonoBehaviour& behaviour, Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    // The cancelled step may hold the record's last reference: it stays alive until stopped.
+    ++coroutine->refCount;
     CancelPendingCoroutineSteps(behaviour, &CoroutineMatchesRecord, coroutine);
     // A record already stopped (or another behaviour's) has left this list.
     if (coroutine->behaviour == &behaviour)
         StopOneCoroutine(*coroutine);
+    ReleaseCoroutineReference(coroutine);
 }
 
 void StopAllCoroutines(MonoBehaviour& behaviour)

@@ -107,11 +107,11 @@ TEST_F(MonoBehaviourTest, AwakeThatDisablesOrDestroysItsBehaviourEndsTheLifecycl
     m_Scene.RunFrame();
     EXPECT_EQ(TakeBehaviourLog(), "Awake");
 
+    // The behaviour is gone once AddScript returns: only its GameObject is looked at.
     GameObject& destroying = m_Scene.MakeGameObject("Destroying");
-    MonoBehaviour& behaviour = m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
-    const int32_t id = behaviour.GetInstanceID();
+    m_Scene.AddScript(destroying, "DestroyingAwakeProbe");
     m_Scene.RunFrame();
-    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(destroying.GetComponentCount(), 1);
     EXPECT_EQ(TakeBehaviourLog(), "Awake OnDestroy");
 }
 
