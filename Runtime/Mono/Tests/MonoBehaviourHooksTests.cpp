@@ -1,7 +1,7 @@
 // The rendering, GUI and audio hooks of compiled script components, through stand-ins of the
 // subsystems that call them: a camera's image effects and the render manager's OnRenderObject
-// list, the immediate-mode GUI module and the audio module; and the animation binding of the
-// enabled state.
+// list, the immediate-mode GUI module and the audio module; and what the class's initialisation
+// registers: the animation binding of the enabled state and two renamed stored fields.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 // What the test audio module hands out for a handle.
 class ScriptAudioFilter
@@ -143,6 +144,21 @@ public:
     std::vector<uint64_t> m_Released;
 };
 
+class TestAnimationModule : public AnimationModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier, CustomFloatPropertyBinding* binding) override
+    {
+        m_Type = &type;
+        m_Identifier = bindingIdentifier;
+        m_Binding = binding;
+    }
+    const TypeRecord* m_Type = nullptr;
+    int32_t m_Identifier = 0;
+    CustomFloatPropertyBinding* m_Binding = nullptr;
+};
+
 class MonoBehaviourHooksTest : public testing::Test
 {
 protected:
@@ -157,6 +173,7 @@ protected:
         SetScriptRenderServices(nullptr);
         SetIMGUIModuleInterface(nullptr);
         SetAudioModuleInterface(nullptr);
+        SetAnimationModuleInterface(nullptr);
     }
 
     BehaviourTestScene m_Scene;
@@ -343,4 +360,30 @@ TEST_F(MonoBehaviourHooksTest, TheEnabledBindingReadsAndWritesTheEnabledStateOnl
     }
     EXPECT_EQ(TakeBehaviourLog(), "OnDisable OnEnable OnDisable OnEnable OnDisable");
     DestroyMonoBehaviourEnabledBinding(binding);
+}
+
+TEST_F(MonoBehaviourHooksTest, TheClassInitialisationBindsTheEnabledStateAndRenamesTwoStoredFields)
+{
+    TestAnimationModule animation;
+    SetAnimationModuleInterface(&animation);
+    MonoBehaviour::InitializeClass();
+    EXPECT_EQ(animation.m_Type, MonoBehaviour::GetClassTypeRecord());
+    EXPECT_EQ(animation.m_Identifier, 24);
+    ASSERT_NE(animation.m_Binding, nullptr);
+    CustomPropertyBindingRecord record;
+    EXPECT_TRUE(animation.m_Binding->BindByName("m_Enabled", 0, record));
+
+    struct Case
+    {
+        const char* className;
+        const char* stored;
+        const char* current;
+    };
+    for (const Case& row : {Case{"GUISkin", "customStyles", "m_CustomStyles"},
+             Case{"MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier"}})
+    {
+        SCOPED_TRACE(row.className);
+        EXPECT_TRUE(FieldRenameSetContains(FindFieldRenames(GetFieldRenameRegistry(), row.className, row.current), row.stored));
+    }
+    MonoBehaviour::CleanupClass();
 }
