@@ -1,8 +1,8 @@
 // The internal calls behind the managed Debug, Object, GameObject, Component, Behaviour,
-// MonoBehaviour, Coroutine, Application and Time classes of the core module: each turns its
-// managed arguments into engine values and forwards to the operation. A binding whose managed
-// object holds no engine object raises a NullReferenceException before anything else; raising
-// does not return, so nothing that needs releasing is held at that point.
+// MonoBehaviour, ScriptableObject, Coroutine, Application and Time classes of the core module:
+// each turns its managed arguments into engine values and forwards to the operation. A binding
+// whose managed object holds no engine object raises a NullReferenceException before anything
+// else; raising does not return, so nothing that needs releasing is held at that point.
 #include <cstdint>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
+#include "Runtime/Mono/ScriptableObject.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -65,6 +66,23 @@ void Object_Destroy(ScriptingObjectPtr object, float delay)
 void Object_DestroyImmediate(ScriptingObjectPtr object)
 {
     DestroyObjectImmediateFromScript(static_cast<Object*>(GetWrapperNativePointer(object)));
+}
+
+// ScriptableObject
+
+void ScriptableObject_Internal_CreateScriptableObject(ScriptingObjectPtr self)
+{
+    WarnScriptableObjectNew(self);
+}
+
+ScriptingObjectPtr ScriptableObject_CreateInstanceFromName(ScriptingStringPtr className)
+{
+    return CreateScriptableObjectInstance(ScriptingStringToUTF8(className));
+}
+
+ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr type)
+{
+    return CreateScriptableObjectFromType(type, true);
 }
 
 ScriptingArrayPtr Object_FindObjectsOfType(ScriptingObjectPtr type)
@@ -303,6 +321,10 @@ void RegisterBehaviourScriptBindings()
     QUELT_BEHAVIOUR_BINDING("QueltEngine.MonoBehaviour::StopCoroutine", MonoBehaviour_StopCoroutine);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.MonoBehaviour::StopAllCoroutines", MonoBehaviour_StopAllCoroutines);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Coroutine::ReleaseCoroutine", Coroutine_ReleaseCoroutine);
+    QUELT_BEHAVIOUR_BINDING("QueltEngine.ScriptableObject::Internal_CreateScriptableObject",
+        ScriptableObject_Internal_CreateScriptableObject);
+    QUELT_BEHAVIOUR_BINDING("QueltEngine.ScriptableObject::CreateInstanceFromName", ScriptableObject_CreateInstanceFromName);
+    QUELT_BEHAVIOUR_BINDING("QueltEngine.ScriptableObject::CreateInstanceFromType", ScriptableObject_CreateInstanceFromType);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Application::Quit", Application_Quit);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Time::GetTime", Time_GetTime);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Time::GetFrameCount", Time_GetFrameCount);

@@ -1,18 +1,28 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include <new>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviourEnabledBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ObjectGUIState.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -28,11 +38,16 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(MonoBehaviour, 114, &MonoBehaviour::InitializeClass, nullptr, nullptr)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(MonoBehaviour, 114, &MonoBehaviour::InitializeClass, nullptr,
+    &MonoBehaviour::CleanupClass)
 
 namespace
 {
+// Lives from the class's initialisation to its clean-up; the animation module keeps a pointer.
+MonoBehaviourEnabledBinding* s_EnabledBinding = nullptr;
+
 struct BehaviourScriptReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<MonoScript>";
@@ -121,6 +136,8 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_UpdateNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
+    , m_OnGUINode(this)
+    , m_OnRenderObjectNode(this)
 {
     CircularListLinks::MakeEmpty(m_Coroutines);
     // No GameObject yet: this only stores the flag.
@@ -129,6 +146,12 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    if (m_GUIState != nullptr)
+    {
+        m_GUIState->~ObjectGUIState();
+        FreeMemory(m_GUIState, kMemDynamicArray);
+        m_GUIState = nullptr;
+    }
     CircularListLinks::MakeEmpty(m_Coroutines);
 }
 
@@ -136,15 +159,41 @@ void MonoBehaviour::InitializeClass()
 {
     InstallScriptMessageHandlers();
     SetScriptInstanceReleaseFunction(&ReleaseBehaviourInstanceForReload);
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    AnimationModuleInterface& animation = GetAnimationModuleInterface();
+    if (animation.IsModulePresent() && s_EnabledBinding == nullptr)
+    {
+        s_EnabledBinding = CreateMonoBehaviourEnabledBinding();
+        animation.RegisterCustomFloatPropertyBinding(*GetClassTypeRecord(), MonoBehaviourEnabledBinding::kBindingIdentifier,
+            s_EnabledBinding);
+    }
 }
 
-void MonoBehaviour::ReleaseBeforeDestroy()
+void MonoBehaviour::CleanupClass()
+{
+    DestroyMonoBehaviourEnabledBinding(s_EnabledBinding);
+    s_EnabledBinding = nullptr;
+}
+
+void MonoBehaviour::LeaveAllLists()
 {
     // An inactive GameObject is destroyed without a deactivation, which would have stopped them.
     StopAllCoroutines(*this);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
+    m_OnGUINode.Unlink();
+    m_OnRenderObjectNode.Unlink();
+}
+
+void MonoBehaviour::ReleaseBeforeDestroy()
+{
+    LeaveAllLists();
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    if (audio.IsModulePresent())
+        audio.ReleaseScriptFilter(m_AudioScriptFilter);
+    m_AudioScriptFilter = 0;
     DropScriptCache();
     Behaviour::ReleaseBeforeDestroy();
 }
@@ -455,8 +504,26 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kSlotLateUpdate) != nullptr)
         if (BehaviourManager* manager = GetLateUpdateBehaviourManager())
             manager->AddBehaviour(m_LateUpdateNode, key);
+    if (GetMethod(kSlotOnRenderObject) != nullptr)
+    {
+        const ScriptRenderServices* render = GetScriptRenderServices();
+        if (BehaviourListNode* list = render != nullptr && render->getOnRenderObjectList != nullptr ? render->getOnRenderObjectList() : nullptr)
+        {
+            m_OnRenderObjectNode.Unlink();
+            CircularListLinks::Append(*list, m_OnRenderObjectNode);
+        }
+    }
     if (GetMethod(kSlotOnGUI) != nullptr)
-        PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        IMGUIModuleInterface& gui = GetIMGUIModuleInterface();
+        if (!gui.IsModulePresent())
+            PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+        else
+        {
+            m_GUITargetMask = gui.GetGUITargetMask(GetClass());
+            gui.AddOnGUIBehaviour(m_OnGUINode);
+        }
+    }
 
     const int32_t id = GetInstanceID();
     if (!m_DidAwake)
@@ -466,14 +533,20 @@ void MonoBehaviour::AddToManager()
             return;
     }
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+    {
         InvokeMethod(*this, onEnable);
+        if (FindRegisteredObject(id) != this || !IsInstanceValid() || !GetEnabled())
+            return;
+    }
+    AddImageEffect();
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
-    m_UpdateNode.Unlink();
-    m_FixedUpdateNode.Unlink();
-    m_LateUpdateNode.Unlink();
+    LeaveAllLists();
+    if (GetInstance() != nullptr && GetMethod(kSlotOnRenderImage) != nullptr)
+        RemoveImageEffect();
     if (IsStateMachineBehaviour() || !IsInstanceValid())
         return;
     if (m_DidAwake)
@@ -487,7 +560,10 @@ void MonoBehaviour::RemoveFromManager()
     {
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::StartCallback, nullptr, nullptr);
+        if (!IsInstanceValid())
+            return;
     }
+    SetAudioFilterBypass(true);
 }
 
 void MonoBehaviour::Deactivate(int32_t deactivationMode)
@@ -592,6 +668,123 @@ uint32_t MonoBehaviour::GetMessageInterestMask() const
             mask |= 1u << (static_cast<uint32_t>(message->m_Index) % 32u);
     }
     return mask;
+}
+
+ScriptingArrayPtr MonoBehaviour::GetRequiredComponentTypes(ScriptingClassPtr klass)
+{
+    const ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    return attributes != nullptr ? attributes->GetRequiredComponents(klass) : nullptr;
+}
+
+// Rendering, GUI and audio hooks ---------------------------------------------------------------------
+
+void MonoBehaviour::CallOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStart();
+    if (IsInstanceValid())
+        CallMessage(*this, kSlotOnRenderObject);
+}
+
+void MonoBehaviour::AddImageEffect()
+{
+    ScriptingMethodPtr onRenderImage = GetMethod(kSlotOnRenderImage);
+    const ScriptRenderServices* render = GetScriptRenderServices();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (onRenderImage == nullptr || render == nullptr || render->findCamera == nullptr || render->addImageEffect == nullptr
+        || gameObject == nullptr)
+        return;
+    Component* camera = render->findCamera(*gameObject);
+    if (camera == nullptr)
+        return;
+    ScriptImageEffect effect;
+    effect.behaviour = this;
+    effect.callback = &MonoBehaviour::RenderImageCallback;
+    effect.transformsToLDR = ScriptingMethodHasAttribute(onRenderImage,
+        LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", "ImageEffectTransformsToLDR"));
+    effect.opaque = ScriptingMethodHasAttribute(onRenderImage, LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", "ImageEffectOpaque"));
+    render->addImageEffect(*camera, effect);
+}
+
+void MonoBehaviour::RemoveImageEffect()
+{
+    const ScriptRenderServices* render = GetScriptRenderServices();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (render == nullptr || render->findCamera == nullptr || render->removeImageEffect == nullptr || gameObject == nullptr)
+        return;
+    if (Component* camera = render->findCamera(*gameObject))
+    {
+        ScriptImageEffect effect;
+        effect.behaviour = this;
+        effect.callback = &MonoBehaviour::RenderImageCallback;
+        render->removeImageEffect(*camera, effect);
+    }
+}
+
+void MonoBehaviour::RenderImageCallback(Object& object, Object* source, Object* destination)
+{
+    MonoBehaviour* behaviour = AsMonoBehaviour(&object);
+    if (behaviour == nullptr || behaviour->IsStateMachineBehaviour() || behaviour->GetInstance() == nullptr)
+        return;
+    behaviour->CallStart();
+    ScriptingMethodPtr onRenderImage = behaviour->GetMethod(kSlotOnRenderImage);
+    if (onRenderImage == nullptr || !behaviour->IsInstanceValid())
+        return;
+    ManagedMethodCall call;
+    call.InitForTarget(behaviour->GetInstance(), onRenderImage);
+    call.SetContextInstanceID(behaviour->GetInstanceID());
+    call.AddObject(GetOrCreateManagedWrapper(source));
+    call.AddObject(GetOrCreateManagedWrapper(destination));
+    ScriptingObjectPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
+ObjectGUIState& MonoBehaviour::GetOrCreateGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new (AllocateMemory(sizeof(ObjectGUIState), alignof(ObjectGUIState), kMemDynamicArray)) ObjectGUIState();
+    return *m_GUIState;
+}
+
+int32_t MonoBehaviour::DoGUI(int32_t first, int32_t second, int32_t third)
+{
+    ScriptingMethodPtr onGUI = GetMethod(kSlotOnGUI);
+    if (GetInstance() == nullptr || onGUI == nullptr)
+        return 0;
+    CallStart();
+    if (!IsInstanceValid())
+        return 0;
+    return GetIMGUIModuleInterface().CallOnGUI(third, GetOrCreateGUIState(), first, second, onGUI, GetInstanceID());
+}
+
+ScriptAudioFilter* MonoBehaviour::GetOrCreateAudioScriptFilter()
+{
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    if (!audio.IsModulePresent())
+        return nullptr;
+    if (m_AudioScriptFilter != 0)
+        return audio.GetScriptFilter(m_AudioScriptFilter);
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (GetMethod(kSlotOnAudioFilterRead) == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return nullptr;
+    m_AudioScriptFilter = audio.CreateScriptFilter(*this);
+    return m_AudioScriptFilter != 0 ? audio.GetCreatedScriptFilter(m_AudioScriptFilter) : nullptr;
+}
+
+ScriptAudioFilter* MonoBehaviour::GetAudioScriptFilter()
+{
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    return audio.IsModulePresent() && m_AudioScriptFilter != 0 ? audio.GetScriptFilter(m_AudioScriptFilter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    if (!audio.IsModulePresent())
+        return;
+    if (ScriptAudioFilter* filter = GetOrCreateAudioScriptFilter())
+        audio.SetScriptFilterBypass(*filter, bypass);
 }
 
 // Names -------------------------------------------------------------------------------------------

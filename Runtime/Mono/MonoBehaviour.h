@@ -26,6 +26,8 @@
 
 struct MonoScriptCache;
 struct Coroutine;
+struct ObjectGUIState;
+class ScriptAudioFilter;
 
 /// The links of a coroutine list: the behaviour's head, or a coroutine's membership.
 struct CoroutineListNode
@@ -70,10 +72,11 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
-    /// Schedules Start, joins the update lists of the methods the script has, then Awake (first
-    /// time) and OnEnable.
+    /// Schedules Start, joins the update, OnRenderObject and OnGUI lists of the methods the script
+    /// has, then Awake (first time), OnEnable, the camera's image effect and the audio filter.
     void AddToManager() override;
-    /// Leaves the update lists, then OnDisable and the cancelling of a pending Start.
+    /// Leaves every list and the camera's image effects, then OnDisable, the cancelling of a
+    /// pending Start and the bypass of the audio filter.
     void RemoveFromManager() override;
 
     // Script and instance.
@@ -126,8 +129,35 @@ public:
     /// still points at this object.
     bool CallDisableBeforeUnload();
 
+    /// The managed array of the component types the class requires, or null.
+    static ScriptingArrayPtr GetRequiredComponentTypes(ScriptingClassPtr klass);
+    ScriptingArrayPtr GetRequiredComponentTypes() const { return GetRequiredComponentTypes(GetClass()); }
+
+    // Rendering and GUI hooks.
+
+    /// Called by the render manager for every behaviour of its OnRenderObject list: the Start
+    /// step, then "OnRenderObject".
+    void CallOnRenderObject();
+    /// Registers OnRenderImage with the GameObject's camera (when both exist); called when the
+    /// behaviour joins its managers and by a camera when it starts.
+    void AddImageEffect();
+    /// The camera's image-effect callback: the Start step, then "OnRenderImage" with the wrappers
+    /// of both textures.
+    static void RenderImageCallback(Object& behaviour, Object* source, Object* destination);
+    /// Called by the immediate-mode GUI module with values of its own: the Start step, then one
+    /// OnGUI pass through the module; its result, or 0 without an instance or an OnGUI method.
+    int32_t DoGUI(int32_t first, int32_t second, int32_t third);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+    /// The GUI module's record for this behaviour, made on first request.
+    ObjectGUIState& GetOrCreateGUIState();
+    /// The mask the GUI module computed for the class's OnGUI when the behaviour joined (1 before).
+    int32_t GetGUITargetMask() const { return m_GUITargetMask; }
+    /// The audio module's filter that runs OnAudioFilterRead, made on first need; null without the
+    /// module, without the method or on an inactive GameObject.
+    ScriptAudioFilter* GetOrCreateAudioScriptFilter();
+    /// The filter of an existing handle only.
+    ScriptAudioFilter* GetAudioScriptFilter();
 
     /// The head of its coroutine list, oldest first (Coroutine.h).
     CoroutineListNode& GetCoroutineList() { return m_Coroutines; }
@@ -135,8 +165,11 @@ public:
     /// The delayed callback that runs the Start step; answers 1.
     static int32_t StartCallback(Object* object, void* userData);
 
-    /// Registers the message handler pair for the class (the class's initialisation).
+    /// The class's initialisation: the message handler pair, the renamed fields and, with an
+    /// animation module, the binding of the enabled state.
     static void InitializeClass();
+    /// Frees that binding.
+    static void CleanupClass();
 
 private:
     // Drops the cache (and the method table with it).
@@ -150,6 +183,12 @@ private:
     void CallUpdateMethod(int32_t slot);
     // Calls the method of a slot when present; false when the object was destroyed by it.
     bool CallSlotIfPresent(int32_t slot);
+    // Unlinks the update, GUI and OnRenderObject nodes.
+    void LeaveAllLists();
+    // The image effect this behaviour registers with a camera (flags from OnRenderImage's attributes).
+    void RemoveImageEffect();
+    // Bypasses the audio filter (leaving) or lets it run (joining) when there is one.
+    void SetAudioFilterBypass(bool bypass);
 
     int32_t m_Script = 0;
     core::string m_Name;
@@ -158,6 +197,11 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_OnGUINode;
+    BehaviourListNode m_OnRenderObjectNode;
+    ObjectGUIState* m_GUIState = nullptr;
+    int32_t m_GUITargetMask = 1;
+    uint64_t m_AudioScriptFilter = 0;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntimeServices.h"
 
 #include "Runtime/Mono/ClassLoadOrderTable.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
@@ -37,6 +38,7 @@ int32_t MonoRuntimeServices::GetMaxGeneration() const
 void MonoRuntimeServices::CreateRuntimeServices()
 {
     CreateClassLoadOrderTable();
+    CreateManagedAttributeManager();
 }
 
 bool MonoRuntimeServices::CompareScriptExecutionOrder(int32_t firstInstanceID, int32_t secondInstanceID) const

@@ -14,7 +14,7 @@ public:
         const core::string& libraryPath, int argc, char** argv) override;
     /// Shuts the runtime down when it was started (ShutdownManagedRuntime).
     void RemoveCrashHandling() override;
-    /// Creates the class load-order table (ClassLoadOrderTable.h).
+    /// Creates the class load-order table (ClassLoadOrderTable.h) and the attribute manager.
     void CreateRuntimeServices() override;
     void CollectGarbage(int32_t generation) override;
     int32_t GetMaxGeneration() const override;

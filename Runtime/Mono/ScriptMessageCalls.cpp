@@ -4,6 +4,8 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -299,6 +301,11 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddFloat(data.GetValue<float>());
     else if (type == MessageParameterType(kBoolParameterID))
         call.AddBoolean(data.GetValue<uint64_t>() != 0);
+    // A collision's value is the physics module's native record, which only it can read.
+    else if (type == MessageParameterType(kCollisionParameterID))
+        call.AddObject(GetPhysicsModuleInterface().ConvertCollisionToManaged(data.GetValue<uint64_t>()));
+    else if (type == MessageParameterType(kCollision2DParameterID))
+        call.AddObject(GetPhysics2DModuleInterface().ConvertCollision2DToManaged(data.GetValue<uint64_t>()));
     else if (type == &GetParameterTypeRecord(kManagedObjectParameterTypeIndex))
     {
         // A managed object handed to scripts as it is: its class must fit the parameter.
@@ -313,12 +320,6 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
             return;
         }
         call.AddObject(managed);
-    }
-    else if (type == MessageParameterType(kCollisionParameterID) || type == MessageParameterType(kCollision2DParameterID))
-    {
-        // Collision data is no engine Object, and its managed form comes with the physics
-        // interfaces, which do not exist yet: such a call is skipped until then.
-        return;
     }
     else
         call.AddObject(GetOrCreateManagedWrapper(data.GetValue<Object*>()));

@@ -8,6 +8,11 @@
 
 class Object;
 struct TypeRecord;
+struct BehaviourListNode;
+// The managed runtime's handles, opaque here (the scripting layer's ScriptingObjectPtr and kin).
+struct MonoObject;
+struct MonoClass;
+struct MonoMethod;
 
 /// The root of every module interface.
 class ModuleInterface
@@ -22,6 +27,14 @@ public:
 /// The 2D physics manager, as core code sees it.
 class Physics2DModuleInterface : public ModuleInterface
 {
+public:
+    /// A new managed Collision2D filled from the native 2D collision record that a message with
+    /// the "Collision2D" parameter type carries as its value; null from the stand-in. Main thread.
+    virtual MonoObject* ConvertCollision2DToManaged(uint64_t collisionRecord)
+    {
+        (void)collisionRecord;
+        return nullptr;
+    }
 };
 
 /// The cloth module, as core code sees it.
@@ -32,6 +45,15 @@ class ClothModuleInterface : public ModuleInterface
 /// The 3D physics module, as core code sees it.
 class PhysicsModuleInterface : public ModuleInterface
 {
+public:
+    /// A new managed Collision, with the managed array of its contact points, filled from the
+    /// native collision record that a message with the "Collision" parameter type carries as its
+    /// value; null from the stand-in. Main thread.
+    virtual MonoObject* ConvertCollisionToManaged(uint64_t collisionRecord)
+    {
+        (void)collisionRecord;
+        return nullptr;
+    }
 };
 
 /// The text rendering module, as core code sees it.
@@ -49,9 +71,36 @@ class UnassignedModuleInterface : public ModuleInterface
 {
 };
 
-/// The immediate-mode GUI module, as core code sees it.
+/// The per-behaviour record the immediate-mode GUI module keeps between a behaviour's OnGUI passes;
+/// the behaviour makes it on first need and frees it, the module alone reads and writes it.
+struct ObjectGUIState;
+
+/// The immediate-mode GUI module, as core code sees it. Main thread.
 class IMGUIModuleInterface : public ModuleInterface
 {
+public:
+    /// The GUI target mask of a script class's OnGUI (null: a behaviour without a script cache).
+    virtual int32_t GetGUITargetMask(MonoClass* scriptClass) const
+    {
+        (void)scriptClass;
+        return 1;
+    }
+    /// Links a behaviour's OnGUI node into the module's list of behaviours whose OnGUI it runs; the
+    /// module later calls the behaviour's DoGUI. The behaviour unlinks the node when it leaves.
+    virtual void AddOnGUIBehaviour(BehaviourListNode& node) { (void)node; }
+    /// Runs one OnGUI pass of `onGUI` on the behaviour of `instanceID`; `first` to `third` are the
+    /// values the module handed to DoGUI. The pass's result (0 from the stand-in).
+    virtual int32_t CallOnGUI(int32_t third, ObjectGUIState& state, int32_t first, int32_t second, MonoMethod* onGUI,
+        int32_t instanceID)
+    {
+        (void)third;
+        (void)state;
+        (void)first;
+        (void)second;
+        (void)onGUI;
+        (void)instanceID;
+        return 0;
+    }
 };
 
 /// The multiplayer transport manager, as core code sees it.
@@ -74,12 +123,44 @@ class ParticleSystemModuleInterface : public ModuleInterface
 {
 };
 
+/// The audio module's DSP filter that runs a script behaviour's OnAudioFilterRead; opaque outside it.
+class ScriptAudioFilter;
+
 /// The audio module, as core code sees it.
 class AudioModuleInterface : public ModuleInterface
 {
 public:
     /// The number of output drivers of the sound system; 0 while it is not created. Main thread.
     virtual int GetOutputDriverCount() const { return 0; }
+
+    // A script behaviour with an OnAudioFilterRead method acts as a filter (main thread).
+
+    /// The handle of a new filter that calls `behaviour`'s OnAudioFilterRead; 0 for none.
+    virtual uint64_t CreateScriptFilter(Object& behaviour)
+    {
+        (void)behaviour;
+        return 0;
+    }
+    /// The filter of a handle just made by CreateScriptFilter; null for none.
+    virtual ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle)
+    {
+        (void)handle;
+        return nullptr;
+    }
+    /// The filter of an existing handle; null for none.
+    virtual ScriptAudioFilter* GetScriptFilter(uint64_t handle)
+    {
+        (void)handle;
+        return nullptr;
+    }
+    /// True bypasses the filter (its behaviour left its managers), false lets it run again.
+    virtual void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass)
+    {
+        (void)filter;
+        (void)bypass;
+    }
+    /// Frees the filter of the handle; 0 (none was made) does nothing.
+    virtual void ReleaseScriptFilter(uint64_t handle) { (void)handle; }
 };
 
 /// What a custom binding writes into the record of a curve it binds: the attribute, as a checksum.

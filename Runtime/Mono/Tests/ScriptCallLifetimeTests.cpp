@@ -123,15 +123,16 @@ TEST_F(ScriptCallLifetimeTest, AMessageGivesAManagedObjectOnlyToAParameterItsCla
     EXPECT_TRUE(capture.Contains("OnParticleCollision couldn't be called because the expected parameter GameObject doesn't match String."));
 }
 
-TEST_F(ScriptCallLifetimeTest, ACollisionMessageIsNotCalledWithItsDataTakenForAnEngineObject)
+TEST_F(ScriptCallLifetimeTest, ACollisionMessageCarriesWhatThePhysicsModuleMakesOfItsDataNeverAnEngineObject)
 {
     GameObject& gameObject = m_Scene.MakeGameObject("Target");
     MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "ParticleMessageProbe");
-    // Collision data, not an Object: wrapping it would read it as one.
+    // Collision data, not an Object: wrapping it would read it as one. Without a physics module
+    // the script is called with null.
     int collisionData[8] = {};
     MessageData data = MessageData::Make(MessageParameterType(kCollision2DParameterID), static_cast<void*>(collisionData));
     MonoBehaviourMessageDispatch(behaviour, g_OnCollisionEnter2DMessage.m_Index, &data);
-    EXPECT_EQ(TakeBehaviourLog(), "");
+    EXPECT_EQ(TakeBehaviourLog(), "collision2D");
 }
 
 // Added after the frame's start-of-frame calls, the behaviour starts in its first update call.

@@ -22,7 +22,6 @@ namespace QueltEngine
         }
     }
 
-    public class ScriptableObject : Object {}
     public class FailedToLoadScriptObject : Object {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}

@@ -1,0 +1,39 @@
+// Script assets: engine objects without a GameObject, backed by an instance of a class derived
+// from ScriptableObject. Made with CreateInstance; `new` works but is warned about.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace QueltEngine
+{
+    public class ScriptableObject : Object
+    {
+        public ScriptableObject()
+        {
+            Internal_CreateScriptableObject(this);
+        }
+
+        public static ScriptableObject CreateInstance(string className)
+        {
+            return CreateInstanceFromName(className);
+        }
+
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateInstanceFromType(type);
+        }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstance(typeof(T));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateScriptableObject(ScriptableObject self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromName(string className);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(Type type);
+    }
+}
