@@ -178,8 +178,6 @@ void MonoBehaviour::CleanupClass()
 
 void MonoBehaviour::LeaveAllLists()
 {
-    // An inactive GameObject is destroyed without a deactivation, which would have stopped them.
-    StopAllCoroutines(*this);
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -189,6 +187,9 @@ void MonoBehaviour::LeaveAllLists()
 
 void MonoBehaviour::ReleaseBeforeDestroy()
 {
+    // An inactive GameObject is destroyed without a deactivation, which would have stopped them;
+    // disabling alone keeps them running, so the lists left on disabling don't stop them.
+    StopAllCoroutines(*this);
     LeaveAllLists();
     AudioModuleInterface& audio = GetAudioModuleInterface();
     if (audio.IsModulePresent())
