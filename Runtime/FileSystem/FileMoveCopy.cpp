@@ -14,6 +14,7 @@
 #include "Runtime/FileSystem/FileErrors.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileSystem/LinuxFileSystemHandler.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"

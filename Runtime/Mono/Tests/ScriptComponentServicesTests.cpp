@@ -38,10 +38,13 @@ void RaiseThroughObjectModel(int32_t kind, ScriptingStringPtr message)
         const core::string copy = ScriptingStringToUTF8(message);
         std::strncpy(text, copy.c_str(), sizeof(text) - 1);
     }
+    // The one-argument forms are the object model's; the runtime's formatting ones share the names.
+    void (*raiseArgument)(const char*) = &RaiseArgumentException;
+    void (*raiseQuelt)(const char*) = &RaiseQueltException;
     if (kind == 0)
-        RaiseArgumentException(static_cast<const char*>(text));
+        raiseArgument(text);
     else
-        RaiseQueltException(static_cast<const char*>(text));
+        raiseQuelt(text);
 }
 
 ScriptingClass* ObjectModelClass(const char* name)

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::set<std::string> Names(const ComponentTypeList& list)
+std::set<std::string> ComponentNames(const ComponentTypeList& list)
 {
     std::set<std::string> names;
     for (const TypeRecord* type : list)
@@ -76,7 +76,7 @@ TEST_F(ComponentTypeRulesTest, RequiredListsIncludeWhatAncestorsRequireOnce)
     for (const Case& c : cases)
     {
         const ComponentTypeList& list = GetRequiredComponentTypes(Type(c.type));
-        EXPECT_EQ(Names(list), c.required) << c.type;
+        EXPECT_EQ(ComponentNames(list), c.required) << c.type;
         EXPECT_EQ(list.size(), c.required.size()) << c.type;
         EXPECT_TRUE(IsSortedWithoutDuplicates(list)) << c.type;
     }
@@ -88,12 +88,12 @@ TEST_F(ComponentTypeRulesTest, QueriesBuildOnceAndKeepAnEntryForClassesWithoutRu
     EXPECT_TRUE(AreComponentTypeRulesBuilt());
     EXPECT_TRUE(first.empty());
     const ComponentTypeList& required = GetRequiredComponentTypes(Type("HingeJoint2D"));
-    const std::set<std::string> before = Names(required);
+    const std::set<std::string> before = ComponentNames(required);
     BuildComponentTypeRules();
     // Neither a second query nor a second build makes new lists or empties the old ones.
     EXPECT_EQ(&GetRequiredComponentTypes(Type("Animator")), &first);
     EXPECT_EQ(&GetRequiredComponentTypes(Type("HingeJoint2D")), &required);
-    EXPECT_EQ(Names(required), before);
+    EXPECT_EQ(ComponentNames(required), before);
     EXPECT_TRUE(GetConflictingComponentTypes(Type("Animator")).empty());
 }
 
@@ -119,7 +119,7 @@ TEST_F(ComponentTypeRulesTest, ConflictsAreInheritedAndNotMirrored)
     for (const Case& c : cases)
     {
         const ComponentTypeList& list = GetConflictingComponentTypes(Type(c.type));
-        EXPECT_EQ(Names(list), c.conflicts) << c.type;
+        EXPECT_EQ(ComponentNames(list), c.conflicts) << c.type;
         EXPECT_TRUE(IsSortedWithoutDuplicates(list)) << c.type;
     }
 }
