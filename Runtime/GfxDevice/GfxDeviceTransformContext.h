@@ -1,5 +1,5 @@
 #pragma once
-// The part of a device's state that SaveDeviceState copies out and RestoreDeviceState copies back
+// The slice of a device's state that SaveDeviceState copies out and RestoreDeviceState copies back
 // in as raw bytes: the built-in values, the transforms and the render state through the
 // render-state dirty flag. Two devices that share this layout can copy their context.
 #include <cstdint>
