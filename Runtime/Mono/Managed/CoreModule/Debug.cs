@@ -3,7 +3,7 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
-    public static class Debug
+    public static partial class Debug
     {
         // The entry kinds of Internal_Log.
         const int kLogError = 0;
@@ -24,7 +24,5 @@ namespace QueltEngine
             return message != null ? message.ToString() : "Null";
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Log(int level, string message, Object context);
     }
 }
