@@ -27,7 +27,7 @@ static class ListInternalCalls
         Type[] types;
         try
         {
-            types = Assembly.LoadFile(arguments[0]).GetTypes();
+            types = Assembly.LoadFile(System.IO.Path.GetFullPath(arguments[0])).GetTypes();
         }
         catch (ReflectionTypeLoadException exception)
         {
