@@ -23,6 +23,5 @@ namespace QueltEngine
         {
             return message != null ? message.ToString() : "Null";
         }
-
     }
 }

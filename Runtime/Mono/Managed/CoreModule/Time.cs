@@ -9,7 +9,5 @@ namespace QueltEngine
         public static float time { get { return GetTime(); } }
         /// Frames begun since the start of the game.
         public static int frameCount { get { return GetFrameCount(); } }
-
-
     }
 }

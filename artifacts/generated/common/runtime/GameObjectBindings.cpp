@@ -5,6 +5,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -224,37 +225,20 @@ ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tagName)
     return array;
 }
 
-using GameObjectMessageSender = bool (*)(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
-
-// The method name is converted first and released before a missing GameObject raises. The
-// send-message options are accepted and not used: no receiver is not an error.
-void SendGameObjectMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value,
-    GameObjectMessageSender send)
-{
-    GameObject* gameObject = nullptr;
-    {
-        const core::string name = ScriptingStringToUTF8(methodName);
-        gameObject = NativeOrNull<GameObject>(self);
-        if (gameObject != nullptr)
-            send(*gameObject, name.c_str(), value);
-    }
-    if (gameObject == nullptr)
-        RaiseNullReferenceException();
-}
-
+// The send-message options are accepted and not used: no receiver is not an error.
 void GameObject_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &SendMessageUpwardsFromGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &SendMessageUpwardsFromGameObject);
 }
 
 void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &SendMessageToGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &SendMessageToGameObject);
 }
 
 void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &BroadcastMessageFromGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &BroadcastMessageFromGameObject);
 }
 
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr componentType)

@@ -5,6 +5,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -221,36 +222,21 @@ void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingOb
     ExecuteComponentQuery(query);
 }
 
-using MessageSender = bool (*)(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
-
-// The method name is converted first and released before a missing component (or GameObject)
-// raises. The send-message options are accepted and not used: no receiver is not an error.
-void SendComponentMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, MessageSender send)
-{
-    GameObject* gameObject = nullptr;
-    {
-        const core::string name = ScriptingStringToUTF8(methodName);
-        gameObject = ComponentGameObjectOrNull(self);
-        if (gameObject != nullptr)
-            send(*gameObject, name.c_str(), value);
-    }
-    if (gameObject == nullptr)
-        RaiseNullReferenceException();
-}
-
+// The send-message options are accepted and not used: no receiver is not an error. A component
+// without GameObject raises like a missing native object.
 void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &SendMessageUpwardsFromGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &SendMessageUpwardsFromGameObject);
 }
 
 void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &SendMessageToGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &SendMessageToGameObject);
 }
 
 void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &BroadcastMessageFromGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &BroadcastMessageFromGameObject);
 }
 } // namespace
 
