@@ -4,6 +4,7 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -59,17 +60,9 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
     return QueryGameObjectComponents(self, type, nullptr, false, true, true, 0, true);
 }
 
-// The managed caller passes the address one past its result slot.
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResultValue)
 {
-    ScriptingObjectPtr* slot = reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
-    GameObject* gameObject = NativeOrNull<GameObject>(self);
-    if (gameObject == nullptr)
-    {
-        *slot = nullptr;
-        RaiseNullReferenceException();
-    }
-    *slot = GetComponentByManagedTypeFast(*gameObject, type);
+    WriteFirstComponentOrRaise(NativeOrNull<GameObject>(self), type, oneFurtherThanResultValue);
 }
 
 ScriptingObjectPtr GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr typeName)

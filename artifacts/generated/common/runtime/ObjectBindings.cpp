@@ -4,6 +4,7 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -187,19 +188,10 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
     return WrapperOrNull(NativeOrRaise<Component>(self).GetGameObjectPtr());
 }
 
-// The managed caller passes the address one past its result slot. `this` is always a live
-// wrapper here; its native object and GameObject are still checked.
+// `this` is always a live wrapper here; its native object and GameObject are still checked.
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResultValue)
 {
-    ScriptingObjectPtr* slot = reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
-    Component* component = NativeOrNull<Component>(self);
-    GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
-    if (gameObject == nullptr)
-    {
-        *slot = nullptr;
-        RaiseNullReferenceException();
-    }
-    *slot = GetComponentByManagedTypeFast(*gameObject, type);
+    WriteFirstComponentOrRaise(ComponentGameObjectOrNull(self), type, oneFurtherThanResultValue);
 }
 
 ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr typeName)
