@@ -86,7 +86,7 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterNoBindings, kPlaceholder}, // RegisterHash128Bindings
     {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
     {"PlayerConnectionInternal", &RegisterNoBindings, kPlaceholder}, // RegisterPlayerConnectionBindings
-    {"ScriptingRuntime", &RegisterNoBindings, kPlaceholder},
+    {"ScriptingRuntime", &RegisterScriptingRuntimeBindings, kBuilt},
     {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
     {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
     {"SceneManagement.Scene", &RegisterNoBindings, kPlaceholder},

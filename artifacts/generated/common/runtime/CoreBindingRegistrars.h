@@ -40,6 +40,7 @@ void RegisterMonoBehaviourBindings();
 void RegisterBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterRectTransformBindings();
+void RegisterScriptingRuntimeBindings();
 /// The calls of classes whose rows are still placeholders but which the behaviour layer already
 /// needs (coroutine release, script object creation, quitting, the log, the frame clock).
 void RegisterInterimBindings();

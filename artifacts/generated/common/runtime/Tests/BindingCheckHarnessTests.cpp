@@ -19,7 +19,7 @@
 namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
-const char* const kExpectedCheckGroups[] = {"Behaviour", "GameObject", "Object", "Transform"};
+const char* const kExpectedCheckGroups[] = {"Behaviour", "GameObject", "Object", "ScriptingRuntime", "Transform"};
 
 std::string ReadWholeFile(const std::string& path)
 {
