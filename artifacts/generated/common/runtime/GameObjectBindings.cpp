@@ -106,7 +106,9 @@ ScriptingObjectPtr GameObject_AddComponentInternal(ScriptingObjectPtr self, Scri
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
 {
-    return GetOrCreateManagedWrapper(GameObjectOrRaise(self).GetComponentPtrAtIndex(0));
+    GameObject& gameObject = GameObjectOrRaise(self);
+    // The first component is the Transform; a GameObject being torn down may have none left.
+    return GetOrCreateManagedWrapper(gameObject.GetComponentCount() > 0 ? gameObject.GetComponentPtrAtIndex(0) : nullptr);
 }
 
 int32_t GameObject_get_layer(ScriptingObjectPtr self)

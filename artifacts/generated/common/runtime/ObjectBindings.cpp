@@ -180,7 +180,8 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
     GameObject* gameObject = NativeOrRaise<Component>(self).GetGameObjectPtr();
     if (gameObject == nullptr)
         RaiseQueltException("The component is not attached to any game object!");
-    return WrapperOrNull(gameObject->GetComponentPtrAtIndex(0));
+    // The first component is the Transform; a GameObject being torn down may have none left.
+    return WrapperOrNull(gameObject->GetComponentCount() > 0 ? gameObject->GetComponentPtrAtIndex(0) : nullptr);
 }
 
 ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
