@@ -92,6 +92,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         << log;
     EXPECT_EQ(LinesStartingWith(log, "Changing desired transform hierarchy capacity (1) to the current transform count (2)").size(), 1u)
         << log;
+    EXPECT_EQ(LinesStartingWith(log, "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
+        "and add it instead.").size(), 1u) << log;
+    EXPECT_EQ(LinesStartingWith(log, "AddComponent asking for \"String\" which is not a Quelt engine type.").size(), 1u) << log;
     const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
     ASSERT_EQ(done.size(), 1u) << log;
     EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
