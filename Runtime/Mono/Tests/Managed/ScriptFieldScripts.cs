@@ -62,6 +62,7 @@ namespace QueltTests
     public class FieldTarget : MonoBehaviour
     {
         public int marker;
+        public void Mark(int value) { marker = value; }
     }
 
     public class FieldOtherTarget : MonoBehaviour {}
