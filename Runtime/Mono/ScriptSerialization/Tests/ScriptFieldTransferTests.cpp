@@ -272,3 +272,16 @@ TEST_F(ScriptFieldTransferTest, AReferenceTypeNameKeepsAClassNameLongerThanAnyFi
     const std::string dump = TypeTreeDump(Add("FieldLongReference"));
     EXPECT_NE(dump.find("\ttarget Type:PPtr<$" + className + "> "), std::string::npos) << dump;
 }
+
+TEST_F(ScriptFieldTransferTest, WritingGivesNullNestedClassesAnInstanceAndLeavesNullCollectionsNull)
+{
+    MonoBehaviour& empty = Add("FieldComposite");
+    const std::vector<uint8_t> bytes = Write(empty);
+    EXPECT_EQ(Log(empty), "number=0 point=0,0 link=0:null points=null links=null target=null targets=null targetList=null "
+                          "counted=0/1/0 countedArray=null numbers=null numberList=null trailing=0 callbacks=1/0");
+    // Read back, every collection exists, empty.
+    MonoBehaviour& copy = Add("FieldComposite");
+    EXPECT_FALSE(Read(copy, bytes).outOfRange);
+    EXPECT_EQ(Log(copy), "number=0 point=0,0 link=0:null points=0 links=0 target=null targets=0 targetList=0 "
+                         "counted=0/0/1 countedArray=0 numbers= numberList= trailing=0 callbacks=0/1");
+}
