@@ -156,13 +156,20 @@ TEST_F(ScriptFieldTransferTest, AStoredReferenceToAnObjectOfAnotherClassBecomesN
     };
     for (const Case& c : cases)
     {
-        StoredBytes bytes(false);
-        Reference(bytes, c.single).I32(int32_t(c.elements.size()));
-        for (int32_t element : c.elements)
-            Reference(bytes, element);
-        MonoBehaviour& holder = Add("FieldReferenceHolder");
-        EXPECT_FALSE(Read(holder, bytes.Bytes()).outOfRange);
-        EXPECT_EQ(Log(holder), c.expected);
+        // Both byte orders; the byte-swapped read has no cached list and builds one per call.
+        for (bool swapped : {false, true})
+        {
+            StoredBytes bytes(swapped);
+            Reference(bytes, c.single).I32(int32_t(c.elements.size()));
+            for (int32_t element : c.elements)
+                Reference(bytes, element);
+            MonoBehaviour& holder = Add("FieldReferenceHolder");
+            ScriptFieldsRoot root = Root(holder);
+            const StoredReadResult result = swapped ? ReadStoredBytes<SwappedBinaryStreamReadTransfer>(bytes.Bytes(), root)
+                                                    : ReadStoredBytes<BinaryStreamReadTransfer>(bytes.Bytes(), root);
+            EXPECT_FALSE(result.outOfRange);
+            EXPECT_EQ(Log(holder), c.expected) << swapped;
+        }
     }
 }
 
@@ -235,6 +242,16 @@ TEST_F(ScriptFieldTransferTest, TheRemapVisitsOnlyReferencesAndWritesBackWhatItI
     Remap(composite, visit, false);
     // link.target, the two links' targets, target, the three targets, the one list element.
     EXPECT_EQ(visit.seen, (std::vector<int32_t>{t, t, 0, t, t, 0, t, t}));
+
+    // A null array of references holds an empty array after a remap that writes back, and stays
+    // null after one that does not.
+    MonoBehaviour& holder = Add("FieldReferenceHolder");
+    RecordingRemap quiet;
+    Remap(holder, quiet, false);
+    EXPECT_EQ(Log(holder), "target=null targets=null");
+    Remap(holder, quiet, true);
+    EXPECT_EQ(Log(holder), "target=null targets=0");
+    EXPECT_EQ(quiet.seen, (std::vector<int32_t>{0, 0}));
 
     RecordingRemap numbersOnly;
     Remap(Add("FieldNumbers"), numbersOnly, true);

@@ -77,6 +77,13 @@ TEST_F(SerializationCommandBuilderTest, TheRemapListKeepsOnlyWhatCanReachARefere
         EXPECT_EQ(ScriptCommandFieldNames(TestScriptClass(c.className), kRemapKey), c.expected) << c.className;
 }
 
+TEST_F(SerializationCommandBuilderTest, AnEnumTravelsAsItsIntegerAndOneOverA64BitIntegerIsReportedAndLeftOut)
+{
+    LogCapture log;
+    EXPECT_EQ(ScriptCommandFieldNames(TestScriptClass("FieldEnums"), kWriteKey), Names{"narrow"});
+    EXPECT_TRUE(log.Contains("Unsupported enum type 'QueltTests.FieldLongEnum' used for field 'wide' in class 'FieldEnums'"));
+}
+
 TEST_F(SerializationCommandBuilderTest, ACompositionDeeperThanTheLimitWarnsOnceAndDropsOnlyClassesAndCollections)
 {
     LogCapture log;

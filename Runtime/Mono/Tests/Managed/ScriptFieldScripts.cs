@@ -59,6 +59,17 @@ namespace QueltTests
         public int Private() { return privateKept + privateDropped + (eventDropped != null ? 1 : 0); }
     }
 
+    public enum FieldLongEnum : long { One = 1 }
+
+    public enum FieldIntEnum { One = 1 }
+
+    // An enum over a 64-bit integer cannot be stored; one over Int32 travels as its integer.
+    public class FieldEnums : MonoBehaviour
+    {
+        public FieldLongEnum wide;
+        public FieldIntEnum narrow;
+    }
+
     public class FieldTarget : MonoBehaviour
     {
         public int marker;
