@@ -9,6 +9,9 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
@@ -119,6 +122,16 @@ void GfxDevice::SyncGeometryJob(uint32_t jobHandle)
 void GfxDevice::SyncAllGeometryJobs()
 {
     m_GeometryJobs->SyncAllGeometryJobs(*this);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
+{
+    return CreateGpuProgramFromSource(programType, source, &record.m_Parameters, record.m_ShaderName, size, &record);
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
 }
 
 void GfxDevice::InitState()

@@ -60,7 +60,7 @@ struct GfxDeviceTransformContext;
 struct GfxDisplayList;
 
 class GpuProgram;
-struct GpuProgramCreateOutput;
+struct GpuProgramCreationRecord;
 class ShaderSubProgram;
 class ShaderParameterSheet;
 struct ShaderStagePrograms;
