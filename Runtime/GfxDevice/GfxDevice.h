@@ -18,6 +18,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class GeometryJobs;
+class ImmediateModeState;
 
 /// The three default-value vertex streams a mesh without the channel draws from.
 enum DefaultVertexBufferKind : int32_t
@@ -133,6 +134,8 @@ public:
 
     /// The geometry jobs of this device (made by the constructor).
     GeometryJobs& GetGeometryJobs() { return *m_GeometryJobs; }
+    /// The immediate-mode state (made by InitState, freed by ReleaseSharedResources); null between.
+    ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
     /// A handle for one geometry job, valid until it is synchronised.
     uint32_t AllocateGeometryJobHandle();
 
@@ -146,6 +149,8 @@ protected:
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
+    /// Frees the immediate-mode state; nothing when there is none.
+    void ReleaseImmediateModeState();
     /// The built-in view-projection = device projection x view; built-ins dirty.
     void RecomputeViewProjection();
     /// Creates the transient geometry buffer unless it exists; the caller holds the device mutex.
@@ -176,6 +181,7 @@ protected:
     GfxBufferListNode m_BufferList;
     /// Made by the constructor, freed by the destructor after synchronising every job.
     GeometryJobs* m_GeometryJobs = nullptr;
+    ImmediateModeState* m_Immediate = nullptr;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
