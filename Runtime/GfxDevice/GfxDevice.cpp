@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/AsyncUploadServices.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
@@ -176,6 +177,22 @@ void GfxDevice::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinW
     GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
 {
     m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
+}
+
+void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer)
+{
+    GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, persistentBuffer);
+}
+
+void GfxDevice::WaitForAsyncUpload(int32_t timeSliceMilliseconds, AsyncUploadRequest* upload, int32_t bufferSize, bool persistentBuffer)
+{
+    (void)timeSliceMilliseconds; // each round takes the wait's own short slice
+    AsyncUploadServices& uploads = GetAsyncUploadServices();
+    while (!uploads.IsUploadComplete(upload, bufferSize))
+    {
+        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer);
+        uploads.WaitBetweenRounds();
+    }
 }
 
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)

@@ -341,19 +341,21 @@ TEST(ComputeSkinningTest, WithoutTheBuiltinShaderNothingHappensUntilItIsFound)
     g_SkinningShader = nullptr;
 }
 
-TEST(GfxDeviceIdentifierTest, TexturesMadeOnTwoThreadsGetDistinctIds)
+TEST(GfxDeviceIdentifierConcurrencyTest, TexturesMadeOnTwoThreadsGetDistinctIds)
 {
-    TracingGfxDevice device;
+    // The base body, not the tracing device's logging one: the trace is for one thread.
+    TracingGfxDevice tracing;
+    GfxDevice& device = tracing;
     constexpr int kPerThread = 2000;
     std::vector<TextureID> a(kPerThread);
     std::vector<TextureID> b(kPerThread);
     std::thread first([&] {
         for (TextureID& id : a)
-            id = device.CreateTextureID();
+            id = device.GfxDevice::CreateTextureID();
     });
     std::thread second([&] {
         for (TextureID& id : b)
-            id = device.CreateTextureID();
+            id = device.GfxDevice::CreateTextureID();
     });
     first.join();
     second.join();
