@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramValueCache.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
@@ -478,4 +479,29 @@ TEST_F(GpuProgramValueStreamTest, BuildingRecordsEveryNameInTheCallersSet)
     EXPECT_EQ(kept.size(), 4u) << "the built-in matrix is not recorded";
     for (const char* name : {"_NameSetTestA", "_NameSetTestB", "_NameSetTestC", "_NameSetTestD"})
         EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), NameId(name))) << name;
+}
+
+TEST_F(GpuProgramValueStreamTest, TheValueCacheGivesEachParameterItsFloatsAndStartsUnset)
+{
+    GpuProgramParameters params;
+    ConstantBuffer buffer;
+    buffer.m_NameID = NameId("StreamTestCached");
+    params.m_ConstantBuffers.push_back(buffer);
+    params.AddVectorParam("_CacheTestFloat", 0, 0, kShaderParamDataFloat, 1, -1, nullptr);
+    params.AddVectorParam("_CacheTestVectors", 0, 2, kShaderParamDataFloat, 4, -1, nullptr);
+    params.AddMatrixParam("_CacheTestMatrix", 0, 0, kShaderParamDataFloat, 3, 3, 0, nullptr);
+    params.AddVectorParam("_CacheTestLast", 0, 0, kShaderParamDataFloat, 2, 0, nullptr);
+    params.MakeReady();
+    GpuProgramValueCache cache(kMemShader);
+    cache.Build(params);
+    // Global table first (float, two vectors), then the buffer's (float2, then the 3x3 matrix).
+    const dynamic_array<uint32_t>& offsets = cache.GetOffsets();
+    EXPECT_EQ(std::vector<uint32_t>(offsets.begin(), offsets.end()), (std::vector<uint32_t> {0, 1, 9, 11}));
+    ASSERT_EQ(cache.GetValues().size(), 20u);
+    for (float value : cache.GetValues())
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        EXPECT_EQ(bits, kGpuProgramValueCacheUnset);
+    }
 }
