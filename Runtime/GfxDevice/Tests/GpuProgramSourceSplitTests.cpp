@@ -193,6 +193,23 @@ TEST_F(GpuProgramFactoryTest, TheNullDeviceMakesPlainProgramsAndFreesSubPrograms
     record.m_CreatedParameters = nullptr; // the sub-program takes them
     device.DestroySubProgram(new ShaderSubProgram(program, params));
     device.DestroySubProgram(nullptr);
+
+    // Releasing a sub-program destroys its device program once and forgets it.
+    struct CountedProgram : GpuProgram
+    {
+        explicit CountedProgram(int& destroyed) : m_Destroyed(destroyed) {}
+        ~CountedProgram() override { ++m_Destroyed; }
+        int& m_Destroyed;
+    };
+    int destroyed = 0;
+    ShaderSubProgram* subProgram = new ShaderSubProgram(new CountedProgram(destroyed), new GpuProgramParameters());
+    ShaderProgram::Release(*subProgram, &device);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(subProgram->GetGpuProgram(), nullptr);
+    EXPECT_EQ(subProgram->GetParameters(), nullptr);
+    ShaderProgram::Release(*subProgram, &device);
+    EXPECT_EQ(destroyed, 1);
+    delete subProgram;
 }
 
 TEST(GpuProgramTest, ANewProgramHasTheDocumentedDefaults)
