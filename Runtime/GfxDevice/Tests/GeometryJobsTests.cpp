@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
@@ -398,4 +399,59 @@ TEST(GfxDeviceNativeTextureTest, RegisteringReplacesAndUnregisteringUnknownIdsCh
     EXPECT_EQ(TextureIdMap::Find(70001), nullptr);
     if (!hadTable)
         DestroyTextureIdMap();
+}
+
+namespace
+{
+std::atomic<int> g_CheckedRecords {0};
+
+// Writes its record's index into every vertex byte and index.
+void StampTransientRecord(void* records, uint32_t index)
+{
+    TransientGeometryJobData& record = static_cast<TransientGeometryJobData*>(records)[index];
+    std::memset(record.m_VertexOutput, int(index + 1), size_t(record.m_VertexCount) * record.m_VertexStride);
+    for (uint32_t i = 0; i < record.m_IndexCount; ++i)
+        record.m_IndexOutput[i] = uint16_t(index);
+}
+
+void CheckStampedRecords(void* records)
+{
+    const TransientGeometryJobData* all = static_cast<const TransientGeometryJobData*>(records);
+    for (uint32_t index = 0; index < 8; ++index)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(all[index].m_VertexOutput);
+        if (bytes[0] == index + 1 && bytes[size_t(all[index].m_VertexCount) * all[index].m_VertexStride - 1] == index + 1 &&
+            all[index].m_IndexOutput[all[index].m_IndexCount - 1] == index)
+            ++g_CheckedRecords;
+    }
+}
+} // namespace
+
+TEST(GeometryJobsConcurrencyTest, BatchesRunOnWorkersAndTheirChunksAreReleasedOnce)
+{
+    CreateJobQueue("Geometry Job Test", "Geometry Worker", 3);
+    for (bool renderJobs : {false, true})
+    {
+        SCOPED_TRACE(renderJobs);
+        GeometryJobDevice device;
+        device.m_PendingRenderJobs = renderJobs;
+        SetExecutingGfxDevice(&device);
+        g_CheckedRecords = 0;
+        std::vector<TransientGeometryJobData> records(8 * 40);
+        for (int batch = 0; batch < 40; ++batch)
+        {
+            TransientGeometryJobData* batchRecords = &records[size_t(batch) * 8];
+            for (uint32_t i = 0; i < 8; ++i)
+                batchRecords[i] = {nullptr, nullptr, 10 + i, 6, i % 2 == 0 ? 12u : 16u};
+            TransientGeometryChunk chunk;
+            device.ScheduleDynamicVBOGeometryJobs(&StampTransientRecord, &CheckStampedRecords, nullptr, batchRecords, 8, 0, &chunk);
+            ASSERT_NE(chunk.m_Vertices, nullptr);
+        }
+        device.SyncAllGeometryJobs();
+        EXPECT_EQ(g_CheckedRecords.load(), 8 * 40) << "every record saw its own memory";
+        EXPECT_EQ(device.GetGeometryJobs().GetScheduledCount(), 40u);
+        EXPECT_EQ(device.GetGeometryJobs().GetReleasedCount(), 40u);
+        SetExecutingGfxDevice(nullptr);
+    }
+    DestroyJobQueue();
 }
