@@ -10,6 +10,7 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+
 /// One extracted section: offsets into the source of its "#ifdef", of its body (just after the
 /// stage name up to the closing "#endif") and of the first byte after that "#endif".
 struct GpuProgramSourceSection
@@ -26,7 +27,7 @@ size_t FindGpuProgramSourceSections(std::string_view source, std::string_view st
 
 /// Puts the bodies of every section of `stage` into `out` and the text around them into `rest`
 /// (both emptied first); returns `out`. A source without sections goes to `rest` whole.
-core::string& SplitGpuProgramSource(core::string& out, const char* stage, const core::string& source, core::string& rest);
+inline core::string& SplitGpuProgramSource(core::string& out, const char* stage, const core::string& source, core::string& rest);
 
 /// True when a uniform is an array: its declared size is above 1 or its name ends with the index
 /// text "[0]" (names of at least 4 characters). `endsWithIndex`, when given, receives the latter.

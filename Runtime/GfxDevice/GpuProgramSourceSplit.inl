@@ -1,4 +1,6 @@
-// Template body of the section search (included by GpuProgramSourceSplit.h).
+// Bodies of the section search and the split (included by GpuProgramSourceSplit.h). They stay
+// here so that the split links without the device module (its fuzz target uses it alone).
+#include "Runtime/Memory/Containers/String.h"
 
 namespace GpuProgramSourceSplitDetail
 {
@@ -59,4 +61,20 @@ size_t FindGpuProgramSourceSections(std::string_view source, std::string_view st
         position = endif + 6;
     }
     return found;
+}
+
+inline core::string& SplitGpuProgramSource(core::string& out, const char* stage, const core::string& source, core::string& rest)
+{
+    out.clear();
+    rest.clear();
+    const std::string_view text(source.c_str(), source.size());
+    size_t restBegin = 0;
+    FindGpuProgramSourceSections(text, stage != nullptr ? std::string_view(stage) : std::string_view(),
+        [&](const GpuProgramSourceSection& section) {
+            out.append(source.c_str() + section.bodyBegin, section.bodyEnd - section.bodyBegin);
+            rest.append(source.c_str() + restBegin, section.directiveBegin - restBegin);
+            restBegin = section.end;
+        });
+    rest.append(source.c_str() + restBegin, source.size() - restBegin);
+    return out;
 }
