@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
@@ -193,6 +194,19 @@ void GfxDevice::WaitForAsyncUpload(int32_t timeSliceMilliseconds, AsyncUploadReq
         uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer);
         uploads.WaitBetweenRounds();
     }
+}
+
+// The base device reads nothing after the call: shared data is released at once.
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
+{
+    if (header != nullptr)
+        header->Release();
 }
 
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)

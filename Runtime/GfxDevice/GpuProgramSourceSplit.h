@@ -10,7 +10,6 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
-
 /// One extracted section: offsets into the source of its "#ifdef", of its body (just after the
 /// stage name up to the closing "#endif") and of the first byte after that "#endif".
 struct GpuProgramSourceSection

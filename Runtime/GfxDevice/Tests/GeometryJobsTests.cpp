@@ -14,6 +14,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
 #include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
 #include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/RecordingComputeShader.h"
@@ -454,4 +455,37 @@ TEST(GeometryJobsConcurrencyTest, BatchesRunOnWorkersAndTheirChunksAreReleasedOn
         SetExecutingGfxDevice(nullptr);
     }
     DestroyJobQueue();
+}
+
+namespace
+{
+struct CountedAsyncCommand : AsyncCommandHeader
+{
+    CountedAsyncCommand(MemLabelIdentifier label, int& destroyed) : AsyncCommandHeader(label), m_Destroyed(destroyed) {}
+    ~CountedAsyncCommand() override { ++m_Destroyed; }
+    int& m_Destroyed;
+};
+} // namespace
+
+TEST(GfxDeviceDeferredReleaseTest, TheBaseDeviceReleasesSharedDataAtOnceAtTheLastReference)
+{
+    TracingGfxDevice device;
+    SharedTextureData* texture = SharedTextureData::Create(kMemGfxDevice);
+    ASSERT_NE(texture, nullptr);
+    texture->m_Data.resize_initialized(256, 7);
+    texture->AddRef();
+    device.ReleaseSharedTextureData(texture);
+    EXPECT_EQ(texture->GetRefCount(), 1);
+    device.ReleaseSharedTextureData(texture); // frees the data and the record
+    device.ReleaseSharedTextureData(nullptr);
+
+    int destroyed = 0;
+    CountedAsyncCommand* command = CreateAsyncCommandHeader<CountedAsyncCommand>(kMemGfxDevice, destroyed);
+    ASSERT_NE(command, nullptr);
+    command->AddRef();
+    device.ReleaseAsyncCommandHeader(command);
+    EXPECT_EQ(destroyed, 0);
+    device.ReleaseAsyncCommandHeader(command);
+    EXPECT_EQ(destroyed, 1) << "destroyed through the head's virtual destructor";
+    device.ReleaseAsyncCommandHeader(nullptr);
 }
