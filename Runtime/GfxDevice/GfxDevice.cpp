@@ -10,6 +10,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/AsyncUploadServices.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -418,10 +419,12 @@ void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
     }
 }
 
+// The setting as the global shader state copied it, so that a frame's job split stays as it was
+// when rendering started.
 int32_t GfxDevice::GetRenderJobCount(int32_t)
 {
     const JobQueue* queue = GetJobQueue();
-    if (!AreGraphicsJobsEnabled() || queue == nullptr)
+    if (!GetGlobalShaderState().AreGraphicsJobsEnabled() || queue == nullptr)
         return 1;
     return queue->GetWorkerCount() > 0 ? queue->GetWorkerCount() : 1;
 }
