@@ -3,14 +3,24 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/AsyncUploadServices.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/SharedDeviceData.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
@@ -77,6 +87,8 @@ GfxDevice::GfxDevice(int32_t memLabel)
         name[sizeof(name) - 2] = static_cast<char>('0' + index);
         InternPropertyName(m_FramebufferInputNames[index], name);
     }
+    void* jobsBlock = AllocateMemory(sizeof(GeometryJobs), alignof(GeometryJobs), static_cast<MemLabelIdentifier>(memLabel));
+    m_GeometryJobs = new (jobsBlock) GeometryJobs(memLabel);
     InitState();
 }
 
@@ -84,10 +96,137 @@ GfxDevice::~GfxDevice()
 {
     SyncAllGeometryJobs();
     DestroyDynamicVBO();
+    ReleaseImmediateModeState();
+    m_GeometryJobs->~GeometryJobs();
+    FreeMemory(m_GeometryJobs, static_cast<MemLabelIdentifier>(m_MemLabel));
+    m_GeometryJobs = nullptr;
+}
+
+uint32_t GfxDevice::AllocateGeometryJobHandle()
+{
+    return m_GeometryJobs->AllocateHandle();
+}
+
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
+{
+    m_GeometryJobs->ScheduleGeometryJobs(*this, jobFunction, jobs, jobCount);
+}
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction, GeometryJobCombineFunction* combineFunction,
+    GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData, uint32_t jobCount, int32_t topology,
+    TransientGeometryChunk* outChunk)
+{
+    m_GeometryJobs->ScheduleDynamicVBOGeometryJobs(*this, jobFunction, combineFunction, fenceCallback, jobData, jobCount,
+        topology, outChunk);
+}
+
+void GfxDevice::SyncGeometryJob(uint32_t jobHandle)
+{
+    m_GeometryJobs->SyncGeometryJob(*this, jobHandle);
+}
+
+void GfxDevice::SyncAllGeometryJobs()
+{
+    m_GeometryJobs->SyncAllGeometryJobs(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Immediate mode: every operation acts on the device's state, which InitState makes.
+
+void GfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMask)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitiveKind, channelMask);
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Color(r, g, b, a);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
+}
+
+void GfxDevice::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
+    GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
+{
+    m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
+}
+
+void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer)
+{
+    GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, persistentBuffer);
+}
+
+void GfxDevice::WaitForAsyncUpload(int32_t timeSliceMilliseconds, AsyncUploadRequest* upload, int32_t bufferSize, bool persistentBuffer)
+{
+    (void)timeSliceMilliseconds; // each round takes the wait's own short slice
+    AsyncUploadServices& uploads = GetAsyncUploadServices();
+    while (!uploads.IsUploadComplete(upload, bufferSize))
+    {
+        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer);
+        uploads.WaitBetweenRounds();
+    }
+}
+
+// The base device reads nothing after the call: shared data is released at once.
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
+{
+    if (header != nullptr)
+        header->Release();
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
+{
+    return CreateGpuProgramFromSource(programType, source, &record.m_Parameters, record.m_ShaderName, size, &record);
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
 }
 
 void GfxDevice::InitState()
 {
+    if (m_Immediate == nullptr)
+    {
+        void* block = AllocateMemory(sizeof(ImmediateModeState), alignof(ImmediateModeState), static_cast<MemLabelIdentifier>(m_MemLabel));
+        m_Immediate = new (block) ImmediateModeState(*this);
+    }
     m_Context = GfxDeviceTransformContext();
     m_TransformChangedBits = 0;
     m_GlobalStencilRefBits = 0;
@@ -97,8 +236,18 @@ void GfxDevice::InitState()
     m_Stereo.Initialize(this, nullptr);
 }
 
+void GfxDevice::ReleaseImmediateModeState()
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->~ImmediateModeState();
+    FreeMemory(m_Immediate, static_cast<MemLabelIdentifier>(m_MemLabel));
+    m_Immediate = nullptr;
+}
+
 void GfxDevice::ReleaseSharedResources()
 {
+    ReleaseImmediateModeState();
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
     {
         if (buffer != nullptr)
@@ -270,10 +419,12 @@ void GfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
     }
 }
 
+// The setting as the global shader state copied it, so that a frame's job split stays as it was
+// when rendering started.
 int32_t GfxDevice::GetRenderJobCount(int32_t)
 {
     const JobQueue* queue = GetJobQueue();
-    if (!AreGraphicsJobsEnabled() || queue == nullptr)
+    if (!GetGlobalShaderState().AreGraphicsJobsEnabled() || queue == nullptr)
         return 1;
     return queue->GetWorkerCount() > 0 ? queue->GetWorkerCount() : 1;
 }
@@ -323,7 +474,7 @@ RectInt GfxDevice::GetViewportForReadback()
     return GetViewport();
 }
 
-void GfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderPropertySheet& properties)
+void GfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     ApplyPropertiesToCurrentProgram(properties);
 }
@@ -439,6 +590,18 @@ void GfxDevice::GetGlobalDepthBias(float& outBias, float& outSlopeBias)
 TextureID GfxDevice::CreateTextureID()
 {
     return g_TextureIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// An outside texture object stands for the id in the process-wide map, as the device's own
+// textures do; the map's lock guards both.
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t)
+{
+    TextureIdMap::Insert(texture, reinterpret_cast<void*>(nativeTexture));
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    TextureIdMap::Erase(texture);
 }
 
 ComputeBufferID GfxDevice::CreateComputeBufferID()

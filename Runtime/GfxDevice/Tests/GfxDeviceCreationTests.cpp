@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -499,4 +501,20 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
     EXPECT_FALSE(m_Services.HasDevice());
     EXPECT_FALSE(frame.HasDevice());
     EXPECT_FALSE(TextureIdMap::Insert(20, this));
+}
+
+TEST_F(GfxDeviceCreationTest, RenderJobCountsFollowTheGraphicsJobsFlagTheGlobalShaderStateCopied)
+{
+    UseSettings({});
+    GetSettings()->m_GraphicsJobs = true;
+    DestroyGlobalShaderState();
+    CreateJobQueue("Render Job Count Test", "Render Job Worker", 3);
+    TracingGfxDevice device;
+    EXPECT_EQ(device.GetRenderJobCount(500), 3);
+    GetSettings()->m_GraphicsJobs = false;
+    EXPECT_EQ(device.GetRenderJobCount(500), 3) << "the copy taken when the state was made";
+    DestroyGlobalShaderState();
+    EXPECT_EQ(device.GetRenderJobCount(500), 1);
+    DestroyJobQueue();
+    DestroyGlobalShaderState();
 }

@@ -1,0 +1,28 @@
+#include "Runtime/GfxDevice/AsyncUploadServices.h"
+
+#include "Runtime/Core/Services/SeamSlot.h"
+
+namespace
+{
+class IdleAsyncUploads final : public AsyncUploadServices
+{
+public:
+    constexpr IdleAsyncUploads() = default;
+    void ProcessUploads(GfxDevice&, int32_t, int32_t, bool) override {}
+    bool IsUploadComplete(AsyncUploadRequest*, int32_t) override { return true; }
+    void WaitBetweenRounds() override {}
+};
+
+constinit IdleAsyncUploads s_IdleAsyncUploads;
+constinit SeamSlot<AsyncUploadServices*> s_AsyncUploadSlot {&s_IdleAsyncUploads};
+} // namespace
+
+void SetAsyncUploadServices(AsyncUploadServices* services)
+{
+    s_AsyncUploadSlot.Set(services);
+}
+
+AsyncUploadServices& GetAsyncUploadServices()
+{
+    return *s_AsyncUploadSlot.Get();
+}
