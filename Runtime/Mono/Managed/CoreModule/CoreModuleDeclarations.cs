@@ -26,10 +26,6 @@ namespace QueltEngine
 
     public struct BoneWeight {}
 
-    public struct Bounds {}
-
-    public struct BoundsInt {}
-
     public struct CachedAssetBundle {}
 
     public struct CacheIndex {}
@@ -45,10 +41,6 @@ namespace QueltEngine
     {
         static void Init() {}
     }
-
-    public struct Color {}
-
-    public struct Color32 {}
 
     public enum ColorGamut
     {
@@ -106,8 +98,6 @@ namespace QueltEngine
 
     public struct Keyframe {}
 
-    public struct LayerMask {}
-
     public class LightmapData {}
 
     public struct LOD {}
@@ -118,8 +108,6 @@ namespace QueltEngine
         static void ManagedStreamRead() {}
         static void ManagedStreamSeek() {}
     }
-
-    public struct Matrix4x4 {}
 
     public struct NetworkMessageInfo {}
 
@@ -132,14 +120,6 @@ namespace QueltEngine
     public sealed class PreferBinarySerialization : Attribute {}
 
     public class ProceduralPropertyDescription {}
-
-    public struct PropertyName {}
-
-    public struct Quaternion {}
-
-    public struct Rect {}
-
-    public struct RectInt {}
 
     public class RectOffset {}
 
@@ -170,15 +150,6 @@ namespace QueltEngine
         static void InitializeSynchronizationContext() {}
     }
 
-    public struct Vector2 {}
-
-    public struct Vector2Int {}
-
-    public struct Vector3 {}
-
-    public struct Vector3Int {}
-
-    public struct Vector4 {}
 }
 
 namespace QueltEngine.Collections

@@ -1,0 +1,108 @@
+#pragma once
+// The stored form of every builtin value type a script field may hold (core-library primitives and
+// the engine's value structs), kept once as data: its type name, version, node flags, its members in
+// stored order with their place inside the managed value, and its aligns. The binary reads, the
+// binary write and the type-checked read of script fields all walk these layouts, so the stored
+// order, the leaf widths and the aligns cannot drift between the kinds.
+//
+// Rows are numbered as the builtin transfer tables order them (1 Int32 ... 31 Double); strings and
+// the engine-backed classes have no layout here (their transfers are written out by hand).
+// Read-only static data; any thread.
+#include <cstdint>
+
+struct BuiltinValueLayout;
+
+/// One member of a compound value, in stored order.
+struct BuiltinValueMember
+{
+    const char* name;
+    /// Byte offset of the member inside the managed value.
+    uint16_t offset;
+    /// The member's own layout (a primitive or a nested compound).
+    const BuiltinValueLayout* layout;
+    /// Meta flags of the member's node.
+    uint32_t metaFlags;
+};
+
+/// The stored form of one builtin value type.
+struct BuiltinValueLayout
+{
+    /// The table row (1 .. 31) and the managed class, namespace and name.
+    int row;
+    const char* managedNamespace;
+    const char* managedName;
+    /// The stored type name ("int", "Vector3f", "AABB" ...).
+    const char* typeName;
+    /// The stored version; 0 for none.
+    int16_t version;
+    /// Meta flags of the value's own node (0x200000 for the vector-like compounds).
+    uint32_t nodeFlags;
+    /// Bytes of one value, in the stream and as a managed array element.
+    uint8_t width;
+    /// A primitive: its one leaf's width (1, 2, 4 or 8); 0 for a compound.
+    uint8_t leafWidth;
+    /// The stream is padded to 4 after a single field of the type (1- and 2-byte primitives).
+    bool alignAfterSingle;
+    /// The stream is padded to 4 after every value, also inside arrays ("PropertyName").
+    bool alignInside;
+    /// The leaves are never byte-reversed ("ColorRGBA" of bytes: one 4-byte unit as stored).
+    bool neverSwap;
+    /// The members lie in the managed value in stored order, each leaf 4 bytes apart, and nothing
+    /// pads the stored form: an array of it is one run of bytes in both places.
+    bool plain;
+    /// The type may be a fixed-size buffer's element.
+    bool fixedBuffer;
+    uint8_t memberCount;
+    const BuiltinValueMember* members;
+};
+
+/// Rows of the builtin transfer tables that have a value layout.
+enum BuiltinValueRow : int
+{
+    kBuiltinRowInt32 = 1,
+    kBuiltinRowBoolean = 2,
+    kBuiltinRowSingle = 3,
+    kBuiltinRowString = 4,
+    kBuiltinRowVector3 = 5,
+    kBuiltinRowVector3Int = 6,
+    kBuiltinRowVector2 = 7,
+    kBuiltinRowVector2Int = 8,
+    kBuiltinRowQuaternion = 9,
+    kBuiltinRowColor = 10,
+    kBuiltinRowBounds = 11,
+    kBuiltinRowBoundsInt = 12,
+    kBuiltinRowByte = 13,
+    kBuiltinRowInt16 = 14,
+    kBuiltinRowInt64 = 15,
+    kBuiltinRowChar = 16,
+    kBuiltinRowVector4 = 17,
+    kBuiltinRowRect = 18,
+    kBuiltinRowRectInt = 19,
+    kBuiltinRowMatrix4x4 = 20,
+    kBuiltinRowColor32 = 21,
+    kBuiltinRowLayerMask = 22,
+    kBuiltinRowPropertyName = 23,
+    kBuiltinRowAnimationCurve = 24,
+    kBuiltinRowGradient = 25,
+    kBuiltinRowRectOffset = 26,
+    kBuiltinRowSByte = 27,
+    kBuiltinRowUInt16 = 28,
+    kBuiltinRowUInt32 = 29,
+    kBuiltinRowUInt64 = 30,
+    kBuiltinRowDouble = 31,
+    kBuiltinRowGUIStyle = 32,
+};
+
+/// The number of table rows (the GUI style row included).
+inline constexpr int kBuiltinRowCount = 32;
+
+/// The layout of a row; null for the rows without one (String, the engine-backed classes).
+const BuiltinValueLayout* GetBuiltinValueLayout(int row);
+/// The stored type name of a table row, also for the rows without a layout ("string",
+/// "AnimationCurve", "Gradient", "RectOffset", "GUIStyle").
+const char* GetBuiltinRowTypeName(int row);
+/// The meta flags the row adds to a field's command (0x100 Boolean, 0x2000000 Char).
+uint32_t GetBuiltinRowMetaFlags(int row);
+/// The managed namespace and class name of a row ("System"/"Int32", "QueltEngine"/"Vector3" ...).
+const char* GetBuiltinRowNamespace(int row);
+const char* GetBuiltinRowClassName(int row);
