@@ -1,0 +1,44 @@
+#pragma once
+// The accessor of an array or list field of a script object. An array field is read and written
+// where it lies; a "List`1" field is reached through the list object, whose backing array, count
+// and version members are found by name ("_items", "_size", "_version"), never at fixed offsets.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+
+class ManagedCollectionField
+{
+public:
+    enum Mode : uint8_t
+    {
+        kArray,
+        kList,
+    };
+
+    /// Array mode for an array field, list mode for a list field; a missing list is created (its
+    /// constructor run) but not stored until SetArray. False when the field is neither, or a list
+    /// class lacks one of its members.
+    bool Init(const SerializationCommand& command, const ScriptTransferTarget& target);
+    /// The array and its length (array mode) or the list's count (list mode); {null, -1} for none.
+    ScriptCollectionHolder GetArray() const;
+    /// Writes the holder's array back (and for a list its count, a new version, and the list
+    /// object into its field).
+    void SetArray(const ScriptCollectionHolder& holder);
+    ScriptingClassPtr GetElementClass() const { return m_ElementClass; }
+    Mode GetMode() const { return m_Mode; }
+
+private:
+    Mode m_Mode = kArray;
+    ScriptingClassPtr m_ElementClass = nullptr;
+    /// Array mode: the field and its container; list mode: the list field and its container.
+    int32_t m_FieldOffset = 0;
+    ScriptTransferTarget m_Container;
+    /// List mode: the list object and the offsets of its members inside it.
+    ScriptingObjectPtr m_List = nullptr;
+    int32_t m_ItemsOffset = -1;
+    int32_t m_SizeOffset = -1;
+    int32_t m_VersionOffset = -1;
+};
+
+/// The element class of a list class's backing array, or null when `listClass` is not a "List`1".
+ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass);
