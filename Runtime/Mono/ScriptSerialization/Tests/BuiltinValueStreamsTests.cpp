@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Mono/Serialization/BuiltinValueLayouts.h"
-#include "Runtime/Mono/Serialization/BuiltinValueStreams.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueStreams.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -61,7 +62,7 @@ std::vector<uint8_t> DistinctValue(size_t width)
 
 TEST(BuiltinValueStreams, EveryLayoutWritesItsWidthAndItsPadAndReadsBackTheSameBytes)
 {
-    for (int row = 1; row <= kBuiltinRowCount; ++row)
+    for (int row = 1; row <= kBuiltinTypeRowCount; ++row)
     {
         const BuiltinValueLayout* layout = GetBuiltinValueLayout(row);
         if (layout == nullptr)
@@ -82,7 +83,7 @@ TEST(BuiltinValueStreams, EveryLayoutWritesItsWidthAndItsPadAndReadsBackTheSameB
 
 TEST(BuiltinValueStreams, ArraysOfEveryLayoutRoundTripWithTheirCount)
 {
-    for (int row = 1; row <= kBuiltinRowCount; ++row)
+    for (int row = 1; row <= kBuiltinTypeRowCount; ++row)
     {
         const BuiltinValueLayout* layout = GetBuiltinValueLayout(row);
         if (layout == nullptr)
@@ -112,17 +113,17 @@ TEST(BuiltinValueStreams, TheSwappedReadReversesEachLeafAtItsOwnWidth)
     };
     const Case cases[] = {
         // 8-byte leaf as a whole.
-        {kBuiltinRowInt64, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
+        {kRowInt64, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
         // 2-byte leaf, then its pad.
-        {kBuiltinRowInt16, {1, 2, 0, 0}, {2, 1}},
+        {kRowInt16, {1, 2, 0, 0}, {2, 1}},
         // A compound leaf by leaf, never as a whole.
-        {kBuiltinRowVector2, {1, 2, 3, 4, 5, 6, 7, 8}, {4, 3, 2, 1, 8, 7, 6, 5}},
+        {kRowVector2, {1, 2, 3, 4, 5, 6, 7, 8}, {4, 3, 2, 1, 8, 7, 6, 5}},
         // The bytes of a packed colour keep their stored order.
-        {kBuiltinRowColor32, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {kRowColor32, {1, 2, 3, 4}, {1, 2, 3, 4}},
         // The mask's bits are one 32-bit leaf.
-        {kBuiltinRowLayerMask, {1, 2, 3, 4}, {4, 3, 2, 1}},
+        {kRowLayerMask, {1, 2, 3, 4}, {4, 3, 2, 1}},
         // Single bytes are never reversed.
-        {kBuiltinRowBoolean, {7, 0, 0, 0}, {7}},
+        {kRowBoolean, {7, 0, 0, 0}, {7}},
     };
     for (const Case& c : cases)
     {
@@ -141,7 +142,7 @@ TEST(BuiltinValueStreams, AMatrixIsStoredRowByRowFromItsColumnMajorFloats)
     float managed[16];
     for (int i = 0; i < 16; ++i)
         managed[i] = static_cast<float>(i);
-    const BuiltinValueLayout& matrix = *GetBuiltinValueLayout(kBuiltinRowMatrix4x4);
+    const BuiltinValueLayout& matrix = *GetBuiltinValueLayout(kRowMatrix4x4);
     const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, matrix, managed); });
     ASSERT_EQ(stored.size(), 64u);
     float serialized[16];
@@ -170,8 +171,8 @@ TEST(BuiltinValueStreams, AMatrixIsStoredRowByRowFromItsColumnMajorFloats)
 
 TEST(BuiltinValueStreams, ShortValuesAndPropertyNamesPadTheStreamBeforeTheNextField)
 {
-    for (int row : {kBuiltinRowBoolean, kBuiltinRowByte, kBuiltinRowSByte, kBuiltinRowInt16, kBuiltinRowUInt16,
-             kBuiltinRowChar})
+    for (int row : {kRowBoolean, kRowByte, kRowSByte, kRowInt16, kRowUInt16,
+             kRowChar})
     {
         const BuiltinValueLayout& layout = *GetBuiltinValueLayout(row);
         SCOPED_TRACE(layout.managedName);
@@ -180,12 +181,12 @@ TEST(BuiltinValueStreams, ShortValuesAndPropertyNamesPadTheStreamBeforeTheNextFi
         uint8_t value[2] = {};
         ReadBuiltinField(reader.Get(), layout, value, false);
         int32_t next = 0;
-        ReadBuiltinField(reader.Get(), *GetBuiltinValueLayout(kBuiltinRowInt32), &next, false);
+        ReadBuiltinField(reader.Get(), *GetBuiltinValueLayout(kRowInt32), &next, false);
         EXPECT_EQ(next, 77);
     }
     // Inside an array every property name is followed by its own pad (a no-op at 4 bytes), and the
     // array by one more.
-    const BuiltinValueLayout& property = *GetBuiltinValueLayout(kBuiltinRowPropertyName);
+    const BuiltinValueLayout& property = *GetBuiltinValueLayout(kRowPropertyName);
     const int32_t ids[2] = {9, 10};
     EXPECT_EQ(WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, property, ids, 2); }),
         StoredBytes(false).I32(2).I32(9).I32(10).Bytes());
@@ -199,7 +200,7 @@ TEST(BuiltinValueStreams, StoredCountsBeyondTheBytesLeftAreRefusedBeforeAnything
         int32_t count;
     };
     const Case cases[] = {{"negative", -1}, {"more elements than bytes", 3}, {"huge", 0x7FFFFFFF}};
-    const BuiltinValueLayout& vector3 = *GetBuiltinValueLayout(kBuiltinRowVector3);
+    const BuiltinValueLayout& vector3 = *GetBuiltinValueLayout(kRowVector3);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -285,12 +286,12 @@ TEST(BuiltinValueStreams, TheTypeCheckedReadMatchesCompoundMembersByNameAndPrimi
     int32_t strict = 9;
     RegisterBuiltinTypeConverters();
     ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
-        EXPECT_TRUE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowVector3), "m_Position", position));
-        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Count", &count);
-        EXPECT_TRUE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowLayerMask), "m_Mask", &mask));
-        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowColor32), "m_Tint", tint);
-        EXPECT_FALSE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Missing", &strict));
-        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Strict", &strict);
+        EXPECT_TRUE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowVector3), "m_Position", position));
+        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowInt32), "m_Count", &count);
+        EXPECT_TRUE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowLayerMask), "m_Mask", &mask));
+        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowColor32), "m_Tint", tint);
+        EXPECT_FALSE(ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowInt32), "m_Missing", &strict));
+        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowInt32), "m_Strict", &strict);
     });
     EXPECT_EQ(position[0], 1.0f);
     EXPECT_EQ(position[1], 2.0f);
@@ -315,8 +316,8 @@ TEST(BuiltinValueStreams, TheTypeCheckedReadKeepsPackedColourBytesAndTakesSecond
     uint32_t mask = 0;
     uint8_t tint[4] = {};
     ReadInsideRoot(tree, stored, kTransferSwapByteOrder, [&](TypeCheckedReadTransfer& t) {
-        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowLayerMask), "m_Mask", &mask);
-        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kBuiltinRowColor32), "m_Tint", tint);
+        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowLayerMask), "m_Mask", &mask);
+        ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowColor32), "m_Tint", tint);
     });
     EXPECT_EQ(mask, 0x21u);
     EXPECT_EQ(std::vector<uint8_t>(tint, tint + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -348,10 +349,10 @@ TEST(BuiltinValueStreams, TheTypeCheckedArrayReadSizesToTheStoredCountAndTolerat
     int32_t emptyCount = -1;
     bool absent = true;
     ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
-        EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Values", values, count));
-        EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Empty", empty, emptyCount));
+        EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kRowInt32), "m_Values", values, count));
+        EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kRowInt32), "m_Empty", empty, emptyCount));
         EXPECT_TRUE(ReadCheckedStringArray(t, "m_Names", names));
-        absent = ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kBuiltinRowInt32), "m_Nothing", empty, emptyCount);
+        absent = ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(kRowInt32), "m_Nothing", empty, emptyCount);
     });
     ASSERT_EQ(count, 3);
     int32_t ints[3];

@@ -5,8 +5,9 @@
 // binary write and the type-checked read of script fields all walk these layouts, so the stored
 // order, the leaf widths and the aligns cannot drift between the kinds.
 //
-// Rows are numbered as the builtin transfer tables order them (1 Int32 ... 31 Double); strings and
-// the engine-backed classes have no layout here (their transfers are written out by hand).
+// Rows are numbered as the builtin transfer tables order them (BuiltinTypeRow: 1 Int32 ... 31
+// Double); strings and the engine-backed classes have no layout here (their transfers are written
+// out by hand).
 // Read-only static data; any thread.
 #include <cstdint>
 
@@ -56,53 +57,5 @@ struct BuiltinValueLayout
     const BuiltinValueMember* members;
 };
 
-/// Rows of the builtin transfer tables that have a value layout.
-enum BuiltinValueRow : int
-{
-    kBuiltinRowInt32 = 1,
-    kBuiltinRowBoolean = 2,
-    kBuiltinRowSingle = 3,
-    kBuiltinRowString = 4,
-    kBuiltinRowVector3 = 5,
-    kBuiltinRowVector3Int = 6,
-    kBuiltinRowVector2 = 7,
-    kBuiltinRowVector2Int = 8,
-    kBuiltinRowQuaternion = 9,
-    kBuiltinRowColor = 10,
-    kBuiltinRowBounds = 11,
-    kBuiltinRowBoundsInt = 12,
-    kBuiltinRowByte = 13,
-    kBuiltinRowInt16 = 14,
-    kBuiltinRowInt64 = 15,
-    kBuiltinRowChar = 16,
-    kBuiltinRowVector4 = 17,
-    kBuiltinRowRect = 18,
-    kBuiltinRowRectInt = 19,
-    kBuiltinRowMatrix4x4 = 20,
-    kBuiltinRowColor32 = 21,
-    kBuiltinRowLayerMask = 22,
-    kBuiltinRowPropertyName = 23,
-    kBuiltinRowAnimationCurve = 24,
-    kBuiltinRowGradient = 25,
-    kBuiltinRowRectOffset = 26,
-    kBuiltinRowSByte = 27,
-    kBuiltinRowUInt16 = 28,
-    kBuiltinRowUInt32 = 29,
-    kBuiltinRowUInt64 = 30,
-    kBuiltinRowDouble = 31,
-    kBuiltinRowGUIStyle = 32,
-};
-
-/// The number of table rows (the GUI style row included).
-inline constexpr int kBuiltinRowCount = 32;
-
 /// The layout of a row; null for the rows without one (String, the engine-backed classes).
 const BuiltinValueLayout* GetBuiltinValueLayout(int row);
-/// The stored type name of a table row, also for the rows without a layout ("string",
-/// "AnimationCurve", "Gradient", "RectOffset", "GUIStyle").
-const char* GetBuiltinRowTypeName(int row);
-/// The meta flags the row adds to a field's command (0x100 Boolean, 0x2000000 Char).
-uint32_t GetBuiltinRowMetaFlags(int row);
-/// The managed namespace and class name of a row ("System"/"Int32", "QueltEngine"/"Vector3" ...).
-const char* GetBuiltinRowNamespace(int row);
-const char* GetBuiltinRowClassName(int row);

@@ -1,10 +1,11 @@
 // The byte-level reads and writes of builtin values (BuiltinValueStreams.h).
-#include "Runtime/Mono/Serialization/BuiltinValueStreams.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueStreams.h"
 
 #include <cstring>
 
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Mono/Serialization/BuiltinValueLayouts.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -100,7 +101,7 @@ void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayou
             ReverseLeaf(value + member.offset, member.layout->leafWidth);
     }
     // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest.
-    if (layout.row == kBuiltinRowLayerMask && transfer.IsVersion(1))
+    if (layout.row == kRowLayerMask && transfer.IsVersion(1))
     {
         uint32_t bits;
         std::memcpy(&bits, value, 4);
