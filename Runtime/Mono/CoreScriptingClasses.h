@@ -41,6 +41,12 @@ enum CoreScriptingClassRow : int
     kCoreRowInitializeSynchronizationContext = 146,
     kCoreRowSendReapplyDrivenProperties = 115,
     kCoreRowTile = 164,
+    kCoreRowExposedReference = 64,
+    kCoreRowISerializationCallbackReceiver = 75,
+    kCoreRowOnAfterDeserialize = 76,
+    kCoreRowOnBeforeSerialize = 77,
+    kCoreRowSerializeField = 132,
+    kCoreRowSerializePrivateVariables = 133,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptRenderServices.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -858,6 +859,13 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     {
         if (transfer.IsWriteBack())
             SetScript(script.m_InstanceID, nullptr);
+    }
+    // The script's own serialized fields follow; without a managed instance there is nothing to
+    // hold them. The byte-swapping write has no script-field kind (no player writes that order).
+    if constexpr (requires(ScriptingObjectPtr instance) { TransferScriptFields(transfer, instance, nullptr, nullptr); })
+    {
+        if (ScriptingObjectPtr instance = GetInstance())
+            TransferScriptFields(transfer, instance, GetClass(), m_ScriptCache);
     }
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)

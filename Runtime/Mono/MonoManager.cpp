@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptComponentClass.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -244,6 +245,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
         ForgetImage(m_AssemblyImages[i]);
     ClearEngineImages();
     ClearCommonScriptingClasses();
+    ClearBuiltinTypeTransferTables();
 
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
     {
@@ -402,6 +404,9 @@ bool MonoManager::EndReloadAssembly(const AssemblyReloadContext& context, const 
 void MonoManager::OnEngineAssembliesLoaded()
 {
     FillCommonScriptingClasses();
+    // The script-field tables name classes of the assemblies just loaded.
+    ClearBuiltinTypeTransferTables();
+    BuildBuiltinTypeTransferTables();
     if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().Method(kCoreRowSetProjectFolder))
     {
         core::string folder = GetCurrentDirectory();

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptSerializationCache.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
@@ -327,9 +328,8 @@ namespace
 {
 void DestroyMonoScriptCache(MonoScriptCache* cache)
 {
-    // The serialization layer builds its record on first use and owns its layout; until that
-    // layer frees it here, no cache may carry one.
-    QUELT_ASSERT(cache->serializationInfo.load() == nullptr, "a script cache's serialization record has no owner");
+    // The command lists of the class's fields, built on first transfer, die with the cache.
+    DestroyScriptSerializationCache(static_cast<ScriptSerializationCache*>(cache->serializationInfo.exchange(nullptr)));
     cache->~MonoScriptCache();
     FreeMemory(cache, kMemScriptManager);
 }

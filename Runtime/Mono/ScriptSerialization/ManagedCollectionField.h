@@ -42,3 +42,21 @@ private:
 
 /// The element class of a list class's backing array, or null when `listClass` is not a "List`1".
 ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass);
+
+/// How a kind's collection command treats the holder around the element function.
+enum class ScriptCollectionMode : uint8_t
+{
+    /// The reading kinds: the holder is written back when the element function set a count.
+    kRead,
+    /// The binary write: a missing collection is written from an empty array; nothing is stored.
+    kWrite,
+    /// The reference remap: as kWrite, and the holder is written back when `writeBack` is set.
+    kRemap,
+    /// The type-tree build: the holder is only read.
+    kDescribe,
+};
+
+/// The collection command of every kind: prepares the holder from the field, runs the command's
+/// element function with it, and writes it back as `mode` says.
+void RunScriptCollectionField(const SerializationCommand& command, ScriptTransferContext& context, ScriptCollectionMode mode,
+    bool writeBack = false);

@@ -81,3 +81,25 @@ ScriptTransferTarget GetNestedFieldTarget(const SerializationCommand& command, c
 /// lies inline at 32 + index * element size.
 ScriptTransferTarget GetCollectionElementTarget(ScriptingArrayPtr array, int32_t index, ScriptingClassPtr elementClass,
     int32_t elementSize);
+
+/// Stores a managed reference into a field or slot of the managed heap (with the collector's
+/// write barrier); reads one back.
+void StoreScriptReference(void* address, ScriptingObjectPtr value);
+ScriptingObjectPtr LoadScriptReference(const void* address);
+/// A new object of `klass` with its parameterless constructor run (an exception is logged), or null.
+ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass);
+
+/// The wrapper to store for a stored reference: null for 0, for a missing object, and for an
+/// object whose class is neither the field's class nor derived from it (only corrupt or
+/// mismatched data carries one).
+ScriptingObjectPtr ScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options);
+/// Calls a callback command's method on the target (its object, or the inline struct); an
+/// exception is logged and the run goes on.
+void InvokeScriptCallback(const SerializationCommand& command, const ScriptTransferTarget& target);
+/// A nested-class field: takes the nested commands and runs them on the field's nested target.
+void RunNestedFieldCommand(const SerializationCommand& command, ScriptTransferContext& context);
+/// Runs the nested commands once per element 0 to count - 1 of `array` (elements of `elementClass`).
+void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, ScriptingArrayPtr array, int32_t count,
+    ScriptingClassPtr elementClass, const ScriptTransferContext& context);
+/// The byte size of one element of an existing array, or of a new array of `elementClass`.
+int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr elementClass);

@@ -1,0 +1,207 @@
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransferContext& context)
+{
+    context.cursor = &cursor;
+    while (cursor.current != cursor.end)
+    {
+        const SerializationCommand& command = *cursor.current;
+        ++cursor.current;
+        cursor.remaining = int32_t(cursor.end - cursor.current);
+        command.function(command, context);
+    }
+}
+
+void RunSerializationCommandList(const SerializationCommand* commands, size_t count, const ScriptTransferTarget& target,
+    void* transfer)
+{
+    SerializationCommandCursor cursor;
+    cursor.begin = commands;
+    cursor.current = commands;
+    cursor.end = commands + count;
+    ScriptTransferContext context;
+    context.target = target;
+    context.transfer = transfer;
+    RunSerializationCommands(cursor, context);
+}
+
+SerializationCommandCursor TakeNestedCommands(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    SerializationCommandCursor& shared = *context.cursor;
+    // A count the list does not hold (never built so) is cut at the list's end.
+    const int32_t available = int32_t(shared.end - shared.current);
+    const int32_t count = command.nestedCount < 0 ? 0 : (command.nestedCount > available ? available : command.nestedCount);
+    SerializationCommandCursor nested;
+    nested.begin = shared.current;
+    nested.current = shared.current;
+    nested.end = shared.current + count;
+    shared.current += count;
+    shared.remaining = int32_t(shared.end - shared.current);
+    return nested;
+}
+
+void RunNestedCommands(const SerializationCommandCursor& nested, const ScriptTransferTarget& target,
+    const ScriptTransferContext& context)
+{
+    SerializationCommandCursor cursor = nested;
+    cursor.current = cursor.begin;
+    ScriptTransferContext inner;
+    inner.target = target;
+    inner.transfer = context.transfer;
+    RunSerializationCommands(cursor, inner);
+}
+
+void* GetScriptFieldAddress(const ScriptTransferTarget& target, int32_t fieldOffset)
+{
+    if (target.base == nullptr)
+        return nullptr;
+    char* base = reinterpret_cast<char*>(target.base);
+    if (target.isObject)
+        return base + fieldOffset;
+    return base + target.valueOffset + fieldOffset - kScriptObjectHeaderSize;
+}
+
+void StoreScriptReference(void* address, ScriptingObjectPtr value)
+{
+    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(address, value);
+}
+
+ScriptingObjectPtr LoadScriptReference(const void* address)
+{
+    ScriptingObjectPtr value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
+
+ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr object = NewScriptingObjectConstructed(klass, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, nullptr, true);
+    return object;
+}
+
+ScriptTransferTarget GetOrCreateFieldObject(const SerializationCommand& command, const ScriptTransferTarget& target, bool store)
+{
+    ScriptTransferTarget result;
+    if (target.base == nullptr)
+        return result;
+    void* address = GetScriptFieldAddress(target, command.fieldOffset);
+    ScriptingObjectPtr object = LoadScriptReference(address);
+    if (object == nullptr)
+    {
+        object = NewConstructedScriptObject(command.fieldClass);
+        if (store && object != nullptr)
+            StoreScriptReference(address, object);
+    }
+    result.base = object;
+    result.targetClass = object != nullptr ? command.fieldClass : nullptr;
+    return result;
+}
+
+ScriptTransferTarget GetNestedFieldTarget(const SerializationCommand& command, const ScriptTransferTarget& target)
+{
+    ScriptTransferTarget result;
+    if (target.base == nullptr)
+    {
+        result.base = command.isValueType ? NewScriptingObject(command.fieldClass) : nullptr;
+        result.targetClass = command.fieldClass;
+        return result;
+    }
+    if (command.isValueType)
+    {
+        result.isObject = 0;
+        result.base = target.base;
+        result.targetClass = command.fieldClass;
+        result.valueOffset = command.fieldOffset + (target.isObject ? 0 : target.valueOffset - kScriptObjectHeaderSize);
+        return result;
+    }
+    return GetOrCreateFieldObject(command, target, true);
+}
+
+ScriptTransferTarget GetCollectionElementTarget(ScriptingArrayPtr array, int32_t index, ScriptingClassPtr elementClass,
+    int32_t elementSize)
+{
+    ScriptTransferTarget result;
+    result.targetClass = elementClass;
+    if (array == nullptr)
+        return result;
+    if (IsScriptingClassValueType(elementClass))
+    {
+        result.isObject = 0;
+        result.base = reinterpret_cast<ScriptingObjectPtr>(array);
+        result.valueOffset = kScriptArrayHeaderSize + index * elementSize;
+        return result;
+    }
+    ScriptingObjectPtr element = GetScriptingArrayElementObject(array, index);
+    if (element == nullptr)
+    {
+        element = NewConstructedScriptObject(elementClass);
+        if (element != nullptr)
+            SetScriptingArrayElementObject(array, index, element);
+    }
+    result.base = element;
+    return result;
+}
+
+ScriptingObjectPtr ScriptReferenceForInstanceID(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options)
+{
+    if (instanceID == 0)
+        return nullptr;
+    ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(instanceID, options);
+    if (wrapper == nullptr || fieldClass == nullptr)
+        return wrapper;
+    return IsScriptingSubclassOf(GetManagedObjectClass(wrapper), fieldClass) ? wrapper : nullptr;
+}
+
+void InvokeScriptCallback(const SerializationCommand& command, const ScriptTransferTarget& target)
+{
+    if (command.method == nullptr || target.base == nullptr)
+        return;
+    void* self = target.isObject ? static_cast<void*>(target.base)
+                                 : static_cast<void*>(reinterpret_cast<char*>(target.base) + target.valueOffset);
+    // A boxed struct (a target made without an instance) is called on its value.
+    if (target.isObject && target.targetClass != nullptr && IsScriptingClassValueType(target.targetClass))
+        self = UnboxScriptingObject(target.base);
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(command.method, self, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, nullptr, true);
+}
+
+void RunNestedFieldCommand(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const ScriptTransferTarget target = GetNestedFieldTarget(command, context.target);
+    const SerializationCommandCursor nested = TakeNestedCommands(command, context);
+    RunNestedCommands(nested, target, context);
+}
+
+int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr elementClass)
+{
+    if (array != nullptr)
+        return GetScriptingArrayElementSizeOfArray(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));
+    if (elementClass == nullptr)
+        return int32_t(sizeof(void*));
+    return IsScriptingClassValueType(elementClass) ? GetScriptingArrayElementSize(elementClass) : int32_t(sizeof(void*));
+}
+
+void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, ScriptingArrayPtr array, int32_t count,
+    ScriptingClassPtr elementClass, const ScriptTransferContext& context)
+{
+    if (array == nullptr)
+        return;
+    const int32_t elementSize = GetScriptArrayElementSize(array, elementClass);
+    for (int32_t i = 0; i < count; ++i)
+        RunNestedCommands(nested, GetCollectionElementTarget(array, i, elementClass, elementSize), context);
+}
