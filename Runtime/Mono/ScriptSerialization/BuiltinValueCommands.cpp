@@ -69,11 +69,23 @@ template<class Transfer, int kRow>
 void ReadValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
     const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
-    dynamic_array<uint8_t> values(kMemTempAlloc);
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t count = 0;
-    if (!ReadBuiltinValueArray(context.GetTransfer<Transfer>().GetCache(), layout, values, count, Transfer::kSwapsBytes))
+    if (!ReadStoredCount(reader, count, layout.width, Transfer::kSwapsBytes))
         return;
-    CopyValuesIntoHolder(*context.collection, command, layout, values, count);
+    // The count is sound: the elements go straight into the array the field is to hold (the same
+    // array when its length already matches).
+    ScriptCollectionHolder& holder = *context.collection;
+    SizeHolderArray(holder, command.valueClass, layout.width, count);
+    if (holder.array != nullptr)
+    {
+        void* elements = count > 0 ? GetScriptingArrayElementPtr(holder.array, 0, layout.width) : nullptr;
+        ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        return;
+    }
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    values.resize_uninitialized(size_t(count) * layout.width);
+    ReadBuiltinValueRun(reader, layout, values.data(), count, Transfer::kSwapsBytes);
 }
 
 template<class Transfer, int kRow>
@@ -87,14 +99,55 @@ void ReadValueFixedBuffer(const SerializationCommand& command, ScriptTransferCon
     CopyValuesIntoBuffer(command, context, layout, values, count);
 }
 
+// The longest text made from its units without asking the runtime to convert it.
+constexpr size_t kWidenedTextLength = 256;
+
+// A managed string of stored text, up to its first zero byte as every stored text is. Short ASCII
+// text is widened here: the runtime's conversion from UTF-8 costs more than the read of the object.
+ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
+{
+    if (length <= kWidenedTextLength)
+    {
+        uint16_t units[kWidenedTextLength + 1];
+        size_t i = 0;
+        for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+        {
+            units[i] = static_cast<unsigned char>(text[i]);
+            if (units[i] == 0)
+                break;
+        }
+        if (i == length || units[i] == 0)
+        {
+            units[i] = 0;
+            return ScriptingStringFromUTF16(units);
+        }
+    }
+    const core::string copy(text, length, kMemTempAlloc);
+    return ScriptingStringFromUTF8(copy.c_str());
+}
+
 template<class Transfer>
 void ReadStringField(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    core::string text(kMemTempAlloc);
-    if (!ReadBuiltinString(context.GetTransfer<Transfer>().GetCache(), text, Transfer::kSwapsBytes))
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
+    int32_t length = 0;
+    if (!ReadStoredCount(reader, length, 1, Transfer::kSwapsBytes))
         return;
+    ScriptingStringPtr string = nullptr;
+    if (const uint8_t* bytes = reader.TryTakeInBlock(length))
+    {
+        string = NewStoredTextString(reinterpret_cast<const char*>(bytes), size_t(length));
+    }
+    else
+    {
+        core::string text(kMemTempAlloc);
+        text.resize(size_t(length));
+        reader.ReadBytes(text.data(), size_t(length));
+        string = NewStoredTextString(text.c_str(), text.size());
+    }
+    reader.Align4();
     if (void* field = GetScriptFieldAddress(context.target, command.fieldOffset))
-        StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(text.c_str())));
+        StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(string));
 }
 
 template<class Transfer>
@@ -119,7 +172,7 @@ void ReadStringCollection(const SerializationCommand& command, ScriptTransferCon
     if (holder.array == nullptr)
         return;
     for (int32_t i = 0; i < count; ++i)
-        SetScriptingArrayElementString(holder.array, i, ScriptingStringFromUTF8(texts[size_t(i)].c_str()));
+        SetScriptingArrayElementString(holder.array, i, NewStoredTextString(texts[size_t(i)].c_str(), texts[size_t(i)].size()));
 }
 
 // --- The binary write ----------------------------------------------------------------------------

@@ -76,27 +76,13 @@ QUELT_COMPOUND(kLayerMask, kRowLayerMask, "LayerMask", "BitField", 2, 0, 4, fals
 QUELT_COMPOUND(kPropertyName, kRowPropertyName, "PropertyName", "string", 0, 0, 4, true, false, false, kPropertyId)
 #undef QUELT_COMPOUND
 
+} // namespace
+
+static_assert(kBuiltinValueLayoutSlots == kBuiltinTypeRowCount, "one layout slot per table row");
+
 // Index = row - 1.
-constexpr const BuiltinValueLayout* kLayouts[kBuiltinTypeRowCount] = {&kInt32, &kBoolean, &kSingle, nullptr, &kVector3,
+const BuiltinValueLayout* const g_BuiltinValueLayouts[kBuiltinValueLayoutSlots] = {&kInt32, &kBoolean, &kSingle, nullptr, &kVector3,
     &kVector3Int, &kVector2, &kVector2Int, &kQuaternion, &kColor, &kBounds, &kBoundsInt, &kByte, &kInt16, &kInt64, &kChar,
     &kVector4, &kRect, &kRectInt, &kMatrix4x4, &kColor32, &kLayerMask, &kPropertyName, nullptr, nullptr, nullptr, &kSByte,
     &kUInt16, &kUInt32, &kUInt64, &kDouble, nullptr};
-
-// Every layout's table slot matches its own row number.
-constexpr bool RowsMatchSlots()
-{
-    for (int i = 0; i < kBuiltinTypeRowCount; ++i)
-    {
-        if (kLayouts[i] != nullptr && kLayouts[i]->row != i + 1)
-            return false;
-    }
-    return true;
-}
-static_assert(RowsMatchSlots(), "each builtin value layout sits in its own row's slot");
-} // namespace
-
-const BuiltinValueLayout* GetBuiltinValueLayout(int row)
-{
-    return row >= 1 && row <= kBuiltinTypeRowCount ? kLayouts[row - 1] : nullptr;
-}
 

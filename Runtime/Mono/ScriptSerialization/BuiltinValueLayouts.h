@@ -57,5 +57,12 @@ struct BuiltinValueLayout
     const BuiltinValueMember* members;
 };
 
+/// One slot per table row (row - 1), the GUI style row included.
+inline constexpr int kBuiltinValueLayoutSlots = 32;
+extern const BuiltinValueLayout* const g_BuiltinValueLayouts[kBuiltinValueLayoutSlots];
+
 /// The layout of a row; null for the rows without one (String, the engine-backed classes).
-const BuiltinValueLayout* GetBuiltinValueLayout(int row);
+inline const BuiltinValueLayout* GetBuiltinValueLayout(int row)
+{
+    return row >= 1 && row <= kBuiltinValueLayoutSlots ? g_BuiltinValueLayouts[row - 1] : nullptr;
+}

@@ -121,16 +121,43 @@ bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumByt
     return reader.CheckStoredCount(count, minimumBytes);
 }
 
+bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap)
+{
+    return layout.plain && (!swap || layout.neverSwap || layout.leafWidth == 1);
+}
+
 void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap)
 {
-    ReadValueLeaves(reader, layout, static_cast<uint8_t*>(value), swap);
+    // A plain value lies in the stream as in memory: one copy.
+    if (IsReadAsOneRun(layout, swap))
+        reader.ReadBytes(value, layout.width);
+    else
+        ReadValueLeaves(reader, layout, static_cast<uint8_t*>(value), swap);
 }
 
 void ReadBuiltinField(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* field, bool swap)
 {
-    ReadValueLeaves(reader, layout, static_cast<uint8_t*>(field), swap);
+    ReadBuiltinValue(reader, layout, field, swap);
     if (layout.alignAfterSingle)
         reader.Align4();
+}
+
+void ReadBuiltinValueRun(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* elements, int32_t count, bool swap)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(elements);
+    const size_t size = static_cast<size_t>(count) * layout.width;
+    if (IsReadAsOneRun(layout, swap))
+    {
+        reader.ReadBytes(bytes, size);
+    }
+    else
+    {
+        for (int32_t i = 0; i < count && !reader.IsOutOfRange(); ++i)
+            ReadValueLeaves(reader, layout, bytes + static_cast<size_t>(i) * layout.width, swap);
+        if (reader.IsOutOfRange())
+            std::memset(bytes, 0, size);
+    }
+    reader.Align4();
 }
 
 bool ReadBuiltinValueArray(BlockCacheReader& reader, const BuiltinValueLayout& layout, dynamic_array<uint8_t>& values,
@@ -148,20 +175,7 @@ bool ReadBuiltinValueArray(BlockCacheReader& reader, const BuiltinValueLayout& l
         count = 0;
         return false;
     }
-    uint8_t* elements = values.data();
-    // A plain type lies in the stream exactly as in a managed array: one run of bytes.
-    if (layout.plain && (!swap || layout.neverSwap || layout.leafWidth == 1))
-    {
-        reader.ReadBytes(elements, bytes);
-    }
-    else
-    {
-        for (int32_t i = 0; i < count && !reader.IsOutOfRange(); ++i)
-            ReadValueLeaves(reader, layout, elements + static_cast<size_t>(i) * layout.width, swap);
-        if (reader.IsOutOfRange())
-            std::memset(elements, 0, bytes);
-    }
-    reader.Align4();
+    ReadBuiltinValueRun(reader, layout, values.data(), count, swap);
     return true;
 }
 

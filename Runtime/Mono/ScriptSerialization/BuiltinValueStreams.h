@@ -27,6 +27,9 @@ void ReadBuiltinField(BlockCacheReader& reader, const BuiltinValueLayout& layout
 /// managed array elements. False, with `values` emptied, for a corrupt count.
 bool ReadBuiltinValueArray(BlockCacheReader& reader, const BuiltinValueLayout& layout, dynamic_array<uint8_t>& values,
     int32_t& count, bool swap);
+/// After a sound count: `count` elements into `elements` (laid out as managed array elements),
+/// then the pad; zeros when the read leaves the object. A plain type is one run of bytes.
+void ReadBuiltinValueRun(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* elements, int32_t count, bool swap);
 /// A string: its length, its bytes, the pad. False, with `text` emptied, for a corrupt length.
 bool ReadBuiltinString(BlockCacheReader& reader, core::string& text, bool swap);
 /// A stored count (byte-reversed when `swap`) checked against the bytes left for elements of at

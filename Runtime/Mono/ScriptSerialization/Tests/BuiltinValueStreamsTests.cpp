@@ -68,6 +68,7 @@ TEST(BuiltinValueStreams, EveryLayoutWritesItsWidthAndItsPadAndReadsBackTheSameB
         if (layout == nullptr)
             continue;
         SCOPED_TRACE(layout->managedName);
+        EXPECT_EQ(layout->row, row);
         const std::vector<uint8_t> value = DistinctValue(layout->width);
         const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, *layout, value.data()); });
         const size_t padded = layout->alignAfterSingle || layout->alignInside ? (layout->width + 3u) & ~3u : layout->width;

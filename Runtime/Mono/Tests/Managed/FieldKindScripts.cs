@@ -284,4 +284,18 @@ namespace QueltTests
 
         public static void ResetStatic() { staticField = 0; }
     }
+
+    // Eight fields of mixed kinds, read ten thousand at a time by the field read benchmark beside a
+    // native class of the same fields.
+    public class FieldReadBenchScript : ScriptableObject
+    {
+        public int count;
+        public float speed;
+        public bool enabled;
+        public string label;
+        public Vector3 position;
+        public Color tint;
+        public int[] values;
+        public double weight;
+    }
 }
