@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptReference.h"
 
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -33,6 +35,12 @@ void TransferScriptField(ScriptReference& reference, TransferFunction& transfer,
     // Writing and building leave the ID as it was; a read or a written-back remap may change it.
     if (field.m_InstanceID != reference.GetScriptID() && WasFieldRead(transfer))
         reference.SetScriptID(host, field.m_InstanceID, nullptr);
+    // The script's own serialized fields live in the owner's managed instance.
+    if (host.owner != nullptr)
+    {
+        if (ScriptingObjectPtr instance = GetScriptingGCHandleRecordTarget(host.owner->GetManagedWrapperHandle()))
+            TransferScriptFields(transfer, instance, reference.GetClass(), reference.GetCache());
+    }
 }
 
 bool OwnerHasInstance(const Object& owner)

@@ -8,6 +8,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -163,8 +164,8 @@ bool IsSerializableNestedClass(ScriptingClassPtr klass, int32_t typeKind, const 
     ScriptingImagePtr image = GetScriptingClassImage(klass);
     if (image == GetCorlibImage())
         return false;
-    MonoManager* manager = GetMonoManager();
-    return manager != nullptr && manager->GetAssemblyIndexFromImage(image) != MonoManager::kNoAssemblyIndex;
+    // Every assembly the manager loads is registered with its image.
+    return IsManagedAssemblyImageRegistered(image);
 }
 
 void BuildSerializationCommands(const SerializationCommandBuilder& builder, SerializationCommandList& list,
