@@ -142,6 +142,8 @@ protected:
             TimeByPrefix("BM_StaticCall_Runtime"));
         PrintRatio("BM_ScriptFieldRead_Managed", TimeByPrefix("BM_ScriptFieldRead_Managed"), "BM_ScriptFieldRead_Native",
             TimeByPrefix("BM_ScriptFieldRead_Native"));
+        PrintRatio("BM_ScriptFieldRead_HeldState", TimeByPrefix("BM_ScriptFieldRead_HeldState"), "BM_ScriptFieldRead_Native",
+            TimeByPrefix("BM_ScriptFieldRead_Native"));
         for (const char* pair : kBehaviourBenchmarkPairs)
         {
             const std::string engine = std::string(pair) + "_PlayerLoop";

@@ -1,8 +1,10 @@
 // The binary read of script objects through their cached field commands, beside the binary read of
 // a native class with the same eight fields (an int, a float, a bool, a string, a Vector3, a
 // colour, an int array and a double) from the same stored bytes, in the same run: each iteration
-// reads 10,000 objects. The reporter of this program prints the ratio (BM_ScriptFieldRead_Managed
-// against BM_ScriptFieldRead_Native).
+// reads 10,000 objects. The reporter of this program prints the ratios (BM_ScriptFieldRead_Managed
+// and BM_ScriptFieldRead_HeldState against BM_ScriptFieldRead_Native). Every iteration after the
+// first reads unchanged bytes back into the same objects, so a string field keeps its string and
+// only the array is made anew; a first read into fresh objects also makes the string.
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
@@ -147,6 +150,23 @@ void BM_ScriptFieldRead_Managed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kScriptFieldReadObjects);
 }
 
+// The same reads with the thread held in the runtime's managed state across the 10,000 objects,
+// as a load of many objects may hold it: the runtime calls of the commands then change no state.
+void BM_ScriptFieldRead_HeldState(benchmark::State& state)
+{
+    ScriptFieldReadFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the script objects could not be made or did not read their bytes");
+    MemoryCacheReader source(fixture->stored);
+    for (auto _ : state)
+    {
+        ManagedThreadStateScope managedState;
+        for (ScriptingObjectPtr object : fixture->scripts)
+            benchmark::DoNotOptimize(ReadScriptObject(*fixture, source, object));
+    }
+    state.SetItemsProcessed(state.iterations() * kScriptFieldReadObjects);
+}
+
 void BM_ScriptFieldRead_Native(benchmark::State& state)
 {
     ScriptFieldReadFixture* fixture = Fixture();
@@ -169,4 +189,5 @@ void BM_ScriptFieldRead_Native(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScriptFieldRead_Managed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScriptFieldRead_HeldState)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScriptFieldRead_Native)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

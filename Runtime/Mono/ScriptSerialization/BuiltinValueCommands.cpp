@@ -126,6 +126,36 @@ ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
     return ScriptingStringFromUTF8(copy.c_str());
 }
 
+// Whether a managed string already holds the stored text (up to its first zero byte). Strings
+// cannot change, so a field that holds the same text keeps its string: a read of unchanged data
+// then allocates nothing.
+bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t length)
+{
+    if (string == nullptr)
+        return false;
+    const void* zero = std::memchr(text, 0, length);
+    if (zero != nullptr)
+        length = size_t(static_cast<const char*>(zero) - text);
+    if (size_t(GetScriptingStringLength(string)) != length)
+        return false;
+    const uint16_t* units = GetScriptingStringChars(string);
+    for (size_t i = 0; i < length; ++i)
+    {
+        // Non-ASCII text is left to the runtime's conversion.
+        if (static_cast<unsigned char>(text[i]) >= 0x80 || units[i] != static_cast<unsigned char>(text[i]))
+            return false;
+    }
+    return true;
+}
+
+// Stores the string of the stored text into a field unless the field holds that text already.
+void StoreStoredTextString(void* field, const char* text, size_t length)
+{
+    if (StringHoldsStoredText(reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)), text, length))
+        return;
+    StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(NewStoredTextString(text, length)));
+}
+
 template<class Transfer>
 void ReadStringField(const SerializationCommand& command, ScriptTransferContext& context)
 {
@@ -133,21 +163,21 @@ void ReadStringField(const SerializationCommand& command, ScriptTransferContext&
     int32_t length = 0;
     if (!ReadStoredCount(reader, length, 1, Transfer::kSwapsBytes))
         return;
-    ScriptingStringPtr string = nullptr;
+    void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
     if (const uint8_t* bytes = reader.TryTakeInBlock(length))
     {
-        string = NewStoredTextString(reinterpret_cast<const char*>(bytes), size_t(length));
+        if (field != nullptr)
+            StoreStoredTextString(field, reinterpret_cast<const char*>(bytes), size_t(length));
     }
     else
     {
         core::string text(kMemTempAlloc);
         text.resize(size_t(length));
         reader.ReadBytes(text.data(), size_t(length));
-        string = NewStoredTextString(text.c_str(), text.size());
+        if (field != nullptr)
+            StoreStoredTextString(field, text.c_str(), text.size());
     }
     reader.Align4();
-    if (void* field = GetScriptFieldAddress(context.target, command.fieldOffset))
-        StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(string));
 }
 
 template<class Transfer>

@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -209,6 +210,44 @@ TEST_F(ScriptFieldRoundTrip, AStoredArrayCountBeyondTheObjectsBytesLeavesTheFiel
     Read(stored, copy);
     EXPECT_EQ(Field<ScriptingArrayPtr>(copy, "int32Array"), before);
     EXPECT_EQ(GetScriptingArrayLength(before), 5);
+}
+
+TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOtherwiseGetsANewOne)
+{
+    struct Case
+    {
+        const char* held; // nullptr: the field is null
+        const char* stored;
+        bool keepsString;
+    };
+    const Case cases[] = {
+        {"same text", "same text", true},
+        {"", "", true},
+        {nullptr, "", false},
+        {"same texT", "same text", false},
+        {"same tex", "same text", false},
+        {"same text!", "same text", false},
+        // Text beyond ASCII is always made anew.
+        {"h\xc3\xa9llo", "h\xc3\xa9llo", false},
+    };
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, "stringField");
+    ASSERT_NE(field, nullptr);
+    const int32_t offset = GetScriptingFieldOffset(field);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        ScriptingObjectPtr source = NewScript();
+        StoreScriptReference(reinterpret_cast<char*>(source) + offset,
+            reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(c.stored)));
+        const std::vector<uint8_t> stored = Write(source);
+
+        ScriptingObjectPtr copy = NewScript();
+        ScriptingStringPtr held = c.held != nullptr ? ScriptingStringFromUTF8(c.held) : nullptr;
+        StoreScriptReference(reinterpret_cast<char*>(copy) + offset, reinterpret_cast<ScriptingObjectPtr>(held));
+        EXPECT_EQ(Read(stored, copy), stored.size());
+        EXPECT_EQ(StringField(copy, "stringField"), c.stored);
+        EXPECT_EQ(Field<ScriptingStringPtr>(copy, "stringField") == held, c.keepsString);
+    }
 }
 
 namespace
