@@ -16,6 +16,8 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
@@ -30,6 +32,10 @@
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -247,6 +253,145 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
         EXPECT_EQ(Read(stored, copy), stored.size());
         EXPECT_EQ(StringField(copy, "stringField"), c.stored);
         EXPECT_EQ(Field<ScriptingStringPtr>(copy, "stringField") == held, c.keepsString);
+    }
+}
+
+namespace
+{
+// A native class stored as FieldReadBenchScript's fields are: its bytes, written in either byte
+// order, are what the script object's read must take.
+struct NativeBenchFields
+{
+    int32_t count = 0;
+    float speed = 0;
+    bool enabled = false;
+    core::string label;
+    Vector3f position;
+    ColorRGBAf tint;
+    dynamic_array<int32_t> values;
+    double weight = 0;
+
+    static const char* GetTypeString() { return "NativeBenchFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(label, "label");
+        transfer.Transfer(position, "position");
+        transfer.Transfer(tint, "tint");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+template<class WriteTransfer>
+dynamic_array<uint8_t> WriteNativeBenchFields(NativeBenchFields& fields)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter target(bytes);
+    WriteTransfer transfer;
+    transfer.Init(0, -2, 0).Init(target);
+    transfer.TransferRoot(fields, NativeBenchFields::GetTypeString());
+    transfer.GetCache().Finish();
+    return bytes;
+}
+
+template<class ReadTransfer>
+uint64_t ReadScriptFromBytes(dynamic_array<uint8_t>& bytes, ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    MemoryCacheReader source(bytes);
+    ReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    TransferScriptFields(transfer, object, klass, nullptr);
+    return reader.End();
+}
+} // namespace
+
+TEST_F(ScriptFieldRoundTrip, AScriptObjectReadsTheBytesOfANativeClassWithTheSameFieldsInEitherByteOrder)
+{
+    ScriptingClassPtr klass = TestScriptClass("FieldReadBenchScript");
+    ASSERT_NE(klass, nullptr);
+    NativeBenchFields native;
+    native.count = 0x01020304;
+    native.speed = -3.5f;
+    native.enabled = true;
+    native.label = core::string("spawn-point");
+    native.position = Vector3f(1, -2, 3.25f);
+    native.tint = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    for (int32_t value : {7, -1, 0x7F000001})
+        native.values.push_back(value);
+    native.weight = 1.0 / 3.0;
+
+    struct Case
+    {
+        const char* name;
+        bool swapped;
+        bool heldBefore; // the object holds the same values already (a read of unchanged data)
+    };
+    const Case cases[] = {
+        {"native order", false, false},
+        {"swapped order", true, false},
+        {"native order into the same values", false, true},
+        {"swapped order into the same values", true, true},
+    };
+    auto field = [&](ScriptingObjectPtr object, const char* name) {
+        ScriptingFieldPtr f = GetScriptingClassFieldByName(klass, name);
+        EXPECT_NE(f, nullptr) << name;
+        return f != nullptr ? reinterpret_cast<char*>(object) + GetScriptingFieldOffset(f) : nullptr;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> bytes = c.swapped ? WriteNativeBenchFields<SwappedBinaryStreamWriteTransfer>(native)
+                                                 : WriteNativeBenchFields<BinaryStreamWriteTransfer>(native);
+        ScriptingObjectPtr object = NewScriptingObject(klass);
+        ASSERT_NE(object, nullptr);
+        const auto read = [&]() {
+            return c.swapped ? ReadScriptFromBytes<SwappedBinaryStreamReadTransfer>(bytes, object, klass)
+                             : ReadScriptFromBytes<BinaryStreamReadTransfer>(bytes, object, klass);
+        };
+        if (c.heldBefore)
+        {
+            ASSERT_EQ(read(), bytes.size());
+        }
+        EXPECT_EQ(read(), bytes.size());
+
+        int32_t count;
+        float speed;
+        bool enabled;
+        Vector3f position;
+        ColorRGBAf tint;
+        double weight;
+        std::memcpy(&count, field(object, "count"), sizeof(count));
+        std::memcpy(&speed, field(object, "speed"), sizeof(speed));
+        std::memcpy(&enabled, field(object, "enabled"), sizeof(enabled));
+        std::memcpy(&position, field(object, "position"), sizeof(position));
+        std::memcpy(&tint, field(object, "tint"), sizeof(tint));
+        std::memcpy(&weight, field(object, "weight"), sizeof(weight));
+        EXPECT_EQ(count, native.count);
+        EXPECT_EQ(speed, native.speed);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(position.x, native.position.x);
+        EXPECT_EQ(position.y, native.position.y);
+        EXPECT_EQ(position.z, native.position.z);
+        EXPECT_EQ(tint.r, native.tint.r);
+        EXPECT_EQ(tint.g, native.tint.g);
+        EXPECT_EQ(tint.b, native.tint.b);
+        EXPECT_EQ(tint.a, native.tint.a);
+        EXPECT_EQ(weight, native.weight);
+        ScriptingStringPtr label;
+        std::memcpy(&label, field(object, "label"), sizeof(label));
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(label).c_str()), "spawn-point");
+        ScriptingArrayPtr values;
+        std::memcpy(&values, field(object, "values"), sizeof(values));
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(GetScriptingArrayLength(values), 3);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(*static_cast<int32_t*>(GetScriptingArrayElementPtr(values, i, 4)), native.values[size_t(i)]) << i;
     }
 }
 
