@@ -145,3 +145,35 @@ TEST(BuiltinTypeTransferTableRegistry, GrowsToTheIdAndAnswersNoneForEmptySlots)
     ClearBuiltinTypeTransferTables();
     EXPECT_EQ(GetBuiltinTypeTransferTableRegistrySize(), 0u);
 }
+
+namespace
+{
+int g_ExtraBuilderCalls = 0;
+
+void BuildExtraTextWriteList(ScriptingClassPtr klass, ScriptSerializationCache& cache, uint8_t& depthWarningGiven)
+{
+    ++g_ExtraBuilderCalls;
+    BuildCommandListForKind({kTransferKindTextWrite, 0}, klass, cache, depthWarningGiven);
+}
+} // namespace
+
+TEST_F(SerializationCommandBuilderTest, AnExtraBuilderRegisteredTwiceAddsOneListToEachNewCache)
+{
+    g_ExtraBuilderCalls = 0;
+    RegisterSerializationCommandBuilder(&BuildExtraTextWriteList);
+    RegisterSerializationCommandBuilder(&BuildExtraTextWriteList);
+    uint8_t flag = 0;
+    ScriptSerializationCache* cache = BuildScriptSerializationCache(TestScriptClass("FieldComposite"), flag);
+    UnregisterSerializationCommandBuilder(&BuildExtraTextWriteList);
+    EXPECT_EQ(g_ExtraBuilderCalls, 1);
+    ASSERT_EQ(cache->count, 6);
+    EXPECT_EQ(cache->slots[5].key, (SerializationCommandKey{kTransferKindTextWrite, 0}));
+    // No table is registered for that kind: the list is there, empty.
+    ASSERT_NE(cache->Find({kTransferKindTextWrite, 0}), nullptr);
+    EXPECT_TRUE(cache->Find({kTransferKindTextWrite, 0})->empty());
+    DestroyScriptSerializationCache(cache);
+
+    cache = BuildScriptSerializationCache(TestScriptClass("FieldComposite"), flag);
+    EXPECT_EQ(cache->count, 5);
+    DestroyScriptSerializationCache(cache);
+}
