@@ -170,16 +170,16 @@ bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t l
 {
     if (string == nullptr)
         return false;
-    const void* zero = std::memchr(text, 0, length);
-    if (zero != nullptr)
-        length = size_t(static_cast<const char*>(zero) - text);
-    if (size_t(GetScriptingStringLength(string)) != length)
+    const size_t held = size_t(GetScriptingStringLength(string));
+    // Shorter text matches only when the stored text ends at a zero byte right after it.
+    if (held > length || (held < length && text[held] != 0))
         return false;
     const uint16_t* units = GetScriptingStringChars(string);
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 0; i < held; ++i)
     {
-        // Non-ASCII text is left to the runtime's conversion.
-        if (static_cast<unsigned char>(text[i]) >= 0x80 || units[i] != static_cast<unsigned char>(text[i]))
+        // Text beyond ASCII is left to the runtime's conversion; a zero byte ends the text early.
+        const unsigned char unit = static_cast<unsigned char>(text[i]);
+        if (unit == 0 || unit >= 0x80 || units[i] != unit)
             return false;
     }
     return true;

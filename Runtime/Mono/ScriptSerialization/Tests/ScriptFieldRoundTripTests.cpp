@@ -224,34 +224,48 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
     {
         const char* held; // nullptr: the field is null
         const char* stored;
+        int zeroAt; // the stored text's byte made zero (the text ends there), or -1
         bool keepsString;
     };
     const Case cases[] = {
-        {"same text", "same text", true},
-        {"", "", true},
-        {nullptr, "", false},
-        {"same texT", "same text", false},
-        {"same tex", "same text", false},
-        {"same text!", "same text", false},
+        {"same text", "same text", -1, true},
+        {"", "", -1, true},
+        {nullptr, "", -1, false},
+        {"same texT", "same text", -1, false},
+        {"same tex", "same text", -1, false},
+        {"same text!", "same text", -1, false},
         // Text beyond ASCII is always made anew.
-        {"h\xc3\xa9llo", "h\xc3\xa9llo", false},
+        {"h\xc3\xa9llo", "h\xc3\xa9llo", -1, false},
+        // Stored text ends at its first zero byte.
+        {"same", "same text", 4, true},
+        {"", "same text", 0, true},
+        {"same text", "same text", 4, false},
+        {"sam", "same text", 4, false},
     };
     ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, "stringField");
     ASSERT_NE(field, nullptr);
     const int32_t offset = GetScriptingFieldOffset(field);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(std::string(c.held != nullptr ? c.held : "(null)") + " <- " + c.stored + " zero at " + std::to_string(c.zeroAt));
         ScriptingObjectPtr source = NewScript();
         StoreScriptReference(reinterpret_cast<char*>(source) + offset,
             reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(c.stored)));
-        const std::vector<uint8_t> stored = Write(source);
+        std::vector<uint8_t> stored = Write(source);
+        std::string expected = c.stored;
+        if (c.zeroAt >= 0)
+        {
+            const auto at = std::search(stored.begin(), stored.end(), expected.begin(), expected.end());
+            ASSERT_NE(at, stored.end());
+            at[c.zeroAt] = 0;
+            expected.resize(size_t(c.zeroAt));
+        }
 
         ScriptingObjectPtr copy = NewScript();
         ScriptingStringPtr held = c.held != nullptr ? ScriptingStringFromUTF8(c.held) : nullptr;
         StoreScriptReference(reinterpret_cast<char*>(copy) + offset, reinterpret_cast<ScriptingObjectPtr>(held));
         EXPECT_EQ(Read(stored, copy), stored.size());
-        EXPECT_EQ(StringField(copy, "stringField"), c.stored);
+        EXPECT_EQ(StringField(copy, "stringField"), expected);
         EXPECT_EQ(Field<ScriptingStringPtr>(copy, "stringField") == held, c.keepsString);
     }
 }
