@@ -140,6 +140,10 @@ protected:
             TimeByPrefix("BM_IcallRoundTrip_Runtime"));
         PrintRatio("BM_StaticCall_Binding", TimeByPrefix("BM_StaticCall_Binding"), "BM_StaticCall_Runtime",
             TimeByPrefix("BM_StaticCall_Runtime"));
+        PrintRatio("BM_ScriptFieldRead_Managed", TimeByPrefix("BM_ScriptFieldRead_Managed"), "BM_ScriptFieldRead_Native",
+            TimeByPrefix("BM_ScriptFieldRead_Native"));
+        PrintRatio("BM_ScriptFieldRead_HeldState", TimeByPrefix("BM_ScriptFieldRead_HeldState"), "BM_ScriptFieldRead_Native",
+            TimeByPrefix("BM_ScriptFieldRead_Native"));
         for (const char* pair : kBehaviourBenchmarkPairs)
         {
             const std::string engine = std::string(pair) + "_PlayerLoop";

@@ -59,18 +59,12 @@ void RunNestedCommands(const SerializationCommandCursor& nested, const ScriptTra
     RunSerializationCommands(cursor, inner);
 }
 
-void* GetScriptFieldAddress(const ScriptTransferTarget& target, int32_t fieldOffset)
-{
-    if (target.base == nullptr)
-        return nullptr;
-    char* base = reinterpret_cast<char*>(target.base);
-    if (target.isObject)
-        return base + fieldOffset;
-    return base + target.valueOffset + fieldOffset - kScriptObjectHeaderSize;
-}
-
 void StoreScriptReference(void* address, ScriptingObjectPtr value)
 {
+    // Storing the reference a slot holds already changes no edge of the heap: the collector needs
+    // no barrier for it (and a read of unchanged data stores mostly such references).
+    if (LoadScriptReference(address) == value)
+        return;
     GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(address, value);
 }
 

@@ -69,8 +69,17 @@ SerializationCommandCursor TakeNestedCommands(const SerializationCommand& comman
 void RunNestedCommands(const SerializationCommandCursor& nested, const ScriptTransferTarget& target,
     const ScriptTransferContext& context);
 
-/// The address of a field of the target (null when the target has no base).
-void* GetScriptFieldAddress(const ScriptTransferTarget& target, int32_t fieldOffset);
+/// The address of a field of the target (null when the target has no base). Inline: every field
+/// command of every object asks for it.
+inline void* GetScriptFieldAddress(const ScriptTransferTarget& target, int32_t fieldOffset)
+{
+    if (target.base == nullptr)
+        return nullptr;
+    char* base = reinterpret_cast<char*>(target.base);
+    if (target.isObject)
+        return base + fieldOffset;
+    return base + target.valueOffset + fieldOffset - kScriptObjectHeaderSize;
+}
 /// The target of the object a reference-type field holds: a null field gets a new object whose
 /// parameterless constructor runs, stored into the field when `store` is set. No base: {1, null, null, -1}.
 ScriptTransferTarget GetOrCreateFieldObject(const SerializationCommand& command, const ScriptTransferTarget& target, bool store);

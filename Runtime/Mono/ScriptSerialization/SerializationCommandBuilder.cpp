@@ -336,7 +336,7 @@ void BuildFieldCommand(const BuiltinTypeTransferTable& table, ScriptFieldInfo& i
 
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     if (info.typeKind == kScriptTypeKindValueType && info.parent != nullptr && common.fixedBufferAttribute != nullptr
-        && ScriptingFieldHasAttribute(info.parent->fieldClass, info.field, common.fixedBufferAttribute))
+        && ScriptingFieldHasAttribute(GetScriptingFieldParent(info.field), info.field, common.fixedBufferAttribute))
     {
         ScriptingFieldPtr elementField = GetScriptingClassFieldByName(info.fieldClass, "FixedElementField");
         ScriptingClassPtr elementClass = elementField != nullptr ? GetScriptingClassFromType(GetScriptingFieldType(elementField)) : nullptr;

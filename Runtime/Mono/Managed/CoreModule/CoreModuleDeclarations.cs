@@ -26,10 +26,6 @@ namespace QueltEngine
 
     public struct BoneWeight {}
 
-    public struct Bounds {}
-
-    public struct BoundsInt {}
-
     public struct CachedAssetBundle {}
 
     public struct CacheIndex {}
@@ -45,10 +41,6 @@ namespace QueltEngine
     {
         static void Init() {}
     }
-
-    public struct Color {}
-
-    public struct Color32 {}
 
     public enum ColorGamut
     {
@@ -106,8 +98,6 @@ namespace QueltEngine
 
     public struct Keyframe {}
 
-    public struct LayerMask {}
-
     public class LightmapData {}
 
     public struct LOD {}
@@ -130,10 +120,6 @@ namespace QueltEngine
     public sealed class PreferBinarySerialization : Attribute {}
 
     public class ProceduralPropertyDescription {}
-
-    public struct PropertyName {}
-
-    public struct RectInt {}
 
     public class RectOffset {}
 
@@ -164,11 +150,6 @@ namespace QueltEngine
         static void InitializeSynchronizationContext() {}
     }
 
-    public struct Vector2Int {}
-
-    public struct Vector3Int {}
-
-    public struct Vector4 {}
 }
 
 namespace QueltEngine.Collections

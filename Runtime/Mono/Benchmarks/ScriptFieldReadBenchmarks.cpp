@@ -1,0 +1,193 @@
+// The binary read of script objects through their cached field commands, beside the binary read of
+// a native class with the same eight fields (an int, a float, a bool, a string, a Vector3, a
+// colour, an int array and a double) from the same stored bytes, in the same run: each iteration
+// reads 10,000 objects. The reporter of this program prints the ratios (BM_ScriptFieldRead_Managed
+// and BM_ScriptFieldRead_HeldState against BM_ScriptFieldRead_Native). Every iteration after the
+// first reads unchanged bytes back into the same objects, so a string field keeps its string and
+// only the array is made anew; a first read into fresh objects also makes the string.
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
+
+namespace
+{
+constexpr int kScriptFieldReadObjects = 10000;
+
+// The native peer: the script class's fields in the same order and stored form.
+struct NativeEightFields
+{
+    int32_t count = 0;
+    float speed = 0;
+    bool enabled = false;
+    core::string label;
+    Vector3f position;
+    ColorRGBAf tint;
+    dynamic_array<int32_t> values;
+    double weight = 0;
+
+    static const char* GetTypeString() { return "NativeEightFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(label, "label");
+        transfer.Transfer(position, "position");
+        transfer.Transfer(tint, "tint");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+struct ScriptFieldReadFixture
+{
+    dynamic_array<uint8_t> stored{kMemTempAlloc};
+    ScriptingClassPtr klass = nullptr;
+    MonoScriptCache* cache = nullptr;
+    // Pinned handles: the collector neither frees nor moves the objects the benchmark reads into.
+    std::vector<uint32_t> handles;
+    std::vector<ScriptingObjectPtr> scripts;
+    std::vector<NativeEightFields> natives;
+};
+
+uint64_t ReadScriptObject(ScriptFieldReadFixture& fixture, MemoryCacheReader& source, ScriptingObjectPtr object)
+{
+    BinaryStreamReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+    reader.Init(source, 0, fixture.stored.size());
+    TransferScriptFields(transfer, object, fixture.klass, fixture.cache);
+    return reader.End();
+}
+
+ScriptFieldReadFixture* StartScriptFieldRead()
+{
+    static MonoManagerTestScope* manager = new MonoManagerTestScope();
+    if (!manager->Start())
+        return nullptr;
+    // The tables an assembly load builds (the scope loads none of its own).
+    ClearBuiltinTypeTransferTables();
+    BuildBuiltinTypeTransferTables();
+    static ScriptFieldReadFixture fixture;
+    fixture.klass = TestScriptClass("FieldReadBenchScript");
+    if (fixture.klass == nullptr)
+        return nullptr;
+    fixture.cache = AcquireMonoScriptCache(fixture.klass, nullptr, 0);
+
+    NativeEightFields source;
+    source.count = 42;
+    source.speed = 3.5f;
+    source.enabled = true;
+    source.label = core::string("spawn-point-label");
+    source.position = Vector3f(1, 2, 3);
+    source.tint = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    for (int32_t i = 0; i < 4; ++i)
+        source.values.push_back(i * 10);
+    source.weight = 0.125;
+    MemoryCacheWriter target(fixture.stored);
+    BinaryStreamWriteTransfer write;
+    write.Init(0, -2, 0).Init(target);
+    write.TransferRoot(source, NativeEightFields::GetTypeString());
+    write.GetCache().Finish();
+
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    MemoryCacheReader reader(fixture.stored);
+    for (int i = 0; i < kScriptFieldReadObjects; ++i)
+    {
+        ScriptingObjectPtr object = NewScriptingObject(fixture.klass);
+        if (object == nullptr)
+            return nullptr;
+        fixture.handles.push_back(api.mono_gchandle_new(object, 1));
+        fixture.scripts.push_back(object);
+        // Both reads must take the same bytes whole.
+        if (ReadScriptObject(fixture, reader, object) != fixture.stored.size())
+            return nullptr;
+    }
+    fixture.natives.resize(kScriptFieldReadObjects);
+    return &fixture;
+}
+
+ScriptFieldReadFixture* Fixture()
+{
+    static ScriptFieldReadFixture* fixture = StartScriptFieldRead();
+    return fixture;
+}
+
+void BM_ScriptFieldRead_Managed(benchmark::State& state)
+{
+    ScriptFieldReadFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the script objects could not be made or did not read their bytes");
+    MemoryCacheReader source(fixture->stored);
+    for (auto _ : state)
+    {
+        for (ScriptingObjectPtr object : fixture->scripts)
+            benchmark::DoNotOptimize(ReadScriptObject(*fixture, source, object));
+    }
+    state.SetItemsProcessed(state.iterations() * kScriptFieldReadObjects);
+}
+
+// The same reads with the thread held in the runtime's managed state across the 10,000 objects,
+// as a load of many objects may hold it: the runtime calls of the commands then change no state.
+void BM_ScriptFieldRead_HeldState(benchmark::State& state)
+{
+    ScriptFieldReadFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the script objects could not be made or did not read their bytes");
+    MemoryCacheReader source(fixture->stored);
+    for (auto _ : state)
+    {
+        ManagedThreadStateScope managedState;
+        for (ScriptingObjectPtr object : fixture->scripts)
+            benchmark::DoNotOptimize(ReadScriptObject(*fixture, source, object));
+    }
+    state.SetItemsProcessed(state.iterations() * kScriptFieldReadObjects);
+}
+
+void BM_ScriptFieldRead_Native(benchmark::State& state)
+{
+    ScriptFieldReadFixture* fixture = Fixture();
+    if (fixture == nullptr)
+        return state.SkipWithError("the script objects could not be made or did not read their bytes");
+    MemoryCacheReader source(fixture->stored);
+    for (auto _ : state)
+    {
+        for (NativeEightFields& object : fixture->natives)
+        {
+            BinaryStreamReadTransfer transfer;
+            BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+            reader.Init(source, 0, fixture->stored.size());
+            transfer.TransferRoot(object, NativeEightFields::GetTypeString());
+            benchmark::DoNotOptimize(reader.End());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kScriptFieldReadObjects);
+}
+} // namespace
+
+BENCHMARK(BM_ScriptFieldRead_Managed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScriptFieldRead_HeldState)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScriptFieldRead_Native)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,0 +1,417 @@
+// The command functions of the builtin value rows (primitives, strings and the engine's value
+// structs) under the binary reads (kinds 1 and 2), the binary write (3), the type-checked read (5)
+// and the reference remap (7): single fields, arrays and lists, fixed-size buffers. Each walks the
+// row's layout (BuiltinValueLayouts.h) through the byte-level transfers (BuiltinValueStreams.h)
+// and moves the values between the stream and the managed object, array or buffer.
+//
+// The functions are supplied to the tables from static initializers (BuiltinTypeTransferTable.h).
+// A stored count that the object's bytes cannot hold leaves the field as it was.
+#include <cstring>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueStreams.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+
+namespace
+{
+// The widest builtin value (Matrix4x4): where a value goes when its target has no instance.
+constexpr size_t kLargestBuiltinValue = 64;
+
+// The holder gets an array of exactly `count` elements unless its array already has that length.
+void SizeHolderArray(ScriptCollectionHolder& holder, ScriptingClassPtr elementClass, int elementSize, int32_t count)
+{
+    if (holder.count == count && holder.array != nullptr)
+        return;
+    holder.array = NewScriptingArray(elementClass, elementSize, static_cast<uint32_t>(count));
+    holder.count = holder.array != nullptr ? count : -1;
+}
+
+void CopyValuesIntoHolder(ScriptCollectionHolder& holder, const SerializationCommand& command, const BuiltinValueLayout& layout,
+    const dynamic_array<uint8_t>& values, int32_t count)
+{
+    SizeHolderArray(holder, command.valueClass, layout.width, count);
+    if (holder.array != nullptr && count > 0)
+        std::memcpy(GetScriptingArrayElementPtr(holder.array, 0, layout.width), values.data(), size_t(count) * layout.width);
+}
+
+// The first elements of a fixed-size buffer that it can hold.
+void CopyValuesIntoBuffer(const SerializationCommand& command, const ScriptTransferContext& context,
+    const BuiltinValueLayout& layout, const dynamic_array<uint8_t>& values, int32_t count)
+{
+    void* buffer = GetScriptFieldAddress(context.target, command.fieldOffset);
+    if (buffer == nullptr || count <= 0)
+        return;
+    const int bufferBytes = GetScriptingArrayElementSize(command.fieldClass);
+    const uint32_t capacity = bufferBytes > 0 ? uint32_t(bufferBytes) / layout.width : 0;
+    const uint32_t copied = uint32_t(count) < capacity ? uint32_t(count) : capacity;
+    std::memcpy(buffer, values.data(), size_t(copied) * layout.width);
+}
+
+// --- The binary reads ----------------------------------------------------------------------------
+
+template<size_t kWidth>
+bool TryReadBytesInBlock(BlockCacheReader& reader, void* destination)
+{
+    struct Bytes
+    {
+        uint8_t bytes[kWidth];
+    } value;
+    if (!reader.TryReadInBlock(value))
+        return false;
+    std::memcpy(destination, &value, kWidth);
+    return true;
+}
+
+// A plain value whose bytes lie in the pinned block, copied at a fixed width; false, with
+// nothing read, otherwise.
+bool TryReadPlainValueInBlock(BlockCacheReader& reader, void* destination, size_t width)
+{
+    switch (width)
+    {
+        case 1: return TryReadBytesInBlock<1>(reader, destination);
+        case 4: return TryReadBytesInBlock<4>(reader, destination);
+        case 8: return TryReadBytesInBlock<8>(reader, destination);
+        case 12: return TryReadBytesInBlock<12>(reader, destination);
+        case 16: return TryReadBytesInBlock<16>(reader, destination);
+        default: return false;
+    }
+}
+
+template<class Transfer, int kRow>
+void ReadValueField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
+    uint8_t scratch[kLargestBuiltinValue];
+    void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    if (field == nullptr)
+        field = scratch;
+    if (IsReadAsOneRun(layout, Transfer::kSwapsBytes) && TryReadPlainValueInBlock(reader, field, layout.width))
+    {
+        if (layout.alignAfterSingle)
+            reader.Align4();
+        return;
+    }
+    ReadBuiltinField(reader, layout, field, Transfer::kSwapsBytes);
+}
+
+template<class Transfer, int kRow>
+void ReadValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
+    int32_t count = 0;
+    if (!ReadStoredCount(reader, count, layout.width, Transfer::kSwapsBytes))
+        return;
+    // The count is sound: the elements go straight into the array the field is to hold (the same
+    // array when its length already matches).
+    ScriptCollectionHolder& holder = *context.collection;
+    SizeHolderArray(holder, command.valueClass, layout.width, count);
+    if (holder.array != nullptr)
+    {
+        void* elements = count > 0 ? GetScriptingArrayElementPtr(holder.array, 0, layout.width) : nullptr;
+        ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        return;
+    }
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    values.resize_uninitialized(size_t(count) * layout.width);
+    ReadBuiltinValueRun(reader, layout, values.data(), count, Transfer::kSwapsBytes);
+}
+
+template<class Transfer, int kRow>
+void ReadValueFixedBuffer(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    int32_t count = 0;
+    if (!ReadBuiltinValueArray(context.GetTransfer<Transfer>().GetCache(), layout, values, count, Transfer::kSwapsBytes))
+        return;
+    CopyValuesIntoBuffer(command, context, layout, values, count);
+}
+
+// The longest text made from its units without asking the runtime to convert it.
+constexpr size_t kWidenedTextLength = 256;
+
+// A managed string of stored text, up to its first zero byte as every stored text is. Short ASCII
+// text is widened here: the runtime's conversion from UTF-8 costs more than the read of the object.
+ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
+{
+    if (length <= kWidenedTextLength)
+    {
+        uint16_t units[kWidenedTextLength + 1];
+        size_t i = 0;
+        for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+        {
+            units[i] = static_cast<unsigned char>(text[i]);
+            if (units[i] == 0)
+                break;
+        }
+        if (i == length || units[i] == 0)
+        {
+            units[i] = 0;
+            return ScriptingStringFromUTF16(units);
+        }
+    }
+    const core::string copy(text, length, kMemTempAlloc);
+    return ScriptingStringFromUTF8(copy.c_str());
+}
+
+// Whether a managed string already holds the stored text (up to its first zero byte). Strings
+// cannot change, so a field that holds the same text keeps its string: a read of unchanged data
+// then allocates nothing.
+bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t length)
+{
+    if (string == nullptr)
+        return false;
+    const size_t held = size_t(GetScriptingStringLength(string));
+    // Shorter text matches only when the stored text ends at a zero byte right after it.
+    if (held > length || (held < length && text[held] != 0))
+        return false;
+    const uint16_t* units = GetScriptingStringChars(string);
+    for (size_t i = 0; i < held; ++i)
+    {
+        // Text beyond ASCII is left to the runtime's conversion; a zero byte ends the text early.
+        const unsigned char unit = static_cast<unsigned char>(text[i]);
+        if (unit == 0 || unit >= 0x80 || units[i] != unit)
+            return false;
+    }
+    return true;
+}
+
+// Stores the string of the stored text into a field unless the field holds that text already.
+void StoreStoredTextString(void* field, const char* text, size_t length)
+{
+    if (StringHoldsStoredText(reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)), text, length))
+        return;
+    StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(NewStoredTextString(text, length)));
+}
+
+template<class Transfer>
+void ReadStringField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
+    int32_t length = 0;
+    if (!ReadStoredCount(reader, length, 1, Transfer::kSwapsBytes))
+        return;
+    void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    if (const uint8_t* bytes = reader.TryTakeInBlock(length))
+    {
+        if (field != nullptr)
+            StoreStoredTextString(field, reinterpret_cast<const char*>(bytes), size_t(length));
+    }
+    else
+    {
+        core::string text(kMemTempAlloc);
+        text.resize(size_t(length));
+        reader.ReadBytes(text.data(), size_t(length));
+        if (field != nullptr)
+            StoreStoredTextString(field, text.c_str(), text.size());
+    }
+    reader.Align4();
+}
+
+template<class Transfer>
+void ReadStringCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
+    int32_t count = 0;
+    // Each string takes at least its 4-byte length.
+    if (!ReadStoredCount(reader, count, 4, Transfer::kSwapsBytes))
+        return;
+    dynamic_array<core::string> texts(kMemTempAlloc);
+    if (!texts.resize_initialized(size_t(count), core::string(kMemTempAlloc)))
+        return;
+    for (core::string& text : texts)
+    {
+        if (!ReadBuiltinString(reader, text, Transfer::kSwapsBytes))
+            return;
+    }
+    reader.Align4();
+    ScriptCollectionHolder& holder = *context.collection;
+    SizeHolderArray(holder, command.valueClass, sizeof(void*), count);
+    if (holder.array == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        SetScriptingArrayElementString(holder.array, i, NewStoredTextString(texts[size_t(i)].c_str(), texts[size_t(i)].size()));
+}
+
+// --- The binary write ----------------------------------------------------------------------------
+
+template<int kRow>
+void WriteValueField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    const uint8_t zero[kLargestBuiltinValue] = {};
+    const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    WriteBuiltinField(context.GetTransfer<BinaryStreamWriteTransfer>().GetCache(), layout, field != nullptr ? field : zero);
+}
+
+template<int kRow>
+void WriteValueCollection(const SerializationCommand& /*command*/, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    const ScriptCollectionHolder& holder = *context.collection;
+    const int32_t count = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+    const void* elements = count > 0 ? GetScriptingArrayElementPtr(holder.array, 0, layout.width) : nullptr;
+    BlockCacheWriter& writer = context.GetTransfer<BinaryStreamWriteTransfer>().GetCache();
+    WriteBuiltinValueArray(writer, layout, elements, count);
+}
+
+template<int kRow>
+void WriteValueFixedBuffer(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    const int bufferBytes = GetScriptingArrayElementSize(command.fieldClass);
+    const void* buffer = GetScriptFieldAddress(context.target, command.fieldOffset);
+    const int32_t count = buffer != nullptr && bufferBytes > 0 ? int32_t(uint32_t(bufferBytes) / layout.width) : 0;
+    WriteBuiltinValueArray(context.GetTransfer<BinaryStreamWriteTransfer>().GetCache(), layout, buffer, count);
+}
+
+void WriteStringField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    const core::string text = ScriptingStringToUTF8(field != nullptr ? reinterpret_cast<ScriptingStringPtr>(LoadScriptReference(field)) : nullptr);
+    WriteBuiltinString(context.GetTransfer<BinaryStreamWriteTransfer>().GetCache(), text.c_str(), text.size());
+}
+
+void WriteStringCollection(const SerializationCommand& /*command*/, ScriptTransferContext& context)
+{
+    const ScriptCollectionHolder& holder = *context.collection;
+    const int32_t count = holder.array != nullptr && holder.count > 0 ? holder.count : 0;
+    BlockCacheWriter& writer = context.GetTransfer<BinaryStreamWriteTransfer>().GetCache();
+    writer.Write(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const core::string text = ScriptingStringToUTF8(GetScriptingArrayElementString(holder.array, i));
+        WriteBuiltinString(writer, text.c_str(), text.size());
+    }
+    writer.Align4();
+}
+
+// --- The type-checked read -----------------------------------------------------------------------
+
+template<int kRow>
+void ReadCheckedValueField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    uint8_t scratch[kLargestBuiltinValue] = {};
+    void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    ReadCheckedBuiltinField(context.GetTransfer<TypeCheckedReadTransfer>(), layout, command.fieldName,
+        field != nullptr ? field : scratch);
+}
+
+template<int kRow>
+void ReadCheckedValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    int32_t count = 0;
+    if (!ReadCheckedBuiltinArray(context.GetTransfer<TypeCheckedReadTransfer>(), layout, command.fieldName, values, count))
+        return;
+    CopyValuesIntoHolder(*context.collection, command, layout, values, count);
+}
+
+template<int kRow>
+void ReadCheckedValueFixedBuffer(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    int32_t count = 0;
+    ReadCheckedBuiltinArray(context.GetTransfer<TypeCheckedReadTransfer>(), layout, command.fieldName, values, count);
+    CopyValuesIntoBuffer(command, context, layout, values, count);
+}
+
+void ReadCheckedStringField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    core::string text(kMemTempAlloc);
+    if (!ReadCheckedString(context.GetTransfer<TypeCheckedReadTransfer>(), command.fieldName, text))
+        return;
+    if (void* field = GetScriptFieldAddress(context.target, command.fieldOffset))
+        StoreScriptReference(field, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(text.c_str())));
+}
+
+void ReadCheckedStringCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    dynamic_array<core::string> texts(kMemTempAlloc);
+    if (!ReadCheckedStringArray(context.GetTransfer<TypeCheckedReadTransfer>(), command.fieldName, texts))
+        return;
+    ScriptCollectionHolder& holder = *context.collection;
+    const int32_t count = int32_t(texts.size());
+    SizeHolderArray(holder, command.valueClass, sizeof(void*), count);
+    if (holder.array == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        SetScriptingArrayElementString(holder.array, i, ScriptingStringFromUTF8(texts[size_t(i)].c_str()));
+}
+
+// --- The reference remap: values hold no references, so there is nothing to visit ---------------
+
+void VisitNoReferences(const SerializationCommand& /*command*/, ScriptTransferContext& /*context*/) {}
+
+// --- Registration --------------------------------------------------------------------------------
+
+constexpr bool IsPrimitiveRow(int row)
+{
+    switch (row)
+    {
+    case kRowInt32: case kRowBoolean: case kRowSingle: case kRowByte: case kRowInt16: case kRowInt64: case kRowChar:
+    case kRowSByte: case kRowUInt16: case kRowUInt32: case kRowUInt64: case kRowDouble: return true;
+    default: return false;
+    }
+}
+
+template<int kRow>
+void RegisterValueRow()
+{
+    constexpr bool kFixedBuffer = IsPrimitiveRow(kRow);
+    const BuiltinTypeRow row = BuiltinTypeRow(kRow);
+    SetBuiltinRowFunctions(kTransferKindBinaryRead, row,
+        {&ReadValueField<BinaryStreamReadTransfer, kRow>, &ReadValueCollection<BinaryStreamReadTransfer, kRow>,
+            kFixedBuffer ? &ReadValueFixedBuffer<BinaryStreamReadTransfer, kRow> : nullptr});
+    SetBuiltinRowFunctions(kTransferKindSwappedBinaryRead, row,
+        {&ReadValueField<SwappedBinaryStreamReadTransfer, kRow>, &ReadValueCollection<SwappedBinaryStreamReadTransfer, kRow>,
+            kFixedBuffer ? &ReadValueFixedBuffer<SwappedBinaryStreamReadTransfer, kRow> : nullptr});
+    SetBuiltinRowFunctions(kTransferKindBinaryWrite, row,
+        {&WriteValueField<kRow>, &WriteValueCollection<kRow>, kFixedBuffer ? &WriteValueFixedBuffer<kRow> : nullptr});
+    SetBuiltinRowFunctions(kTransferKindTypeCheckedRead, row,
+        {&ReadCheckedValueField<kRow>, &ReadCheckedValueCollection<kRow>,
+            kFixedBuffer ? &ReadCheckedValueFixedBuffer<kRow> : nullptr});
+    SetBuiltinRowFunctions(kTransferKindReferenceRemap, row,
+        {&VisitNoReferences, &VisitNoReferences, kFixedBuffer ? &VisitNoReferences : nullptr});
+}
+
+template<int... kRows>
+void RegisterValueRows()
+{
+    (RegisterValueRow<kRows>(), ...);
+}
+
+struct BuiltinValueCommandRegistration
+{
+    BuiltinValueCommandRegistration()
+    {
+        // Booleans travel as bytes and chars as unsigned 16-bit values: the rows share the layouts'
+        // procedures and differ only in the meta flags the table gives them.
+        RegisterValueRows<kRowInt32, kRowBoolean, kRowSingle, kRowVector3, kRowVector3Int, kRowVector2, kRowVector2Int,
+            kRowQuaternion, kRowColor, kRowBounds, kRowBoundsInt, kRowByte, kRowInt16, kRowInt64, kRowChar, kRowVector4,
+            kRowRect, kRowRectInt, kRowMatrix4x4, kRowColor32, kRowLayerMask, kRowPropertyName, kRowSByte, kRowUInt16,
+            kRowUInt32, kRowUInt64, kRowDouble>();
+        SetBuiltinRowFunctions(kTransferKindBinaryRead, kRowString,
+            {&ReadStringField<BinaryStreamReadTransfer>, &ReadStringCollection<BinaryStreamReadTransfer>, nullptr});
+        SetBuiltinRowFunctions(kTransferKindSwappedBinaryRead, kRowString,
+            {&ReadStringField<SwappedBinaryStreamReadTransfer>, &ReadStringCollection<SwappedBinaryStreamReadTransfer>, nullptr});
+        SetBuiltinRowFunctions(kTransferKindBinaryWrite, kRowString, {&WriteStringField, &WriteStringCollection, nullptr});
+        SetBuiltinRowFunctions(kTransferKindTypeCheckedRead, kRowString,
+            {&ReadCheckedStringField, &ReadCheckedStringCollection, nullptr});
+        SetBuiltinRowFunctions(kTransferKindReferenceRemap, kRowString, {&VisitNoReferences, &VisitNoReferences, nullptr});
+    }
+};
+const BuiltinValueCommandRegistration g_BuiltinValueCommandRegistration;
+} // namespace

@@ -1,0 +1,290 @@
+// The byte-level reads and writes of builtin values (BuiltinValueStreams.h).
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueStreams.h"
+
+#include <cstring>
+
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+
+namespace
+{
+void ReverseLeaf(uint8_t* leaf, uint8_t width)
+{
+    switch (width)
+    {
+    case 2: SwapEndianBytes(*reinterpret_cast<uint16_t*>(leaf)); break;
+    case 4: SwapEndianBytes(*reinterpret_cast<uint32_t*>(leaf)); break;
+    case 8: SwapEndianBytes(*reinterpret_cast<uint64_t*>(leaf)); break;
+    default: break;
+    }
+}
+
+void ReadValueLeaves(BlockCacheReader& reader, const BuiltinValueLayout& layout, uint8_t* value, bool swap)
+{
+    if (layout.leafWidth != 0)
+    {
+        switch (layout.leafWidth)
+        {
+        case 1: reader.Read(*value); break;
+        case 2: reader.Read(*reinterpret_cast<uint16_t*>(value)); break;
+        case 4: reader.Read(*reinterpret_cast<uint32_t*>(value)); break;
+        default: reader.Read(*reinterpret_cast<uint64_t*>(value)); break;
+        }
+        if (swap)
+            ReverseLeaf(value, layout.leafWidth);
+        return;
+    }
+    for (uint8_t i = 0; i < layout.memberCount; ++i)
+    {
+        const BuiltinValueMember& member = layout.members[i];
+        ReadValueLeaves(reader, *member.layout, value + member.offset, swap && !layout.neverSwap);
+    }
+    if (layout.alignInside)
+        reader.Align4();
+}
+
+void WriteValueLeaves(BlockCacheWriter& writer, const BuiltinValueLayout& layout, const uint8_t* value)
+{
+    if (layout.leafWidth != 0)
+    {
+        writer.WriteBytes(value, layout.leafWidth);
+        return;
+    }
+    for (uint8_t i = 0; i < layout.memberCount; ++i)
+        WriteValueLeaves(writer, *layout.members[i].layout, value + layout.members[i].offset);
+    if (layout.alignInside)
+        writer.Align4();
+}
+
+// One primitive leaf under the type-checked read: strictly by type name, else its converter.
+void ReadCheckedLeaf(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name, uint8_t* value)
+{
+    TypeConverter converter = nullptr;
+    const int found = transfer.BeginField(name, layout.typeName, &converter, false);
+    if (found == kTypeCheckedFieldAbsent)
+        return;
+    if (found > 0)
+        transfer.ReadFieldValue(value, layout.leafWidth);
+    else if (converter != nullptr)
+        converter(value, transfer);
+    transfer.EndField();
+}
+
+constexpr uint32_t kLayerMaskVersion1Sign = 0x20;
+constexpr uint32_t kLayerMaskVersion1High = 0xFFFF0000u;
+
+void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name, uint8_t* value)
+{
+    if (layout.leafWidth != 0)
+    {
+        ReadCheckedLeaf(transfer, layout, name, value);
+        return;
+    }
+    // Compounds are entered whatever their stored type; their members decide.
+    if (transfer.BeginField(name, layout.typeName, nullptr, true) == kTypeCheckedFieldAbsent)
+        return;
+    if (layout.version != 0)
+        transfer.SetVersion(layout.version);
+    const bool swapped = transfer.HasOption(kTransferSwapByteOrder);
+    for (uint8_t i = 0; i < layout.memberCount; ++i)
+    {
+        const BuiltinValueMember& member = layout.members[i];
+        ReadCheckedValue(transfer, *member.layout, member.name, value + member.offset);
+        // A packed colour keeps its bytes in stored order: undo the read's reversal.
+        if (layout.neverSwap && swapped && transfer.DidReadLastField())
+            ReverseLeaf(value + member.offset, member.layout->leafWidth);
+    }
+    // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest.
+    if (layout.row == kRowLayerMask && transfer.IsVersion(1))
+    {
+        uint32_t bits;
+        std::memcpy(&bits, value, 4);
+        if ((bits & kLayerMaskVersion1Sign) != 0)
+            bits |= kLayerMaskVersion1High;
+        std::memcpy(value, &bits, 4);
+    }
+    transfer.EndField();
+}
+} // namespace
+
+bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes, bool swap)
+{
+    reader.Read(count);
+    if (swap)
+        SwapEndianBytes(count);
+    return reader.CheckStoredCount(count, minimumBytes);
+}
+
+bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap)
+{
+    return layout.plain && (!swap || layout.neverSwap || layout.leafWidth == 1);
+}
+
+void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap)
+{
+    // A plain value lies in the stream as in memory: one copy.
+    if (IsReadAsOneRun(layout, swap))
+        reader.ReadBytes(value, layout.width);
+    else
+        ReadValueLeaves(reader, layout, static_cast<uint8_t*>(value), swap);
+}
+
+void ReadBuiltinField(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* field, bool swap)
+{
+    ReadBuiltinValue(reader, layout, field, swap);
+    if (layout.alignAfterSingle)
+        reader.Align4();
+}
+
+void ReadBuiltinValueRun(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* elements, int32_t count, bool swap)
+{
+    uint8_t* bytes = static_cast<uint8_t*>(elements);
+    const size_t size = static_cast<size_t>(count) * layout.width;
+    if (IsReadAsOneRun(layout, swap))
+    {
+        reader.ReadBytes(bytes, size);
+    }
+    else
+    {
+        for (int32_t i = 0; i < count && !reader.IsOutOfRange(); ++i)
+            ReadValueLeaves(reader, layout, bytes + static_cast<size_t>(i) * layout.width, swap);
+        if (reader.IsOutOfRange())
+            std::memset(bytes, 0, size);
+    }
+    reader.Align4();
+}
+
+bool ReadBuiltinValueArray(BlockCacheReader& reader, const BuiltinValueLayout& layout, dynamic_array<uint8_t>& values,
+    int32_t& count, bool swap)
+{
+    values.clear();
+    if (!ReadStoredCount(reader, count, layout.width, swap))
+    {
+        count = 0;
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(count) * layout.width;
+    if (!values.resize_uninitialized(bytes))
+    {
+        count = 0;
+        return false;
+    }
+    ReadBuiltinValueRun(reader, layout, values.data(), count, swap);
+    return true;
+}
+
+bool ReadBuiltinString(BlockCacheReader& reader, core::string& text, bool swap)
+{
+    int32_t length = 0;
+    if (!ReadStoredCount(reader, length, 1, swap))
+    {
+        text.clear();
+        return false;
+    }
+    text.resize(static_cast<size_t>(length));
+    reader.ReadBytes(text.data(), static_cast<size_t>(length));
+    reader.Align4();
+    return true;
+}
+
+void WriteBuiltinValue(BlockCacheWriter& writer, const BuiltinValueLayout& layout, const void* value)
+{
+    WriteValueLeaves(writer, layout, static_cast<const uint8_t*>(value));
+}
+
+void WriteBuiltinField(BlockCacheWriter& writer, const BuiltinValueLayout& layout, const void* field)
+{
+    WriteValueLeaves(writer, layout, static_cast<const uint8_t*>(field));
+    if (layout.alignAfterSingle)
+        writer.Align4();
+}
+
+void WriteBuiltinValueArray(BlockCacheWriter& writer, const BuiltinValueLayout& layout, const void* elements, int32_t count)
+{
+    writer.Write(count);
+    const uint8_t* bytes = static_cast<const uint8_t*>(elements);
+    if (layout.plain)
+    {
+        writer.WriteBytes(bytes, static_cast<size_t>(count) * layout.width);
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            WriteValueLeaves(writer, layout, bytes + static_cast<size_t>(i) * layout.width);
+    }
+    writer.Align4();
+}
+
+void WriteBuiltinString(BlockCacheWriter& writer, const char* text, size_t length)
+{
+    const void* zero = length != 0 ? std::memchr(text, 0, length) : nullptr;
+    if (zero != nullptr)
+        length = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    writer.Write(static_cast<int32_t>(length));
+    writer.WriteBytes(text, length);
+    writer.Align4();
+}
+
+bool ReadCheckedBuiltinField(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name, void* field)
+{
+    ReadCheckedValue(transfer, layout, name, static_cast<uint8_t*>(field));
+    return transfer.DidReadLastField();
+}
+
+bool ReadCheckedBuiltinArray(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name,
+    dynamic_array<uint8_t>& values, int32_t& count)
+{
+    values.clear();
+    count = 0;
+    if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
+        return false;
+    int32_t stored = 0;
+    bool countValid = true;
+    if (transfer.BeginArray("Array", "Array", stored, &countValid))
+    {
+        // BeginArray has checked the count against the object's bytes left.
+        if (countValid && stored > 0 && values.resize_uninitialized(static_cast<size_t>(stored) * layout.width))
+        {
+            std::memset(values.data(), 0, values.size());
+            count = stored;
+            for (int32_t i = 0; i < count && !transfer.GetCache().IsOutOfRange(); ++i)
+                ReadCheckedValue(transfer, layout, "data", values.data() + static_cast<size_t>(i) * layout.width);
+        }
+        transfer.EndArray();
+    }
+    transfer.EndField();
+    return true;
+}
+
+bool ReadCheckedString(TypeCheckedReadTransfer& transfer, const char* name, core::string& text)
+{
+    text.clear();
+    transfer.Transfer(text, name);
+    return transfer.DidReadLastField();
+}
+
+bool ReadCheckedStringArray(TypeCheckedReadTransfer& transfer, const char* name, dynamic_array<core::string>& texts)
+{
+    texts.clear();
+    if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
+        return false;
+    int32_t stored = 0;
+    bool countValid = true;
+    if (transfer.BeginArray("Array", "Array", stored, &countValid))
+    {
+        if (countValid && stored > 0 && texts.resize_initialized(static_cast<size_t>(stored), core::string(kMemTempAlloc)))
+        {
+            for (int32_t i = 0; i < stored && !transfer.GetCache().IsOutOfRange(); ++i)
+                transfer.Transfer(texts[static_cast<size_t>(i)], "data");
+        }
+        transfer.EndArray();
+    }
+    transfer.EndField();
+    return true;
+}

@@ -1,0 +1,605 @@
+// A script object with a field of every kind (FieldKindScripts.cs) through the script field
+// transfers: written and read back into a fresh instance it compares equal and runs each
+// serialization callback once; read from the tree of an older build it takes the stored values by
+// name, converts what a converter allows and keeps what the data lacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/Tests/TypeTreeTestBuilder.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kFieldKindScriptsAssembly = "QueltMonoTestScripts.dll";
+
+// The test scripts loaded as the game's assembly (only a loaded game assembly's classes nest as
+// serializable classes), with the builtin tables built by the load.
+class ScriptFieldRoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Manager.Start());
+        ASSERT_FALSE(m_Scratch.Path().empty());
+        ManagedRuntimeFolderOptions options;
+        options.extraAssembly = kFieldKindScriptsAssembly;
+        std::string error;
+        const std::string data = m_Scratch.Path() + "/Game_Data";
+        ASSERT_TRUE(WriteManagedRuntimeFolder(data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+        m_PreviousFolder = GetCurrentDirectory();
+        SetCurrentDirectory(core::string(data.c_str()));
+        dynamic_array<core::string> names(kMemString);
+        dynamic_array<int32_t> types(kMemDefault);
+        names.push_back(core::string("QueltEngine.dll"));
+        names.push_back(core::string("QueltEngine.CoreModule.dll"));
+        while (names.size() < MonoManager::kFirstGameAssemblyIndex)
+            names.push_back(core::string("QueltEngine.AbsentModule.dll"));
+        names.push_back(core::string(kFieldKindScriptsAssembly));
+        for (size_t i = 0; i < names.size(); ++i)
+            types.push_back(i >= MonoManager::kFirstGameAssemblyIndex ? MonoManager::kUserAssemblyType : 0);
+        m_Manager.Get().SetAssemblyNames(names, types);
+        m_Manager.Get().ApplyLoadedState(0);
+        m_Class = TestScriptClass("FieldKindScript");
+        ASSERT_NE(m_Class, nullptr);
+        ASSERT_NE(m_Manager.Get().GetAssemblyIndexFromImage(GetScriptingClassImage(m_Class)), MonoManager::kNoAssemblyIndex);
+    }
+
+    void TearDown() override
+    {
+        SetCurrentDirectory(m_PreviousFolder);
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+    }
+
+    ScriptingObjectPtr NewScript()
+    {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(m_Class, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return object;
+    }
+
+    ScriptingObjectPtr NewFilledScript()
+    {
+        ScriptingObjectPtr object = NewScript();
+        void* arguments[] = {object};
+        CallTestScript("FieldKindScript", "Fill", arguments);
+        return object;
+    }
+
+    std::string CallText(const char* method, ScriptingObjectPtr a, ScriptingObjectPtr b = nullptr)
+    {
+        void* arguments[] = {a, b};
+        return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("FieldKindScript", method, arguments))).c_str();
+    }
+
+    std::vector<uint8_t> Write(ScriptingObjectPtr object)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryCacheWriter target(bytes);
+        BinaryStreamWriteTransfer transfer;
+        transfer.Init(0, -2, 0).Init(target);
+        TransferScriptFields(transfer, object, m_Class, nullptr);
+        transfer.GetCache().Finish();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    // Reads all of `stored` into `object`; answers the position reached.
+    uint64_t Read(const std::vector<uint8_t>& stored, ScriptingObjectPtr object)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.size());
+        std::memcpy(bytes.data(), stored.data(), stored.size());
+        MemoryCacheReader source(bytes);
+        BinaryStreamReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+        reader.Init(source, 0, bytes.size());
+        TransferScriptFields(transfer, object, m_Class, nullptr);
+        return reader.End();
+    }
+
+    template<class T>
+    T Field(ScriptingObjectPtr object, const char* name)
+    {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, name);
+        EXPECT_NE(field, nullptr) << name;
+        T value{};
+        if (field != nullptr)
+            std::memcpy(&value, reinterpret_cast<const char*>(object) + GetScriptingFieldOffset(field), sizeof(T));
+        return value;
+    }
+
+    std::string StringField(ScriptingObjectPtr object, const char* name)
+    {
+        return ScriptingStringToUTF8(Field<ScriptingStringPtr>(object, name)).c_str();
+    }
+
+    MonoManagerTestScope m_Manager;
+    ScratchFolder m_Scratch{"QueltScriptFields"};
+    core::string m_PreviousFolder;
+    bool m_MadeFileSystem = false;
+    ScriptingClassPtr m_Class = nullptr;
+};
+} // namespace
+
+TEST_F(ScriptFieldRoundTrip, EveryFieldKindWrittenAndReadIntoAFreshInstanceComparesEqual)
+{
+    ScriptingObjectPtr source = NewFilledScript();
+    const std::vector<uint8_t> stored = Write(source);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.size() % 4, 0u);
+
+    ScriptingObjectPtr copy = NewScript();
+    EXPECT_EQ(Read(stored, copy), stored.size());
+    EXPECT_EQ(CallText("Differences", source, copy), "");
+
+    // The same bytes again: writing the copy gives exactly what was read.
+    EXPECT_EQ(Write(copy), stored);
+}
+
+TEST_F(ScriptFieldRoundTrip, EachSerializationCallbackRunsOncePerObjectAndItsNestedObjects)
+{
+    ScriptingObjectPtr source = NewFilledScript();
+    const std::vector<uint8_t> stored = Write(source);
+    // "object nested list0 list1": before-serialize on the written ones, after-deserialize on the read.
+    EXPECT_EQ(CallText("CallbackCounts", source), "1/0 1/0 1/0 1/0");
+    ScriptingObjectPtr copy = NewScript();
+    Read(stored, copy);
+    EXPECT_EQ(CallText("CallbackCounts", copy), "0/1 0/1 0/1 0/1");
+}
+
+TEST_F(ScriptFieldRoundTrip, FieldsThatAreNotSerializedKeepTheirValuesAndTakeNoBytes)
+{
+    ScriptingObjectPtr source = NewFilledScript();
+    const std::vector<uint8_t> stored = Write(source);
+    ScriptingObjectPtr copy = NewScript();
+    Read(stored, copy);
+    // The static is shared; the others stay as the constructor left them.
+    EXPECT_EQ(CallText("UnserializedFields", copy), "1 0 0 null");
+    // The private field with SerializeField travelled, the plain private one did not.
+    EXPECT_EQ(Field<int32_t>(copy, "privateSerialized"), 77);
+    EXPECT_EQ(Field<int32_t>(copy, "privateField"), 0);
+}
+
+TEST_F(ScriptFieldRoundTrip, AStoredArrayCountBeyondTheObjectsBytesLeavesTheFieldAsItWas)
+{
+    // The first array in the stream is int32Array: find its count (5) and make it huge.
+    ScriptingObjectPtr source = NewFilledScript();
+    std::vector<uint8_t> stored = Write(source);
+    const uint8_t pattern[] = {5, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+    auto at = std::search(stored.begin(), stored.end(), std::begin(pattern), std::end(pattern));
+    ASSERT_NE(at, stored.end());
+    const int32_t huge = 0x40000000;
+    std::memcpy(&*at, &huge, 4);
+
+    ScriptingObjectPtr copy = NewFilledScript();
+    ScriptingArrayPtr before = Field<ScriptingArrayPtr>(copy, "int32Array");
+    Read(stored, copy);
+    EXPECT_EQ(Field<ScriptingArrayPtr>(copy, "int32Array"), before);
+    EXPECT_EQ(GetScriptingArrayLength(before), 5);
+}
+
+TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOtherwiseGetsANewOne)
+{
+    struct Case
+    {
+        const char* held; // nullptr: the field is null
+        const char* stored;
+        int zeroAt; // the stored text's byte made zero (the text ends there), or -1
+        bool keepsString;
+    };
+    const Case cases[] = {
+        {"same text", "same text", -1, true},
+        {"", "", -1, true},
+        {nullptr, "", -1, false},
+        {"same texT", "same text", -1, false},
+        {"same tex", "same text", -1, false},
+        {"same text!", "same text", -1, false},
+        // Text beyond ASCII is always made anew.
+        {"h\xc3\xa9llo", "h\xc3\xa9llo", -1, false},
+        // Stored text ends at its first zero byte.
+        {"same", "same text", 4, true},
+        {"", "same text", 0, true},
+        {"same text", "same text", 4, false},
+        {"sam", "same text", 4, false},
+    };
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(m_Class, "stringField");
+    ASSERT_NE(field, nullptr);
+    const int32_t offset = GetScriptingFieldOffset(field);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.held != nullptr ? c.held : "(null)") + " <- " + c.stored + " zero at " + std::to_string(c.zeroAt));
+        ScriptingObjectPtr source = NewScript();
+        StoreScriptReference(reinterpret_cast<char*>(source) + offset,
+            reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(c.stored)));
+        std::vector<uint8_t> stored = Write(source);
+        std::string expected = c.stored;
+        if (c.zeroAt >= 0)
+        {
+            const auto at = std::search(stored.begin(), stored.end(), expected.begin(), expected.end());
+            ASSERT_NE(at, stored.end());
+            at[c.zeroAt] = 0;
+            expected.resize(size_t(c.zeroAt));
+        }
+
+        ScriptingObjectPtr copy = NewScript();
+        ScriptingStringPtr held = c.held != nullptr ? ScriptingStringFromUTF8(c.held) : nullptr;
+        StoreScriptReference(reinterpret_cast<char*>(copy) + offset, reinterpret_cast<ScriptingObjectPtr>(held));
+        EXPECT_EQ(Read(stored, copy), stored.size());
+        EXPECT_EQ(StringField(copy, "stringField"), expected);
+        EXPECT_EQ(Field<ScriptingStringPtr>(copy, "stringField") == held, c.keepsString);
+    }
+}
+
+namespace
+{
+// A native class stored as FieldReadBenchScript's fields are: its bytes, written in either byte
+// order, are what the script object's read must take.
+struct NativeBenchFields
+{
+    int32_t count = 0;
+    float speed = 0;
+    bool enabled = false;
+    core::string label;
+    Vector3f position;
+    ColorRGBAf tint;
+    dynamic_array<int32_t> values;
+    double weight = 0;
+
+    static const char* GetTypeString() { return "NativeBenchFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.Transfer(speed, "speed");
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(label, "label");
+        transfer.Transfer(position, "position");
+        transfer.Transfer(tint, "tint");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+template<class WriteTransfer>
+dynamic_array<uint8_t> WriteNativeBenchFields(NativeBenchFields& fields)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter target(bytes);
+    WriteTransfer transfer;
+    transfer.Init(0, -2, 0).Init(target);
+    transfer.TransferRoot(fields, NativeBenchFields::GetTypeString());
+    transfer.GetCache().Finish();
+    return bytes;
+}
+
+template<class ReadTransfer>
+uint64_t ReadScriptFromBytes(dynamic_array<uint8_t>& bytes, ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    MemoryCacheReader source(bytes);
+    ReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    TransferScriptFields(transfer, object, klass, nullptr);
+    return reader.End();
+}
+} // namespace
+
+TEST_F(ScriptFieldRoundTrip, AScriptObjectReadsTheBytesOfANativeClassWithTheSameFieldsInEitherByteOrder)
+{
+    ScriptingClassPtr klass = TestScriptClass("FieldReadBenchScript");
+    ASSERT_NE(klass, nullptr);
+    NativeBenchFields native;
+    native.count = 0x01020304;
+    native.speed = -3.5f;
+    native.enabled = true;
+    native.label = core::string("spawn-point");
+    native.position = Vector3f(1, -2, 3.25f);
+    native.tint = ColorRGBAf(0.25f, 0.5f, 0.75f, 1);
+    for (int32_t value : {7, -1, 0x7F000001})
+        native.values.push_back(value);
+    native.weight = 1.0 / 3.0;
+
+    struct Case
+    {
+        const char* name;
+        bool swapped;
+        bool heldBefore; // the object holds the same values already (a read of unchanged data)
+    };
+    const Case cases[] = {
+        {"native order", false, false},
+        {"swapped order", true, false},
+        {"native order into the same values", false, true},
+        {"swapped order into the same values", true, true},
+    };
+    auto field = [&](ScriptingObjectPtr object, const char* name) {
+        ScriptingFieldPtr f = GetScriptingClassFieldByName(klass, name);
+        EXPECT_NE(f, nullptr) << name;
+        return f != nullptr ? reinterpret_cast<char*>(object) + GetScriptingFieldOffset(f) : nullptr;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> bytes = c.swapped ? WriteNativeBenchFields<SwappedBinaryStreamWriteTransfer>(native)
+                                                 : WriteNativeBenchFields<BinaryStreamWriteTransfer>(native);
+        ScriptingObjectPtr object = NewScriptingObject(klass);
+        ASSERT_NE(object, nullptr);
+        const auto read = [&]() {
+            return c.swapped ? ReadScriptFromBytes<SwappedBinaryStreamReadTransfer>(bytes, object, klass)
+                             : ReadScriptFromBytes<BinaryStreamReadTransfer>(bytes, object, klass);
+        };
+        if (c.heldBefore)
+        {
+            ASSERT_EQ(read(), bytes.size());
+        }
+        EXPECT_EQ(read(), bytes.size());
+
+        int32_t count;
+        float speed;
+        bool enabled;
+        Vector3f position;
+        ColorRGBAf tint;
+        double weight;
+        std::memcpy(&count, field(object, "count"), sizeof(count));
+        std::memcpy(&speed, field(object, "speed"), sizeof(speed));
+        std::memcpy(&enabled, field(object, "enabled"), sizeof(enabled));
+        std::memcpy(&position, field(object, "position"), sizeof(position));
+        std::memcpy(&tint, field(object, "tint"), sizeof(tint));
+        std::memcpy(&weight, field(object, "weight"), sizeof(weight));
+        EXPECT_EQ(count, native.count);
+        EXPECT_EQ(speed, native.speed);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(position.x, native.position.x);
+        EXPECT_EQ(position.y, native.position.y);
+        EXPECT_EQ(position.z, native.position.z);
+        EXPECT_EQ(tint.r, native.tint.r);
+        EXPECT_EQ(tint.g, native.tint.g);
+        EXPECT_EQ(tint.b, native.tint.b);
+        EXPECT_EQ(tint.a, native.tint.a);
+        EXPECT_EQ(weight, native.weight);
+        ScriptingStringPtr label;
+        std::memcpy(&label, field(object, "label"), sizeof(label));
+        EXPECT_EQ(std::string(ScriptingStringToUTF8(label).c_str()), "spawn-point");
+        ScriptingArrayPtr values;
+        std::memcpy(&values, field(object, "values"), sizeof(values));
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(GetScriptingArrayLength(values), 3);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(*static_cast<int32_t*>(GetScriptingArrayElementPtr(values, i, 4)), native.values[size_t(i)]) << i;
+    }
+}
+
+namespace
+{
+// The older build's stored tree and bytes, from the committed fixture.
+struct OlderStoredScript
+{
+    TypeTree tree;
+    std::vector<uint8_t> bytes;
+};
+
+bool LoadOlderStoredScript(const std::string& path, OlderStoredScript& stored)
+{
+    std::ifstream file(path);
+    if (!file)
+        return false;
+    std::string line;
+    bool inData = false;
+    std::vector<TypeTreeTestRow> rows;
+    std::vector<std::string> names;
+    names.reserve(256);
+    StoredBytes bytes(false);
+    while (std::getline(file, line))
+    {
+        if (line.empty() || line[0] == '#' || line == "tree")
+            continue;
+        if (line == "data")
+        {
+            inData = true;
+            continue;
+        }
+        if (!inData)
+        {
+            std::vector<std::string> cells;
+            std::stringstream cellStream(line);
+            std::string cell;
+            while (std::getline(cellStream, cell, '|'))
+                cells.push_back(cell);
+            if (cells.size() != 7)
+                return false;
+            names.push_back(cells[1]);
+            names.push_back(cells[2]);
+            TypeTreeTestRow row{std::atoi(cells[0].c_str()), nullptr, nullptr, std::atoi(cells[3].c_str()),
+                uint32_t(std::strtoul(cells[4].c_str(), nullptr, 0)), uint8_t(std::atoi(cells[5].c_str())),
+                int16_t(std::atoi(cells[6].c_str()))};
+            rows.push_back(row);
+            continue;
+        }
+        std::stringstream values(line);
+        std::string kind;
+        values >> kind;
+        if (kind == "i32")
+        {
+            long value;
+            values >> value;
+            bytes.I32(int32_t(value));
+        }
+        else if (kind == "u32")
+        {
+            std::string text;
+            values >> text;
+            bytes.Value(uint32_t(std::strtoul(text.c_str(), nullptr, 0)));
+        }
+        else if (kind == "f32")
+        {
+            float value;
+            values >> value;
+            bytes.Value(value);
+        }
+        else if (kind == "u8")
+        {
+            int value;
+            values >> value;
+            bytes.U8(uint8_t(value));
+        }
+        else if (kind == "i16")
+        {
+            int value;
+            values >> value;
+            bytes.Value(int16_t(value));
+        }
+        else if (kind == "text")
+        {
+            std::string text;
+            values >> text;
+            bytes.Text(text.c_str());
+        }
+        else if (kind == "bytes")
+        {
+            int value;
+            while (values >> value)
+                bytes.U8(uint8_t(value));
+        }
+        else if (kind == "pad")
+        {
+            bytes.Pad();
+        }
+        else
+        {
+            return false;
+        }
+    }
+    // The builder takes the rows as a list; give each its two texts, which live in `names`.
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i].type = names[2 * i].c_str();
+        rows[i].name = names[2 * i + 1].c_str();
+    }
+    std::vector<size_t> lastAtLevel;
+    for (size_t position = 0; position < rows.size(); ++position)
+    {
+        const TypeTreeTestRow& row = rows[position];
+        if (position != 0)
+            stored.tree.AppendNode(lastAtLevel[size_t(row.level - 1)]);
+        lastAtLevel.resize(size_t(row.level) + 1);
+        lastAtLevel[size_t(row.level)] = position;
+        const TypeTreeIterator node(&stored.tree, position);
+        stored.tree.SetTypeName(node, row.type);
+        stored.tree.SetFieldName(node, row.name);
+        TypeTreeNode& data = stored.tree.GetNode(node);
+        data.m_ByteSize = row.byteSize;
+        data.m_MetaFlag = row.metaFlag;
+        data.m_IsArray = row.isArray;
+        data.m_Version = row.version;
+        data.m_Index = int32_t(position);
+    }
+    stored.bytes = bytes.Bytes();
+    return !rows.empty();
+}
+} // namespace
+
+TEST_F(ScriptFieldRoundTrip, AnOlderStoredTreeIsReadByNameWithConversionsAndKeepsWhatItLacks)
+{
+    OlderStoredScript stored;
+    ASSERT_TRUE(LoadOlderStoredScript(
+        TestSourcePath("Runtime/Mono/ScriptSerialization/Tests/Data/FieldKindScriptOlderTree.txt"), stored));
+    RegisterBuiltinTypeConverters();
+
+    // Read over a filled object, so that what the data lacks shows as the filled value.
+    ScriptingObjectPtr object = NewFilledScript();
+    void* noArguments[] = {object};
+    CallTestScript("FieldKindScript", "ResetStatic", noArguments);
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.bytes.size());
+        std::memcpy(bytes.data(), stored.bytes.data(), stored.bytes.size());
+        MemoryCacheReader source(bytes);
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(stored.tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(source, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "FieldKindScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, object, m_Class, nullptr);
+        transfer.EndField();
+        EXPECT_FALSE(reader.IsOutOfRange());
+        reader.End();
+    }
+
+    EXPECT_EQ(Field<int32_t>(object, "int32Field"), 7);           // "unsigned int" converted
+    EXPECT_EQ(Field<uint8_t>(object, "booleanField"), 1);
+    EXPECT_EQ(Field<float>(object, "singleField"), 3.0f);          // "int" converted
+    EXPECT_EQ(StringField(object, "stringField"), "");             // "int", no converter: empty
+    const auto position = Field<std::array<float, 3>>(object, "vector3Field");
+    EXPECT_EQ(position, (std::array<float, 3>{1, 2, 3}));          // by member name; z kept
+    const auto bounds = Field<std::array<float, 6>>(object, "boundsField");
+    EXPECT_EQ(bounds, (std::array<float, 6>{10, 20, 30, 2, 3, 4})); // extents kept
+    using Floats4 = std::array<float, 4>;
+    using Bytes4 = std::array<uint8_t, 4>;
+    EXPECT_EQ(Field<Floats4>(object, "rectField"), (Floats4{1, 2, 3, 4}));
+    EXPECT_EQ(Field<uint32_t>(object, "layerMaskField"), 0xFFFF0021u); // first version's sign bit
+    EXPECT_EQ(Field<Bytes4>(object, "color32Field"), (Bytes4{9, 8, 7, 6}));
+    EXPECT_EQ(Field<int16_t>(object, "int16Field"), -5);
+    EXPECT_EQ(Field<uint8_t>(object, "enumField"), 7);              // the enum as its byte
+    EXPECT_EQ(Field<double>(object, "doubleField"), 3.141592653589793); // absent: kept
+
+    ScriptingArrayPtr ints = Field<ScriptingArrayPtr>(object, "int32Array");
+    ASSERT_EQ(GetScriptingArrayLength(ints), 2);
+    EXPECT_EQ(*static_cast<int32_t*>(GetScriptingArrayElementPtr(ints, 1, 4)), 20);
+    ScriptingArrayPtr texts = Field<ScriptingArrayPtr>(object, "stringArray");
+    ASSERT_EQ(GetScriptingArrayLength(texts), 1);
+    EXPECT_STREQ(ScriptingStringToUTF8(GetScriptingArrayElementString(texts, 0)).c_str(), "old");
+
+    // The buffer's stored six values: the first four fit; its bytes were not stored and stay.
+    ScriptingFieldPtr bufferField = GetScriptingClassFieldByName(m_Class, "buffer");
+    ASSERT_NE(bufferField, nullptr);
+    const char* buffer = reinterpret_cast<const char*>(object) + GetScriptingFieldOffset(bufferField);
+    int32_t bufferInts[5];
+    std::memcpy(bufferInts, buffer, sizeof(bufferInts));
+    EXPECT_EQ(bufferInts[0], 12);
+    EXPECT_EQ(bufferInts[1], 1);
+    EXPECT_EQ(bufferInts[4], 4);
+    EXPECT_EQ(uint8_t(buffer[20]), 200);
+
+    // OnAfterDeserialize ran once on the object and on the stored nested object; the list the data
+    // lacks kept its items untouched.
+    EXPECT_EQ(CallText("CallbackCounts", object), "0/1 0/1 0/0 0/0");
+}
