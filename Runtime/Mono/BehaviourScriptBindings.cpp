@@ -174,23 +174,6 @@ ScriptingObjectPtr Component_GetGameObject(ScriptingObjectPtr component)
     return gameObject != nullptr ? GetOrCreateManagedWrapper(gameObject) : nullptr;
 }
 
-// Behaviour
-
-bool Behaviour_GetEnabled(ScriptingObjectPtr behaviour)
-{
-    return BindingNativeOrRaise<Behaviour>(behaviour).GetEnabled();
-}
-
-void Behaviour_SetEnabled(ScriptingObjectPtr behaviour, bool value)
-{
-    BindingNativeOrRaise<Behaviour>(behaviour).SetEnabled(value);
-}
-
-bool Behaviour_GetIsActiveAndEnabled(ScriptingObjectPtr behaviour)
-{
-    return BindingNativeOrRaise<Behaviour>(behaviour).IsAddedToManager();
-}
-
 // MonoBehaviour
 
 void MonoBehaviour_InvokeDelayed(ScriptingObjectPtr self, ScriptingStringPtr name, float delay, float repeatRate)
@@ -305,9 +288,6 @@ void RegisterBehaviourScriptBindings()
     QUELT_BEHAVIOUR_BINDING("QueltEngine.GameObject::GetComponentByName", GameObject_GetComponentByName);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.GameObject::QueryComponents", GameObject_QueryComponents);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Component::GetGameObject", Component_GetGameObject);
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Behaviour::GetEnabled", Behaviour_GetEnabled);
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Behaviour::SetEnabled", Behaviour_SetEnabled);
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Behaviour::GetIsActiveAndEnabled", Behaviour_GetIsActiveAndEnabled);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.MonoBehaviour::InvokeDelayed", MonoBehaviour_InvokeDelayed);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.MonoBehaviour::CancelInvoke", MonoBehaviour_CancelInvoke);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.MonoBehaviour::Internal_CancelInvokeAll", MonoBehaviour_CancelInvokeAll);

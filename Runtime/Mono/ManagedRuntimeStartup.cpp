@@ -173,7 +173,7 @@ void RemoveInternalCallRegistrar(InternalCallRegistrar registrar)
     InternalCallRegistrars().Unregister(registrar);
 }
 
-void RegisterAllInternalCalls()
+void RunInternalCallRegistrars()
 {
     InternalCallRegistrars().Invoke();
 }
@@ -245,7 +245,7 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     api.mono_quelt_set_embeddinghostname("Quelt");
     api.mono_runtime_unhandled_exception_policy_set(0);
     InstallScriptingLayerServices();
-    RegisterAllInternalCalls();
+    RunInternalCallRegistrars();
     ReadAttachDebuggerFlag(1);
     return true;
 }

@@ -42,9 +42,10 @@ void* FallbackLoadLibrary(const char* name, int flags, char** error, void* userD
 void* FallbackLoadSymbol(void* handle, const char* name, char** error, void* userData);
 void* FallbackCloseLibrary(void* handle, void* userData);
 
-/// The registration functions of the engine's internal calls, run by RegisterAllInternalCalls at
+/// The registration functions of the engine's internal calls, run by RunInternalCallRegistrars at
 /// start-up in registration order. Register before start-up (static initialisation or main).
 using InternalCallRegistrar = void (*)();
 void AddInternalCallRegistrar(InternalCallRegistrar registrar);
 void RemoveInternalCallRegistrar(InternalCallRegistrar registrar);
-void RegisterAllInternalCalls();
+/// Runs every registrar added, in the order they were added.
+void RunInternalCallRegistrars();

@@ -119,8 +119,6 @@ namespace QueltEngine
         static void ManagedStreamSeek() {}
     }
 
-    public struct Matrix4x4 {}
-
     public struct NetworkMessageInfo {}
 
     public struct NetworkPlayer {}
@@ -134,10 +132,6 @@ namespace QueltEngine
     public class ProceduralPropertyDescription {}
 
     public struct PropertyName {}
-
-    public struct Quaternion {}
-
-    public struct Rect {}
 
     public struct RectInt {}
 
@@ -170,11 +164,7 @@ namespace QueltEngine
         static void InitializeSynchronizationContext() {}
     }
 
-    public struct Vector2 {}
-
     public struct Vector2Int {}
-
-    public struct Vector3 {}
 
     public struct Vector3Int {}
 

@@ -121,23 +121,8 @@ namespace QueltEngine
         static extern GameObject GetGameObject(Component component);
     }
 
-    public class Behaviour : Component
+    // Its enabled state is bound by the core bindings' Behaviour table.
+    public partial class Behaviour : Component
     {
-        public bool enabled
-        {
-            get { return GetEnabled(this); }
-            set { SetEnabled(this, value); }
-        }
-
-        public bool isActiveAndEnabled { get { return GetIsActiveAndEnabled(this); } }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool GetEnabled(Behaviour behaviour);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void SetEnabled(Behaviour behaviour, bool value);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool GetIsActiveAndEnabled(Behaviour behaviour);
     }
 }

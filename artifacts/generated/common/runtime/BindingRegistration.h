@@ -1,0 +1,28 @@
+#pragma once
+// How a binding registrar hands its internal calls to the runtime: a NULL-terminated table of
+// names and a parallel table of native functions, or one call per name. Every registration goes
+// through one sink, which is the runtime's RegisterInternalCall except while a test counts.
+// Main thread, before any script runs.
+
+/// The function that binds a name; the runtime's by default.
+using InternalCallSink = void (*)(const char* fullName, const void* function);
+
+/// Registers names[i] with functions[i] until the NULL name; `functions` may be null when the
+/// table is empty.
+void RegisterBindingTable(const char* const* names, const void* const* functions);
+/// One registration of the direct form.
+void RegisterBinding(const char* fullName, const void* function);
+
+/// Replaces the sink while it lives (a test counts the registrations); the previous one returns
+/// at destruction.
+class InternalCallSinkScope
+{
+public:
+    explicit InternalCallSinkScope(InternalCallSink sink);
+    ~InternalCallSinkScope();
+    InternalCallSinkScope(const InternalCallSinkScope&) = delete;
+    InternalCallSinkScope& operator=(const InternalCallSinkScope&) = delete;
+
+private:
+    InternalCallSink m_Previous;
+};

@@ -1,0 +1,125 @@
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Mono/ManagedRuntimeStartup.h"
+
+namespace
+{
+// A row of a subsystem that is not built yet, and the empty registrar of the table itself.
+void RegisterNoBindings()
+{
+}
+
+constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
+constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
+
+// The registrar a placeholder row will hold is named in its comment.
+const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
+    {"SystemInfo, Coroutine, ScriptableObject", &RegisterNoBindings, kPlaceholder},
+    {"LayerMask", &RegisterNoBindings, kPlaceholder},
+    {"SortingLayer", &RegisterNoBindings, kPlaceholder}, // RegisterSortingLayerBindings
+    {"CrashReport", &RegisterNoBindings, kPlaceholder},
+    {"AssetBundleCreateRequest, AssetBundleRequest, AssetBundle", &RegisterNoBindings, kPlaceholder},
+    {"AssetBundleManifest", &RegisterNoBindings, kPlaceholder},
+    {"Cache, Caching", &RegisterNoBindings, kPlaceholder},
+    {"CrashReport", &RegisterNoBindings, kPlaceholder},
+    {"Gradient", &RegisterNoBindings, kPlaceholder}, // RegisterGradientBindings
+    {"CullingGroup", &RegisterNoBindings, kPlaceholder},
+    {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest", &RegisterNoBindings,
+        kPlaceholder},
+    {"Rendering.SplashScreen", &RegisterNoBindings, kPlaceholder},
+    {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterNoBindings, kPlaceholder},
+    {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
+    {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.GraphicsSettings", &RegisterNoBindings, kPlaceholder},
+    {"Texture and its kinds", &RegisterNoBindings, kPlaceholder},
+    {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterNoBindings, kPlaceholder},
+    {"Gizmos", &RegisterNoBindings, kPlaceholder},
+    {"(empty registrar)", &RegisterNoBindings, kBuilt},
+    {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterNoBindings, kPlaceholder}, // RegisterMathBindings
+    {"ColorUtility", &RegisterNoBindings, kPlaceholder},
+    {"AsyncOperation", &RegisterNoBindings, kPlaceholder},
+    {"Object", &RegisterObjectBindings, kPlaceholder},
+    {"Camera", &RegisterNoBindings, kPlaceholder},
+    {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
+        &RegisterNoBindings, kPlaceholder},
+    {"Component", &RegisterComponentBindings, kPlaceholder},
+    {"ComputeShader, ComputeBuffer", &RegisterNoBindings, kPlaceholder},
+    {"GameObject", &RegisterGameObjectBindings, kPlaceholder},
+    {"MonoBehaviour", &RegisterMonoBehaviourBindings, kPlaceholder},
+    {"Transform", &RegisterTransformBindings, kPlaceholder},
+    {"LODGroup", &RegisterNoBindings, kPlaceholder},
+    {"Shader, Material, ShaderVariantCollection", &RegisterNoBindings, kPlaceholder},
+    {"Time", &RegisterNoBindings, kPlaceholder}, // RegisterTimeBindings
+    {"Behaviour", &RegisterBehaviourBindings, kBuilt},
+    {"DebugLogHandler, Debug", &RegisterNoBindings, kPlaceholder}, // RegisterDebugBindings
+    {"Display", &RegisterNoBindings, kPlaceholder},
+    {"Light", &RegisterNoBindings, kPlaceholder},
+    {"LineUtility", &RegisterNoBindings, kPlaceholder}, // RegisterLineUtilityBindings
+    {"DynamicGI", &RegisterNoBindings, kPlaceholder},
+    {"QueltEngineInternal.GIDebugVisualisation", &RegisterNoBindings, kPlaceholder},
+    {"Random", &RegisterNoBindings, kPlaceholder}, // RegisterRandomBindings
+    {"Gyroscope, LocationService, Compass, Input", &RegisterNoBindings, kPlaceholder},
+    {"Application", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.SortingGroup", &RegisterNoBindings, kPlaceholder},
+    {"Sprite, SpriteRenderer, Sprites.DataUtility", &RegisterNoBindings, kPlaceholder},
+    {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", &RegisterNoBindings, kPlaceholder},
+    {"LightProbeGroup", &RegisterNoBindings, kPlaceholder},
+    {"LightProbeProxyVolume", &RegisterNoBindings, kPlaceholder},
+    {"Cursor", &RegisterNoBindings, kPlaceholder},
+    {"BootConfigData", &RegisterNoBindings, kPlaceholder},
+    {"PlayerPrefs", &RegisterNoBindings, kPlaceholder},
+    {"BillboardAsset, BillboardRenderer", &RegisterNoBindings, kPlaceholder},
+    {"Playables.PlayableHandle", &RegisterNoBindings, kPlaceholder},
+    {"Playables.PlayableGraph", &RegisterNoBindings, kPlaceholder},
+    {"Playables.PlayableOutputHandle", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.CommandBuffer", &RegisterNoBindings, kPlaceholder},
+    {"DrivenRectTransformTracker, RectTransform", &RegisterRectTransformBindings, kPlaceholder},
+    {"Rendering.SphericalHarmonicsL2", &RegisterNoBindings, kPlaceholder},
+    {"RuntimeUndo", &RegisterNoBindings, kPlaceholder}, // RegisterRuntimeUndoBindings
+    {"Resources", &RegisterNoBindings, kPlaceholder},
+    {"PropertyNameUtils", &RegisterNoBindings, kPlaceholder},
+    {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
+        kPlaceholder},
+    {"Ping", &RegisterNoBindings, kPlaceholder},
+    {"TextAsset", &RegisterNoBindings, kPlaceholder}, // RegisterTextAssetBindings
+    {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterNoBindings, kPlaceholder}, // RegisterHash128Bindings
+    {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
+    {"PlayerConnectionInternal", &RegisterNoBindings, kPlaceholder}, // RegisterPlayerConnectionBindings
+    {"ScriptingRuntime", &RegisterNoBindings, kPlaceholder},
+    {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
+    {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
+    {"SceneManagement.Scene", &RegisterNoBindings, kPlaceholder},
+    {"SceneManagement.SceneManager", &RegisterNoBindings, kPlaceholder},
+    {"DrivenPropertyManager", &RegisterNoBindings, kPlaceholder},
+    {"SceneManagement.SceneUtility", &RegisterNoBindings, kPlaceholder},
+    {"Profiling.Profiler", &RegisterNoBindings, kPlaceholder}, // RegisterProfilerBindings
+    {"Profiling.Sampler, Profiling.CustomSampler", &RegisterNoBindings, kPlaceholder}, // RegisterSamplerBindings
+    {"Profiling.Recorder", &RegisterNoBindings, kPlaceholder}, // RegisterRecorderBindings
+    {"UnsafeUtility", &RegisterNoBindings, kPlaceholder},
+    {"AtomicSafetyHandle", &RegisterNoBindings, kPlaceholder},
+    {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},
+    {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterNoBindings, kPlaceholder},
+};
+
+struct CoreBindingsInstallation
+{
+    CoreBindingsInstallation() { AddInternalCallRegistrar(&RegisterAllInternalCalls); }
+};
+CoreBindingsInstallation s_CoreBindingsInstallation;
+} // namespace
+
+const CoreBindingRow* GetCoreBindingRows()
+{
+    return kCoreBindingRegistrars;
+}
+
+void RegisterAllInternalCalls()
+{
+    for (const CoreBindingRow& row : kCoreBindingRegistrars)
+        row.registrar();
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    modules.RegisterModules();
+    modules.registerScriptBindings.Invoke();
+    RegisterInterimBindings();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The core registrar table: the 82 binding registrars run in this fixed order when the runtime
+// starts, then the optional modules' registrars. A row whose subsystem has not landed yet is a
+// placeholder that registers nothing, so that every other row keeps its place. Main thread.
+#include <cstddef>
+
+using CoreBindingRegistrar = void (*)();
+
+enum CoreBindingRowState
+{
+    /// The row's registrar binds its classes' calls.
+    kCoreBindingRowBuilt,
+    /// The row's subsystem is not built yet: the registrar registers nothing.
+    kCoreBindingRowPlaceholder,
+};
+
+struct CoreBindingRow
+{
+    /// The managed classes the row binds, for messages and tests.
+    const char* classes;
+    CoreBindingRegistrar registrar;
+    CoreBindingRowState state;
+};
+
+constexpr size_t kCoreBindingRegistrarCount = 82;
+
+/// The rows in run order.
+const CoreBindingRow* GetCoreBindingRows();
+
+/// Runs the core rows in order, then lets the modules register (once per process) and runs each
+/// entry of their script-binding list, then the calls still registered outside the table. Once,
+/// at runtime start-up, before any engine assembly code runs.
+void RegisterAllInternalCalls();
+
+// The registrars of the rows built so far; each family's table generates its own.
+void RegisterObjectBindings();
+void RegisterComponentBindings();
+void RegisterGameObjectBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterBehaviourBindings();
+void RegisterTransformBindings();
+void RegisterRectTransformBindings();
+/// The calls of classes whose rows are still placeholders but which the behaviour layer already
+/// needs (coroutine release, script object creation, quitting, the log, the frame clock).
+void RegisterInterimBindings();

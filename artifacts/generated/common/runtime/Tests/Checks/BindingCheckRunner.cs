@@ -1,0 +1,91 @@
+// The headless check harness: the one script of the check game's first scene. In its Start it runs
+// every check group of this assembly, in the order of their names, logs "PASS <group>" or
+// "FAIL <group>: <reason>" for each, then quits the game. A binding family adds its checks as one
+// more CheckGroup subclass in a file of this folder; the runner finds it by reflection.
+using System;
+using System.Collections.Generic;
+using QueltEngine;
+
+public abstract class CheckGroup
+{
+    /// The group's name in the PASS and FAIL lines.
+    public abstract string Name { get; }
+    /// Runs the checks; the first failed one throws.
+    public abstract void Run();
+}
+
+/// A failed check, with what was expected and what came instead.
+public class CheckFailure : Exception
+{
+    public CheckFailure(string message) : base(message) {}
+}
+
+public static class Check
+{
+    public static void True(bool condition, string what)
+    {
+        if (!condition)
+            throw new CheckFailure(what);
+    }
+
+    public static void Equal<T>(T expected, T actual, string what)
+    {
+        if (!EqualityComparer<T>.Default.Equals(expected, actual))
+            throw new CheckFailure(what + ": expected " + expected + ", got " + actual);
+    }
+
+    /// The action must throw exactly TException; with a message, exactly that message.
+    public static void Throws<TException>(Action action, string message, string what) where TException : Exception
+    {
+        try
+        {
+            action();
+        }
+        catch (TException exception)
+        {
+            if (exception.GetType() != typeof(TException))
+                throw new CheckFailure(what + ": threw " + exception.GetType().FullName + ", not " + typeof(TException).FullName);
+            if (message != null && exception.Message != message)
+                throw new CheckFailure(what + ": message \"" + exception.Message + "\", expected \"" + message + "\"");
+            return;
+        }
+        catch (CheckFailure)
+        {
+            throw;
+        }
+        catch (Exception exception)
+        {
+            throw new CheckFailure(what + ": threw " + exception.GetType().FullName + " (" + exception.Message + "), not "
+                + typeof(TException).FullName);
+        }
+        throw new CheckFailure(what + ": threw nothing, expected " + typeof(TException).FullName);
+    }
+}
+
+public class BindingCheckRunner : MonoBehaviour
+{
+    void Start()
+    {
+        List<CheckGroup> groups = new List<CheckGroup>();
+        foreach (Type type in typeof(BindingCheckRunner).Assembly.GetTypes())
+        {
+            if (type.IsSubclassOf(typeof(CheckGroup)) && !type.IsAbstract)
+                groups.Add((CheckGroup)Activator.CreateInstance(type));
+        }
+        groups.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
+        foreach (CheckGroup group in groups)
+        {
+            try
+            {
+                group.Run();
+                Debug.Log("PASS " + group.Name);
+            }
+            catch (Exception exception)
+            {
+                Debug.Log("FAIL " + group.Name + ": " + exception.GetType().Name + ": " + exception.Message);
+            }
+        }
+        Debug.Log("Binding checks done: " + groups.Count + " groups");
+        Application.Quit();
+    }
+}

@@ -1,0 +1,89 @@
+// The core registrar table through a counting sink: the 82 rows run in order (the CrashReport
+// registrar twice), every built row registers exactly the number of calls its classes have, a
+// placeholder row registers nothing, and the modules' registrars run after the rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+
+namespace
+{
+std::vector<std::string> s_RegisteredNames;
+
+void CountRegistration(const char* fullName, const void* function)
+{
+    EXPECT_NE(function, nullptr) << fullName;
+    s_RegisteredNames.emplace_back(fullName);
+}
+
+// The number of internal calls of each row's classes, in row order.
+constexpr int kCallsPerRow[kCoreBindingRegistrarCount] = {
+    55, 2, 6, 3, 25, 5, 45, 3, 10, 16, 423, 3, 30, 23, 50, 16, 172, 25, 14, 0, 60, 1, 7, 19, 141, 24, 8, 22, 32, 15,
+    45, 17, 109, 23, 3, 13, 8, 57, 4, 10, 10, 13, 71, 60, 9, 41, 7, 2, 23, 5, 2, 10, 27, 29, 26, 12, 62, 15, 4, 3,
+    7, 1, 109, 5, 3, 4, 1, 6, 1, 49, 1, 11, 15, 3, 2, 23, 8, 5, 5, 9, 17, 3};
+
+std::vector<std::string> RegisterRow(const CoreBindingRow& row)
+{
+    s_RegisteredNames.clear();
+    InternalCallSinkScope counting(&CountRegistration);
+    row.registrar();
+    return s_RegisteredNames;
+}
+
+TEST(CoreBindingRegistrars, EveryBuiltRowRegistersItsClassesCallsAndPlaceholdersNothing)
+{
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+    {
+        const std::vector<std::string> names = RegisterRow(rows[i]);
+        if (rows[i].state == kCoreBindingRowPlaceholder)
+            EXPECT_TRUE(names.empty()) << "row " << i << " (" << rows[i].classes << ") is a placeholder";
+        else
+            EXPECT_EQ(static_cast<int>(names.size()), kCallsPerRow[i]) << "row " << i << " (" << rows[i].classes << ")";
+    }
+}
+
+TEST(CoreBindingRegistrars, TheCrashReportRegistrarStandsTwice)
+{
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    EXPECT_EQ(rows[3].registrar, rows[7].registrar);
+    EXPECT_STREQ(rows[3].classes, "CrashReport");
+}
+
+std::vector<std::string> s_ModuleOrder;
+
+void ModuleRegistrar()
+{
+    s_ModuleOrder.push_back("module after " + std::to_string(s_RegisteredNames.size()) + " calls");
+}
+
+TEST(CoreBindingRegistrars, RunsTheRowsInOrderThenTheModulesRegistrars)
+{
+    std::vector<std::string> expected;
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+    {
+        const std::vector<std::string> names = RegisterRow(rows[i]);
+        expected.insert(expected.end(), names.begin(), names.end());
+    }
+
+    ModuleCallbacks& modules = GetModuleCallbacks();
+    ASSERT_TRUE(modules.registerScriptBindings.Register(&ModuleRegistrar));
+    s_RegisteredNames.clear();
+    s_ModuleOrder.clear();
+    {
+        InternalCallSinkScope counting(&CountRegistration);
+        RegisterAllInternalCalls();
+    }
+    modules.registerScriptBindings.Unregister(&ModuleRegistrar);
+
+    ASSERT_GE(s_RegisteredNames.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(s_RegisteredNames.begin(), s_RegisteredNames.begin() + long(expected.size())), expected);
+    ASSERT_EQ(s_ModuleOrder.size(), 1u);
+    EXPECT_EQ(s_ModuleOrder[0], "module after " + std::to_string(expected.size()) + " calls");
+}
+} // namespace

@@ -1,0 +1,6 @@
+// The internal calls of the Transform family.
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include "TransformBindings.gen.h"
