@@ -1,5 +1,5 @@
-// The internal calls behind the managed Debug, Object, GameObject, Component, Behaviour,
-// MonoBehaviour, ScriptableObject, Coroutine, Application and Time classes of the core module:
+// The internal calls behind the managed Object, GameObject, Component, Behaviour,
+// MonoBehaviour, ScriptableObject, Coroutine and Application classes of the core module:
 // each turns its managed arguments into engine values and forwards to the operation. A binding
 // whose managed object holds no engine object raises a NullReferenceException before anything
 // else; raising does not return, so nothing that needs releasing is held at that point.
@@ -20,13 +20,9 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/InputManager/InputManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
-// The level numbers of the managed Debug.Internal_Log.
-constexpr int32_t kBindingLogError = 0;
-constexpr int32_t kBindingLogWarning = 2;
 
 template<class Class>
 Class& BindingNativeOrRaise(ScriptingObjectPtr wrapper)
@@ -45,15 +41,6 @@ GameObject& GameObjectOrRaise(ScriptingObjectPtr wrapper)
 MonoBehaviour& BehaviourOrRaise(ScriptingObjectPtr wrapper)
 {
     return BindingNativeOrRaise<MonoBehaviour>(wrapper);
-}
-
-// Debug
-
-void Debug_Internal_Log(int32_t level, ScriptingStringPtr message, ScriptingObjectPtr context)
-{
-    const core::string text = ScriptingStringToUTF8(message);
-    const uint32_t mode = level == kBindingLogError ? kLogModeError : level == kBindingLogWarning ? kLogModeWarning : kLogModeLog;
-    ReportFixedPlace(text.c_str(), mode, "", 0, GetInstanceIDOfWrapper(context));
 }
 
 // Object
@@ -247,7 +234,7 @@ void Coroutine_ReleaseCoroutine(void* record)
     QueueCoroutineRelease(static_cast<Coroutine*>(record));
 }
 
-// Application and Time
+// Application
 
 void Application_Quit()
 {
@@ -255,23 +242,11 @@ void Application_Quit()
         input->quitRequested = input->quitRequestedSecondary = true;
 }
 
-float Time_GetTime()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? static_cast<float>(time->GetCurTime()) : 0.0f;
-}
-
-int32_t Time_GetFrameCount()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetFrameCount() : 0;
-}
 
 #define QUELT_BEHAVIOUR_BINDING(managedName, function) RegisterInternalCall(managedName, reinterpret_cast<const void*>(&function))
 
 void RegisterBehaviourScriptBindings()
 {
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Debug::Internal_Log", Debug_Internal_Log);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Object::Destroy", Object_Destroy);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Object::DestroyImmediate", Object_DestroyImmediate);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Object::FindObjectsOfType", Object_FindObjectsOfType);
@@ -306,8 +281,6 @@ void RegisterBehaviourScriptBindings()
     QUELT_BEHAVIOUR_BINDING("QueltEngine.ScriptableObject::CreateInstanceFromName", ScriptableObject_CreateInstanceFromName);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.ScriptableObject::CreateInstanceFromType", ScriptableObject_CreateInstanceFromType);
     QUELT_BEHAVIOUR_BINDING("QueltEngine.Application::Quit", Application_Quit);
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Time::GetTime", Time_GetTime);
-    QUELT_BEHAVIOUR_BINDING("QueltEngine.Time::GetFrameCount", Time_GetFrameCount);
 }
 
 #undef QUELT_BEHAVIOUR_BINDING

@@ -9,8 +9,6 @@ namespace QueltEngine
 
     public class AndroidJNIHelper {}
 
-    public class AnimationCurve {}
-
     public partial class Application
     {
         static void CallLogCallback() {}
@@ -25,8 +23,6 @@ namespace QueltEngine
     public class BitStream {}
 
     public struct BoneWeight {}
-
-    public struct Bounds {}
 
     public struct BoundsInt {}
 
@@ -45,8 +41,6 @@ namespace QueltEngine
     {
         static void Init() {}
     }
-
-    public struct Color {}
 
     public struct Color32 {}
 
@@ -80,14 +74,6 @@ namespace QueltEngine
         public PropertyName exposedName;
     }
 
-    public class Gradient {}
-
-    public struct GradientAlphaKey {}
-
-    public struct GradientColorKey {}
-
-    public struct Hash128 {}
-
     public sealed class HelpURLAttribute : Attribute {}
 
     public sealed class HideInInspector : Attribute {}
@@ -103,8 +89,6 @@ namespace QueltEngine
         void OnAfterDeserialize();
         void OnBeforeSerialize();
     }
-
-    public struct Keyframe {}
 
     public struct LayerMask {}
 
@@ -262,15 +246,6 @@ namespace QueltEngine.Playables
     public struct PlayableOutputHandle {}
 
     public struct ScriptPlayableOutput {}
-}
-
-namespace QueltEngine.Profiling
-{
-    public class CustomSampler : Sampler {}
-
-    public class Recorder {}
-
-    public class Sampler {}
 }
 
 namespace QueltEngine.Rendering

@@ -2,11 +2,13 @@
 // curve, made by Init and deleted by Cleanup, whose address it keeps in its first field; the
 // other calls raise NullReferenceException "GetRef" without it. Calls that take a key index raise
 // IndexOutOfRangeException with their own name for a negative index before anything else, and for
-// an index past the last key after the curve check.
+// an index past the last key after the curve check. The math registrar registers them.
 #include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "artifacts/generated/common/runtime/AnimationCurveBindings.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -20,10 +22,7 @@ using CurveKey = Keyframe<float>;
 
 AnimationCurveFloat& CurveGetRef(ScriptingObjectPtr self)
 {
-    AnimationCurveFloat* curve = static_cast<AnimationCurveFloat*>(GetWrapperNativePointer(self));
-    if (curve == nullptr)
-        RaiseNullReferenceExceptionMessage("GetRef");
-    return *curve;
+    return NativeRefOrRaise<AnimationCurveFloat>(self);
 }
 
 AnimationCurveFloat& CurveGetRefAtIndex(ScriptingObjectPtr self, int32_t index, const char* method)

@@ -4,6 +4,8 @@
 // fixed line as their place, and the bit that marks them as coming from scripts.
 #include <cstdint>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/OpenConsoleFile.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -15,7 +17,6 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-
 namespace
 {
 constexpr const char* kScriptLogFile = "artifacts/generated/common/runtime/DebugBindings.gen";
@@ -44,9 +45,8 @@ uint32_t ScriptLogModeBits(int32_t level)
 // Resolving a context object is main-thread work: other threads log without one.
 int32_t ScriptLogContext(ScriptingObjectPtr context)
 {
-    return IsMainThread() ? GetInstanceIDOfWrapper(context) : 0;
+    return CurrentThread::IsMainThread() ? GetInstanceIDOfWrapper(context) : 0;
 }
-} // namespace
 
 // DebugLogHandler, QueltLogWriter, QueltEventQueueSystem
 
@@ -114,3 +114,6 @@ ScriptingStringPtr Hash128_Internal_Hash128ToString(uint32_t d0, uint32_t d1, ui
     const core::string text = Hash128WordsToString(d0, d1, d2, d3);
     return ScriptingStringFromUTF8Length(text.c_str(), static_cast<uint32_t>(text.size()));
 }
+} // namespace
+
+#include "DebugBindings.gen.h"

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Gradient/Gradient.h"
@@ -15,7 +18,6 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-
 namespace
 {
 constexpr int kGradientCoreRowGradientAlphaKey = 67;
@@ -24,10 +26,7 @@ static_assert(sizeof(GradientColorKey) == 20 && sizeof(GradientAlphaKey) == 8, "
 
 Gradient& GradientGetRef(ScriptingObjectPtr self)
 {
-    Gradient* gradient = static_cast<Gradient*>(GetWrapperNativePointer(self));
-    if (gradient == nullptr)
-        RaiseNullReferenceExceptionMessage("GetRef");
-    return *gradient;
+    return NativeRefOrRaise<Gradient>(self);
 }
 
 // Copies a managed key array into `keys` (kMaxKeys slots); false after reporting a null or an
@@ -71,7 +70,6 @@ ScriptingArrayPtr NewGradientKeyArray(int row, const Key* keys, int count)
         std::memcpy(GetScriptingArrayElementPtr(array, i, sizeof(Key)), &keys[i], sizeof(Key));
     return array;
 }
-} // namespace
 
 void Gradient_Init(ScriptingObjectPtr self)
 {
@@ -86,7 +84,7 @@ void Gradient_Cleanup(ScriptingObjectPtr self)
         return;
     gradient->~Gradient();
     FreeMemory(gradient, kMemDefault);
-    ConnectWrapperToNative(self, nullptr);
+    ConnectWrapperToNative(self, static_cast<void*>(nullptr));
 }
 
 void Gradient_INTERNAL_CALL_Evaluate(ScriptingObjectPtr self, float time, ColorRGBAf* color)
@@ -146,3 +144,6 @@ void Gradient_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr colorKeys, Scri
         return;
     GradientGetRef(self).SetKeys(colors, colorCount, alphas, alphaCount);
 }
+} // namespace
+
+#include "GradientBindings.gen.h"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Math/Geometry/LineSimplification.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -14,7 +16,6 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-
 namespace
 {
 constexpr int kLineUtilityCoreRowVector2 = 147;
@@ -106,7 +107,6 @@ void GenerateSimplifiedPoints(ScriptingObjectPtr points, float tolerance, Script
     if (!chosen.empty())
         std::memcpy(out, chosen.data(), chosen.size() * sizeof(Point));
 }
-} // namespace
 
 void LineUtility_GeneratePointsToKeep3D(ScriptingObjectPtr points, float tolerance, ScriptingObjectPtr pointsToKeep)
 {
@@ -127,3 +127,6 @@ void LineUtility_GenerateSimplifiedPoints2D(ScriptingObjectPtr points, float tol
 {
     GenerateSimplifiedPoints<Vector2f>(points, tolerance, simplifiedPoints, kLineUtilityCoreRowVector2, &ComputePointsToKeep2D);
 }
+} // namespace
+
+#include "LineUtilityBindings.gen.h"

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "artifacts/generated/common/runtime/AnimationCurveBindings.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Color.h"
@@ -23,7 +26,6 @@
 #include "Runtime/Math/RotationMatrix.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/VectorUtilities.h"
-
 namespace
 {
 constexpr float kMathBindingEpsilon5 = 1e-5f;
@@ -78,7 +80,6 @@ float MathBindingFloatFromBits(uint32_t bits)
     std::memcpy(&value, &bits, sizeof(value));
     return value;
 }
-} // namespace
 
 // Vector3
 
@@ -402,3 +403,6 @@ float Mathf_HalfToFloat(uint16_t value)
     std::memcpy(&resultBits, &result, sizeof(resultBits));
     return MathBindingFloatFromBits(resultBits | sign);
 }
+} // namespace
+
+#include "MathBindings.gen.h"

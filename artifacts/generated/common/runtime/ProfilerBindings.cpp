@@ -4,18 +4,18 @@
 // real, from the memory manager.
 #include <cstdint>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-
 namespace
 {
 void ReportProfilerNotSupported()
 {
     ReportFixedPlace("Profiler is not supported in this build", kLogModeError);
 }
-} // namespace
 
 // Profiling.Sampler and Profiling.CustomSampler
 
@@ -96,3 +96,6 @@ void PlayerConnectionInternal_DisconnectAll() {}
 void RuntimeUndo_SetTransformParent(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr) {}
 void RuntimeUndo_RecordObject(ScriptingObjectPtr, ScriptingStringPtr) {}
 void RuntimeUndo_RecordObjects(ScriptingArrayPtr, ScriptingStringPtr) {}
+} // namespace
+
+#include "ProfilerBindings.gen.h"

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-
 namespace
 {
 // The float with bits 0x34000001: (w & 0x7FFFFF) times it spans 0 to 1, both ends included.
@@ -44,7 +45,6 @@ float RandomSigned(float v)
 {
     return (1.0f - v) - v;
 }
-} // namespace
 
 int32_t Random_get_seed()
 {
@@ -163,3 +163,6 @@ void Random_INTERNAL_get_rotationUniform(Quaternionf* out)
         q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
     *out = q;
 }
+} // namespace
+
+#include "RandomBindings.gen.h"

@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Tags/TagManager.h"
 
+namespace
+{
 ScriptingArrayPtr SortingLayer_GetSortingLayerIDsInternal()
 {
     const TagManager* tags = GetTagManager();
@@ -59,3 +63,6 @@ bool SortingLayer_IsValid(int32_t id)
     const TagManager* tags = GetTagManager();
     return tags != nullptr && tags->IsValidSortingLayerID(static_cast<uint32_t>(id));
 }
+} // namespace
+
+#include "SortingLayerBindings.gen.h"

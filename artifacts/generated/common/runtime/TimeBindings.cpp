@@ -3,8 +3,12 @@
 // does nothing.
 #include <cstdint>
 
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
+namespace
+{
 float Time_get_time()
 {
     const TimeManager* time = GetTimeManager();
@@ -142,3 +146,6 @@ bool Time_get_inFixedTimeStep()
     const TimeManager* time = GetTimeManager();
     return time != nullptr && time->IsInFixedTimeStep();
 }
+} // namespace
+
+#include "TimeBindings.gen.h"
