@@ -43,7 +43,7 @@ namespace QueltEngine
     {
         PlayerConnectionInternal() {}
 
-        internal static bool Connected { get { return IsConnected(); } }
+        public static bool Connected { get { return IsConnected(); } }
     }
 
     public sealed partial class RuntimeUndo
