@@ -49,8 +49,14 @@ constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
 
 // The game's script assembly, as the build compiles it and as the managed folder holds it.
 constexpr const char* kSampleGameScriptAssembly = "Assembly-CSharp.dll";
-// The script classes, in the order of their script assets and of the components they make.
-constexpr const char* kSampleGameScriptClasses[] = {"Player", "PlayerListener"};
+// The script classes of the game's own scripts, in the order of their script assets and of the
+// components they make.
+const std::vector<std::string> kSampleGameScriptClasses = {"Player", "PlayerListener"};
+
+const std::vector<std::string>& SampleGameScriptClasses(const SampleGameOptions& options)
+{
+    return options.scriptClasses.empty() ? kSampleGameScriptClasses : options.scriptClasses;
+}
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll"};
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
@@ -69,9 +75,9 @@ int32_t SampleGameScriptWriteID(size_t script)
 {
     return 1900000001 - 2 * static_cast<int32_t>(script);
 }
-void MapSampleGameScripts(SerializedFileFixture& fixture, int32_t fileID)
+void MapSampleGameScripts(SerializedFileFixture& fixture, int32_t fileID, const std::vector<std::string>& scriptClasses)
 {
-    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+    for (size_t i = 0; i < scriptClasses.size(); ++i)
         fixture.MapReference(SampleGameScriptWriteID(i), fileID, SampleGameScriptPathID(i));
 }
 
@@ -206,7 +212,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
         names[MonoManager::kFirstGameAssemblyIndex] = kSampleGameScriptAssembly;
         types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
         scripts->SetAssemblyNames(names, types);
-        for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+        for (size_t i = 0; i < SampleGameScriptClasses(options).size(); ++i)
             scripts->AddScript(SampleGameScriptWriteID(i));
     }
 
@@ -217,7 +223,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     if (scripts != nullptr)
     {
         fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
-        MapSampleGameScripts(fixture, 1);
+        MapSampleGameScripts(fixture, 1, SampleGameScriptClasses(options));
         AddGlobalManagerToFile(fixture, *scripts, kGlobalManagerMonoManager);
     }
     AddFieldlessManagerToFile(fixture, kGlobalManagerGraphicsSettings, kSampleGameGraphicsSettingsClassID,
@@ -242,18 +248,18 @@ std::vector<uint8_t> WriteSampleGameAssets()
 }
 
 // The scripts file with the script assets listed in its preload data.
-std::vector<uint8_t> WriteSampleGameScriptAssets()
+std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>& scriptClasses)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     std::vector<Object*> made;
     std::vector<int64_t> listed;
-    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+    for (size_t i = 0; i < scriptClasses.size(); ++i)
         listed.push_back(SampleGameScriptPathID(i));
     AddPreloadDataToFile(fixture, 1, "", listed);
-    for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+    for (size_t i = 0; i < scriptClasses.size(); ++i)
     {
         auto* script = MakeSampleGameObject<MonoScript>(made);
-        script->SetNames(kSampleGameScriptClasses[i], "", kSampleGameScriptAssembly);
+        script->SetNames(scriptClasses[i].c_str(), "", kSampleGameScriptAssembly);
         fixture.AddObject(*script, SampleGameScriptPathID(i));
     }
     DestroySampleGameObjects(made);
@@ -270,13 +276,15 @@ int64_t SampleGameTransformPathID(size_t node)
     return static_cast<int64_t>(node) * 2 + 2;
 }
 
-std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, bool withScripts)
+// `scriptClasses` empty: the scene carries no scripts.
+std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses)
 {
     SerializedFileFixture fixture = SampleGameFixture();
+    const bool withScripts = !scriptClasses.empty();
     if (withScripts)
     {
         fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
-        MapSampleGameScripts(fixture, 1);
+        MapSampleGameScripts(fixture, 1, scriptClasses);
     }
     std::vector<Object*> made;
     std::vector<GameObject*> gameObjects;
@@ -313,7 +321,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, bool wit
     std::vector<MonoBehaviour*> behaviours;
     if (withScripts)
     {
-        for (size_t i = 0; i < std::size(kSampleGameScriptClasses); ++i)
+        for (size_t i = 0; i < scriptClasses.size(); ++i)
         {
             auto* behaviour = MakeSampleGameObject<MonoBehaviour>(made);
             behaviour->SetScriptInstanceIDUnchecked(SampleGameScriptWriteID(i));
@@ -343,10 +351,11 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options)
 {
     SampleGameFiles files;
     files.emplace_back("globalgamemanagers", WriteSampleGameManagers(options));
-    files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets() : WriteSampleGameAssets());
+    files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets());
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
-        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i], options.withScripts && i == 0));
+        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i],
+            options.withScripts && i == 0 ? SampleGameScriptClasses(options) : std::vector<std::string>()));
         files.emplace_back("sharedassets" + std::to_string(i) + ".assets", WriteSampleGameAssets());
     }
     return files;
@@ -408,7 +417,8 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         if (!options.withManagedRuntime)
             return SampleGameFail(error, "the game's scripts need the managed runtime");
         const std::filesystem::path assembly = folder / "Managed" / kSampleGameScriptAssembly;
-        std::filesystem::copy_file(QUELT_SAMPLE_GAME_SCRIPT_ASSEMBLY, assembly, std::filesystem::copy_options::overwrite_existing, failure);
+        const std::string source = options.scriptAssembly.empty() ? QUELT_SAMPLE_GAME_SCRIPT_ASSEMBLY : options.scriptAssembly;
+        std::filesystem::copy_file(source, assembly, std::filesystem::copy_options::overwrite_existing, failure);
         if (failure)
             return SampleGameFail(error, "cannot copy the game's scripts to " + assembly.string());
     }

@@ -34,6 +34,11 @@ struct SampleGameOptions
     /// carrying a "Player" and a "PlayerListener" script component. The player script quits the
     /// game after a few frames. Needs the managed runtime.
     bool withScripts = false;
+    /// With scripts: the assembly to carry as the game's scripts in place of the sample game's own,
+    /// and the classes of its script components on the "Player" GameObject (both empty: the sample
+    /// game's).
+    std::string scriptAssembly;
+    std::vector<std::string> scriptClasses;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

@@ -10,11 +10,24 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+
+// A component class (under a catalogue name) that the core assembly has no managed class for.
+class UnboundTestComponent : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(UnboundTestComponent, Component)
+public:
+    UnboundTestComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+};
+QUELT_IMPLEMENT_CATALOGUE_CLASS(UnboundTestComponent, 205)
 
 namespace
 {
+constexpr const char* kUnboundComponentName = "LODGroup";
+
 class ScriptingWrapperTest : public testing::Test
 {
 protected:
@@ -42,7 +55,8 @@ TEST_F(ScriptingWrapperTest, EngineClassesMapToTheirOwnManagedClassOrTheNearestB
     const Case cases[] = {
         {"MonoBehaviour", "MonoBehaviour", nullptr},
         {"RenderTexture", "RenderTexture", nullptr},
-        {"Transform", nullptr, "Component"},
+        {"Transform", "Transform", nullptr},
+        {kUnboundComponentName, nullptr, "Component"},
         {"RectTransform", "RectTransform", nullptr},
     };
     for (const Case& row : cases)
@@ -61,7 +75,7 @@ TEST_F(ScriptingWrapperTest, EngineClassesMapToTheirOwnManagedClassOrTheNearestB
         }
     }
     EXPECT_EQ(GetScriptingClassForNativeClass(Record("Object")), EngineClass("Object"));
-    EXPECT_EQ(GetScriptingClassForTypeOrBase(Record("Transform")), EngineClass("Component"));
+    EXPECT_EQ(GetScriptingClassForTypeOrBase(Record(kUnboundComponentName)), EngineClass("Component"));
     EXPECT_EQ(GetScriptingClassForTypeRecord(nullptr), nullptr);
     EXPECT_EQ(GetTypeRecordForScriptingClass(nullptr), nullptr);
 }
@@ -101,7 +115,7 @@ TEST_F(ScriptingWrapperTest, AnObjectGetsOneWrapperWhichLosesItOnDestruction)
     const int32_t id = transform->GetInstanceID();
     ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(transform);
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(ClassOf(wrapper), EngineClass("Component"));
+    EXPECT_EQ(ClassOf(wrapper), EngineClass("Transform"));
     EXPECT_EQ(GetOrCreateManagedWrapper(transform), wrapper);
     EXPECT_EQ(GetManagedWrapperForInstanceID(id), wrapper);
     EXPECT_EQ(GetInstanceIDOfWrapper(wrapper), id);
@@ -131,7 +145,7 @@ TEST_F(ScriptingWrapperTest, InstanceIDsGiveWrappersWithAndWithoutTheRegistryLoc
     const int32_t id = transform->GetInstanceID();
     ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(id, kInstanceIDToObjectThreadSafe);
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(ClassOf(wrapper), EngineClass("Component"));
+    EXPECT_EQ(ClassOf(wrapper), EngineClass("Transform"));
     EXPECT_EQ(InstanceIDToScriptingObject(id, 0), wrapper);
     EXPECT_EQ(InstanceIDToScriptingObjectForTransfer(id, nullptr, nullptr, kInstanceIDToObjectThreadSafe), wrapper);
 

@@ -5,8 +5,6 @@ namespace QueltEngine
 {
     public partial class Application
     {
-        /// Asks the player to quit at the end of this frame.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Quit();
+        // Quit (at the end of this frame) is bound by the core bindings' tables.
     }
 }

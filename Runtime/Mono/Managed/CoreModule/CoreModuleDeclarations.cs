@@ -121,7 +121,7 @@ namespace QueltEngine
 
     public class RectOffset {}
 
-    public class RectTransform : Component
+    public partial class RectTransform : Transform
     {
         static void SendReapplyDrivenProperties(RectTransform driven) {}
     }

@@ -1,8 +1,8 @@
-// GameObjects and their components as scripts see them: messages by method name, component
-// queries by type or class name, and the active state.
+// GameObjects and their components as scripts see them: creation, messages by method name,
+// component queries by type or class name, and the active state. The internal calls themselves
+// are declared by the core bindings' tables; these are the managed forms around them.
 using System;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
@@ -12,116 +12,153 @@ namespace QueltEngine
         DontRequireReceiver = 1,
     }
 
-    public sealed class GameObject : Object
+    public enum PrimitiveType
     {
-        GameObject() {}
+        Sphere = 0,
+        Capsule = 1,
+        Cylinder = 2,
+        Cube = 3,
+        Plane = 4,
+        Quad = 5,
+    }
+
+    // The result slot of the component fast paths: the engine writes the found component into `t`,
+    // the field before the address it is given.
+    struct CastHelper<T>
+    {
+        public T t;
+        public IntPtr onePointerFurtherThanT;
+    }
+
+    public sealed partial class GameObject : Object
+    {
+        public GameObject()
+        {
+            Internal_CreateGameObject(this, null);
+        }
+
+        public GameObject(string name)
+        {
+            Internal_CreateGameObject(this, name);
+        }
+
+        public GameObject(string name, params Type[] components)
+        {
+            Internal_CreateGameObject(this, name);
+            foreach (Type component in components)
+                AddComponent(component);
+        }
 
         public GameObject gameObject { get { return this; } }
 
-        public bool activeSelf { get { return GetActiveSelf(this); } }
-        public bool activeInHierarchy { get { return GetActiveInHierarchy(this); } }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetActive(bool value);
-
         public void SendMessage(string methodName) { SendMessage(methodName, null, SendMessageOptions.RequireReceiver); }
         public void SendMessage(string methodName, object value) { SendMessage(methodName, value, SendMessageOptions.RequireReceiver); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
-
         public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
         public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
-
         public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
         public void BroadcastMessage(string methodName, object value) { BroadcastMessage(methodName, value, SendMessageOptions.RequireReceiver); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void BroadcastMessage(string methodName, object value, SendMessageOptions options);
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Component GetComponentFastPath(Type type);
-
-        public Component GetComponent(Type type) { return GetComponentFastPath(type); }
-        public T GetComponent<T>() { return (T)(object)GetComponentFastPath(typeof(T)); }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Component GetComponentByName(string type);
+        public unsafe T GetComponent<T>()
+        {
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
 
         public Component GetComponent(string type) { return GetComponentByName(type); }
-
-        public Component GetComponentInChildren(Type type, bool includeInactive)
-        {
-            return (Component)QueryComponents(type, null, true, true, includeInactive, 0, false);
-        }
         public Component GetComponentInChildren(Type type) { return GetComponentInChildren(type, false); }
-
-        public Component GetComponentInParent(Type type)
-        {
-            return (Component)QueryComponents(type, null, true, true, false, 1, false);
-        }
+        public T GetComponentInChildren<T>() { return (T)(object)GetComponentInChildren(typeof(T), false); }
+        public T GetComponentInParent<T>() { return (T)(object)GetComponentInParent(typeof(T)); }
 
         public Component[] GetComponents(Type type)
         {
-            return (Component[])QueryComponents(type, null, false, false, true, 0, false);
+            return (Component[])GetComponentsInternal(type, false, false, true, false, null);
         }
 
         public T[] GetComponents<T>()
         {
-            return (T[])QueryComponents(typeof(T), null, false, false, true, 0, true);
+            return (T[])GetComponentsInternal(typeof(T), true, false, true, false, null);
         }
 
         public void GetComponents<T>(List<T> results)
         {
-            QueryComponents(typeof(T), results, false, false, true, 0, true);
+            GetComponentsInternal(typeof(T), true, false, true, false, results);
         }
 
         public Component[] GetComponentsInChildren(Type type, bool includeInactive)
         {
-            return (Component[])QueryComponents(type, null, true, false, includeInactive, 0, false);
+            return (Component[])GetComponentsInternal(type, false, true, includeInactive, false, null);
         }
 
         public Component[] GetComponentsInParent(Type type, bool includeInactive)
         {
-            return (Component[])QueryComponents(type, null, true, false, includeInactive, 1, false);
+            return (Component[])GetComponentsInternal(type, false, true, includeInactive, true, null);
         }
 
-        // One query for every form above: the GameObject alone or its children (direction 0) or
-        // parents (1), the first match or all of them, as an array or into the caller's list.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern object QueryComponents(Type type, object resultList, bool recursive, bool singleResult, bool includeInactive,
-            int direction, bool typedResult);
+        public Component AddComponent(Type componentType)
+        {
+            return Internal_AddComponentWithType(componentType);
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool GetActiveSelf(GameObject gameObject);
+        public T AddComponent<T>() where T : Component
+        {
+            return (T)AddComponent(typeof(T));
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool GetActiveInHierarchy(GameObject gameObject);
+        public static GameObject FindWithTag(string tag)
+        {
+            return FindGameObjectWithTag(tag);
+        }
+
+        public QueltEngine.SceneManagement.Scene scene
+        {
+            get
+            {
+                QueltEngine.SceneManagement.Scene value;
+                INTERNAL_get_scene(out value);
+                return value;
+            }
+        }
     }
 
-    public class Component : Object
+    public partial class Component : Object
     {
-        public GameObject gameObject { get { return GetGameObject(this); } }
+        public unsafe T GetComponent<T>()
+        {
+            CastHelper<T> castHelper = new CastHelper<T>();
+            GetComponentFastPath(typeof(T), new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
 
-        public Component GetComponent(Type type) { return gameObject.GetComponent(type); }
-        public T GetComponent<T>() { return gameObject.GetComponent<T>(); }
-        public Component GetComponent(string type) { return gameObject.GetComponentByName(type); }
+        public unsafe Component GetComponent(Type type)
+        {
+            CastHelper<Component> castHelper = new CastHelper<Component>();
+            GetComponentFastPath(type, new IntPtr(&castHelper.onePointerFurtherThanT));
+            return castHelper.t;
+        }
+
+        public void GetComponents<T>(List<T> results) { GetComponentsForListInternal(typeof(T), results); }
         public Component[] GetComponents(Type type) { return gameObject.GetComponents(type); }
+        public T[] GetComponents<T>() { return gameObject.GetComponents<T>(); }
         public Component GetComponentInChildren(Type type) { return gameObject.GetComponentInChildren(type); }
         public Component GetComponentInParent(Type type) { return gameObject.GetComponentInParent(type); }
 
-        public void SendMessage(string methodName) { gameObject.SendMessage(methodName); }
-        public void SendMessage(string methodName, object value) { gameObject.SendMessage(methodName, value); }
-        public void SendMessageUpwards(string methodName) { gameObject.SendMessageUpwards(methodName); }
-        public void SendMessageUpwards(string methodName, object value) { gameObject.SendMessageUpwards(methodName, value); }
-        public void BroadcastMessage(string methodName) { gameObject.BroadcastMessage(methodName); }
-        public void BroadcastMessage(string methodName, object value) { gameObject.BroadcastMessage(methodName, value); }
+        public string tag
+        {
+            get { return gameObject.tag; }
+            set { gameObject.tag = value; }
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern GameObject GetGameObject(Component component);
+        public bool CompareTag(string tag) { return gameObject.CompareTag(tag); }
+
+        public void SendMessage(string methodName) { SendMessage(methodName, null, SendMessageOptions.RequireReceiver); }
+        public void SendMessage(string methodName, object value) { SendMessage(methodName, value, SendMessageOptions.RequireReceiver); }
+        public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
+        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
+        public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
+        public void BroadcastMessage(string methodName, object value) { BroadcastMessage(methodName, value, SendMessageOptions.RequireReceiver); }
     }
 
-    // Its enabled state is bound by the core bindings' Behaviour table.
     public partial class Behaviour : Component
     {
     }

@@ -5,7 +5,7 @@ using System.Runtime.CompilerServices;
 
 namespace QueltEngine
 {
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
         public ScriptableObject()
         {
@@ -27,13 +27,7 @@ namespace QueltEngine
             return (T)CreateInstance(typeof(T));
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_CreateScriptableObject(ScriptableObject self);
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern ScriptableObject CreateInstanceFromName(string className);
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern ScriptableObject CreateInstanceFromType(Type type);
     }
 }

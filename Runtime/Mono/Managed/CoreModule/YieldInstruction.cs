@@ -21,7 +21,7 @@ namespace QueltEngine
     // The engine makes these without a constructor and stores its record's address in the first
     // field; the finalizer hands the record back, and the engine releases it on its main thread.
     [StructLayout(LayoutKind.Sequential)]
-    public sealed class Coroutine : YieldInstruction
+    public sealed partial class Coroutine : YieldInstruction
     {
         internal System.IntPtr m_Ptr;
 
@@ -32,8 +32,6 @@ namespace QueltEngine
             ReleaseCoroutine(m_Ptr);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void ReleaseCoroutine(System.IntPtr ptr);
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -10,7 +10,8 @@ So the name a registrar binds and the name the assembly declares cannot drift ap
 Table lines (blank lines and '#' comments are skipped):
   registrar RegisterTransformBindings       starts a registrar (native function of that name)
   class QueltEngine.Transform : Component   the managed class of the calls below; "struct" in place
-                                            of "class" for a value type, ": Base" optional
+                                            of "class" for a value type, "static class" for a
+                                            static one, ": Base" optional
   call NativeFunction  DECLARATION          a method: DECLARATION is its C# signature without the
                                             trailing ';' (modifiers, extern, result, name, params)
   get NativeFunction   DECLARATION          a property getter, registered as "get_NAME"; DECLARATION
@@ -60,9 +61,15 @@ def read_table(path):
                     current = {"name": rest, "calls": []}
                     registrars.append(current)
                     klass = None
-                elif keyword in ("class", "struct"):
+                elif keyword in ("class", "struct", "static"):
                     if current is None:
                         raise TableError("a class before any registrar")
+                    if keyword == "static":
+                        kind, _, rest = rest.partition(" ")
+                        if kind != "class":
+                            raise TableError("only a class can be static")
+                        keyword = "static class"
+                        rest = rest.strip()
                     name, _, base = rest.partition(":")
                     name = name.strip()
                     if "." not in name:
@@ -136,7 +143,8 @@ def write_cs(registrars, source, out):
         key = (klass["namespace"], klass["name"])
         base = " : " + klass["base"] if klass["base"] else ""
         lines += ["namespace " + klass["namespace"], "{",
-                  "    public partial %s %s%s" % (klass["kind"], klass["name"], base), "    {"]
+                  "    public %s %s%s" % (klass["kind"].replace("class", "partial class").replace("struct", "partial struct"),
+                                        klass["name"], base), "    {"]
         # A getter and a setter of one property share one entry, in the place of the first.
         entries = []
         properties = {}
