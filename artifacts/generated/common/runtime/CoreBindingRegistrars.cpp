@@ -82,7 +82,7 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
         kPlaceholder},
     {"Ping", &RegisterNoBindings, kPlaceholder},
-    {"TextAsset", &RegisterNoBindings, kPlaceholder}, // RegisterTextAssetBindings
+    {"TextAsset", &RegisterTextAssetBindings, kBuilt},
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
     {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
     {"PlayerConnectionInternal", &RegisterPlayerConnectionBindings, kBuilt},

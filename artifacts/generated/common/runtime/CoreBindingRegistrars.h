@@ -53,6 +53,7 @@ void RegisterPlayerConnectionBindings();
 void RegisterProfilerBindings();
 void RegisterSamplerBindings();
 void RegisterRecorderBindings();
+void RegisterTextAssetBindings();
 /// The calls of classes whose rows are still placeholders but which the behaviour layer already
 /// needs (coroutine release, script object creation, quitting, the log, the frame clock).
 void RegisterInterimBindings();

@@ -1,7 +1,9 @@
 // The internal calls of the managed LineUtility class: polyline simplification over the core
-// library's List<T>, read and written in place. A List keeps its element array at byte 16, its
-// count at byte 24 and its modification version at byte 28; a result list whose array is too short
-// gets a new array of exactly the needed length. A null list raises NullReferenceException.
+// library's List<T>, read and written in place: its element array, its count and its modification
+// version. Their places are asked of the runtime by field name, since the core library lays a
+// List out with its references first (after the array, the synchronisation object), so the
+// count does not follow the array directly. A result list whose array is too short gets a new
+// array of exactly the needed length. A null list raises NullReferenceException.
 #include <cstdint>
 #include <cstring>
 
@@ -15,23 +17,42 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 namespace
 {
 constexpr int kLineUtilityCoreRowVector2 = 147;
 constexpr int kLineUtilityCoreRowVector3 = 149;
-constexpr size_t kManagedListItemsOffset = 16;
-constexpr size_t kManagedListSizeOffset = 24;
-constexpr size_t kManagedListVersionOffset = 28;
+// The places of a List laid out in declaration order, for a class that does not name its fields.
+constexpr size_t kManagedListDefaultItemsOffset = 16;
+constexpr size_t kManagedListDefaultSizeOffset = 24;
+constexpr size_t kManagedListDefaultVersionOffset = 28;
+
+size_t ManagedListFieldOffset(ScriptingObjectPtr list, const char* name, size_t fallback)
+{
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(GetManagedObjectClass(list), name);
+    return field != nullptr ? static_cast<size_t>(GetScriptingFieldOffset(field)) : fallback;
+}
 
 struct ManagedListView
 {
     ScriptingObjectPtr list;
+    size_t itemsOffset;
+    size_t sizeOffset;
+    size_t versionOffset;
+
+    explicit ManagedListView(ScriptingObjectPtr managedList)
+        : list(managedList),
+          itemsOffset(ManagedListFieldOffset(managedList, "_items", kManagedListDefaultItemsOffset)),
+          sizeOffset(ManagedListFieldOffset(managedList, "_size", kManagedListDefaultSizeOffset)),
+          versionOffset(ManagedListFieldOffset(managedList, "_version", kManagedListDefaultVersionOffset))
+    {
+    }
 
     ScriptingArrayPtr Items() const
     {
         ScriptingArrayPtr items;
-        std::memcpy(&items, static_cast<const char*>(static_cast<const void*>(list)) + kManagedListItemsOffset, sizeof(items));
+        std::memcpy(&items, static_cast<const char*>(static_cast<const void*>(list)) + itemsOffset, sizeof(items));
         return items;
     }
     int32_t ReadInt(size_t offset) const
@@ -44,7 +65,7 @@ struct ManagedListView
     {
         std::memcpy(static_cast<char*>(static_cast<void*>(list)) + offset, &value, sizeof(value));
     }
-    int32_t Count() const { return ReadInt(kManagedListSizeOffset); }
+    int32_t Count() const { return ReadInt(sizeOffset); }
 
     // The element storage for `count` elements, a new array when the current one is shorter; the
     // count becomes `count` and the version advances.
@@ -54,11 +75,11 @@ struct ManagedListView
         if (GetScriptingArrayLength(items) < count)
         {
             items = NewScriptingArray(elementClass, elementSize, static_cast<uint32_t>(count));
-            void* slot = static_cast<char*>(static_cast<void*>(list)) + kManagedListItemsOffset;
+            void* slot = static_cast<char*>(static_cast<void*>(list)) + itemsOffset;
             GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(slot, reinterpret_cast<MonoObject*>(items));
         }
-        WriteInt(kManagedListSizeOffset, count);
-        WriteInt(kManagedListVersionOffset, ReadInt(kManagedListVersionOffset) + 1);
+        WriteInt(sizeOffset, count);
+        WriteInt(versionOffset, ReadInt(versionOffset) + 1);
         return count > 0 ? GetScriptingArrayElementPtr(items, 0, elementSize) : nullptr;
     }
 };
@@ -73,7 +94,7 @@ ManagedListView ManagedListOrRaise(ScriptingObjectPtr list)
 {
     if (list == nullptr)
         RaiseNullReferenceException();
-    return ManagedListView {list};
+    return ManagedListView(list);
 }
 
 template<class Point>

@@ -23,7 +23,8 @@ public class MathChecks : CheckGroup
         Check.Equal(1f, Mathf.HalfToFloat(0x3C00), "HalfToFloat(1)");
         Check.Equal(-2f, Mathf.HalfToFloat(0xC000), "HalfToFloat(-2)");
         Check.Equal(0x8000, (int)Mathf.FloatToHalf(-0f), "FloatToHalf keeps the sign of zero");
-        ushort nan = Mathf.FloatToHalf(-float.NaN);
+        // Built from its bits: negating a NaN constant need not set the sign.
+        ushort nan = Mathf.FloatToHalf(BitConverter.ToSingle(BitConverter.GetBytes(0xFFC00001u), 0));
         Check.True((nan & 0x7C00) == 0x7C00 && (nan & 0x03FF) != 0 && (nan & 0x8000) != 0, "FloatToHalf of a NaN is a signed NaN");
 
         Check.Equal(0f, Mathf.LinearToGammaSpace(-1f), "LinearToGammaSpace(-1)");
