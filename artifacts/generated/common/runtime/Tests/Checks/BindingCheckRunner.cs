@@ -5,9 +5,13 @@
 using System;
 using System.Collections.Generic;
 using QueltEngine;
+using Object = QueltEngine.Object;
 
 public abstract class CheckGroup
 {
+    /// The script that runs the groups: a live behaviour on an active GameObject.
+    public MonoBehaviour host;
+
     /// The group's name in the PASS and FAIL lines.
     public abstract string Name { get; }
     /// Runs the checks; the first failed one throws.
@@ -22,6 +26,15 @@ public class CheckFailure : Exception
 
 public static class Check
 {
+    /// A GameObject whose native object is gone: its wrapper, and those of its components, have no
+    /// native object behind them.
+    public static GameObject DestroyedGameObject()
+    {
+        GameObject gameObject = new GameObject("Destroyed");
+        Object.DestroyImmediate(gameObject);
+        return gameObject;
+    }
+
     public static void True(bool condition, string what)
     {
         if (!condition)
@@ -75,6 +88,7 @@ public class BindingCheckRunner : MonoBehaviour
         groups.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
         foreach (CheckGroup group in groups)
         {
+            group.host = this;
             try
             {
                 group.Run();

@@ -1,0 +1,99 @@
+// The headless check harness: the player runs a written game whose first scene holds one script,
+// the check runner of the binding check assembly, which runs every check group against the real
+// bindings, logs one PASS (or FAIL) line per group and quits the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+// The groups of the families built so far; every group the runner reports must pass either way.
+const char* const kExpectedCheckGroups[] = {"Behaviour", "GameObject", "Object", "Transform"};
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+class BindingCheckHarness : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+    }
+
+    bool m_MadeFileSystem = false;
+};
+
+TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)
+{
+    ScratchFolder scratch("QueltBindingChecks");
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::string folder = scratch.Path();
+    ASSERT_EQ(mkdir((folder + "/home").c_str(), 0755), 0);
+
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
+    options.scriptClasses = {"BindingCheckRunner"};
+    std::string error;
+    ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
+
+    // The player finds its data folder by its own name, so it runs from a copy beside the game.
+    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+    ASSERT_EQ(copy.waitStatus, 0) << copy.output;
+    const ProgramRun run = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
+        "/home' timeout 120 ./QueltPlayer -batchmode -nographics -logfile out.log");
+    const std::string log = ReadWholeFile(folder + "/out.log");
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+
+    const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
+    EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
+    for (const char* group : kExpectedCheckGroups)
+        EXPECT_EQ(std::count(passed.begin(), passed.end(), std::string("PASS ") + group), 1) << group << "\n" << log;
+    // The refusals that log instead of raising, each once per run of its check.
+    EXPECT_EQ(LinesStartingWith(log, "A game object can only be in one layer. The layer needs to be in the range [0...31]").size(), 1u)
+        << log;
+    EXPECT_EQ(LinesStartingWith(log, "Changing desired transform hierarchy capacity (1) to the current transform count (2)").size(), 1u)
+        << log;
+    const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
+    ASSERT_EQ(done.size(), 1u) << log;
+    EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
+}
+} // namespace

@@ -1,0 +1,61 @@
+// The core assembly against the registrars: every method the compiled assembly declares as an
+// internal call is bound by a registrar, and every name a registrar binds is declared there (a
+// name nothing declares would silently stay unbound).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+std::set<std::string> s_BoundNames;
+
+void CollectName(const char* fullName, const void*)
+{
+    s_BoundNames.insert(fullName);
+}
+
+std::set<std::string> DeclaredInternalCalls(const std::string& assembly, std::string* failure)
+{
+    const ProgramRun run = RunCommandLine("mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") + "' '" + assembly + "'");
+    std::set<std::string> names;
+    if (run.waitStatus != 0)
+    {
+        *failure = run.output;
+        return names;
+    }
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.insert(line);
+    return names;
+}
+
+TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
+{
+    s_BoundNames.clear();
+    {
+        InternalCallSinkScope collecting(&CollectName);
+        RegisterAllInternalCalls();
+    }
+    std::string failure;
+    const std::set<std::string> declared =
+        DeclaredInternalCalls(TestProgramPath("ManagedRuntime/Managed/QueltEngine.CoreModule.dll"), &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_FALSE(declared.empty());
+
+    for (const std::string& name : declared)
+        EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound: " << name;
+    for (const std::string& name : s_BoundNames)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+    // A name the lister spells differently from the registrars would fail both ways above; this
+    // one is known to be declared.
+    EXPECT_EQ(declared.count("QueltEngine.Transform::INTERNAL_get_position"), 1u);
+}
+} // namespace
