@@ -12,24 +12,27 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Resources/TextAsset.h"
 
 namespace
 {
 using InternalLog = void(int32_t, ScriptingStringPtr, ScriptingObjectPtr);
 
-// A wrapper stand-in: its native pointer at byte 16, and that "object" keeps its instance ID at
-// byte 8, where every engine object keeps it.
+// A wrapper stand-in around a real engine object: the object's address at byte 16.
 struct DebugContextStandIn
 {
-    alignas(16) unsigned char native[64] = {};
+    Object* object = nullptr;
     alignas(16) unsigned char wrapper[32] = {};
 
-    explicit DebugContextStandIn(int32_t instanceID)
+    DebugContextStandIn()
     {
-        std::memcpy(native + 8, &instanceID, sizeof(instanceID));
-        void* pointer = native;
-        std::memcpy(wrapper + 16, &pointer, sizeof(pointer));
+        EnsureAllClassesRegistered();
+        object = CreateObjectOfType(TextAsset::GetClassTypeRecord());
+        std::memcpy(wrapper + 16, &object, sizeof(object));
     }
+    ~DebugContextStandIn() { DestroyObjectInstance(object); }
     ScriptingObjectPtr Wrapper() { return reinterpret_cast<ScriptingObjectPtr>(wrapper); }
 };
 
@@ -77,14 +80,17 @@ TEST(DebugBindings, TheContextObjectCountsOnlyOnTheMainThread)
 {
     InternalLog* log = InternalLogBinding();
     ASSERT_NE(log, nullptr);
-    DebugContextStandIn context(4242);
+    DebugContextStandIn context;
+    ASSERT_NE(context.object, nullptr);
+    const int32_t instanceID = context.object->GetInstanceID();
+    ASSERT_NE(instanceID, 0);
     LogCapture capture;
     log(3, nullptr, context.Wrapper());
     std::thread worker([&] { log(3, nullptr, context.Wrapper()); });
     worker.join();
     const std::vector<CapturedLogEntry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].instanceID, 4242);
+    EXPECT_EQ(entries[0].instanceID, instanceID);
     EXPECT_TRUE(entries[0].isMainThread);
     EXPECT_EQ(entries[1].instanceID, 0);
     EXPECT_FALSE(entries[1].isMainThread);
