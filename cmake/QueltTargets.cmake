@@ -225,3 +225,24 @@ function(quelt_folder module runner)
     quelt_benchmark(${folder}Benchmarks SOURCES ${benchmarks} MODULES ${modules} ${ARG_TEST_LIBS})
   endif()
 endfunction()
+
+# quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER): one generated file per binding family's table
+# (artifacts/generated/common/runtime/*.bindings), written by the generator with FLAG (--cpp for
+# the native registrars, --cs for the core assembly's declarations) into FOLDER as
+# FAMILY.EXTENSION; OUTPUTS receives the files. The caller has found Python3.
+function(quelt_binding_tables outputs flag extension folder)
+  set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
+  file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings)
+  set(generated "")
+  foreach(table ${tables})
+    get_filename_component(family ${table} NAME_WE)
+    set(output ${folder}/${family}.${extension})
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND Python3::Interpreter ${bindingsFolder}/GenerateBindings.py ${table} ${flag} ${output}
+      DEPENDS ${table} ${bindingsFolder}/GenerateBindings.py
+      COMMENT "Generating ${family}.${extension}" VERBATIM)
+    list(APPEND generated ${output})
+  endforeach()
+  set(${outputs} ${generated} PARENT_SCOPE)
+endfunction()

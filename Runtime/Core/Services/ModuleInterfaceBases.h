@@ -101,6 +101,11 @@ public:
         (void)instanceID;
         return 0;
     }
+    /// The developer console of the GUI module; without the module there is none to clear or show,
+    /// and it is never visible.
+    virtual void ClearDeveloperConsole() {}
+    virtual void SetDeveloperConsoleVisible(bool visible) { (void)visible; }
+    virtual bool GetDeveloperConsoleVisible() const { return false; }
 };
 
 /// The multiplayer transport manager, as core code sees it.

@@ -26,8 +26,5 @@ namespace QueltEngine
         {
             return (T)CreateInstance(typeof(T));
         }
-
-
-
     }
 }

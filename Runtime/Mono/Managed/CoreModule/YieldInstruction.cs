@@ -31,7 +31,6 @@ namespace QueltEngine
         {
             ReleaseCoroutine(m_Ptr);
         }
-
     }
 
     [StructLayout(LayoutKind.Sequential)]

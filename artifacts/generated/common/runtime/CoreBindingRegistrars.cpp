@@ -86,7 +86,7 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
     {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
     {"PlayerConnectionInternal", &RegisterPlayerConnectionBindings, kBuilt},
-    {"ScriptingRuntime", &RegisterNoBindings, kPlaceholder},
+    {"ScriptingRuntime", &RegisterScriptingRuntimeBindings, kBuilt},
     {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
     {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
     {"SceneManagement.Scene", &RegisterNoBindings, kPlaceholder},

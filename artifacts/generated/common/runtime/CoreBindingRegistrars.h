@@ -2,6 +2,12 @@
 // The core registrar table: the 82 binding registrars run in this fixed order when the runtime
 // starts, then the optional modules' registrars. A row whose subsystem has not landed yet is a
 // placeholder that registers nothing, so that every other row keeps its place. Main thread.
+//
+// A binding family joins with its table NAME.bindings (the managed class and the calls of each of
+// its registrars, in registration order) and NAME.cpp, which defines the native functions the
+// table names and then includes the generated NAME.gen.h (the name and function tables and the
+// registrars). The registrar is declared below, put into its row, and the row marked built. The
+// family's checks in the player are one CheckGroup subclass in Tests/Checks.
 #include <cstddef>
 
 using CoreBindingRegistrar = void (*)();
@@ -54,6 +60,7 @@ void RegisterProfilerBindings();
 void RegisterSamplerBindings();
 void RegisterRecorderBindings();
 void RegisterTextAssetBindings();
+void RegisterScriptingRuntimeBindings();
 /// The calls of classes whose rows are still placeholders but which the behaviour layer already
 /// needs (coroutine release, script object creation, quitting, the log, the frame clock).
 void RegisterInterimBindings();

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/OpenConsoleFile.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
@@ -76,15 +78,27 @@ void QueltEventQueueSystem_INTERNAL_CALL_GetGlobalEventQueue(void** out)
     *out = nullptr;
 }
 
-// Debug: drawing, breaking and diagnostic switches are editor features that do nothing here. No
-// immediate-mode GUI module is built in, so the developer console is never shown.
+// Debug: drawing, breaking and diagnostic switches are editor features that do nothing here. The
+// developer console belongs to the immediate-mode GUI module; its stand-in has none to show.
 
 void Debug_INTERNAL_CALL_DrawLine(const void*, const void*, const void*, float, bool) {}
 void Debug_Break() {}
 void Debug_DebugBreak() {}
-void Debug_ClearDeveloperConsole() {}
-bool Debug_get_developerConsoleVisible() { return false; }
-void Debug_set_developerConsoleVisible(bool) {}
+
+void Debug_ClearDeveloperConsole()
+{
+    GetIMGUIModuleInterface().ClearDeveloperConsole();
+}
+
+bool Debug_get_developerConsoleVisible()
+{
+    return GetIMGUIModuleInterface().GetDeveloperConsoleVisible();
+}
+
+void Debug_set_developerConsoleVisible(bool value)
+{
+    GetIMGUIModuleInterface().SetDeveloperConsoleVisible(value);
+}
 
 bool Debug_get_isDebugBuild()
 {

@@ -4,7 +4,9 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -58,17 +60,9 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
     return QueryGameObjectComponents(self, type, nullptr, false, true, true, 0, true);
 }
 
-// The managed caller passes the address one past its result slot.
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResultValue)
 {
-    ScriptingObjectPtr* slot = reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
-    GameObject* gameObject = NativeOrNull<GameObject>(self);
-    if (gameObject == nullptr)
-    {
-        *slot = nullptr;
-        RaiseNullReferenceException();
-    }
-    *slot = GetComponentByManagedTypeFast(*gameObject, type);
+    WriteFirstComponentOrRaise(NativeOrNull<GameObject>(self), type, oneFurtherThanResultValue);
 }
 
 ScriptingObjectPtr GameObject_GetComponentByName(ScriptingObjectPtr self, ScriptingStringPtr typeName)
@@ -112,7 +106,9 @@ ScriptingObjectPtr GameObject_AddComponentInternal(ScriptingObjectPtr self, Scri
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
 {
-    return GetOrCreateManagedWrapper(GameObjectOrRaise(self).GetComponentPtrAtIndex(0));
+    GameObject& gameObject = GameObjectOrRaise(self);
+    // The first component is the Transform; a GameObject being torn down may have none left.
+    return GetOrCreateManagedWrapper(gameObject.GetComponentCount() > 0 ? gameObject.GetComponentPtrAtIndex(0) : nullptr);
 }
 
 int32_t GameObject_get_layer(ScriptingObjectPtr self)
@@ -224,37 +220,20 @@ ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tagName)
     return array;
 }
 
-using GameObjectMessageSender = bool (*)(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
-
-// The method name is converted first and released before a missing GameObject raises. The
-// send-message options are accepted and not used: no receiver is not an error.
-void SendGameObjectMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value,
-    GameObjectMessageSender send)
-{
-    GameObject* gameObject = nullptr;
-    {
-        const core::string name = ScriptingStringToUTF8(methodName);
-        gameObject = NativeOrNull<GameObject>(self);
-        if (gameObject != nullptr)
-            send(*gameObject, name.c_str(), value);
-    }
-    if (gameObject == nullptr)
-        RaiseNullReferenceException();
-}
-
+// The send-message options are accepted and not used: no receiver is not an error.
 void GameObject_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &SendMessageUpwardsFromGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &SendMessageUpwardsFromGameObject);
 }
 
 void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &SendMessageToGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &SendMessageToGameObject);
 }
 
 void GameObject_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendGameObjectMessage(self, methodName, value, &BroadcastMessageFromGameObject);
+    SendMessageOrRaise(NativeOrNull<GameObject>(self), methodName, value, &BroadcastMessageFromGameObject);
 }
 
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr componentType)

@@ -4,7 +4,9 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/MessageBindings.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -178,7 +180,8 @@ ScriptingObjectPtr Component_get_transform(ScriptingObjectPtr self)
     GameObject* gameObject = NativeOrRaise<Component>(self).GetGameObjectPtr();
     if (gameObject == nullptr)
         RaiseQueltException("The component is not attached to any game object!");
-    return WrapperOrNull(gameObject->GetComponentPtrAtIndex(0));
+    // The first component is the Transform; a GameObject being torn down may have none left.
+    return WrapperOrNull(gameObject->GetComponentCount() > 0 ? gameObject->GetComponentPtrAtIndex(0) : nullptr);
 }
 
 ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
@@ -186,19 +189,10 @@ ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
     return WrapperOrNull(NativeOrRaise<Component>(self).GetGameObjectPtr());
 }
 
-// The managed caller passes the address one past its result slot. `this` is always a live
-// wrapper here; its native object and GameObject are still checked.
+// `this` is always a live wrapper here; its native object and GameObject are still checked.
 void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResultValue)
 {
-    ScriptingObjectPtr* slot = reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(oneFurtherThanResultValue) - sizeof(void*));
-    Component* component = NativeOrNull<Component>(self);
-    GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
-    if (gameObject == nullptr)
-    {
-        *slot = nullptr;
-        RaiseNullReferenceException();
-    }
-    *slot = GetComponentByManagedTypeFast(*gameObject, type);
+    WriteFirstComponentOrRaise(ComponentGameObjectOrNull(self), type, oneFurtherThanResultValue);
 }
 
 ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr typeName)
@@ -221,36 +215,21 @@ void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingOb
     ExecuteComponentQuery(query);
 }
 
-using MessageSender = bool (*)(GameObject& gameObject, const char* name, ScriptingObjectPtr value);
-
-// The method name is converted first and released before a missing component (or GameObject)
-// raises. The send-message options are accepted and not used: no receiver is not an error.
-void SendComponentMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, MessageSender send)
-{
-    GameObject* gameObject = nullptr;
-    {
-        const core::string name = ScriptingStringToUTF8(methodName);
-        gameObject = ComponentGameObjectOrNull(self);
-        if (gameObject != nullptr)
-            send(*gameObject, name.c_str(), value);
-    }
-    if (gameObject == nullptr)
-        RaiseNullReferenceException();
-}
-
+// The send-message options are accepted and not used: no receiver is not an error. A component
+// without GameObject raises like a missing native object.
 void Component_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &SendMessageUpwardsFromGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &SendMessageUpwardsFromGameObject);
 }
 
 void Component_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &SendMessageToGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &SendMessageToGameObject);
 }
 
 void Component_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t)
 {
-    SendComponentMessage(self, methodName, value, &BroadcastMessageFromGameObject);
+    SendMessageOrRaise(ComponentGameObjectOrNull(self), methodName, value, &BroadcastMessageFromGameObject);
 }
 } // namespace
 

@@ -20,7 +20,7 @@ namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
 const char* const kExpectedCheckGroups[] = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient", "LineUtility",
-    "Math", "Object", "Profiler", "Random", "SortingLayer", "TextAsset", "Time", "Transform"};
+    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform"};
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -93,6 +93,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         << log;
     EXPECT_EQ(LinesStartingWith(log, "Changing desired transform hierarchy capacity (1) to the current transform count (2)").size(), 1u)
         << log;
+    EXPECT_EQ(LinesStartingWith(log, "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
+        "and add it instead.").size(), 1u) << log;
+    EXPECT_EQ(LinesStartingWith(log, "AddComponent asking for \"String\" which is not a Quelt engine type.").size(), 1u) << log;
     struct LoggedRefusal
     {
         const char* text;

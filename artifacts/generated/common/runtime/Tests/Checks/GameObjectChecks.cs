@@ -47,6 +47,7 @@ public class GameObjectChecks : CheckGroup
         Check.Equal(unnamed.transform, (Transform)unnamed.GetComponent(typeof(Transform)), "GetComponent(Type)");
         Check.Equal(1, unnamed.GetComponents(typeof(Component)).Length, "one component");
         Check.Equal(null, unnamed.AddComponent(typeof(MonoBehaviour)), "MonoBehaviour itself cannot be added");
+        Check.Equal(null, unnamed.AddComponent(typeof(string)), "a class that is no engine type cannot be added");
         Check.Throws<ArgumentException>(() => unnamed.GetComponent((Type)null), "Type cannot be null.", "a null type");
         Check.True(!unnamed.isStatic, "isStatic is always false");
 

@@ -79,6 +79,9 @@ public class ObjectChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => transform.SendMessageUpwards("Missing"), null,
             "SendMessageUpwards on a destroyed component");
 
+        Check.Equal(host.gameObject.name + " (BindingCheckRunner)", host.ToString(), "a script's text names its class");
+        Object[] runners = Object.FindObjectsOfType(typeof(BindingCheckRunner));
+        Check.True(runners != null && runners.Length == 1 && runners[0] == host, "the running script is found by type");
         Check.True(host.GetComponent<BindingCheckRunner>() == host, "GetComponent<T> finds the running script");
         Check.True(host.GetComponent(typeof(Transform)) == host.transform, "GetComponent(Type) finds the transform");
         Check.True(host.GetComponent("Transform") == host.transform, "GetComponent by name finds the transform");

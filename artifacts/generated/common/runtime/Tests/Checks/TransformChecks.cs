@@ -58,6 +58,29 @@ public class TransformChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => parent.IsChildOf(destroyed), null, "IsChildOf a destroyed parent");
         Check.True(gone != null, "the destroyed GameObject's wrapper stays");
 
+        // RectTransform: a layout GameObject, and a wrapper without native object.
+        GameObject layout = new GameObject("Layout", typeof(RectTransform));
+        RectTransform rect = layout.GetComponent<RectTransform>();
+        Check.True(rect != null && layout.transform == rect, "a RectTransform replaces the Transform");
+        rect.sizeDelta = new Vector2(100f, 50f);
+        rect.anchoredPosition = new Vector2(10f, 20f);
+        Vector2 size = rect.sizeDelta;
+        Vector2 anchored = rect.anchoredPosition;
+        Check.True(size.x == 100f && size.y == 50f, "sizeDelta: " + size);
+        Check.True(anchored.x == 10f && anchored.y == 20f, "anchoredPosition: " + anchored);
+        Check.True(rect.rect.width == 100f && rect.rect.height == 50f, "the rectangle follows the size");
+        Object.DestroyImmediate(layout);
+
+        RectTransform detachedRect = (RectTransform)Activator.CreateInstance(typeof(RectTransform), true);
+        Check.Throws<NullReferenceException>(() => { Vector2 v = detachedRect.anchoredPosition; }, null,
+            "anchoredPosition of a detached RectTransform");
+        Check.Throws<NullReferenceException>(() => { detachedRect.pivot = new Vector2(0f, 0f); }, null,
+            "setting the pivot of a detached RectTransform");
+        Check.Throws<NullReferenceException>(() => { Rect r = detachedRect.rect; }, null, "rect of a detached RectTransform");
+        DrivenRectTransformTracker tracker = new DrivenRectTransformTracker();
+        Check.Throws<NullReferenceException>(() => tracker.Add(host, detachedRect, DrivenTransformProperties.All), null,
+            "driving a detached RectTransform");
+
         Object.DestroyImmediate(parent.gameObject);
     }
 }
