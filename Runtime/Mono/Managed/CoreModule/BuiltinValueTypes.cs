@@ -34,16 +34,6 @@ namespace QueltEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public partial struct Color
-    {
-        public float r;
-        public float g;
-        public float b;
-        public float a;
-        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
     public partial struct Color32
     {
         public byte r;
@@ -61,14 +51,6 @@ namespace QueltEngine
         public int m_Width;
         public int m_Height;
         public RectInt(int x, int y, int width, int height) { m_XMin = x; m_YMin = y; m_Width = width; m_Height = height; }
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct Bounds
-    {
-        public Vector3 m_Center;
-        public Vector3 m_Extents;
-        public Bounds(Vector3 center, Vector3 extents) { m_Center = center; m_Extents = extents; }
     }
 
     [StructLayout(LayoutKind.Sequential)]

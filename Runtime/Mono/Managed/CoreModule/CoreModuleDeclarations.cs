@@ -9,8 +9,6 @@ namespace QueltEngine
 
     public class AndroidJNIHelper {}
 
-    public class AnimationCurve {}
-
     public partial class Application
     {
         static void CallLogCallback() {}
@@ -72,14 +70,6 @@ namespace QueltEngine
         public PropertyName exposedName;
     }
 
-    public class Gradient {}
-
-    public struct GradientAlphaKey {}
-
-    public struct GradientColorKey {}
-
-    public struct Hash128 {}
-
     public sealed class HelpURLAttribute : Attribute {}
 
     public sealed class HideInInspector : Attribute {}
@@ -95,8 +85,6 @@ namespace QueltEngine
         void OnAfterDeserialize();
         void OnBeforeSerialize();
     }
-
-    public struct Keyframe {}
 
     public class LightmapData {}
 
@@ -243,15 +231,6 @@ namespace QueltEngine.Playables
     public struct PlayableOutputHandle {}
 
     public struct ScriptPlayableOutput {}
-}
-
-namespace QueltEngine.Profiling
-{
-    public class CustomSampler : Sampler {}
-
-    public class Recorder {}
-
-    public class Sampler {}
 }
 
 namespace QueltEngine.Rendering

@@ -1,23 +1,56 @@
-// The log as scripts write to it: each call is one entry of the player log.
-using System.Runtime.CompilerServices;
+// The log as scripts write to it: each call is one entry of the player log, attributed to the
+// context object when one is given and the call runs on the main thread.
+using System;
 
 namespace QueltEngine
 {
-    public static partial class Debug
+    /// The kinds of log entry scripts write.
+    public enum LogType
     {
-        // The entry kinds of Internal_Log.
-        const int kLogError = 0;
-        const int kLogWarning = 2;
-        const int kLogMessage = 3;
+        Error = 0,
+        Assert = 1,
+        Warning = 2,
+        Log = 3,
+        Exception = 4,
+    }
 
-        public static void Log(object message) { Internal_Log(kLogMessage, Text(message), null); }
-        public static void Log(object message, Object context) { Internal_Log(kLogMessage, Text(message), context); }
-        public static void LogWarning(object message) { Internal_Log(kLogWarning, Text(message), null); }
-        public static void LogWarning(object message, Object context) { Internal_Log(kLogWarning, Text(message), context); }
-        public static void LogError(object message) { Internal_Log(kLogError, Text(message), null); }
-        public static void LogError(object message, Object context) { Internal_Log(kLogError, Text(message), context); }
+    public sealed partial class DebugLogHandler
+    {
+        DebugLogHandler() {}
+    }
 
+    public sealed partial class QueltLogWriter
+    {
+        QueltLogWriter() {}
+    }
+
+    public sealed partial class QueltEventQueueSystem
+    {
+        QueltEventQueueSystem() {}
+    }
+
+    public sealed partial class Debug
+    {
+        Debug() {}
+
+        public static void Log(object message) { DebugLogHandler.Internal_Log(LogType.Log, Text(message), null); }
+        public static void Log(object message, Object context) { DebugLogHandler.Internal_Log(LogType.Log, Text(message), context); }
+        public static void LogWarning(object message) { DebugLogHandler.Internal_Log(LogType.Warning, Text(message), null); }
+        public static void LogWarning(object message, Object context) { DebugLogHandler.Internal_Log(LogType.Warning, Text(message), context); }
+        public static void LogError(object message) { DebugLogHandler.Internal_Log(LogType.Error, Text(message), null); }
+        public static void LogError(object message, Object context) { DebugLogHandler.Internal_Log(LogType.Error, Text(message), context); }
+        public static void LogAssertion(object message) { DebugLogHandler.Internal_Log(LogType.Assert, Text(message), null); }
+        public static void LogException(Exception exception) { DebugLogHandler.Internal_LogException(exception, null); }
+        public static void LogException(Exception exception, Object context) { DebugLogHandler.Internal_LogException(exception, context); }
         public static void LogFormat(string format, params object[] args) { Log(string.Format(format, args)); }
+
+        /// A log entry of the given kind, as the other log members write them.
+        public static void LogOfType(LogType type, object message, Object context) { DebugLogHandler.Internal_Log(type, Text(message), context); }
+
+        public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
+        {
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest);
+        }
 
         static string Text(object message)
         {

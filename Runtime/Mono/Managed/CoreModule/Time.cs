@@ -1,13 +1,9 @@
-// The game clock as scripts read it.
-using System.Runtime.CompilerServices;
-
+// The game clock as scripts read it: the frame clock (or the fixed clock inside a fixed step), the
+// unscaled clocks, the frame counters and the time scale. Every member is an internal call.
 namespace QueltEngine
 {
-    public static partial class Time
+    public sealed partial class Time
     {
-        /// Seconds since the start of the game at the beginning of this frame.
-        public static float time { get { return GetTime(); } }
-        /// Frames begun since the start of the game.
-        public static int frameCount { get { return GetFrameCount(); } }
+        Time() {}
     }
 }

@@ -127,7 +127,7 @@ namespace QueltTests
             s.vector2IntField = new Vector2Int(9, -10);
             s.quaternionField = new Quaternion(0.1f, 0.2f, 0.3f, 0.9f);
             s.colorField = new Color(0.25f, 0.5f, 0.75f, 1);
-            s.boundsField = new Bounds(new Vector3(1, 1, 1), new Vector3(2, 3, 4));
+            s.boundsField = new Bounds(new Vector3(1, 1, 1), new Vector3(4, 6, 8)); // size: extents 2, 3, 4
             s.boundsIntField = new BoundsInt(new Vector3Int(1, 2, 3), new Vector3Int(4, 5, 6));
             s.byteField = 250;
             s.int16Field = -31000;

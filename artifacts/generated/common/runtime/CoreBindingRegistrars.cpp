@@ -17,13 +17,13 @@ constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"SystemInfo, Coroutine, ScriptableObject", &RegisterNoBindings, kPlaceholder},
     {"LayerMask", &RegisterNoBindings, kPlaceholder},
-    {"SortingLayer", &RegisterNoBindings, kPlaceholder}, // RegisterSortingLayerBindings
+    {"SortingLayer", &RegisterSortingLayerBindings, kBuilt},
     {"CrashReport", &RegisterNoBindings, kPlaceholder},
     {"AssetBundleCreateRequest, AssetBundleRequest, AssetBundle", &RegisterNoBindings, kPlaceholder},
     {"AssetBundleManifest", &RegisterNoBindings, kPlaceholder},
     {"Cache, Caching", &RegisterNoBindings, kPlaceholder},
     {"CrashReport", &RegisterNoBindings, kPlaceholder},
-    {"Gradient", &RegisterNoBindings, kPlaceholder}, // RegisterGradientBindings
+    {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest", &RegisterNoBindings,
         kPlaceholder},
@@ -36,7 +36,7 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterNoBindings, kPlaceholder},
     {"Gizmos", &RegisterNoBindings, kPlaceholder},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
-    {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterNoBindings, kPlaceholder}, // RegisterMathBindings
+    {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterMathBindings, kBuilt},
     {"ColorUtility", &RegisterNoBindings, kPlaceholder},
     {"AsyncOperation", &RegisterNoBindings, kPlaceholder},
     {"Object", &RegisterObjectBindings, kBuilt},
@@ -50,15 +50,15 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"Transform", &RegisterTransformBindings, kBuilt},
     {"LODGroup", &RegisterNoBindings, kPlaceholder},
     {"Shader, Material, ShaderVariantCollection", &RegisterNoBindings, kPlaceholder},
-    {"Time", &RegisterNoBindings, kPlaceholder}, // RegisterTimeBindings
+    {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
-    {"DebugLogHandler, Debug", &RegisterNoBindings, kPlaceholder}, // RegisterDebugBindings
+    {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
     {"Display", &RegisterNoBindings, kPlaceholder},
     {"Light", &RegisterNoBindings, kPlaceholder},
-    {"LineUtility", &RegisterNoBindings, kPlaceholder}, // RegisterLineUtilityBindings
+    {"LineUtility", &RegisterLineUtilityBindings, kBuilt},
     {"DynamicGI", &RegisterNoBindings, kPlaceholder},
     {"QueltEngineInternal.GIDebugVisualisation", &RegisterNoBindings, kPlaceholder},
-    {"Random", &RegisterNoBindings, kPlaceholder}, // RegisterRandomBindings
+    {"Random", &RegisterRandomBindings, kBuilt},
     {"Gyroscope, LocationService, Compass, Input", &RegisterNoBindings, kPlaceholder},
     {"Application", &RegisterNoBindings, kPlaceholder},
     {"Rendering.SortingGroup", &RegisterNoBindings, kPlaceholder},
@@ -76,16 +76,16 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"Rendering.CommandBuffer", &RegisterNoBindings, kPlaceholder},
     {"DrivenRectTransformTracker, RectTransform", &RegisterRectTransformBindings, kBuilt},
     {"Rendering.SphericalHarmonicsL2", &RegisterNoBindings, kPlaceholder},
-    {"RuntimeUndo", &RegisterNoBindings, kPlaceholder}, // RegisterRuntimeUndoBindings
+    {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
     {"Resources", &RegisterNoBindings, kPlaceholder},
     {"PropertyNameUtils", &RegisterNoBindings, kPlaceholder},
     {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
         kPlaceholder},
     {"Ping", &RegisterNoBindings, kPlaceholder},
-    {"TextAsset", &RegisterNoBindings, kPlaceholder}, // RegisterTextAssetBindings
-    {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterNoBindings, kPlaceholder}, // RegisterHash128Bindings
+    {"TextAsset", &RegisterTextAssetBindings, kBuilt},
+    {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
     {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
-    {"PlayerConnectionInternal", &RegisterNoBindings, kPlaceholder}, // RegisterPlayerConnectionBindings
+    {"PlayerConnectionInternal", &RegisterPlayerConnectionBindings, kBuilt},
     {"ScriptingRuntime", &RegisterScriptingRuntimeBindings, kBuilt},
     {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
     {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
@@ -93,9 +93,9 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"SceneManagement.SceneManager", &RegisterNoBindings, kPlaceholder},
     {"DrivenPropertyManager", &RegisterNoBindings, kPlaceholder},
     {"SceneManagement.SceneUtility", &RegisterNoBindings, kPlaceholder},
-    {"Profiling.Profiler", &RegisterNoBindings, kPlaceholder}, // RegisterProfilerBindings
-    {"Profiling.Sampler, Profiling.CustomSampler", &RegisterNoBindings, kPlaceholder}, // RegisterSamplerBindings
-    {"Profiling.Recorder", &RegisterNoBindings, kPlaceholder}, // RegisterRecorderBindings
+    {"Profiling.Profiler", &RegisterProfilerBindings, kBuilt},
+    {"Profiling.Sampler, Profiling.CustomSampler", &RegisterSamplerBindings, kBuilt},
+    {"Profiling.Recorder", &RegisterRecorderBindings, kBuilt},
     {"UnsafeUtility", &RegisterNoBindings, kPlaceholder},
     {"AtomicSafetyHandle", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},

@@ -46,6 +46,20 @@ void RegisterMonoBehaviourBindings();
 void RegisterBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterRectTransformBindings();
+void RegisterSortingLayerBindings();
+void RegisterGradientBindings();
+void RegisterMathBindings();
+void RegisterTimeBindings();
+void RegisterDebugBindings();
+void RegisterLineUtilityBindings();
+void RegisterRandomBindings();
+void RegisterRuntimeUndoBindings();
+void RegisterHash128Bindings();
+void RegisterPlayerConnectionBindings();
+void RegisterProfilerBindings();
+void RegisterSamplerBindings();
+void RegisterRecorderBindings();
+void RegisterTextAssetBindings();
 void RegisterScriptingRuntimeBindings();
 /// The calls of classes whose rows are still placeholders but which the behaviour layer already
 /// needs (coroutine release, script object creation, quitting, the log, the frame clock).

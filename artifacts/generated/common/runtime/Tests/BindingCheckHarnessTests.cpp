@@ -19,7 +19,8 @@
 namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
-const char* const kExpectedCheckGroups[] = {"Behaviour", "GameObject", "Object", "ScriptingRuntime", "Transform"};
+const char* const kExpectedCheckGroups[] = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient", "LineUtility",
+    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform"};
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -95,6 +96,29 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
     EXPECT_EQ(LinesStartingWith(log, "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour "
         "and add it instead.").size(), 1u) << log;
     EXPECT_EQ(LinesStartingWith(log, "AddComponent asking for \"String\" which is not a Quelt engine type.").size(), 1u) << log;
+    struct LoggedRefusal
+    {
+        const char* text;
+        size_t count;
+    };
+    const LoggedRefusal refusals[] = {
+        {"Time.timeScale is out of range. Needs to be between 0 and 100.", 3},
+        {"Look rotation viewing vector is zero", 1},
+        {"Profiler is not supported in this build", 3},
+        {"Max number of color keys is 8 (given 9)", 1},
+        {"SetKeys: Invalid input ColorKey array", 2},
+    };
+    for (const LoggedRefusal& refusal : refusals)
+        EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
+    // A script's entry, from any thread, is placed at the log binding's own place.
+    const std::string workerEntry = "DebugChecks: logged from a worker thread\n";
+    const size_t worker = log.find(workerEntry);
+    ASSERT_NE(worker, std::string::npos) << log;
+    const std::string place = "(Filename: artifacts/generated/common/runtime/DebugBindings.gen Line: 51)";
+    const size_t placed = log.find(place, worker);
+    ASSERT_NE(placed, std::string::npos) << log.substr(worker, 200);
+    EXPECT_EQ(log.substr(worker + workerEntry.size(), placed - worker - workerEntry.size()).find_first_not_of(" \n"), std::string::npos)
+        << "the entry's place follows its text: " << log.substr(worker, 200);
     const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
     ASSERT_EQ(done.size(), 1u) << log;
     EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
