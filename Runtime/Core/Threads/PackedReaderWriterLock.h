@@ -23,13 +23,13 @@ public:
     PackedReaderWriterLock& operator=(const PackedReaderWriterLock&) = delete;
 
     /// Takes the lock for reading, waiting while a writer holds or waits for it.
-    void AcquireRead();
+    void LockRead();
     /// Gives a read lock back; the last reader wakes a waiting writer.
-    void ReleaseRead();
+    void UnlockRead();
     /// Takes the lock for writing, waiting for the readers and writers before it.
-    void AcquireWrite();
+    void LockWrite();
     /// Gives the write lock back to every queued reader, else to the next writer.
-    void ReleaseWrite();
+    void UnlockWrite();
 
     /// The lock word now (a snapshot; for tests and reports).
     uint64_t GetWord() const { return m_Word.load(std::memory_order_acquire); }
@@ -44,8 +44,8 @@ private:
 class PackedReadLock
 {
 public:
-    explicit PackedReadLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.AcquireRead(); }
-    ~PackedReadLock() { m_Lock.ReleaseRead(); }
+    explicit PackedReadLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.LockRead(); }
+    ~PackedReadLock() { m_Lock.UnlockRead(); }
     PackedReadLock(const PackedReadLock&) = delete;
     PackedReadLock& operator=(const PackedReadLock&) = delete;
 
@@ -57,8 +57,8 @@ private:
 class PackedWriteLock
 {
 public:
-    explicit PackedWriteLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.AcquireWrite(); }
-    ~PackedWriteLock() { m_Lock.ReleaseWrite(); }
+    explicit PackedWriteLock(PackedReaderWriterLock& lock) : m_Lock(lock) { m_Lock.LockWrite(); }
+    ~PackedWriteLock() { m_Lock.UnlockWrite(); }
     PackedWriteLock(const PackedWriteLock&) = delete;
     PackedWriteLock& operator=(const PackedWriteLock&) = delete;
 
