@@ -38,7 +38,7 @@ void CheckSmolDecode(const uint8_t* data, size_t size)
 
 void CheckSmolRoundTrip(const uint8_t* data, size_t size, uint32_t flags)
 {
-    if (size % 4 != 0)
+    if (size == 0 || size % 4 != 0)
         return;
     std::vector<uint32_t> words(size / 4);
     std::memcpy(words.data(), data, size);
