@@ -1,10 +1,13 @@
 #pragma once
 // A reader-writer lock in one 64-bit word with two semaphores, for data read far more often than
-// it changes (the front end's list of mounted handlers). Bits 0-20 count active readers, bits
-// 21-41 readers waiting behind a writer, bits 42-63 writers holding or waiting. A reader that
+// it changes (the file system's list of mounted handlers, the type registry's late types, the
+// Vulkan device's render-state caches). Bits 0-20 count active readers (at most 2097151 at once),
+// bits 21-41 readers waiting behind a writer, bits 42-63 writers holding or waiting. A reader that
 // arrives while a writer holds or waits queues behind it, so writers never starve; when the
 // writer leaves, every queued reader is admitted at once. Uncontended acquire and release are one
-// compare-and-swap each and never allocate. Not recursive. Any thread.
+// atomic operation each and never allocate. A failed wait or post of a semaphore is reported by
+// the semaphore ("Failed to wait on a semaphore (...)") and the operation goes on. Not recursive.
+// Any thread.
 #include <atomic>
 #include <cstdint>
 
