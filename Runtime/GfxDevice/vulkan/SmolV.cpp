@@ -202,7 +202,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
     while (in.at < in.end)
     {
         const uint8_t* instructionStart = in.at;
-        uint32_t opAndLength;
+        uint32_t opAndLength = 0;
         if (!in.Varint(opAndLength, kVarintOp))
             return false;
         const uint32_t encodedOp = (opAndLength & 0xF) | (((opAndLength >> 8) & 0xFFF) << 4);
@@ -218,7 +218,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         uint32_t p = 1;
         if (data.hasType && p < wordCount)
         {
-            uint32_t type;
+            uint32_t type = 0;
             if (!in.Varint(type, kVarintType) || !out.Put(type))
                 return false;
             ++p;
@@ -226,7 +226,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         uint32_t result = 0;
         if (data.hasResult && p < wordCount)
         {
-            uint32_t delta;
+            uint32_t delta = 0;
             if (!in.Varint(delta, kVarintResult))
                 return false;
             result = previousResult + uint32_t(UnZigZag(delta));
@@ -237,7 +237,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         }
         if ((op == kSmolSpirvOpDecorate || op == kSmolSpirvOpMemberDecorate) && p < wordCount)
         {
-            uint32_t delta;
+            uint32_t delta = 0;
             if (!in.Varint(delta, kVarintOther))
                 return false;
             previousDecorate += delta;
@@ -248,7 +248,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         const int deltaCount = data.deltaFromResult < 0 ? -data.deltaFromResult : data.deltaFromResult;
         for (int i = 0; i < deltaCount && p < wordCount; ++i, ++p)
         {
-            uint32_t delta;
+            uint32_t delta = 0;
             if (!in.Varint(delta, kVarintOther))
                 return false;
             const uint32_t operand = data.deltaFromResult < 0 ? result - uint32_t(UnZigZag(delta)) : result - delta;
@@ -259,7 +259,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         {
             if (p < wordCount)
             {
-                uint8_t components;
+                uint8_t components = 0;
                 if (!in.Byte(components))
                     return false;
                 for (int k = 0; p < wordCount; ++k, ++p)
@@ -269,7 +269,7 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
         }
         for (; p < wordCount; ++p)
         {
-            uint32_t operand;
+            uint32_t operand = 0;
             if (data.varRest ? !in.Varint(operand, kVarintOther) : !in.Raw32(operand))
                 return false;
             if (!out.Put(operand))
