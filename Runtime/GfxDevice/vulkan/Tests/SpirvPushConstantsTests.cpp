@@ -70,6 +70,8 @@ const ConversionCase kConversionCases[] = {
     // The float array counts 16 bytes per element: 80 in all, over a limit of 64.
     {"ArrayLast.frag", 80, int32_t(0x38000000 | 2), 80, 2},
     {"ArrayLast.frag", 64, -1, 0, 0},
+    {"Mat3Block.frag", 64, int32_t(0x38000000 | 4), 64, 1},
+    {"Mat3Block.frag", 48, -1, 0, 0},
     // Three reads of different types, one of them in a function after main.
     {"Shapes.vert", 128, int32_t(0x38000000 | 0), 80, 3},
 };

@@ -33,7 +33,7 @@ inline std::vector<uint32_t> LoadTestShaderModule(const std::string& shaderName,
 inline std::vector<std::string> TestShaderNames()
 {
     return {"SmallBlock.frag", "LargeThenSmallBlock.frag", "LargeBlockOnly.frag", "NoUniforms.frag",
-        "PaddedMembers.frag", "ArrayLast.frag", "Shapes.vert"};
+        "PaddedMembers.frag", "ArrayLast.frag", "Mat3Block.frag", "Shapes.vert"};
 }
 
 /// Runs spirv-val (Vulkan 1.0 rules) on the words: "" when the module is valid, else its output.
