@@ -26,6 +26,9 @@ packages=(
   libsparsehash-dev
   # The graphics tests' image compare program reads and writes PNG frames.
   libpng-dev
+  # The Vulkan back end opens the loader at run time; its tests use the validation layer, lavapipe,
+  # and compile and check SPIR-V with the shader tools.
+  libvulkan-dev vulkan-validationlayers mesa-vulkan-drivers glslang-tools spirv-tools
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
 )

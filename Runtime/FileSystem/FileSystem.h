@@ -14,7 +14,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/FileSystem/FileListingEntry.h"
-#include "Runtime/FileSystem/PackedReaderWriterLock.h"
+#include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 

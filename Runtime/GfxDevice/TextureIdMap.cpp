@@ -8,68 +8,19 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/GfxDevice/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/OpenAddressingMap.h"
 
 namespace
 {
-// The allocator the dense hash map asks for: the classic allocator interface (its typedefs and
-// construct/destroy), over the engine's allocation functions under the label "STL".
-template <typename T>
-class TextureIdMapAllocator
-{
-public:
-    using value_type = T;
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = size_t;
-    using difference_type = ptrdiff_t;
-
-    template <typename U>
-    struct rebind
-    {
-        using other = TextureIdMapAllocator<U>;
-    };
-
-    TextureIdMapAllocator() noexcept = default;
-    template <typename U>
-    TextureIdMapAllocator(const TextureIdMapAllocator<U>&) noexcept
-    {
-    }
-
-    pointer allocate(size_type count)
-    {
-        return static_cast<pointer>(AllocateMemory(count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) :
-            kDefaultMemoryAlignment, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__));
-    }
-    void deallocate(pointer block, size_type) noexcept { FreeMemory(block, kMemSTL); }
-    size_type max_size() const noexcept { return std::numeric_limits<size_type>::max() / sizeof(T); }
-    pointer address(reference value) const { return &value; }
-    const_pointer address(const_reference value) const { return &value; }
-    void construct(pointer at, const T& value) { new (at) T(value); }
-    void destroy(pointer at) { at->~T(); }
-
-    template <typename U>
-    bool operator==(const TextureIdMapAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const TextureIdMapAllocator<U>&) const noexcept
-    {
-        return false;
-    }
-};
-
 struct TextureIdHash
 {
     size_t operator()(uint32_t id) const { return JenkinsHash32(id); }
 };
 
 using TextureIdTable = google::dense_hash_map<uint32_t, void*, TextureIdHash, std::equal_to<uint32_t>,
-    TextureIdMapAllocator<std::pair<const uint32_t, void*>>>;
+    DenseHashMapAllocator<std::pair<const uint32_t, void*>>>;
 
 constexpr uint32_t kTextureIdEmptyKey = 0xFFFFFFFFu;
 constexpr uint32_t kTextureIdDeletedKey = 0xFFFFFFFEu;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/FileSystem/PackedReaderWriterLock.h"
+#include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Hashing/Fnv1a.h"

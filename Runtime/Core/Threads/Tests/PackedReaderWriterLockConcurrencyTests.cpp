@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Runtime/FileSystem/PackedReaderWriterLock.h"
+#include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ TEST(PackedReaderWriterLockConcurrency, AReaderArrivingWhileAWriterWaitsQueuesBe
         order.push_back(event);
     };
 
-    lock.AcquireRead();
+    lock.LockRead();
     std::thread writer([&]() {
         PackedWriteLock hold(lock);
         record("writer");
@@ -85,7 +86,7 @@ TEST(PackedReaderWriterLockConcurrency, AReaderArrivingWhileAWriterWaitsQueuesBe
     // Both late readers are parked as waiting readers, not admitted beside the first one.
     WaitForLockWord(lock, kLockWaitingMask, 2 * PackedReaderWriterLock::kOneWaitingReader);
     EXPECT_EQ(lock.GetWord() & PackedReaderWriterLock::kFieldMask, 1u);
-    lock.ReleaseRead();
+    lock.UnlockRead();
     writer.join();
     lateReaderA.join();
     lateReaderB.join();
@@ -99,7 +100,7 @@ TEST(PackedReaderWriterLockConcurrency, AReaderArrivingWhileAWriterWaitsQueuesBe
 TEST(PackedReaderWriterLockConcurrency, ReleasingAWriterAdmitsAllQueuedReadersTogether)
 {
     PackedReaderWriterLock lock;
-    lock.AcquireWrite();
+    lock.LockWrite();
     constexpr int kReaders = 3;
     std::atomic<int> inside{0};
     std::atomic<bool> leave{false};
@@ -114,7 +115,7 @@ TEST(PackedReaderWriterLockConcurrency, ReleasingAWriterAdmitsAllQueuedReadersTo
         });
     WaitForLockWord(lock, kLockWaitingMask, kReaders * PackedReaderWriterLock::kOneWaitingReader);
     EXPECT_EQ(inside.load(), 0);
-    lock.ReleaseWrite();
+    lock.UnlockWrite();
     while (inside.load() != kReaders)
         std::this_thread::yield();
     EXPECT_EQ(lock.GetWord(), uint64_t(kReaders));
@@ -122,4 +123,76 @@ TEST(PackedReaderWriterLockConcurrency, ReleasingAWriterAdmitsAllQueuedReadersTo
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(lock.GetWord(), 0u);
+}
+
+TEST(PackedReaderWriterLockConcurrency, AWriterBehindTwoReadersEntersOnlyAfterTheSecondLeaves)
+{
+    PackedReaderWriterLock lock;
+    lock.LockRead();
+    lock.LockRead();
+    std::atomic<bool> writerIn{false};
+    std::thread writer([&]() {
+        PackedWriteLock hold(lock);
+        writerIn.store(true);
+    });
+    WaitForLockWord(lock, kLockWritersMask, PackedReaderWriterLock::kOneWriter);
+    lock.UnlockRead();
+    // One reader still holds the lock: the writer must still be parked.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(writerIn.load());
+    lock.UnlockRead();
+    writer.join();
+    EXPECT_TRUE(writerIn.load());
+    EXPECT_EQ(lock.GetWord(), 0u);
+}
+
+TEST(PackedReaderWriterLockConcurrency, AReleasingWriterHandsOverToTheNextWriterAfterAdmittedReaders)
+{
+    struct HandOverCase
+    {
+        const char* name;
+        int queuedReaders;
+    };
+    const HandOverCase cases[] = {
+        {"writer to writer, nobody queued", 0},
+        {"writer to readers, then to the next writer", 3},
+    };
+    for (const HandOverCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        PackedReaderWriterLock lock;
+        lock.LockWrite();
+        std::atomic<int> readersInside{0};
+        std::atomic<bool> readersLeave{false};
+        std::vector<std::thread> readers;
+        for (int i = 0; i < row.queuedReaders; ++i)
+            readers.emplace_back([&]() {
+                PackedReadLock hold(lock);
+                readersInside.fetch_add(1);
+                while (!readersLeave.load())
+                    std::this_thread::yield();
+                // Counted out while still holding the lock, so the writer's check sees zero.
+                readersInside.fetch_sub(1);
+            });
+        WaitForLockWord(lock, kLockWaitingMask, uint64_t(row.queuedReaders) * PackedReaderWriterLock::kOneWaitingReader);
+        std::atomic<bool> secondWriterIn{false};
+        std::thread secondWriter([&]() {
+            PackedWriteLock hold(lock);
+            // Every admitted reader has left before a writer gets in.
+            EXPECT_EQ(readersInside.load(), 0);
+            secondWriterIn.store(true);
+        });
+        WaitForLockWord(lock, kLockWritersMask, 2 * PackedReaderWriterLock::kOneWriter);
+        lock.UnlockWrite();
+        while (readersInside.load() != row.queuedReaders)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(secondWriterIn.load(), row.queuedReaders == 0);
+        readersLeave.store(true);
+        for (std::thread& reader : readers)
+            reader.join();
+        secondWriter.join();
+        EXPECT_TRUE(secondWriterIn.load());
+        EXPECT_EQ(lock.GetWord(), 0u);
+    }
 }

@@ -1,4 +1,4 @@
-#include "Runtime/FileSystem/PackedReaderWriterLock.h"
+#include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool PackedHasWriter(uint64_t word)
 
 // Every step changes the word with one compare-and-swap and then decides on the word as it was
 // before the swap, so a decision never sees a half-made change of another thread.
-void PackedReaderWriterLock::AcquireRead()
+void PackedReaderWriterLock::LockRead()
 {
     uint64_t old = m_Word.load(std::memory_order_relaxed);
     uint64_t next;
@@ -31,21 +31,21 @@ void PackedReaderWriterLock::AcquireRead()
         m_Readers.WaitForSignal();
 }
 
-void PackedReaderWriterLock::ReleaseRead()
+void PackedReaderWriterLock::UnlockRead()
 {
     const uint64_t old = m_Word.fetch_sub(kOneReader, std::memory_order_acq_rel);
     if (PackedActiveReaders(old) == 1 && PackedHasWriter(old))
         m_Writers.Signal();
 }
 
-void PackedReaderWriterLock::AcquireWrite()
+void PackedReaderWriterLock::LockWrite()
 {
     const uint64_t old = m_Word.fetch_add(kOneWriter, std::memory_order_acq_rel);
     if (PackedActiveReaders(old) != 0 || PackedHasWriter(old))
         m_Writers.WaitForSignal();
 }
 
-void PackedReaderWriterLock::ReleaseWrite()
+void PackedReaderWriterLock::UnlockWrite()
 {
     uint64_t old = m_Word.load(std::memory_order_relaxed);
     uint64_t next;
