@@ -323,7 +323,7 @@ RectInt GfxDevice::GetViewportForReadback()
     return GetViewport();
 }
 
-void GfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderPropertySheet& properties)
+void GfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     ApplyPropertiesToCurrentProgram(properties);
 }

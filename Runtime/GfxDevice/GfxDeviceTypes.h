@@ -62,7 +62,7 @@ struct GfxDisplayList;
 class GpuProgram;
 struct GpuProgramCreateOutput;
 class ShaderSubProgram;
-class ShaderPropertySheet;
+class ShaderParameterSheet;
 struct ShaderStagePrograms;
 struct PreparedShaderValues;
 

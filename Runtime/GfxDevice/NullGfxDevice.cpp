@@ -141,9 +141,9 @@ RectInt NullGfxDevice::GetScissorRect()
 
 void NullGfxDevice::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
 void NullGfxDevice::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerSettings&) {}
-void NullGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderPropertySheet&) {}
+void NullGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&) {}
 // Accepted silently: with nothing to draw there is nothing the threadable path would do better.
-void NullGfxDevice::SetShadersMainThread(const ShaderStagePrograms&, const ShaderPropertySheet*, const ShaderPropertySheet*) {}
+void NullGfxDevice::SetShadersMainThread(const ShaderStagePrograms&, const ShaderParameterSheet*, const ShaderParameterSheet*) {}
 
 bool NullGfxDevice::IsShaderActive(int32_t)
 {

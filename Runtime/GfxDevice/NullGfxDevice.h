@@ -43,9 +43,9 @@ public:
     RectInt GetScissorRect() override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
     void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override;
-    void ApplyPropertiesToCurrentProgram(const ShaderPropertySheet& properties) override;
-    void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderPropertySheet* localProperties,
-        const ShaderPropertySheet* globalProperties) override;
+    void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderParameterSheet* localProperties,
+        const ShaderParameterSheet* globalProperties) override;
     bool IsShaderActive(int32_t shaderStage) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;

@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
 #undef QUELT_GFX_DEFINE_NOOP
 
-void ThreadCapableGfxDevice::SetShadersMainThread(const ShaderStagePrograms&, const ShaderPropertySheet*,
-    const ShaderPropertySheet*)
+void ThreadCapableGfxDevice::SetShadersMainThread(const ShaderStagePrograms&, const ShaderParameterSheet*,
+    const ShaderParameterSheet*)
 {
     ReportError("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }

@@ -10,8 +10,8 @@ class ThreadCapableGfxDevice : public GfxDevice
 public:
     /// Logs "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"
     /// and does nothing else.
-    void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderPropertySheet* localProperties,
-        const ShaderPropertySheet* globalProperties) override;
+    void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderParameterSheet* localProperties,
+        const ShaderParameterSheet* globalProperties) override;
 
 #define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) virtual result name parameters;
 #include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"

@@ -1,0 +1,159 @@
+#include "Runtime/GfxDevice/ShaderValueLookup.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/TextureDefaults.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+// One element of any kind, for names nobody set.
+alignas(16) constexpr uint8_t kZeroShaderValue[64] = {};
+
+bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
+    ShaderValueLookup& result)
+{
+    if (sheet == nullptr)
+        return false;
+    const int32_t index = sheet->Find(type, nameID);
+    if (index < 0)
+        return false;
+    result.data = sheet->GetValueData(index);
+    result.availableCount = sheet->GetArraySize(index);
+    result.source = source;
+    result.sourceOffset = GetShaderParamOffset(sheet->GetPackedWord(index));
+    return true;
+}
+
+uint32_t OffsetInBuiltins(const BuiltinShaderParamValues& builtins, const void* at)
+{
+    return uint32_t(static_cast<const uint8_t*>(at) - reinterpret_cast<const uint8_t*>(&builtins));
+}
+
+bool LookupBuiltinValue(const BuiltinShaderParamValues* builtins, int32_t nameID, ShaderParamType type, ShaderValueLookup& result)
+{
+    if (builtins == nullptr)
+        return false;
+    const BuiltinPropertyKind kind = GetBuiltinPropertyKind(nameID);
+    const int32_t index = GetBuiltinPropertyIndex(nameID);
+    if (kind == kBuiltinPropertyVector && type != kShaderParamMatrix && index < kBuiltinVectorParamCount)
+    {
+        // A float reads the x of the built-in vector; arrays run over the following vectors.
+        result.data = reinterpret_cast<const uint8_t*>(&builtins->m_Vectors[index]);
+        result.availableCount = type == kShaderParamVector ? int32_t(GetBuiltinVectorParamArraySize(index)) : 1;
+    }
+    else if (kind == kBuiltinPropertyMatrix && type == kShaderParamMatrix && index < kBuiltinMatrixParamCount)
+    {
+        result.data = reinterpret_cast<const uint8_t*>(&builtins->m_Matrices[index]);
+        result.availableCount = int32_t(GetBuiltinMatrixParamArraySize(index));
+    }
+    else
+        return false;
+    result.source = kShaderValueFromBuiltin;
+    result.sourceOffset = OffsetInBuiltins(*builtins, result.data);
+    return true;
+}
+
+// A sheet's texture: taken when it has a texture of a fitting dimension, or, holding none, as the
+// default texture of its own dimension; a texture of another dimension lets the search go on.
+bool AcceptTexture(const ShaderTextureValue& found, int32_t dimension, ShaderValueSource source, uint32_t offset,
+    ShaderTextureLookup& result)
+{
+    if (found.textureID == 0)
+    {
+        result.value = ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
+    }
+    else if (dimension == 1 || found.dimension == dimension)
+    {
+        result.value = found;
+    }
+    else
+        return false;
+    result.source = source;
+    result.sourceOffset = offset;
+    return true;
+}
+
+bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, int32_t dimension, ShaderValueSource source,
+    ShaderTextureLookup& result)
+{
+    if (sheet == nullptr)
+        return false;
+    const int32_t index = sheet->Find(kShaderParamTexture, nameID);
+    if (index < 0)
+        return false;
+    ShaderTextureValue found;
+    std::memcpy(&found, sheet->GetValueData(index), sizeof(found));
+    return AcceptTexture(found, dimension, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
+}
+} // namespace
+
+ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
+{
+    ShaderValueLookup result;
+    if (nameID == kNonInitializedPropertyId)
+    {
+        result.data = kZeroShaderValue;
+        result.source = kShaderValueNoName;
+        return result;
+    }
+    if (LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
+        LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result) ||
+        LookupBuiltinValue(builtins, nameID, type, result))
+        return result;
+    result.data = kZeroShaderValue;
+    result.availableCount = 1;
+    result.source = kShaderValueNotFound;
+    return result;
+}
+
+ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
+{
+    ShaderTextureLookup result;
+    if (builtins != nullptr && GetBuiltinPropertyKind(nameID) == kBuiltinPropertyTexture)
+    {
+        const int32_t index = GetBuiltinPropertyIndex(nameID);
+        if (index < kBuiltinTexParamCount)
+        {
+            const BuiltinTexParam& param = builtins->GetTexParam(index);
+            if (AcceptTexture(ShaderTextureValue {param.m_TextureID, param.m_Dimension}, dimension, kShaderValueFromBuiltin,
+                    OffsetInBuiltins(*builtins, &param), result))
+                return result;
+        }
+    }
+    if (LookupSheetTexture(local, nameID, dimension, kShaderValueFromLocal, result) ||
+        LookupSheetTexture(global, nameID, dimension, kShaderValueFromGlobal, result))
+        return result;
+    result.value = GetDefaultTextureValue(dimension);
+    result.source = nameID == kNonInitializedPropertyId ? kShaderValueNoName : kShaderValueNotFound;
+    return result;
+}
+
+ShaderBufferLookup LookupShaderBuffer(int32_t nameID, const ShaderParameterSheet* local, const ShaderParameterSheet* global)
+{
+    ShaderBufferLookup result;
+    if (nameID == kNonInitializedPropertyId)
+    {
+        result.source = kShaderValueNoName;
+        return result;
+    }
+    const ShaderParameterSheet* sheets[2] = {local, global};
+    const ShaderValueSource sources[2] = {kShaderValueFromLocal, kShaderValueFromGlobal};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (sheets[i] == nullptr)
+            continue;
+        const int32_t index = sheets[i]->Find(kShaderParamBuffer, nameID);
+        if (index < 0)
+            continue;
+        std::memcpy(&result.buffer, sheets[i]->GetValueData(index), sizeof(result.buffer));
+        result.source = sources[i];
+        result.sourceOffset = GetShaderParamOffset(sheets[i]->GetPackedWord(index));
+        return result;
+    }
+    return result;
+}
