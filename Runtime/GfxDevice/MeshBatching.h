@@ -16,6 +16,7 @@ struct RenderNodeList;
 struct RenderNodeQueueEntry;
 struct VertexChannelFormats;
 struct BatchVertexTransform;
+struct DrawBuffersRange;
 
 /// Vertices one mesh may have to be batched dynamically.
 constexpr uint32_t kDynamicBatchMaxVertices = 300;
@@ -34,6 +35,9 @@ constexpr uint32_t kStaticBatchStackRanges = 62;
 
 /// The batched draw callback of mesh renderers and intermediate mesh renderers.
 void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
+/// The mesh set-up RenderInstancedBatches calls for mesh nodes: the node's buffers and its sub-mesh's range.
+bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+    DrawBuffersRange& range);
 /// Draws the entries' sub-meshes of one static batch with one DrawBuffers call, joining sub-meshes
 /// that follow each other in the index buffer.
 void DrawStaticBatchRanges(const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount, const MeshBuffers& buffers,

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -75,10 +77,34 @@ void DrawNodeAlone(const RenderNode* nodes, const RenderNodeQueueEntry& entry, u
 }
 } // namespace
 
+bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+    DrawBuffersRange& range)
+{
+    const MeshDrawServices* services = GetMeshDrawServices();
+    if (services == nullptr || node.m_Mesh.m_SharedMeshData == nullptr || !services->m_GetBuffers(node, channelMask, buffers))
+        return false;
+    uint32_t subMeshCount = 0;
+    const MeshSubMeshInfo* subMeshes = services->m_GetSubMeshes(*node.m_Mesh.m_SharedMeshData, subMeshCount);
+    if (subMeshes == nullptr || subMeshCount == 0)
+        return false;
+    const MeshSubMeshInfo& subMesh = subMeshes[std::min(static_cast<uint32_t>(subMeshIndex), subMeshCount - 1)];
+    range.m_Topology = subMesh.m_Topology;
+    range.m_FirstIndexByte = static_cast<int32_t>(subMesh.m_FirstIndexByte);
+    range.m_IndexCount = static_cast<int32_t>(subMesh.m_IndexCount);
+    range.m_FirstVertex = static_cast<int32_t>(subMesh.m_FirstVertex);
+    range.m_VertexCount = static_cast<int32_t>(subMesh.m_VertexCount);
+    return true;
+}
+
 void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask)
 {
     if (list.m_Count == 0)
         return;
+    if (list.m_Instancing != nullptr)
+    {
+        RenderInstancedBatches(*list.m_Instancing, nodes, list.m_Entries, list.m_Count, channelMask, GetInstancedMeshBuffers);
+        return;
+    }
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class InstancingProps;
-class ShaderPropertySheet;
+class ShaderParameterSheet;
 struct SharedMeshData;
 struct RenderNode;
 struct RenderNodeList;
@@ -50,7 +50,7 @@ struct RenderNode
     uint32_t m_RendererType = 0;
     RenderNodeMeshBlock m_Mesh;
     /// The renderer's property block (one reference held by the node), or null.
-    ShaderPropertySheet* m_PropertyBlock = nullptr;
+    ShaderParameterSheet* m_PropertyBlock = nullptr;
     /// The block's hashes taken at flattening; 0 without a block.
     uint64_t m_PropertyBlockHash = 0;
     uint64_t m_PropertyBlockLayoutHash = 0;

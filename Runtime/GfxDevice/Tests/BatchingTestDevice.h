@@ -3,6 +3,7 @@
 // call, makes a system-memory transient buffer that remembers the chunks it released (so a test
 // can read what a batch wrote), and is the calling thread's device while it lives.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -26,6 +27,23 @@ public:
     std::vector<ReleasedTestChunk> m_Released;
 };
 
+/// A copy of a sheet the device was given: per name its section and values as floats.
+struct AppliedTestSheet
+{
+    struct Property
+    {
+        int32_t m_Section = 0;
+        int32_t m_Count = 0;
+        std::vector<float> m_Values;
+    };
+    /// Through ApplySharedPropertiesToCurrentProgram (else ApplyPropertiesToCurrentProgram).
+    bool m_Shared = false;
+    std::map<int32_t, Property> m_Properties;
+
+    /// The property's values; empty when the sheet lacks it.
+    std::vector<float> Values(int32_t nameID) const;
+};
+
 class BatchingTestDevice : public TracingGfxDevice
 {
 public:
@@ -44,9 +62,16 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+    void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
 
     /// The transient buffer, made on first use.
     RememberingTransientGeometryBuffer& GetTransientBuffer();
 
     std::vector<Draw> m_Draws;
+    std::vector<AppliedTestSheet> m_Sheets;
+
+private:
+    void KeepSheet(const ShaderParameterSheet& properties, bool shared);
+    bool m_InsideShared = false;
 };
