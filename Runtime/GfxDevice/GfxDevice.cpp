@@ -3,10 +3,15 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
@@ -77,6 +82,8 @@ GfxDevice::GfxDevice(int32_t memLabel)
         name[sizeof(name) - 2] = static_cast<char>('0' + index);
         InternPropertyName(m_FramebufferInputNames[index], name);
     }
+    void* jobsBlock = AllocateMemory(sizeof(GeometryJobs), alignof(GeometryJobs), static_cast<MemLabelIdentifier>(memLabel));
+    m_GeometryJobs = new (jobsBlock) GeometryJobs(memLabel);
     InitState();
 }
 
@@ -84,6 +91,47 @@ GfxDevice::~GfxDevice()
 {
     SyncAllGeometryJobs();
     DestroyDynamicVBO();
+    m_GeometryJobs->~GeometryJobs();
+    FreeMemory(m_GeometryJobs, static_cast<MemLabelIdentifier>(m_MemLabel));
+    m_GeometryJobs = nullptr;
+}
+
+uint32_t GfxDevice::AllocateGeometryJobHandle()
+{
+    return m_GeometryJobs->AllocateHandle();
+}
+
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
+{
+    m_GeometryJobs->ScheduleGeometryJobs(*this, jobFunction, jobs, jobCount);
+}
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction, GeometryJobCombineFunction* combineFunction,
+    GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData, uint32_t jobCount, int32_t topology,
+    TransientGeometryChunk* outChunk)
+{
+    m_GeometryJobs->ScheduleDynamicVBOGeometryJobs(*this, jobFunction, combineFunction, fenceCallback, jobData, jobCount,
+        topology, outChunk);
+}
+
+void GfxDevice::SyncGeometryJob(uint32_t jobHandle)
+{
+    m_GeometryJobs->SyncGeometryJob(*this, jobHandle);
+}
+
+void GfxDevice::SyncAllGeometryJobs()
+{
+    m_GeometryJobs->SyncAllGeometryJobs(*this);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
+{
+    return CreateGpuProgramFromSource(programType, source, &record.m_Parameters, record.m_ShaderName, size, &record);
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
 }
 
 void GfxDevice::InitState()

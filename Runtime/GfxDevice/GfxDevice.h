@@ -17,6 +17,8 @@
 #include "Runtime/GfxDevice/StereoSupport.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class GeometryJobs;
+
 /// The three default-value vertex streams a mesh without the channel draws from.
 enum DefaultVertexBufferKind : int32_t
 {
@@ -129,6 +131,11 @@ public:
     JobFence* AddRenderJobFence();
     uint32_t GetRenderJobFenceCount() const { return static_cast<uint32_t>(m_RenderJobFences.size()); }
 
+    /// The geometry jobs of this device (made by the constructor).
+    GeometryJobs& GetGeometryJobs() { return *m_GeometryJobs; }
+    /// A handle for one geometry job, valid until it is synchronised.
+    uint32_t AllocateGeometryJobHandle();
+
     /// Sets the single-pass stereo flag; state and built-ins dirty. No entry of the built-in
     /// parameter tables carries the flag, so the device state alone records it.
     void SetSinglePassStereo(bool singlePass);
@@ -167,6 +174,8 @@ protected:
     /// Made once under the device mutex; read without it (released when stored).
     std::atomic<TransientGeometryBuffer*> m_TransientGeometry{nullptr};
     GfxBufferListNode m_BufferList;
+    /// Made by the constructor, freed by the destructor after synchronising every job.
+    GeometryJobs* m_GeometryJobs = nullptr;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -60,7 +60,7 @@ struct GfxDeviceTransformContext;
 struct GfxDisplayList;
 
 class GpuProgram;
-struct GpuProgramCreateOutput;
+struct GpuProgramCreationRecord;
 class ShaderSubProgram;
 class ShaderParameterSheet;
 struct ShaderStagePrograms;
@@ -71,12 +71,13 @@ struct VertexChannelLayout;
 struct VertexStreamSource;
 struct DrawBuffersRange;
 
-struct GeometryJobInstruction;
-struct DynamicVBOGeometryJobData;
+struct GeometryJobData;
+struct TransientGeometryJobData;
 struct TransientGeometryChunk;
 class TransientGeometryBuffer;
-using GeometryJobFunction = void(void* data);
-using GeometryJobCombineFunction = void(void* data);
+using GeometryJobFunction = void(void* output);
+using TransientGeometryJobFunction = void(void* records, uint32_t index);
+using GeometryJobCombineFunction = void(void* records);
 using GeometryJobFenceCallback = void(void* fence);
 
 struct SharedMeshData;

@@ -2,6 +2,7 @@
 // The device program object every compiled shader stage becomes. Devices derive their program
 // classes from it (the null device's program is the bare base) and add their operations after
 // IsSupported.
+#include <cstddef>
 #include <cstdint>
 
 class GpuProgramParameters;
@@ -16,6 +17,11 @@ public:
     GpuProgram& operator=(const GpuProgram&) = delete;
 
     virtual bool IsSupported() const { return !m_NotSupported; }
+
+    /// Programs live under the label "GfxDevice": made with new and destroyed with delete by the
+    /// device that made them.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     int32_t GetKind() const { return m_Kind; }
     void SetKind(int32_t kind) { m_Kind = kind; }

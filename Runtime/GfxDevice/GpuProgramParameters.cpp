@@ -195,24 +195,14 @@ void GpuProgramParameters::MakeReady()
 
 GpuProgramCreationRecord::~GpuProgramCreationRecord()
 {
-    if (m_CreatedParameters != nullptr)
-    {
-        m_CreatedParameters->~GpuProgramParameters();
-        FreeMemory(m_CreatedParameters, kMemGfxDevice);
-    }
+    delete m_CreatedParameters;
 }
 
 GpuProgramParameters* CreateGpuProgramParameters(GpuProgramCreationRecord& record)
 {
-    void* block = AllocateMemory(sizeof(GpuProgramParameters), alignof(GpuProgramParameters), kMemGfxDevice);
-    if (block == nullptr)
-        return nullptr;
-    GpuProgramParameters* params = new (block) GpuProgramParameters();
-    if (record.m_CreatedParameters != nullptr)
-    {
-        record.m_CreatedParameters->~GpuProgramParameters();
-        FreeMemory(record.m_CreatedParameters, kMemGfxDevice);
-    }
+    // General new: whoever ends up owning the tables (a sub-program) frees them with delete.
+    GpuProgramParameters* params = new GpuProgramParameters();
+    delete record.m_CreatedParameters;
     record.m_CreatedParameters = params;
     return params;
 }

@@ -4,9 +4,11 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -150,9 +152,24 @@ bool NullGfxDevice::IsShaderActive(int32_t)
     return false;
 }
 
-// Programs and sub-programs have no body yet (the program objects come with the GPU program layer),
-// so the null device makes none and has none to free; that layer gives it its plain program.
-void NullGfxDevice::DestroySubProgram(ShaderSubProgram*) {}
+// Every program type is usable here: a plain program with no device data stands for it.
+GpuProgram* NullGfxDevice::CreateGpuProgram(int32_t, const void*, size_t, GpuProgramCreationRecord&)
+{
+    return new GpuProgram();
+}
+
+void NullGfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    if (subProgram == nullptr)
+        return;
+    ShaderProgram::Release(*subProgram, this);
+    delete subProgram;
+}
 
 // A buffer keeps only its description: nothing is ever drawn from it.
 GfxBuffer* NullGfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void*, uint32_t)

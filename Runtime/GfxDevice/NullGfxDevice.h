@@ -47,6 +47,8 @@ public:
     void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderParameterSheet* localProperties,
         const ShaderParameterSheet* globalProperties) override;
     bool IsShaderActive(int32_t shaderStage) override;
+    GpuProgram* CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t updateFlags) override;

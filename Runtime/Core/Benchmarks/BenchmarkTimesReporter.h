@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BenchmarkTimesReporter : public benchmark::ConsoleReporter
@@ -38,6 +39,16 @@ public:
     {
         ConsoleReporter::Finalize();
         PrintRatios();
+        for (const auto& [engine, peer] : RegisteredRatios())
+            PrintRatio(engine, Time(engine), peer, Time(peer));
+    }
+
+    /// A further ratio the reporter prints after PrintRatios: for benchmark files that share a
+    /// program whose main another file owns. Register from a static initialiser.
+    static bool RegisterRatio(const std::string& engine, const std::string& peer)
+    {
+        RegisteredRatios().emplace_back(engine, peer);
+        return true;
     }
 
 protected:
@@ -72,6 +83,12 @@ protected:
     }
 
 private:
+    static std::vector<std::pair<std::string, std::string>>& RegisteredRatios()
+    {
+        static std::vector<std::pair<std::string, std::string>> ratios;
+        return ratios;
+    }
+
     std::map<std::string, double> m_Times;
     std::set<std::string> m_Medians;
 };

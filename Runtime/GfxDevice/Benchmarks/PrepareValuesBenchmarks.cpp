@@ -1,0 +1,108 @@
+// PrepareValues for a program of 20 parameters (6 floats, 10 vectors, 4 matrices) whose values a
+// sheet holds, against a memcpy of the same value bytes. After the first frame the stream goes into
+// the same array again and must not allocate: the allocators' live block count and the array's
+// block are checked every frame and the allocations counted (the counter "allocations" must be 0).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+struct PrepareValuesBench
+{
+    GpuProgramParameters params;
+    ShaderParameterSheet sheet;
+    size_t valueBytes = 0;
+
+    PrepareValuesBench()
+    {
+        char name[32];
+        float values[16] = {};
+        for (int i = 0; i < 20; ++i)
+        {
+            const ShaderParamType type = i < 6 ? kShaderParamFloat : (i < 16 ? kShaderParamVector : kShaderParamMatrix);
+            std::snprintf(name, sizeof(name), "_PrepareBench%d", i);
+            if (type == kShaderParamMatrix)
+                params.AddMatrixParam(name, i * 64, 0, kShaderParamDataFloat, 4, 4, -1, nullptr);
+            else
+                params.AddVectorParam(name, i * 16, 0, kShaderParamDataFloat, type == kShaderParamFloat ? 1 : 4, -1, nullptr);
+            int32_t id = -1;
+            InternPropertyName(id, name);
+            values[0] = float(i);
+            sheet.AddArrayProperty(id, type, values, 1);
+            valueBytes += GetShaderParamElementSize(type);
+        }
+        params.MakeReady();
+    }
+};
+
+PrepareValuesBench& GetPrepareValuesBench()
+{
+    static PrepareValuesBench bench;
+    return bench;
+}
+
+int64_t LiveAllocations()
+{
+    MemoryManager& manager = GetMemoryManager();
+    int64_t count = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        if (BaseAllocator* allocator = manager.GetAllocator(i))
+            count += allocator->GetNumberOfAllocations();
+    return count;
+}
+
+void BM_PrepareValues20(benchmark::State& state)
+{
+    PrepareValuesBench& bench = GetPrepareValuesBench();
+    dynamic_array<uint8_t> out;
+    PrepareValues(bench.params, bench.sheet, out); // the first frame grows the array
+    const uint8_t* block = out.data();
+    const size_t capacity = out.capacity();
+    const int64_t live = LiveAllocations();
+    int64_t allocations = 0;
+    for (auto _ : state)
+    {
+        out.clear();
+        PrepareValues(bench.params, bench.sheet, out);
+        benchmark::DoNotOptimize(out.data());
+        if (out.data() != block || out.capacity() != capacity)
+        {
+            ++allocations;
+            block = out.data();
+        }
+    }
+    allocations += LiveAllocations() - live;
+    state.counters["allocations"] = double(allocations);
+    state.counters["stream_bytes"] = double(out.size());
+    if (allocations != 0)
+        state.SkipWithError("PrepareValues allocated after the first frame");
+}
+
+void BM_MemcpyValueBytes20(benchmark::State& state)
+{
+    PrepareValuesBench& bench = GetPrepareValuesBench();
+    std::vector<uint8_t> source(bench.valueBytes, 1);
+    std::vector<uint8_t> destination(bench.valueBytes);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+const bool s_PrepareValuesRatio = BenchmarkTimesReporter::RegisterRatio("BM_PrepareValues20", "BM_MemcpyValueBytes20");
+} // namespace
+
+BENCHMARK(BM_PrepareValues20);
+BENCHMARK(BM_MemcpyValueBytes20);

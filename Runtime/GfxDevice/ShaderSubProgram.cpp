@@ -1,0 +1,33 @@
+#include "Runtime/GfxDevice/ShaderSubProgram.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Memory/Allocation.h"
+
+void* ShaderSubProgram::operator new(size_t size)
+{
+    return AllocateMemory(size, alignof(ShaderSubProgram), kMemShader);
+}
+
+void ShaderSubProgram::operator delete(void* block)
+{
+    FreeMemory(block, kMemShader);
+}
+
+void ShaderProgram::Release(ShaderSubProgram& subProgram, GfxDevice* device)
+{
+    if (GpuProgram* program = subProgram.m_GpuProgram)
+    {
+        subProgram.m_GpuProgram = nullptr;
+        if (device == nullptr)
+            device = GetExecutingGfxDevice();
+        if (device != nullptr)
+            device->DestroyGpuProgram(program);
+        else
+            delete program;
+    }
+    delete subProgram.m_Parameters;
+    subProgram.m_Parameters = nullptr;
+}

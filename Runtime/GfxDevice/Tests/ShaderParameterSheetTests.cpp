@@ -1,0 +1,187 @@
+// The property sheet: sections, packed words, the array cap, hashes, the flat image and sharing.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+int32_t SheetName(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+Vector4f SheetVector(float value)
+{
+    Vector4f vector;
+    vector.x = vector.y = vector.z = vector.w = value;
+    return vector;
+}
+
+// A sheet with one property of each kind, added out of section order.
+void FillMixedSheet(ShaderParameterSheet& sheet)
+{
+    sheet.SetBuffer(SheetName("_SheetTestBuffer"), 9);
+    sheet.SetTextureProperty(SheetName("_SheetTestTexture"), 33, 2);
+    sheet.SetVector(SheetName("_SheetTestVector"), SheetVector(2.0f));
+    sheet.SetFloat(SheetName("_SheetTestFloat"), 1.0f);
+    const float matrices[32] = {};
+    sheet.AddArrayProperty(SheetName("_SheetTestMatrices"), kShaderParamMatrix, matrices, 2);
+}
+} // namespace
+
+TEST(ShaderParameterSheetTest, EachKindHasItsOwnSectionInTheFixedOrder)
+{
+    ShaderParameterSheet sheet;
+    FillMixedSheet(sheet);
+    ASSERT_EQ(sheet.GetCount(), 5);
+    const char* expected[5] = {"_SheetTestFloat", "_SheetTestVector", "_SheetTestMatrices", "_SheetTestTexture", "_SheetTestBuffer"};
+    for (int32_t type = 0; type < kShaderParamTypeCount; ++type)
+    {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(sheet.GetSectionBegin(ShaderParamType(type)), type);
+        EXPECT_EQ(sheet.GetSectionEnd(ShaderParamType(type)), type + 1);
+        EXPECT_EQ(sheet.GetNameID(type), SheetName(expected[type]));
+        EXPECT_EQ(sheet.Find(ShaderParamType(type), SheetName(expected[type])), type);
+    }
+    EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_SheetTestVector")), -1) << "a name is found in its own section only";
+    EXPECT_EQ(sheet.GetArraySize(2), 2);
+    const ShaderTextureValue* texture = sheet.FindTexture(SheetName("_SheetTestTexture"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->textureID, 33u);
+    EXPECT_EQ(texture->dimension, 2);
+}
+
+TEST(ShaderParameterSheetTest, ThePackedWordHoldsOffsetAndCount)
+{
+    EXPECT_EQ(PackShaderParamWord(0x12345, 1023), 0x12345u | (1023u << 20));
+    EXPECT_EQ(GetShaderParamOffset(0x3FF12345u), 0x12345u);
+    EXPECT_EQ(GetShaderParamCount(0x3FF12345u), 1023u);
+    ShaderParameterSheet sheet;
+    sheet.SetFloat(SheetName("_SheetTestFloat"), 4.0f);
+    const float four[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(sheet.AddArrayProperty(SheetName("_SheetTestVector"), kShaderParamVector, four, 1));
+    const uint32_t vectorWord = sheet.GetPackedWord(sheet.Find(kShaderParamVector, SheetName("_SheetTestVector")));
+    EXPECT_EQ(GetShaderParamCount(vectorWord), 1u);
+    EXPECT_EQ(GetShaderParamOffset(vectorWord) % 16, 0u);
+    EXPECT_EQ(std::memcmp(sheet.GetValueBytes() + GetShaderParamOffset(vectorWord), four, 16), 0);
+}
+
+TEST(ShaderParameterSheetTest, ArraysPastTheCapAreCappedWithAWarningAndEmptyOrRepeatedOnesRefused)
+{
+    ShaderParameterSheet sheet;
+    LogCapture log;
+    EXPECT_NE(sheet.AddUninitializedArray(SheetName("_SheetTestHuge"), kShaderParamVector, 1500), nullptr);
+    EXPECT_TRUE(log.Contains("Property (_SheetTestHuge) exceeds maximum allowed array size (1500). Cap to (1023)."));
+    EXPECT_EQ(sheet.GetArraySize(0), 1023);
+    EXPECT_NE(sheet.AddUninitializedArray(SheetName("_SheetTestLimit"), kShaderParamFloat, 1023), nullptr);
+    EXPECT_EQ(log.Entries().size(), 1u) << "1023 itself is kept without a word";
+    EXPECT_EQ(sheet.AddUninitializedArray(SheetName("_SheetTestEmpty"), kShaderParamFloat, 0), nullptr);
+    EXPECT_EQ(sheet.AddUninitializedArray(SheetName("_SheetTestHuge"), kShaderParamVector, 2), nullptr);
+    EXPECT_EQ(sheet.GetCount(), 2);
+}
+
+TEST(ShaderParameterSheetTest, TheLayoutHashIgnoresValuesAndTheFullHashDoesNot)
+{
+    ShaderParameterSheet a;
+    ShaderParameterSheet b;
+    FillMixedSheet(a);
+    FillMixedSheet(b);
+    b.SetFloat(SheetName("_SheetTestFloat"), 5.0f);
+    a.ComputeHash();
+    b.ComputeHash();
+    EXPECT_EQ(a.GetLayoutHash(), b.GetLayoutHash());
+    EXPECT_NE(a.GetHash(), b.GetHash());
+    b.SetFloat(SheetName("_SheetTestFloat"), 1.0f);
+    b.ComputeHash();
+    EXPECT_EQ(a.GetHash(), b.GetHash());
+    b.SetFloat(SheetName("_SheetTestOther"), 1.0f);
+    b.ComputeHash();
+    EXPECT_NE(a.GetLayoutHash(), b.GetLayoutHash());
+    ShaderParameterSheet empty;
+    empty.ComputeHash();
+    EXPECT_EQ(empty.GetHash(), 0u);
+}
+
+TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedImagesAreRefused)
+{
+    ShaderParameterSheet sheet;
+    FillMixedSheet(sheet);
+    std::vector<uint8_t> image(sheet.GetSerializedSize());
+    EXPECT_EQ(image.size(), 24u + 8u * 5u + sheet.GetValueByteSize() + 8u);
+    sheet.SerializeTo(image.data());
+    uint64_t third;
+    std::memcpy(&third, image.data() + 16, 8);
+    EXPECT_EQ(third >> 32, 5u) << "the property count is in the upper half of the third head word";
+
+    ShaderParameterSheet view;
+    ASSERT_TRUE(view.InitFromImage(image.data(), image.size()));
+    EXPECT_FALSE(view.OwnsArrays());
+    EXPECT_EQ(view.GetValueBytes(), image.data() + 24 + 40);
+    EXPECT_EQ(view.Find(kShaderParamBuffer, SheetName("_SheetTestBuffer")), 4);
+    sheet.ComputeHash();
+    EXPECT_EQ(view.GetHash(), sheet.GetHash());
+    view.SetFloat(SheetName("_SheetTestFloat"), 7.0f);
+    float stored;
+    std::memcpy(&stored, view.GetValueData(0), 4);
+    EXPECT_EQ(stored, 1.0f) << "a view is read-only";
+
+    ShaderParameterSheet copy;
+    copy.CopyFrom(view);
+    EXPECT_TRUE(copy.OwnsArrays());
+    EXPECT_EQ(copy.GetCount(), 5);
+
+    struct Damage
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        size_t size;
+    };
+    const Damage damages[] = {
+        {"too short", 0, 0, 31},
+        {"count past the image", 20, 1000, image.size()},
+        {"value size disagrees", 16, 4, image.size()},
+        {"section ends out of order", 2, 0, image.size()},
+        {"offset past the values", 24 + 20, PackShaderParamWord(0xFFFF0, 1), image.size()},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8_t> bad = image;
+        if (damage.offset == 2)
+            bad[2] = 0; // the vector section would end before the float section
+        else if (damage.size == image.size())
+            std::memcpy(bad.data() + damage.offset, &damage.value, 4);
+        ShaderParameterSheet refused;
+        EXPECT_FALSE(refused.InitFromImage(bad.data(), damage.size));
+        EXPECT_EQ(refused.GetCount(), 0);
+    }
+}
+
+TEST(ShaderParameterSheetTest, ReferencesAreCountedFromOne)
+{
+    ShaderParameterSheet sheet;
+    EXPECT_EQ(sheet.GetRefCount(), 1);
+    sheet.AddRef();
+    EXPECT_FALSE(sheet.Release());
+    EXPECT_TRUE(sheet.Release());
+}
+
+TEST(GlobalShaderStateTest, TheGlobalSheetIsOneAndMadeAnewAfterDestruction)
+{
+    GlobalShaderState& state = GetGlobalShaderState();
+    EXPECT_EQ(&GetGlobalShaderState(), &state);
+    state.GetGlobalSheet().SetFloat(SheetName("_GlobalStateTestFloat"), 1.0f);
+    EXPECT_GE(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), 0);
+    DestroyGlobalShaderState();
+    EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), -1);
+}
