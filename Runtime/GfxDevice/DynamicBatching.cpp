@@ -11,8 +11,8 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
@@ -56,14 +56,13 @@ struct DynamicBatchJobRecord
     uint32_t m_MeshCount = 0;
     uint32_t m_Stride = 0;
     int32_t m_Topology = 0;
-    /// This record's part of the chunk; null when the chunk got no memory.
-    uint8_t* m_Vertices = nullptr;
-    uint16_t* m_Indices = nullptr;
 };
 
-// One temporary allocation: the block's records and its mesh records.
+// One temporary allocation: the geometry-job records first (the jobs are handed that array, so it
+// is also the block's address), then the batch's records and its mesh records.
 struct DynamicBatchJobBlock
 {
+    TransientGeometryJobData m_Jobs[kDynamicBatchItemsPerBlock];
     DynamicBatchJobRecord m_Records[kDynamicBatchItemsPerBlock];
     DynamicBatchMeshRecord m_Meshes[kDynamicBatchItemsPerBlock];
 };
@@ -72,7 +71,8 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
 {
     const DynamicBatchJobBlock& block = *static_cast<const DynamicBatchJobBlock*>(userData);
     const DynamicBatchJobRecord& record = block.m_Records[recordIndex];
-    if (record.m_Vertices == nullptr || record.m_Indices == nullptr || record.m_MeshCount == 0)
+    const TransientGeometryJobData& output = block.m_Jobs[recordIndex];
+    if (output.m_VertexOutput == nullptr || output.m_IndexOutput == nullptr || record.m_MeshCount == 0)
         return;
     const bool quads = record.m_Topology == kMeshTopologyQuads;
     const bool strips = record.m_Topology == kMeshTopologyTriangleStrip;
@@ -84,8 +84,8 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
             largest = std::max(largest, block.m_Meshes[record.m_FirstMesh + m].m_BatchedIndexCount);
         quadScratch = static_cast<uint16_t*>(AllocateMemory(std::max(largest, 1u) * sizeof(uint16_t), 16, kMemTempJobAlloc));
     }
-    uint8_t* vertices = record.m_Vertices;
-    uint16_t* indices = record.m_Indices;
+    uint8_t* vertices = static_cast<uint8_t*>(output.m_VertexOutput);
+    uint16_t* indices = output.m_IndexOutput;
     uint32_t baseVertex = record.m_BaseVertex;
     for (uint32_t m = 0; m < record.m_MeshCount; ++m)
     {
@@ -132,34 +132,32 @@ uint32_t GetBatchTransformFlags(const RenderNode& node, uint32_t channelMask, ui
     return flags;
 }
 
-// Runs the block's records on the job workers (or here, without a job queue) and draws the chunk.
+// Hands the block's records to the device's geometry jobs, which share one transient chunk among
+// them, and draws the chunk. The combine job frees the block once every record has run.
 void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t recordCount, uint32_t vertexTotal,
     uint32_t indexTotal, const RenderNode& firstNode, uint32_t channelMask, uint32_t intersectionMask,
     VertexDeclaration* declaration, uint32_t stride, int32_t topology)
 {
-    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
-    const int32_t chunkTopology = topology == kMeshTopologyQuads ? kMeshTopologyTriangles : topology;
-    TransientGeometryChunk chunk;
-    const bool gotChunk = buffer != nullptr && buffer->GetChunk(stride, vertexTotal, indexTotal, chunkTopology, chunk);
     for (uint32_t r = 0; r < recordCount; ++r)
     {
-        DynamicBatchJobRecord& record = block->m_Records[r];
-        record.m_Vertices = gotChunk && chunk.m_Vertices != nullptr
-            ? static_cast<uint8_t*>(chunk.m_Vertices) + static_cast<size_t>(record.m_BaseVertex) * stride
-            : nullptr;
-        record.m_Indices = gotChunk && chunk.m_Indices != nullptr ? chunk.m_Indices + record.m_FirstIndex : nullptr;
+        TransientGeometryJobData& job = block->m_Jobs[r];
+        job.m_VertexStride = stride;
+        job.m_VertexCount = r + 1 < recordCount ? block->m_Records[r + 1].m_BaseVertex - block->m_Records[r].m_BaseVertex
+                                                : vertexTotal - block->m_Records[r].m_BaseVertex;
+        job.m_IndexCount = block->m_Records[r].m_IndexCount;
     }
-    JobFence fence;
-    if (IsJobQueueCreated())
+    const int32_t chunkTopology = topology == kMeshTopologyQuads ? kMeshTopologyTriangles : topology;
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, nullptr, block->m_Jobs, recordCount,
+        chunkTopology, &chunk);
+    // Without memory for the batch no job was scheduled, so neither the combine job that frees
+    // the block: nothing is drawn.
+    if (recordCount == 0 || block->m_Jobs[0].m_VertexOutput == nullptr)
     {
-        ScheduleJobForEach(fence, DynamicBatchJob, block, recordCount, FreeBatchJobRecords);
-        SyncFence(fence);
-    }
-    else
-        RunJobForEachOnCallingThread(DynamicBatchJob, block, recordCount, FreeBatchJobRecords, fence);
-    if (!gotChunk)
+        FreeBatchJobRecords(block);
         return;
-    buffer->ReleaseChunk(chunk, vertexTotal, indexTotal);
+    }
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
     if (firstNode.m_PropertyBlock != nullptr)
         device.ApplySharedPropertiesToCurrentProgram(*firstNode.m_PropertyBlock);
     Matrix4x4f identity;
@@ -169,7 +167,8 @@ void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t
     range.m_Stride = static_cast<int32_t>(stride);
     range.m_VertexCount = static_cast<int32_t>(vertexTotal);
     range.m_IndexCount = static_cast<int32_t>(indexTotal);
-    buffer->DrawChunk(chunk, channelMask, intersectionMask, declaration, &range, 1);
+    if (buffer != nullptr)
+        buffer->DrawChunk(chunk, channelMask, intersectionMask, declaration, &range, 1);
 }
 } // namespace
 

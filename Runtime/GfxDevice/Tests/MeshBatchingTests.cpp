@@ -212,6 +212,8 @@ protected:
         list.m_Count = static_cast<uint32_t>(m_Entries.size());
         list.m_AllowDynamicBatching = allowDynamic;
         RenderMeshNodesBatched(m_Nodes.data(), list, channelMask);
+        // The batch's chunk is released once its jobs are done.
+        m_Device.SyncAllGeometryJobs();
     }
 
     static inline bool s_OwnsJobQueue = false;
