@@ -479,3 +479,104 @@ TEST_F(MeshBatchingTest, StaticBatchQuadsAreDrawnFromTheirTriangleList)
     EXPECT_EQ(range.m_IndexCount, 6);
 }
 } // namespace
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// The device's incremental dynamic batch
+
+class DeviceDynamicBatchTest : public testing::Test
+{
+protected:
+    DeviceDynamicBatchTest() { SetTestMeshLayout(m_Mesh, kTestMeshPosition, 8); }
+
+    void AddMesh(const std::vector<uint16_t>& indices, uint32_t vertices, float x = 0.0f)
+    {
+        Matrix4x4f matrix;
+        matrix.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+        m_Device.DynamicBatchMesh(matrix, m_Mesh.m_VertexData, 0, vertices, indices.data(),
+            static_cast<uint32_t>(indices.size()), 0);
+    }
+
+    BatchingTestDevice m_Device;
+    TestMeshDrawServices m_Services;
+    SharedMeshData m_Mesh;
+};
+
+TEST_F(DeviceDynamicBatchTest, EndWithoutAnActiveBatchDoesNothing)
+{
+    m_Device.EndDynamicBatching(0);
+    AddMesh({0, 1, 2}, 3);
+    EXPECT_TRUE(m_Device.m_Draws.empty());
+    EXPECT_FALSE(m_Device.GetTrace().WasCalled(28));
+}
+
+TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTransformType)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 16, 16, kMeshTopologyTriangleStrip));
+    AddMesh({0, 1, 2, 3}, 4);
+    AddMesh({0, 1, 2}, 3, 5.0f);
+    m_Device.EndDynamicBatching(kTransformTypeOddNegativeScale);
+
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 10u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+    EXPECT_EQ(released[0].m_VertexCount, 7u);
+    EXPECT_FLOAT_EQ(ReadTestVertexFloat3(released[0].m_Chunk.m_Vertices, 12, 4, 0).x, 5.0f);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    EXPECT_EQ(m_Device.GetTrace().FindLastCall(28)->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 4");
+    // A second End has nothing left to draw.
+    m_Device.EndDynamicBatching(0);
+    EXPECT_EQ(m_Device.m_Draws.size(), 1u);
+}
+
+TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
+{
+    struct Case
+    {
+        int32_t topology;
+        std::vector<uint16_t> indices;
+        int meshes;
+        int64_t primitives;
+    };
+    const Case cases[] = {
+        {kMeshTopologyQuads, {0, 1, 2, 3}, 10, 20},            // ten quads, two triangles each
+        {kMeshTopologyTriangles, {0, 1, 2, 0, 2, 3}, 2, 4},
+        {kMeshTopologyLines, {0, 1, 1, 2}, 3, 6},
+        {kMeshTopologyLineStrip, {0, 1, 2}, 1, 2},
+        {kMeshTopologyPoints, {0, 1, 2, 3}, 2, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.topology);
+        GfxDeviceStats& stats = m_Device.GetFrameStats();
+        stats.ResetFrame();
+        stats.BeginFrameStats();
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 64, 64, c.topology));
+        for (int m = 0; m < c.meshes; ++m)
+            AddMesh(c.indices, 4);
+        m_Device.EndDynamicBatching(0);
+        EXPECT_EQ(stats.GetCounters().m_Batches, 1);
+        EXPECT_EQ(stats.GetCounters().m_DynamicBatchedDrawCalls, c.meshes);
+        EXPECT_EQ(stats.GetCounters().m_BatchedTriangles, c.primitives);
+        EXPECT_EQ(stats.GetCounters().m_BatchedVertices, 4 * c.meshes);
+        stats.EndFrameStats();
+    }
+}
+
+TEST_F(DeviceDynamicBatchTest, AMeshThatWouldOverflowTheChunkIsLeftOut)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 6, 6, kMeshTopologyTriangles));
+    AddMesh({0, 1, 2}, 4);
+    AddMesh({0, 1, 2}, 4);  // 8 vertices > 6
+    AddMesh({0, 1, 2, 0, 2, 3}, 2);  // 9 indices > 6
+    AddMesh({0, 1, 1}, 2);
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].m_VertexCount, 6u);
+    EXPECT_EQ(released[0].m_IndexCount, 6u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 6), "0 1 2 4 5 5");
+}
+} // namespace
