@@ -344,8 +344,13 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
                 // Every block of the run has this layout, so the value sits at the same offset.
                 const uint32_t offset = GetShaderParamOffset(runBlock->GetPackedWord(blockIndex));
                 for (int32_t j = 0; j < count; ++j)
-                    std::memcpy(out + elementSize * j, nodes[entries[j].m_NodeIndex].m_PropertyBlock->GetValueBytes() + offset,
-                        elementSize);
+                {
+                    const ShaderParameterSheet* own = nodes[entries[j].m_NodeIndex].m_PropertyBlock;
+                    if (own != nullptr && offset + elementSize <= own->GetValueByteSize())
+                        std::memcpy(out + elementSize * j, own->GetValueBytes() + offset, elementSize);
+                    else
+                        std::memset(out + elementSize * j, 0, elementSize);
+                }
                 continue;
             }
             const int32_t defaultIndex = m_DefaultValueSheet != nullptr ? m_DefaultValueSheet->Find(section, nameID) : -1;
