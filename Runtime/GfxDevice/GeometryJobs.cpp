@@ -4,14 +4,30 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/ComputeShader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
 constexpr uint32_t kGeometryJobBatchSize = 64;
 constexpr uint32_t kGeometryJobInitialEntries = 128;
+constexpr uint32_t kSkinningThreadGroupSize = 64;
+constexpr uint32_t kSkinningPositionBit = 1u << 0;
+constexpr uint32_t kSkinningNormalBit = 1u << 1;
+constexpr uint32_t kSkinningTangentBit = 1u << 7;
+enum SkinningName
+{
+    kSkinningBones,
+    kSkinningSourceVertices,
+    kSkinningSourceSkin,
+    kSkinningVerticesOut,
+    kSkinningVertexCount,
+};
+constexpr const char* kSkinningNameTexts[5] = {"g_mBones", "g_SourceVBO", "g_SourceSkin", "g_MeshVertsOut", "g_VertCount"};
 
 uint32_t RoundUpToMultiple(uint32_t value, uint32_t multiple)
 {
@@ -259,4 +275,30 @@ void GeometryJobs::SyncAllGeometryJobs(GfxDevice& device)
         SyncEntry(device, entry);
     SettlePendingChunk(device);
     m_Handles.FreeAll();
+}
+
+void GeometryJobs::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
+    GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
+{
+    if (m_SkinningShader == nullptr)
+    {
+        m_SkinningShader = FindBuiltinComputeShader("internalskinning.compute");
+        if (m_SkinningShader == nullptr)
+            return;
+        for (int i = 0; i < 5; ++i)
+            InternPropertyName(m_SkinningNames[i], kSkinningNameTexts[i]);
+    }
+    if ((channelMask & kSkinningPositionBit) == 0 ||
+        (channelMask & ~(kSkinningPositionBit | kSkinningNormalBit | kSkinningTangentBit)) != 0 || vertexCount <= 0)
+        return;
+    ComputeShader& shader = *m_SkinningShader;
+    shader.SetValueParam(m_SkinningNames[kSkinningVertexCount], uint32_t(vertexCount));
+    const int32_t kernel = ((channelMask & kSkinningNormalBit) != 0 ? 1 : 0) + ((channelMask & kSkinningTangentBit) != 0 ? 2 : 0) +
+        4 * (bonesPerVertex / 2);
+    shader.SetBufferParam(kernel, m_SkinningNames[kSkinningBones], bones != nullptr ? bones->m_ComputeBufferId : 0,
+        bones != nullptr ? bones->m_Buffer : nullptr);
+    shader.SetBufferParam(kernel, m_SkinningNames[kSkinningSourceVertices], 0, sourceVertices);
+    shader.SetBufferParam(kernel, m_SkinningNames[kSkinningSourceSkin], 0, skinWeights);
+    shader.SetBufferParam(kernel, m_SkinningNames[kSkinningVerticesOut], 0, destination);
+    shader.Dispatch(kernel, (uint32_t(vertexCount) + kSkinningThreadGroupSize - 1) / kSkinningThreadGroupSize, 1, 1);
 }

@@ -17,8 +17,10 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 
+class ComputeShader;
 class GfxDevice;
 struct GfxBuffer;
+struct SkinPoseBufferHolder;
 
 /// What one device-buffer job writes into: null pointers for a side it must skip.
 struct GeometryJobOutput
@@ -103,6 +105,11 @@ public:
     /// Every entry, then the pending chunk, then every handle.
     void SyncAllGeometryJobs(GfxDevice& device);
 
+    /// Skins `vertexCount` vertices with the built-in skinning compute shader; nothing while that
+    /// shader is not found or for channels other than position, normal and tangent.
+    void SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
+        GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask);
+
     // Read by tests and the threaded device.
     uint32_t GetEntryCount() const { return uint32_t(m_Entries.size()); }
     const GeometryJobEntry& GetEntry(uint32_t index) const { return m_Entries[index]; }
@@ -129,4 +136,7 @@ private:
     uint32_t m_ReleasedCount = 0;
     /// The scheduled count when the pending chunk was stored.
     uint32_t m_PendingScheduledCount = 0;
+    /// The skinning shader once found, and its interned parameter names.
+    ComputeShader* m_SkinningShader = nullptr;
+    int32_t m_SkinningNames[5] = {-1, -1, -1, -1, -1};
 };

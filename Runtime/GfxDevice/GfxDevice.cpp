@@ -13,9 +13,11 @@
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
@@ -91,6 +93,7 @@ GfxDevice::~GfxDevice()
 {
     SyncAllGeometryJobs();
     DestroyDynamicVBO();
+    ReleaseImmediateModeState();
     m_GeometryJobs->~GeometryJobs();
     FreeMemory(m_GeometryJobs, static_cast<MemLabelIdentifier>(m_MemLabel));
     m_GeometryJobs = nullptr;
@@ -124,6 +127,57 @@ void GfxDevice::SyncAllGeometryJobs()
     m_GeometryJobs->SyncAllGeometryJobs(*this);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Immediate mode: every operation acts on the device's state, which InitState makes.
+
+void GfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMask)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitiveKind, channelMask);
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Color(r, g, b, a);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
+}
+
+void GfxDevice::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
+    GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
+{
+    m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
+}
+
 GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
 {
     return CreateGpuProgramFromSource(programType, source, &record.m_Parameters, record.m_ShaderName, size, &record);
@@ -136,6 +190,11 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDevice::InitState()
 {
+    if (m_Immediate == nullptr)
+    {
+        void* block = AllocateMemory(sizeof(ImmediateModeState), alignof(ImmediateModeState), static_cast<MemLabelIdentifier>(m_MemLabel));
+        m_Immediate = new (block) ImmediateModeState(*this);
+    }
     m_Context = GfxDeviceTransformContext();
     m_TransformChangedBits = 0;
     m_GlobalStencilRefBits = 0;
@@ -146,8 +205,18 @@ void GfxDevice::InitState()
     m_Stereo.Initialize(this, nullptr);
 }
 
+void GfxDevice::ReleaseImmediateModeState()
+{
+    if (m_Immediate == nullptr)
+        return;
+    m_Immediate->~ImmediateModeState();
+    FreeMemory(m_Immediate, static_cast<MemLabelIdentifier>(m_MemLabel));
+    m_Immediate = nullptr;
+}
+
 void GfxDevice::ReleaseSharedResources()
 {
+    ReleaseImmediateModeState();
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
     {
         if (buffer != nullptr)
@@ -488,6 +557,18 @@ void GfxDevice::GetGlobalDepthBias(float& outBias, float& outSlopeBias)
 TextureID GfxDevice::CreateTextureID()
 {
     return g_TextureIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// An outside texture object stands for the id in the process-wide map, as the device's own
+// textures do; the map's lock guards both.
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t)
+{
+    TextureIdMap::Insert(texture, reinterpret_cast<void*>(nativeTexture));
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    TextureIdMap::Erase(texture);
 }
 
 ComputeBufferID GfxDevice::CreateComputeBufferID()

@@ -19,6 +19,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class GeometryJobs;
+class ImmediateModeState;
 
 /// The three default-value vertex streams a mesh without the channel draws from.
 enum DefaultVertexBufferKind : int32_t
@@ -135,6 +136,8 @@ public:
 
     /// The geometry jobs of this device (made by the constructor).
     GeometryJobs& GetGeometryJobs() { return *m_GeometryJobs; }
+    /// The immediate-mode state (made by InitState, freed by ReleaseSharedResources); null between.
+    ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
     /// A handle for one geometry job, valid until it is synchronised.
     uint32_t AllocateGeometryJobHandle();
 
@@ -148,6 +151,8 @@ protected:
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
+    /// Frees the immediate-mode state; nothing when there is none.
+    void ReleaseImmediateModeState();
     /// The built-in view-projection = device projection x view; built-ins dirty.
     void RecomputeViewProjection();
     /// Creates the transient geometry buffer unless it exists; the caller holds the device mutex.
@@ -180,6 +185,7 @@ protected:
     GeometryJobs* m_GeometryJobs = nullptr;
     /// The incremental dynamic batch of Begin/DynamicBatchMesh/EndDynamicBatching.
     DeviceDynamicBatch m_DynamicBatch;
+    ImmediateModeState* m_Immediate = nullptr;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

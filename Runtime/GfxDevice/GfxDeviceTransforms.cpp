@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 
@@ -20,6 +21,8 @@ void GfxDevice::InvalidateState()
     m_Context.m_UserBackfaceMode = false;
     m_Context.m_ForcedCullMode = -1;
     m_Context.m_StateDirty = true;
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetCurrentVertex();
 }
 
 void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int32_t transformType)

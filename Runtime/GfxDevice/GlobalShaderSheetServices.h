@@ -1,9 +1,7 @@
 #pragma once
-// The global shader property sheet as the device layer reaches it. The sheet belongs to the
-// materials subsystem above this layer, which installs its own when its global shader state
-// exists; until then a small table here keeps the texture properties set through the seam, so
-// what the device sets (a render pass's input attachments) can be read back. Any thread; the
-// default table takes a lock.
+// The global shader property sheet as the device layer reaches it. By default it is the global
+// sheet of the global shader state (GlobalShaderState.h); the materials subsystem may install its
+// own access. Any thread; the default takes a lock.
 #include <cstdint>
 
 /// A texture property as the sheet holds it.
@@ -25,7 +23,7 @@ public:
     virtual bool GetTextureProperty(int32_t nameID, GlobalShaderTexture& texture) = 0;
 };
 
-/// Installs the materials subsystem's sheet (kept, not copied); null restores the table here.
+/// Installs the materials subsystem's sheet (kept, not copied); null restores the global state's.
 /// Main thread, at start-up or shutdown.
 void SetGlobalShaderSheetServices(GlobalShaderSheetServices* services);
 /// The installed sheet, or the table here. Any thread.

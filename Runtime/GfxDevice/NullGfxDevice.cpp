@@ -163,6 +163,15 @@ void NullGfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
+// Immediate drawing has nothing to draw into.
+void NullGfxDevice::ImmediateVertex(float, float, float) {}
+void NullGfxDevice::ImmediateNormal(float, float, float) {}
+void NullGfxDevice::ImmediateColor(float, float, float, float) {}
+void NullGfxDevice::ImmediateTexCoordAll(float, float, float) {}
+void NullGfxDevice::ImmediateTexCoord(int32_t, float, float, float) {}
+void NullGfxDevice::ImmediateBegin(int32_t, int32_t) {}
+void NullGfxDevice::ImmediateEnd() {}
+
 void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram == nullptr)

@@ -50,6 +50,13 @@ public:
     GpuProgram* CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override;
+    void ImmediateBegin(int32_t primitiveKind, int32_t channelMask) override;
+    void ImmediateEnd() override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t updateFlags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;

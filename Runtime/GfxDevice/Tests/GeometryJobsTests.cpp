@@ -1,0 +1,399 @@
+// Geometry jobs on the tracing device: device-buffer jobs and their handles, one transient chunk
+// shared by a batch of records, the chunk that gets no memory, and compute skinning through the
+// recording compute shader.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Tests/RecordingComputeShader.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+// A transient buffer that never has memory.
+class EmptyTransientGeometryBuffer : public TransientGeometryBuffer
+{
+protected:
+    void* AllocateVertexMemory(size_t, const TransientGeometryChunk&) override { return nullptr; }
+    void* AllocateIndexMemory(size_t, const TransientGeometryChunk&) override { return nullptr; }
+    void DrawChunkImpl(const TransientGeometryChunk&, uint32_t, uint32_t, VertexDeclaration*, const DrawBuffersRange*, int32_t,
+        int32_t) override
+    {
+    }
+    void ReleaseChunkImpl(const TransientGeometryChunk&, uint32_t, uint32_t) override {}
+};
+
+class GeometryJobDevice : public TracingGfxDevice
+{
+public:
+    TransientGeometryBuffer* CreateDynamicVBO() override
+    {
+        TracingGfxDevice::CreateDynamicVBO();
+        if (m_NoMemory)
+            return new EmptyTransientGeometryBuffer();
+        return new SystemMemoryTransientGeometryBuffer(*this);
+    }
+    bool HasPendingRenderJobs() override
+    {
+        TracingGfxDevice::HasPendingRenderJobs();
+        return m_PendingRenderJobs;
+    }
+    bool m_NoMemory = false;
+    bool m_PendingRenderJobs = false;
+};
+
+std::atomic<int> g_TransientJobRuns {0};
+std::atomic<int> g_TransientCombineRuns {0};
+
+void FillTransientRecord(void* records, uint32_t index)
+{
+    TransientGeometryJobData& record = static_cast<TransientGeometryJobData*>(records)[index];
+    if (record.m_VertexOutput != nullptr)
+        std::memset(record.m_VertexOutput, int(0x10 + index), size_t(record.m_VertexCount) * record.m_VertexStride);
+    for (uint32_t i = 0; record.m_IndexOutput != nullptr && i < record.m_IndexCount; ++i)
+        record.m_IndexOutput[i] = uint16_t(index * 100 + i);
+    ++g_TransientJobRuns;
+}
+
+void CountTransientCombine(void*)
+{
+    ++g_TransientCombineRuns;
+}
+
+void WriteDeviceBufferJob(void* data)
+{
+    GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(data);
+    if (output.m_Vertices != nullptr)
+        std::memset(output.m_Vertices, 0x5A, output.m_VertexBytes);
+    if (output.m_Indices != nullptr)
+        std::memset(output.m_Indices, 0x3C, output.m_IndexBytes);
+}
+
+JobFence* g_SeenFence = nullptr;
+void RememberFence(void* fence)
+{
+    g_SeenFence = static_cast<JobFence*>(fence);
+}
+
+class GeometryJobsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_TransientJobRuns = 0;
+        g_TransientCombineRuns = 0;
+        g_SeenFence = nullptr;
+    }
+};
+} // namespace
+
+TEST(TransientGeometryLayoutTest, RecordsStartAtMultiplesOfTheirStrideInAChunkOfTheCommonMultiple)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<TransientGeometryJobData> records;
+        uint32_t stride;
+        uint32_t vertices;
+        uint32_t indices;
+    };
+    const Row rows[] = {
+        {"strides 12 and 16", {{nullptr, nullptr, 3, 6, 12}, {nullptr, nullptr, 2, 3, 16}}, 48, 2, 9},
+        {"one record keeps its stride", {{nullptr, nullptr, 5, 0, 20}}, 20, 5, 0},
+        {"equal strides pack tightly", {{nullptr, nullptr, 1, 0, 24}, {nullptr, nullptr, 2, 0, 24}}, 24, 3, 0},
+        {"no vertices", {{nullptr, nullptr, 0, 4, 32}}, 32, 0, 4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const TransientGeometryLayout layout = ComputeTransientGeometryLayout(row.records.data(), uint32_t(row.records.size()));
+        EXPECT_EQ(layout.m_Stride, row.stride);
+        EXPECT_EQ(layout.m_VertexCount, row.vertices);
+        EXPECT_EQ(layout.m_IndexCount, row.indices);
+    }
+}
+
+TEST_F(GeometryJobsTest, RecordsOfStrides12And16ShareOneChunkAtOffsets0And48)
+{
+    GeometryJobDevice device;
+    TransientGeometryJobData records[2] = {{nullptr, nullptr, 3, 6, 12}, {nullptr, nullptr, 2, 3, 16}};
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, &CountTransientCombine, &RememberFence, records, 2, 0, &chunk);
+    ASSERT_NE(chunk.m_Vertices, nullptr);
+    ASSERT_NE(chunk.m_Indices, nullptr);
+    EXPECT_EQ(records[0].m_VertexOutput, chunk.m_Vertices);
+    EXPECT_EQ(static_cast<uint8_t*>(records[1].m_VertexOutput) - static_cast<uint8_t*>(chunk.m_Vertices), 48);
+    EXPECT_EQ(records[0].m_IndexOutput, chunk.m_Indices);
+    EXPECT_EQ(records[1].m_IndexOutput, chunk.m_Indices + 6);
+    EXPECT_NE(g_SeenFence, nullptr);
+    EXPECT_TRUE(device.GetGeometryJobs().HasPendingChunk());
+
+    device.SyncAllGeometryJobs();
+    EXPECT_EQ(g_TransientJobRuns.load(), 2);
+    EXPECT_EQ(g_TransientCombineRuns.load(), 1);
+    EXPECT_FALSE(device.GetGeometryJobs().HasPendingChunk());
+    const uint8_t* bytes = static_cast<const uint8_t*>(chunk.m_Vertices);
+    EXPECT_EQ(bytes[0], 0x10);
+    EXPECT_EQ(bytes[35], 0x10);
+    EXPECT_EQ(bytes[48], 0x11);
+    EXPECT_EQ(bytes[79], 0x11);
+    EXPECT_EQ(chunk.m_Indices[6], 100);
+    // Released once with the chunk's own counts.
+    TransientGeometryChunkRecord* record = device.GetTransientGeometryBufferIfCreated()->GetChunkRecord(chunk, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_VertexCount, 2);
+    EXPECT_EQ(record->m_IndexCount, 9);
+    EXPECT_EQ(record->m_Stride, 48);
+}
+
+TEST_F(GeometryJobsTest, WithRenderJobsPendingTheChunkIsReleasedByADependentJob)
+{
+    GeometryJobDevice device;
+    device.m_PendingRenderJobs = true;
+    SetExecutingGfxDevice(&device);
+    TransientGeometryJobData records[1] = {{nullptr, nullptr, 4, 6, 16}};
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, nullptr, nullptr, records, 1, 0, &chunk);
+    // The next batch settles the first one before it asks for its own chunk.
+    TransientGeometryChunk second;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, nullptr, nullptr, records, 1, 0, &second);
+    EXPECT_EQ(device.GetGeometryJobs().GetReleasedCount(), 1u);
+    EXPECT_EQ(device.GetGeometryJobs().GetScheduledCount(), 2u);
+    device.SyncAllGeometryJobs();
+    EXPECT_EQ(device.GetGeometryJobs().GetReleasedCount(), 2u);
+    EXPECT_EQ(device.GetTransientGeometryBufferIfCreated()->GetChunkRecord(chunk, false)->m_VertexCount, 4);
+    SetExecutingGfxDevice(nullptr);
+}
+
+TEST_F(GeometryJobsTest, AChunkWithoutMemoryGivesNullOutputsAndSchedulesNothing)
+{
+    GeometryJobDevice device;
+    device.m_NoMemory = true;
+    TransientGeometryJobData records[2] = {{reinterpret_cast<void*>(16), nullptr, 3, 6, 12}, {nullptr, nullptr, 2, 0, 16}};
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, &CountTransientCombine, &RememberFence, records, 2, 0, &chunk);
+    for (const TransientGeometryJobData& record : records)
+    {
+        EXPECT_EQ(record.m_VertexOutput, nullptr);
+        EXPECT_EQ(record.m_IndexOutput, nullptr);
+    }
+    device.SyncAllGeometryJobs();
+    EXPECT_EQ(g_TransientJobRuns.load(), 0);
+    EXPECT_EQ(g_TransientCombineRuns.load(), 0);
+    EXPECT_EQ(g_SeenFence, nullptr);
+    EXPECT_FALSE(device.GetGeometryJobs().HasPendingChunk());
+}
+
+TEST_F(GeometryJobsTest, AZeroVertexBatchAsksForNoChunkAndDrawsNothing)
+{
+    GeometryJobDevice device;
+    TransientGeometryJobData records[1] = {{nullptr, nullptr, 0, 0, 24}};
+    TransientGeometryChunk chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, &CountTransientCombine, nullptr, records, 1, 0, &chunk);
+    device.SyncAllGeometryJobs();
+    EXPECT_EQ(chunk.m_Id, -1);
+    EXPECT_EQ(g_TransientJobRuns.load(), 0);
+    EXPECT_FALSE(device.GetTrace().WasCalled(73)) << "no draw";
+    EXPECT_FALSE(device.GetTrace().WasCalled(246)) << "not even a transient buffer";
+}
+
+TEST_F(GeometryJobsTest, DeviceBufferJobsWriteMappedBuffersUntilTheirHandleIsSynced)
+{
+    GeometryJobDevice device;
+    GfxBufferDesc desc;
+    desc.m_Size = 64;
+    GfxBuffer* vertices = device.CreateBuffer(desc, nullptr, 0);
+    desc.m_Target = 2;
+    GfxBuffer* indices = device.CreateBuffer(desc, nullptr, 0);
+    const uint32_t first = device.AllocateGeometryJobHandle();
+    const uint32_t second = device.AllocateGeometryJobHandle();
+    GeometryJobOutput outputs[2];
+    GeometryJobData jobs[2];
+    jobs[0] = {first, &outputs[0], vertices, 16, 32, indices, 0, 8};
+    jobs[1] = {second, &outputs[1], nullptr, 0, 0, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(&WriteDeviceBufferJob, jobs, 2);
+    EXPECT_NE(outputs[0].m_Vertices, nullptr);
+    EXPECT_EQ(outputs[0].m_VertexBytes, 32u);
+    EXPECT_EQ(outputs[1].m_Vertices, nullptr);
+    EXPECT_EQ(device.GetTrace().CountCalls(69), 2) << "one BeginBufferWrite per named buffer";
+
+    device.GetTrace().Clear();
+    device.SyncGeometryJob(first);
+    const TracedGfxCall* end = device.GetTrace().FindLastCall(70);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(device.GetTrace().CountCalls(70), 2);
+    EXPECT_EQ(end->arguments, "set, 8");
+    device.GetTrace().Clear();
+    device.SyncGeometryJob(first); // stale now
+    device.SyncGeometryJob(second);
+    EXPECT_FALSE(device.GetTrace().WasCalled(70));
+
+    // A handle index of 1000 grows the entries to 1001, the new ones empty.
+    GeometryJobOutput output;
+    GeometryJobData far = {1000, &output, nullptr, 0, 0, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(&WriteDeviceBufferJob, &far, 1);
+    EXPECT_EQ(device.GetGeometryJobs().GetEntryCount(), 1001u);
+    EXPECT_EQ(device.GetGeometryJobs().GetEntry(999).m_VertexBuffer, nullptr);
+    device.SyncAllGeometryJobs();
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+}
+
+namespace
+{
+RecordingComputeShader* g_SkinningShader = nullptr;
+ComputeShader* FindRecordingSkinningShader(const char* name)
+{
+    return std::string(name) == "internalskinning.compute" ? g_SkinningShader : nullptr;
+}
+
+int32_t SkinningName(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+} // namespace
+
+TEST(ComputeSkinningTest, KernelAndGroupCountsFollowBonesAndChannels)
+{
+    RecordingComputeShader shader;
+    g_SkinningShader = &shader;
+    SetBuiltinComputeShaderHook(&FindRecordingSkinningShader);
+    TracingGfxDevice device;
+    GfxBuffer source;
+    GfxBuffer weights;
+    GfxBuffer destination;
+    SkinPoseBufferHolder bones;
+    bones.m_ComputeBufferId = 5;
+
+    device.SkinOnGPUWithCompute(&source, &weights, &bones, &destination, 1000, 4, 0x83);
+    const std::string bonesName = std::to_string(SkinningName("g_mBones"));
+    const std::vector<std::string> expected = {
+        "value " + std::to_string(SkinningName("g_VertCount")) + " = 1000",
+        "buffer 11 " + bonesName + " = id 5",
+        "buffer 11 " + std::to_string(SkinningName("g_SourceVBO")) + " = vertices",
+        "buffer 11 " + std::to_string(SkinningName("g_SourceSkin")) + " = vertices",
+        "buffer 11 " + std::to_string(SkinningName("g_MeshVertsOut")) + " = vertices",
+        "dispatch 11 16 1 1",
+    };
+    EXPECT_EQ(shader.m_Calls, expected);
+    EXPECT_EQ(shader.m_Buffers[1], &source);
+    EXPECT_EQ(shader.m_Buffers[3], &destination);
+
+    struct Row
+    {
+        uint32_t mask;
+        int32_t bones;
+        int32_t vertices;
+        const char* dispatch; // null: nothing at all
+    };
+    const Row rows[] = {
+        {0x01, 1, 64, "dispatch 0 1 1 1"},
+        {0x03, 2, 65, "dispatch 5 2 1 1"},
+        {0x81, 4, 1, "dispatch 10 1 1 1"},
+        {0x07, 4, 1000, nullptr}, // colour
+        {0x02, 1, 10, nullptr},   // no position
+        {0x09, 1, 10, nullptr},   // a texture coordinate
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mask);
+        shader.m_Calls.clear();
+        device.SkinOnGPUWithCompute(&source, &weights, &bones, &destination, row.vertices, row.bones, row.mask);
+        if (row.dispatch == nullptr)
+            EXPECT_TRUE(shader.m_Calls.empty());
+        else
+        {
+            ASSERT_FALSE(shader.m_Calls.empty());
+            EXPECT_EQ(shader.m_Calls.back(), row.dispatch);
+        }
+    }
+    SetBuiltinComputeShaderHook(nullptr);
+    g_SkinningShader = nullptr;
+}
+
+TEST(ComputeSkinningTest, WithoutTheBuiltinShaderNothingHappensUntilItIsFound)
+{
+    RecordingComputeShader shader;
+    g_SkinningShader = nullptr;
+    SetBuiltinComputeShaderHook(&FindRecordingSkinningShader);
+    TracingGfxDevice device;
+    GfxBuffer buffer;
+    device.SkinOnGPUWithCompute(&buffer, &buffer, nullptr, &buffer, 100, 1, 0x01);
+    g_SkinningShader = &shader; // appears later: the next call finds it
+    device.SkinOnGPUWithCompute(&buffer, &buffer, nullptr, &buffer, 100, 1, 0x01);
+    ASSERT_FALSE(shader.m_Calls.empty());
+    EXPECT_EQ(shader.m_Calls.back(), "dispatch 0 2 1 1");
+    SetBuiltinComputeShaderHook(nullptr);
+    g_SkinningShader = nullptr;
+}
+
+TEST(GfxDeviceIdentifierTest, TexturesMadeOnTwoThreadsGetDistinctIds)
+{
+    TracingGfxDevice device;
+    constexpr int kPerThread = 2000;
+    std::vector<TextureID> a(kPerThread);
+    std::vector<TextureID> b(kPerThread);
+    std::thread first([&] {
+        for (TextureID& id : a)
+            id = device.CreateTextureID();
+    });
+    std::thread second([&] {
+        for (TextureID& id : b)
+            id = device.CreateTextureID();
+    });
+    first.join();
+    second.join();
+    std::vector<TextureID> all(a);
+    all.insert(all.end(), b.begin(), b.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was handed out twice";
+    EXPECT_GE(all.front(), 11u);
+}
+
+TEST(GfxDeviceIdentifierDeathTest, AFreshProcessStartsTextureIdsAt11AndComputeBufferIdsAt1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The threadsafe style runs the statement in a newly started copy of the runner, whose
+    // counters nothing has touched yet.
+    EXPECT_EXIT(
+        {
+            TracingGfxDevice device;
+            const bool ok = device.CreateTextureID() == 11 && device.CreateComputeBufferID() == 1;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GfxDeviceNativeTextureTest, RegisteringReplacesAndUnregisteringUnknownIdsChangesNothing)
+{
+    int first = 0;
+    int second = 0;
+    // Other tests expect no table while no device exists: leave things as they were.
+    const bool hadTable = TextureIdMap::Insert(70009, &first);
+    TextureIdMap::Erase(70009);
+    CreateTextureIdMap();
+    TracingGfxDevice device;
+    device.RegisterNativeTexture(70001, reinterpret_cast<intptr_t>(&first), 2);
+    device.RegisterNativeTexture(70001, reinterpret_cast<intptr_t>(&second), 2);
+    EXPECT_EQ(TextureIdMap::Find(70001), &second);
+    device.UnregisterNativeTexture(70002);
+    EXPECT_EQ(TextureIdMap::Find(70001), &second);
+    device.UnregisterNativeTexture(70001);
+    EXPECT_EQ(TextureIdMap::Find(70001), nullptr);
+    if (!hadTable)
+        DestroyTextureIdMap();
+}
