@@ -100,6 +100,15 @@ void GfxDevice::EndDynamicBatching(int32_t transformType)
         return;
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
     buffer->ReleaseChunk(batch.m_Chunk, batch.m_VertexTotal, batch.m_IndexTotal);
+    const int64_t primitives = CountBatchPrimitives(batch.m_Topology, batch.m_IndexTotal);
+    // An empty batch, or one too short for a single primitive (two vertices of a triangle), draws
+    // nothing.
+    if (batch.m_VertexTotal == 0 || primitives == 0)
+    {
+        batch.m_Chunk = TransientGeometryChunk();
+        batch.m_Active = false;
+        return;
+    }
     Matrix4x4f identity;
     identity.SetIdentity();
     SetWorldMatrixAndType(identity, transformType);
@@ -110,7 +119,7 @@ void GfxDevice::EndDynamicBatching(int32_t transformType)
         GfxDeviceStatCounters& counters = m_FrameStats.GetCounters();
         counters.m_Batches += 1;
         counters.m_DynamicBatchedDrawCalls += static_cast<int32_t>(batch.m_MeshCount);
-        counters.m_BatchedTriangles += CountBatchPrimitives(batch.m_Topology, batch.m_IndexTotal);
+        counters.m_BatchedTriangles += primitives;
         counters.m_BatchedVertices += batch.m_VertexTotal;
     }
     batch.m_Active = false;

@@ -511,6 +511,32 @@ TEST_F(DeviceDynamicBatchTest, EndWithoutAnActiveBatchDoesNothing)
     EXPECT_FALSE(m_Device.GetTrace().WasCalled(28));
 }
 
+TEST_F(DeviceDynamicBatchTest, BatchesWithoutAWholePrimitiveDrawNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t topology;
+        std::vector<uint16_t> indices;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {"an empty batch", kMeshTopologyTriangles, {}, 0},
+        {"a two-vertex triangle batch", kMeshTopologyTriangles, {0, 1}, 2},
+        {"a one-index line strip", kMeshTopologyLineStrip, {0}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, c.topology));
+        if (c.vertices != 0)
+            AddMesh(c.indices, c.vertices);
+        m_Device.EndDynamicBatching(0);
+        EXPECT_TRUE(m_Device.m_Draws.empty());
+        EXPECT_FALSE(m_Device.GetDynamicBatch().m_Active);
+    }
+}
+
 TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTransformType)
 {
     ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 16, 16, kMeshTopologyTriangleStrip));
