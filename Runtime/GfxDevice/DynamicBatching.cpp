@@ -120,6 +120,14 @@ void FreeBatchJobRecords(void* userData)
     FreeMemory(userData, kMemTempJobAlloc);
 }
 
+// Whether the geometry jobs took the last batch: they name its fence only when they schedule it.
+thread_local bool t_DynamicBatchScheduled = false;
+
+void NoteDynamicBatchScheduled(void*)
+{
+    t_DynamicBatchScheduled = true;
+}
+
 uint32_t GetBatchTransformFlags(const RenderNode& node, uint32_t channelMask, uint32_t synthesisMask)
 {
     uint32_t flags = 0;
@@ -148,11 +156,13 @@ void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t
     }
     const int32_t chunkTopology = topology == kMeshTopologyQuads ? kMeshTopologyTriangles : topology;
     TransientGeometryChunk chunk;
-    device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, nullptr, block->m_Jobs, recordCount,
-        chunkTopology, &chunk);
-    // Without memory for the batch no job was scheduled, so neither the combine job that frees
-    // the block: nothing is drawn.
-    if (recordCount == 0 || block->m_Jobs[0].m_VertexOutput == nullptr)
+    t_DynamicBatchScheduled = false;
+    device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, NoteDynamicBatchScheduled, block->m_Jobs,
+        recordCount, chunkTopology, &chunk);
+    // Once scheduled, the block belongs to the jobs (the combine job frees it, perhaps already).
+    // Without memory for the batch nothing was scheduled: the block is freed here and nothing is
+    // drawn.
+    if (!t_DynamicBatchScheduled)
     {
         FreeBatchJobRecords(block);
         return;
