@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderingSupportServices.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/SpriteRenderNodeData.h"
 #include "Runtime/GfxDevice/Tests/BatchingTestDevice.h"
@@ -542,5 +543,25 @@ TEST(InstanceMatricesTest, MatricesAreAddedAfterTheBlocksPropertiesAndCappedAt10
     ASSERT_EQ(target.GetCount(), 2);
     EXPECT_EQ(target.GetArraySize(target.Find(kShaderParamMatrix, NameID("quelt_ObjectToWorldArray"))), 1023);
     EXPECT_GE(target.Find(kShaderParamFloat, NameID("_Fade")), 0);
+}
+} // namespace
+
+namespace
+{
+bool AnswerYes()
+{
+    return true;
+}
+
+TEST(RenderingSupportServicesTest, ShadowsAndMotionVectorsAreOffUntilTheirSubsystemAnswers)
+{
+    EXPECT_FALSE(SupportsShadows());
+    EXPECT_FALSE(SupportsMotionVectors());
+    const RenderingSupportServices shadowsOnly = {AnswerYes, nullptr};
+    SetRenderingSupportServices(&shadowsOnly);
+    EXPECT_TRUE(SupportsShadows());
+    EXPECT_FALSE(SupportsMotionVectors());
+    SetRenderingSupportServices(nullptr);
+    EXPECT_FALSE(SupportsShadows());
 }
 } // namespace
