@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/TestSharedMeshData.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -117,7 +118,9 @@ void BM_DynamicBatchWithJobs(benchmark::State& state)
     for (auto _ : state)
     {
         RenderMeshNodesBatched(nodes.data(), list, kBenchPositionNormalUV);
+        // The end of a frame, as the player's: jobs synced, chunk memory handed on to the next frame.
         context.m_Device.SyncAllGeometryJobs();
+        context.m_Device.BeginTransientGeometryFrame(AdvanceMainThreadFrame());
     }
     const double vertices = static_cast<double>(kBenchBatchMeshes) * kBenchBatchMeshVertices;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * vertices));
