@@ -16,6 +16,7 @@ struct DrawBuffersRange
     int32_t m_VertexCount = 0;
     /// 0 draws one instance.
     int32_t m_InstanceCount = 0;
-    int32_t m_Reserved = 0;
+    /// The instance an instanced draw starts at.
+    int32_t m_FirstInstance = 0;
 };
 static_assert(sizeof(DrawBuffersRange) == 32, "a draw range is eight 32-bit values");

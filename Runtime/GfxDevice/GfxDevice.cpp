@@ -231,6 +231,7 @@ void GfxDevice::InitState()
     m_TransformChangedBits = 0;
     m_GlobalStencilRefBits = 0;
     m_CurrentSubPass = -1;
+    m_DynamicBatch = DeviceDynamicBatch();
     m_BufferList.m_Previous = &m_BufferList;
     m_BufferList.m_Next = &m_BufferList;
     m_Stereo.Initialize(this, nullptr);

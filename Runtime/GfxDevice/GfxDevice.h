@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/DeviceDynamicBatch.h"
 #include "Runtime/GfxDevice/GfxDeviceRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTransformContext.h"
@@ -95,6 +96,7 @@ public:
     void SetAsThreadDevice();
 
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    const DeviceDynamicBatch& GetDynamicBatch() const { return m_DynamicBatch; }
     GfxDeviceStats& GetSavedFrameStats() { return m_SavedFrameStats; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_Context.m_BuiltinParams; }
     StereoSupport& GetStereoSupport() { return m_Stereo; }
@@ -181,6 +183,8 @@ protected:
     GfxBufferListNode m_BufferList;
     /// Made by the constructor, freed by the destructor after synchronising every job.
     GeometryJobs* m_GeometryJobs = nullptr;
+    /// The incremental dynamic batch of Begin/DynamicBatchMesh/EndDynamicBatching.
+    DeviceDynamicBatch m_DynamicBatch;
     ImmediateModeState* m_Immediate = nullptr;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -81,6 +81,7 @@ using GeometryJobCombineFunction = void(void* records);
 using GeometryJobFenceCallback = void(void* fence);
 
 struct SharedMeshData;
+struct MeshVertexDataInfo;
 struct SharedTextureData;
 struct AsyncCommandHeader;
 struct GPUSkinningInfo;

@@ -351,6 +351,8 @@ TEST(GfxDeviceIdentifierConcurrencyTest, TexturesMadeOnTwoThreadsGetDistinctIds)
     constexpr int kPerThread = 2000;
     std::vector<TextureID> a(kPerThread);
     std::vector<TextureID> b(kPerThread);
+    // The base body itself: the tracing device's log is one thread's, and two threads appending to
+    // it at once corrupt it.
     std::thread first([&] {
         for (TextureID& id : a)
             id = device.GfxDevice::CreateTextureID();

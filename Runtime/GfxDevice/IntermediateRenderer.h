@@ -1,0 +1,148 @@
+#pragma once
+// What the device layer's intermediate renderers need of the rendering core, which stands above
+// it: a short-lived renderer that joins the scene for one frame (transform, bounds, material,
+// layer, shadow flags, a shared property block), the frame's render-node queue it flattens into,
+// and the mesh such a renderer draws, which tells its users when it goes away. The rendering core
+// and the meshes subsystem replace these records; until then the scene is the frame's list of
+// intermediate renderers kept here. Main thread, except flattening and drawing (render jobs).
+#include <cstdint>
+
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Pools/PageAllocator.h"
+
+class IntermediateRenderer;
+class IntermediateRendererMesh;
+struct DrawBuffersRange;
+struct MeshBuffers;
+
+/// A renderer's use of a mesh: the mesh calls ForgetMesh on every user when it is destroyed.
+class MeshIntermediateUser
+{
+public:
+    virtual void ForgetMesh() = 0;
+    /// The second operation of the user interface; does nothing.
+    virtual void MeshUserNoOp() {}
+
+protected:
+    ~MeshIntermediateUser() = default;
+
+private:
+    friend class IntermediateRendererMesh;
+    MeshIntermediateUser* m_NextUser = nullptr;
+    MeshIntermediateUser* m_PreviousUser = nullptr;
+};
+
+/// What a node's data block keeps of its mesh.
+struct MeshDrawData
+{
+    IntermediateRendererMesh* m_Mesh = nullptr;
+    SharedMeshData* m_SharedMeshData = nullptr;
+};
+
+/// The mesh an intermediate renderer draws. Its destructor tells every user to forget it.
+class IntermediateRendererMesh
+{
+public:
+    IntermediateRendererMesh() = default;
+    virtual ~IntermediateRendererMesh();
+    IntermediateRendererMesh(const IntermediateRendererMesh&) = delete;
+    IntermediateRendererMesh& operator=(const IntermediateRendererMesh&) = delete;
+
+    virtual AABB GetLocalBounds() const = 0;
+    virtual uint64_t GetDrawKey() const = 0;
+    /// Readies the mesh's buffers, as mesh renderers do before they flatten.
+    virtual void PrepareForDrawing() {}
+    /// Initialises and releases a node's draw data for this mesh.
+    virtual void InitMeshDrawData(MeshDrawData& data) = 0;
+    virtual void ReleaseMeshDrawData(MeshDrawData& data) = 0;
+    /// Buffers and one range for a sub-mesh; false when the mesh cannot be drawn.
+    virtual bool SetupDraw(const MeshDrawData& data, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+        DrawBuffersRange& range) = 0;
+
+    void AddIntermediateUser(MeshIntermediateUser& user);
+    void RemoveIntermediateUser(MeshIntermediateUser& user);
+    int32_t GetIntermediateUserCount() const;
+
+private:
+    MeshIntermediateUser* m_FirstUser = nullptr;
+};
+
+/// The frame's render nodes and the pages their data blocks live on.
+class RenderNodeQueue
+{
+public:
+    RenderNodeQueue();
+    /// Runs every node's clean-up and drops the property-block references the nodes hold.
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    RenderNode& GetNode(int32_t index) { return m_Nodes[static_cast<size_t>(index)]; }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
+    int32_t GetNodeCount() const { return static_cast<int32_t>(m_Nodes.size()); }
+    /// `size` bytes for a node's data block, on a new 32 KiB page when the current one is full.
+    void* AllocateNodeData(uint32_t size);
+
+private:
+    friend int32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
+    dynamic_array<RenderNode> m_Nodes;
+    PageAllocator m_Pages;
+    PageAllocatorCursor m_Cursor;
+};
+
+class IntermediateRenderer
+{
+public:
+    IntermediateRenderer();
+    /// Releases the property block.
+    virtual ~IntermediateRenderer();
+    IntermediateRenderer(const IntermediateRenderer&) = delete;
+    IntermediateRenderer& operator=(const IntermediateRenderer&) = delete;
+
+    void Initialize(const Matrix4x4f& transform, const AABB& localBounds, int32_t materialInstanceID, int32_t layer,
+        int32_t sceneHandle, int32_t shadowCastingMode, bool receiveShadows);
+    /// Shares `block` (one reference taken; the previous one dropped); null clears it.
+    void SetPropertyBlock(ShaderParameterSheet* block);
+    /// Joins the frame's scene for `cameraInstanceID` (0 for every camera); true when it did.
+    bool AddToScene(int32_t cameraInstanceID);
+
+    /// Flattens into a node of `queue`; the node index, or -1 for none.
+    virtual int32_t AddAsRenderNode(RenderNodeQueue& queue) = 0;
+    /// The sub-mesh drawn for a material slot.
+    virtual int32_t GetSubMeshIndexForMaterial(int32_t materialIndex) const { return materialIndex; }
+    virtual void ForgetMesh() {}
+    virtual void IntermediateNoOp() {}
+
+    const Matrix4x4f& GetTransform() const { return m_Transform; }
+    const AABB& GetLocalBounds() const { return m_LocalBounds; }
+    /// The local bounds moved by the transform.
+    AABB GetWorldBounds() const;
+    int32_t GetMaterialInstanceID() const { return m_MaterialInstanceID; }
+    int32_t GetLayer() const { return m_Layer; }
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    int32_t GetShadowCastingMode() const { return m_ShadowCastingMode; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows; }
+    int32_t GetCameraInstanceID() const { return m_CameraInstanceID; }
+    ShaderParameterSheet* GetPropertyBlock() const { return m_PropertyBlock; }
+
+private:
+    Matrix4x4f m_Transform{};
+    AABB m_LocalBounds;
+    int32_t m_MaterialInstanceID = 0;
+    int32_t m_Layer = 0;
+    int32_t m_SceneHandle = -1;
+    int32_t m_ShadowCastingMode = 0;
+    bool m_ReceiveShadows = false;
+    int32_t m_CameraInstanceID = 0;
+    ShaderParameterSheet* m_PropertyBlock = nullptr;
+};
+
+/// Appends a node filled from the renderer (world matrix, its property block with one more
+/// reference and its hashes) and returns its index.
+int32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
+/// The renderers that joined this frame's scene, oldest first.
+const dynamic_array<IntermediateRenderer*>& GetFrameIntermediateRenderers();
+/// Deletes every renderer of the frame's scene (end of frame). Main thread.
+void ClearFrameIntermediateRenderers();

@@ -1,0 +1,58 @@
+#pragma once
+// Drawing a run of render nodes that share a material pass with as few draws as possible: nodes
+// of one static batch as one multi-range draw from the batch's shared buffers, small meshes joined
+// into one transient chunk whose vertices job workers transform to world space, and the rest one
+// by one through their own callbacks. Runs on the thread that renders the pass, against that
+// thread's device.
+#include <cstddef>
+#include <cstdint>
+
+class Matrix4x4f;
+struct MeshBuffers;
+struct MeshSubMeshInfo;
+struct MeshVertexDataInfo;
+struct RenderNode;
+struct RenderNodeList;
+struct RenderNodeQueueEntry;
+struct VertexChannelFormats;
+struct BatchVertexTransform;
+struct DrawBuffersRange;
+
+/// Vertices one mesh may have to be batched dynamically.
+constexpr uint32_t kDynamicBatchMaxVertices = 300;
+/// Vertices x channels read one mesh may have to be batched dynamically.
+constexpr uint32_t kDynamicBatchMaxAttributes = 900;
+/// Indices of one dynamic batch (16-bit indices).
+constexpr uint32_t kDynamicBatchMaxIndices = 32000;
+constexpr uint32_t kDynamicBatchMaxBatchVertices = 65535;
+/// Indices of one static-batch draw.
+constexpr uint32_t kStaticBatchMaxIndices = 0x60000;
+constexpr uint32_t kDynamicBatchMeshesPerJob = 64;
+/// Queue entries whose job records are prepared at once.
+constexpr uint32_t kDynamicBatchItemsPerBlock = 88;
+/// Ranges a static-batch draw keeps on the stack.
+constexpr uint32_t kStaticBatchStackRanges = 62;
+
+/// The batched draw callback of mesh renderers and intermediate mesh renderers.
+void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
+/// The mesh set-up RenderInstancedBatches calls for mesh nodes: the node's buffers and its sub-mesh's range.
+bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+    DrawBuffersRange& range);
+/// Draws the entries' sub-meshes of one static batch with one DrawBuffers call, joining sub-meshes
+/// that follow each other in the index buffer.
+void DrawStaticBatchRanges(const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount, const MeshBuffers& buffers,
+    const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix);
+/// Draws the entries' meshes as dynamic batches: job workers write world-space vertices and
+/// re-based indices into transient chunks, drawn with the identity world matrix.
+void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,
+    uint32_t channelMask, uint32_t intersectionMask, const VertexChannelFormats& formats, int32_t topology);
+/// The index total after which a job record of a dynamic batch is closed: max(4000, 32000 / workers).
+uint32_t GetDynamicBatchIndicesPerJob(int32_t workerCount);
+
+/// The transform of `vertexCount` vertices from `firstVertex` of the vertex data into `destination`
+/// for a channel mask; returns the vertex count written.
+uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix, const MeshVertexDataInfo& vertexData,
+    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t outputStride);
+/// Fills the vertex transform's arguments for the vertex data (see TransformBatchVertices).
+void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
+    uint32_t vertexCount, uint32_t channelMask);

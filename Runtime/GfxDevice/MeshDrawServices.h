@@ -1,0 +1,128 @@
+#pragma once
+// What the device layer's batching needs of the meshes subsystem, which stands above it: the
+// device-side view of a shared mesh (its sub-meshes, vertex data and CPU indices), its buffers for
+// a draw, its reference count, the output layout of a dynamic batch and the vertex transform that
+// writes world-space vertices. The meshes subsystem installs its services at start-up; while none
+// are installed no node has a mesh the batching can read, so every node is drawn alone.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
+
+class Matrix4x4f;
+struct GfxBuffer;
+struct RenderNode;
+struct SharedMeshData;
+struct VertexDeclaration;
+
+/// The most vertex streams a mesh draws from.
+constexpr int32_t kMaxMeshVertexStreams = 5;
+
+/// One sub-mesh: its index range (16-bit indices), topology, vertex span and, for quads and
+/// strips, the same primitives as a triangle list.
+struct MeshSubMeshInfo
+{
+    uint32_t m_FirstIndexByte = 0;
+    uint32_t m_IndexCount = 0;
+    int32_t m_Topology = 0;
+    uint32_t m_FirstVertex = 0;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_TriangleFirstIndexByte = 0;
+    uint32_t m_TriangleIndexCount = 0;
+};
+
+/// A mesh's vertex data: channel table, stream strides and offsets into one data block.
+struct MeshVertexDataInfo
+{
+    VertexChannelLayout m_Channels;
+    uint32_t m_StreamStrides[4] = {};
+    uint32_t m_StreamOffsets[4] = {};
+    const uint8_t* m_Data = nullptr;
+    size_t m_DataSize = 0;
+    uint32_t m_VertexCount = 0;
+    /// Bit i: channel i present.
+    uint32_t m_ChannelMask = 0;
+    /// IsDynamicBatchingLayout of this data, stored when the data was laid out.
+    bool m_IsDynamicBatchingLayout = false;
+};
+
+/// What a mesh draws from for a channel mask.
+struct MeshBuffers
+{
+    GfxBuffer* m_IndexBuffer = nullptr;
+    VertexStreamSource m_Streams[kMaxMeshVertexStreams];
+    int32_t m_StreamCount = 0;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+
+/// (format, dimension) of one of the channels colour and texture coordinates 0-3.
+struct VertexChannelFormat
+{
+    uint8_t m_Format = 0;
+    uint8_t m_Dimension = 0;
+    friend bool operator==(const VertexChannelFormat&, const VertexChannelFormat&) = default;
+};
+
+/// Channel formats of colour (0) and texture coordinates 0-3 (1-4).
+struct VertexChannelFormats
+{
+    VertexChannelFormat m_Formats[5];
+};
+
+/// The vertex transform's flags.
+enum BatchTransformFlags : uint32_t
+{
+    kBatchSynthesizeNormals = 1,
+    kBatchSynthesizeColor = 2,
+    kBatchSynthesizeTexCoord0 = 4,
+    kBatchSynthesizeTangents = 8,
+    kBatchRenormalizeNormals = 16,
+};
+
+/// One call of the vertex transform.
+struct BatchVertexTransform
+{
+    void* m_Destination = nullptr;
+    const Matrix4x4f* m_WorldMatrix = nullptr;
+    uint32_t m_VertexCount = 0;
+    /// Position of the first vertex in stream 0, and that stream's stride.
+    const uint8_t* m_Positions = nullptr;
+    uint32_t m_PositionStride = 0;
+    /// Byte offsets of normal and tangent in a stream-0 vertex; -1 when not written.
+    int32_t m_NormalOffset = -1;
+    int32_t m_TangentOffset = -1;
+    /// Bytes copied unchanged per vertex (colour and texture coordinates), read with its stride.
+    const uint8_t* m_CopiedBlock = nullptr;
+    uint32_t m_CopiedBlockSize = 0;
+    uint32_t m_CopiedBlockStride = 0;
+    /// BatchTransformFlags.
+    uint32_t m_Flags = 0;
+    /// The output vertex stride.
+    uint32_t m_OutputStride = 0;
+};
+
+struct MeshDrawServices
+{
+    /// The node's mesh buffers for the channel mask; false when the mesh cannot be drawn.
+    bool (*m_GetBuffers)(const RenderNode& node, uint32_t channelMask, MeshBuffers& out);
+    /// The sub-mesh table and its length (0 for none).
+    const MeshSubMeshInfo* (*m_GetSubMeshes)(const SharedMeshData& mesh, uint32_t& count);
+    const MeshVertexDataInfo* (*m_GetVertexData)(const SharedMeshData& mesh);
+    /// The CPU copy of the 16-bit indices and its byte size; null when the mesh keeps none.
+    const uint16_t* (*m_GetIndexData)(const SharedMeshData& mesh, size_t& byteSize);
+    void (*m_Retain)(SharedMeshData& mesh);
+    void (*m_Release)(SharedMeshData& mesh);
+    /// The dynamic batch's output layout for the channels kept and synthesised; returns its stride.
+    uint32_t (*m_GetBatchOutputLayout)(uint32_t intersectionMask, const VertexChannelFormats& formats,
+        uint32_t synthesisMask, VertexChannelLayout& out);
+    /// Writes world-space vertices; returns the vertex count written. Any thread.
+    uint32_t (*m_TransformVertices)(const BatchVertexTransform& transform);
+    /// The device's declaration of a layout.
+    VertexDeclaration* (*m_GetDeclaration)(const VertexChannelLayout& layout);
+};
+
+/// Installs the meshes subsystem's services (kept, not copied); null uninstalls.
+void SetMeshDrawServices(const MeshDrawServices* services);
+/// The installed services, or null while none are.
+const MeshDrawServices* GetMeshDrawServices();

@@ -1,0 +1,84 @@
+#include "Runtime/GfxDevice/Tests/BatchingTestDevice.h"
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+
+#include <cstring>
+
+void RememberingTransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, uint32_t vertexCount,
+    uint32_t indexCount)
+{
+    m_Released.push_back({chunk, vertexCount, indexCount});
+    SystemMemoryTransientGeometryBuffer::ReleaseChunk(chunk, vertexCount, indexCount);
+}
+
+BatchingTestDevice::BatchingTestDevice()
+{
+    AdvanceMainThreadFrame();
+    SetGfxDevice(this);
+}
+
+BatchingTestDevice::~BatchingTestDevice()
+{
+    SetGfxDevice(nullptr);
+    DestroyDynamicVBO();
+}
+
+void BatchingTestDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+    const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask)
+{
+    TracingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration, channelMask);
+    m_Draws.push_back({indexBuffer, streamCount, std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), declaration,
+        channelMask});
+}
+
+TransientGeometryBuffer* BatchingTestDevice::CreateDynamicVBO()
+{
+    TracingGfxDevice::CreateDynamicVBO();
+    return new RememberingTransientGeometryBuffer(*this);
+}
+
+RememberingTransientGeometryBuffer& BatchingTestDevice::GetTransientBuffer()
+{
+    return *static_cast<RememberingTransientGeometryBuffer*>(GetDeviceTransientGeometryBuffer(*this));
+}
+
+std::vector<float> AppliedTestSheet::Values(int32_t nameID) const
+{
+    auto found = m_Properties.find(nameID);
+    return found != m_Properties.end() ? found->second.m_Values : std::vector<float>();
+}
+
+void BatchingTestDevice::KeepSheet(const ShaderParameterSheet& properties, bool shared)
+{
+    AppliedTestSheet kept;
+    kept.m_Shared = shared;
+    for (int32_t index = 0; index < properties.GetSectionEnd(kShaderParamMatrix); ++index)
+    {
+        AppliedTestSheet::Property& property = kept.m_Properties[properties.GetNameID(index)];
+        property.m_Section = index < properties.GetSectionEnd(kShaderParamFloat) ? 0
+            : index < properties.GetSectionEnd(kShaderParamVector)               ? 1
+                                                                                  : 2;
+        property.m_Count = properties.GetArraySize(index);
+        const size_t floats = static_cast<size_t>(property.m_Count) * (property.m_Section == 0 ? 1 : property.m_Section == 1 ? 4 : 16);
+        property.m_Values.resize(floats);
+        std::memcpy(property.m_Values.data(), properties.GetValueData(index), floats * sizeof(float));
+    }
+    m_Sheets.push_back(std::move(kept));
+}
+
+void BatchingTestDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    TracingGfxDevice::ApplyPropertiesToCurrentProgram(properties);
+    if (!m_InsideShared)
+        KeepSheet(properties, false);
+}
+
+void BatchingTestDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    KeepSheet(properties, true);
+    // The base body applies the sheet again unshared; that is the same sheet, kept once.
+    m_InsideShared = true;
+    TracingGfxDevice::ApplySharedPropertiesToCurrentProgram(properties);
+    m_InsideShared = false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A tracing device for the batching and instancing tests: it keeps the ranges of every DrawBuffers
+// call, makes a system-memory transient buffer that remembers the chunks it released (so a test
+// can read what a batch wrote), and is the calling thread's device while it lives.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+
+/// What a released chunk held.
+struct ReleasedTestChunk
+{
+    TransientGeometryChunk m_Chunk;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_IndexCount = 0;
+};
+
+class RememberingTransientGeometryBuffer : public SystemMemoryTransientGeometryBuffer
+{
+public:
+    using SystemMemoryTransientGeometryBuffer::SystemMemoryTransientGeometryBuffer;
+    void ReleaseChunk(TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
+
+    std::vector<ReleasedTestChunk> m_Released;
+};
+
+/// A copy of a sheet the device was given: per name its section and values as floats.
+struct AppliedTestSheet
+{
+    struct Property
+    {
+        int32_t m_Section = 0;
+        int32_t m_Count = 0;
+        std::vector<float> m_Values;
+    };
+    /// Through ApplySharedPropertiesToCurrentProgram (else ApplyPropertiesToCurrentProgram).
+    bool m_Shared = false;
+    std::map<int32_t, Property> m_Properties;
+
+    /// The property's values; empty when the sheet lacks it.
+    std::vector<float> Values(int32_t nameID) const;
+};
+
+class BatchingTestDevice : public TracingGfxDevice
+{
+public:
+    struct Draw
+    {
+        GfxBuffer* m_IndexBuffer = nullptr;
+        int32_t m_StreamCount = 0;
+        std::vector<DrawBuffersRange> m_Ranges;
+        VertexDeclaration* m_Declaration = nullptr;
+        uint32_t m_ChannelMask = 0;
+    };
+
+    BatchingTestDevice();
+    ~BatchingTestDevice() override;
+
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
+    TransientGeometryBuffer* CreateDynamicVBO() override;
+    void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+
+    /// The transient buffer, made on first use.
+    RememberingTransientGeometryBuffer& GetTransientBuffer();
+
+    std::vector<Draw> m_Draws;
+    std::vector<AppliedTestSheet> m_Sheets;
+
+private:
+    void KeepSheet(const ShaderParameterSheet& properties, bool shared);
+    bool m_InsideShared = false;
+};

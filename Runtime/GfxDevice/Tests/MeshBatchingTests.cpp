@@ -1,0 +1,608 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/BatchIndices.h"
+#include "Runtime/GfxDevice/MeshBatching.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/Tests/BatchingTestDevice.h"
+#include "Runtime/GfxDevice/Tests/TestSharedMeshData.h"
+
+namespace
+{
+std::string JoinIndices(const uint16_t* indices, uint32_t count)
+{
+    std::string text;
+    for (uint32_t i = 0; i < count; ++i)
+        text += (i != 0 ? " " : "") + std::to_string(indices[i]);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index and layout helpers
+
+TEST(BatchIndicesTest, StripsAreJoinedWithDegenerateIndicesAndPaddedToAnEvenCount)
+{
+    const uint16_t first[] = {0, 1, 2, 3};
+    const uint16_t second[] = {0, 1, 2};
+    uint16_t out[16] = {};
+    uint32_t count = CopyIndicesWithBaseVertex(out, first, 0, 4, 0, 0, true);
+    count += CopyIndicesWithBaseVertex(out + count, second, 0, 3, 0, 4, true);
+    EXPECT_EQ(JoinIndices(out, count), "0 1 2 3 3 4 4 5 6 6");
+
+    uint16_t appended[16] = {};
+    uint32_t running = AppendStripIndices(appended, 0, first, 4, true);
+    const uint16_t rebased[] = {4, 5, 6};
+    running = AppendStripIndices(appended, running, rebased, 3, true);
+    EXPECT_EQ(JoinIndices(appended, running), "0 1 2 3 3 4 4 5 6 6");
+}
+
+TEST(BatchIndicesTest, CopiedIndicesAreRebasedFromTheirFirstVertex)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> source;
+        size_t byteOffset;
+        uint32_t count;
+        uint32_t firstVertex;
+        uint32_t baseVertex;
+        bool joinStrips;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"triangles move by base minus first", {10, 11, 12}, 0, 3, 10, 5, false, "5 6 7"},
+        {"the byte offset skips source indices", {9, 9, 3, 4, 5}, 4, 3, 3, 0, false, "0 1 2"},
+        {"a count of 0 writes nothing", {1, 2, 3}, 0, 0, 0, 7, true, ""},
+        {"a strip at base 0 is not joined, only padded", {0, 1, 2}, 0, 3, 0, 0, true, "0 1 2 2"},
+        {"without strip joining nothing is added", {0, 1, 2}, 0, 3, 0, 4, false, "4 5 6"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint16_t out[16] = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+        uint16_t* destination = out + 1;
+        const uint32_t written =
+            CopyIndicesWithBaseVertex(destination, c.source.data(), c.byteOffset, c.count, c.firstVertex, c.baseVertex, c.joinStrips);
+        EXPECT_EQ(JoinIndices(destination, written), c.expected);
+    }
+}
+
+TEST(BatchIndicesTest, BatchedIndexCountsConvertQuadsAndJoinStrips)
+{
+    struct Case
+    {
+        int32_t topology;
+        uint32_t indexCount;
+        bool first;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {kMeshTopologyTriangles, 36, false, 36},
+        {kMeshTopologyQuads, 8, true, 12},   // two quads, six indices each
+        {kMeshTopologyQuads, 10, true, 12},  // a partial quad is dropped
+        {kMeshTopologyTriangleStrip, 4, true, 4},
+        {kMeshTopologyTriangleStrip, 3, true, 4},   // padded to even
+        {kMeshTopologyTriangleStrip, 3, false, 6},  // and joined
+        {kMeshTopologyLines, 6, false, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "topology " << c.topology << ", " << c.indexCount << " indices");
+        EXPECT_EQ(GetBatchedIndexCount(c.topology, c.indexCount, c.first), c.expected);
+    }
+}
+
+TEST(BatchIndicesTest, ChannelMaskGapsAreFilledBetweenColorAndTextureCoordinates)
+{
+    struct Case
+    {
+        uint32_t mask;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x15, 0x1D},  // position, colour, uv1 -> colour, uv0, uv1
+        {0x83, 0x83},  // no bits 2-6: unchanged
+        {0x48, 0x78},  // uv0 and uv3
+        {0x04, 0x04},
+        {0x00, 0x00},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask);
+        EXPECT_EQ(FillChannelMaskGaps(c.mask), c.expected);
+    }
+}
+
+TEST(BatchIndicesTest, DynamicBatchingLayoutWantsFloatGeometryAndWordAlignedTextureCoordinates)
+{
+    SharedMeshData mesh;
+    SetTestMeshLayout(mesh, kTestMeshPosition | kTestMeshNormal | kTestMeshTexCoord0, 4);
+    EXPECT_TRUE(IsDynamicBatchingLayout(mesh.m_VertexData));
+
+    MeshVertexDataInfo halfPosition = mesh.m_VertexData;
+    halfPosition.m_Channels.channels[0].format = 1;
+    EXPECT_FALSE(IsDynamicBatchingLayout(halfPosition));
+
+    MeshVertexDataInfo halfTangent = mesh.m_VertexData;
+    halfTangent.m_Channels.channels[7] = {0, 32, 1, 4};
+    EXPECT_FALSE(IsDynamicBatchingLayout(halfTangent));
+
+    MeshVertexDataInfo oddTexCoords = mesh.m_VertexData;
+    oddTexCoords.m_Channels.channels[3] = {0, 24, 1, 1};  // one half: 2 bytes
+    EXPECT_FALSE(IsDynamicBatchingLayout(oddTexCoords));
+    oddTexCoords.m_Channels.channels[4] = {0, 26, 1, 1};  // two halves: 4 bytes
+    EXPECT_TRUE(IsDynamicBatchingLayout(oddTexCoords));
+
+    MeshVertexDataInfo byteColor = mesh.m_VertexData;
+    byteColor.m_Channels.channels[2] = {0, 24, 2, 4};
+    EXPECT_TRUE(IsDynamicBatchingLayout(byteColor));
+}
+
+TEST(BatchIndicesTest, ChannelFormatsAreComparedOnlyForRequestedChannels)
+{
+    SharedMeshData a;
+    SharedMeshData b;
+    SetTestMeshLayout(a, kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, 4);
+    SetTestMeshLayout(b, kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, 4);
+    b.m_VertexData.m_Channels.channels[3].dimension = 3;
+    VertexChannelFormats formats;
+    GetChannelFormats(a.m_VertexData, formats);
+    EXPECT_TRUE(AreChannelFormatsCompatible(kTestMeshPosition | kTestMeshColor, b.m_VertexData, formats));
+    EXPECT_FALSE(AreChannelFormatsCompatible(kTestMeshPosition | kTestMeshTexCoord0, b.m_VertexData, formats));
+}
+
+TEST(BatchIndicesTest, JobsCloseAtAShareOfTheBatchButNoFewerThan4000Indices)
+{
+    EXPECT_EQ(GetDynamicBatchIndicesPerJob(0), 32000u);
+    EXPECT_EQ(GetDynamicBatchIndicesPerJob(1), 32000u);
+    EXPECT_EQ(GetDynamicBatchIndicesPerJob(4), 8000u);
+    EXPECT_EQ(GetDynamicBatchIndicesPerJob(8), 4000u);
+    EXPECT_EQ(GetDynamicBatchIndicesPerJob(16), 4000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batched node drawing
+
+// A device, the test mesh services, a job queue and a frame's nodes.
+class MeshBatchingTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!IsJobQueueCreated())
+        {
+            CreateJobQueue("Batching Test Jobs", "Batching Worker", 3);
+            s_OwnsJobQueue = true;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_OwnsJobQueue)
+            DestroyJobQueue();
+        s_OwnsJobQueue = false;
+    }
+
+    static void CountDrawOne(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t subMesh)
+    {
+        s_DrawnAlone.push_back({nodeIndex, static_cast<uint32_t>(subMesh)});
+    }
+
+    void SetUp() override { s_DrawnAlone.clear(); }
+
+    RenderNode& AddNode(SharedMeshData* mesh, const Vector3f& translation = Vector3f())
+    {
+        RenderNode& node = m_Nodes.emplace_back();
+        node.m_WorldMatrix.SetTranslate(translation);
+        node.m_RendererType = kRendererTypeMesh;
+        node.m_Mesh.m_SharedMeshData = mesh;
+        node.m_DrawOne = CountDrawOne;
+        m_Entries.push_back({static_cast<uint32_t>(m_Nodes.size() - 1), 0});
+        return node;
+    }
+
+    void Draw(uint32_t channelMask, bool allowDynamic = true)
+    {
+        RenderNodeList list;
+        list.m_Entries = m_Entries.data();
+        list.m_Count = static_cast<uint32_t>(m_Entries.size());
+        list.m_AllowDynamicBatching = allowDynamic;
+        RenderMeshNodesBatched(m_Nodes.data(), list, channelMask);
+        // The batch's chunk is released once its jobs are done.
+        m_Device.SyncAllGeometryJobs();
+    }
+
+    static inline bool s_OwnsJobQueue = false;
+    static inline std::vector<RenderNodeQueueEntry> s_DrawnAlone;
+
+    BatchingTestDevice m_Device;
+    TestMeshDrawServices m_Services;
+    std::vector<RenderNode> m_Nodes;
+    std::vector<RenderNodeQueueEntry> m_Entries;
+};
+
+constexpr uint32_t kPositionNormalUV = kTestMeshPosition | kTestMeshNormal | kTestMeshTexCoord0;
+
+TEST_F(MeshBatchingTest, TwoCubesAreDrawnFromOneChunkOf48VerticesAnd72Indices)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    AddNode(&cube, Vector3f(0.0f, 0.0f, 0.0f));
+    AddNode(&cube, Vector3f(10.0f, 0.0f, 0.0f));
+    Draw(kPositionNormalUV);
+
+    EXPECT_TRUE(s_DrawnAlone.empty());
+    RememberingTransientGeometryBuffer& buffer = m_Device.GetTransientBuffer();
+    ASSERT_EQ(buffer.m_Released.size(), 1u);
+    const ReleasedTestChunk& released = buffer.m_Released[0];
+    EXPECT_EQ(released.m_VertexCount, 48u);
+    EXPECT_EQ(released.m_IndexCount, 72u);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    ASSERT_EQ(m_Device.m_Draws[0].m_Ranges.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].m_Ranges[0].m_IndexCount, 72);
+    EXPECT_EQ(m_Device.m_Draws[0].m_Ranges[0].m_VertexCount, 48);
+
+    // The second cube's vertices are in world space and its indices follow the first's vertices.
+    const uint16_t* indices = released.m_Chunk.m_Indices;
+    EXPECT_EQ(JoinIndices(indices + 36, 6), "24 25 27 24 27 26");
+    const Vector3f moved = ReadTestVertexFloat3(released.m_Chunk.m_Vertices, 32, 24, 0);
+    const Vector3f original = ReadTestVertexFloat3(cube.m_VertexBytes.data(), 32, 0, 0);
+    EXPECT_FLOAT_EQ(moved.x, original.x + 10.0f);
+    EXPECT_FLOAT_EQ(moved.y, original.y);
+    // The batch is drawn with the identity world matrix, after the references came back.
+    const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0");
+    EXPECT_EQ(cube.m_RefCount.load(), 1);
+}
+
+TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData four;
+    SetTestMeshLayout(four, kTestMeshPosition, 4);
+    AddTestSubMesh(four, kMeshTopologyTriangleStrip, {0, 1, 2, 3}, 0, 4);
+    SharedMeshData three;
+    SetTestMeshLayout(three, kTestMeshPosition, 3);
+    AddTestSubMesh(three, kMeshTopologyTriangleStrip, {0, 1, 2}, 0, 3);
+    AddNode(&four);
+    AddNode(&three);
+    Draw(kTestMeshPosition);
+
+    RememberingTransientGeometryBuffer& buffer = m_Device.GetTransientBuffer();
+    ASSERT_EQ(buffer.m_Released.size(), 1u);
+    EXPECT_EQ(buffer.m_Released[0].m_VertexCount, 7u);
+    ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 10u);
+    EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+}
+
+TEST_F(MeshBatchingTest, QuadMeshesAreBatchedAsTriangles)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData quad;
+    SetTestMeshLayout(quad, kTestMeshPosition, 4);
+    AddTestSubMesh(quad, kMeshTopologyQuads, {0, 1, 2, 3}, 0, 4);
+    AddNode(&quad);
+    AddNode(&quad);
+    Draw(kTestMeshPosition);
+
+    RememberingTransientGeometryBuffer& buffer = m_Device.GetTransientBuffer();
+    ASSERT_EQ(buffer.m_Released.size(), 1u);
+    ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 12u);
+    EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 12), "0 1 2 0 2 3 4 5 6 4 6 7");
+}
+
+TEST_F(MeshBatchingTest, MeshesPastTheVertexOrAttributeLimitAreDrawnAlone)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        uint32_t channelMask;
+        bool batched;
+    };
+    const Case cases[] = {
+        {"301 vertices", 301, kTestMeshPosition, false},
+        {"300 vertices with 4 channels read (1200 attributes)", 300,
+            kTestMeshPosition | kTestMeshNormal | kTestMeshTexCoord0 | kTestMeshTangent, false},
+        {"300 vertices with 3 channels read (900 attributes)", 300, kPositionNormalUV, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedMeshData mesh;
+        SetTestMeshLayout(mesh, kPositionNormalUV | kTestMeshTangent, c.vertices);
+        AddTestSubMesh(mesh, kMeshTopologyTriangles, {0, 1, 2}, 0, c.vertices);
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Nodes.reserve(2);
+        s_DrawnAlone.clear();
+        AddNode(&mesh);
+        AddNode(&mesh);
+        const size_t releasedBefore = m_Device.GetTransientBuffer().m_Released.size();
+        Draw(c.channelMask);
+        EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size() - releasedBefore, c.batched ? 1u : 0u);
+        EXPECT_EQ(s_DrawnAlone.size(), c.batched ? 0u : 2u);
+    }
+}
+
+TEST_F(MeshBatchingTest, NodesThatCannotJoinABatchAreDrawnAloneWithTheirOwnMatrix)
+{
+    m_Nodes.reserve(8);
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    SharedMeshData noCpuIndices;
+    MakeTestCube(noCpuIndices);
+    noCpuIndices.m_Indices.clear();
+    AddNode(&cube).m_TransformType = kTransformTypeOddNegativeScale;  // mirrored: never batched
+    AddNode(&cube);
+    AddNode(nullptr);                                                  // mesh gone
+    AddNode(&noCpuIndices);
+    AddNode(&noCpuIndices);
+    AddNode(&cube).m_RendererType = 5;                                 // not a mesh node: skipped
+    AddNode(&cube, Vector3f(3.0f, 0.0f, 0.0f));                      // a run of one
+    Draw(kPositionNormalUV);
+
+    const std::vector<uint32_t> expected = {0, 1, 2, 3, 4, 6};
+    ASSERT_EQ(s_DrawnAlone.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(s_DrawnAlone[i].m_NodeIndex, expected[i]);
+    EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 0u);
+    const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 3 0 0 1}, 0");
+}
+
+TEST_F(MeshBatchingTest, DisallowedDynamicBatchingAndAnEmptyListDrawEachNodeOrNothing)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    Draw(kPositionNormalUV);
+    EXPECT_TRUE(s_DrawnAlone.empty());
+    EXPECT_TRUE(m_Device.m_Draws.empty());
+
+    AddNode(&cube);
+    AddNode(&cube);
+    Draw(kPositionNormalUV, false);
+    EXPECT_EQ(s_DrawnAlone.size(), 2u);
+    EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 0u);
+}
+
+TEST_F(MeshBatchingTest, ManyMeshesAreSplitIntoBatchesBelow32000Indices)
+{
+    // 300-vertex meshes of 900 indices: 35 fit under 32000 indices, and the run stops there.
+    SharedMeshData mesh;
+    SetTestMeshLayout(mesh, kTestMeshPosition, 300);
+    std::vector<uint16_t> indices(900);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint16_t>(i % 300);
+    AddTestSubMesh(mesh, kMeshTopologyTriangles, indices, 0, 300);
+    m_Nodes.reserve(80);
+    for (int i = 0; i < 80; ++i)
+        AddNode(&mesh, Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+    Draw(kTestMeshPosition);
+
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 3u);
+    EXPECT_EQ(released[0].m_IndexCount, 35u * 900u);
+    EXPECT_EQ(released[1].m_IndexCount, 35u * 900u);
+    EXPECT_EQ(released[2].m_IndexCount, 10u * 900u);
+    EXPECT_EQ(released[2].m_VertexCount, 3000u);
+    // The last mesh of the first batch starts at vertex 34 x 300 and sits at x = 34.
+    EXPECT_EQ(released[0].m_Chunk.m_Indices[34 * 900], 34 * 300);
+    const Vector3f last = ReadTestVertexFloat3(released[0].m_Chunk.m_Vertices, 12, 34 * 300, 0);
+    EXPECT_FLOAT_EQ(last.x, 34.0f);
+    EXPECT_EQ(mesh.m_RefCount.load(), 1);
+}
+
+TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTriangleRanges)
+{
+    SharedMeshData batch;
+    SetTestMeshLayout(batch, kTestMeshPosition, 16);
+    AddTestSubMesh(batch, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+    AddTestSubMesh(batch, kMeshTopologyTriangles, {3, 4, 5, 3, 5, 6}, 3, 4);
+    AddTestSubMesh(batch, kMeshTopologyTriangleStrip, {7, 8, 9, 10}, 7, 4);
+    AddTestSubMesh(batch, kMeshTopologyTriangleStrip, {11, 12, 13}, 11, 3);
+    m_Nodes.reserve(4);
+    for (uint32_t s = 0; s < 4; ++s)
+    {
+        RenderNode& node = AddNode(&batch, Vector3f(static_cast<float>(s), 0.0f, 0.0f));
+        node.m_StaticBatchIndex = 1;
+        node.m_StaticBatchId = 7;
+        m_Entries.back().m_SubMeshIndex = s;
+    }
+    Draw(kTestMeshPosition);
+
+    // The triangle sub-meshes form one run and one draw; the strips another, never merged.
+    ASSERT_EQ(m_Device.m_Draws.size(), 2u);
+    const std::vector<DrawBuffersRange>& triangles = m_Device.m_Draws[0].m_Ranges;
+    ASSERT_EQ(triangles.size(), 1u);
+    EXPECT_EQ(triangles[0].m_FirstIndexByte, 0);
+    EXPECT_EQ(triangles[0].m_IndexCount, 9);
+    EXPECT_EQ(triangles[0].m_FirstVertex, 0);
+    EXPECT_EQ(triangles[0].m_VertexCount, 7);
+    const std::vector<DrawBuffersRange>& strips = m_Device.m_Draws[1].m_Ranges;
+    ASSERT_EQ(strips.size(), 2u);
+    EXPECT_EQ(strips[0].m_Topology, kMeshTopologyTriangleStrip);
+    EXPECT_EQ(strips[1].m_IndexCount, 3);
+    EXPECT_TRUE(s_DrawnAlone.empty());
+    // Drawn with the first member's matrix.
+    const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1}, 0");
+}
+
+TEST_F(MeshBatchingTest, StaticBatchRangesBeyondTheStackArrayAreAllDrawn)
+{
+    // Strips never merge, so each member is a range of its own.
+    for (uint32_t members : {62u, 63u, 200u})
+    {
+        SCOPED_TRACE(members);
+        SharedMeshData batch;
+        SetTestMeshLayout(batch, kTestMeshPosition, 4);
+        for (uint32_t s = 0; s < members; ++s)
+            AddTestSubMesh(batch, kMeshTopologyTriangleStrip, {0, 1, 2, 3}, 0, 4);
+        std::vector<RenderNodeQueueEntry> entries;
+        for (uint32_t s = 0; s < members; ++s)
+            entries.push_back({0, s});
+        MeshBuffers buffers;
+        m_Device.m_Draws.clear();
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        DrawStaticBatchRanges(batch.m_SubMeshes.data(), members, buffers, entries.data(), members, 1, identity);
+        ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+        ASSERT_EQ(m_Device.m_Draws[0].m_Ranges.size(), members);
+        EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.back().m_FirstIndexByte, static_cast<int32_t>(8 * (members - 1)));
+    }
+}
+
+TEST_F(MeshBatchingTest, StaticBatchQuadsAreDrawnFromTheirTriangleList)
+{
+    SharedMeshData batch;
+    SetTestMeshLayout(batch, kTestMeshPosition, 4);
+    AddTestSubMesh(batch, kMeshTopologyQuads, {0, 1, 2, 3}, 0, 4);
+    const RenderNodeQueueEntry entry{0, 5};  // a sub-mesh index past the table is clamped
+    MeshBuffers buffers;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    DrawStaticBatchRanges(batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    const DrawBuffersRange& range = m_Device.m_Draws[0].m_Ranges[0];
+    EXPECT_EQ(range.m_Topology, kMeshTopologyTriangles);
+    EXPECT_EQ(range.m_FirstIndexByte, 8);
+    EXPECT_EQ(range.m_IndexCount, 6);
+}
+} // namespace
+
+namespace
+{
+// ---------------------------------------------------------------------------------------------
+// The device's incremental dynamic batch
+
+class DeviceDynamicBatchTest : public testing::Test
+{
+protected:
+    DeviceDynamicBatchTest() { SetTestMeshLayout(m_Mesh, kTestMeshPosition, 8); }
+
+    void AddMesh(const std::vector<uint16_t>& indices, uint32_t vertices, float x = 0.0f)
+    {
+        Matrix4x4f matrix;
+        matrix.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+        m_Device.DynamicBatchMesh(matrix, m_Mesh.m_VertexData, 0, vertices, indices.data(),
+            static_cast<uint32_t>(indices.size()), 0);
+    }
+
+    BatchingTestDevice m_Device;
+    TestMeshDrawServices m_Services;
+    SharedMeshData m_Mesh;
+};
+
+TEST_F(DeviceDynamicBatchTest, EndWithoutAnActiveBatchDoesNothing)
+{
+    m_Device.EndDynamicBatching(0);
+    AddMesh({0, 1, 2}, 3);
+    EXPECT_TRUE(m_Device.m_Draws.empty());
+    EXPECT_FALSE(m_Device.GetTrace().WasCalled(28));
+}
+
+TEST_F(DeviceDynamicBatchTest, BatchesWithoutAWholePrimitiveDrawNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t topology;
+        std::vector<uint16_t> indices;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {"an empty batch", kMeshTopologyTriangles, {}, 0},
+        {"a two-vertex triangle batch", kMeshTopologyTriangles, {0, 1}, 2},
+        {"a one-index line strip", kMeshTopologyLineStrip, {0}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, c.topology));
+        if (c.vertices != 0)
+            AddMesh(c.indices, c.vertices);
+        m_Device.EndDynamicBatching(0);
+        EXPECT_TRUE(m_Device.m_Draws.empty());
+        EXPECT_FALSE(m_Device.GetDynamicBatch().m_Active);
+    }
+}
+
+TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTransformType)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 16, 16, kMeshTopologyTriangleStrip));
+    AddMesh({0, 1, 2, 3}, 4);
+    AddMesh({0, 1, 2}, 3, 5.0f);
+    m_Device.EndDynamicBatching(kTransformTypeOddNegativeScale);
+
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 10u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+    EXPECT_EQ(released[0].m_VertexCount, 7u);
+    EXPECT_FLOAT_EQ(ReadTestVertexFloat3(released[0].m_Chunk.m_Vertices, 12, 4, 0).x, 5.0f);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    EXPECT_EQ(m_Device.GetTrace().FindLastCall(28)->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 4");
+    // A second End has nothing left to draw.
+    m_Device.EndDynamicBatching(0);
+    EXPECT_EQ(m_Device.m_Draws.size(), 1u);
+}
+
+TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
+{
+    struct Case
+    {
+        int32_t topology;
+        std::vector<uint16_t> indices;
+        int meshes;
+        int64_t primitives;
+    };
+    const Case cases[] = {
+        {kMeshTopologyQuads, {0, 1, 2, 3}, 10, 20},            // ten quads, two triangles each
+        {kMeshTopologyTriangles, {0, 1, 2, 0, 2, 3}, 2, 4},
+        {kMeshTopologyLines, {0, 1, 1, 2}, 3, 6},
+        {kMeshTopologyLineStrip, {0, 1, 2}, 1, 2},
+        {kMeshTopologyPoints, {0, 1, 2, 3}, 2, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.topology);
+        GfxDeviceStats& stats = m_Device.GetFrameStats();
+        stats.ResetFrame();
+        stats.BeginFrameStats();
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 64, 64, c.topology));
+        for (int m = 0; m < c.meshes; ++m)
+            AddMesh(c.indices, 4);
+        m_Device.EndDynamicBatching(0);
+        EXPECT_EQ(stats.GetCounters().m_Batches, 1);
+        EXPECT_EQ(stats.GetCounters().m_DynamicBatchedDrawCalls, c.meshes);
+        EXPECT_EQ(stats.GetCounters().m_BatchedTriangles, c.primitives);
+        EXPECT_EQ(stats.GetCounters().m_BatchedVertices, 4 * c.meshes);
+        stats.EndFrameStats();
+    }
+}
+
+TEST_F(DeviceDynamicBatchTest, AMeshThatWouldOverflowTheChunkIsLeftOut)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 6, 6, kMeshTopologyTriangles));
+    AddMesh({0, 1, 2}, 4);
+    AddMesh({0, 1, 2}, 4);  // 8 vertices > 6
+    AddMesh({0, 1, 2, 0, 2, 3}, 2);  // 9 indices > 6
+    AddMesh({0, 1, 1}, 2);
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].m_VertexCount, 6u);
+    EXPECT_EQ(released[0].m_IndexCount, 6u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 6), "0 1 2 4 5 5");
+}
+} // namespace
