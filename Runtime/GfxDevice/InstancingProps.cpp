@@ -69,8 +69,17 @@ uint32_t GetBuiltinBit(const InstancingPropertyNames& names, int32_t nameID)
 
 void SortAndKeepFirstOfEachName(dynamic_array<InstancedProperty>& properties)
 {
-    std::stable_sort(properties.begin(), properties.end(),
-        [](const InstancedProperty& a, const InstancedProperty& b) { return a.m_NameID < b.m_NameID; });
+    // An insertion sort keeps equal names in their order (the first one wins below); a pass has a
+    // few dozen properties at most. The library's stable sort is avoided because one compiler of the
+    // fuzz build rejects its temporary buffer as deprecated.
+    for (size_t i = 1; i < properties.size(); ++i)
+    {
+        const InstancedProperty moving = properties[i];
+        size_t j = i;
+        for (; j > 0 && moving.m_NameID < properties[j - 1].m_NameID; --j)
+            properties[j] = properties[j - 1];
+        properties[j] = moving;
+    }
     auto end = std::unique(properties.begin(), properties.end(),
         [](const InstancedProperty& a, const InstancedProperty& b) { return a.m_NameID == b.m_NameID; });
     properties.resize_uninitialized(static_cast<size_t>(end - properties.begin()));
