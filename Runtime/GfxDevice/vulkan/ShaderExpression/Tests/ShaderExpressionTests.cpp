@@ -13,7 +13,9 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/Tests/ExpressionTreePrinter.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 namespace
 {
@@ -469,5 +471,58 @@ TEST(ShaderExpressionLanguage, NestingBeyondTheParserStackReportsMemoryExhausted
     const std::string deep = std::string(2000, '(') + "a" + std::string(2000, ')');
     ShaderExpression accepted(core::string(deep.c_str()), kMemUtility);
     EXPECT_TRUE(accepted.Parse(names, nullptr));
+}
+// Blocks held by every allocator of the memory manager, and their bytes.
+std::pair<int64_t, size_t> HeldAllocations()
+{
+    MemoryManager& manager = GetMemoryManager();
+    int64_t blocks = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+    {
+        if (const BaseAllocator* allocator = manager.GetAllocator(i))
+            blocks += allocator->GetNumberOfAllocations();
+    }
+    return {blocks, manager.GetTotalAllocatedMemory()};
+}
+
+TEST(ShaderExpressionLanguage, EvaluationAllocatesNothingAndGivesTheSameValueEveryTime)
+{
+    InputNameTable names(kMemUtility);
+    ShaderExpression expression(
+        core::string("t = v.xy * 2.0; s.zw = ivec2(3, 4); vec4(t.x, t.y, 1.0, 0.5) + (float)(s.w) > vec4(v.x) && !(u == 1)"), kMemUtility);
+    ASSERT_TRUE(expression.Parse(names, nullptr));
+    dynamic_array<ExpressionValue> inputs(names.size(), MakeValue(kBaseTypeNone, 0), kMemUtility);
+    const int32_t v = names.Find(core::string("v"));
+    ASSERT_GE(v, 0);
+    inputs[static_cast<size_t>(v)] = MakeValue(kBaseTypeFloat, 4, 0x3f000000, 0x3f400000, 0x3f800000, 0x3f800000);
+    ExpressionValue first;
+    expression.Evaluate(first, inputs);
+    const std::pair<int64_t, size_t> before = HeldAllocations();
+    ExpressionValue result;
+    for (int i = 0; i < 1000; ++i)
+        expression.Evaluate(result, inputs);
+    EXPECT_EQ(HeldAllocations(), before);
+    EXPECT_EQ(DescribeValue(result), DescribeValue(first));
+    EXPECT_EQ(result.m_BaseType, kBaseTypeBool);
+    EXPECT_EQ(result.m_Count, 4u);
+}
+
+TEST(ShaderExpressionLanguage, EveryNodeOfAFailedParseIsFreedWithTheObject)
+{
+    // Each text builds nodes (and, for some, a statement list) before its error; the sanitizer
+    // build's leak check sees any left behind.
+    const char* const texts[] = {"a + b )", "x = 1; y = 2 +", "vec2(1.0, 2.0) 3", "(float)a.x", "a;b;c )"};
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        const std::pair<int64_t, size_t> before = HeldAllocations();
+        {
+            ConsoleCapture console;
+            InputNameTable names(kMemUtility);
+            ShaderExpression expression(core::string(text), kMemUtility);
+            EXPECT_FALSE(expression.Parse(names, nullptr));
+        }
+        EXPECT_EQ(HeldAllocations(), before);
+    }
 }
 } // namespace
