@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QUELT_FUZZ_CHECK(first.m_Count <= 4, "a value of more than four components");
     ExpressionValue second;
     evaluate(second);
-    QUELT_FUZZ_CHECK(std::memcmp(&first, &second, sizeof(first)) == 0, "evaluating twice gave different values");
+    QUELT_FUZZ_CHECK(first.m_BaseType == second.m_BaseType && first.m_Count == second.m_Count &&
+            std::memcmp(first.m_Components, second.m_Components, sizeof(first.m_Components)) == 0,
+        "evaluating twice gave different values");
     return 0;
 }
