@@ -71,7 +71,7 @@ $(TSAN_DIR)/build.ninja: | deps
 
 # Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests GfxDeviceTests MonoTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests GfxDeviceTests MonoTests VulkanTests
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
@@ -90,6 +90,8 @@ test-tsan: build-tsan
 		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/GfxDevice/vulkan/VulkanTests --gtest_filter='*Concurrency*'
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.

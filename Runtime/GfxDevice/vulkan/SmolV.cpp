@@ -492,7 +492,9 @@ void RankOps(const uint32_t* values, RankedOp* ranked)
 {
     for (int i = 0; i < kSmolVOpcodeCount; ++i)
         ranked[i] = {uint32_t(i), values[i]};
-    std::stable_sort(ranked, ranked + kSmolVOpcodeCount, [](const RankedOp& a, const RankedOp& b) { return a.value > b.value; });
+    std::sort(ranked, ranked + kSmolVOpcodeCount, [](const RankedOp& a, const RankedOp& b) {
+        return a.value != b.value ? a.value > b.value : a.op < b.op;
+    });
 }
 
 double PercentOf(double part, double whole)
