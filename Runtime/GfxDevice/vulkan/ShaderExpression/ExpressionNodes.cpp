@@ -29,6 +29,16 @@ void AppendExpressionMessage(ExpressionParseContext* context, const char* messag
     context->m_ErrorText->push_back('\n');
 }
 
+template<typename... Children>
+void SetExpressionDepth(ExpressionValueNode* node, const Children*... children)
+{
+    uint32_t deepest = 0;
+    ((deepest = children->m_Depth > deepest ? children->m_Depth : deepest), ...);
+    node->m_Depth = deepest + 1;
+    if (node->m_Depth > node->m_Context->m_DeepestNode)
+        node->m_Context->m_DeepestNode = node->m_Depth;
+}
+
 void FreeExpressionStatementList(ExpressionStatementList* list, MemLabelIdentifier label)
 {
     if (list == nullptr)
@@ -174,6 +184,7 @@ ExpressionSwizzle* BuildExpressionSwizzle(ExpressionParseContext* context, Expre
     swizzle->m_Mask = mask;
     swizzle->m_BaseType = operand->m_BaseType;
     swizzle->m_Count = mask->m_IndexCount;
+    SetExpressionDepth(swizzle, operand);
     return swizzle;
 }
 
@@ -201,6 +212,7 @@ ExpressionValueNode* BuildExpressionCast(ExpressionParseContext* context, Expres
     // A cast converts the first component only.
     cast->m_BaseType = to;
     cast->m_Count = 1;
+    SetExpressionDepth(cast, operand);
     return cast;
 }
 
@@ -211,6 +223,7 @@ ExpressionUnaryOp* BuildExpressionUnaryOp(ExpressionParseContext* context, Expre
     unary->m_Operator = op;
     unary->m_BaseType = op == kOpNot ? kBaseTypeBool : operand->m_BaseType;
     unary->m_Count = operand->m_Count;
+    SetExpressionDepth(unary, operand);
     return unary;
 }
 
@@ -223,6 +236,7 @@ ExpressionBinaryOp* BuildBinaryOp(ExpressionParseContext* context, ExpressionVal
     binary->m_Operator = op;
     if (left->m_BaseType != kBaseTypeNone && right->m_BaseType != kBaseTypeNone && left->m_BaseType != right->m_BaseType)
         AppendExpressionMessage(context, "Mismatching base types for binary op");
+    SetExpressionDepth(binary, left, right);
     const int32_t operandType = left->m_BaseType != kBaseTypeNone ? left->m_BaseType : right->m_BaseType;
     const uint64_t count = left->m_Count > right->m_Count ? left->m_Count : right->m_Count;
     switch (op)
@@ -257,6 +271,10 @@ static ExpressionVectorConstructor* BuildVectorConstructor(ExpressionParseContex
         vector->m_Arguments[i] = arguments[i];
     vector->m_BaseType = baseType;
     vector->m_Count = count;
+    const ExpressionValueNode* deepest = arguments[0];
+    for (uint64_t i = 1; i < count; ++i)
+        deepest = arguments[i]->m_Depth > deepest->m_Depth ? arguments[i] : deepest;
+    SetExpressionDepth(vector, deepest);
     for (uint64_t i = 0; i < count; ++i)
     {
         const ExpressionValueNode* argument = arguments[i];
@@ -298,6 +316,7 @@ ExpressionAssignment* BuildExpressionAssignment(ExpressionParseContext* context,
     assignment->m_Mask = mask;
     assignment->m_BaseType = value->m_BaseType;
     assignment->m_Count = mask != nullptr ? mask->m_IndexCount : value->m_Count;
+    SetExpressionDepth(assignment, value);
     return assignment;
 }
 

@@ -53,7 +53,13 @@ struct ExpressionParseContext
     InputNameTable* m_Names = nullptr;
     core::string* m_ErrorText = nullptr;
     ExpressionStatementList* m_UnownedList = nullptr;
+    uint32_t m_DeepestNode = 0; // the largest m_Depth built
 };
+
+/// Deepest tree a parse accepts. Evaluation recurses once per level, so a text of thousands of
+/// chained operators (which the parser takes in constant stack) would otherwise exhaust the
+/// evaluating thread's stack.
+constexpr uint32_t kMaxExpressionTreeDepth = 1000;
 
 class ExpressionNode
 {
@@ -95,6 +101,8 @@ public:
 
     int32_t m_BaseType = kBaseTypeNone; // static type
     uint64_t m_Count = 0;
+    // Nodes on the longest path down to a leaf, this one included: evaluation recurses that deep.
+    uint32_t m_Depth = 1;
 };
 
 class ExpressionConstant : public ExpressionValueNode

@@ -27,6 +27,12 @@ bool ShaderExpression::Parse(InputNameTable& names, core::string* errorText)
     const int status = RunExpressionParser(scanner, m_Context);
     EndExpressionScan(scanner);
     m_Parsed = status == 0;
+    if (m_Parsed && m_Context->m_DeepestNode > kMaxExpressionTreeDepth)
+    {
+        // Refused rather than left to overflow the stack of whoever evaluates it.
+        ReportExpressionError(nullptr, m_Context, "expression nested too deeply");
+        m_Parsed = false;
+    }
     return m_Parsed;
 }
 

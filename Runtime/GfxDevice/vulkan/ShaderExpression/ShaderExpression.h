@@ -22,7 +22,8 @@ public:
 
     /// True when the whole text was accepted. Identifiers are resolved (and appended) through
     /// `names`; syntax and type messages go to `errorText` when it is not null. Type messages
-    /// alone do not fail the parse.
+    /// alone do not fail the parse. A tree deeper than kMaxExpressionTreeDepth levels is refused
+    /// with "expression nested too deeply".
     bool Parse(InputNameTable& names, core::string* errorText);
     /// Runs every statement in order and fills `result` with the last one's value. Never
     /// allocates. After a failed parse, or for a program without statements, the result is the

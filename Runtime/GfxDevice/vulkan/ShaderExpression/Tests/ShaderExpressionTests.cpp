@@ -459,6 +459,49 @@ TEST(ShaderExpressionLanguage, IdentifiersUpTo127BytesAreKeptAndLongerOnesAreASy
     }
 }
 
+TEST(ShaderExpressionLanguage, TreesDeeperThanEvaluationMayRecurseAreRefused)
+{
+    struct Case
+    {
+        std::string text;
+        bool accepted;
+    };
+    std::string chain = "a";
+    for (uint32_t i = 1; i < kMaxExpressionTreeDepth; ++i)
+        chain += " + a";
+    std::string negations(kMaxExpressionTreeDepth - 1, '-');
+    const Case cases[] = {
+        {chain, true},                         // 999 additions: 1000 levels
+        {chain + " + a", false},               // one more
+        {negations + "a", true},               // 999 negations over a leaf
+        {negations + "-a", false},
+        {"vec2(a, " + negations + "-a)", false}, // the deepest argument counts
+        {"x = " + chain, false},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.text.substr(0, 40));
+        InputNameTable names(kMemUtility);
+        ShaderExpression expression(core::string(row.text.data(), row.text.size(), kMemUtility), kMemUtility);
+        core::string errors;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(expression.Parse(names, &errors), row.accepted);
+        std::fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(errors.c_str(), row.accepted ? "" : "expression nested too deeply\n");
+        dynamic_array<ExpressionValue> inputs(names.size(), MakeValue(kBaseTypeInt, 1, 1), kMemUtility);
+        ExpressionValue result;
+        expression.Evaluate(result, inputs);
+    }
+    // A chain far past the limit is refused without evaluating anything.
+    std::string longChain = "a";
+    for (int i = 0; i < 200000; ++i)
+        longChain += "+a";
+    InputNameTable names(kMemUtility);
+    ShaderExpression expression(core::string(longChain.c_str()), kMemUtility);
+    EXPECT_FALSE(expression.Parse(names, nullptr));
+}
+
 TEST(ShaderExpressionLanguage, NestingBeyondTheParserStackReportsMemoryExhausted)
 {
     const std::string text = std::string(12000, '(') + "a" + std::string(12000, ')');
