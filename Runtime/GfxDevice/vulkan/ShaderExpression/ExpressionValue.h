@@ -61,7 +61,8 @@ struct ExpressionValue
 };
 static_assert(sizeof(ExpressionValue) == 32, "four 32-bit slots, base type, 64-bit count");
 
-/// Component k of a value of base type `from`, converted.
+/// Component k of a value converted from the value's own base type (a none value gives false,
+/// 0 or 0.0).
 bool ExpressionComponentToBool(const ExpressionValue& value, uint64_t k);
 int32_t ExpressionComponentToInt(const ExpressionValue& value, uint64_t k);
 float ExpressionComponentToFloat(const ExpressionValue& value, uint64_t k);
