@@ -8,6 +8,9 @@
 
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionParser.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionTokens.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 // The scanner's own entry points, used here to reach its fatal paths.
 int Expressionlex_init(void** scanner);
@@ -143,6 +146,33 @@ TEST(ExpressionScanner, AnIdentifierPastItsFieldIsCutToFitAndRefused)
     EXPECT_EQ(std::strlen(value.text), kMaxExpressionIdentifierLength);
     EXPECT_EQ(NextExpressionToken(&value, scanner), kExpressionTokenEnd);
     EndExpressionScan(scanner);
+}
+
+// Bytes held for the "Utility" label: exact in the pass-through build, the label's allocator
+// otherwise (which other labels may share, so only growth is told there).
+size_t UtilityLabelBytes()
+{
+    MemoryManager& manager = GetMemoryManager();
+    if (kMemoryPassThrough)
+        return manager.GetPassThroughAllocatedMemory(kMemUtility);
+    const BaseAllocator* allocator = manager.GetAllocatorForLabel(kMemUtility);
+    return allocator != nullptr ? allocator->GetAllocatedMemorySize() : 0;
+}
+
+TEST(ExpressionScanner, TheTextCopyIsHeldUnderTheUtilityLabelUntilTheScanEnds)
+{
+    const std::string text(256 * 1024, ' ');
+    const size_t before = UtilityLabelBytes();
+    ExpressionScanner scanner = BeginExpressionScan(text.data(), text.size());
+    const size_t during = UtilityLabelBytes();
+    ExpressionTokenValue value;
+    EXPECT_EQ(NextExpressionToken(&value, scanner), kExpressionTokenEnd);
+    EndExpressionScan(scanner);
+    EXPECT_GE(during, before + text.size() + 2);
+    if (kMemoryPassThrough)
+    {
+        EXPECT_EQ(UtilityLabelBytes(), before);
+    }
 }
 
 TEST(ExpressionScanner, InternalFailuresEndTheProcessWithStatusTwo)
