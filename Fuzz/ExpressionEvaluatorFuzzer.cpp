@@ -1,6 +1,7 @@
 // Shader expression evaluation: over inputs of any base type, count and bits, every accepted text
 // evaluates to a value of the language (a base type of none, bool, int or float and at most four
-// components, none having no components), and evaluating again gives the same bits.
+// components; a none value may still carry a count, as a swizzle of an unfilled slot does), and
+// evaluating again gives the same bits.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Shader expression parsing: any text is either accepted or refused with an error text whose
-// last line is a syntax, ambiguity or exhausted-memory message, and the scanner and parser read
+// last line is a syntax, ambiguity, exhausted-memory or nesting-depth message, and the scanner and parser read
 // nothing outside the text (it lives in a block of exactly its size). An accepted text has a
 // static result type of the language.
 #include <cstdint>
@@ -25,7 +25,7 @@ bool EndsWithExpressionFailureLine(const core::string& errors)
         --start;
     const char* line = text + start;
     return std::strncmp(line, "syntax error", 12) == 0 || std::strcmp(line, "syntax is ambiguous\n") == 0 ||
-        std::strcmp(line, "memory exhausted\n") == 0;
+        std::strcmp(line, "memory exhausted\n") == 0 || std::strcmp(line, "expression nested too deeply\n") == 0;
 }
 } // namespace
 

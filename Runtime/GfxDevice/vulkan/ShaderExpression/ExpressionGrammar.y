@@ -20,7 +20,6 @@
 %code {
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionNodes.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionGrammarPrint.h"
-#include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionTokens.h"
 
 // The ambiguity report goes to the console log; the trace switch (parse.trace) stays off.
 #define YYFPRINTF PrintExpressionGrammarReport
@@ -151,49 +150,6 @@ ASSIGNMENT_EXPR
     ;
 
 %%
-
-static_assert(EXPRESSIONGRAMMAREOF == kExpressionTokenEnd, "token numbering");
-static_assert(FLOAT == kExpressionTokenFloat, "token numbering");
-static_assert(BOOLEAN == kExpressionTokenBoolean, "token numbering");
-static_assert(INTEGER == kExpressionTokenInteger, "token numbering");
-static_assert(IDENTIFIER == kExpressionTokenIdentifier, "token numbering");
-static_assert(SWZ == kExpressionTokenSwizzle, "token numbering");
-static_assert(COMMA == kExpressionTokenComma, "token numbering");
-static_assert(SEMICOLON == kExpressionTokenSemicolon, "token numbering");
-static_assert(ASSIGNMENT == kExpressionTokenAssignment, "token numbering");
-static_assert(AND == kExpressionTokenAnd, "token numbering");
-static_assert(OR == kExpressionTokenOr, "token numbering");
-static_assert(EQUALS == kExpressionTokenEquals, "token numbering");
-static_assert(NEQUALS == kExpressionTokenNotEquals, "token numbering");
-static_assert(LT == kExpressionTokenLess, "token numbering");
-static_assert(LE == kExpressionTokenLessEqual, "token numbering");
-static_assert(GT == kExpressionTokenGreater, "token numbering");
-static_assert(GE == kExpressionTokenGreaterEqual, "token numbering");
-static_assert(PLUS == kExpressionTokenPlus, "token numbering");
-static_assert(MINUS == kExpressionTokenMinus, "token numbering");
-static_assert(MUL == kExpressionTokenMultiply, "token numbering");
-static_assert(DIV == kExpressionTokenDivide, "token numbering");
-static_assert(NOT == kExpressionTokenNot, "token numbering");
-static_assert(NEG == kExpressionTokenNegate, "token numbering");
-static_assert(LEFT == kExpressionTokenLeft, "token numbering");
-static_assert(RIGHT == kExpressionTokenRight, "token numbering");
-static_assert(RETURN == kExpressionTokenReturn, "token numbering");
-static_assert(FLOAT_CAST == kExpressionTokenFloatCast, "token numbering");
-static_assert(INT_CAST == kExpressionTokenIntCast, "token numbering");
-static_assert(BOOL_CAST == kExpressionTokenBoolCast, "token numbering");
-static_assert(FVEC2 == kExpressionTokenFvec2, "token numbering");
-static_assert(FVEC3 == kExpressionTokenFvec3, "token numbering");
-static_assert(FVEC4 == kExpressionTokenFvec4, "token numbering");
-static_assert(IVEC2 == kExpressionTokenIvec2, "token numbering");
-static_assert(IVEC3 == kExpressionTokenIvec3, "token numbering");
-static_assert(IVEC4 == kExpressionTokenIvec4, "token numbering");
-static_assert(BVEC2 == kExpressionTokenBvec2, "token numbering");
-static_assert(BVEC3 == kExpressionTokenBvec3, "token numbering");
-static_assert(BVEC4 == kExpressionTokenBvec4, "token numbering");
-static_assert(SWZ1 == kExpressionTokenSwizzle1, "token numbering");
-static_assert(SWZ2 == kExpressionTokenSwizzle2, "token numbering");
-static_assert(SWZ3 == kExpressionTokenSwizzle3, "token numbering");
-static_assert(SWZ4 == kExpressionTokenSwizzle4, "token numbering");
 
 int RunExpressionParser(ExpressionScanner scanner, ExpressionParseContext* context)
 {

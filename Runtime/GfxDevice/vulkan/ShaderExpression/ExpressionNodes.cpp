@@ -403,6 +403,13 @@ void ExpressionVectorConstructor::Evaluate(ExpressionValue& result, ExpressionIn
     ExpressionValue::Component components[4] = {};
     for (uint64_t i = 0; i < m_Count && i < 4; ++i)
     {
+        // The one-argument form holds one node in every position: its value is taken once, or
+        // nested constructors would evaluate their leaf count^depth times.
+        if (i > 0 && m_Arguments[i] == m_Arguments[i - 1])
+        {
+            components[i] = components[i - 1];
+            continue;
+        }
         ExpressionValue argument;
         m_Arguments[i]->Evaluate(argument, inputs);
         components[i] = argument.m_Components[0];

@@ -188,6 +188,8 @@ public:
     using ExpressionValueNode::ExpressionValueNode;
     void Evaluate(ExpressionValue& result, ExpressionInputs& inputs) const override;
 
+    /// The one-argument form repeats that argument in every position; evaluation takes a repeated
+    /// argument's value once, so an assignment inside `vec4(a = a + 1)` runs once.
     ExpressionValueNode* m_Arguments[4] = {};
 };
 

@@ -7,10 +7,35 @@
 #include <string>
 
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionParser.h"
-#include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionTokens.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
+
+// The token codes the parser generator writes, kept out of the global namespace of the batch.
+namespace ExpressionGrammarCodes
+{
+#include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionGrammar.h"
+} // namespace ExpressionGrammarCodes
+
+constexpr int kExpressionTokenAnd = ExpressionGrammarCodes::AND;
+constexpr int kExpressionTokenAssignment = ExpressionGrammarCodes::ASSIGNMENT;
+constexpr int kExpressionTokenBoolean = ExpressionGrammarCodes::BOOLEAN;
+constexpr int kExpressionTokenEnd = ExpressionGrammarCodes::EXPRESSIONGRAMMAREOF;
+constexpr int kExpressionTokenEquals = ExpressionGrammarCodes::EQUALS;
+constexpr int kExpressionTokenFloat = ExpressionGrammarCodes::FLOAT;
+constexpr int kExpressionTokenFloatCast = ExpressionGrammarCodes::FLOAT_CAST;
+constexpr int kExpressionTokenFvec3 = ExpressionGrammarCodes::FVEC3;
+constexpr int kExpressionTokenGreater = ExpressionGrammarCodes::GT;
+constexpr int kExpressionTokenGreaterEqual = ExpressionGrammarCodes::GE;
+constexpr int kExpressionTokenIdentifier = ExpressionGrammarCodes::IDENTIFIER;
+constexpr int kExpressionTokenInteger = ExpressionGrammarCodes::INTEGER;
+constexpr int kExpressionTokenIvec3 = ExpressionGrammarCodes::IVEC3;
+constexpr int kExpressionTokenLeft = ExpressionGrammarCodes::LEFT;
+constexpr int kExpressionTokenMinus = ExpressionGrammarCodes::MINUS;
+constexpr int kExpressionTokenOr = ExpressionGrammarCodes::OR;
+constexpr int kExpressionTokenReturn = ExpressionGrammarCodes::RETURN;
+constexpr int kExpressionTokenRight = ExpressionGrammarCodes::RIGHT;
+constexpr int kExpressionTokenSwizzle = ExpressionGrammarCodes::SWZ;
 
 // The scanner's own entry points, used here to reach its fatal paths.
 int Expressionlex_init(void** scanner);

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/Tests/ExpressionTreePrinter.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -337,11 +338,17 @@ TEST(ShaderExpressionLanguage, AFailedParseStillBuildsTheRootWhenTheStatementLis
 TEST(ShaderExpressionLanguage, WithoutAnErrorTextNothingIsReportedButTheResultStillTells)
 {
     InputNameTable names(kMemUtility);
+    const std::string report = ParseText("(float)a.x", names).console;
+    ASSERT_EQ(report.rfind("Ambiguity detected.\n", 0), 0u) << report;
     ShaderExpression broken(core::string("(float)a.x"), kMemUtility);
     ConsoleCapture console;
     EXPECT_FALSE(broken.Parse(names, nullptr));
+    // The two-option report still reaches the console, and the dropped error text does not.
+    EXPECT_EQ(console.Text(), report);
+    console.Clear();
     ShaderExpression mismatched(core::string("1 + 2.0"), kMemUtility);
     EXPECT_TRUE(mismatched.Parse(names, nullptr));
+    EXPECT_EQ(console.Text(), "");
 }
 
 TEST(ShaderExpressionLanguage, UnmatchedCharactersAreEchoedToStandardOutputAndSkipped)
@@ -541,9 +548,11 @@ TEST(ShaderExpressionLanguage, EvaluationAllocatesNothingAndGivesTheSameValueEve
     ExpressionValue first;
     expression.Evaluate(first, inputs);
     const std::pair<int64_t, size_t> before = HeldAllocations();
+    const uint64_t callsBefore = GetThreadAllocationCount();
     ExpressionValue result;
     for (int i = 0; i < 1000; ++i)
         expression.Evaluate(result, inputs);
+    EXPECT_EQ(GetThreadAllocationCount(), callsBefore);
     EXPECT_EQ(HeldAllocations(), before);
     EXPECT_EQ(DescribeValue(result), DescribeValue(first));
     EXPECT_EQ(result.m_BaseType, kBaseTypeBool);
@@ -567,5 +576,36 @@ TEST(ShaderExpressionLanguage, EveryNodeOfAFailedParseIsFreedWithTheObject)
         }
         EXPECT_EQ(HeldAllocations(), before);
     }
+}
+
+TEST(ShaderExpressionLanguage, TheOneArgumentConstructorHoldsOneNodeAndEvaluatesItOnce)
+{
+    InputNameTable names(kMemUtility);
+    ShaderExpression single(core::string("vec4(x)"), kMemUtility);
+    ASSERT_TRUE(single.Parse(names, nullptr));
+    const auto* vector = dynamic_cast<const ExpressionVectorConstructor*>(single.GetProgram()->m_Statements->m_First->m_Node);
+    ASSERT_NE(vector, nullptr);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(vector->m_Arguments[i], vector->m_Arguments[0]) << i;
+
+    // Twenty nested constructors: taking the leaf once per position would mean 4^20 evaluations.
+    std::string nested = "a";
+    for (int i = 0; i < 20; ++i)
+        nested = "vec4(" + nested + ")";
+    ShaderExpression deep(core::string(nested.c_str()), kMemUtility);
+    ASSERT_TRUE(deep.Parse(names, nullptr));
+    dynamic_array<ExpressionValue> inputs(names.size(), MakeValue(kBaseTypeNone, 0), kMemUtility);
+    inputs[static_cast<size_t>(names.Find(core::string("a")))] = MakeValue(kBaseTypeFloat, 1, 0x3f800000);
+    ExpressionValue result;
+    EXPECT_EQ(DescribeValue(deep.Evaluate(result, inputs)),
+        DescribeValue(MakeValue(kBaseTypeFloat, 4, 0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)));
+
+    // An assignment inside runs once, not once per position.
+    ShaderExpression counting(core::string("n = 0; ivec4(n = n + 1)"), kMemUtility);
+    ASSERT_TRUE(counting.Parse(names, nullptr));
+    dynamic_array<ExpressionValue> counted(names.size(), MakeValue(kBaseTypeNone, 0), kMemUtility);
+    EXPECT_EQ(DescribeValue(counting.Evaluate(result, counted)), DescribeValue(MakeValue(kBaseTypeInt, 4, 1, 1, 1, 1)));
+    EXPECT_EQ(DescribeValue(counted[static_cast<size_t>(names.Find(core::string("n")))]),
+        DescribeValue(MakeValue(kBaseTypeInt, 1, 1)));
 }
 } // namespace
