@@ -1,8 +1,8 @@
 // A parsed shader expression evaluated against hand-written C++ computing the same value over the
 // same inputs, in the same run. The expression benchmark also times the hand-written code itself
 // for as many iterations and reports the ratio (expression time / hand-written time) as its
-// "ratio" counter, and it fails when the memory manager holds different memory after its loop
-// than before (evaluation must not allocate).
+// "ratio" counter, and it fails when its loop made any allocation call or left the memory manager
+// holding different memory (evaluation must not allocate).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionValue.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -82,6 +83,7 @@ void ShaderExpressionEvaluate(benchmark::State& state)
         return;
     }
     const size_t heldBefore = GetMemoryManager().GetTotalAllocatedMemory();
+    const uint64_t callsBefore = GetThreadAllocationCount();
     int64_t iterations = 0;
     for (auto _ : state)
     {
@@ -89,9 +91,13 @@ void ShaderExpressionEvaluate(benchmark::State& state)
         benchmark::DoNotOptimize(result);
         ++iterations;
     }
+    const uint64_t calls = GetThreadAllocationCount() - callsBefore;
     const size_t heldAfter = GetMemoryManager().GetTotalAllocatedMemory();
+    state.counters["allocation_calls"] = static_cast<double>(calls);
     state.counters["held_bytes_change"] = static_cast<double>(heldAfter) - static_cast<double>(heldBefore);
-    if (heldAfter != heldBefore)
+    if (calls != 0)
+        state.SkipWithError("evaluation made allocation calls");
+    else if (heldAfter != heldBefore)
         state.SkipWithError("evaluation changed the memory the manager holds");
 
     // The peer, timed here for the same number of evaluations, so the ratio comes from one run.
