@@ -8,7 +8,7 @@
 %define api.value.type {union ExpressionTokenValue}
 %define parse.error verbose
 %define parse.trace
-%lex-param {ExpressionScanner scanner}
+%lex-param {ExpressionScanner scanner} {ExpressionParseContext* context}
 %parse-param {ExpressionScanner scanner} {ExpressionParseContext* context}
 %expect 20
 %expect-rr 0
@@ -24,14 +24,32 @@
 // The ambiguity report goes to the console log; the trace switch (parse.trace) stays off.
 #define YYFPRINTF PrintExpressionGrammarReport
 
-static int ExpressionGrammarlex(ExpressionTokenValue* value, ExpressionScanner scanner)
+// A reduction that runs at once builds a node, so the tokens read since the last new node are the
+// ones the parser still holds unreduced: open parentheses, pending prefix operators, and, while a
+// swizzle keeps two readings alive, everything read since the split (whose deferred reductions are
+// later settled recursively). Past the limit the text is cut with the undefined token and refused.
+static int ExpressionGrammarlex(ExpressionTokenValue* value, ExpressionScanner scanner, ExpressionParseContext* context)
 {
+    if (context->m_NestedTooDeeply)
+        return 0;
+    if (context->m_Nodes.size() != context->m_NodesAtLastToken)
+    {
+        context->m_NodesAtLastToken = context->m_Nodes.size();
+        context->m_TokensSinceNode = 0;
+    }
+    if (++context->m_TokensSinceNode > kMaxExpressionPendingTokens)
+    {
+        context->m_NestedTooDeeply = true;
+        return kExpressionUndefinedToken;
+    }
     return NextExpressionToken(value, scanner);
 }
 
 static void ExpressionGrammarerror(ExpressionScanner scanner, ExpressionParseContext* context, const char* message)
 {
-    ReportExpressionError(scanner, context, message);
+    // A cut text reports its own refusal once the parse has ended.
+    if (!context->m_NestedTooDeeply)
+        ReportExpressionError(scanner, context, message);
 }
 
 static ExpressionValueNode* AsValue(const ExpressionTokenValue& value)

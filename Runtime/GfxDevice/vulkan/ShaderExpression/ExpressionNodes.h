@@ -54,12 +54,21 @@ struct ExpressionParseContext
     core::string* m_ErrorText = nullptr;
     ExpressionStatementList* m_UnownedList = nullptr;
     uint32_t m_DeepestNode = 0; // the largest m_Depth built
+    size_t m_NodesAtLastToken = 0;
+    uint32_t m_TokensSinceNode = 0;
+    bool m_NestedTooDeeply = false; // the parser held more than kMaxExpressionPendingTokens
 };
 
 /// Deepest tree a parse accepts. Evaluation recurses once per level, so a text of thousands of
-/// chained operators (which the parser takes in constant stack) would otherwise exhaust the
-/// evaluating thread's stack.
+/// chained operators would otherwise exhaust the evaluating thread's stack. (The parser takes such
+/// a chain in constant stack only while it follows one reading; see kMaxExpressionPendingTokens.)
 constexpr uint32_t kMaxExpressionTreeDepth = 1000;
+
+/// Most tokens the parser may read without building a node: the open parentheses and pending
+/// prefix operators of a text, and everything read while a swizzle keeps two readings alive. The
+/// parser settles two readings recursively, about 2.5 KB of stack per token held, so this bounds
+/// the stack a parse needs (see ShaderExpression::Parse).
+constexpr uint32_t kMaxExpressionPendingTokens = 48;
 
 class ExpressionNode
 {

@@ -34,8 +34,10 @@ constexpr int kExpressionUndefinedToken = 257;
 /// Opaque reentrant scanner state.
 using ExpressionScanner = void*;
 
+/// Whether a text of `length` bytes fits the scanner's buffer (at most INT_MAX - 2 bytes).
+bool ExpressionScannerTakesLength(size_t length);
 /// A scanner over a private copy of `length` bytes of `text` (no terminating zero needed). Fatal
-/// (exit status 2) when its memory cannot be had.
+/// (exit status 2) when its memory cannot be had or the text is longer than the scanner takes.
 ExpressionScanner BeginExpressionScan(const char* text, size_t length);
 /// Frees everything the scanner holds.
 void EndExpressionScan(ExpressionScanner scanner);

@@ -23,13 +23,16 @@ bool ShaderExpression::Parse(InputNameTable& names, core::string* errorText)
 {
     m_Context->m_Names = &names;
     m_Context->m_ErrorText = errorText;
+    m_Context->m_NodesAtLastToken = m_Context->m_Nodes.size();
+    m_Context->m_TokensSinceNode = 0;
+    m_Context->m_NestedTooDeeply = false;
     ExpressionScanner scanner = BeginExpressionScan(m_Text.c_str(), m_Text.size());
     const int status = RunExpressionParser(scanner, m_Context);
     EndExpressionScan(scanner);
     m_Parsed = status == 0;
-    if (m_Parsed && m_Context->m_DeepestNode > kMaxExpressionTreeDepth)
+    if (m_Context->m_NestedTooDeeply || (m_Parsed && m_Context->m_DeepestNode > kMaxExpressionTreeDepth))
     {
-        // Refused rather than left to overflow the stack of whoever evaluates it.
+        // Refused rather than left to overflow the stack of the parsing or the evaluating thread.
         ReportExpressionError(nullptr, m_Context, "expression nested too deeply");
         m_Parsed = false;
     }

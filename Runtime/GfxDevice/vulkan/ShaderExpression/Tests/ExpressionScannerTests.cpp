@@ -2,6 +2,8 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -215,5 +217,27 @@ TEST(ExpressionScanner, InternalFailuresEndTheProcessWithStatusTwo)
     };
     EXPECT_EXIT(setLineWithoutBuffer(), testing::ExitedWithCode(2), "Expressionset_lineno called with no buffer\n");
     EXPECT_EXIT(setColumnWithoutBuffer(), testing::ExitedWithCode(2), "Expressionset_column called with no buffer\n");
+    // Refused before anything of the text is read.
+    static const char kOneByte = 'a';
+    EXPECT_EXIT(BeginExpressionScan(&kOneByte, SIZE_MAX), testing::ExitedWithCode(2),
+        "text too long for Expression_scan_bytes\\(\\)\n");
+}
+
+TEST(ExpressionScanner, TextLengthsTheScannerCannotCountAreRefused)
+{
+    struct Case
+    {
+        size_t length;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, true},
+        {static_cast<size_t>(INT_MAX) - 2, true},
+        {static_cast<size_t>(INT_MAX) - 1, false},
+        {static_cast<size_t>(INT_MAX) + 1, false},
+        {SIZE_MAX, false},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(ExpressionScannerTakesLength(row.length), row.taken) << row.length;
 }
 } // namespace

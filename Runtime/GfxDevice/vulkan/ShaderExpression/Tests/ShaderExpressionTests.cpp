@@ -2,6 +2,8 @@
 // messages of syntax and type errors, static types, input slots and evaluated values.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -476,13 +478,13 @@ TEST(ShaderExpressionLanguage, TreesDeeperThanEvaluationMayRecurseAreRefused)
     std::string chain = "a";
     for (uint32_t i = 1; i < kMaxExpressionTreeDepth; ++i)
         chain += " + a";
-    std::string negations(kMaxExpressionTreeDepth - 1, '-');
+    const std::string shorter = chain.substr(0, chain.size() - 4);
     const Case cases[] = {
         {chain, true},                         // 999 additions: 1000 levels
         {chain + " + a", false},               // one more
-        {negations + "a", true},               // 999 negations over a leaf
-        {negations + "-a", false},
-        {"vec2(a, " + negations + "-a)", false}, // the deepest argument counts
+        {"-" + shorter, true},                 // 998 additions over a negation of a leaf
+        {"-" + chain, false},
+        {"vec2(a, " + chain + ")", false},     // the deepest argument counts
         {"x = " + chain, false},
     };
     for (const Case& row : cases)
@@ -509,19 +511,97 @@ TEST(ShaderExpressionLanguage, TreesDeeperThanEvaluationMayRecurseAreRefused)
     EXPECT_FALSE(expression.Parse(names, nullptr));
 }
 
-TEST(ShaderExpressionLanguage, NestingBeyondTheParserStackReportsMemoryExhausted)
+// Runs `work` on a thread of `stackBytes` of stack, the way a small worker thread would.
+void RunWithStack(size_t stackBytes, void (*work)(void*), void* argument)
 {
-    const std::string text = std::string(12000, '(') + "a" + std::string(12000, ')');
-    InputNameTable names(kMemUtility);
-    ShaderExpression expression(core::string(text.c_str()), kMemUtility);
-    core::string errors;
-    EXPECT_FALSE(expression.Parse(names, &errors));
-    EXPECT_STREQ(errors.c_str(), "memory exhausted\n");
-
-    const std::string deep = std::string(2000, '(') + "a" + std::string(2000, ')');
-    ShaderExpression accepted(core::string(deep.c_str()), kMemUtility);
-    EXPECT_TRUE(accepted.Parse(names, nullptr));
+    struct Call
+    {
+        void (*work)(void*);
+        void* argument;
+    } call{work, argument};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const auto start = [](void* raw) -> void* {
+        Call* c = static_cast<Call*>(raw);
+        c->work(c->argument);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, start, &call), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
+
+std::string Repeat(const char* piece, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(ShaderExpressionLanguage, TextsThatMakeTheParserHoldTooMuchAreRefusedWithinASmallStack)
+{
+    // Two readings stay alive from the swizzle of "c.x" on, so everything after it is held.
+    const std::string split = "b * a = c.x + ";
+    struct Case
+    {
+        std::string text;
+        bool accepted;
+    };
+    const size_t k = kMaxExpressionPendingTokens;
+    const Case cases[] = {
+        {Repeat("(", k - 2) + "a" + Repeat(")", k - 2), true},
+        {Repeat("(", k - 1) + "a" + Repeat(")", k - 1), false},
+        {Repeat("(", 12000) + "a" + Repeat(")", 12000), false},
+        {Repeat("-", 20) + "d", true},
+        {Repeat("-", 3000) + "d", false},
+        {split + Repeat("-", 20) + "d", true},
+        {split + Repeat("-", k) + "d", false},
+        {split + Repeat("-", 1000) + "d", false},
+        {split + Repeat("(", 1000) + "d" + Repeat(")", 1000), false},
+        {split + Repeat("!", 1000) + "d", false},
+        {split + Repeat("(float)", 1000) + "d", false},
+        {split + Repeat("vec4(", 1000) + "d" + Repeat(")", 1000), false},
+        {split + Repeat("e = ", 1000) + "d", false},
+        {"a = c.x" + Repeat(" + d", 10), true},
+        {"a = c.x" + Repeat(" + d", 1000), false},
+        {"a = c.x" + Repeat(" * d", 1000), false},
+        // Long chains read one reading at a time are not held.
+        {"a" + Repeat(" + d", 900), true},
+        {Repeat("-d + ", 500) + "d", true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.text.substr(0, 40) + "... (" + std::to_string(row.text.size()) + " bytes)");
+        struct Outcome
+        {
+            const std::string* text;
+            bool accepted = false;
+            std::string errors;
+        } outcome{&row.text, false, {}};
+        RunWithStack(256 * 1024, [](void* raw) {
+            Outcome* o = static_cast<Outcome*>(raw);
+            InputNameTable names(kMemUtility);
+            ShaderExpression expression(core::string(o->text->c_str()), kMemUtility);
+            core::string errors;
+            ConsoleCapture console;
+            o->accepted = expression.Parse(names, &errors);
+            o->errors = errors.c_str();
+        }, &outcome);
+        EXPECT_EQ(outcome.accepted, row.accepted) << outcome.errors;
+        if (!row.accepted)
+        {
+            // The refusal alone: no syntax error from the cut text.
+            const std::string refusal = "expression nested too deeply\n";
+            ASSERT_GE(outcome.errors.size(), refusal.size());
+            EXPECT_EQ(outcome.errors.substr(outcome.errors.size() - refusal.size()), refusal);
+            EXPECT_EQ(outcome.errors.find("syntax"), std::string::npos) << outcome.errors;
+        }
+    }
+}
+
 // Blocks held by every allocator of the memory manager, and their bytes.
 std::pair<int64_t, size_t> HeldAllocations()
 {
