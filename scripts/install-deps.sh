@@ -26,6 +26,8 @@ packages=(
   libsparsehash-dev
   # The graphics tests' image compare program reads and writes PNG frames.
   libpng-dev
+  # The shader expression parser and scanner are generated at build time.
+  bison flex
   # The Vulkan back end opens the loader at run time; its tests use the validation layer, lavapipe,
   # and compile and check SPIR-V with the shader tools.
   libvulkan-dev vulkan-validationlayers mesa-vulkan-drivers glslang-tools spirv-tools

@@ -7,9 +7,21 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/SplitThreadAllocator.h"
 
+namespace
+{
+// Constant-initialised, so it is usable before main and on threads that never set it up.
+constinit thread_local uint64_t t_AllocationCalls = 0;
+} // namespace
+
+uint64_t GetThreadAllocationCount()
+{
+    return t_AllocationCalls;
+}
+
 void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
+    ++t_AllocationCalls;
     // Small and medium blocks of the common labels come from the calling thread's bucket list or
     // heap cache without the manager's dispatch; everything else, and an empty list, goes the
     // full way.
@@ -36,17 +48,20 @@ void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, Al
 
 void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
+    ++t_AllocationCalls;
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
+    ++t_AllocationCalls;
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabelIdentifier label,
     AllocateOptions options, const char* file, int32_t line)
 {
+    ++t_AllocationCalls;
     // A product that wraps would hand out a block smaller than the caller believes.
     if (size != 0 && count > SIZE_MAX / size)
         return GetMemoryManager().Allocate(SIZE_MAX, alignment, label, options, file, line);
@@ -60,6 +75,7 @@ void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabel
 void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
+    ++t_AllocationCalls;
     return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
 }
 

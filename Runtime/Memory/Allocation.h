@@ -34,5 +34,9 @@ constexpr size_t kDefaultMemoryAlignment = 16;
 /// Null allocates, size 0 frees and returns null; on failure the old block stays valid.
 [[nodiscard]] void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label,
     AllocateOptions options = kAllocateOptionNone, const char* file = "", int32_t line = 0);
+/// Allocation calls (allocate, zeroed, reallocate, and plain operator new, which comes through
+/// AllocateMemory) the calling thread has made since it started; frees are not counted. Compare
+/// two readings to see whether a stretch of code allocated.
+uint64_t GetThreadAllocationCount();
 /// Frees a block under the label it was allocated with; null is ignored.
 void FreeMemory(void* pointer, MemLabelIdentifier label);

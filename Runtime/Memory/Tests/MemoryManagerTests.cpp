@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -413,4 +415,60 @@ TEST(MemoryManager, TemporaryAllocatorSizeRequestsBelowOneMebibyteAreRefused)
     const size_t before = manager.GetTempAllocatorSize();
     EXPECT_FALSE(manager.SetTempAllocatorRequestedSize(512 * 1024));
     EXPECT_EQ(manager.GetTempAllocatorSize(), before);
+}
+
+TEST(MemoryManager, EveryAllocationPathCountsOneCallOnTheCallingThreadAndFreesCountNone)
+{
+    struct Case
+    {
+        const char* path;
+        void* (*allocate)();
+        void (*release)(void*);
+    };
+    const Case cases[] = {
+        {"bucket-sized AllocateMemory", [] { return AllocateMemory(24, 16, kMemDefault); },
+            [](void* block) { FreeMemory(block, kMemDefault); }},
+        {"large AllocateMemory", [] { return AllocateMemory(1 << 20, 16, kMemDefault); },
+            [](void* block) { FreeMemory(block, kMemDefault); }},
+        {"AllocateMemoryForLabel", [] { return AllocateMemoryForLabel(64, 16, kMemUtility); },
+            [](void* block) { FreeMemory(block, kMemUtility); }},
+        {"AllocateMemoryForLabelVR", [] { return AllocateMemoryForLabelVR(64, 16, kMemUtility); },
+            [](void* block) { FreeMemory(block, kMemUtility); }},
+        {"AllocateZeroedMemory", [] { return AllocateZeroedMemory(4, 8, 16, kMemDefault); },
+            [](void* block) { FreeMemory(block, kMemDefault); }},
+        {"ReallocateMemory of null", [] { return ReallocateMemory(nullptr, 48, 16, kMemDefault); },
+            [](void* block) { FreeMemory(block, kMemDefault); }},
+        {"operator new", [] { return static_cast<void*>(new int(3)); },
+            [](void* block) { delete static_cast<int*>(block); }},
+        {"operator new[]", [] { return static_cast<void*>(new char[300]); },
+            [](void* block) { delete[] static_cast<char*>(block); }},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.path);
+        const uint64_t before = GetThreadAllocationCount();
+        void* block = row.allocate();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(GetThreadAllocationCount(), before + 1);
+        row.release(block);
+        EXPECT_EQ(GetThreadAllocationCount(), before + 1);
+    }
+
+    // Another thread's calls stay on its own count (starting the thread allocates here, so the
+    // reading is taken once it runs and before it allocates).
+    std::atomic<bool> go{false};
+    uint64_t otherThreadCalls = 0;
+    std::thread other([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        const uint64_t start = GetThreadAllocationCount();
+        for (int i = 0; i < 10; ++i)
+            FreeMemory(AllocateMemory(32, 16, kMemDefault), kMemDefault);
+        otherThreadCalls = GetThreadAllocationCount() - start;
+    });
+    const uint64_t before = GetThreadAllocationCount();
+    go.store(true);
+    other.join();
+    EXPECT_EQ(otherThreadCalls, 10u);
+    EXPECT_EQ(GetThreadAllocationCount(), before);
 }
