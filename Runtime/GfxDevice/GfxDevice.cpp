@@ -186,13 +186,15 @@ void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t buffe
     GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, persistentBuffer);
 }
 
-void GfxDevice::WaitForAsyncUpload(int32_t timeSliceMilliseconds, AsyncUploadRequest* upload, int32_t bufferSize, bool persistentBuffer)
+// The recorded call carries its arguments in this order: the first goes on as the manager's
+// persistent-buffer choice, the third asks whether the upload is done, the last is the buffer
+// size each round runs with.
+void GfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
 {
-    (void)timeSliceMilliseconds; // each round takes the wait's own short slice
     AsyncUploadServices& uploads = GetAsyncUploadServices();
-    while (!uploads.IsUploadComplete(upload, bufferSize))
+    while (!uploads.IsUploadComplete(upload, completionBufferSize))
     {
-        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer);
+        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer != 0);
         uploads.WaitBetweenRounds();
     }
 }
