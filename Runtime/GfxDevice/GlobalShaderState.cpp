@@ -26,27 +26,53 @@ RegisterRuntimeInitializeAndCleanup s_GlobalShaderStateCleanup(nullptr, &Cleanup
 
 GlobalShaderState::GlobalShaderState() : m_GlobalSheet(kMemShader), m_GraphicsJobs(CopyGraphicsJobsSetting()) {}
 
+namespace
+{
+// Where the state lives when the heap cannot give it a block (already reported): every caller
+// needs a state, so one is kept in reserve rather than constructing on null.
+alignas(GlobalShaderState) unsigned char s_ReserveStateStorage[sizeof(GlobalShaderState)];
+std::atomic<bool> s_ReserveStateInUse {false};
+
+GlobalShaderState* MakeGlobalShaderState()
+{
+    if (void* block = AllocateMemory(sizeof(GlobalShaderState), alignof(GlobalShaderState), kMemShader))
+        return new (block) GlobalShaderState();
+    bool expected = false;
+    if (!s_ReserveStateInUse.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+        return nullptr; // another thread is making its state there
+    return new (s_ReserveStateStorage) GlobalShaderState();
+}
+
+void FreeGlobalShaderState(GlobalShaderState* state)
+{
+    state->~GlobalShaderState();
+    if (reinterpret_cast<unsigned char*>(state) == s_ReserveStateStorage)
+        s_ReserveStateInUse.store(false, std::memory_order_release);
+    else
+        FreeMemory(state, kMemShader);
+}
+} // namespace
+
 GlobalShaderState& GetGlobalShaderState()
 {
-    GlobalShaderState* state = s_GlobalShaderState.load(std::memory_order_acquire);
-    if (state != nullptr)
-        return *state;
-    void* block = AllocateMemory(sizeof(GlobalShaderState), alignof(GlobalShaderState), kMemShader);
-    GlobalShaderState* created = new (block) GlobalShaderState();
-    if (!s_GlobalShaderState.compare_exchange_strong(state, created, std::memory_order_acq_rel))
+    for (;;)
     {
-        created->~GlobalShaderState();
-        FreeMemory(created, kMemShader);
+        GlobalShaderState* state = s_GlobalShaderState.load(std::memory_order_acquire);
+        if (state != nullptr)
+            return *state;
+        GlobalShaderState* created = MakeGlobalShaderState();
+        if (created == nullptr)
+            continue; // the thread holding the reserve publishes or frees it shortly
+        if (s_GlobalShaderState.compare_exchange_strong(state, created, std::memory_order_acq_rel))
+            return *created;
+        FreeGlobalShaderState(created);
         return *state;
     }
-    return *created;
 }
 
 void DestroyGlobalShaderState()
 {
     GlobalShaderState* state = s_GlobalShaderState.exchange(nullptr, std::memory_order_acq_rel);
-    if (state == nullptr)
-        return;
-    state->~GlobalShaderState();
-    FreeMemory(state, kMemShader);
+    if (state != nullptr)
+        FreeGlobalShaderState(state);
 }

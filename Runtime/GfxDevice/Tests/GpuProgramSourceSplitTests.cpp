@@ -119,7 +119,8 @@ GpuProgram* MakeHookedProgram(int32_t type, const void*, size_t, GpuProgramParam
 {
     ++g_ProgramHookCalls;
     GpuProgram* program = new GpuProgram();
-    program->SetKind(type);
+    if (program != nullptr)
+        program->SetKind(type);
     return program;
 }
 
@@ -259,4 +260,24 @@ TEST(GpuProgramTest, ANewProgramHasTheDocumentedDefaults)
         EXPECT_EQ(slot, -1);
     GpuProgram failed(true);
     EXPECT_FALSE(failed.IsSupported());
+}
+
+namespace
+{
+// A program class far larger than any heap: its allocation must fail.
+struct OversizedProgram : GpuProgram
+{
+    OversizedProgram() { m_DeviceValue = 7; }
+    char m_Payload[size_t(1) << 44];
+};
+} // namespace
+
+// A failed program allocation gives null to the caller; no constructor runs on the missing block.
+TEST(GpuProgramTest, AProgramThatCannotBeAllocatedIsNull)
+{
+    LogCapture log;
+    OversizedProgram* program = new OversizedProgram();
+    EXPECT_EQ(program, nullptr);
+    EXPECT_FALSE(log.Entries().empty()) << "the allocator reports the failure";
+    delete program;
 }
