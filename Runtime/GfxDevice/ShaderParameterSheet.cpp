@@ -321,8 +321,9 @@ bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
     }
     if (uint32_t(ends[kShaderParamTypeCount - 1]) != count)
         return false;
-    // Every property's values must lie inside the value bytes; names and packed words may be
-    // unaligned in the image, so they are checked through byte loads.
+    // Every property's values must lie inside the value bytes at a multiple of 4 (readers load
+    // them as words); names and packed words may be unaligned in the image, so they are checked
+    // through byte loads.
     const uint8_t* names = image + kImageHeadSize;
     const uint8_t* packed = names + size_t(count) * 4;
     int32_t section = 0;
@@ -332,7 +333,7 @@ bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
             ++section;
         const uint32_t word = LoadSheetU32(packed + i * 4);
         const uint64_t last = uint64_t(GetShaderParamOffset(word)) + uint64_t(GetShaderParamCount(word)) * kSheetElementSizes[section];
-        if (last > valueSize)
+        if (last > valueSize || (GetShaderParamOffset(word) & 3u) != 0)
             return false;
     }
     if ((reinterpret_cast<uintptr_t>(names) & 3u) != 0)

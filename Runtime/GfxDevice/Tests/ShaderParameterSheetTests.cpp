@@ -152,6 +152,8 @@ TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedIma
         {"value size disagrees", 16, 4, image.size()},
         {"section ends out of order", 2, 0, image.size()},
         {"offset past the values", 24 + 20, PackShaderParamWord(0xFFFF0, 1), image.size()},
+        {"offset not a multiple of 4", 24 + 20, PackShaderParamWord(2, 1), image.size()},
+        {"odd offset of the last property", 24 + 20 + 16, PackShaderParamWord(1, 1), image.size()},
     };
     for (const Damage& damage : damages)
     {
