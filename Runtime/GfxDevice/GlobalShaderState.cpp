@@ -5,9 +5,13 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
+// The dimension code of a 2D texture, which every framebuffer input is.
+constexpr int32_t kFramebufferInputDimension = 2;
+
 std::atomic<GlobalShaderState*> s_GlobalShaderState {nullptr};
 
 bool CopyGraphicsJobsSetting()
@@ -24,7 +28,46 @@ void CleanupGlobalShaderState(void*)
 RegisterRuntimeInitializeAndCleanup s_GlobalShaderStateCleanup(nullptr, &CleanupGlobalShaderState);
 } // namespace
 
-GlobalShaderState::GlobalShaderState() : m_GlobalSheet(kMemShader), m_GraphicsJobs(CopyGraphicsJobsSetting()) {}
+GlobalShaderState::GlobalShaderState() : m_GlobalSheet(kMemShader), m_GraphicsJobs(CopyGraphicsJobsSetting())
+{
+    // The full value block up front: the addresses taken below stay valid for the sheet's life.
+    m_GlobalSheet.ReserveValueBytes(kMaxShaderParamValueBytes);
+    if (m_GlobalSheet.GetValueBytes() == nullptr)
+        return; // out of memory (reported): the inputs are then kept nowhere
+    char name[] = "_QueltFBInput0";
+    for (int32_t slot = 0; slot < kFramebufferInputCount; ++slot)
+    {
+        name[sizeof(name) - 2] = char('0' + slot);
+        InternPropertyName(m_FramebufferInputNames[slot], name);
+        m_GlobalSheet.SetTextureProperty(m_FramebufferInputNames[slot], 0, kFramebufferInputDimension);
+        const int32_t index = m_GlobalSheet.Find(kShaderParamTexture, m_FramebufferInputNames[slot]);
+        if (index >= 0)
+            m_FramebufferInputValues[slot] = m_GlobalSheet.GetWritableValueData(index);
+    }
+}
+
+int32_t GlobalShaderState::FindFramebufferInput(int32_t nameID) const
+{
+    if (nameID == kNonInitializedPropertyId)
+        return -1;
+    for (int32_t slot = 0; slot < kFramebufferInputCount; ++slot)
+        if (m_FramebufferInputNames[slot] == nameID && m_FramebufferInputValues[slot] != nullptr)
+            return slot;
+    return -1;
+}
+
+void GlobalShaderState::SetFramebufferInput(int32_t slot, TextureID textureID, int32_t dimension)
+{
+    if (slot >= 0 && slot < kFramebufferInputCount && m_FramebufferInputValues[slot] != nullptr)
+        StoreShaderTextureValue(m_FramebufferInputValues[slot], ShaderTextureValue {textureID, dimension});
+}
+
+ShaderTextureValue GlobalShaderState::GetFramebufferInput(int32_t slot) const
+{
+    if (slot < 0 || slot >= kFramebufferInputCount || m_FramebufferInputValues[slot] == nullptr)
+        return ShaderTextureValue {};
+    return LoadShaderTextureValue(m_FramebufferInputValues[slot]);
+}
 
 namespace
 {

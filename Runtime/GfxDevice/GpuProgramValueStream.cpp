@@ -158,12 +158,15 @@ void PrepareValues(const GpuProgramParameters& params, const ShaderParameterShee
     uint32_t textureCount = 0;
     for (const TextureParameter& param : params.m_TextureParams)
     {
-        const ShaderTextureValue* value = sheet.FindTexture(param.m_NameID);
-        if (value == nullptr || value->textureID == 0 || (param.m_Dimension != 1 && param.m_Dimension != value->dimension))
+        const ShaderTextureValue* at = sheet.FindTexture(param.m_NameID);
+        if (at == nullptr)
+            continue;
+        const ShaderTextureValue value = LoadShaderTextureValue(reinterpret_cast<const uint8_t*>(at));
+        if (value.textureID == 0 || (param.m_Dimension != 1 && param.m_Dimension != value.dimension))
             continue;
         cursor.U32(uint32_t(param.m_Index));
         cursor.U32(uint32_t(param.m_SamplerIndex));
-        cursor.U32(value->textureID);
+        cursor.U32(value.textureID);
         ++textureCount;
     }
     std::memcpy(countAt, &textureCount, 4);

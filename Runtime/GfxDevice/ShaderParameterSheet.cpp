@@ -44,6 +44,28 @@ uint32_t LoadSheetU32(const uint8_t* at)
 }
 } // namespace
 
+static_assert(sizeof(ShaderTextureValue) == 8, "a texture value is one 8-byte word");
+
+ShaderTextureValue LoadShaderTextureValue(const uint8_t* at)
+{
+    // The texture in the low half, the dimension in the high half: the value's own byte layout.
+    uint64_t word;
+    if ((reinterpret_cast<uintptr_t>(at) & 7u) == 0)
+        word = __atomic_load_n(reinterpret_cast<const uint64_t*>(at), __ATOMIC_RELAXED);
+    else
+        std::memcpy(&word, at, sizeof(word)); // a viewed image: read-only, nobody writes it
+    return ShaderTextureValue {TextureID(uint32_t(word)), int32_t(uint32_t(word >> 32))};
+}
+
+void StoreShaderTextureValue(uint8_t* at, const ShaderTextureValue& value)
+{
+    const uint64_t word = uint64_t(uint32_t(value.textureID)) | (uint64_t(uint32_t(value.dimension)) << 32);
+    if ((reinterpret_cast<uintptr_t>(at) & 7u) == 0)
+        __atomic_store_n(reinterpret_cast<uint64_t*>(at), word, __ATOMIC_RELAXED);
+    else
+        std::memcpy(at, &word, sizeof(word));
+}
+
 uint32_t GetShaderParamElementSize(ShaderParamType type)
 {
     return type >= 0 && type < kShaderParamTypeCount ? kSheetElementSizes[type] : 0;
@@ -224,10 +246,7 @@ void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension)
 {
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamTexture))
-    {
-        const ShaderTextureValue value {textureID, dimension};
-        std::memcpy(at, &value, sizeof(value));
-    }
+        StoreShaderTextureValue(at, ShaderTextureValue {textureID, dimension});
 }
 
 void ShaderParameterSheet::SetBuffer(int32_t nameID, ComputeBufferID buffer)

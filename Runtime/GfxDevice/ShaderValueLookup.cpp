@@ -98,8 +98,7 @@ bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, Shade
     const int32_t index = sheet->Find(kShaderParamTexture, nameID);
     if (index < 0)
         return false;
-    ShaderTextureValue found;
-    std::memcpy(&found, sheet->GetValueData(index), sizeof(found));
+    const ShaderTextureValue found = LoadShaderTextureValue(sheet->GetValueData(index));
     return search.Offer(found, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
 }
 } // namespace
