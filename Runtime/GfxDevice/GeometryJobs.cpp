@@ -248,9 +248,10 @@ void GeometryJobs::SettlePendingChunk(GfxDevice& device)
 
 void GeometryJobs::SyncEntry(GfxDevice& device, GeometryJobEntry& entry)
 {
-    if (entry.m_VertexBuffer == nullptr && entry.m_IndexBuffer == nullptr)
-        return;
-    SyncFence(entry.m_Fence);
+    // A job runs, and reads its caller's output record, even when neither buffer could be
+    // mapped: it is waited for all the same.
+    if (!entry.m_Fence.IsEmpty())
+        SyncFence(entry.m_Fence);
     if (entry.m_VertexBuffer != nullptr)
         device.EndBufferWrite(entry.m_VertexBuffer, entry.m_VertexBytes);
     if (entry.m_IndexBuffer != nullptr)

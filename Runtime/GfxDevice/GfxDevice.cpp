@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
@@ -87,8 +88,11 @@ GfxDevice::GfxDevice(int32_t memLabel)
         name[sizeof(name) - 2] = static_cast<char>('0' + index);
         InternPropertyName(m_FramebufferInputNames[index], name);
     }
+    // Out of memory (already reported) the device works on without geometry jobs: scheduling
+    // then runs nothing and synchronising has nothing to wait for.
     void* jobsBlock = AllocateMemory(sizeof(GeometryJobs), alignof(GeometryJobs), static_cast<MemLabelIdentifier>(memLabel));
-    m_GeometryJobs = new (jobsBlock) GeometryJobs(memLabel);
+    if (jobsBlock != nullptr)
+        m_GeometryJobs = new (jobsBlock) GeometryJobs(memLabel);
     InitState();
 }
 
@@ -97,37 +101,50 @@ GfxDevice::~GfxDevice()
     SyncAllGeometryJobs();
     DestroyDynamicVBO();
     ReleaseImmediateModeState();
-    m_GeometryJobs->~GeometryJobs();
-    FreeMemory(m_GeometryJobs, static_cast<MemLabelIdentifier>(m_MemLabel));
-    m_GeometryJobs = nullptr;
+    if (m_GeometryJobs != nullptr)
+    {
+        m_GeometryJobs->~GeometryJobs();
+        FreeMemory(m_GeometryJobs, static_cast<MemLabelIdentifier>(m_MemLabel));
+        m_GeometryJobs = nullptr;
+    }
+}
+
+GeometryJobs& GfxDevice::GetGeometryJobs()
+{
+    QUELT_ASSERT(m_GeometryJobs != nullptr, "the device has no geometry jobs");
+    return *m_GeometryJobs;
 }
 
 uint32_t GfxDevice::AllocateGeometryJobHandle()
 {
-    return m_GeometryJobs->AllocateHandle();
+    return m_GeometryJobs != nullptr ? m_GeometryJobs->AllocateHandle() : 0;
 }
 
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
 {
-    m_GeometryJobs->ScheduleGeometryJobs(*this, jobFunction, jobs, jobCount);
+    if (m_GeometryJobs != nullptr)
+        m_GeometryJobs->ScheduleGeometryJobs(*this, jobFunction, jobs, jobCount);
 }
 
 void GfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction, GeometryJobCombineFunction* combineFunction,
     GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData, uint32_t jobCount, int32_t topology,
     TransientGeometryChunk* outChunk)
 {
-    m_GeometryJobs->ScheduleDynamicVBOGeometryJobs(*this, jobFunction, combineFunction, fenceCallback, jobData, jobCount,
-        topology, outChunk);
+    if (m_GeometryJobs != nullptr)
+        m_GeometryJobs->ScheduleDynamicVBOGeometryJobs(*this, jobFunction, combineFunction, fenceCallback, jobData, jobCount,
+            topology, outChunk);
 }
 
 void GfxDevice::SyncGeometryJob(uint32_t jobHandle)
 {
-    m_GeometryJobs->SyncGeometryJob(*this, jobHandle);
+    if (m_GeometryJobs != nullptr)
+        m_GeometryJobs->SyncGeometryJob(*this, jobHandle);
 }
 
 void GfxDevice::SyncAllGeometryJobs()
 {
-    m_GeometryJobs->SyncAllGeometryJobs(*this);
+    if (m_GeometryJobs != nullptr)
+        m_GeometryJobs->SyncAllGeometryJobs(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +195,8 @@ void GfxDevice::ImmediateEnd()
 void GfxDevice::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
     GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
 {
-    m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
+    if (m_GeometryJobs != nullptr)
+        m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
 }
 
 void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer)
@@ -186,13 +204,15 @@ void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t buffe
     GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, persistentBuffer);
 }
 
-void GfxDevice::WaitForAsyncUpload(int32_t timeSliceMilliseconds, AsyncUploadRequest* upload, int32_t bufferSize, bool persistentBuffer)
+// The recorded call carries its arguments in this order: the first goes on as the manager's
+// persistent-buffer choice, the third asks whether the upload is done, the last is the buffer
+// size each round runs with.
+void GfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
 {
-    (void)timeSliceMilliseconds; // each round takes the wait's own short slice
     AsyncUploadServices& uploads = GetAsyncUploadServices();
-    while (!uploads.IsUploadComplete(upload, bufferSize))
+    while (!uploads.IsUploadComplete(upload, completionBufferSize))
     {
-        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer);
+        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer != 0);
         uploads.WaitBetweenRounds();
     }
 }
@@ -225,7 +245,8 @@ void GfxDevice::InitState()
     if (m_Immediate == nullptr)
     {
         void* block = AllocateMemory(sizeof(ImmediateModeState), alignof(ImmediateModeState), static_cast<MemLabelIdentifier>(m_MemLabel));
-        m_Immediate = new (block) ImmediateModeState(*this);
+        if (block != nullptr) // out of memory, already reported: immediate mode draws nothing
+            m_Immediate = new (block) ImmediateModeState(*this);
     }
     m_Context = GfxDeviceTransformContext();
     m_TransformChangedBits = 0;

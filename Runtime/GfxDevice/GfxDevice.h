@@ -134,8 +134,10 @@ public:
     JobFence* AddRenderJobFence();
     uint32_t GetRenderJobFenceCount() const { return static_cast<uint32_t>(m_RenderJobFences.size()); }
 
-    /// The geometry jobs of this device (made by the constructor).
-    GeometryJobs& GetGeometryJobs() { return *m_GeometryJobs; }
+    /// The geometry jobs of this device (made by the constructor). Only when HasGeometryJobs: a
+    /// device whose constructor ran out of memory has none.
+    GeometryJobs& GetGeometryJobs();
+    bool HasGeometryJobs() const { return m_GeometryJobs != nullptr; }
     /// The immediate-mode state (made by InitState, freed by ReleaseSharedResources); null between.
     ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
     /// A handle for one geometry job, valid until it is synchronised.

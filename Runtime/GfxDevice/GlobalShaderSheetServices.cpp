@@ -6,8 +6,9 @@
 
 namespace
 {
-// The default: the global sheet of the global shader state, under a lock because the device may
-// set a render pass's input attachments from the thread that drives it.
+// The default: the global sheet of the global shader state. The framebuffer inputs, which the
+// device sets from the thread that drives it, are overwritten in place without a lock (see
+// GlobalShaderState.h); any other name goes through the sheet under a lock.
 class GlobalShaderStateSheet final : public GlobalShaderSheetServices
 {
 public:
@@ -15,17 +16,33 @@ public:
 
     void SetTextureProperty(int32_t nameID, uint32_t textureID, int32_t dimension) override
     {
+        GlobalShaderState& state = GetGlobalShaderState();
+        const int32_t slot = state.FindFramebufferInput(nameID);
+        if (slot >= 0)
+        {
+            state.SetFramebufferInput(slot, textureID, dimension);
+            return;
+        }
         MutexAutoLock lock(GetLock());
-        GetGlobalShaderState().GetGlobalSheet().SetTextureProperty(nameID, textureID, dimension);
+        state.GetGlobalSheet().SetTextureProperty(nameID, textureID, dimension);
     }
 
     bool GetTextureProperty(int32_t nameID, GlobalShaderTexture& texture) override
     {
+        GlobalShaderState& state = GetGlobalShaderState();
+        const int32_t slot = state.FindFramebufferInput(nameID);
+        if (slot >= 0)
+        {
+            const ShaderTextureValue value = state.GetFramebufferInput(slot);
+            texture = GlobalShaderTexture {value.textureID, value.dimension};
+            return true;
+        }
         MutexAutoLock lock(GetLock());
-        const ShaderTextureValue* value = GetGlobalShaderState().GetGlobalSheet().FindTexture(nameID);
-        if (value == nullptr)
+        const ShaderTextureValue* at = state.GetGlobalSheet().FindTexture(nameID);
+        if (at == nullptr)
             return false;
-        texture = GlobalShaderTexture {value->textureID, value->dimension};
+        const ShaderTextureValue value = LoadShaderTextureValue(reinterpret_cast<const uint8_t*>(at));
+        texture = GlobalShaderTexture {value.textureID, value.dimension};
         return true;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The global shader property sheet as the device layer reaches it. By default it is the global
 // sheet of the global shader state (GlobalShaderState.h); the materials subsystem may install its
-// own access. Any thread; the default takes a lock.
+// own access. Any thread: the default overwrites the framebuffer inputs in place and takes a
+// lock for any other name.
 #include <cstdint>
 
 /// A texture property as the sheet holds it.

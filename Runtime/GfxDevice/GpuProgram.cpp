@@ -2,7 +2,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 
-void* GpuProgram::operator new(size_t size)
+void* GpuProgram::operator new(size_t size) noexcept
 {
     return AllocateMemory(size, alignof(GpuProgram), kMemGfxDevice);
 }

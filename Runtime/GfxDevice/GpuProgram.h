@@ -19,8 +19,8 @@ public:
     virtual bool IsSupported() const { return !m_NotSupported; }
 
     /// Programs live under the label "GfxDevice": made with new and destroyed with delete by the
-    /// device that made them.
-    static void* operator new(size_t size);
+    /// device that made them. Out of memory, new gives null (no exception, no constructor run).
+    static void* operator new(size_t size) noexcept;
     static void operator delete(void* block);
 
     int32_t GetKind() const { return m_Kind; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -39,6 +41,32 @@ void SortAndCountValueParams(dynamic_array<ValueParameter>& params, int32_t& sca
         ++i;
     vectors = i - scalars;
     matrices = size - i;
+}
+
+// In 64 bits: with element counts up to 65535 a table's block passes 4 GiB after about a
+// thousand entries.
+uint64_t ComputeValueBlockSizeWide(const dynamic_array<ValueParameter>& params, int32_t scalarCount, int32_t vectorCount)
+{
+    uint64_t size = 4;
+    for (size_t i = 0; i < params.size(); ++i)
+        size += uint64_t(GetValueEntryElementSize(int32_t(i), scalarCount, vectorCount)) * uint64_t(params[i].GetElementCount()) + 4u;
+    return size;
+}
+
+// Every byte one stream of either writer may need: the values size, and the per-instance blocks
+// that only PrepareValues fills.
+uint64_t ComputeStreamBytes(const GpuProgramParameters& params)
+{
+    uint64_t size = ComputeValueBlockSizeWide(params.m_ValueParams, params.m_ScalarCount, params.m_VectorCount);
+    for (const ConstantBuffer& buffer : params.m_ConstantBuffers)
+    {
+        const uint64_t block = ComputeValueBlockSizeWide(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount);
+        size += buffer.m_Kind == kConstantBufferOrdinary ? block : (buffer.m_Kind == kConstantBufferInstancing ? block + 4u : 4u);
+    }
+    size += 12u * uint64_t(params.m_TextureParams.size()) + 4u;
+    size += 20u * uint64_t(params.m_BufferParams.size()) + 4u;
+    size += 8u * uint64_t(params.m_SamplerParams.size()) + 4u;
+    return size;
 }
 } // namespace
 
@@ -100,7 +128,8 @@ void GpuProgramParameters::AddValueParam(const char* name, int32_t index, int32_
     ValueParameter param;
     param.m_NameID = InternParameterName(name);
     param.m_Index = index;
-    param.m_ArraySize = arraySize;
+    // Program data is untrusted: a stream entry counts its elements in 16 bits.
+    param.m_ArraySize = std::clamp<int32_t>(arraySize, 0, kMaxValueParamArraySize);
     param.m_Type = type;
     param.m_RowCount = uint8_t(rows);
     param.m_ColCount = uint8_t(columns);
@@ -165,28 +194,43 @@ void GpuProgramParameters::AddUAVParam(const char* name, int32_t index, int32_t 
         names->Add(param.m_NameID);
 }
 
+ShaderParamType GetValueEntrySection(int32_t position, int32_t scalarCount, int32_t vectorCount)
+{
+    return position < scalarCount ? kShaderParamFloat : (position < scalarCount + vectorCount ? kShaderParamVector : kShaderParamMatrix);
+}
+
 uint32_t GetValueEntryElementSize(int32_t position, int32_t scalarCount, int32_t vectorCount)
 {
-    return position < scalarCount ? 4u : (position < scalarCount + vectorCount ? 16u : 64u);
+    return GetShaderParamElementSize(GetValueEntrySection(position, scalarCount, vectorCount));
 }
 
 uint32_t ComputeValueBlockSize(const dynamic_array<ValueParameter>& params, int32_t scalarCount, int32_t vectorCount)
 {
-    uint32_t size = 4;
-    for (size_t i = 0; i < params.size(); ++i)
-        size += GetValueEntryElementSize(int32_t(i), scalarCount, vectorCount) * uint32_t(params[i].GetElementCount()) + 4u;
-    return size;
+    const uint64_t size = ComputeValueBlockSizeWide(params, scalarCount, vectorCount);
+    return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
 }
 
 void GpuProgramParameters::MakeReady()
 {
     SortAndCountValueParams(m_ValueParams, m_ScalarCount, m_VectorCount, m_MatrixCount);
-    uint32_t size = ComputeValueBlockSize(m_ValueParams, m_ScalarCount, m_VectorCount);
     for (ConstantBuffer& buffer : m_ConstantBuffers)
-    {
         SortAndCountValueParams(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount, buffer.m_MatrixCount);
-        size += buffer.m_Kind != kConstantBufferOrdinary ? 4u : ComputeValueBlockSize(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount);
+    if (ComputeStreamBytes(*this) > UINT32_MAX)
+    {
+        // A stream this large cannot be addressed: the program keeps no values rather than
+        // writing past its stream.
+        ReportError("GpuProgramParameters: the program's values need more than 4 GiB per stream; its values are dropped.");
+        m_ValueParams.clear();
+        m_ScalarCount = m_VectorCount = m_MatrixCount = 0;
+        for (ConstantBuffer& buffer : m_ConstantBuffers)
+        {
+            buffer.m_ValueParams.clear();
+            buffer.m_ScalarCount = buffer.m_VectorCount = buffer.m_MatrixCount = 0;
+        }
     }
+    uint32_t size = ComputeValueBlockSize(m_ValueParams, m_ScalarCount, m_VectorCount);
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        size += buffer.m_Kind != kConstantBufferOrdinary ? 4u : ComputeValueBlockSize(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount);
     size += 12u * uint32_t(m_TextureParams.size()) + 4u;
     size += 20u * uint32_t(m_BufferParams.size()) + 4u;
     size += 8u * uint32_t(m_SamplerParams.size()) + 4u;

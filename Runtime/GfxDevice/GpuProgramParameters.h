@@ -20,6 +20,11 @@ enum ShaderParamDataType : int32_t
     kShaderParamDataUInt = 5,
 };
 
+enum ShaderParamType : int32_t;
+
+/// The largest element count of one value parameter: a stream entry counts elements in 16 bits.
+constexpr int32_t kMaxValueParamArraySize = 0xFFFF;
+
 /// ValueParameter flags.
 constexpr uint8_t kValueParamMatrix = 1u << 0;
 /// The matrix is declared as an array of four-component vectors ("hlslcc_mtx" prefix).
@@ -30,7 +35,7 @@ struct ValueParameter
     int32_t m_NameID = -1;
     /// Device position: byte offset in the constant buffer, register or uniform location.
     int32_t m_Index = 0;
-    /// 0 means not an array; every size computation treats it as 1.
+    /// 0 means not an array; every size computation treats it as 1. At most 65535.
     int32_t m_ArraySize = 0;
     int32_t m_Type = kShaderParamDataFloat;
     uint8_t m_RowCount = 1;
@@ -173,7 +178,7 @@ public:
         int32_t counterOffset = -1);
     void AddUAVParam(const char* name, int32_t index, int32_t originalIndex, PropertyNameSet* names);
     /// Sorts the value tables, counts their kinds and sizes the value stream. Once, after the
-    /// last append.
+    /// last append. Tables whose stream would pass 4 GiB are dropped with an error.
     void MakeReady();
 
     // Tables.
@@ -198,11 +203,14 @@ private:
         int32_t constantBuffer, uint8_t flags, PropertyNameSet* names);
 };
 
+/// The sheet section an entry at `position` of a sorted table reads: floats, then vectors, then
+/// matrices.
+ShaderParamType GetValueEntrySection(int32_t position, int32_t scalarCount, int32_t vectorCount);
 /// The stream size of one element of the entry at `position` of a sorted table: 4 for the
 /// scalars, 16 for the vectors, 64 for the matrices.
 uint32_t GetValueEntryElementSize(int32_t position, int32_t scalarCount, int32_t vectorCount);
 /// Block size of a sorted value table with its counts: the end entry plus, per entry, its 4-byte
-/// header and its elements.
+/// header and its elements; UINT32_MAX when larger.
 uint32_t ComputeValueBlockSize(const dynamic_array<ValueParameter>& params, int32_t scalarCount, int32_t vectorCount);
 
 /// What a program's creation is handed and leaves behind. Lives on the creating thread for one

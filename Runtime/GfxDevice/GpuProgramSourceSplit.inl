@@ -13,23 +13,25 @@ constexpr bool IsSectionNameEnd(char c)
 /// Every "#if" prefix ("#if", "#ifdef", "#ifndef") before it opens a nested block.
 inline size_t FindClosingEndif(std::string_view source, size_t from)
 {
+    // Both next positions are kept and only the one consumed is searched again, so a body full of
+    // openings (or of closings) is read once, not once per directive.
     size_t depth = 1;
-    size_t scan = from;
+    size_t endif = source.find("#endif", from);
+    size_t opening = source.find("#if", from);
     for (;;)
     {
-        const size_t endif = source.find("#endif", scan);
         if (endif == std::string_view::npos)
             return std::string_view::npos;
-        const size_t opening = source.find("#if", scan);
         if (opening != std::string_view::npos && opening < endif)
         {
             ++depth;
-            scan = opening + 3;
+            opening = source.find("#if", opening + 3);
             continue;
         }
         if (--depth == 0)
             return endif;
-        scan = endif + 6;
+        // No "#if" starts inside an "#endif", so the kept opening still lies beyond it.
+        endif = source.find("#endif", endif + 6);
     }
 }
 } // namespace GpuProgramSourceSplitDetail

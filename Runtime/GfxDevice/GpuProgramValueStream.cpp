@@ -45,17 +45,12 @@ struct StreamCursor
     size_t Offset() const { return size_t(at - begin); }
 };
 
-ShaderParamType SectionOfEntry(int32_t position, int32_t scalarCount, int32_t vectorCount)
-{
-    return position < scalarCount ? kShaderParamFloat : (position < scalarCount + vectorCount ? kShaderParamVector : kShaderParamMatrix);
-}
-
 void PrepareValueBlock(const dynamic_array<ValueParameter>& table, int32_t scalarCount, int32_t vectorCount,
     const ShaderParameterSheet& sheet, StreamCursor& cursor)
 {
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const ShaderParamType type = SectionOfEntry(int32_t(i), scalarCount, vectorCount);
+        const ShaderParamType type = GetValueEntrySection(int32_t(i), scalarCount, vectorCount);
         const int32_t index = sheet.Find(type, table[i].m_NameID);
         if (index < 0)
             continue;
@@ -73,7 +68,7 @@ void WriteValueBlock(const dynamic_array<ValueParameter>& table, int32_t scalarC
 {
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const ShaderParamType type = SectionOfEntry(int32_t(i), scalarCount, vectorCount);
+        const ShaderParamType type = GetValueEntrySection(int32_t(i), scalarCount, vectorCount);
         const uint32_t elementSize = GetShaderParamElementSize(type);
         const int32_t declared = table[i].GetElementCount();
         const ShaderValueLookup found = LookupShaderValue(table[i].m_NameID, type, local, global, builtins);
@@ -163,12 +158,15 @@ void PrepareValues(const GpuProgramParameters& params, const ShaderParameterShee
     uint32_t textureCount = 0;
     for (const TextureParameter& param : params.m_TextureParams)
     {
-        const ShaderTextureValue* value = sheet.FindTexture(param.m_NameID);
-        if (value == nullptr || value->textureID == 0 || (param.m_Dimension != 1 && param.m_Dimension != value->dimension))
+        const ShaderTextureValue* at = sheet.FindTexture(param.m_NameID);
+        if (at == nullptr)
+            continue;
+        const ShaderTextureValue value = LoadShaderTextureValue(reinterpret_cast<const uint8_t*>(at));
+        if (value.textureID == 0 || (param.m_Dimension != 1 && param.m_Dimension != value.dimension))
             continue;
         cursor.U32(uint32_t(param.m_Index));
         cursor.U32(uint32_t(param.m_SamplerIndex));
-        cursor.U32(value->textureID);
+        cursor.U32(value.textureID);
         ++textureCount;
     }
     std::memcpy(countAt, &textureCount, 4);

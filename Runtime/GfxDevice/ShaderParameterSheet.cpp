@@ -44,6 +44,28 @@ uint32_t LoadSheetU32(const uint8_t* at)
 }
 } // namespace
 
+static_assert(sizeof(ShaderTextureValue) == 8, "a texture value is one 8-byte word");
+
+ShaderTextureValue LoadShaderTextureValue(const uint8_t* at)
+{
+    // The texture in the low half, the dimension in the high half: the value's own byte layout.
+    uint64_t word;
+    if ((reinterpret_cast<uintptr_t>(at) & 7u) == 0)
+        word = __atomic_load_n(reinterpret_cast<const uint64_t*>(at), __ATOMIC_RELAXED);
+    else
+        std::memcpy(&word, at, sizeof(word)); // a viewed image: read-only, nobody writes it
+    return ShaderTextureValue {TextureID(uint32_t(word)), int32_t(uint32_t(word >> 32))};
+}
+
+void StoreShaderTextureValue(uint8_t* at, const ShaderTextureValue& value)
+{
+    const uint64_t word = uint64_t(uint32_t(value.textureID)) | (uint64_t(uint32_t(value.dimension)) << 32);
+    if ((reinterpret_cast<uintptr_t>(at) & 7u) == 0)
+        __atomic_store_n(reinterpret_cast<uint64_t*>(at), word, __ATOMIC_RELAXED);
+    else
+        std::memcpy(at, &word, sizeof(word));
+}
+
 uint32_t GetShaderParamElementSize(ShaderParamType type)
 {
     return type >= 0 && type < kShaderParamTypeCount ? kSheetElementSizes[type] : 0;
@@ -224,10 +246,7 @@ void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension)
 {
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamTexture))
-    {
-        const ShaderTextureValue value {textureID, dimension};
-        std::memcpy(at, &value, sizeof(value));
-    }
+        StoreShaderTextureValue(at, ShaderTextureValue {textureID, dimension});
 }
 
 void ShaderParameterSheet::SetBuffer(int32_t nameID, ComputeBufferID buffer)
@@ -321,8 +340,9 @@ bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
     }
     if (uint32_t(ends[kShaderParamTypeCount - 1]) != count)
         return false;
-    // Every property's values must lie inside the value bytes; names and packed words may be
-    // unaligned in the image, so they are checked through byte loads.
+    // Every property's values must lie inside the value bytes at a multiple of 4 (readers load
+    // them as words); names and packed words may be unaligned in the image, so they are checked
+    // through byte loads.
     const uint8_t* names = image + kImageHeadSize;
     const uint8_t* packed = names + size_t(count) * 4;
     int32_t section = 0;
@@ -332,7 +352,7 @@ bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
             ++section;
         const uint32_t word = LoadSheetU32(packed + i * 4);
         const uint64_t last = uint64_t(GetShaderParamOffset(word)) + uint64_t(GetShaderParamCount(word)) * kSheetElementSizes[section];
-        if (last > valueSize)
+        if (last > valueSize || (GetShaderParamOffset(word) & 3u) != 0)
             return false;
     }
     if ((reinterpret_cast<uintptr_t>(names) & 3u) != 0)

@@ -48,6 +48,12 @@ struct ShaderTextureValue
     int32_t dimension = 0;
 };
 
+/// Reads and writes one texture value at `at` as a single 8-byte access where `at` is 8-byte
+/// aligned (every owned sheet's texture values are), so that a device thread may overwrite a
+/// texture value in place while another thread reads it without either seeing half a value.
+ShaderTextureValue LoadShaderTextureValue(const uint8_t* at);
+void StoreShaderTextureValue(uint8_t* at, const ShaderTextureValue& value);
+
 /// The byte size of one element of a section.
 uint32_t GetShaderParamElementSize(ShaderParamType type);
 

@@ -56,27 +56,41 @@ bool LookupBuiltinValue(const BuiltinShaderParamValues* builtins, int32_t nameID
     return true;
 }
 
-// A sheet's texture: taken when it has a texture of a fitting dimension, or, holding none, as the
-// default texture of its own dimension; a texture of another dimension lets the search go on.
-bool AcceptTexture(const ShaderTextureValue& found, int32_t dimension, ShaderValueSource source, uint32_t offset,
-    ShaderTextureLookup& result)
+// One step of the texture search. A value with a texture of a fitting dimension ends the search;
+// the first value without a texture is kept aside (the default texture of its own dimension)
+// and used only when no later source has a fitting texture, so an empty local entry does not
+// hide a global texture.
+struct TextureSearch
 {
-    if (found.textureID == 0)
-    {
-        result.value = ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
-    }
-    else if (dimension == 1 || found.dimension == dimension)
-    {
-        result.value = found;
-    }
-    else
-        return false;
-    result.source = source;
-    result.sourceOffset = offset;
-    return true;
-}
+    explicit TextureSearch(int32_t wanted) : dimension(wanted) {}
 
-bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, int32_t dimension, ShaderValueSource source,
+    int32_t dimension;
+    bool hasFallback = false;
+    ShaderTextureLookup fallback;
+
+    bool Offer(const ShaderTextureValue& found, ShaderValueSource source, uint32_t offset, ShaderTextureLookup& result)
+    {
+        if (found.textureID == 0)
+        {
+            if (!hasFallback)
+            {
+                hasFallback = true;
+                fallback.value = ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
+                fallback.source = source;
+                fallback.sourceOffset = offset;
+            }
+            return false;
+        }
+        if (dimension != 1 && found.dimension != dimension)
+            return false;
+        result.value = found;
+        result.source = source;
+        result.sourceOffset = offset;
+        return true;
+    }
+};
+
+bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, ShaderValueSource source, TextureSearch& search,
     ShaderTextureLookup& result)
 {
     if (sheet == nullptr)
@@ -84,9 +98,8 @@ bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, int32
     const int32_t index = sheet->Find(kShaderParamTexture, nameID);
     if (index < 0)
         return false;
-    ShaderTextureValue found;
-    std::memcpy(&found, sheet->GetValueData(index), sizeof(found));
-    return AcceptTexture(found, dimension, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
+    const ShaderTextureValue found = LoadShaderTextureValue(sheet->GetValueData(index));
+    return search.Offer(found, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
 }
 } // namespace
 
@@ -114,20 +127,23 @@ ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
 {
     ShaderTextureLookup result;
+    TextureSearch search(dimension);
     if (builtins != nullptr && GetBuiltinPropertyKind(nameID) == kBuiltinPropertyTexture)
     {
         const int32_t index = GetBuiltinPropertyIndex(nameID);
         if (index < kBuiltinTexParamCount)
         {
             const BuiltinTexParam& param = builtins->GetTexParam(index);
-            if (AcceptTexture(ShaderTextureValue {param.m_TextureID, param.m_Dimension}, dimension, kShaderValueFromBuiltin,
+            if (search.Offer(ShaderTextureValue {param.m_TextureID, param.m_Dimension}, kShaderValueFromBuiltin,
                     OffsetInBuiltins(*builtins, &param), result))
                 return result;
         }
     }
-    if (LookupSheetTexture(local, nameID, dimension, kShaderValueFromLocal, result) ||
-        LookupSheetTexture(global, nameID, dimension, kShaderValueFromGlobal, result))
+    if (LookupSheetTexture(local, nameID, kShaderValueFromLocal, search, result) ||
+        LookupSheetTexture(global, nameID, kShaderValueFromGlobal, search, result))
         return result;
+    if (search.hasFallback)
+        return search.fallback;
     result.value = GetDefaultTextureValue(dimension);
     result.source = nameID == kNonInitializedPropertyId ? kShaderValueNoName : kShaderValueNotFound;
     return result;

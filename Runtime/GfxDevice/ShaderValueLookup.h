@@ -38,8 +38,9 @@ struct ShaderBufferLookup
 ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
 /// The texture of `nameID` for a parameter of `dimension` (1 accepts any): built-in, local,
-/// global. A found value without a texture gives the default texture of its own dimension;
-/// nothing found gives the default texture value of `dimension`.
+/// global, taking the first value that has a texture of a fitting dimension. Failing that, the
+/// first value found without a texture gives the default texture of its own dimension; nothing
+/// found gives the default texture value of `dimension`.
 ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const ShaderParameterSheet* local,
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
 /// The buffer of `nameID`: local, then global; 0 when neither has it.

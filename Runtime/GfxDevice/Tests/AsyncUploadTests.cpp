@@ -1,5 +1,6 @@
 // The device's asynchronous-upload operations drive the installed upload manager; the stand-in
 // never blocks a wait.
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,34 +13,77 @@ namespace
 class CountingUploads : public AsyncUploadServices
 {
 public:
-    void ProcessUploads(GfxDevice& device, int32_t slice, int32_t, bool) override
+    void ProcessUploads(GfxDevice& device, int32_t slice, int32_t bufferSize, bool persistentBuffer) override
     {
         m_Devices.push_back(&device);
         m_Slices.push_back(slice);
+        m_BufferSizes.push_back(bufferSize);
+        m_Persistent.push_back(persistentBuffer);
     }
-    bool IsUploadComplete(AsyncUploadRequest*, int32_t) override { return int32_t(m_Slices.size()) >= m_RoundsNeeded; }
+    bool IsUploadComplete(AsyncUploadRequest* upload, int32_t bufferSize) override
+    {
+        m_Asked.push_back(upload);
+        m_AskedSizes.push_back(bufferSize);
+        return int32_t(m_Slices.size()) >= m_RoundsNeeded;
+    }
     void WaitBetweenRounds() override { ++m_Waits; }
 
     int32_t m_RoundsNeeded = 0;
     int32_t m_Waits = 0;
     std::vector<GfxDevice*> m_Devices;
     std::vector<int32_t> m_Slices;
+    std::vector<int32_t> m_BufferSizes;
+    std::vector<bool> m_Persistent;
+    std::vector<AsyncUploadRequest*> m_Asked;
+    std::vector<int32_t> m_AskedSizes;
 };
 } // namespace
 
 TEST(AsyncUploadTest, WaitingRunsShortRoundsUntilTheUploadIsDone)
 {
     TracingGfxDevice device;
-    device.WaitForAsyncUpload(10, nullptr, 4, false); // the stand-in: done at once
+    device.WaitForAsyncUpload(1, nullptr, 4, 8); // the stand-in: done at once
 
     CountingUploads uploads;
     SetAsyncUploadServices(&uploads);
     device.ProcessAsyncUploads(7, 4, true);
     EXPECT_EQ(uploads.m_Slices, std::vector<int32_t> {7});
+    EXPECT_EQ(uploads.m_BufferSizes, std::vector<int32_t> {4});
+    EXPECT_EQ(uploads.m_Persistent, std::vector<bool> {true});
     uploads.m_RoundsNeeded = 4;
-    device.WaitForAsyncUpload(10, nullptr, 4, false);
+    device.WaitForAsyncUpload(1, nullptr, 4, 8);
     EXPECT_EQ(uploads.m_Slices, (std::vector<int32_t> {7, 2, 2, 2}));
     EXPECT_EQ(uploads.m_Waits, 3);
     EXPECT_EQ(uploads.m_Devices.back(), &device);
     SetAsyncUploadServices(nullptr);
+}
+
+// The wait asks about (upload, third argument) and runs each round with the last argument as the
+// buffer size and the first as the persistent-buffer choice.
+TEST(AsyncUploadTest, WaitingPassesEachArgumentToItsOwnPlace)
+{
+    TracingGfxDevice device;
+    struct Row
+    {
+        int32_t first;
+        int32_t completionSize;
+        int32_t last;
+        bool persistent;
+    };
+    const Row rows[] = {{1, 64, 4096, true}, {0, 128, 16, false}, {3, 0, 1, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.completionSize);
+        CountingUploads uploads;
+        uploads.m_RoundsNeeded = 2;
+        SetAsyncUploadServices(&uploads);
+        AsyncUploadRequest* upload = reinterpret_cast<AsyncUploadRequest*>(uintptr_t(0x1000) + uintptr_t(row.completionSize));
+        device.WaitForAsyncUpload(row.first, upload, row.completionSize, row.last);
+        SetAsyncUploadServices(nullptr);
+        EXPECT_EQ(uploads.m_Slices, (std::vector<int32_t> {2, 2}));
+        EXPECT_EQ(uploads.m_BufferSizes, (std::vector<int32_t> {row.last, row.last}));
+        EXPECT_EQ(uploads.m_Persistent, (std::vector<bool> {row.persistent, row.persistent}));
+        EXPECT_EQ(uploads.m_Asked, (std::vector<AsyncUploadRequest*> {upload, upload, upload}));
+        EXPECT_EQ(uploads.m_AskedSizes, (std::vector<int32_t> {row.completionSize, row.completionSize, row.completionSize}));
+    }
 }

@@ -3,6 +3,7 @@
 // recording compute shader.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -251,6 +252,47 @@ TEST_F(GeometryJobsTest, DeviceBufferJobsWriteMappedBuffersUntilTheirHandleIsSyn
     device.SyncAllGeometryJobs();
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indices);
+}
+
+namespace
+{
+std::atomic<bool> g_SlowJobDone {false};
+
+// Reads its output record late, as a job still running after a premature sync would.
+void SlowUnmappedJob(void* data)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(data);
+    output.m_VertexBytes += 1;
+    g_SlowJobDone = true;
+}
+} // namespace
+
+// A job with no buffer mapped still runs and reads its output: syncing its handle, or every
+// handle, must wait for it.
+TEST(GeometryJobsConcurrencyTest, SyncingAJobWithoutMappedBuffersWaitsForIt)
+{
+    CreateJobQueue("Geometry Job Test", "Geometry Worker", 2);
+    GeometryJobDevice device;
+    for (const bool all : {false, true})
+    {
+        SCOPED_TRACE(all ? "all jobs" : "one handle");
+        g_SlowJobDone = false;
+        const uint32_t handle = device.AllocateGeometryJobHandle();
+        GeometryJobOutput output;
+        GeometryJobData job = {handle, &output, nullptr, 0, 0, nullptr, 0, 0};
+        device.ScheduleGeometryJobs(&SlowUnmappedJob, &job, 1);
+        if (all)
+            device.SyncAllGeometryJobs();
+        else
+            device.SyncGeometryJob(handle);
+        EXPECT_TRUE(g_SlowJobDone.load());
+        EXPECT_TRUE(device.GetGeometryJobs().GetEntry(handle & IndexFreeList::kIndexMask).m_Fence.IsEmpty());
+        while (!g_SlowJobDone.load()) // keep `output` alive for a job the sync did not wait for
+            std::this_thread::yield();
+        EXPECT_EQ(output.m_VertexBytes, 1u);
+    }
+    DestroyJobQueue();
 }
 
 namespace

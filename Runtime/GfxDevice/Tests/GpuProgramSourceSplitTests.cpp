@@ -1,4 +1,7 @@
 // The per-stage source split, the array-name test and the program factory's answers per type.
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -49,6 +52,39 @@ TEST(GpuProgramSourceSplitTest, SectionsOfOneStageAreJoinedAndTheRestKept)
     }
 }
 
+// A megabyte of nested openings, then as many closings: each directive is read once. A split that
+// searched again from every directive would not finish in the test run.
+TEST(GpuProgramSourceSplitTest, AMegabyteOfNestedBlocksSplitsWhole)
+{
+    constexpr size_t kDepth = 95000;
+    std::string body = "\n";
+    for (size_t i = 0; i < kDepth; ++i)
+        body += "#if\n";
+    for (size_t i = 0; i < kDepth; ++i)
+        body += "#endif\n";
+    const std::string text = "#ifdef VERTEX" + body + "#endif\ntail";
+    ASSERT_GT(text.size(), size_t(1000000));
+    core::string source;
+    source.append(text.c_str(), text.size());
+    core::string out;
+    core::string rest;
+    SplitGpuProgramSource(out, "VERTEX", source, rest);
+    EXPECT_EQ(out.size(), body.size());
+    EXPECT_TRUE(std::string_view(out.c_str(), out.size()) == body);
+    EXPECT_STREQ(rest.c_str(), "\ntail");
+
+    // Openings of another stage and unmatched closings around a section.
+    std::string noise;
+    for (size_t i = 0; i < kDepth; ++i)
+        noise += "#ifdef VERTEXX\n#endif\n";
+    const std::string mixed = noise + "#ifdef VERTEX\nv\n#endif\n" + noise;
+    source.clear();
+    source.append(mixed.c_str(), mixed.size());
+    SplitGpuProgramSource(out, "VERTEX", source, rest);
+    EXPECT_STREQ(out.c_str(), "\nv\n");
+    EXPECT_EQ(rest.size(), 2 * noise.size() + 1);
+}
+
 TEST(GpuProgramSourceSplitTest, ArrayNamesAreTheSizedOnesAndThoseEndingInTheFirstIndex)
 {
     struct Row
@@ -83,7 +119,8 @@ GpuProgram* MakeHookedProgram(int32_t type, const void*, size_t, GpuProgramParam
 {
     ++g_ProgramHookCalls;
     GpuProgram* program = new GpuProgram();
-    program->SetKind(type);
+    if (program != nullptr)
+        program->SetKind(type);
     return program;
 }
 
@@ -223,4 +260,24 @@ TEST(GpuProgramTest, ANewProgramHasTheDocumentedDefaults)
         EXPECT_EQ(slot, -1);
     GpuProgram failed(true);
     EXPECT_FALSE(failed.IsSupported());
+}
+
+namespace
+{
+// A program class far larger than any heap: its allocation must fail.
+struct OversizedProgram : GpuProgram
+{
+    OversizedProgram() { m_DeviceValue = 7; }
+    char m_Payload[size_t(1) << 44];
+};
+} // namespace
+
+// A failed program allocation gives null to the caller; no constructor runs on the missing block.
+TEST(GpuProgramTest, AProgramThatCannotBeAllocatedIsNull)
+{
+    LogCapture log;
+    OversizedProgram* program = new OversizedProgram();
+    EXPECT_EQ(program, nullptr);
+    EXPECT_FALSE(log.Entries().empty()) << "the allocator reports the failure";
+    delete program;
 }

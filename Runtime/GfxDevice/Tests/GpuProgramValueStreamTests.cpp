@@ -2,10 +2,12 @@
 // from the stream layout (16-bit position and count, values, end pairs, texture, buffer and
 // sampler blocks), so a change of the format shows here.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -135,6 +137,56 @@ TEST_F(GpuProgramValueStreamTest, AVectorOfArraySizeZeroIsOneElementOfTwentyStre
     dynamic_array<uint8_t> out;
     PrepareValues(params, sheet, out);
     EXPECT_EQ(ToVector(out), ExpectedStream().Entry(0, 1).Floats({1, 2, 3, 4}).EndBlock().EmptyTail().Bytes());
+}
+
+// Array sizes come from program data: negative ones must not turn into huge fills, sizes past
+// 16 bits must not be cut in the entry count, and a table past 4 GiB must not wrap the stream size.
+TEST_F(GpuProgramValueStreamTest, ArraySizesFromProgramDataAreClampedAndHugeTablesRefused)
+{
+    struct Row
+    {
+        int32_t declared;
+        int32_t kept;
+    };
+    const Row rows[] = {{-5, 0}, {INT32_MIN, 0}, {0, 0}, {3, 3}, {0xFFFF, 0xFFFF}, {0x10000, 0xFFFF}, {INT32_MAX, 0xFFFF}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.declared);
+        GpuProgramParameters params;
+        params.AddVectorParam("_StreamTestClamped", 0, row.declared, kShaderParamDataFloat, 4, -1, nullptr);
+        params.MakeReady();
+        ASSERT_EQ(params.m_ValueParams.size(), 1u);
+        EXPECT_EQ(params.m_ValueParams[0].m_ArraySize, row.kept);
+        const uint32_t elements = row.kept == 0 ? 1u : uint32_t(row.kept);
+        EXPECT_EQ(params.m_ValuesSize, 16u + 4u + 16u * elements);
+    }
+
+    // The largest vector array streams its full count.
+    GpuProgramParameters large;
+    large.AddVectorParam("_StreamTestClamped", 0, 0x7FFFFFFF, kShaderParamDataFloat, 4, -1, nullptr);
+    large.MakeReady();
+    ShaderParameterSheet sheet;
+    dynamic_array<uint8_t> out;
+    WriteValues(large, &sheet, nullptr, out, 0, nullptr, nullptr);
+    ASSERT_EQ(out.size(), size_t(large.m_ValuesSize));
+    uint16_t count = 0;
+    std::memcpy(&count, out.data() + 2, 2);
+    EXPECT_EQ(count, 0xFFFFu);
+
+    // 1100 matrix arrays of 65535 elements need about 4.6 GiB: refused, no values kept.
+    GpuProgramParameters huge;
+    huge.AddVectorParam("_StreamTestKeptTexture", 0, 1, kShaderParamDataFloat, 4, -1, nullptr);
+    for (int i = 0; i < 1100; ++i)
+        huge.AddMatrixParam("_StreamTestHugeMatrix", i, 0xFFFF, kShaderParamDataFloat, 4, 4, -1, nullptr);
+    huge.AddTextureParam("_StreamTestKeptTexture", 1, -1, 2, nullptr);
+    LogCapture log;
+    huge.MakeReady();
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(huge.m_ValueParams.empty());
+    EXPECT_EQ(huge.m_ValuesSize, 16u + 12u);
+    out.clear();
+    WriteValues(huge, &sheet, nullptr, out, 0, nullptr, nullptr);
+    EXPECT_EQ(ToVector(out), ExpectedStream().EndBlock().U32(1).U32(1).U32(0xFFFFFFFFu).U32(0).U32(0xFFFFFFFFu).U32(0).Bytes());
 }
 
 TEST_F(GpuProgramValueStreamTest, TablesAreSortedScalarsVectorsMatricesAndCounted)
@@ -454,6 +506,52 @@ TEST_F(GpuProgramValueStreamTest, TheValueLookupTriesLocalGlobalBuiltinThenDefau
         float value;
         std::memcpy(&value, found.data, 4);
         EXPECT_EQ(value, row.value);
+    }
+}
+
+// A texture is taken only with a texture of a fitting dimension; an entry without one stands for
+// the default texture of its own dimension only when no later source has a fitting texture.
+TEST_F(GpuProgramValueStreamTest, TheTextureLookupSkipsEntriesWithoutATextureUntilNothingElseFits)
+{
+    ShaderParameterSheet local;
+    ShaderParameterSheet global;
+    local.SetTextureProperty(NameId("_TexLookupHidden"), 0, 3);
+    global.SetTextureProperty(NameId("_TexLookupHidden"), 55, 2);
+    local.SetTextureProperty(NameId("_TexLookupEmptyOnly"), 0, 3);
+    local.SetTextureProperty(NameId("_TexLookupWrongThenEmpty"), 61, 4);
+    global.SetTextureProperty(NameId("_TexLookupWrongThenEmpty"), 0, 5);
+    local.SetTextureProperty(NameId("_TexLookupEmptyThenWrong"), 0, 3);
+    global.SetTextureProperty(NameId("_TexLookupEmptyThenWrong"), 62, 4);
+    local.SetTextureProperty(NameId("_TexLookupLocal"), 60, 2);
+    global.SetTextureProperty(NameId("_TexLookupLocal"), 70, 2);
+    global.SetTextureProperty(NameId("_TexLookupWrongOnly"), 63, 4);
+
+    struct Row
+    {
+        const char* name;
+        int32_t dimension;
+        ShaderValueSource source;
+        TextureID texture;
+        int32_t valueDimension;
+    };
+    const Row rows[] = {
+        {"_TexLookupHidden", 2, kShaderValueFromGlobal, 55, 2},
+        {"_TexLookupHidden", 1, kShaderValueFromGlobal, 55, 2},
+        {"_TexLookupEmptyOnly", 2, kShaderValueFromLocal, 0, 3},
+        {"_TexLookupWrongThenEmpty", 2, kShaderValueFromGlobal, 0, 5},
+        {"_TexLookupEmptyThenWrong", 2, kShaderValueFromLocal, 0, 3},
+        {"_TexLookupEmptyThenWrong", 4, kShaderValueFromGlobal, 62, 4},
+        {"_TexLookupLocal", 2, kShaderValueFromLocal, 60, 2},
+        {"_TexLookupWrongOnly", 2, kShaderValueNotFound, 0, 2},
+        {"_TexLookupNobody", 3, kShaderValueNotFound, 0, 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.name) + " dimension " + std::to_string(row.dimension));
+        const ShaderTextureLookup found = LookupShaderTexture(NameId(row.name), row.dimension, &local, &global, nullptr);
+        EXPECT_EQ(found.source, row.source);
+        EXPECT_EQ(found.value.textureID, row.texture);
+        EXPECT_EQ(found.value.dimension, row.valueDimension);
     }
 }
 

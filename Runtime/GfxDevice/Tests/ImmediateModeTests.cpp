@@ -1,6 +1,7 @@
 // Immediate-mode geometry on the tracing device: chunking into 768-vertex chunks, the strip's
 // carried vertices, primitive counts, the missing-shader error and the edge cases of begin, end
 // and the vertex attributes.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,37 @@
 
 namespace
 {
+// Hands the device the vertex memory of the chunk it is about to draw, which the system-memory
+// buffer does not pass to DrawBuffers itself.
+class VertexRevealingBuffer : public SystemMemoryTransientGeometryBuffer
+{
+public:
+    VertexRevealingBuffer(GfxDevice& device, const uint8_t*& drawnVertices)
+        : SystemMemoryTransientGeometryBuffer(device), m_DrawnVertices(drawnVertices)
+    {
+    }
+
+protected:
+    void DrawChunkImpl(const TransientGeometryChunk& chunk, uint32_t wantedChannels, uint32_t availableChannels,
+        VertexDeclaration* declaration, const DrawBuffersRange* ranges, int32_t rangeCount, int32_t stride) override
+    {
+        m_DrawnVertices = static_cast<const uint8_t*>(chunk.m_Vertices);
+        SystemMemoryTransientGeometryBuffer::DrawChunkImpl(chunk, wantedChannels, availableChannels, declaration, ranges,
+            rangeCount, stride);
+        m_DrawnVertices = nullptr;
+    }
+
+private:
+    const uint8_t*& m_DrawnVertices;
+};
+
 class ImmediateDevice : public TracingGfxDevice
 {
 public:
     TransientGeometryBuffer* CreateDynamicVBO() override
     {
         TracingGfxDevice::CreateDynamicVBO();
-        return m_NoBuffer ? nullptr : new SystemMemoryTransientGeometryBuffer(*this);
+        return m_NoBuffer ? nullptr : new VertexRevealingBuffer(*this, m_DrawnVertices);
     }
     bool IsShaderActive(int32_t stage) override
     {
@@ -32,7 +57,18 @@ public:
     {
         TracingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
         for (int32_t i = 0; i < rangeCount; ++i)
+        {
             m_Draws.push_back(ranges[i]);
+            // The x of each vertex drawn, read from the chunk's memory at draw time.
+            std::vector<float> xs;
+            for (int32_t v = 0; m_DrawnVertices != nullptr && v < ranges[i].m_VertexCount; ++v)
+            {
+                ImmediateVertexData vertex;
+                std::memcpy(&vertex, m_DrawnVertices + size_t(ranges[i].m_FirstVertex + v) * kImmediateVertexStride, sizeof(vertex));
+                xs.push_back(vertex.position[0]);
+            }
+            m_DrawnPositionsX.push_back(xs);
+        }
         m_DrawMasks.push_back(channelMask);
     }
 
@@ -50,6 +86,8 @@ public:
     bool m_NoBuffer = false;
     std::vector<DrawBuffersRange> m_Draws;
     std::vector<uint32_t> m_DrawMasks;
+    std::vector<std::vector<float>> m_DrawnPositionsX;
+    const uint8_t* m_DrawnVertices = nullptr;
 };
 
 void EmitVertices(GfxDevice& device, int32_t mode, int count)
@@ -96,7 +134,7 @@ TEST(ImmediateModeTest, LongBatchesAreDrawnPerChunkWithTheirPrimitiveCounts)
             {
                 EXPECT_EQ(device.m_Draws[i].m_IndexCount, int32_t(row.primitives[i] * 6));
             }
-            EXPECT_EQ(GetImmediatePrimitiveCount(row.mode, uint32_t(device.m_Draws[i].m_VertexCount)), row.primitives[i]);
+            EXPECT_EQ(GetImmediatePrimitiveCount(row.mode, uint32_t(row.chunkVertices[i])), row.primitives[i]);
         }
         if (row.chunkVertices.size() == 2)
         {
@@ -121,6 +159,36 @@ TEST(ImmediateModeTest, AStripContinuesWithItsLastTwoVertices)
     // The second chunk's vertices: 766, 767 (carried) and 768.
     ASSERT_EQ(device.m_Draws.size(), 2u);
     EXPECT_EQ(device.m_Draws[1].m_VertexCount, 3);
+    ASSERT_EQ(device.m_DrawnPositionsX.size(), 2u);
+    ASSERT_EQ(device.m_DrawnPositionsX[0].size(), 768u);
+    EXPECT_EQ(device.m_DrawnPositionsX[0].front(), 0.0f);
+    EXPECT_EQ(device.m_DrawnPositionsX[0].back(), 767.0f);
+    EXPECT_EQ(device.m_DrawnPositionsX[1], (std::vector<float> {766.0f, 767.0f, 768.0f}));
+}
+
+TEST(ImmediateModeTest, PrimitiveCountsPerMode)
+{
+    struct Row
+    {
+        int32_t mode;
+        uint32_t vertices;
+        uint32_t primitives;
+    };
+    const Row rows[] = {
+        {kImmediateTriangles, 0, 0}, {kImmediateTriangles, 2, 0}, {kImmediateTriangles, 3, 1}, {kImmediateTriangles, 8, 2},
+        {kImmediateTriangleStrip, 0, 0}, {kImmediateTriangleStrip, 1, 0}, {kImmediateTriangleStrip, 2, 0},
+        {kImmediateTriangleStrip, 3, 1}, {kImmediateTriangleStrip, 768, 766},
+        {kImmediateQuads, 3, 0}, {kImmediateQuads, 4, 1}, {kImmediateQuads, 11, 2},
+        {kImmediateLines, 1, 0}, {kImmediateLines, 5, 2},
+        {kImmediateLineStrip, 0, 0}, {kImmediateLineStrip, 1, 0}, {kImmediateLineStrip, 2, 1}, {kImmediateLineStrip, 768, 767},
+        {kImmediatePoints, 0, 0}, {kImmediatePoints, 7, 7},
+        {-1, 9, 0}, {6, 9, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.mode) + " with " + std::to_string(row.vertices));
+        EXPECT_EQ(GetImmediatePrimitiveCount(row.mode, row.vertices), row.primitives);
+    }
 }
 
 TEST(ImmediateModeTest, WithoutAVertexProgramTheErrorIsReportedAndNothingDrawn)

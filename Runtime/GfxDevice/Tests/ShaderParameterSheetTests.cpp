@@ -1,12 +1,17 @@
 // The property sheet: sections, packed words, the array cap, hashes, the flat image and sharing.
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GlobalShaderSheetServices.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderValueLookup.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -152,6 +157,8 @@ TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedIma
         {"value size disagrees", 16, 4, image.size()},
         {"section ends out of order", 2, 0, image.size()},
         {"offset past the values", 24 + 20, PackShaderParamWord(0xFFFF0, 1), image.size()},
+        {"offset not a multiple of 4", 24 + 20, PackShaderParamWord(2, 1), image.size()},
+        {"odd offset of the last property", 24 + 20 + 16, PackShaderParamWord(1, 1), image.size()},
     };
     for (const Damage& damage : damages)
     {
@@ -184,4 +191,106 @@ TEST(GlobalShaderStateTest, TheGlobalSheetIsOneAndMadeAnewAfterDestruction)
     EXPECT_GE(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), 0);
     DestroyGlobalShaderState();
     EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), -1);
+}
+
+TEST(GlobalShaderStateTest, TheFramebufferInputsArePresentFromTheStart)
+{
+    DestroyGlobalShaderState();
+    const ShaderParameterSheet& sheet = GetGlobalShaderState().GetGlobalSheet();
+    EXPECT_EQ(sheet.GetSectionEnd(kShaderParamTexture) - sheet.GetSectionBegin(kShaderParamTexture), 8);
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const std::string name = "_QueltFBInput" + std::to_string(slot);
+        const ShaderTextureValue* value = sheet.FindTexture(SheetName(name.c_str()));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->textureID, 0u);
+        EXPECT_EQ(value->dimension, 2);
+        EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(SheetName(name.c_str())), slot);
+    }
+    EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(SheetName("_QueltFBInput8")), -1);
+    EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(-1), -1);
+    DestroyGlobalShaderState();
+}
+
+namespace
+{
+// The dimension a racing writer pairs with each texture, so that a reader can tell a whole
+// value from half of one.
+int32_t PairedDimension(uint32_t textureID)
+{
+    return int32_t(textureID % 7u) + 2;
+}
+} // namespace
+
+// The device thread sets the sub-pass inputs while the main thread grows the global sheet and
+// reads the inputs: every read is a whole value, and no other property is overwritten.
+TEST(GlobalShaderStateConcurrency, FramebufferInputsAreSetInPlaceWhileTheMainThreadGrowsTheSheet)
+{
+    DestroyGlobalShaderState();
+    ShaderParameterSheet& sheet = GetGlobalShaderState().GetGlobalSheet();
+    int32_t inputs[8];
+    for (int slot = 0; slot < 8; ++slot)
+        inputs[slot] = SheetName(("_QueltFBInput" + std::to_string(slot)).c_str());
+    constexpr int kFloats = 400;
+    std::vector<int32_t> floats(kFloats);
+    for (int i = 0; i < kFloats; ++i)
+        floats[size_t(i)] = SheetName(("_GlobalRaceFloat" + std::to_string(i)).c_str());
+
+    constexpr uint32_t kRounds = 4000;
+    std::atomic<bool> start {false};
+    std::atomic<bool> done {false};
+    std::thread device([&] {
+        while (!start.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        GlobalShaderSheetServices& globals = GetGlobalShaderSheetServices();
+        for (uint32_t round = 1; round <= kRounds; ++round)
+            for (int slot = 0; slot < 8; ++slot)
+            {
+                const uint32_t texture = round * 8u + uint32_t(slot);
+                globals.SetTextureProperty(inputs[slot], texture, PairedDimension(texture));
+            }
+        done.store(true, std::memory_order_release);
+    });
+
+    start.store(true, std::memory_order_release);
+    int torn = 0;
+    // Reads go on until the device thread is done, the sheet growing meanwhile.
+    for (int i = 0; i < kFloats || !done.load(std::memory_order_acquire); ++i)
+    {
+        if (i < kFloats)
+            sheet.SetFloat(floats[size_t(i)], float(i));
+        const int slot = i % 8;
+        const ShaderTextureLookup found = LookupShaderTexture(inputs[slot], 1, nullptr, &sheet, nullptr);
+        EXPECT_EQ(found.source, kShaderValueFromGlobal);
+        if (found.value.textureID != 0 && found.value.dimension != PairedDimension(found.value.textureID))
+            ++torn;
+        GlobalShaderTexture viaServices;
+        ASSERT_TRUE(GetGlobalShaderSheetServices().GetTextureProperty(inputs[slot], viaServices));
+        if (viaServices.textureID != 0 && viaServices.dimension != PairedDimension(viaServices.textureID))
+            ++torn;
+    }
+    device.join();
+    EXPECT_EQ(torn, 0);
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const uint32_t last = kRounds * 8u + uint32_t(slot);
+        const ShaderTextureValue* value = sheet.FindTexture(inputs[slot]);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->textureID, last);
+        EXPECT_EQ(value->dimension, PairedDimension(last));
+    }
+    for (int i = 0; i < kFloats; ++i)
+    {
+        const int32_t index = sheet.Find(kShaderParamFloat, floats[size_t(i)]);
+        ASSERT_GE(index, 0);
+        float stored;
+        std::memcpy(&stored, sheet.GetValueData(index), 4);
+        EXPECT_EQ(stored, float(i));
+    }
+    EXPECT_EQ(sheet.GetSectionEnd(kShaderParamTexture) - sheet.GetSectionBegin(kShaderParamTexture), 8)
+        << "the device thread added no property";
+    DestroyGlobalShaderState();
 }
