@@ -148,18 +148,28 @@ Transform* GetTransformOfObject(const Object* object)
     return nullptr;
 }
 
-GameObject* FindGameObjectWithTag(uint32_t tag)
+void CollectGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& matches, size_t limit)
 {
     ActiveGameObjectLists* lists = GetActiveGameObjectList();
     if (lists == nullptr)
-        return nullptr;
-    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged; link = link->next)
+        return;
+    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged && limit > 0;
+         link = link->next)
     {
         GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
         if (gameObject->GetTag() == tag)
-            return gameObject;
+        {
+            matches.push_back(gameObject);
+            --limit;
+        }
     }
-    return nullptr;
+}
+
+GameObject* FindGameObjectWithTag(uint32_t tag)
+{
+    dynamic_array<GameObject*> first(kMemTempAlloc);
+    CollectGameObjectsWithTag(tag, first, 1);
+    return first.empty() ? nullptr : first[0];
 }
 
 Component* GetMainCamera()
@@ -170,12 +180,7 @@ Component* GetMainCamera()
         return nullptr;
     // A copy first: a camera's enabled test must not meet a list that changes under the walk.
     dynamic_array<GameObject*> tagged(kMemTempAlloc);
-    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged; link = link->next)
-    {
-        GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
-        if (gameObject->GetTag() == kMainCameraTag)
-            tagged.push_back(gameObject);
-    }
+    CollectGameObjectsWithTag(kMainCameraTag, tagged);
     for (GameObject* gameObject : tagged)
     {
         Component* camera = FindComponentOfType(*gameObject, *cameraType);

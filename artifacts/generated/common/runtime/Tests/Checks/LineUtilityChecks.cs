@@ -35,7 +35,7 @@ public class LineUtilityChecks : CheckGroup
         LineUtility.Simplify(single, 0.1f, none);
         Check.Equal(0, none.Count, "a single point keeps nothing");
 
-        Check.Throws<NullReferenceException>(() => LineUtility.Simplify((List<Vector3>)null, 0.1f, kept), null, "a null point list");
-        Check.Throws<NullReferenceException>(() => LineUtility.Simplify(points, 0.1f, (List<int>)null), null, "a null result list");
+        Check.Throws<NullReferenceException>(() => LineUtility.Simplify((List<Vector3>)null, 0.1f, kept), "", "a null point list");
+        Check.Throws<NullReferenceException>(() => LineUtility.Simplify(points, 0.1f, (List<int>)null), "", "a null result list");
     }
 }
