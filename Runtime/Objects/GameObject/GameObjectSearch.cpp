@@ -1,5 +1,7 @@
 // Finding components on a GameObject, below it and above it; GameObjects by tag and the main
 // camera; messages to every GameObject; and the tag names that scripts pass.
+#include <cstdio>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -208,16 +210,29 @@ void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& 
 
 int32_t TagStringToIndexOrThrow(ScriptingStringPtr name)
 {
-    core::string text(kMemTempAlloc);
-    if (!ReadTagName(name, text))
+    // Raising skips this frame's destructors: the name is released first, the message kept on
+    // the stack (cut as the raisers cut theirs).
+    char undefined[5120];
+    bool named = false;
+    uint32_t tag = TagManager::kUndefinedTag;
+    {
+        core::string text(kMemTempAlloc);
+        named = ReadTagName(name, text);
+        if (named)
+        {
+            tag = LookUpTag(text);
+            if (tag == TagManager::kUndefinedTag)
+                std::snprintf(undefined, sizeof(undefined), kTagNotDefinedFormat, text.c_str());
+        }
+    }
+    if (!named)
     {
         RaiseArgumentException(kTagNullOrEmptyText);
         return -1;
     }
-    const uint32_t tag = LookUpTag(text);
     if (tag == TagManager::kUndefinedTag)
     {
-        RaiseQueltException(FormatStringTemp(kTagNotDefinedFormat, text.c_str()).c_str());
+        RaiseQueltException(undefined);
         return -1;
     }
     return int32_t(tag);
