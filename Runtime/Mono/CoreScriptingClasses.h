@@ -47,6 +47,11 @@ enum CoreScriptingClassRow : int
     kCoreRowOnBeforeSerialize = 77,
     kCoreRowSerializeField = 132,
     kCoreRowSerializePrivateVariables = 133,
+    kCoreRowGradientAlphaKey = 67,
+    kCoreRowGradientColorKey = 68,
+    kCoreRowKeyframe = 78,
+    kCoreRowVector2 = 147,
+    kCoreRowVector3 = 149,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

@@ -15,18 +15,19 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
-// A component class (under a catalogue name) that the core assembly has no managed class for.
+// A component class of the tests' own, under an ID no engine class uses, that the core assembly has
+// no managed class for.
 class UnboundTestComponent : public Component
 {
     QUELT_DECLARE_OBJECT_CLASS(UnboundTestComponent, Component)
 public:
     UnboundTestComponent(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 };
-QUELT_IMPLEMENT_CATALOGUE_CLASS(UnboundTestComponent, 205)
+QUELT_IMPLEMENT_OBJECT_CLASS(UnboundTestComponent, 1740212153, false)
 
 namespace
 {
-constexpr const char* kUnboundComponentName = "LODGroup";
+constexpr const char* kUnboundComponentName = "UnboundTestComponent";
 
 class ScriptingWrapperTest : public testing::Test
 {

@@ -319,8 +319,10 @@ void ResetAndApplyObject(Object& object);
 Component* FindComponentInParents(const GameObject& gameObject, const TypeRecord& type);
 /// A component's GameObject's Transform, a GameObject's Transform; null for anything else.
 Transform* GetTransformOfObject(const Object* object);
-/// The first active tagged GameObject (the tagged active list, from its head) with the tag; null
-/// when none. Untagged (0) GameObjects are never found.
+/// Appends the active tagged GameObjects (the tagged active list, from its head) with the tag, in
+/// list order, at most `limit` of them. Untagged (0) GameObjects are never found.
+void CollectGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& matches, size_t limit = SIZE_MAX);
+/// The first GameObject CollectGameObjectsWithTag finds; null when none.
 GameObject* FindGameObjectWithTag(uint32_t tag);
 /// The first enabled camera of the active GameObjects tagged "MainCamera" (5), in list order.
 Component* GetMainCamera();

@@ -1,5 +1,7 @@
 // Finding components on a GameObject, below it and above it; GameObjects by tag and the main
 // camera; messages to every GameObject; and the tag names that scripts pass.
+#include <cstdio>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -148,18 +150,28 @@ Transform* GetTransformOfObject(const Object* object)
     return nullptr;
 }
 
-GameObject* FindGameObjectWithTag(uint32_t tag)
+void CollectGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& matches, size_t limit)
 {
     ActiveGameObjectLists* lists = GetActiveGameObjectList();
     if (lists == nullptr)
-        return nullptr;
-    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged; link = link->next)
+        return;
+    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged && limit > 0;
+         link = link->next)
     {
         GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
         if (gameObject->GetTag() == tag)
-            return gameObject;
+        {
+            matches.push_back(gameObject);
+            --limit;
+        }
     }
-    return nullptr;
+}
+
+GameObject* FindGameObjectWithTag(uint32_t tag)
+{
+    dynamic_array<GameObject*> first(kMemTempAlloc);
+    CollectGameObjectsWithTag(tag, first, 1);
+    return first.empty() ? nullptr : first[0];
 }
 
 Component* GetMainCamera()
@@ -170,12 +182,7 @@ Component* GetMainCamera()
         return nullptr;
     // A copy first: a camera's enabled test must not meet a list that changes under the walk.
     dynamic_array<GameObject*> tagged(kMemTempAlloc);
-    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged; link = link->next)
-    {
-        GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
-        if (gameObject->GetTag() == kMainCameraTag)
-            tagged.push_back(gameObject);
-    }
+    CollectGameObjectsWithTag(kMainCameraTag, tagged);
     for (GameObject* gameObject : tagged)
     {
         Component* camera = FindComponentOfType(*gameObject, *cameraType);
@@ -203,16 +210,29 @@ void SendMessageToAllGameObjects(const MessageDescriptor& message, MessageData& 
 
 int32_t TagStringToIndexOrThrow(ScriptingStringPtr name)
 {
-    core::string text(kMemTempAlloc);
-    if (!ReadTagName(name, text))
+    // Raising skips this frame's destructors: the name is released first, the message kept on
+    // the stack (cut as the raisers cut theirs).
+    char undefined[5120];
+    bool named = false;
+    uint32_t tag = TagManager::kUndefinedTag;
+    {
+        core::string text(kMemTempAlloc);
+        named = ReadTagName(name, text);
+        if (named)
+        {
+            tag = LookUpTag(text);
+            if (tag == TagManager::kUndefinedTag)
+                std::snprintf(undefined, sizeof(undefined), kTagNotDefinedFormat, text.c_str());
+        }
+    }
+    if (!named)
     {
         RaiseArgumentException(kTagNullOrEmptyText);
         return -1;
     }
-    const uint32_t tag = LookUpTag(text);
     if (tag == TagManager::kUndefinedTag)
     {
-        RaiseQueltException(FormatStringTemp(kTagNotDefinedFormat, text.c_str()).c_str());
+        RaiseQueltException(undefined);
         return -1;
     }
     return int32_t(tag);

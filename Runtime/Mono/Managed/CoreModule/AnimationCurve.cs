@@ -70,12 +70,5 @@ namespace QueltEngine
         public int AddKey(Keyframe key) { return INTERNAL_CALL_AddKey_Internal(this, ref key); }
 
         public int MoveKey(int index, Keyframe key) { return INTERNAL_CALL_MoveKey(this, index, ref key); }
-
-        /// Frees the engine curve now rather than at collection (the object is unusable afterwards).
-        public void Release()
-        {
-            Cleanup();
-            m_Ptr = IntPtr.Zero;
-        }
     }
 }

@@ -44,9 +44,6 @@ namespace QueltEngine
         public static void LogException(Exception exception, Object context) { DebugLogHandler.Internal_LogException(exception, context); }
         public static void LogFormat(string format, params object[] args) { Log(string.Format(format, args)); }
 
-        /// A log entry of the given kind, as the other log members write them.
-        public static void LogOfType(LogType type, object message, Object context) { DebugLogHandler.Internal_Log(type, Text(message), context); }
-
         public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
         {
             INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration, depthTest);

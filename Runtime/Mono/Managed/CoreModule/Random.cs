@@ -29,7 +29,8 @@ namespace QueltEngine
             set { INTERNAL_set_state(ref value); }
         }
 
-        /// min when min equals max; otherwise a value from min up to (not including) max.
+        /// min when min equals max; otherwise a value from min up to (not including) max, and for
+        /// min greater than max one from max (not included) up to min: (max, min].
         public static int Range(int min, int max) { return RandomRangeInt(min, max); }
 
         public static Vector3 insideUnitSphere

@@ -265,6 +265,21 @@ TEST_F(GameObjectSearchTest, TagSearchesWalkTheActiveTaggedGameObjectsInActivati
     EXPECT_EQ(FindGameObjectWithTag(7), first);
     EXPECT_EQ(FindGameObjectWithTag(0), nullptr);
     EXPECT_EQ(FindGameObjectWithTag(8), nullptr);
+
+    // Every match walks the same list: all of them in order, none untagged, the limit honoured.
+    dynamic_array<GameObject*> all(kMemTempAlloc);
+    CollectGameObjectsWithTag(7, all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], first);
+    EXPECT_EQ(all[1], second);
+    dynamic_array<GameObject*> none(kMemTempAlloc);
+    CollectGameObjectsWithTag(0, none);
+    EXPECT_TRUE(none.empty());
+    dynamic_array<GameObject*> one(kMemTempAlloc);
+    CollectGameObjectsWithTag(7, one, 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], first);
+
     first->SetActive(false);
     EXPECT_EQ(FindGameObjectWithTag(7), second);
 }

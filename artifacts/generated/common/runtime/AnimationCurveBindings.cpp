@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr int kAnimationCurveCoreRowKeyframe = 78;
 using CurveKey = Keyframe<float>;
 
 AnimationCurveFloat& CurveGetRef(ScriptingObjectPtr self)
@@ -97,7 +96,7 @@ ScriptingArrayPtr AnimationCurve_GetKeys(ScriptingObjectPtr self)
 {
     const AnimationCurveFloat& curve = CurveGetRef(self);
     const int count = curve.GetKeyCount();
-    ScriptingArrayPtr array = NewScriptingArray(GetCoreScriptingClasses().Class(kAnimationCurveCoreRowKeyframe), sizeof(CurveKey),
+    ScriptingArrayPtr array = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowKeyframe), sizeof(CurveKey),
         static_cast<uint32_t>(count));
     if (count > 0)
         std::memcpy(GetScriptingArrayElementPtr(array, 0, sizeof(CurveKey)), curve.GetKeys().data(), count * sizeof(CurveKey));

@@ -1,5 +1,7 @@
 // The internal calls of Behaviour (enabling) and MonoBehaviour (delayed calls, coroutines, the
 // GUI-layout flag and the script's class name).
+#include <cstdint>
+
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
@@ -18,9 +20,10 @@ bool Behaviour_get_enabled(ScriptingObjectPtr self)
     return NativeOrRaise<Behaviour>(self).GetEnabled();
 }
 
-void Behaviour_set_enabled(ScriptingObjectPtr self, bool value)
+// A managed bool arrives as one byte that need not be 0 or 1.
+void Behaviour_set_enabled(ScriptingObjectPtr self, uint8_t value)
 {
-    NativeOrRaise<Behaviour>(self).SetEnabled(value);
+    NativeOrRaise<Behaviour>(self).SetEnabled(value != 0);
 }
 
 bool Behaviour_get_isActiveAndEnabled(ScriptingObjectPtr self)
@@ -92,23 +95,28 @@ bool MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr method
 // The checks run in this order: the argument ("(null)"), the native object, the kind.
 ScriptingObjectPtr MonoBehaviour_StartCoroutine_Auto_Internal(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
-    RaiseIfNullArgument(routine);
+    RaiseNullReferenceIfNull(routine);
     return StartCoroutineChecked(ScriptBehaviourOrRaise(self, kStartRefusal), routine);
 }
 
 ScriptingObjectPtr MonoBehaviour_StartCoroutine(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value)
 {
-    RaiseIfNullArgument(methodName);
+    RaiseNullReferenceIfNull(methodName);
     ScriptBehaviourOrRaise(self, kStartRefusal);
     Coroutine* coroutine = nullptr;
+    bool gone = false;
     {
         const core::string name = ScriptingStringToUTF8(methodName);
-        // Converting the name may have let other code run: the behaviour is read again.
+        // Converting the name may have let other code run: the behaviour is read again, and
+        // raised on (after the name is released) when it is gone.
         MonoBehaviour* behaviour = AsMonoBehaviour(NativeOrNull<Object>(self));
-        if (behaviour == nullptr)
-            return nullptr;
-        coroutine = StartCoroutineByName(*behaviour, name.c_str(), value);
+        if (behaviour != nullptr)
+            coroutine = StartCoroutineByName(*behaviour, name.c_str(), value);
+        else
+            gone = true;
     }
+    if (gone)
+        RaiseNullReferenceException();
     return WrapCoroutine(coroutine);
 }
 
@@ -120,7 +128,7 @@ void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr met
 
 void MonoBehaviour_StopCoroutineViaEnumerator_Auto(ScriptingObjectPtr self, ScriptingObjectPtr routine)
 {
-    RaiseIfNullArgument(routine);
+    RaiseNullReferenceIfNull(routine);
     StopCoroutineByEnumerator(ScriptBehaviourOrRaise(self, kStopRefusal), routine);
 }
 
@@ -128,7 +136,7 @@ void MonoBehaviour_StopCoroutine_Auto(ScriptingObjectPtr self, ScriptingObjectPt
 {
     // A Coroutine object keeps its native record at byte 16, as wrappers do.
     void* record = GetWrapperNativePointer(routine);
-    RaiseIfNullArgument(record);
+    RaiseNullReferenceIfNull(record);
     StopCoroutine(ScriptBehaviourOrRaise(self, kStopRefusal), static_cast<Coroutine*>(record));
 }
 
@@ -142,9 +150,9 @@ bool MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
     return BehaviourOrRaise(self).GetUseGUILayout();
 }
 
-void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool value)
+void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, uint8_t value)
 {
-    BehaviourOrRaise(self).SetUseGUILayout(value);
+    BehaviourOrRaise(self).SetUseGUILayout(value != 0);
 }
 
 ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)

@@ -38,8 +38,3 @@ Native& NativeRefOrRaise(ScriptingObjectPtr wrapper)
     return *static_cast<Native*>(native);
 }
 
-/// An argument that must not be null: NullReferenceException "(null)".
-inline void RaiseIfNullArgument(const void* argument)
-{
-    RaiseNullReferenceIfNull(argument);
-}

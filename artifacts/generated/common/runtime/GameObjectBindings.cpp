@@ -19,7 +19,6 @@
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Tags/TagManager.h"
@@ -202,17 +201,8 @@ ScriptingArrayPtr GameObject_FindGameObjectsWithTag(ScriptingStringPtr tagName)
 {
     const int32_t tag = TagStringToIndexOrThrow(tagName);
     dynamic_array<GameObject*> matches(kMemTempAlloc);
-    ActiveGameObjectLists* lists = GetActiveGameObjectList();
-    if (tag != -1 && lists != nullptr)
-    {
-        GameObjectListLinks& head = lists->ForTag(static_cast<uint32_t>(tag));
-        for (GameObjectListLinks* link = head.next; link != nullptr && link != &head; link = link->next)
-        {
-            GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
-            if (gameObject->GetTag() == static_cast<uint32_t>(tag))
-                matches.push_back(gameObject);
-        }
-    }
+    if (tag != -1)
+        CollectGameObjectsWithTag(static_cast<uint32_t>(tag), matches);
     ScriptingClassPtr gameObjectClass = GetScriptingClassForNativeClass(GameObject::GetClassTypeRecord());
     ScriptingArrayPtr array = NewScriptingArray(gameObjectClass, sizeof(void*), static_cast<uint32_t>(matches.size()));
     for (size_t i = 0; i < matches.size(); ++i)

@@ -75,6 +75,9 @@ def read_table(path):
                     if "." not in name:
                         raise TableError("a class needs its namespace: " + name)
                     namespace, _, short = name.rpartition(".")
+                    # A nested class ("Outer/Inner") has no partial declaration of its own here.
+                    if not IDENTIFIER.fullmatch(short) or not all(IDENTIFIER.fullmatch(part) for part in namespace.split(".")):
+                        raise TableError("a class is 'Namespace.Name' of identifiers (no nested classes): " + name)
                     klass = {"kind": keyword, "namespace": namespace, "name": short, "base": base.strip()}
                 elif keyword in ("call", "get", "set"):
                     if klass is None:

@@ -20,8 +20,6 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 namespace
 {
-constexpr int kGradientCoreRowGradientAlphaKey = 67;
-constexpr int kGradientCoreRowGradientColorKey = 68;
 static_assert(sizeof(GradientColorKey) == 20 && sizeof(GradientAlphaKey) == 8, "managed key layouts");
 
 Gradient& GradientGetRef(ScriptingObjectPtr self)
@@ -96,7 +94,7 @@ ScriptingArrayPtr Gradient_get_colorKeys(ScriptingObjectPtr self)
 {
     GradientColorKey keys[Gradient::kMaxKeys];
     const int count = GradientGetRef(self).GetColorKeys(keys);
-    return NewGradientKeyArray(kGradientCoreRowGradientColorKey, keys, count);
+    return NewGradientKeyArray(kCoreRowGradientColorKey, keys, count);
 }
 
 void Gradient_set_colorKeys(ScriptingObjectPtr self, ScriptingArrayPtr value)
@@ -112,7 +110,7 @@ ScriptingArrayPtr Gradient_get_alphaKeys(ScriptingObjectPtr self)
 {
     GradientAlphaKey keys[Gradient::kMaxKeys];
     const int count = GradientGetRef(self).GetAlphaKeys(keys);
-    return NewGradientKeyArray(kGradientCoreRowGradientAlphaKey, keys, count);
+    return NewGradientKeyArray(kCoreRowGradientAlphaKey, keys, count);
 }
 
 void Gradient_set_alphaKeys(ScriptingObjectPtr self, ScriptingArrayPtr value)

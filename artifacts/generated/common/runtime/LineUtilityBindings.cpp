@@ -21,17 +21,14 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 namespace
 {
-constexpr int kLineUtilityCoreRowVector2 = 147;
-constexpr int kLineUtilityCoreRowVector3 = 149;
-// The places of a List laid out in declaration order, for a class that does not name its fields.
-constexpr size_t kManagedListDefaultItemsOffset = 16;
-constexpr size_t kManagedListDefaultSizeOffset = 24;
-constexpr size_t kManagedListDefaultVersionOffset = 28;
-
-size_t ManagedListFieldOffset(ScriptingObjectPtr list, const char* name, size_t fallback)
+// A List's place of the field; a list class without it (another core library) raises instead of
+// being read at a guessed place.
+size_t ManagedListFieldOffsetOrRaise(ScriptingObjectPtr list, const char* name)
 {
     ScriptingFieldPtr field = GetScriptingClassFieldByName(GetManagedObjectClass(list), name);
-    return field != nullptr ? static_cast<size_t>(GetScriptingFieldOffset(field)) : fallback;
+    if (field == nullptr)
+        RaiseInvalidOperationException("The list class has no field %s", name);
+    return static_cast<size_t>(GetScriptingFieldOffset(field));
 }
 
 struct ManagedListView
@@ -43,9 +40,9 @@ struct ManagedListView
 
     explicit ManagedListView(ScriptingObjectPtr managedList)
         : list(managedList),
-          itemsOffset(ManagedListFieldOffset(managedList, "_items", kManagedListDefaultItemsOffset)),
-          sizeOffset(ManagedListFieldOffset(managedList, "_size", kManagedListDefaultSizeOffset)),
-          versionOffset(ManagedListFieldOffset(managedList, "_version", kManagedListDefaultVersionOffset))
+          itemsOffset(ManagedListFieldOffsetOrRaise(managedList, "_items")),
+          sizeOffset(ManagedListFieldOffsetOrRaise(managedList, "_size")),
+          versionOffset(ManagedListFieldOffsetOrRaise(managedList, "_version"))
     {
     }
 
@@ -141,12 +138,12 @@ void LineUtility_GeneratePointsToKeep2D(ScriptingObjectPtr points, float toleran
 
 void LineUtility_GenerateSimplifiedPoints3D(ScriptingObjectPtr points, float tolerance, ScriptingObjectPtr simplifiedPoints)
 {
-    GenerateSimplifiedPoints<Vector3f>(points, tolerance, simplifiedPoints, kLineUtilityCoreRowVector3, &ComputePointsToKeep3D);
+    GenerateSimplifiedPoints<Vector3f>(points, tolerance, simplifiedPoints, kCoreRowVector3, &ComputePointsToKeep3D);
 }
 
 void LineUtility_GenerateSimplifiedPoints2D(ScriptingObjectPtr points, float tolerance, ScriptingObjectPtr simplifiedPoints)
 {
-    GenerateSimplifiedPoints<Vector2f>(points, tolerance, simplifiedPoints, kLineUtilityCoreRowVector2, &ComputePointsToKeep2D);
+    GenerateSimplifiedPoints<Vector2f>(points, tolerance, simplifiedPoints, kCoreRowVector2, &ComputePointsToKeep2D);
 }
 } // namespace
 

@@ -4,7 +4,6 @@
 // keep the order of operations they are written in (no fused or reassociated arithmetic).
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
@@ -14,22 +13,14 @@
 #include "Runtime/Math/Vector3.h"
 namespace
 {
-// The float with bits 0x34000001: (w & 0x7FFFFF) times it spans 0 to 1, both ends included.
-float RandomFloatScale()
-{
-    const uint32_t bits = 0x34000001u;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof(scale));
-    return scale;
-}
-const float kRandomFloatScale = RandomFloatScale();
 constexpr float kRandomTwoPi = 6.2831855f;
 constexpr float kRandomDegenerateRotation = 1e-5f;
 constexpr float kRandomCubeRoot = 0.33333334f;
 
+// 0 to 1, both ends included.
 float RandomValue(Rand& rand)
 {
-    return static_cast<float>(rand.Get() & 0x7FFFFFu) * kRandomFloatScale;
+    return rand.GetFloat();
 }
 
 // a at v = 1, b at v = 0: both products first, then their sum.

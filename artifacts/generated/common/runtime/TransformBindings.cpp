@@ -90,6 +90,12 @@ void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, const Vector3f* 
 
 // Parenting
 
+// No parent for null; a destroyed parent's wrapper raises instead of detaching.
+Transform* ParentOrRaise(ScriptingObjectPtr parent)
+{
+    return parent == nullptr ? nullptr : &NativeOrRaise<Transform>(parent);
+}
+
 ScriptingObjectPtr Transform_get_parentInternal(ScriptingObjectPtr self)
 {
     return GetOrCreateManagedWrapper(TransformOrRaise(self).GetParent());
@@ -97,12 +103,14 @@ ScriptingObjectPtr Transform_get_parentInternal(ScriptingObjectPtr self)
 
 void Transform_set_parentInternal(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
-    TransformOrRaise(self).SetParent(NativeOrNull<Transform>(parent), Transform::kWorldPositionStays);
+    Transform& transform = TransformOrRaise(self);
+    transform.SetParent(ParentOrRaise(parent), Transform::kWorldPositionStays);
 }
 
 void Transform_SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, bool worldPositionStays)
 {
-    TransformOrRaise(self).SetParent(NativeOrNull<Transform>(parent), worldPositionStays ? Transform::kWorldPositionStays : 0);
+    Transform& transform = TransformOrRaise(self);
+    transform.SetParent(ParentOrRaise(parent), worldPositionStays ? Transform::kWorldPositionStays : 0);
 }
 
 // Matrices, rotations about axes, LookAt and space conversions

@@ -66,6 +66,8 @@ registrar RegisterEmpty
             ("registrar R\nclass QueltEngine.A\ncall F public extern int M\n", "Family.bindings:3: a call's declaration needs a parameter list"),
             ("registrar R\nclass QueltEngine.A\nget F public extern int M()\n", "Family.bindings:3: a property declaration"),
             ("registrar R\nstatic struct QueltEngine.A\n", "Family.bindings:2: only a class can be static"),
+            ("registrar R\nclass QueltEngine.Outer/Inner\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
+            ("registrar R\nclass Quelt-Engine.A\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
         ]
         for table, message in cases:
             status, error, _ = generate(table)

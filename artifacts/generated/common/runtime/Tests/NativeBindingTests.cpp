@@ -1,7 +1,7 @@
 // The native side of bindings whose effect is all engine state, called the way the runtime calls
 // them (found by their registered names) with wrappers that hold the native object at byte 16:
-// the RectTransform setters' 10-ULP rule, LookAt's fallbacks, DetachChildren, the scene handle
-// and the instance-ID checks.
+// the RectTransform setters' 10-ULP rule, LookAt's fallbacks, DetachChildren, the scene handle,
+// the instance-ID checks and the Behaviour flags' one-byte booleans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +15,11 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -218,3 +220,45 @@ TEST_F(NativeBindingTest, InstanceIDChecksAndTheSceneHandleOfAGameObjectOutsideA
     EXPECT_FALSE(exists(id));
 }
 } // namespace
+
+namespace
+{
+using ByteGetter = uint8_t (*)(ScriptingObjectPtr);
+using ByteSetter = void (*)(ScriptingObjectPtr, uint8_t);
+} // namespace
+
+// A managed bool is one byte that may hold any non-zero value for true: the setters store true,
+// read back as 1, and a later 1 finds the flag already set.
+TEST_F(NativeBindingTest, BehaviourFlagSettersStoreAnyNonZeroByteAsTrue)
+{
+    Object* created = CreateObjectOfType(MonoBehaviour::GetClassTypeRecord());
+    ASSERT_NE(created, nullptr);
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*created);
+    FakeWrapper wrapper(&behaviour);
+    const struct
+    {
+        const char* getter;
+        const char* setter;
+    } flags[] = {
+        {"QueltEngine.Behaviour::get_enabled", "QueltEngine.Behaviour::set_enabled"},
+        {"QueltEngine.MonoBehaviour::get_useGUILayout", "QueltEngine.MonoBehaviour::set_useGUILayout"},
+    };
+    for (const auto& flag : flags)
+    {
+        const auto get = Bound<ByteGetter>(flag.getter);
+        const auto set = Bound<ByteSetter>(flag.setter);
+        ASSERT_NE(get, nullptr) << flag.getter;
+        ASSERT_NE(set, nullptr) << flag.setter;
+        for (const uint8_t truth : {uint8_t{2}, uint8_t{0x80}, uint8_t{0xFF}})
+        {
+            set(wrapper.Get(), 0);
+            EXPECT_EQ(get(wrapper.Get()), 0) << flag.setter;
+            set(wrapper.Get(), truth);
+            EXPECT_EQ(get(wrapper.Get()), 1) << flag.setter << " " << int(truth);
+            set(wrapper.Get(), 1);
+            EXPECT_EQ(get(wrapper.Get()), 1) << flag.setter << " " << int(truth);
+        }
+    }
+    EXPECT_EQ(behaviour.GetEnabled(), true);
+    DestroyObjectInstance(created);
+}

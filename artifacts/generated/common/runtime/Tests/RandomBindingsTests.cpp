@@ -42,7 +42,7 @@ std::vector<uint32_t> FloatBits(const float* values, size_t count)
 }
 } // namespace
 
-TEST_F(RandomBindingsTest, SeedingWithZeroGivesTheDescribedStateAndTheSeedMovesWithTheFirstDraw)
+TEST_F(RandomBindingsTest, SeedingWithZeroGivesTheSeededStateAndTheSeedMovesWithTheFirstDraw)
 {
     auto initState = RandomBinding<void(int32_t)>("InitState");
     auto getState = RandomBinding<void(RandState*)>("INTERNAL_get_state");

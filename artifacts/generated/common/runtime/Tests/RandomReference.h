@@ -1,7 +1,7 @@
 #pragma once
-// A small reference of the script generator written from its description alone, in plain C, to
+// A small reference of the script generator written apart from the engine code, in plain C, to
 // check the Random bindings bit for bit: seeding, xorshift128 steps, the value and range forms and
-// the eight distributions, each drawing its values in the described order.
+// the eight distributions, each drawing its values in its fixed order.
 #include <stdint.h>
 
 typedef struct RandomReference

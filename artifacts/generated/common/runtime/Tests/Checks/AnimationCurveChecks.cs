@@ -1,5 +1,6 @@
 // AnimationCurve: keys sorted and invalid ones dropped, index checks before and after "GetRef".
 using System;
+using System.Reflection;
 using System.Runtime.Serialization;
 using QueltEngine;
 
@@ -39,7 +40,10 @@ public class AnimationCurveChecks : CheckGroup
         Check.Throws<NullReferenceException>(() => detached.RemoveKey(0), "GetRef", "RemoveKey without native data");
         Check.Throws<NullReferenceException>(() => detached.Evaluate(0f), "GetRef", "Evaluate without native data");
         Check.Throws<NullReferenceException>(() => { detached.keys = null; }, "GetRef", "SetKeys without native data");
-        detached.Release();
-        detached.Release();
+        // The finaliser's clean-up of a curve without native data frees nothing, however often.
+        MethodInfo cleanup = typeof(AnimationCurve).GetMethod("Cleanup", BindingFlags.NonPublic | BindingFlags.Instance);
+        Check.True(cleanup != null, "the curve's clean-up is found");
+        cleanup.Invoke(detached, null);
+        cleanup.Invoke(detached, null);
     }
 }

@@ -43,15 +43,15 @@ public class BehaviourChecks : CheckGroup
         Object.DestroyImmediate(gone);
         Check.Throws<NullReferenceException>(() => probe.StartCoroutine((IEnumerator)null), "(null)",
             "a null enumerator on a destroyed behaviour");
-        Check.Throws<NullReferenceException>(() => probe.StartCoroutine(Wait()), null, "a coroutine on a destroyed behaviour");
-        Check.Throws<NullReferenceException>(() => probe.Invoke("Missing", 0f), null, "Invoke on a destroyed behaviour");
-        Check.Throws<NullReferenceException>(() => probe.StopAllCoroutines(), null, "StopAllCoroutines on a destroyed behaviour");
-        Check.Throws<NullReferenceException>(() => { bool value = probe.useGUILayout; }, null, "useGUILayout of a destroyed behaviour");
+        Check.Throws<NullReferenceException>(() => probe.StartCoroutine(Wait()), "", "a coroutine on a destroyed behaviour");
+        Check.Throws<NullReferenceException>(() => probe.Invoke("Missing", 0f), "", "Invoke on a destroyed behaviour");
+        Check.Throws<NullReferenceException>(() => probe.StopAllCoroutines(), "", "StopAllCoroutines on a destroyed behaviour");
+        Check.Throws<NullReferenceException>(() => { bool value = probe.useGUILayout; }, "", "useGUILayout of a destroyed behaviour");
 
         Behaviour detached = (Behaviour)Activator.CreateInstance(typeof(Behaviour), true);
-        Check.Throws<NullReferenceException>(() => { bool value = detached.enabled; }, null, "enabled of a detached behaviour");
-        Check.Throws<NullReferenceException>(() => { detached.enabled = true; }, null, "setting enabled of a detached behaviour");
-        Check.Throws<NullReferenceException>(() => { bool value = detached.isActiveAndEnabled; }, null,
+        Check.Throws<NullReferenceException>(() => { bool value = detached.enabled; }, "", "enabled of a detached behaviour");
+        Check.Throws<NullReferenceException>(() => { detached.enabled = true; }, "", "setting enabled of a detached behaviour");
+        Check.Throws<NullReferenceException>(() => { bool value = detached.isActiveAndEnabled; }, "",
             "isActiveAndEnabled of a detached behaviour");
     }
 }

@@ -3,6 +3,7 @@
 using System;
 using System.Threading;
 using QueltEngine;
+using Object = QueltEngine.Object;
 
 public class DebugChecks : CheckGroup
 {
@@ -18,12 +19,15 @@ public class DebugChecks : CheckGroup
         QueltLogWriter.WriteStringToQueltLog(null);
         QueltLogWriter.WriteStringToQueltLog("DebugChecks: written as it is\n");
 
+        // The context is a live engine object made before the thread starts: a worker resolves no
+        // context (its entry carries 0) instead of reading the object off the main thread.
+        GameObject context = new GameObject("DebugChecksContext");
         Exception failure = null;
         Thread worker = new Thread(() => {
             try
             {
-                Debug.Log("DebugChecks: logged from a worker thread");
-                Debug.LogOfType(LogType.Assert, "DebugChecks: an assert entry", null);
+                Debug.Log("DebugChecks: logged from a worker thread", context);
+                Debug.LogAssertion("DebugChecks: an assert entry");
             }
             catch (Exception exception)
             {
@@ -33,6 +37,7 @@ public class DebugChecks : CheckGroup
         worker.Start();
         worker.Join();
         Check.True(failure == null, "logging from a worker thread: " + failure);
+        Object.DestroyImmediate(context);
 
         const string text = "0123456789abcdefFEDCBA9876543210";
         Hash128 hash = Hash128.Parse(text);
@@ -42,6 +47,6 @@ public class DebugChecks : CheckGroup
         Check.Equal("00000000000000000000000000000000", Hash128.Parse("zz").ToString(), "non-digits count as 0");
         Check.Equal("00000000000000000000000000000000", Hash128.Parse(null).ToString(), "null parses as empty");
         Check.Equal("01000000020000000300000004000000", new Hash128(1u, 2u, 3u, 4u).ToString(), "words print in memory order");
-        Check.True(debugBuild || !debugBuild, "isDebugBuild reads");
+        Check.Equal(false, debugBuild, "the check game is written as no debug build");
     }
 }

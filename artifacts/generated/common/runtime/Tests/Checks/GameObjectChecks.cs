@@ -32,6 +32,10 @@ public class GameObjectChecks : CheckGroup
         unnamed.tag = "NoSuchTag";
         Check.Equal("Untagged", unnamed.tag, "setting an undefined tag changes nothing");
         Check.True(unnamed.CompareTag("Untagged"), "comparing with the own tag");
+        // Both searches walk the tagged active list: untagged GameObjects are found by neither.
+        Check.Equal(null, GameObject.FindGameObjectWithTag("Untagged"), "the first untagged GameObject is not searched");
+        GameObject[] untagged = GameObject.FindGameObjectsWithTag("Untagged");
+        Check.True(untagged != null && untagged.Length == 0, "untagged GameObjects are not searched: an empty array");
         GameObject[] none = GameObject.FindGameObjectsWithTag("Finish");
         Check.True(none != null && none.Length == 0, "no match gives an empty array");
         unnamed.tag = "Finish";
@@ -56,14 +60,14 @@ public class GameObjectChecks : CheckGroup
         Check.Equal(null, GameObject.Find("No Such Object"), "an unknown name finds nothing");
 
         GameObject gone = Check.DestroyedGameObject();
-        Check.Throws<NullReferenceException>(() => { int layer = gone.layer; }, null, "layer of a destroyed GameObject");
-        Check.Throws<NullReferenceException>(() => gone.SetActive(true), null, "SetActive on a destroyed GameObject");
-        Check.Throws<NullReferenceException>(() => { Transform t = gone.transform; }, null, "transform of a destroyed GameObject");
-        Check.Throws<NullReferenceException>(() => { string tag = gone.tag; }, null, "tag of a destroyed GameObject");
-        Check.Throws<NullReferenceException>(() => gone.GetComponent<Transform>(), null, "GetComponent<T> on a destroyed GameObject");
-        Check.Throws<NullReferenceException>(() => gone.SendMessage("Missing"), null, "SendMessage on a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => { int layer = gone.layer; }, "", "layer of a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => gone.SetActive(true), "", "SetActive on a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => { Transform t = gone.transform; }, "", "transform of a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => { string tag = gone.tag; }, "", "tag of a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => gone.GetComponent<Transform>(), "", "GetComponent<T> on a destroyed GameObject");
+        Check.Throws<NullReferenceException>(() => gone.SendMessage("Missing"), "", "SendMessage on a destroyed GameObject");
         Check.True(!gone.CompareTag("NoSuchTag"), "comparing a destroyed GameObject with an undefined tag raises nothing");
-        Check.Throws<NullReferenceException>(() => gone.CompareTag("Untagged"), null,
+        Check.Throws<NullReferenceException>(() => gone.CompareTag("Untagged"), "",
             "comparing a destroyed GameObject with a defined tag");
 
         Object.DestroyImmediate(unnamed);

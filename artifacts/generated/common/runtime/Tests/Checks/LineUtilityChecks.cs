@@ -23,6 +23,14 @@ public class LineUtilityChecks : CheckGroup
         Check.Equal(4, simplified.Count, "3D points kept");
         Check.True(simplified[2].x == 3f && simplified[2].y == 2f, "the kept points in index order");
 
+        // One list as source and result: the kept points are read before the list is rewritten.
+        LineUtility.Simplify(points, 0.1f, points);
+        Check.Equal(4, points.Count, "a list simplified into itself keeps 4 points");
+        Check.Equal(new Vector3(0f, 0f, 0f), points[0], "the first point of a list simplified into itself");
+        Check.Equal(new Vector3(2f, 0f, 0f), points[1], "the second kept point of a list simplified into itself");
+        Check.Equal(new Vector3(3f, 2f, 0f), points[2], "the third kept point of a list simplified into itself");
+        Check.Equal(new Vector3(4f, 0f, 0f), points[3], "the last point of a list simplified into itself");
+
         List<Vector2> flat = new List<Vector2> { new Vector2(0f, 0f), new Vector2(1f, 1f), new Vector2(2f, 0f) };
         List<Vector2> flatKept = new List<Vector2>();
         LineUtility.Simplify(flat, 0.5f, flatKept);
@@ -35,7 +43,7 @@ public class LineUtilityChecks : CheckGroup
         LineUtility.Simplify(single, 0.1f, none);
         Check.Equal(0, none.Count, "a single point keeps nothing");
 
-        Check.Throws<NullReferenceException>(() => LineUtility.Simplify((List<Vector3>)null, 0.1f, kept), null, "a null point list");
-        Check.Throws<NullReferenceException>(() => LineUtility.Simplify(points, 0.1f, (List<int>)null), null, "a null result list");
+        Check.Throws<NullReferenceException>(() => LineUtility.Simplify((List<Vector3>)null, 0.1f, kept), "", "a null point list");
+        Check.Throws<NullReferenceException>(() => LineUtility.Simplify(points, 0.1f, (List<int>)null), "", "a null result list");
     }
 }

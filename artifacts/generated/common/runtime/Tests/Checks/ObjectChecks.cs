@@ -56,28 +56,46 @@ public class ObjectChecks : CheckGroup
         Object.DestroyImmediate(gameObject);
         Check.Equal(0, gameObject.GetInstanceID(), "a destroyed object's instance ID");
         Check.Equal("null", gameObject.ToString(), "a destroyed object's text");
-        Check.Throws<NullReferenceException>(() => { string name = gameObject.name; }, null, "name of a destroyed object");
-        Check.Throws<NullReferenceException>(() => { gameObject.name = "x"; }, null, "renaming a destroyed object");
-        Check.Throws<NullReferenceException>(() => { HideFlags flags = gameObject.hideFlags; }, null,
+        Check.Throws<NullReferenceException>(() => { string name = gameObject.name; }, "", "name of a destroyed object");
+        Check.Throws<NullReferenceException>(() => { gameObject.name = "x"; }, "", "renaming a destroyed object");
+        Check.Throws<NullReferenceException>(() => { HideFlags flags = gameObject.hideFlags; }, "",
             "hide flags of a destroyed object");
-        Check.Throws<NullReferenceException>(() => Object.Instantiate(gameObject), null, "copying a destroyed object");
-        Check.Throws<NullReferenceException>(() => Object.Instantiate(host, transform), null,
+        Check.Throws<NullReferenceException>(() => Object.Instantiate(gameObject), "", "copying a destroyed object");
+        Check.Throws<NullReferenceException>(() => Object.Instantiate(host, transform), "",
             "copying under a destroyed parent");
         Object.Destroy(gameObject);
 
         // Component: the transform's wrapper outlived its native object.
-        Check.Throws<NullReferenceException>(() => { GameObject owner = transform.gameObject; }, null,
+        Check.Throws<NullReferenceException>(() => { GameObject owner = transform.gameObject; }, "",
             "gameObject of a destroyed component");
-        Check.Throws<NullReferenceException>(() => { Transform self = transform.transform; }, null,
+        Check.Throws<NullReferenceException>(() => { Transform self = transform.transform; }, "",
             "transform of a destroyed component");
-        Check.Throws<NullReferenceException>(() => transform.GetComponent<Transform>(), null, "GetComponent<T> on a destroyed component");
-        Check.Throws<NullReferenceException>(() => transform.GetComponent("Transform"), null,
+        Check.Throws<NullReferenceException>(() => transform.GetComponent<Transform>(), "", "GetComponent<T> on a destroyed component");
+        Check.Throws<NullReferenceException>(() => transform.GetComponent("Transform"), "",
             "GetComponent by name on a destroyed component");
-        Check.Throws<NullReferenceException>(() => transform.SendMessage("Missing"), null, "SendMessage on a destroyed component");
-        Check.Throws<NullReferenceException>(() => transform.BroadcastMessage("Missing"), null,
+        Check.Throws<NullReferenceException>(() => transform.SendMessage("Missing"), "", "SendMessage on a destroyed component");
+        Check.Throws<NullReferenceException>(() => transform.BroadcastMessage("Missing"), "",
             "BroadcastMessage on a destroyed component");
-        Check.Throws<NullReferenceException>(() => transform.SendMessageUpwards("Missing"), null,
+        Check.Throws<NullReferenceException>(() => transform.SendMessageUpwards("Missing"), "",
             "SendMessageUpwards on a destroyed component");
+
+        // Component: a live native component that was never added to a GameObject (a script
+        // component made the way script assets are). Its missing GameObject raises like a missing
+        // native object instead of being followed.
+        Component loose = (Component)(object)ScriptableObject.CreateInstance(typeof(ObjectChecksLooseProbe));
+        Check.True(loose.GetInstanceID() != 0, "the loose component is a live engine object");
+        Check.Equal(null, loose.gameObject, "the loose component has no GameObject");
+        Check.Throws<QueltException>(() => { Transform self = loose.transform; }, "The component is not attached to any game object!",
+            "transform of a component without GameObject");
+        Check.Throws<NullReferenceException>(() => loose.GetComponent<Transform>(), "", "GetComponent<T> on a component without GameObject");
+        Check.Throws<NullReferenceException>(() => loose.GetComponent("Transform"), "",
+            "GetComponent by name on a component without GameObject");
+        Check.Throws<NullReferenceException>(() => loose.SendMessage("Missing"), "", "SendMessage on a component without GameObject");
+        Check.Throws<NullReferenceException>(() => loose.BroadcastMessage("Missing"), "",
+            "BroadcastMessage on a component without GameObject");
+        Check.Throws<NullReferenceException>(() => loose.SendMessageUpwards("Missing"), "",
+            "SendMessageUpwards on a component without GameObject");
+        Object.DestroyImmediate(loose);
 
         Check.Equal(host.gameObject.name + " (BindingCheckRunner)", host.ToString(), "a script's text names its class");
         Object[] runners = Object.FindObjectsOfType(typeof(BindingCheckRunner));
@@ -87,4 +105,9 @@ public class ObjectChecks : CheckGroup
         Check.True(host.GetComponent("Transform") == host.transform, "GetComponent by name finds the transform");
         Check.Equal(host.gameObject, host.transform.gameObject, "a component's GameObject");
     }
+}
+
+// A script component the Object group makes without a GameObject.
+public class ObjectChecksLooseProbe : MonoBehaviour
+{
 }

@@ -16,7 +16,7 @@ public class TextAssetChecks : CheckGroup
         Check.True(asset.GetInstanceID() != 0, "a new text asset is an engine object");
 
         TextAsset detached = (TextAsset)FormatterServices.GetUninitializedObject(typeof(TextAsset));
-        Check.Throws<NullReferenceException>(() => { string text = detached.text; }, null, "text without native object");
-        Check.Throws<NullReferenceException>(() => { byte[] bytes = detached.bytes; }, null, "bytes without native object");
+        Check.Throws<NullReferenceException>(() => { string text = detached.text; }, "", "text without native object");
+        Check.Throws<NullReferenceException>(() => { byte[] bytes = detached.bytes; }, "", "bytes without native object");
     }
 }

@@ -20,7 +20,7 @@ public class TransformChecks : CheckGroup
         Check.Throws<QueltException>(() => parent.GetChild(-1), "Transform child out of bounds", "child -1");
         Check.Throws<QueltException>(() => parent.GetChild(1), "Transform child out of bounds", "the child at the count");
         Check.True(child.IsChildOf(parent) && child.IsChildOf(child) && !parent.IsChildOf(child), "IsChildOf");
-        Check.Throws<NullReferenceException>(() => child.IsChildOf(null), null, "IsChildOf a null parent");
+        Check.Throws<NullReferenceException>(() => child.IsChildOf(null), "", "IsChildOf a null parent");
         Check.Equal(parent, child.parent, "the parent");
         Check.Equal(parent, child.root, "the root");
         Check.Equal(child, parent.Find("Child"), "found by path");
@@ -46,17 +46,26 @@ public class TransformChecks : CheckGroup
         Check.Equal(0, parent.childCount, "children detached");
         Check.Equal(null, child.parent, "a detached child is a root");
 
-        GameObject gone = Check.DestroyedGameObject();
         Transform destroyed = child;
         Object.DestroyImmediate(child.gameObject);
-        Check.Throws<NullReferenceException>(() => { Vector3 p = destroyed.position; }, null, "position of a destroyed transform");
-        Check.Throws<NullReferenceException>(() => { destroyed.localScale = new Vector3(1f, 1f, 1f); }, null,
+        Check.Throws<NullReferenceException>(() => { Vector3 p = destroyed.position; }, "", "position of a destroyed transform");
+        Check.Throws<NullReferenceException>(() => { destroyed.localScale = new Vector3(1f, 1f, 1f); }, "",
             "setting the scale of a destroyed transform");
-        Check.Throws<NullReferenceException>(() => destroyed.GetChild(0), null, "GetChild of a destroyed transform");
-        Check.Throws<NullReferenceException>(() => destroyed.SetParent(parent), null, "SetParent of a destroyed transform");
-        Check.Throws<NullReferenceException>(() => destroyed.LookAt(new Vector3(0f, 0f, 1f)), null, "LookAt of a destroyed transform");
-        Check.Throws<NullReferenceException>(() => parent.IsChildOf(destroyed), null, "IsChildOf a destroyed parent");
-        Check.True(gone != null, "the destroyed GameObject's wrapper stays");
+        Check.Throws<NullReferenceException>(() => destroyed.GetChild(0), "", "GetChild of a destroyed transform");
+        Check.Throws<NullReferenceException>(() => destroyed.SetParent(parent), "", "SetParent of a destroyed transform");
+        Check.Throws<NullReferenceException>(() => destroyed.LookAt(new Vector3(0f, 0f, 1f)), "", "LookAt of a destroyed transform");
+        Check.Throws<NullReferenceException>(() => parent.IsChildOf(destroyed), "", "IsChildOf a destroyed parent");
+        // A destroyed parent is no "no parent": the child raises and keeps its parent.
+        Transform kept = new GameObject("Kept").transform;
+        kept.SetParent(parent);
+        Check.Throws<NullReferenceException>(() => kept.SetParent(destroyed), "", "SetParent under a destroyed parent");
+        Check.Throws<NullReferenceException>(() => kept.SetParent(destroyed, false), "",
+            "SetParent under a destroyed parent, world position not kept");
+        Check.Throws<NullReferenceException>(() => { kept.parent = destroyed; }, "", "parent set to a destroyed transform");
+        Check.Equal(parent, kept.parent, "a refused parent change keeps the parent");
+        kept.parent = null;
+        Check.Equal(null, kept.parent, "a null parent detaches");
+        Object.DestroyImmediate(kept.gameObject);
 
         // RectTransform: a layout GameObject, and a wrapper without native object.
         GameObject layout = new GameObject("Layout", typeof(RectTransform));
@@ -72,13 +81,13 @@ public class TransformChecks : CheckGroup
         Object.DestroyImmediate(layout);
 
         RectTransform detachedRect = (RectTransform)Activator.CreateInstance(typeof(RectTransform), true);
-        Check.Throws<NullReferenceException>(() => { Vector2 v = detachedRect.anchoredPosition; }, null,
+        Check.Throws<NullReferenceException>(() => { Vector2 v = detachedRect.anchoredPosition; }, "",
             "anchoredPosition of a detached RectTransform");
-        Check.Throws<NullReferenceException>(() => { detachedRect.pivot = new Vector2(0f, 0f); }, null,
+        Check.Throws<NullReferenceException>(() => { detachedRect.pivot = new Vector2(0f, 0f); }, "",
             "setting the pivot of a detached RectTransform");
-        Check.Throws<NullReferenceException>(() => { Rect r = detachedRect.rect; }, null, "rect of a detached RectTransform");
+        Check.Throws<NullReferenceException>(() => { Rect r = detachedRect.rect; }, "", "rect of a detached RectTransform");
         DrivenRectTransformTracker tracker = new DrivenRectTransformTracker();
-        Check.Throws<NullReferenceException>(() => tracker.Add(host, detachedRect, DrivenTransformProperties.All), null,
+        Check.Throws<NullReferenceException>(() => tracker.Add(host, detachedRect, DrivenTransformProperties.All), "",
             "driving a detached RectTransform");
 
         Object.DestroyImmediate(parent.gameObject);
