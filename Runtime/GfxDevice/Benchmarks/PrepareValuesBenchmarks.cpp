@@ -1,7 +1,7 @@
 // PrepareValues for a program of 20 parameters (6 floats, 10 vectors, 4 matrices) whose values a
 // sheet holds, against a memcpy of the same value bytes. After the first frame the stream goes into
-// the same array again and must not allocate: the allocators' live block count and the array's
-// block are checked every frame and the allocations counted (the counter "allocations" must be 0).
+// the same array again and must not allocate: the thread's allocation calls are counted across the
+// frames (the counter "allocations" must be 0).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,8 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -51,37 +50,19 @@ PrepareValuesBench& GetPrepareValuesBench()
     return bench;
 }
 
-int64_t LiveAllocations()
-{
-    MemoryManager& manager = GetMemoryManager();
-    int64_t count = 0;
-    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
-        if (BaseAllocator* allocator = manager.GetAllocator(i))
-            count += allocator->GetNumberOfAllocations();
-    return count;
-}
-
 void BM_PrepareValues20(benchmark::State& state)
 {
     PrepareValuesBench& bench = GetPrepareValuesBench();
     dynamic_array<uint8_t> out;
     PrepareValues(bench.params, bench.sheet, out); // the first frame grows the array
-    const uint8_t* block = out.data();
-    const size_t capacity = out.capacity();
-    const int64_t live = LiveAllocations();
-    int64_t allocations = 0;
+    const uint64_t callsBefore = GetThreadAllocationCount();
     for (auto _ : state)
     {
         out.clear();
         PrepareValues(bench.params, bench.sheet, out);
         benchmark::DoNotOptimize(out.data());
-        if (out.data() != block || out.capacity() != capacity)
-        {
-            ++allocations;
-            block = out.data();
-        }
     }
-    allocations += LiveAllocations() - live;
+    const uint64_t allocations = GetThreadAllocationCount() - callsBefore;
     state.counters["allocations"] = double(allocations);
     state.counters["stream_bytes"] = double(out.size());
     if (allocations != 0)
