@@ -149,8 +149,18 @@ DeviceStateCache<Descriptor, Object>::DeviceStateCache() : m_Map(NewGfxDeviceObj
 template <typename Descriptor, typename Object>
 DeviceStateCache<Descriptor, Object>::~DeviceStateCache()
 {
-    Clear();
+    FreeObjectsAndMap();
+}
+
+template <typename Descriptor, typename Object>
+void DeviceStateCache<Descriptor, Object>::FreeObjectsAndMap()
+{
+    if (m_Map == nullptr)
+        return;
+    for (auto& entry : m_Map->table)
+        DeleteGfxDeviceObject(entry.second);
     DeleteGfxDeviceObject(m_Map);
+    m_Map = nullptr;
 }
 
 template <typename Descriptor, typename Object>
@@ -186,10 +196,8 @@ template <typename Descriptor, typename Object>
 void DeviceStateCache<Descriptor, Object>::Clear()
 {
     PackedWriteLock write(m_Lock);
-    for (auto& entry : m_Map->table)
-        DeleteGfxDeviceObject(entry.second);
     // A new map rather than the table's own clear, which would shrink below the 32 buckets.
-    DeleteGfxDeviceObject(m_Map);
+    FreeObjectsAndMap();
     m_Map = NewGfxDeviceObject<Map>();
 }
 
@@ -214,8 +222,10 @@ template class DeviceStateCache<GfxRasterState, DeviceRasterState>;
 
 DeviceStateCacheSet::~DeviceStateCacheSet()
 {
-    blend.Clear();
-    depth.Clear();
-    stencil.Clear();
-    raster.Clear();
+    // The members would go from raster back to blend; the objects go in declaration order, and
+    // no throwaway map is made on the way out.
+    blend.FreeObjectsAndMap();
+    depth.FreeObjectsAndMap();
+    stencil.FreeObjectsAndMap();
+    raster.FreeObjectsAndMap();
 }

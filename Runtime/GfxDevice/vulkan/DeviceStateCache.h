@@ -38,7 +38,13 @@ public:
     size_t GetSize() const;
 
 private:
+    friend class DeviceStateCacheSet;
     struct Map;
+
+    // Frees every interned object and the map, leaving no map; again, it does nothing. The caller
+    // holds the lock or is the only user left.
+    void FreeObjectsAndMap();
+
     Map* m_Map;
     mutable PackedReaderWriterLock m_Lock;
 };
@@ -58,7 +64,7 @@ class DeviceStateCacheSet
 {
 public:
     DeviceStateCacheSet() = default;
-    /// Frees the blend, depth, stencil and raster objects in that order; the maps and locks then
+    /// Frees the blend, depth, stencil and raster objects and maps in that order; the locks then
     /// go from raster back to blend.
     ~DeviceStateCacheSet();
     DeviceStateCacheSet(const DeviceStateCacheSet&) = delete;

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/vulkan/SmolVOpcodes.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/LittleEndianLoads.h"
 
 namespace smolv
 {
@@ -49,11 +50,6 @@ enum SmolVarintCategory
 bool IsKnownSpirvVersion(uint32_t version)
 {
     return version == 0x00010000u || version == 0x00010100u;
-}
-
-uint32_t ReadLittleEndian32(const uint8_t* at)
-{
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
 }
 
 // The frequent opcodes get the small numbers: each pair swaps.
@@ -149,7 +145,7 @@ struct SmolReader
     {
         if (end - at < 4)
             return false;
-        value = ReadLittleEndian32(at);
+        value = LoadLittleEndian32(at);
         at += 4;
         return true;
     }
@@ -186,7 +182,7 @@ bool ReadSmolHeader(const void* data, size_t size, uint32_t header[6])
         return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     for (int i = 0; i < 6; ++i)
-        header[i] = ReadLittleEndian32(bytes + 4 * i);
+        header[i] = LoadLittleEndian32(bytes + 4 * i);
     if (header[0] != kSmolMagic || !IsKnownSpirvVersion(header[1]))
         return false;
     const uint64_t decoded = header[5];
@@ -325,7 +321,10 @@ bool Decode(const void* smolvData, size_t smolvSize, void* spirvOutput, size_t s
     return written * 4 == header[5];
 }
 
-bool Encode(const void* spirvData, size_t spirvSize, std::vector<uint8_t>& output, uint32_t flags)
+namespace
+{
+// Appends the stream; may leave a partial one behind on failure.
+bool AppendSmolEncoding(const void* spirvData, size_t spirvSize, std::vector<uint8_t>& output, uint32_t flags)
 {
     if (spirvData == nullptr || spirvSize < kSpirvHeaderBytes || spirvSize % 4 != 0)
         return false;
@@ -415,6 +414,17 @@ bool Encode(const void* spirvData, size_t spirvSize, std::vector<uint8_t>& outpu
             output[start + 20 + i] = uint8_t(decoded >> (8 * i));
     }
     return true;
+}
+} // namespace
+
+bool Encode(const void* spirvData, size_t spirvSize, std::vector<uint8_t>& output, uint32_t flags)
+{
+    // A half-written stream would be taken for a whole one by whoever reads the vector next.
+    const size_t start = output.size();
+    if (AppendSmolEncoding(spirvData, spirvSize, output, flags))
+        return true;
+    output.resize(start);
+    return false;
 }
 
 Stats* StatsCreate()

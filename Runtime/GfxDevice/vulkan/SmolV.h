@@ -27,8 +27,8 @@ size_t GetDecodedBufferSize(const void* smolvData, size_t smolvSize);
 /// Decodes into `spirvOutput` (at least GetDecodedBufferSize bytes of capacity); true only when
 /// exactly the decoded size was written. Never writes past `spirvOutputSize`.
 bool Decode(const void* smolvData, size_t smolvSize, void* spirvOutput, size_t spirvOutputSize);
-/// Appends the encoding of a SPIR-V 1.0 or 1.1 module to `output`; false (output then undefined
-/// past its old end) for a malformed module.
+/// Appends the encoding of a SPIR-V 1.0 or 1.1 module to `output`; false, with `output` as it
+/// was, for a malformed module.
 bool Encode(const void* spirvData, size_t spirvSize, std::vector<uint8_t>& output, uint32_t flags = 0);
 
 struct Stats;

@@ -39,7 +39,11 @@ constexpr size_t kRewriteNoPosition = SIZE_MAX;
 struct SpirvIdInfo
 {
     uint64_t size = 0;
-    std::vector<uint32_t> memberOffsets;
+    // Only the member with the highest index counts towards a struct's size, so only it is kept:
+    // a table per struct would let each hostile decoration cost tens of kilobytes.
+    bool hasMemberOffset = false;
+    uint32_t lastMemberIndex = 0;
+    uint32_t lastMemberOffset = 0;
     int32_t descriptorSet = -1;
     int32_t binding = -1;
     size_t descriptorSetDecoration = kRewriteNoPosition;
@@ -66,7 +70,8 @@ uint64_t RoundUpTo16(uint64_t size)
     return (size + 15) & ~uint64_t(15);
 }
 
-// The walk over untouched words: false on any violation.
+// The walk over untouched words: false on any violation. The module has passed
+// IsStructurallyValidSpirv, so every instruction's word count stays inside it.
 bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeLimit, SpirvRewrite& rewrite,
     uint32_t& packed, uint32_t& roundedSize)
 {
@@ -78,8 +83,6 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
     {
         const uint32_t wordCount = words[at] >> 16;
         const uint32_t opcode = words[at] & 0xFFFF;
-        if (wordCount == 0 || wordCount > count - at)
-            return false;
         const uint32_t* w = words + at;  // w[1], w[2] ... are the operands
         // Each understood instruction must hold the operands it is read for.
         const auto needs = [&](uint32_t operands) { return wordCount >= operands + 1; };
@@ -119,12 +122,12 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
                 if (!needs(1))
                     return false;
                 SpirvIdInfo& info = ids[w[1]];
-                if (info.memberOffsets.empty())
+                if (!info.hasMemberOffset)
                     info.size = 0;
                 else
                 {
                     const uint64_t lastMember = wordCount > 2 ? ids[w[wordCount - 1]].size : 0;
-                    const uint64_t size = uint64_t(info.memberOffsets.back()) + lastMember;
+                    const uint64_t size = uint64_t(info.lastMemberOffset) + lastMember;
                     if (size > kSpirvMaxTypeSize)
                         return false;
                     info.size = size;
@@ -173,10 +176,14 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
                 {
                     if (!needs(4) || w[2] > kSpirvMaxMemberIndex)
                         return false;
-                    std::vector<uint32_t>& offsets = ids[w[1]].memberOffsets;
-                    if (offsets.size() < size_t(w[2]) + 1)
-                        offsets.resize(size_t(w[2]) + 1, 0);
-                    offsets[w[2]] = w[4];
+                    SpirvIdInfo& info = ids[w[1]];
+                    // A repeated decoration of the same member replaces the earlier one.
+                    if (!info.hasMemberOffset || w[2] >= info.lastMemberIndex)
+                    {
+                        info.hasMemberOffset = true;
+                        info.lastMemberIndex = w[2];
+                        info.lastMemberOffset = w[4];
+                    }
                 }
                 break;
             case kRewriteOpVariable:
@@ -225,8 +232,6 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
                     resultType.pushConstantPointer = twin;
                     const uint32_t pointee = words[resultType.pointerInstruction + 3];
                     rewrite.added.insert(rewrite.added.end(), {(4u << 16) | kRewriteOpTypePointer, twin, kStorageClassPushConstant, pointee});
-                    SpirvIdInfo& twinInfo = ids[twin];
-                    twinInfo.pointerStorageClass = kStorageClassPushConstant;
                 }
                 rewrite.patches.push_back({at + 1, resultType.pushConstantPointer});
                 break;
@@ -277,14 +282,15 @@ int32_t ConvertUniformBlockToPushConstants(dynamic_array<uint32_t>& module, uint
     if (!PlanPushConstantRewrite(words, count, sizeLimit, rewrite, packed, roundedSize))
         return -1;
 
-    // One copy applies everything at the positions of the untouched module.
-    dynamic_array<uint32_t> patched(module);
-    for (const std::pair<size_t, uint32_t>& patch : rewrite.patches)
-        patched[patch.first] = patch.second;
-    patched[3] = rewrite.newBound;
+    // The result is reserved before the module is touched, so a failed allocation leaves the
+    // module as it was; from then on nothing can fail. The patches go into the module in place,
+    // at the positions the walk recorded, and one copy then makes the deletions and insertion.
     dynamic_array<uint32_t> result(module.GetMemoryLabel());
     if (!result.reserve(count - 8 + rewrite.added.size()))
         return -1;
+    for (const std::pair<size_t, uint32_t>& patch : rewrite.patches)
+        module[patch.first] = patch.second;
+    module[3] = rewrite.newBound;
     for (size_t at = 0; at < count; ++at)
     {
         if (at == rewrite.insertionPoint)
@@ -292,7 +298,7 @@ int32_t ConvertUniformBlockToPushConstants(dynamic_array<uint32_t>& module, uint
                 result.push_back(word);
         if ((at >= rewrite.deletedA && at < rewrite.deletedA + 4) || (at >= rewrite.deletedB && at < rewrite.deletedB + 4))
             continue;
-        result.push_back(patched[at]);
+        result.push_back(module[at]);
     }
     module = std::move(result);
     if (blockSize != nullptr)
@@ -317,9 +323,11 @@ bool ExtractStageSpirv(const void* blob, size_t blobSize, int stageIndex, dynami
         return true;
     if (offset > blobSize || size > blobSize - offset)
         return false;
+    // A stream is there but its header is unreadable (magic, version, size cap): that is a broken
+    // program, not an absent stage.
     const size_t decodedSize = GetCompressedSpirvSize(bytes + offset, size);
     if (decodedSize == 0)
-        return true;
+        return false;
     dynamic_array<uint32_t> decoded(output.GetMemoryLabel());
     if (!decoded.resize_uninitialized(decodedSize / 4))
         return false;

@@ -5,7 +5,7 @@
 // The module is untrusted data: it is checked as a whole first (header, every instruction's word
 // count, the operands each understood instruction reads, sizes and member indices within their
 // caps), and any violation leaves it exactly as it was with the result -1. The rewrite is decided
-// on the untouched words and applied in one copy afterwards, so no recorded position goes stale
+// on the untouched words and applied afterwards, so no recorded position goes stale
 // when the two decorations are deleted. Any thread; the module is the caller's.
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,8 @@ bool IsStructurallyValidSpirv(const uint32_t* words, size_t wordCount);
 
 /// Decodes stage `stageIndex` of a program blob into `output`. The blob starts with a table of
 /// 32-bit words in which entry 2 x index + 1 is the byte offset of the stage's SMOL-V stream from
-/// the start of the blob and entry 2 x index + 2 its size. An empty stage (offset, size or
-/// decoded size 0) leaves the output as it was and returns true; a table entry or stream outside
-/// the blob, or a stream that does not decode, returns false with the output as it was.
+/// the start of the blob and entry 2 x index + 2 its size. An empty stage (offset or size 0)
+/// leaves the output as it was and returns true; a table entry or stream outside the blob, a
+/// stream whose header gives no decoded size, or a stream that does not decode, returns false
+/// with the output as it was.
 bool ExtractStageSpirv(const void* blob, size_t blobSize, int stageIndex, dynamic_array<uint32_t>& output);

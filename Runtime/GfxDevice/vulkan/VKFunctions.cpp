@@ -68,7 +68,10 @@ bool LoadVulkanLibrary()
             return false;
         }
     }
-    // One registration serves every later load: unloading an unloaded table only clears it.
+    // Registered once per process, not once per successful load: every registration stays on the
+    // C library's exit list for good, so a load-unload-load cycle would grow it without bound,
+    // and one call at exit already unloads whatever load came last (the unload is idempotent:
+    // on an unloaded table it only clears the entries again).
     if (!g_VulkanExitHandlerRegistered)
     {
         g_VulkanExitHandlerRegistered = true;

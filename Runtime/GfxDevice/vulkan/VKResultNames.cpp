@@ -1,6 +1,17 @@
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Services/SeamSlot.h"
+
+namespace
+{
+constinit SeamSlot<VulkanErrorHook> g_VulkanErrorSlot;
+} // namespace
+
+void SetVulkanErrorHook(VulkanErrorHook hook)
+{
+    g_VulkanErrorSlot.Set(hook);
+}
 
 const char* GetVkResultName(VkResult code)
 {
@@ -40,4 +51,6 @@ void ReportVkError(VkResult code, const char* unitPath, int callSite)
 {
     PrintConsole("Vulkan error %s (%d) file: %s, line: %d\n", GetVkResultName(code), static_cast<int>(code),
         unitPath, callSite);
+    if (const VulkanErrorHook hook = g_VulkanErrorSlot.Get())
+        hook("Vulkan error", "", callSite);
 }

@@ -20,12 +20,15 @@ GfxBlendState NumberedBlendState(int n)
     return state;
 }
 
-// A descriptor built in storage whose padding holds garbage, as a caller's stack may.
+// A descriptor built in storage whose padding holds garbage, as a caller's stack may. Default-
+// initialised, not value-initialised: the latter would zero the padding first.
 template <typename Descriptor>
 Descriptor* DescriptorOverGarbage(unsigned char* storage, unsigned char garbage)
 {
     std::memset(storage, garbage, sizeof(Descriptor));
-    return new (storage) Descriptor();
+    // The optimiser may treat stores before a constructor as dead; the barrier keeps the garbage.
+    asm volatile("" : : "r"(storage) : "memory");
+    return new (storage) Descriptor;
 }
 } // namespace
 
@@ -65,6 +68,10 @@ TEST(DeviceStateCache, DescriptorsThatDifferOnlyInPaddingAreOneState)
     DeviceStateCacheSet caches;
     alignas(16) unsigned char zeros[64];
     alignas(16) unsigned char ones[64];
+    // The fixture holds: the two images really differ, in their padding alone.
+    ASSERT_NE(std::memcmp(DescriptorOverGarbage<GfxDepthState>(zeros, 0), DescriptorOverGarbage<GfxDepthState>(ones, 0xAB),
+                  sizeof(GfxDepthState)),
+        0);
     EXPECT_EQ(caches.depth.FindOrCreate(*DescriptorOverGarbage<GfxDepthState>(zeros, 0)),
         caches.depth.FindOrCreate(*DescriptorOverGarbage<GfxDepthState>(ones, 0xAB)));
     EXPECT_EQ(caches.stencil.FindOrCreate(*DescriptorOverGarbage<GfxStencilState>(zeros, 0)),

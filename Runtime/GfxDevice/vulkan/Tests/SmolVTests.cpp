@@ -185,14 +185,22 @@ TEST(SmolV, EncodingRefusesModulesItCannotRepresent)
         {"opcode 13, which a stream reads as the compact shuffle", {0x07230203, 0x00010000, 0, 1, 0, (1u << 16) | 13}},
         {"a load without its pointer", {0x07230203, 0x00010000, 0, 9, 0, (3u << 16) | 61, 1, 2}},
     };
+    // Refused only at its last word, after every other instruction was written out.
+    std::vector<uint32_t> badEnd = good;
+    badEnd.push_back(0);
+    cases.push_back({"zero word count after a whole module", badEnd});
+    // A refused module leaves what the vector held before exactly as it was.
+    const std::vector<uint8_t> earlier = {0xA1, 0xB2, 0xC3};
     for (const EncodeCase& row : cases)
     {
         SCOPED_TRACE(row.name);
-        std::vector<uint8_t> stream;
+        std::vector<uint8_t> stream = earlier;
         EXPECT_FALSE(smolv::Encode(row.words.data(), row.words.size() * 4, stream));
+        EXPECT_EQ(stream, earlier);
     }
-    std::vector<uint8_t> stream;
+    std::vector<uint8_t> stream = earlier;
     EXPECT_FALSE(smolv::Encode(good.data(), good.size() * 4 - 2, stream));
+    EXPECT_EQ(stream, earlier);
 }
 
 TEST(SmolV, StatisticsCountInstructionsAndPrintTheReport)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <vector>
 
@@ -162,6 +164,43 @@ TEST(SpirvPushConstants, AMalformedModuleIsRefusedUnchanged)
     }
 }
 
+TEST(SpirvPushConstants, ManyMemberDecorationsOfHighIndicesStayInSmallMemory)
+{
+    // 60000 five-word Offset decorations, each of member 16383 of a struct id of its own: a table
+    // of offsets per struct would need about 4 GB here.
+    const std::vector<uint32_t> good = LoadTestShaderModule("SmallBlock.frag");
+    const size_t firstMemberDecorate = FindInstruction(good, kTestOpMemberDecorate);
+    ASSERT_NE(firstMemberDecorate, SIZE_MAX);
+    constexpr uint32_t kDecorations = 60000;
+    std::vector<uint32_t> hostile;
+    hostile.reserve(kDecorations * 5);
+    for (uint32_t i = 0; i < kDecorations; ++i)
+        hostile.insert(hostile.end(), {(5u << 16) | kTestOpMemberDecorate, good[3] + 1000 + i, kSpirvMaxMemberIndex, 35, 4 * i});
+    std::vector<uint32_t> words = good;
+    words.insert(words.begin() + firstMemberDecorate, hostile.begin(), hostile.end());
+
+    rusage before = {};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    dynamic_array<uint32_t> module = ToDynamicArray(words);
+    uint32_t blockSize = 0;
+    // The decorations name no block in use: the conversion is that of the plain module.
+    EXPECT_EQ(ConvertUniformBlockToPushConstants(module, 128, &blockSize), int32_t(0x38000000 | (2 << 16) | 5));
+    EXPECT_EQ(blockSize, 32u);
+    EXPECT_EQ(module.size(), words.size() - 8 + 2 * 4);
+    rusage after = {};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    // The peak resident size in KiB: the module is 1.2 MB, its copies and the walk's table a few more.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);
+
+    // With nothing to convert the walk refuses the module, still without the large tables.
+    std::vector<uint32_t> onlyDecorations = {0x07230203, 0x00010000, 0, good[3] + 1000 + kDecorations, 0};
+    onlyDecorations.insert(onlyDecorations.end(), hostile.begin(), hostile.end());
+    dynamic_array<uint32_t> bare = ToDynamicArray(onlyDecorations);
+    EXPECT_EQ(ConvertUniformBlockToPushConstants(bare, 128, &blockSize), -1);
+    EXPECT_EQ(blockSize, 0u);
+    EXPECT_EQ(ToVector(bare), onlyDecorations);
+}
+
 TEST(SpirvPushConstants, ArraySizesThatOverflowAreRefused)
 {
     // vec4 rows[10] with the length constant raised to 2^31: 16 x 2^31 bytes is past the cap.
@@ -210,6 +249,11 @@ TEST(SpirvPushConstants, AStageIsExtractedFromItsTableEntryAndBadEntriesAreRefus
         {"size past the blob", 4, uint32_t(stream.size() + 1), blob.size()},
         {"stream cut short", 4, uint32_t(stream.size() - 3), blob.size()},
         {"table cut short", 4, uint32_t(stream.size()), 16},
+        // The stream starts at word 11: a header that gives no decoded size is a broken stage.
+        {"stream with a wrong magic", 11, 0x4C4F4D53u, blob.size()},
+        {"stream of an unknown version", 12, 0x00010300u, blob.size()},
+        {"decoded size not a multiple of 4", 16, uint32_t(spirv.size() * 4 + 2), blob.size()},
+        {"decoded size past the cap", 16, 0xFFFFFFF0u, blob.size()},
     };
     for (const BadBlobCase& row : badCases)
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 
@@ -63,6 +66,61 @@ TEST(VKResultNames, AFailedCallIsReportedOnOneLineWithNameCodeUnitAndCallSite)
     ReportVkError(VK_ERROR_INITIALIZATION_FAILED, "Runtime/GfxDevice/vulkan/VKContext", 302);
     EXPECT_EQ(console.Text(),
         "Vulkan error VK_ERROR_INITIALIZATION_FAILED (-3) file: Runtime/GfxDevice/vulkan/VKContext, line: 302\n");
+}
+
+namespace
+{
+struct RecordedVulkanError
+{
+    std::string text;
+    std::string detail;
+    int callSite;
+    // What the console held when the hook ran: the failure's own line must already be there.
+    std::string consoleSoFar;
+};
+std::vector<RecordedVulkanError> g_RecordedVulkanErrors;
+const ConsoleCapture* g_ErrorConsole = nullptr;
+
+void RecordVulkanError(const char* text, const char* detail, int callSite)
+{
+    g_RecordedVulkanErrors.push_back({text, detail, callSite, g_ErrorConsole->Text()});
+}
+} // namespace
+
+TEST(VKResultNames, TheErrorHookSeesEachFailureAfterItsConsoleLine)
+{
+    ConsoleCapture console;
+    g_RecordedVulkanErrors.clear();
+    g_ErrorConsole = &console;
+    // Nothing installed: the report is the console line alone.
+    ReportVkError(VK_ERROR_DEVICE_LOST, "Unit", 7);
+    SetVulkanErrorHook(&RecordVulkanError);
+    ReportVkError(VK_ERROR_OUT_OF_HOST_MEMORY, "Runtime/GfxDevice/vulkan/VKContext", 302);
+    EXPECT_EQ(QUELT_VK_CHECK(VK_SUCCESS, "Unit"), VK_SUCCESS);
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(QUELT_VK_CHECK(VK_ERROR_TOO_MANY_OBJECTS, "Unit"), VK_ERROR_TOO_MANY_OBJECTS);
+    SetVulkanErrorHook(nullptr);
+    ReportVkError(VK_ERROR_DEVICE_LOST, "Unit", 9);
+
+    ASSERT_EQ(g_RecordedVulkanErrors.size(), 2u);
+    const int expectedSites[] = {302, line};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_RecordedVulkanErrors[i].text, "Vulkan error");
+        EXPECT_EQ(g_RecordedVulkanErrors[i].detail, "");
+        EXPECT_EQ(g_RecordedVulkanErrors[i].callSite, expectedSites[i]);
+        const std::string ownLine = "line: " + std::to_string(expectedSites[i]) + "\n";
+        const std::string& soFar = g_RecordedVulkanErrors[i].consoleSoFar;
+        EXPECT_TRUE(soFar.size() >= ownLine.size() && soFar.compare(soFar.size() - ownLine.size(), ownLine.size(), ownLine) == 0)
+            << soFar;
+    }
+    // The console lines are unchanged by the hook, one per failure.
+    EXPECT_EQ(console.Text(),
+        "Vulkan error VK_ERROR_DEVICE_LOST (-4) file: Unit, line: 7\n"
+        "Vulkan error VK_ERROR_OUT_OF_HOST_MEMORY (-1) file: Runtime/GfxDevice/vulkan/VKContext, line: 302\n"
+        "Vulkan error VK_ERROR_TOO_MANY_OBJECTS (-10) file: Unit, line: " + std::to_string(line) + "\n"
+        "Vulkan error VK_ERROR_DEVICE_LOST (-4) file: Unit, line: 9\n");
 }
 
 TEST(VKResultNames, TheCheckReportsOnlyFailuresAndPassesTheResultOn)
