@@ -38,6 +38,34 @@ TransientGeometryBuffer* BatchingTestDevice::CreateDynamicVBO()
     return new RememberingTransientGeometryBuffer(*this);
 }
 
+void BatchingTestDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction,
+    GeometryJobCombineFunction* combineFunction, GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData,
+    uint32_t jobCount, int32_t topology, TransientGeometryChunk* outChunk)
+{
+    if (!m_DeferDynamicBatches)
+    {
+        TracingGfxDevice::ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, fenceCallback, jobData, jobCount,
+            topology, outChunk);
+        return;
+    }
+    if (outChunk != nullptr)
+        *outChunk = TransientGeometryChunk();
+    m_Deferred.push_back({jobFunction, combineFunction, jobData, jobCount, topology});
+}
+
+void BatchingTestDevice::RunDeferredDynamicBatches()
+{
+    std::vector<DeferredDynamicBatch> deferred;
+    deferred.swap(m_Deferred);
+    for (const DeferredDynamicBatch& batch : deferred)
+    {
+        TransientGeometryChunk chunk;
+        TracingGfxDevice::ScheduleDynamicVBOGeometryJobs(batch.m_JobFunction, batch.m_CombineFunction, nullptr,
+            batch.m_Jobs, batch.m_Count, batch.m_Topology, &chunk);
+    }
+    SyncAllGeometryJobs();
+}
+
 RememberingTransientGeometryBuffer& BatchingTestDevice::GetTransientBuffer()
 {
     return *static_cast<RememberingTransientGeometryBuffer*>(GetDeviceTransientGeometryBuffer(*this));

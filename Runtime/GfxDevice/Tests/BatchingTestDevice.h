@@ -62,6 +62,12 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+    /// With m_DeferDynamicBatches the call is only kept, as a device that records its commands
+    /// for a later thread does; RunDeferredDynamicBatches schedules the kept calls.
+    void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction, GeometryJobCombineFunction* combineFunction,
+        GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData, uint32_t jobCount, int32_t topology,
+        TransientGeometryChunk* outChunk) override;
+    void RunDeferredDynamicBatches();
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
 
@@ -70,8 +76,18 @@ public:
 
     std::vector<Draw> m_Draws;
     std::vector<AppliedTestSheet> m_Sheets;
+    bool m_DeferDynamicBatches = false;
 
 private:
+    struct DeferredDynamicBatch
+    {
+        TransientGeometryJobFunction* m_JobFunction;
+        GeometryJobCombineFunction* m_CombineFunction;
+        TransientGeometryJobData* m_Jobs;
+        uint32_t m_Count;
+        int32_t m_Topology;
+    };
+    std::vector<DeferredDynamicBatch> m_Deferred;
     void KeepSheet(const ShaderParameterSheet& properties, bool shared);
     bool m_InsideShared = false;
 };

@@ -261,6 +261,38 @@ TEST_F(MeshBatchingTest, TwoCubesAreDrawnFromOneChunkOf48VerticesAnd72Indices)
     EXPECT_EQ(cube.m_RefCount.load(), 1);
 }
 
+TEST_F(MeshBatchingTest, ADeviceThatSchedulesLaterGetsLiveRecordsAndMeshesAndFreesThemOnce)
+{
+    // 80 meshes make three blocks: each stays alive, and keeps its meshes, until its jobs ran.
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    SharedMeshData other;
+    MakeTestCube(other);
+    m_Nodes.reserve(80);
+    for (int i = 0; i < 80; ++i)
+        AddNode(i % 2 == 0 ? &cube : &other, Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+    m_Device.m_DeferDynamicBatches = true;
+    Draw(kPositionNormalUV);
+
+    EXPECT_TRUE(m_Device.GetTransientBuffer().m_Released.empty());
+    EXPECT_TRUE(m_Device.m_Draws.empty()) << "a chunk not yet filled draws nothing";
+    EXPECT_GT(cube.m_RefCount.load(), 1) << "the waiting records still read the mesh";
+    EXPECT_GT(other.m_RefCount.load(), 1);
+
+    m_Device.RunDeferredDynamicBatches();
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_FALSE(released.empty());
+    uint32_t vertices = 0;
+    for (const ReleasedTestChunk& chunk : released)
+        vertices += chunk.m_VertexCount;
+    EXPECT_EQ(vertices, 80u * 24u);
+    const Vector3f last = ReadTestVertexFloat3(released.back().m_Chunk.m_Vertices, 32, released.back().m_VertexCount - 24, 0);
+    const Vector3f original = ReadTestVertexFloat3(cube.m_VertexBytes.data(), 32, 0, 0);
+    EXPECT_FLOAT_EQ(last.x, original.x + 79.0f);
+    EXPECT_EQ(cube.m_RefCount.load(), 1);
+    EXPECT_EQ(other.m_RefCount.load(), 1);
+}
+
 TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
 {
     m_Nodes.reserve(2);
