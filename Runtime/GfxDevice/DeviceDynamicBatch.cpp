@@ -3,6 +3,8 @@
 // the chunk drawn with the identity world matrix at End.
 #include "Runtime/GfxDevice/DeviceDynamicBatch.h"
 
+#include <chrono>
+
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
@@ -13,6 +15,11 @@
 
 namespace
 {
+int64_t GetWallClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 int64_t CountBatchPrimitives(int32_t topology, uint32_t indices)
 {
     switch (topology)
@@ -37,6 +44,7 @@ bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexCh
 {
     DeviceDynamicBatch& batch = m_DynamicBatch;
     batch = DeviceDynamicBatch();
+    batch.m_StartTime = GetWallClockNanoseconds();
     batch.m_DrawChannelMask = drawChannelMask;
     batch.m_VertexChannelMask = vertexChannelMask;
     batch.m_Stride = stride;
@@ -121,6 +129,7 @@ void GfxDevice::EndDynamicBatching(int32_t transformType)
         counters.m_DynamicBatchedDrawCalls += static_cast<int32_t>(batch.m_MeshCount);
         counters.m_BatchedTriangles += primitives;
         counters.m_BatchedVertices += batch.m_VertexTotal;
+        counters.m_DynamicBatchingTime += GetWallClockNanoseconds() - batch.m_StartTime;
     }
     batch.m_Active = false;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -621,6 +623,31 @@ TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
         EXPECT_EQ(stats.GetCounters().m_BatchedVertices, 4 * c.meshes);
         stats.EndFrameStats();
     }
+}
+
+TEST_F(DeviceDynamicBatchTest, TheTimeFromBeginToEndIsAddedWhileStatisticsAreTaken)
+{
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    stats.ResetFrame();
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyTriangles));
+    AddMesh({0, 1, 2}, 3);
+    m_Device.EndDynamicBatching(0);
+    EXPECT_EQ(stats.GetCounters().m_DynamicBatchingTime, 0) << "not counted without statistics";
+
+    stats.BeginFrameStats();
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        const int64_t before = stats.GetCounters().m_DynamicBatchingTime;
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyTriangles));
+        AddMesh({0, 1, 2}, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_Device.EndDynamicBatching(0);
+        // Nanoseconds: two milliseconds are at least a million of them, and far from a billion.
+        const int64_t added = stats.GetCounters().m_DynamicBatchingTime - before;
+        EXPECT_GE(added, 1000000);
+        EXPECT_LT(added, 1000000000);
+    }
+    stats.EndFrameStats();
 }
 
 TEST_F(DeviceDynamicBatchTest, AMeshThatWouldOverflowTheChunkIsLeftOut)
