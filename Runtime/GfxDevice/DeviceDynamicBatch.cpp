@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace
 {
@@ -76,22 +75,23 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
         return;
     const bool quads = batch.m_Topology == kMeshTopologyQuads;
     const bool strips = batch.m_Topology == kMeshTopologyTriangleStrip;
-    const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, batch.m_IndexTotal == 0);
+    // Strips join only onto indices already written, whatever vertices came before them.
+    const bool firstInBatch = batch.m_IndexTotal == 0;
+    const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, firstInBatch);
     // The chunk holds what Begin asked for; a mesh that would write past it is left out.
     if (batch.m_VertexTotal + vertexCount > batch.m_MaxVertices || batch.m_IndexTotal + batchedIndices > batch.m_MaxIndices)
         return;
     uint32_t written = 0;
     if (quads)
     {
-        dynamic_array<uint16_t> triangles(kMemTempAlloc);
-        triangles.resize_uninitialized(indexCount / 4 * 6);
-        const uint32_t converted = ConvertQuadIndicesToTriangles(triangles.data(), indices, indexCount);
-        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, triangles.data(), 0, converted, firstVertex,
-            batch.m_VertexTotal, false);
+        // Converted straight into the chunk, then re-based where they lie.
+        const uint32_t converted = ConvertQuadIndicesToTriangles(batch.m_IndexCursor, indices, indexCount);
+        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, batch.m_IndexCursor, 0, converted, firstVertex,
+            batch.m_VertexTotal, false, firstInBatch);
     }
     else
         written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
-            strips);
+            strips, firstInBatch);
     TransformBatchVertices(batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask,
         transformFlags, batch.m_Stride);
     batch.m_IndexCursor += written;

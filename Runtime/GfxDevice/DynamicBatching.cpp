@@ -22,7 +22,6 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace
 {
@@ -82,20 +81,14 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
         return;
     const bool quads = record.m_Topology == kMeshTopologyQuads;
     const bool strips = record.m_Topology == kMeshTopologyTriangleStrip;
-    uint16_t* quadScratch = nullptr;
-    if (quads)
-    {
-        uint32_t largest = 0;
-        for (uint32_t m = 0; m < record.m_MeshCount; ++m)
-            largest = std::max(largest, block.m_Meshes[record.m_FirstMesh + m].m_BatchedIndexCount);
-        quadScratch = static_cast<uint16_t*>(AllocateMemory(std::max(largest, 1u) * sizeof(uint16_t), 16, kMemTempJobAlloc));
-    }
     uint8_t* vertices = static_cast<uint8_t*>(output.m_VertexOutput);
     uint16_t* indices = output.m_IndexOutput;
     uint32_t baseVertex = record.m_BaseVertex;
     for (uint32_t m = 0; m < record.m_MeshCount; ++m)
     {
         const DynamicBatchMeshRecord& mesh = block.m_Meshes[record.m_FirstMesh + m];
+        // The same rule the batch was sized by: strips join onto indices written before.
+        const bool firstInBatch = record.m_FirstIndex + static_cast<uint32_t>(indices - output.m_IndexOutput) == 0;
         uint32_t written = 0;
         if (mesh.m_Indices == nullptr)
         {
@@ -105,23 +98,22 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
         }
         else if (quads)
         {
-            const uint32_t converted = ConvertQuadIndicesToTriangles(quadScratch, mesh.m_Indices, mesh.m_IndexCount);
-            written = CopyIndicesWithBaseVertex(indices, quadScratch, 0, converted, mesh.m_FirstVertex, baseVertex, false);
+            // Converted straight into the chunk, then re-based where they lie.
+            const uint32_t converted = ConvertQuadIndicesToTriangles(indices, mesh.m_Indices, mesh.m_IndexCount);
+            written = CopyIndicesWithBaseVertex(indices, indices, 0, converted, mesh.m_FirstVertex, baseVertex, false,
+                firstInBatch);
         }
         else
             written = CopyIndicesWithBaseVertex(indices, mesh.m_Indices, 0, mesh.m_IndexCount, mesh.m_FirstVertex,
-                baseVertex, strips);
+                baseVertex, strips, firstInBatch);
         indices += written;
         TransformBatchVertices(vertices, mesh.m_WorldMatrix, mesh.m_Source, mesh.m_FirstVertex, mesh.m_VertexCount,
             record.m_IntersectionMask, mesh.m_Flags, record.m_Stride);
         vertices += static_cast<size_t>(mesh.m_VertexCount) * record.m_Stride;
         baseVertex += mesh.m_VertexCount;
     }
-    if (quadScratch != nullptr)
-        FreeMemory(quadScratch, kMemTempJobAlloc);
 }
 
-// The combine function: runs after the block's last job, or at once when none was scheduled.
 void FreeBatchJobRecords(void* userData)
 {
     if (userData == nullptr)

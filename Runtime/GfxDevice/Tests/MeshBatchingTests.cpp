@@ -32,8 +32,8 @@ TEST(BatchIndicesTest, StripsAreJoinedWithDegenerateIndicesAndPaddedToAnEvenCoun
     const uint16_t first[] = {0, 1, 2, 3};
     const uint16_t second[] = {0, 1, 2};
     uint16_t out[16] = {};
-    uint32_t count = CopyIndicesWithBaseVertex(out, first, 0, 4, 0, 0, true);
-    count += CopyIndicesWithBaseVertex(out + count, second, 0, 3, 0, 4, true);
+    uint32_t count = CopyIndicesWithBaseVertex(out, first, 0, 4, 0, 0, true, true);
+    count += CopyIndicesWithBaseVertex(out + count, second, 0, 3, 0, 4, true, false);
     EXPECT_EQ(JoinIndices(out, count), "0 1 2 3 3 4 4 5 6 6");
 
     uint16_t appended[16] = {};
@@ -53,15 +53,18 @@ TEST(BatchIndicesTest, CopiedIndicesAreRebasedFromTheirFirstVertex)
         uint32_t count;
         uint32_t firstVertex;
         uint32_t baseVertex;
-        bool joinStrips;
+        bool strips;
+        bool firstInBatch;
         const char* expected;
     };
     const Case cases[] = {
-        {"triangles move by base minus first", {10, 11, 12}, 0, 3, 10, 5, false, "5 6 7"},
-        {"the byte offset skips source indices", {9, 9, 3, 4, 5}, 4, 3, 3, 0, false, "0 1 2"},
-        {"a count of 0 writes nothing", {1, 2, 3}, 0, 0, 0, 7, true, ""},
-        {"a strip at base 0 is not joined, only padded", {0, 1, 2}, 0, 3, 0, 0, true, "0 1 2 2"},
-        {"without strip joining nothing is added", {0, 1, 2}, 0, 3, 0, 4, false, "4 5 6"},
+        {"triangles move by base minus first", {10, 11, 12}, 0, 3, 10, 5, false, false, "5 6 7"},
+        {"the byte offset skips source indices", {9, 9, 3, 4, 5}, 4, 3, 3, 0, false, true, "0 1 2"},
+        {"a count of 0 writes nothing", {1, 2, 3}, 0, 0, 0, 7, true, false, ""},
+        {"a strip at base 0 is not joined, only padded", {0, 1, 2}, 0, 3, 0, 0, true, true, "0 1 2 2"},
+        {"a first strip after vertices without indices is not joined", {0, 1, 2}, 0, 3, 0, 4, true, true, "4 5 6 6"},
+        {"a later strip is joined onto the index before it", {0, 1}, 0, 2, 0, 4, true, false, "99 4 4 5"},
+        {"without strips nothing is added", {0, 1, 2}, 0, 3, 0, 4, false, false, "4 5 6"},
     };
     for (const Case& c : cases)
     {
@@ -69,8 +72,13 @@ TEST(BatchIndicesTest, CopiedIndicesAreRebasedFromTheirFirstVertex)
         uint16_t out[16] = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
         uint16_t* destination = out + 1;
         const uint32_t written =
-            CopyIndicesWithBaseVertex(destination, c.source.data(), c.byteOffset, c.count, c.firstVertex, c.baseVertex, c.joinStrips);
+            CopyIndicesWithBaseVertex(destination, c.source.data(), c.byteOffset, c.count, c.firstVertex, c.baseVertex,
+                c.strips, c.firstInBatch);
         EXPECT_EQ(JoinIndices(destination, written), c.expected);
+        EXPECT_EQ(out[1 + written], 99) << "nothing past the returned count";
+        // The size a batch reserves for the mesh is what is written.
+        EXPECT_EQ(written, GetBatchedIndexCount(c.strips ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles, c.count,
+            c.firstInBatch));
     }
 }
 
@@ -90,6 +98,7 @@ TEST(BatchIndicesTest, BatchedIndexCountsConvertQuadsAndJoinStrips)
         {kMeshTopologyTriangleStrip, 4, true, 4},
         {kMeshTopologyTriangleStrip, 3, true, 4},   // padded to even
         {kMeshTopologyTriangleStrip, 3, false, 6},  // and joined
+        {kMeshTopologyTriangleStrip, 0, false, 0},  // nothing to join
         {kMeshTopologyLines, 6, false, 6},
     };
     for (const Case& c : cases)
@@ -313,6 +322,26 @@ TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
     EXPECT_EQ(buffer.m_Released[0].m_VertexCount, 7u);
     ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 10u);
     EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+}
+
+TEST_F(MeshBatchingTest, AStripAfterAMeshWithoutIndicesStartsTheStripUnjoined)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData empty;
+    SetTestMeshLayout(empty, kTestMeshPosition, 4);
+    AddTestSubMesh(empty, kMeshTopologyTriangleStrip, {}, 0, 4);
+    AddTestSubMesh(empty, kMeshTopologyTriangleStrip, {0, 1, 2, 3}, 0, 4);  // CPU indices, another sub-mesh's
+    SharedMeshData three;
+    SetTestMeshLayout(three, kTestMeshPosition, 3);
+    AddTestSubMesh(three, kMeshTopologyTriangleStrip, {0, 1, 2}, 0, 3);
+    AddNode(&empty);
+    AddNode(&three);
+    Draw(kTestMeshPosition);
+
+    RememberingTransientGeometryBuffer& buffer = m_Device.GetTransientBuffer();
+    ASSERT_EQ(buffer.m_Released.size(), 1u);
+    ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 4u);
+    EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 4), "4 5 6 6");
 }
 
 TEST_F(MeshBatchingTest, QuadMeshesAreBatchedAsTriangles)
@@ -589,6 +618,31 @@ TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTrans
     // A second End has nothing left to draw.
     m_Device.EndDynamicBatching(0);
     EXPECT_EQ(m_Device.m_Draws.size(), 1u);
+}
+
+TEST_F(DeviceDynamicBatchTest, AStripAfterAMeshWithoutIndicesIsNotJoinedAndStaysInsideTheChunk)
+{
+    // Room for exactly the second strip: joining it would need two indices more than counted.
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 4, kMeshTopologyTriangleStrip));
+    AddMesh({}, 4);
+    AddMesh({0, 1, 2}, 3);
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 4u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 4), "4 5 6 6");
+}
+
+TEST_F(DeviceDynamicBatchTest, QuadsAreConvertedAndRebasedInTheChunk)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyQuads));
+    AddMesh({0, 1, 2, 3}, 4);
+    AddMesh({0, 1, 2, 3, 9}, 4);  // the partial quad is dropped
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 12u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 12), "0 1 2 0 2 3 4 5 6 4 6 7");
 }
 
 TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
