@@ -32,6 +32,17 @@ void BatchingTestDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         channelMask});
 }
 
+void BatchingTestDevice::NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges,
+    int32_t rangeCount)
+{
+    TracingGfxDevice::NotifyMeshDraw(kind, mesh, subMeshRanges, rangeCount);
+    MeshDrawNote& note = m_MeshDrawNotes.emplace_back();
+    note.m_Kind = kind;
+    note.m_Mesh = mesh;
+    if (subMeshRanges != nullptr && rangeCount > 0)
+        note.m_Ranges.assign(subMeshRanges, subMeshRanges + rangeCount);
+}
+
 TransientGeometryBuffer* BatchingTestDevice::CreateDynamicVBO()
 {
     TracingGfxDevice::CreateDynamicVBO();

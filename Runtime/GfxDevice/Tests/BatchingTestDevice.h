@@ -69,6 +69,7 @@ public:
         TransientGeometryChunk* outChunk) override;
     void RunDeferredDynamicBatches();
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    void NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges, int32_t rangeCount) override;
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
 
     /// The transient buffer, made on first use.
@@ -76,6 +77,14 @@ public:
 
     std::vector<Draw> m_Draws;
     std::vector<AppliedTestSheet> m_Sheets;
+    /// Every NotifyMeshDraw: its kind, mesh and a copy of its ranges.
+    struct MeshDrawNote
+    {
+        int32_t m_Kind = 0;
+        const void* m_Mesh = nullptr;
+        std::vector<DrawBuffersRange> m_Ranges;
+    };
+    std::vector<MeshDrawNote> m_MeshDrawNotes;
     bool m_DeferDynamicBatches = false;
 
 private:

@@ -495,6 +495,23 @@ TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTrian
     EXPECT_EQ(strips[0].m_Topology, kMeshTopologyTriangleStrip);
     EXPECT_EQ(strips[1].m_IndexCount, 3);
     EXPECT_TRUE(s_DrawnAlone.empty());
+    // Each draw is announced with the batch's mesh and the very ranges drawn, and closed after.
+    const std::vector<BatchingTestDevice::MeshDrawNote>& notes = m_Device.m_MeshDrawNotes;
+    ASSERT_EQ(notes.size(), 4u);
+    for (size_t d = 0; d < 2; ++d)
+    {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(notes[2 * d].m_Kind, 1);
+        EXPECT_EQ(notes[2 * d].m_Mesh, &batch);
+        const std::vector<DrawBuffersRange>& drawn = m_Device.m_Draws[d].m_Ranges;
+        ASSERT_EQ(notes[2 * d].m_Ranges.size(), drawn.size());
+        for (size_t r = 0; r < drawn.size(); ++r)
+        {
+            EXPECT_EQ(notes[2 * d].m_Ranges[r].m_FirstIndexByte, drawn[r].m_FirstIndexByte);
+            EXPECT_EQ(notes[2 * d].m_Ranges[r].m_IndexCount, drawn[r].m_IndexCount);
+        }
+        EXPECT_EQ(notes[2 * d + 1].m_Kind, 0);
+    }
     // Drawn with the first member's matrix.
     const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
     ASSERT_NE(world, nullptr);
@@ -518,7 +535,7 @@ TEST_F(MeshBatchingTest, StaticBatchRangesBeyondTheStackArrayAreAllDrawn)
         m_Device.m_Draws.clear();
         Matrix4x4f identity;
         identity.SetIdentity();
-        DrawStaticBatchRanges(batch.m_SubMeshes.data(), members, buffers, entries.data(), members, 1, identity);
+        DrawStaticBatchRanges(&batch, batch.m_SubMeshes.data(), members, buffers, entries.data(), members, 1, identity);
         ASSERT_EQ(m_Device.m_Draws.size(), 1u);
         ASSERT_EQ(m_Device.m_Draws[0].m_Ranges.size(), members);
         EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.back().m_FirstIndexByte, static_cast<int32_t>(8 * (members - 1)));
@@ -534,7 +551,7 @@ TEST_F(MeshBatchingTest, StaticBatchQuadsAreDrawnFromTheirTriangleList)
     MeshBuffers buffers;
     Matrix4x4f identity;
     identity.SetIdentity();
-    DrawStaticBatchRanges(batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);
+    DrawStaticBatchRanges(&batch, batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);
     ASSERT_EQ(m_Device.m_Draws.size(), 1u);
     const DrawBuffersRange& range = m_Device.m_Draws[0].m_Ranges[0];
     EXPECT_EQ(range.m_Topology, kMeshTopologyTriangles);
