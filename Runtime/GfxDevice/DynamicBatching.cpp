@@ -195,6 +195,7 @@ void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInf
     out.m_CopiedBlock = nullptr;
     out.m_CopiedBlockSize = 0;
     out.m_CopiedBlockStride = 0;
+    out.m_CopiedColorSize = 0;
     for (int channel = 2; channel <= 6; ++channel)
     {
         if ((channelMask & (1u << channel)) == 0 || channels[channel].dimension == 0)
@@ -208,6 +209,8 @@ void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInf
                 static_cast<size_t>(firstVertex) * out.m_CopiedBlockStride + channels[channel].offset;
         }
         out.m_CopiedBlockSize += size;
+        if (channel == 2)
+            out.m_CopiedColorSize = size;
     }
 }
 

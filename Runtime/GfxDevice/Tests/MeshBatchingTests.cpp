@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -342,6 +343,70 @@ TEST_F(MeshBatchingTest, AStripAfterAMeshWithoutIndicesStartsTheStripUnjoined)
     ASSERT_EQ(buffer.m_Released.size(), 1u);
     ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 4u);
     EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 4), "4 5 6 6");
+}
+
+TEST_F(MeshBatchingTest, ColorAndTexCoord0AMeshLacksGetNeutralValuesInTheirOwnSlots)
+{
+    // Every case reads position, colour and uv0: 24-byte vertices, colour at 12, uv0 at 16.
+    struct Case
+    {
+        const char* name;
+        uint32_t meshChannels;
+        uint8_t color[4];
+        float texCoord[2];
+    };
+    const Case cases[] = {
+        {"colour synthesised, uv0 copied", kTestMeshPosition | kTestMeshTexCoord0, {255, 255, 255, 255}, {0.25f, 0.75f}},
+        {"colour copied, uv0 synthesised", kTestMeshPosition | kTestMeshColor, {10, 20, 30, 40}, {0.0f, 0.0f}},
+        {"both synthesised", kTestMeshPosition, {255, 255, 255, 255}, {0.0f, 0.0f}},
+        {"both copied", kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, {10, 20, 30, 40}, {0.25f, 0.75f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedMeshData mesh;
+        SetTestMeshLayout(mesh, c.meshChannels, 3);
+        AddTestSubMesh(mesh, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+        const ChannelInfo* channels = mesh.m_VertexData.m_Channels.channels;
+        const uint32_t stride = mesh.m_VertexData.m_StreamStrides[0];
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            uint8_t* vertex = mesh.m_VertexBytes.data() + v * stride;
+            if (channels[2].dimension != 0)
+            {
+                const uint8_t color[4] = {10, 20, 30, 40};
+                std::memcpy(vertex + channels[2].offset, color, 4);
+            }
+            if (channels[3].dimension != 0)
+            {
+                const float uv[2] = {0.25f, 0.75f};
+                std::memcpy(vertex + channels[3].offset, uv, 8);
+            }
+        }
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Nodes.reserve(2);
+        AddNode(&mesh);
+        AddNode(&mesh, Vector3f(1.0f, 0.0f, 0.0f));
+        const size_t releasedBefore = m_Device.GetTransientBuffer().m_Released.size();
+        Draw(kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0);
+
+        const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+        ASSERT_EQ(released.size(), releasedBefore + 1);
+        ASSERT_EQ(released.back().m_VertexCount, 6u);
+        const uint8_t* vertices = static_cast<const uint8_t*>(released.back().m_Chunk.m_Vertices);
+        for (uint32_t v = 0; v < 6; ++v)
+        {
+            SCOPED_TRACE(v);
+            const uint8_t* vertex = vertices + v * 24;
+            EXPECT_EQ(std::memcmp(vertex + 12, c.color, 4), 0);
+            float uv[2];
+            std::memcpy(uv, vertex + 16, 8);
+            EXPECT_EQ(uv[0], c.texCoord[0]);
+            EXPECT_EQ(uv[1], c.texCoord[1]);
+        }
+        EXPECT_FLOAT_EQ(ReadTestVertexFloat3(vertices, 24, 3, 0).x, 1.0f);
+    }
 }
 
 TEST_F(MeshBatchingTest, QuadMeshesAreBatchedAsTriangles)
