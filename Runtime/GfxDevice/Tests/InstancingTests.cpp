@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,35 @@ const InstancedProperty* FindEntry(const InstancingProps& layout, const char* na
 
 // ---------------------------------------------------------------------------------------------
 // Layout
+
+TEST(InstancingPropsTest, PerInstanceNamesAreInternedAtStartUpInTheirFixedOrder)
+{
+    // A name no one has met yet is interned only now, after the start-up ones.
+    const int32_t fresh = NameID("quelt_TestNameInternedByATest");
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
+    const struct
+    {
+        int32_t id;
+        const char* text;
+    } expected[] = {
+        {names.m_BaseInstanceID, "quelt_BaseInstanceID"},
+        {names.m_LODFadeArray, "quelt_LODFadeArray"},
+        {names.m_SpriteFlipArray, "quelt_SpriteFlipArray"},
+        {names.m_SpriteRendererColorArray, "quelt_SpriteRendererColorArray"},
+        {names.m_ObjectToWorldArray, "quelt_ObjectToWorldArray"},
+        {names.m_WorldToObjectArray, "quelt_WorldToObjectArray"},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_STREQ(GetPropertyName(expected[i].id), expected[i].text);
+        EXPECT_LT(expected[i].id, fresh) << "interned before the test ran";
+        if (i != 0)
+        {
+            EXPECT_EQ(expected[i].id, expected[i - 1].id + 1) << "in the given order, one after another";
+        }
+    }
+}
 
 TEST(InstancingPropsTest, TheSmallestArrayOverAllStagesIsTheMaximumAndNamesAreKeptOnce)
 {
