@@ -82,6 +82,25 @@ RememberingTransientGeometryBuffer& BatchingTestDevice::GetTransientBuffer()
     return *static_cast<RememberingTransientGeometryBuffer*>(GetDeviceTransientGeometryBuffer(*this));
 }
 
+std::vector<std::string> BatchingTestDevice::GetDrawCallSequence() const
+{
+    std::vector<std::string> sequence;
+    bool insideShared = false;
+    for (const TracedGfxCall& call : const_cast<BatchingTestDevice*>(this)->GetTrace().GetCalls())
+    {
+        const bool shared = call.slot == 60;
+        if (call.slot == 59 && insideShared)
+        {
+            insideShared = false;
+            continue;
+        }
+        insideShared = shared;
+        if (call.slot == 28 || call.slot == 59 || shared || call.slot == 73 || call.slot == 74 || call.slot == 187)
+            sequence.push_back(std::string(call.name) + "(" + call.arguments + ")");
+    }
+    return sequence;
+}
+
 std::vector<float> AppliedTestSheet::Values(int32_t nameID) const
 {
     auto found = m_Properties.find(nameID);

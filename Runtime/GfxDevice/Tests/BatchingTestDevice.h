@@ -4,6 +4,7 @@
 // can read what a batch wrote), and is the calling thread's device while it lives.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -71,6 +72,11 @@ public:
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
     void NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges, int32_t rangeCount) override;
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+
+    /// The drawing calls of the trace in order, one "Name(arguments)" a line: world matrix, property
+    /// sheets (a shared sheet as one ApplySharedPropertiesToCurrentProgram, without the unshared
+    /// apply its base body makes), the draws and the mesh-draw notices.
+    std::vector<std::string> GetDrawCallSequence() const;
 
     /// The transient buffer, made on first use.
     RememberingTransientGeometryBuffer& GetTransientBuffer();

@@ -271,6 +271,14 @@ TEST_F(MeshBatchingTest, TwoCubesAreDrawnFromOneChunkOf48VerticesAnd72Indices)
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0");
     EXPECT_EQ(cube.m_RefCount.load(), 1);
+    // One batch: announced, drawn with the identity after the matrix is set, closed.
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(2, null, null, 0)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(null, null, 0, set, 1, set, 11)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
 }
 
 TEST_F(MeshBatchingTest, ADeviceThatSchedulesLaterGetsLiveRecordsAndMeshesAndFreesThemOnce)
@@ -323,6 +331,13 @@ TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
     EXPECT_EQ(buffer.m_Released[0].m_VertexCount, 7u);
     ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 10u);
     EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(2, null, null, 0)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(null, null, 0, set, 1, set, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
 }
 
 TEST_F(MeshBatchingTest, AStripAfterAMeshWithoutIndicesStartsTheStripUnjoined)
@@ -577,6 +592,18 @@ TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTrian
         }
         EXPECT_EQ(notes[2 * d + 1].m_Kind, 0);
     }
+    // Each run: announced with its ranges, drawn with its first member's matrix, closed.
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(1, set, set, 1)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(set, set, 1, set, 1, null, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+        "NotifyMeshDraw(1, set, set, 2)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1}, 0)",
+        "DrawBuffers(set, set, 1, set, 2, null, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
     // Drawn with the first member's matrix.
     const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
     ASSERT_NE(world, nullptr);
