@@ -15,14 +15,14 @@ constexpr uint32_t kBatchCopiedChannelBits = 0x7Cu;
 } // namespace
 
 uint32_t CopyIndicesWithBaseVertex(uint16_t* destination, const void* source, size_t sourceByteOffset, uint32_t count,
-    uint32_t firstVertex, uint32_t baseVertex, bool joinStrips)
+    uint32_t firstVertex, uint32_t baseVertex, bool strips, bool firstInBatch)
 {
     if (count == 0)
         return 0;
     const uint16_t* from = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(source) + sourceByteOffset);
     const int32_t shift = static_cast<int32_t>(baseVertex) - static_cast<int32_t>(firstVertex);
     uint16_t* out = destination;
-    if (joinStrips && baseVertex != 0)
+    if (strips && !firstInBatch)
     {
         out[0] = destination[-1];
         out[1] = static_cast<uint16_t>(from[0] + shift);
@@ -31,7 +31,7 @@ uint32_t CopyIndicesWithBaseVertex(uint16_t* destination, const void* source, si
     for (uint32_t i = 0; i < count; ++i)
         out[i] = static_cast<uint16_t>(from[i] + shift);
     out += count;
-    if (joinStrips && (count & 1u) != 0)
+    if (strips && (count & 1u) != 0)
     {
         out[0] = out[-1];
         ++out;
@@ -82,7 +82,7 @@ uint32_t GetBatchedIndexCount(int32_t topology, uint32_t indexCount, bool firstI
     if (topology == kMeshTopologyQuads)
         return indexCount / 4 * 6;
     if (topology == kMeshTopologyTriangleStrip)
-        return indexCount + (indexCount & 1u) + (firstInBatch ? 0u : 2u);
+        return indexCount == 0 ? 0u : indexCount + (indexCount & 1u) + (firstInBatch ? 0u : 2u);
     return indexCount;
 }
 

@@ -19,11 +19,13 @@ enum MeshTopology : int32_t
 };
 
 /// Writes `count` indices source[i] - firstVertex + baseVertex, reading from `sourceByteOffset`
-/// bytes into `source`; returns the number written. With `joinStrips` and a non-zero base vertex
-/// two degenerate indices come first (the index before `destination` again, then the first new
-/// one), and an odd count ends with its last index repeated. A count of 0 writes nothing.
+/// bytes into `source` (which may be `destination` itself when `strips` is false); returns the
+/// number written, always GetBatchedIndexCount of the same mesh. For `strips` an odd count ends
+/// with its last index repeated, and unless the mesh is `firstInBatch` (no index written before
+/// `destination`, whatever the base vertex) two degenerate indices come first: the index before
+/// `destination` again, then the first new one. A count of 0 writes nothing.
 uint32_t CopyIndicesWithBaseVertex(uint16_t* destination, const void* source, size_t sourceByteOffset, uint32_t count,
-    uint32_t firstVertex, uint32_t baseVertex, bool joinStrips);
+    uint32_t firstVertex, uint32_t baseVertex, bool strips, bool firstInBatch);
 /// Appends `count` indices to `indices` (holding `runningCount`) without re-basing and returns the
 /// new count. With `joinStrips` and a non-empty destination the last index and the first new one
 /// come first; an odd count ends with its last index repeated.
@@ -33,7 +35,8 @@ uint32_t AppendStripIndices(uint16_t* indices, uint32_t runningCount, const uint
 /// (count / 4 x 6).
 uint32_t ConvertQuadIndicesToTriangles(uint16_t* destination, const uint16_t* source, uint32_t count);
 /// Indices a sub-mesh of `indexCount` adds to a dynamic batch: quads become triangles; strips add
-/// one for an odd count and two joining indices unless the mesh starts the batch.
+/// one for an odd count and two joining indices unless the mesh is the first with indices in the
+/// batch. A sub-mesh without indices adds none.
 uint32_t GetBatchedIndexCount(int32_t topology, uint32_t indexCount, bool firstInBatch);
 
 /// When any of bits 2-6 (colour, texture coordinates 0-3) is set, sets every bit from the lowest

@@ -3,16 +3,22 @@
 // the chunk drawn with the identity world matrix at End.
 #include "Runtime/GfxDevice/DeviceDynamicBatch.h"
 
+#include <chrono>
+
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace
 {
+int64_t GetWallClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 int64_t CountBatchPrimitives(int32_t topology, uint32_t indices)
 {
     switch (topology)
@@ -37,6 +43,7 @@ bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexCh
 {
     DeviceDynamicBatch& batch = m_DynamicBatch;
     batch = DeviceDynamicBatch();
+    batch.m_StartTime = GetWallClockNanoseconds();
     batch.m_DrawChannelMask = drawChannelMask;
     batch.m_VertexChannelMask = vertexChannelMask;
     batch.m_Stride = stride;
@@ -68,22 +75,23 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
         return;
     const bool quads = batch.m_Topology == kMeshTopologyQuads;
     const bool strips = batch.m_Topology == kMeshTopologyTriangleStrip;
-    const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, batch.m_IndexTotal == 0);
+    // Strips join only onto indices already written, whatever vertices came before them.
+    const bool firstInBatch = batch.m_IndexTotal == 0;
+    const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, firstInBatch);
     // The chunk holds what Begin asked for; a mesh that would write past it is left out.
     if (batch.m_VertexTotal + vertexCount > batch.m_MaxVertices || batch.m_IndexTotal + batchedIndices > batch.m_MaxIndices)
         return;
     uint32_t written = 0;
     if (quads)
     {
-        dynamic_array<uint16_t> triangles(kMemTempAlloc);
-        triangles.resize_uninitialized(indexCount / 4 * 6);
-        const uint32_t converted = ConvertQuadIndicesToTriangles(triangles.data(), indices, indexCount);
-        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, triangles.data(), 0, converted, firstVertex,
-            batch.m_VertexTotal, false);
+        // Converted straight into the chunk, then re-based where they lie.
+        const uint32_t converted = ConvertQuadIndicesToTriangles(batch.m_IndexCursor, indices, indexCount);
+        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, batch.m_IndexCursor, 0, converted, firstVertex,
+            batch.m_VertexTotal, false, firstInBatch);
     }
     else
         written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
-            strips);
+            strips, firstInBatch);
     TransformBatchVertices(batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask,
         transformFlags, batch.m_Stride);
     batch.m_IndexCursor += written;
@@ -121,6 +129,7 @@ void GfxDevice::EndDynamicBatching(int32_t transformType)
         counters.m_DynamicBatchedDrawCalls += static_cast<int32_t>(batch.m_MeshCount);
         counters.m_BatchedTriangles += primitives;
         counters.m_BatchedVertices += batch.m_VertexTotal;
+        counters.m_DynamicBatchingTime += GetWallClockNanoseconds() - batch.m_StartTime;
     }
     batch.m_Active = false;
 }

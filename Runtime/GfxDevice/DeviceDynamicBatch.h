@@ -11,6 +11,8 @@ struct VertexDeclaration;
 struct DeviceDynamicBatch
 {
     bool m_Active = false;
+    /// When Begin ran: nanoseconds of the wall clock.
+    int64_t m_StartTime = 0;
     uint32_t m_DrawChannelMask = 0;
     uint32_t m_VertexChannelMask = 0;
     uint32_t m_Stride = 0;

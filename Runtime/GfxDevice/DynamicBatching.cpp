@@ -3,8 +3,10 @@
 // indices into one transient chunk, and the chunk is drawn with the identity world matrix. A
 // record holds at most 64 meshes and is closed once it has max(4000, 32000 / workers) indices, so
 // every worker gets a share of a large batch; strips are joined across meshes and so stay in one
-// record. The records of a block of entries are one temporary allocation, freed by the combine
-// job once every record has run.
+// record. The records of a block of entries are one temporary allocation that the geometry jobs
+// own from the moment they are handed it: the combine job frees it once every record has run (or
+// at once when nothing was scheduled), and drops the block's references to its meshes then, so a
+// mesh outlives every job that reads it.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -20,7 +22,6 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace
 {
@@ -65,6 +66,10 @@ struct DynamicBatchJobBlock
     TransientGeometryJobData m_Jobs[kDynamicBatchItemsPerBlock];
     DynamicBatchJobRecord m_Records[kDynamicBatchItemsPerBlock];
     DynamicBatchMeshRecord m_Meshes[kDynamicBatchItemsPerBlock];
+    /// The distinct meshes the records read, each retained once, and how to release them.
+    SharedMeshData* m_HeldMeshes[kDynamicBatchItemsPerBlock];
+    uint32_t m_HeldMeshCount = 0;
+    void (*m_ReleaseMesh)(SharedMeshData& mesh) = nullptr;
 };
 
 void DynamicBatchJob(void* userData, uint32_t recordIndex)
@@ -76,20 +81,14 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
         return;
     const bool quads = record.m_Topology == kMeshTopologyQuads;
     const bool strips = record.m_Topology == kMeshTopologyTriangleStrip;
-    uint16_t* quadScratch = nullptr;
-    if (quads)
-    {
-        uint32_t largest = 0;
-        for (uint32_t m = 0; m < record.m_MeshCount; ++m)
-            largest = std::max(largest, block.m_Meshes[record.m_FirstMesh + m].m_BatchedIndexCount);
-        quadScratch = static_cast<uint16_t*>(AllocateMemory(std::max(largest, 1u) * sizeof(uint16_t), 16, kMemTempJobAlloc));
-    }
     uint8_t* vertices = static_cast<uint8_t*>(output.m_VertexOutput);
     uint16_t* indices = output.m_IndexOutput;
     uint32_t baseVertex = record.m_BaseVertex;
     for (uint32_t m = 0; m < record.m_MeshCount; ++m)
     {
         const DynamicBatchMeshRecord& mesh = block.m_Meshes[record.m_FirstMesh + m];
+        // The same rule the batch was sized by: strips join onto indices written before.
+        const bool firstInBatch = record.m_FirstIndex + static_cast<uint32_t>(indices - output.m_IndexOutput) == 0;
         uint32_t written = 0;
         if (mesh.m_Indices == nullptr)
         {
@@ -99,33 +98,31 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
         }
         else if (quads)
         {
-            const uint32_t converted = ConvertQuadIndicesToTriangles(quadScratch, mesh.m_Indices, mesh.m_IndexCount);
-            written = CopyIndicesWithBaseVertex(indices, quadScratch, 0, converted, mesh.m_FirstVertex, baseVertex, false);
+            // Converted straight into the chunk, then re-based where they lie.
+            const uint32_t converted = ConvertQuadIndicesToTriangles(indices, mesh.m_Indices, mesh.m_IndexCount);
+            written = CopyIndicesWithBaseVertex(indices, indices, 0, converted, mesh.m_FirstVertex, baseVertex, false,
+                firstInBatch);
         }
         else
             written = CopyIndicesWithBaseVertex(indices, mesh.m_Indices, 0, mesh.m_IndexCount, mesh.m_FirstVertex,
-                baseVertex, strips);
+                baseVertex, strips, firstInBatch);
         indices += written;
         TransformBatchVertices(vertices, mesh.m_WorldMatrix, mesh.m_Source, mesh.m_FirstVertex, mesh.m_VertexCount,
             record.m_IntersectionMask, mesh.m_Flags, record.m_Stride);
         vertices += static_cast<size_t>(mesh.m_VertexCount) * record.m_Stride;
         baseVertex += mesh.m_VertexCount;
     }
-    if (quadScratch != nullptr)
-        FreeMemory(quadScratch, kMemTempJobAlloc);
 }
 
 void FreeBatchJobRecords(void* userData)
 {
-    FreeMemory(userData, kMemTempJobAlloc);
-}
-
-// Whether the geometry jobs took the last batch: they name its fence only when they schedule it.
-thread_local bool t_DynamicBatchScheduled = false;
-
-void NoteDynamicBatchScheduled(void*)
-{
-    t_DynamicBatchScheduled = true;
+    if (userData == nullptr)
+        return;
+    auto* block = static_cast<DynamicBatchJobBlock*>(userData);
+    for (uint32_t m = 0; m < block->m_HeldMeshCount; ++m)
+        block->m_ReleaseMesh(*block->m_HeldMeshes[m]);
+    block->~DynamicBatchJobBlock();
+    FreeMemory(block, kMemTempJobAlloc);
 }
 
 uint32_t GetBatchTransformFlags(const RenderNode& node, uint32_t channelMask, uint32_t synthesisMask)
@@ -141,7 +138,9 @@ uint32_t GetBatchTransformFlags(const RenderNode& node, uint32_t channelMask, ui
 }
 
 // Hands the block's records to the device's geometry jobs, which share one transient chunk among
-// them, and draws the chunk. The combine job frees the block once every record has run.
+// them, and draws the chunk. From the call on the block is theirs: their combine function frees it,
+// whether they schedule the records now, later or never, so it is not touched here again. A chunk
+// that got no memory (or is filled later) draws nothing.
 void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t recordCount, uint32_t vertexTotal,
     uint32_t indexTotal, const RenderNode& firstNode, uint32_t channelMask, uint32_t intersectionMask,
     VertexDeclaration* declaration, uint32_t stride, int32_t topology)
@@ -156,17 +155,8 @@ void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t
     }
     const int32_t chunkTopology = topology == kMeshTopologyQuads ? kMeshTopologyTriangles : topology;
     TransientGeometryChunk chunk;
-    t_DynamicBatchScheduled = false;
-    device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, NoteDynamicBatchScheduled, block->m_Jobs,
-        recordCount, chunkTopology, &chunk);
-    // Once scheduled, the block belongs to the jobs (the combine job frees it, perhaps already).
-    // Without memory for the batch nothing was scheduled: the block is freed here and nothing is
-    // drawn.
-    if (!t_DynamicBatchScheduled)
-    {
-        FreeBatchJobRecords(block);
-        return;
-    }
+    device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, nullptr, block->m_Jobs, recordCount,
+        chunkTopology, &chunk);
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
     if (firstNode.m_PropertyBlock != nullptr)
         device.ApplySharedPropertiesToCurrentProgram(*firstNode.m_PropertyBlock);
@@ -205,6 +195,7 @@ void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInf
     out.m_CopiedBlock = nullptr;
     out.m_CopiedBlockSize = 0;
     out.m_CopiedBlockStride = 0;
+    out.m_CopiedColorSize = 0;
     for (int channel = 2; channel <= 6; ++channel)
     {
         if ((channelMask & (1u << channel)) == 0 || channels[channel].dimension == 0)
@@ -218,6 +209,8 @@ void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInf
                 static_cast<size_t>(firstVertex) * out.m_CopiedBlockStride + channels[channel].offset;
         }
         out.m_CopiedBlockSize += size;
+        if (channel == 2)
+            out.m_CopiedColorSize = size;
     }
 }
 
@@ -252,9 +245,6 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
     const uint32_t indicesPerJob = GetDynamicBatchIndicesPerJob(GetJobQueueWorkerCount());
     const bool strips = topology == kMeshTopologyTriangleStrip;
 
-    // Every mesh met stays referenced until the last batch has been drawn.
-    dynamic_array<SharedMeshData*> heldMeshes(kMemTempAlloc);
-
     uint32_t position = 0;
     while (position < count)
     {
@@ -262,6 +252,7 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
         auto* block = static_cast<DynamicBatchJobBlock*>(
             AllocateMemory(sizeof(DynamicBatchJobBlock), alignof(DynamicBatchJobBlock), kMemTempJobAlloc));
         new (block) DynamicBatchJobBlock();
+        block->m_ReleaseMesh = services->m_Release;
         uint32_t recordCount = 0;
         uint32_t meshCount = 0;
         uint32_t vertexTotal = 0;
@@ -300,10 +291,11 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
             record.m_VertexCount = subMesh.m_VertexCount;
             record.m_IndexCount = subMesh.m_IndexCount;
             record.m_BatchedIndexCount = batched;
-            if (std::find(heldMeshes.begin(), heldMeshes.end(), &mesh) == heldMeshes.end())
+            SharedMeshData** heldEnd = block->m_HeldMeshes + block->m_HeldMeshCount;
+            if (std::find(block->m_HeldMeshes, heldEnd, &mesh) == heldEnd)
             {
                 services->m_Retain(mesh);
-                heldMeshes.push_back(&mesh);
+                block->m_HeldMeshes[block->m_HeldMeshCount++] = &mesh;
             }
             ++open->m_MeshCount;
             open->m_IndexCount += batched;
@@ -322,6 +314,4 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
     }
 
     device->NotifyMeshDraw(0, nullptr, nullptr, 0);
-    for (SharedMeshData* mesh : heldMeshes)
-        services->m_Release(*mesh);
 }

@@ -144,8 +144,14 @@ void GeometryJobs::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, TransientGe
     TransientGeometryChunk localChunk;
     TransientGeometryChunk& chunk = outChunk != nullptr ? *outChunk : localChunk;
     chunk = TransientGeometryChunk();
+    // The records are the combine function's to clean up: it runs after the last job, or here on
+    // every path that schedules none.
+    auto scheduleNothing = [&] {
+        if (combineFunction != nullptr)
+            combineFunction(jobs);
+    };
     if (jobs == nullptr || count == 0)
-        return;
+        return scheduleNothing();
     for (uint32_t i = 0; i < count; ++i)
     {
         jobs[i].m_VertexOutput = nullptr;
@@ -155,14 +161,14 @@ void GeometryJobs::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, TransientGe
     const TransientGeometryLayout layout = ComputeTransientGeometryLayout(jobs, count);
     // No geometry, or no memory for it: the jobs would have nowhere to write, so none runs.
     if (layout.m_VertexCount == 0 && layout.m_IndexCount == 0)
-        return;
+        return scheduleNothing();
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
     if (buffer == nullptr || !buffer->GetChunk(layout.m_Stride, layout.m_VertexCount, layout.m_IndexCount, topology, chunk))
-        return;
+        return scheduleNothing();
     if ((layout.m_VertexCount != 0 && chunk.m_Vertices == nullptr) || (layout.m_IndexCount != 0 && chunk.m_Indices == nullptr))
     {
         buffer->ReleaseChunk(chunk, 0, 0);
-        return;
+        return scheduleNothing();
     }
 
     uint32_t byteOffset = 0;

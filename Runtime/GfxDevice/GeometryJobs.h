@@ -60,7 +60,8 @@ struct TransientGeometryJobData
 using GeometryJobFunction = void(void* output);
 /// A transient-chunk job: called with the record array and its record's index.
 using TransientGeometryJobFunction = void(void* records, uint32_t index);
-/// Run once with the record array after all jobs of a transient batch.
+/// Run once with the record array after all jobs of a transient batch, or at once when the batch
+/// schedules no job (no geometry, no memory): the records are always its to clean up.
 using GeometryJobCombineFunction = void(void* records);
 /// Told the fence of a transient batch (a JobFence*), so that its caller can depend on it.
 using GeometryJobFenceCallback = void(void* fence);

@@ -20,6 +20,8 @@ struct GfxDeviceStatCounters
     int64_t m_Vertices = 0;
     int64_t m_BatchedTriangles = 0;
     int64_t m_BatchedVertices = 0;
+    /// Nanoseconds the device's incremental dynamic batches took, Begin to End.
+    int64_t m_DynamicBatchingTime = 0;
 };
 
 class GfxDeviceStats

@@ -114,6 +114,10 @@ void InstancingRuntimeCleanup(void*)
 }
 
 RegisterRuntimeInitializeAndCleanup g_InstancingRegistration(InstancingRuntimeInitialize, InstancingRuntimeCleanup, 0);
+
+// The per-instance names are interned at start-up, in their fixed order, before any shader or
+// script can intern a name of its own.
+const InstancingPropertyNames& g_InstancingPropertyNamesAtStartUp = GetInstancingPropertyNames();
 } // namespace
 
 const InstancingPropertyNames& GetInstancingPropertyNames()

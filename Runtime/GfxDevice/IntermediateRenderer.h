@@ -34,14 +34,16 @@ private:
     MeshIntermediateUser* m_PreviousUser = nullptr;
 };
 
-/// What a node's data block keeps of its mesh.
+/// What a node's data block keeps of its mesh: the shared mesh data, with a reference of the
+/// node's own. A node never calls back into the mesh object, which may be destroyed while the
+/// frame's nodes are still drawn and cleaned up.
 struct MeshDrawData
 {
-    IntermediateRendererMesh* m_Mesh = nullptr;
     SharedMeshData* m_SharedMeshData = nullptr;
 };
 
-/// The mesh an intermediate renderer draws. Its destructor tells every user to forget it.
+/// The mesh an intermediate renderer draws. Its destructor tells every user to forget it. Nodes
+/// draw from its shared mesh data through the mesh draw services.
 class IntermediateRendererMesh
 {
 public:
@@ -54,12 +56,9 @@ public:
     virtual uint64_t GetDrawKey() const = 0;
     /// Readies the mesh's buffers, as mesh renderers do before they flatten.
     virtual void PrepareForDrawing() {}
-    /// Initialises and releases a node's draw data for this mesh.
+    /// Fills a node's draw data with the mesh's shared data (null when it has none); the node
+    /// takes its reference itself.
     virtual void InitMeshDrawData(MeshDrawData& data) = 0;
-    virtual void ReleaseMeshDrawData(MeshDrawData& data) = 0;
-    /// Buffers and one range for a sub-mesh; false when the mesh cannot be drawn.
-    virtual bool SetupDraw(const MeshDrawData& data, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
-        DrawBuffersRange& range) = 0;
 
     void AddIntermediateUser(MeshIntermediateUser& user);
     void RemoveIntermediateUser(MeshIntermediateUser& user);

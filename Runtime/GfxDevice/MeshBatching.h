@@ -14,6 +14,7 @@ struct MeshVertexDataInfo;
 struct RenderNode;
 struct RenderNodeList;
 struct RenderNodeQueueEntry;
+struct SharedMeshData;
 struct VertexChannelFormats;
 struct BatchVertexTransform;
 struct DrawBuffersRange;
@@ -39,9 +40,10 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
 bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
     DrawBuffersRange& range);
 /// Draws the entries' sub-meshes of one static batch with one DrawBuffers call, joining sub-meshes
-/// that follow each other in the index buffer.
-void DrawStaticBatchRanges(const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount, const MeshBuffers& buffers,
-    const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix);
+/// that follow each other in the index buffer. The device is told of the draw with `mesh` (the
+/// batch's shared mesh data) and the ranges it gets.
+void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount,
+    const MeshBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix);
 /// Draws the entries' meshes as dynamic batches: job workers write world-space vertices and
 /// re-based indices into transient chunks, drawn with the identity world matrix.
 void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,

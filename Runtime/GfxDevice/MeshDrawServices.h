@@ -96,6 +96,10 @@ struct BatchVertexTransform
     const uint8_t* m_CopiedBlock = nullptr;
     uint32_t m_CopiedBlockSize = 0;
     uint32_t m_CopiedBlockStride = 0;
+    /// The leading bytes of the copied block that are the colour (0 when colour is not copied): a
+    /// synthesised texture coordinate 0 lies after them in the output, a synthesised colour before
+    /// the whole block.
+    uint32_t m_CopiedColorSize = 0;
     /// BatchTransformFlags.
     uint32_t m_Flags = 0;
     /// The output vertex stride.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
@@ -81,6 +82,25 @@ struct IndirectNodeData
 
 void DrawNothing(const RenderNode*, uint32_t, uint32_t, int32_t) {}
 
+// The node's reference on its shared mesh data, taken when it is flattened and dropped by its
+// clean-up, so that drawing and clean-up never need the mesh object.
+void RetainNodeMeshDrawData(MeshDrawData& data)
+{
+    const MeshDrawServices* services = GetMeshDrawServices();
+    if (services == nullptr)
+        data.m_SharedMeshData = nullptr;
+    else if (data.m_SharedMeshData != nullptr)
+        services->m_Retain(*data.m_SharedMeshData);
+}
+
+void ReleaseNodeMeshDrawData(MeshDrawData& data)
+{
+    const MeshDrawServices* services = GetMeshDrawServices();
+    if (services != nullptr && data.m_SharedMeshData != nullptr)
+        services->m_Release(*data.m_SharedMeshData);
+    data.m_SharedMeshData = nullptr;
+}
+
 void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask)
 {
     if (list.m_Instancing == nullptr)
@@ -91,8 +111,8 @@ void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeLis
         const InstancedNodeData& data = *static_cast<const InstancedNodeData*>(node.m_RendererData);
         MeshBuffers buffers;
         DrawBuffersRange range;
-        if (data.m_MeshData.m_Mesh == nullptr ||
-            !data.m_MeshData.m_Mesh->SetupDraw(data.m_MeshData, channelMask, node.m_SubMeshIndex, buffers, range))
+        if (data.m_MeshData.m_SharedMeshData == nullptr ||
+            !GetInstancedMeshBuffers(node, channelMask, node.m_SubMeshIndex, buffers, range))
             continue;
         list.m_Instancing->DrawFromArrays(*data.m_Sheet, buffers, range, channelMask);
     }
@@ -101,8 +121,7 @@ void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeLis
 void CleanupInstancedIntermediateNode(RenderNode& node)
 {
     InstancedNodeData& data = *static_cast<InstancedNodeData*>(node.m_RendererData);
-    if (data.m_MeshData.m_Mesh != nullptr)
-        data.m_MeshData.m_Mesh->ReleaseMeshDrawData(data.m_MeshData);
+    ReleaseNodeMeshDrawData(data.m_MeshData);
     ReleaseSharedParameterSheet(data.m_Sheet);
     data.m_Sheet = nullptr;
 }
@@ -113,8 +132,8 @@ void DrawIndirectIntermediateNode(const RenderNode& node, uint32_t channelMask, 
     const IndirectNodeData& data = *static_cast<const IndirectNodeData*>(node.m_RendererData);
     MeshBuffers buffers;
     DrawBuffersRange range;
-    if (device == nullptr || data.m_MeshData.m_Mesh == nullptr ||
-        !data.m_MeshData.m_Mesh->SetupDraw(data.m_MeshData, channelMask, subMeshIndex, buffers, range))
+    if (device == nullptr || data.m_MeshData.m_SharedMeshData == nullptr ||
+        !GetInstancedMeshBuffers(node, channelMask, subMeshIndex, buffers, range))
         return;
     if (node.m_PropertyBlock != nullptr)
         device->ApplySharedPropertiesToCurrentProgram(*node.m_PropertyBlock);
@@ -150,8 +169,7 @@ void DrawIndirectIntermediateNodes(const RenderNode* nodes, const RenderNodeList
 void CleanupIndirectIntermediateNode(RenderNode& node)
 {
     IndirectNodeData& data = *static_cast<IndirectNodeData*>(node.m_RendererData);
-    if (data.m_MeshData.m_Mesh != nullptr)
-        data.m_MeshData.m_Mesh->ReleaseMeshDrawData(data.m_MeshData);
+    ReleaseNodeMeshDrawData(data.m_MeshData);
 }
 
 // Flattening shared by both kinds: the node, its mesh key and sub-mesh, and a data block of `Data`.
@@ -168,8 +186,8 @@ Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const IntermediateRenderer
     if (block == nullptr)
         return nullptr;
     Data* data = new (block) Data();
-    data->m_MeshData.m_Mesh = &mesh;
     mesh.InitMeshDrawData(data->m_MeshData);
+    RetainNodeMeshDrawData(data->m_MeshData);
     node.m_RendererData = data;
     node.m_Mesh.m_SharedMeshData = data->m_MeshData.m_SharedMeshData;
     return data;

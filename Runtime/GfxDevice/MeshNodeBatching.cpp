@@ -157,7 +157,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                     break;
                 total += added;
             }
-            DrawStaticBatchRanges(head.m_SubMeshes, head.m_SubMeshCount, head.m_Buffers, list.m_Entries + p, end - p,
+            DrawStaticBatchRanges(head.m_Mesh, head.m_SubMeshes, head.m_SubMeshCount, head.m_Buffers, list.m_Entries + p, end - p,
                 channelMask, node.m_WorldMatrix);
             p = end;
             continue;

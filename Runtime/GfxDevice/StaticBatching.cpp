@@ -38,14 +38,12 @@ DrawBuffersRange MakeStaticBatchRange(const MeshSubMeshInfo& subMesh, bool tesse
 }
 } // namespace
 
-void DrawStaticBatchRanges(const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount, const MeshBuffers& buffers,
-    const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix)
+void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount,
+    const MeshBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || subMeshCount == 0 || count == 0)
         return;
-    device->NotifyMeshDraw(1, nullptr, nullptr, 0);
-    device->SetWorldMatrixAndType(worldMatrix, 0);
     const bool tessellation = device->IsShaderActive(kStaticBatchHullStage) || device->IsShaderActive(kStaticBatchDomainStage);
 
     DrawBuffersRange stackRanges[kStaticBatchStackRanges];
@@ -73,6 +71,10 @@ void DrawStaticBatchRanges(const MeshSubMeshInfo* subMeshes, uint32_t subMeshCou
             ranges[rangeCount++] = MakeStaticBatchRange(subMesh, tessellation);
         previous = &subMesh;
     }
+
+    // The ranges come first: the device is told which of the mesh's ranges are drawn.
+    device->NotifyMeshDraw(1, mesh, ranges, rangeCount);
+    device->SetWorldMatrixAndType(worldMatrix, 0);
 
     device->DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, ranges, rangeCount,
         buffers.m_Declaration, channelMask);

@@ -294,7 +294,7 @@ void BM_StaticBatchRanges(benchmark::State& state)
     Matrix4x4f identity;
     identity.SetIdentity();
     for (auto _ : state)
-        DrawStaticBatchRanges(mesh.m_SubMeshes.data(), kBenchStaticRanges, buffers, entries.data(), kBenchStaticRanges, 1,
+        DrawStaticBatchRanges(&mesh, mesh.m_SubMeshes.data(), kBenchStaticRanges, buffers, entries.data(), kBenchStaticRanges, 1,
             identity);
 }
 

@@ -32,15 +32,73 @@ void BatchingTestDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         channelMask});
 }
 
+void BatchingTestDevice::NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges,
+    int32_t rangeCount)
+{
+    TracingGfxDevice::NotifyMeshDraw(kind, mesh, subMeshRanges, rangeCount);
+    MeshDrawNote& note = m_MeshDrawNotes.emplace_back();
+    note.m_Kind = kind;
+    note.m_Mesh = mesh;
+    if (subMeshRanges != nullptr && rangeCount > 0)
+        note.m_Ranges.assign(subMeshRanges, subMeshRanges + rangeCount);
+}
+
 TransientGeometryBuffer* BatchingTestDevice::CreateDynamicVBO()
 {
     TracingGfxDevice::CreateDynamicVBO();
     return new RememberingTransientGeometryBuffer(*this);
 }
 
+void BatchingTestDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction,
+    GeometryJobCombineFunction* combineFunction, GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData,
+    uint32_t jobCount, int32_t topology, TransientGeometryChunk* outChunk)
+{
+    if (!m_DeferDynamicBatches)
+    {
+        TracingGfxDevice::ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, fenceCallback, jobData, jobCount,
+            topology, outChunk);
+        return;
+    }
+    if (outChunk != nullptr)
+        *outChunk = TransientGeometryChunk();
+    m_Deferred.push_back({jobFunction, combineFunction, jobData, jobCount, topology});
+}
+
+void BatchingTestDevice::RunDeferredDynamicBatches()
+{
+    std::vector<DeferredDynamicBatch> deferred;
+    deferred.swap(m_Deferred);
+    for (const DeferredDynamicBatch& batch : deferred)
+    {
+        TransientGeometryChunk chunk;
+        TracingGfxDevice::ScheduleDynamicVBOGeometryJobs(batch.m_JobFunction, batch.m_CombineFunction, nullptr,
+            batch.m_Jobs, batch.m_Count, batch.m_Topology, &chunk);
+    }
+    SyncAllGeometryJobs();
+}
+
 RememberingTransientGeometryBuffer& BatchingTestDevice::GetTransientBuffer()
 {
     return *static_cast<RememberingTransientGeometryBuffer*>(GetDeviceTransientGeometryBuffer(*this));
+}
+
+std::vector<std::string> BatchingTestDevice::GetDrawCallSequence() const
+{
+    std::vector<std::string> sequence;
+    bool insideShared = false;
+    for (const TracedGfxCall& call : const_cast<BatchingTestDevice*>(this)->GetTrace().GetCalls())
+    {
+        const bool shared = call.slot == 60;
+        if (call.slot == 59 && insideShared)
+        {
+            insideShared = false;
+            continue;
+        }
+        insideShared = shared;
+        if (call.slot == 28 || call.slot == 59 || shared || call.slot == 73 || call.slot == 74 || call.slot == 187)
+            sequence.push_back(std::string(call.name) + "(" + call.arguments + ")");
+    }
+    return sequence;
 }
 
 std::vector<float> AppliedTestSheet::Values(int32_t nameID) const

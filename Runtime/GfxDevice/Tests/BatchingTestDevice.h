@@ -4,6 +4,7 @@
 // can read what a batch wrote), and is the calling thread's device while it lives.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -62,16 +63,46 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+    /// With m_DeferDynamicBatches the call is only kept, as a device that records its commands
+    /// for a later thread does; RunDeferredDynamicBatches schedules the kept calls.
+    void ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction, GeometryJobCombineFunction* combineFunction,
+        GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData, uint32_t jobCount, int32_t topology,
+        TransientGeometryChunk* outChunk) override;
+    void RunDeferredDynamicBatches();
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    void NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges, int32_t rangeCount) override;
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+
+    /// The drawing calls of the trace in order, one "Name(arguments)" a line: world matrix, property
+    /// sheets (a shared sheet as one ApplySharedPropertiesToCurrentProgram, without the unshared
+    /// apply its base body makes), the draws and the mesh-draw notices.
+    std::vector<std::string> GetDrawCallSequence() const;
 
     /// The transient buffer, made on first use.
     RememberingTransientGeometryBuffer& GetTransientBuffer();
 
     std::vector<Draw> m_Draws;
     std::vector<AppliedTestSheet> m_Sheets;
+    /// Every NotifyMeshDraw: its kind, mesh and a copy of its ranges.
+    struct MeshDrawNote
+    {
+        int32_t m_Kind = 0;
+        const void* m_Mesh = nullptr;
+        std::vector<DrawBuffersRange> m_Ranges;
+    };
+    std::vector<MeshDrawNote> m_MeshDrawNotes;
+    bool m_DeferDynamicBatches = false;
 
 private:
+    struct DeferredDynamicBatch
+    {
+        TransientGeometryJobFunction* m_JobFunction;
+        GeometryJobCombineFunction* m_CombineFunction;
+        TransientGeometryJobData* m_Jobs;
+        uint32_t m_Count;
+        int32_t m_Topology;
+    };
+    std::vector<DeferredDynamicBatch> m_Deferred;
     void KeepSheet(const ShaderParameterSheet& properties, bool shared);
     bool m_InsideShared = false;
 };

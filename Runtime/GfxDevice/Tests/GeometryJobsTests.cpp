@@ -194,7 +194,7 @@ TEST_F(GeometryJobsTest, AChunkWithoutMemoryGivesNullOutputsAndSchedulesNothing)
     }
     device.SyncAllGeometryJobs();
     EXPECT_EQ(g_TransientJobRuns.load(), 0);
-    EXPECT_EQ(g_TransientCombineRuns.load(), 0);
+    EXPECT_EQ(g_TransientCombineRuns.load(), 1) << "the records are still handed back once";
     EXPECT_EQ(g_SeenFence, nullptr);
     EXPECT_FALSE(device.GetGeometryJobs().HasPendingChunk());
 }
@@ -208,8 +208,42 @@ TEST_F(GeometryJobsTest, AZeroVertexBatchAsksForNoChunkAndDrawsNothing)
     device.SyncAllGeometryJobs();
     EXPECT_EQ(chunk.m_Id, -1);
     EXPECT_EQ(g_TransientJobRuns.load(), 0);
+    EXPECT_EQ(g_TransientCombineRuns.load(), 1);
     EXPECT_FALSE(device.GetTrace().WasCalled(73)) << "no draw";
     EXPECT_FALSE(device.GetTrace().WasCalled(246)) << "not even a transient buffer";
+}
+
+TEST_F(GeometryJobsTest, EveryBatchThatSchedulesNothingHandsItsRecordsToTheCombineFunctionOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool noRecords;
+        uint32_t count;
+        bool noMemory;
+    };
+    const Case cases[] = {
+        {"no record array", true, 1, false},
+        {"a count of 0", false, 0, false},
+        {"records without geometry", false, 1, false},
+        {"no memory for the chunk", false, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GeometryJobDevice device;
+        device.m_NoMemory = c.noMemory;
+        TransientGeometryJobData records[2] = {{nullptr, nullptr, 0, 0, 12}, {nullptr, nullptr, 0, 0, 12}};
+        if (c.noMemory)
+            records[0] = {nullptr, nullptr, 3, 3, 12};
+        g_TransientCombineRuns = 0;
+        device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, &CountTransientCombine, &RememberFence,
+            c.noRecords ? nullptr : records, c.count, 0, nullptr);
+        EXPECT_EQ(g_TransientCombineRuns.load(), 1) << "before the call returns";
+        device.SyncAllGeometryJobs();
+        EXPECT_EQ(g_TransientCombineRuns.load(), 1);
+        EXPECT_EQ(g_TransientJobRuns.load(), 0);
+    }
 }
 
 TEST_F(GeometryJobsTest, DeviceBufferJobsWriteMappedBuffersUntilTheirHandleIsSynced)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -90,6 +92,35 @@ const InstancedProperty* FindEntry(const InstancingProps& layout, const char* na
 
 // ---------------------------------------------------------------------------------------------
 // Layout
+
+TEST(InstancingPropsTest, PerInstanceNamesAreInternedAtStartUpInTheirFixedOrder)
+{
+    // A name no one has met yet is interned only now, after the start-up ones.
+    const int32_t fresh = NameID("quelt_TestNameInternedByATest");
+    const InstancingPropertyNames& names = GetInstancingPropertyNames();
+    const struct
+    {
+        int32_t id;
+        const char* text;
+    } expected[] = {
+        {names.m_BaseInstanceID, "quelt_BaseInstanceID"},
+        {names.m_LODFadeArray, "quelt_LODFadeArray"},
+        {names.m_SpriteFlipArray, "quelt_SpriteFlipArray"},
+        {names.m_SpriteRendererColorArray, "quelt_SpriteRendererColorArray"},
+        {names.m_ObjectToWorldArray, "quelt_ObjectToWorldArray"},
+        {names.m_WorldToObjectArray, "quelt_WorldToObjectArray"},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_STREQ(GetPropertyName(expected[i].id), expected[i].text);
+        EXPECT_LT(expected[i].id, fresh) << "interned before the test ran";
+        if (i != 0)
+        {
+            EXPECT_EQ(expected[i].id, expected[i - 1].id + 1) << "in the given order, one after another";
+        }
+    }
+}
 
 TEST(InstancingPropsTest, TheSmallestArrayOverAllStagesIsTheMaximumAndNamesAreKeptOnce)
 {
@@ -391,6 +422,11 @@ TEST_F(InstancedDrawTest, NodesBeyondTheMaximumStartNewBatches)
         EXPECT_FLOAT_EQ(sheets[b]->Values(NameID("quelt_ObjectToWorldArray"))[12], static_cast<float>(500 * b + 1));
     }
     EXPECT_EQ(BaseInstanceIDs(), (std::vector<float>{0.5f, 0.5f, 0.5f}));
+    // Per batch: its instance sheet, then the base id, then the draw.
+    std::vector<std::string> expectedCalls;
+    for (int b = 0; b < 3; ++b)
+        expectedCalls.insert(expectedCalls.end(), {"ApplySharedPropertiesToCurrentProgram({...})", "ApplyPropertiesToCurrentProgram({...})", "DrawBuffers(set, set, 1, set, 1, null, 1)"});
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
 }
 
 TEST_F(InstancedDrawTest, AlternatingMeshesShareOneBatchWithADrawEach)
@@ -407,6 +443,11 @@ TEST_F(InstancedDrawTest, AlternatingMeshesShareOneBatchWithADrawEach)
         EXPECT_EQ(m_Device.m_Draws[i].m_Ranges.at(0).m_InstanceCount, 1);
     }
     EXPECT_EQ(BaseInstanceIDs(), (std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f}));
+    // One instance sheet, then a base id and a draw per node.
+    std::vector<std::string> expectedCalls = {"ApplySharedPropertiesToCurrentProgram({...})"};
+    for (int i = 0; i < 10; ++i)
+        expectedCalls.insert(expectedCalls.end(), {"ApplyPropertiesToCurrentProgram({...})", "DrawBuffers(set, set, 1, set, 1, null, 1)"});
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
 }
 
 TEST_F(InstancedDrawTest, APropertyLayoutChangeStartsANewRunButNotANewBatchOrDraw)
@@ -505,6 +546,9 @@ TEST_F(InstancedDrawTest, ArraysAreDrawnInBatchesWithDefaultsPastTheSuppliedElem
     for (size_t i = 0; i < 200; ++i)
         EXPECT_FLOAT_EQ(third[4 * i], 9.0f);
     EXPECT_FLOAT_EQ(sheets[4].Values(NameID("quelt_ObjectToWorldArray"))[16 * 199 + 12], 999.0f);
+    // Base id 0, the defaults, then per batch its sheet (the block itself first) and its draw.
+    const std::vector<std::string> expectedCalls = {"ApplyPropertiesToCurrentProgram({...})", "ApplySharedPropertiesToCurrentProgram({...})", "ApplySharedPropertiesToCurrentProgram({...})", "DrawBuffers(null, set, 0, set, 1, null, 1)", "ApplySharedPropertiesToCurrentProgram({...})", "DrawBuffers(null, set, 0, set, 1, null, 1)", "ApplySharedPropertiesToCurrentProgram({...})", "DrawBuffers(null, set, 0, set, 1, null, 1)"};
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
     ReleaseSharedParameterSheet(block);
 }
 

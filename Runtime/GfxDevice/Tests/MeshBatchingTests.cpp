@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -30,8 +33,8 @@ TEST(BatchIndicesTest, StripsAreJoinedWithDegenerateIndicesAndPaddedToAnEvenCoun
     const uint16_t first[] = {0, 1, 2, 3};
     const uint16_t second[] = {0, 1, 2};
     uint16_t out[16] = {};
-    uint32_t count = CopyIndicesWithBaseVertex(out, first, 0, 4, 0, 0, true);
-    count += CopyIndicesWithBaseVertex(out + count, second, 0, 3, 0, 4, true);
+    uint32_t count = CopyIndicesWithBaseVertex(out, first, 0, 4, 0, 0, true, true);
+    count += CopyIndicesWithBaseVertex(out + count, second, 0, 3, 0, 4, true, false);
     EXPECT_EQ(JoinIndices(out, count), "0 1 2 3 3 4 4 5 6 6");
 
     uint16_t appended[16] = {};
@@ -51,15 +54,18 @@ TEST(BatchIndicesTest, CopiedIndicesAreRebasedFromTheirFirstVertex)
         uint32_t count;
         uint32_t firstVertex;
         uint32_t baseVertex;
-        bool joinStrips;
+        bool strips;
+        bool firstInBatch;
         const char* expected;
     };
     const Case cases[] = {
-        {"triangles move by base minus first", {10, 11, 12}, 0, 3, 10, 5, false, "5 6 7"},
-        {"the byte offset skips source indices", {9, 9, 3, 4, 5}, 4, 3, 3, 0, false, "0 1 2"},
-        {"a count of 0 writes nothing", {1, 2, 3}, 0, 0, 0, 7, true, ""},
-        {"a strip at base 0 is not joined, only padded", {0, 1, 2}, 0, 3, 0, 0, true, "0 1 2 2"},
-        {"without strip joining nothing is added", {0, 1, 2}, 0, 3, 0, 4, false, "4 5 6"},
+        {"triangles move by base minus first", {10, 11, 12}, 0, 3, 10, 5, false, false, "5 6 7"},
+        {"the byte offset skips source indices", {9, 9, 3, 4, 5}, 4, 3, 3, 0, false, true, "0 1 2"},
+        {"a count of 0 writes nothing", {1, 2, 3}, 0, 0, 0, 7, true, false, ""},
+        {"a strip at base 0 is not joined, only padded", {0, 1, 2}, 0, 3, 0, 0, true, true, "0 1 2 2"},
+        {"a first strip after vertices without indices is not joined", {0, 1, 2}, 0, 3, 0, 4, true, true, "4 5 6 6"},
+        {"a later strip is joined onto the index before it", {0, 1}, 0, 2, 0, 4, true, false, "99 4 4 5"},
+        {"without strips nothing is added", {0, 1, 2}, 0, 3, 0, 4, false, false, "4 5 6"},
     };
     for (const Case& c : cases)
     {
@@ -67,8 +73,13 @@ TEST(BatchIndicesTest, CopiedIndicesAreRebasedFromTheirFirstVertex)
         uint16_t out[16] = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
         uint16_t* destination = out + 1;
         const uint32_t written =
-            CopyIndicesWithBaseVertex(destination, c.source.data(), c.byteOffset, c.count, c.firstVertex, c.baseVertex, c.joinStrips);
+            CopyIndicesWithBaseVertex(destination, c.source.data(), c.byteOffset, c.count, c.firstVertex, c.baseVertex,
+                c.strips, c.firstInBatch);
         EXPECT_EQ(JoinIndices(destination, written), c.expected);
+        EXPECT_EQ(out[1 + written], 99) << "nothing past the returned count";
+        // The size a batch reserves for the mesh is what is written.
+        EXPECT_EQ(written, GetBatchedIndexCount(c.strips ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles, c.count,
+            c.firstInBatch));
     }
 }
 
@@ -88,6 +99,7 @@ TEST(BatchIndicesTest, BatchedIndexCountsConvertQuadsAndJoinStrips)
         {kMeshTopologyTriangleStrip, 4, true, 4},
         {kMeshTopologyTriangleStrip, 3, true, 4},   // padded to even
         {kMeshTopologyTriangleStrip, 3, false, 6},  // and joined
+        {kMeshTopologyTriangleStrip, 0, false, 0},  // nothing to join
         {kMeshTopologyLines, 6, false, 6},
     };
     for (const Case& c : cases)
@@ -259,6 +271,46 @@ TEST_F(MeshBatchingTest, TwoCubesAreDrawnFromOneChunkOf48VerticesAnd72Indices)
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0");
     EXPECT_EQ(cube.m_RefCount.load(), 1);
+    // One batch: announced, drawn with the identity after the matrix is set, closed.
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(2, null, null, 0)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(null, null, 0, set, 1, set, 11)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
+}
+
+TEST_F(MeshBatchingTest, ADeviceThatSchedulesLaterGetsLiveRecordsAndMeshesAndFreesThemOnce)
+{
+    // 80 meshes make three blocks: each stays alive, and keeps its meshes, until its jobs ran.
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    SharedMeshData other;
+    MakeTestCube(other);
+    m_Nodes.reserve(80);
+    for (int i = 0; i < 80; ++i)
+        AddNode(i % 2 == 0 ? &cube : &other, Vector3f(static_cast<float>(i), 0.0f, 0.0f));
+    m_Device.m_DeferDynamicBatches = true;
+    Draw(kPositionNormalUV);
+
+    EXPECT_TRUE(m_Device.GetTransientBuffer().m_Released.empty());
+    EXPECT_TRUE(m_Device.m_Draws.empty()) << "a chunk not yet filled draws nothing";
+    EXPECT_GT(cube.m_RefCount.load(), 1) << "the waiting records still read the mesh";
+    EXPECT_GT(other.m_RefCount.load(), 1);
+
+    m_Device.RunDeferredDynamicBatches();
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_FALSE(released.empty());
+    uint32_t vertices = 0;
+    for (const ReleasedTestChunk& chunk : released)
+        vertices += chunk.m_VertexCount;
+    EXPECT_EQ(vertices, 80u * 24u);
+    const Vector3f last = ReadTestVertexFloat3(released.back().m_Chunk.m_Vertices, 32, released.back().m_VertexCount - 24, 0);
+    const Vector3f original = ReadTestVertexFloat3(cube.m_VertexBytes.data(), 32, 0, 0);
+    EXPECT_FLOAT_EQ(last.x, original.x + 79.0f);
+    EXPECT_EQ(cube.m_RefCount.load(), 1);
+    EXPECT_EQ(other.m_RefCount.load(), 1);
 }
 
 TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
@@ -279,6 +331,97 @@ TEST_F(MeshBatchingTest, StripMeshesAreJoinedIntoOneStrip)
     EXPECT_EQ(buffer.m_Released[0].m_VertexCount, 7u);
     ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 10u);
     EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 10), "0 1 2 3 3 4 4 5 6 6");
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(2, null, null, 0)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(null, null, 0, set, 1, set, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
+}
+
+TEST_F(MeshBatchingTest, AStripAfterAMeshWithoutIndicesStartsTheStripUnjoined)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData empty;
+    SetTestMeshLayout(empty, kTestMeshPosition, 4);
+    AddTestSubMesh(empty, kMeshTopologyTriangleStrip, {}, 0, 4);
+    AddTestSubMesh(empty, kMeshTopologyTriangleStrip, {0, 1, 2, 3}, 0, 4);  // CPU indices, another sub-mesh's
+    SharedMeshData three;
+    SetTestMeshLayout(three, kTestMeshPosition, 3);
+    AddTestSubMesh(three, kMeshTopologyTriangleStrip, {0, 1, 2}, 0, 3);
+    AddNode(&empty);
+    AddNode(&three);
+    Draw(kTestMeshPosition);
+
+    RememberingTransientGeometryBuffer& buffer = m_Device.GetTransientBuffer();
+    ASSERT_EQ(buffer.m_Released.size(), 1u);
+    ASSERT_EQ(buffer.m_Released[0].m_IndexCount, 4u);
+    EXPECT_EQ(JoinIndices(buffer.m_Released[0].m_Chunk.m_Indices, 4), "4 5 6 6");
+}
+
+TEST_F(MeshBatchingTest, ColorAndTexCoord0AMeshLacksGetNeutralValuesInTheirOwnSlots)
+{
+    // Every case reads position, colour and uv0: 24-byte vertices, colour at 12, uv0 at 16.
+    struct Case
+    {
+        const char* name;
+        uint32_t meshChannels;
+        uint8_t color[4];
+        float texCoord[2];
+    };
+    const Case cases[] = {
+        {"colour synthesised, uv0 copied", kTestMeshPosition | kTestMeshTexCoord0, {255, 255, 255, 255}, {0.25f, 0.75f}},
+        {"colour copied, uv0 synthesised", kTestMeshPosition | kTestMeshColor, {10, 20, 30, 40}, {0.0f, 0.0f}},
+        {"both synthesised", kTestMeshPosition, {255, 255, 255, 255}, {0.0f, 0.0f}},
+        {"both copied", kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, {10, 20, 30, 40}, {0.25f, 0.75f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedMeshData mesh;
+        SetTestMeshLayout(mesh, c.meshChannels, 3);
+        AddTestSubMesh(mesh, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+        const ChannelInfo* channels = mesh.m_VertexData.m_Channels.channels;
+        const uint32_t stride = mesh.m_VertexData.m_StreamStrides[0];
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            uint8_t* vertex = mesh.m_VertexBytes.data() + v * stride;
+            if (channels[2].dimension != 0)
+            {
+                const uint8_t color[4] = {10, 20, 30, 40};
+                std::memcpy(vertex + channels[2].offset, color, 4);
+            }
+            if (channels[3].dimension != 0)
+            {
+                const float uv[2] = {0.25f, 0.75f};
+                std::memcpy(vertex + channels[3].offset, uv, 8);
+            }
+        }
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Nodes.reserve(2);
+        AddNode(&mesh);
+        AddNode(&mesh, Vector3f(1.0f, 0.0f, 0.0f));
+        const size_t releasedBefore = m_Device.GetTransientBuffer().m_Released.size();
+        Draw(kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0);
+
+        const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+        ASSERT_EQ(released.size(), releasedBefore + 1);
+        ASSERT_EQ(released.back().m_VertexCount, 6u);
+        const uint8_t* vertices = static_cast<const uint8_t*>(released.back().m_Chunk.m_Vertices);
+        for (uint32_t v = 0; v < 6; ++v)
+        {
+            SCOPED_TRACE(v);
+            const uint8_t* vertex = vertices + v * 24;
+            EXPECT_EQ(std::memcmp(vertex + 12, c.color, 4), 0);
+            float uv[2];
+            std::memcpy(uv, vertex + 16, 8);
+            EXPECT_EQ(uv[0], c.texCoord[0]);
+            EXPECT_EQ(uv[1], c.texCoord[1]);
+        }
+        EXPECT_FLOAT_EQ(ReadTestVertexFloat3(vertices, 24, 3, 0).x, 1.0f);
+    }
 }
 
 TEST_F(MeshBatchingTest, QuadMeshesAreBatchedAsTriangles)
@@ -432,6 +575,35 @@ TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTrian
     EXPECT_EQ(strips[0].m_Topology, kMeshTopologyTriangleStrip);
     EXPECT_EQ(strips[1].m_IndexCount, 3);
     EXPECT_TRUE(s_DrawnAlone.empty());
+    // Each draw is announced with the batch's mesh and the very ranges drawn, and closed after.
+    const std::vector<BatchingTestDevice::MeshDrawNote>& notes = m_Device.m_MeshDrawNotes;
+    ASSERT_EQ(notes.size(), 4u);
+    for (size_t d = 0; d < 2; ++d)
+    {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(notes[2 * d].m_Kind, 1);
+        EXPECT_EQ(notes[2 * d].m_Mesh, &batch);
+        const std::vector<DrawBuffersRange>& drawn = m_Device.m_Draws[d].m_Ranges;
+        ASSERT_EQ(notes[2 * d].m_Ranges.size(), drawn.size());
+        for (size_t r = 0; r < drawn.size(); ++r)
+        {
+            EXPECT_EQ(notes[2 * d].m_Ranges[r].m_FirstIndexByte, drawn[r].m_FirstIndexByte);
+            EXPECT_EQ(notes[2 * d].m_Ranges[r].m_IndexCount, drawn[r].m_IndexCount);
+        }
+        EXPECT_EQ(notes[2 * d + 1].m_Kind, 0);
+    }
+    // Each run: announced with its ranges, drawn with its first member's matrix, closed.
+    const std::vector<std::string> expectedCalls = {
+        "NotifyMeshDraw(1, set, set, 1)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0)",
+        "DrawBuffers(set, set, 1, set, 1, null, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+        "NotifyMeshDraw(1, set, set, 2)",
+        "SetWorldMatrixAndType({1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1}, 0)",
+        "DrawBuffers(set, set, 1, set, 2, null, 1)",
+        "NotifyMeshDraw(0, null, null, 0)",
+    };
+    EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
     // Drawn with the first member's matrix.
     const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
     ASSERT_NE(world, nullptr);
@@ -455,7 +627,7 @@ TEST_F(MeshBatchingTest, StaticBatchRangesBeyondTheStackArrayAreAllDrawn)
         m_Device.m_Draws.clear();
         Matrix4x4f identity;
         identity.SetIdentity();
-        DrawStaticBatchRanges(batch.m_SubMeshes.data(), members, buffers, entries.data(), members, 1, identity);
+        DrawStaticBatchRanges(&batch, batch.m_SubMeshes.data(), members, buffers, entries.data(), members, 1, identity);
         ASSERT_EQ(m_Device.m_Draws.size(), 1u);
         ASSERT_EQ(m_Device.m_Draws[0].m_Ranges.size(), members);
         EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.back().m_FirstIndexByte, static_cast<int32_t>(8 * (members - 1)));
@@ -471,7 +643,7 @@ TEST_F(MeshBatchingTest, StaticBatchQuadsAreDrawnFromTheirTriangleList)
     MeshBuffers buffers;
     Matrix4x4f identity;
     identity.SetIdentity();
-    DrawStaticBatchRanges(batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);
+    DrawStaticBatchRanges(&batch, batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);
     ASSERT_EQ(m_Device.m_Draws.size(), 1u);
     const DrawBuffersRange& range = m_Device.m_Draws[0].m_Ranges[0];
     EXPECT_EQ(range.m_Topology, kMeshTopologyTriangles);
@@ -557,6 +729,31 @@ TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTrans
     EXPECT_EQ(m_Device.m_Draws.size(), 1u);
 }
 
+TEST_F(DeviceDynamicBatchTest, AStripAfterAMeshWithoutIndicesIsNotJoinedAndStaysInsideTheChunk)
+{
+    // Room for exactly the second strip: joining it would need two indices more than counted.
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 4, kMeshTopologyTriangleStrip));
+    AddMesh({}, 4);
+    AddMesh({0, 1, 2}, 3);
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 4u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 4), "4 5 6 6");
+}
+
+TEST_F(DeviceDynamicBatchTest, QuadsAreConvertedAndRebasedInTheChunk)
+{
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyQuads));
+    AddMesh({0, 1, 2, 3}, 4);
+    AddMesh({0, 1, 2, 3, 9}, 4);  // the partial quad is dropped
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_IndexCount, 12u);
+    EXPECT_EQ(JoinIndices(released[0].m_Chunk.m_Indices, 12), "0 1 2 0 2 3 4 5 6 4 6 7");
+}
+
 TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
 {
     struct Case
@@ -589,6 +786,31 @@ TEST_F(DeviceDynamicBatchTest, StatisticsCountPrimitivesByTopology)
         EXPECT_EQ(stats.GetCounters().m_BatchedVertices, 4 * c.meshes);
         stats.EndFrameStats();
     }
+}
+
+TEST_F(DeviceDynamicBatchTest, TheTimeFromBeginToEndIsAddedWhileStatisticsAreTaken)
+{
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    stats.ResetFrame();
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyTriangles));
+    AddMesh({0, 1, 2}, 3);
+    m_Device.EndDynamicBatching(0);
+    EXPECT_EQ(stats.GetCounters().m_DynamicBatchingTime, 0) << "not counted without statistics";
+
+    stats.BeginFrameStats();
+    for (int batch = 0; batch < 2; ++batch)
+    {
+        const int64_t before = stats.GetCounters().m_DynamicBatchingTime;
+        ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyTriangles));
+        AddMesh({0, 1, 2}, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_Device.EndDynamicBatching(0);
+        // Nanoseconds: two milliseconds are at least a million of them, and far from a billion.
+        const int64_t added = stats.GetCounters().m_DynamicBatchingTime - before;
+        EXPECT_GE(added, 1000000);
+        EXPECT_LT(added, 1000000000);
+    }
+    stats.EndFrameStats();
 }
 
 TEST_F(DeviceDynamicBatchTest, AMeshThatWouldOverflowTheChunkIsLeftOut)

@@ -24,38 +24,35 @@ int32_t NameIDOf(const char* text)
     return id;
 }
 
-// A mesh with given local bounds whose draw set-up hands out a 36-index triangle range.
+// Shared mesh data of a cube (sub-mesh 0, 36 indices) and three more sub-meshes; sub-mesh s > 0
+// has 3 x s indices, so a drawn range names its sub-mesh.
+void MakeIntermediateTestMesh(SharedMeshData& shared)
+{
+    MakeTestCube(shared);
+    for (uint16_t s = 1; s < 4; ++s)
+        AddTestSubMesh(shared, kMeshTopologyTriangles, std::vector<uint16_t>(3u * s, 0), 0, 24);
+}
+
+// A mesh with given local bounds over shared data it owns, or over data that outlives it.
 class TestIntermediateMesh : public IntermediateRendererMesh
 {
 public:
-    explicit TestIntermediateMesh(const AABB& bounds) : m_Bounds(bounds) { MakeTestCube(m_Shared); }
+    explicit TestIntermediateMesh(const AABB& bounds, SharedMeshData* shared = nullptr)
+        : m_Bounds(bounds), m_Shared(shared != nullptr ? *shared : m_OwnShared)
+    {
+        if (shared == nullptr)
+            MakeIntermediateTestMesh(m_OwnShared);
+    }
 
     AABB GetLocalBounds() const override { return m_Bounds; }
     uint64_t GetDrawKey() const override { return 77; }
     void PrepareForDrawing() override { ++m_Prepared; }
-    void InitMeshDrawData(MeshDrawData& data) override
-    {
-        data.m_SharedMeshData = &m_Shared;
-        ++m_LiveDrawData;
-    }
-    void ReleaseMeshDrawData(MeshDrawData&) override { --m_LiveDrawData; }
-    bool SetupDraw(const MeshDrawData&, uint32_t, int32_t subMeshIndex, MeshBuffers& buffers, DrawBuffersRange& range) override
-    {
-        buffers.m_IndexBuffer = m_Shared.m_IndexBuffer;
-        buffers.m_StreamCount = 1;
-        range.m_Topology = 0;
-        range.m_IndexCount = 36;
-        range.m_VertexCount = 24;
-        m_LastSubMesh = subMeshIndex;
-        return m_Drawable;
-    }
+    void InitMeshDrawData(MeshDrawData& data) override { data.m_SharedMeshData = &m_Shared; }
 
     AABB m_Bounds;
-    SharedMeshData m_Shared;
+    SharedMeshData m_OwnShared;
+    SharedMeshData& m_Shared;
     int m_Prepared = 0;
-    int m_LiveDrawData = 0;
-    int32_t m_LastSubMesh = -1;
-    bool m_Drawable = true;
 };
 
 class MeshIntermediateRendererTest : public testing::Test
@@ -71,6 +68,7 @@ protected:
     }
 
     BatchingTestDevice m_Device;
+    TestMeshDrawServices m_Services;
 };
 
 bool CreateInstanced(IntermediateRendererMesh& mesh, const std::vector<Matrix4x4f>& matrices,
@@ -162,6 +160,52 @@ TEST_F(MeshIntermediateRendererTest, ARendererWhoseMeshWasDestroyedAddsNoNode)
     EXPECT_EQ(queue.GetNodeCount(), 0);
 }
 
+TEST_F(MeshIntermediateRendererTest, NodesDrawAndCleanUpAfterTheirMeshObjectIsDestroyed)
+{
+    // The shared data outlives the mesh object, as mesh data does while frames still use it.
+    SharedMeshData shared;
+    MakeIntermediateTestMesh(shared);
+    auto mesh = std::make_unique<TestIntermediateMesh>(AABB(Vector3f(), Vector3f(1, 1, 1)), &shared);
+    ASSERT_TRUE(IndirectMeshIntermediateRenderer::Create(*mesh, 2, 1, AABB(), nullptr, 0, false, 0, -1, 0, 12, 0));
+    ASSERT_TRUE(CreateInstanced(*mesh, {InstanceTranslation(0, 0, 0)}));
+    auto queue = std::make_unique<RenderNodeQueue>();
+    for (IntermediateRenderer* renderer : GetFrameIntermediateRenderers())
+        ASSERT_GE(renderer->AddAsRenderNode(*queue), 0);
+    ASSERT_EQ(queue->GetNodeCount(), 2);
+    EXPECT_EQ(shared.m_RefCount.load(), 3);
+
+    mesh.reset();
+    ClearFrameIntermediateRenderers();
+    const RenderNode& indirect = queue->GetNode(0);
+    indirect.m_DrawOne(queue->GetNodes(), 0, 1, 2);
+    ASSERT_EQ(m_Device.GetTrace().CountCalls(74), 1);
+    EXPECT_EQ(m_Device.GetTrace().FindLastCall(74)->arguments, "set, set, 1, 0, 12, 0, null, 1");
+
+    GpuProgramParameters vertex;
+    ConstantBuffer buffer;
+    buffer.m_Kind = kConstantBufferInstancing;
+    ValueParameter matricesParam;
+    matricesParam.m_NameID = NameIDOf("quelt_ObjectToWorldArray");
+    matricesParam.m_ArraySize = 2;
+    matricesParam.m_Flags = kValueParamMatrix;
+    buffer.m_ValueParams.push_back(matricesParam);
+    vertex.m_ConstantBuffers.push_back(std::move(buffer));
+    const GpuProgramParameters* stages[kInstancingStageCount] = {&vertex};
+    InstancingProps layout;
+    layout.Build(stages);
+    const RenderNodeQueueEntry entry{1, 0};
+    RenderNodeList list;
+    list.m_Entries = &entry;
+    list.m_Count = 1;
+    list.m_Instancing = &layout;
+    queue->GetNode(1).m_DrawList(queue->GetNodes(), list, 1);
+    ASSERT_FALSE(m_Device.m_Draws.empty());
+    EXPECT_EQ(m_Device.m_Draws.back().m_Ranges.at(0).m_IndexCount, 9) << "sub-mesh 3 of the shared data";
+
+    queue.reset();
+    EXPECT_EQ(shared.m_RefCount.load(), 1) << "each node dropped its reference";
+}
+
 TEST_F(MeshIntermediateRendererTest, InstancedNodesDrawOnlyThroughAnInstancedListAndKeepTheirSheet)
 {
     TestIntermediateMesh mesh(AABB(Vector3f(), Vector3f(1, 1, 1)));
@@ -211,12 +255,11 @@ TEST_F(MeshIntermediateRendererTest, InstancedNodesDrawOnlyThroughAnInstancedLis
     node.m_DrawList(queue->GetNodes(), list, 1);
     ASSERT_EQ(m_Device.m_Draws.size(), 3u);
     EXPECT_EQ(m_Device.m_Draws[2].m_Ranges.at(0).m_InstanceCount, 1);
-    EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.at(0).m_IndexCount, 36);
-    EXPECT_EQ(mesh.m_LastSubMesh, 3);
+    EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.at(0).m_IndexCount, 9) << "the node's sub-mesh 3";
 
-    EXPECT_EQ(mesh.m_LiveDrawData, 1);
+    EXPECT_EQ(mesh.m_Shared.m_RefCount.load(), 2) << "the node's reference";
     queue.reset();
-    EXPECT_EQ(mesh.m_LiveDrawData, 0);
+    EXPECT_EQ(mesh.m_Shared.m_RefCount.load(), 1);
 }
 
 TEST_F(MeshIntermediateRendererTest, IndirectNodesDrawFromTheArgumentsBufferWithTheirBlock)
@@ -252,7 +295,8 @@ TEST_F(MeshIntermediateRendererTest, IndirectNodesDrawFromTheArgumentsBufferWith
     EXPECT_TRUE(m_Device.m_Sheets[1].m_Shared);
     EXPECT_EQ(m_Device.m_Sheets[2].Values(NameIDOf("_Fade")), std::vector<float>{0.5f});
 
-    mesh.m_Drawable = false;
+    EXPECT_EQ(mesh.m_Shared.m_RefCount.load(), 3) << "one reference per node";
+    mesh.m_Shared.m_IndexBuffer = nullptr;  // undrawable
     queue.GetNode(first).m_DrawOne(queue.GetNodes(), static_cast<uint32_t>(first), 3, 1);
     EXPECT_EQ(m_Device.GetTrace().CountCalls(74), 2);
 }

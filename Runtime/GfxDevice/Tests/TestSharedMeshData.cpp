@@ -22,6 +22,10 @@ constexpr TestChannelShape kTestChannelShapes[8] = {
     {kTestFormatFloat, 3}, {kTestFormatFloat, 3}, {kTestFormatUNorm8, 4}, {kTestFormatFloat, 2},
     {kTestFormatFloat, 2}, {kTestFormatFloat, 2}, {kTestFormatFloat, 2}, {kTestFormatFloat, 4}};
 
+// A synthesised channel has the shape above (the mesh has no format of its own for it).
+constexpr uint32_t kTestSynthesizedColorSize = 4;
+constexpr uint32_t kTestSynthesizedTexCoordSize = 8;
+
 uint32_t LayOutChannels(VertexChannelLayout& layout, uint32_t channels, const VertexChannelFormats* formats)
 {
     layout = VertexChannelLayout();
@@ -115,11 +119,30 @@ uint32_t TransformTestVertices(const BatchVertexTransform& transform)
             WriteFloat3(vertex + offset, normal);
             offset += 12;
         }
-        if (transform.m_CopiedBlock != nullptr)
+        // Colour and texture coordinate 0 a mesh lacks take their own slots around the copied
+        // channels: opaque white, and (0, 0).
+        if ((transform.m_Flags & kBatchSynthesizeColor) != 0)
         {
-            std::memcpy(vertex + offset, transform.m_CopiedBlock + static_cast<size_t>(v) * transform.m_CopiedBlockStride,
-                transform.m_CopiedBlockSize);
-            offset += transform.m_CopiedBlockSize;
+            std::memset(vertex + offset, 0xFF, kTestSynthesizedColorSize);
+            offset += kTestSynthesizedColorSize;
+        }
+        const uint8_t* copied = transform.m_CopiedBlock != nullptr
+            ? transform.m_CopiedBlock + static_cast<size_t>(v) * transform.m_CopiedBlockStride : nullptr;
+        const uint32_t colorBytes = copied != nullptr ? transform.m_CopiedColorSize : 0;
+        if (colorBytes != 0)
+        {
+            std::memcpy(vertex + offset, copied, colorBytes);
+            offset += colorBytes;
+        }
+        if ((transform.m_Flags & kBatchSynthesizeTexCoord0) != 0)
+        {
+            std::memset(vertex + offset, 0, kTestSynthesizedTexCoordSize);
+            offset += kTestSynthesizedTexCoordSize;
+        }
+        if (copied != nullptr && transform.m_CopiedBlockSize > colorBytes)
+        {
+            std::memcpy(vertex + offset, copied + colorBytes, transform.m_CopiedBlockSize - colorBytes);
+            offset += transform.m_CopiedBlockSize - colorBytes;
         }
         if (tangents)
         {
