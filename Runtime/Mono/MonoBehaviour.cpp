@@ -865,7 +865,12 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     if constexpr (requires(ScriptingObjectPtr instance) { TransferScriptFields(transfer, instance, nullptr, nullptr); })
     {
         if (ScriptingObjectPtr instance = GetInstance())
+        {
+            // Renames of script fields are registered under the script class's name, not this one's.
+            if constexpr (requires { transfer.SetCurrentTypeName(""); })
+                transfer.SetCurrentTypeName(GetScriptingClassName(GetClass()));
             TransferScriptFields(transfer, instance, GetClass(), m_ScriptCache);
+        }
     }
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)
