@@ -5,8 +5,10 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 
 void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransferContext& context)
@@ -154,6 +156,12 @@ ScriptingObjectPtr ScriptReferenceForInstanceID(int32_t instanceID, ScriptingCla
 {
     if (instanceID == 0)
         return nullptr;
+    // A behaviour loaded with this one may not have its instance yet; its wrapper is that instance.
+    if ((options & kInstanceIDToObjectThreadSafe) == 0)
+    {
+        if (MonoBehaviour* behaviour = AsMonoBehaviour(FindRegisteredObject(instanceID)))
+            behaviour->MakeLoadedInstance();
+    }
     ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(instanceID, options);
     if (wrapper == nullptr || fieldClass == nullptr)
         return wrapper;

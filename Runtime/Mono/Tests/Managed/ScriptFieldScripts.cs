@@ -266,4 +266,26 @@ namespace QueltTests
     {
         public FieldTargetWithAVeryLongNameThatRunsPastAnyFixedNameBufferBecauseItIsLongerThanOneHundredAndThirtySixCharactersInTotalLengthOfItsOwnName target;
     }
+
+    // Values of the three common kinds and a reference to another of its kind.
+    public class FieldKeptValues : MonoBehaviour
+    {
+        public int number;
+        public string label;
+        public GameObject owner;
+        public FieldKeptValues peer;
+        public void Fill(FieldKeptValues other)
+        {
+            number = other == null ? 8 : 7;
+            label = other == null ? "eight" : "seven";
+            owner = gameObject;
+            peer = other;
+        }
+
+        public void Log()
+        {
+            BehaviourLog.Add("number=" + number + " label=" + (label ?? "null") + " owner=" + ((object)owner == null ? "null" : "set")
+                + " peer=" + ((object)peer == null ? "null" : peer.number.ToString()));
+        }
+    }
 }
