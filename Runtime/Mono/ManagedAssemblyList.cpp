@@ -72,16 +72,6 @@ ScriptingImagePtr FindManagedAssemblyImage(const char* fileName)
     return nullptr;
 }
 
-bool IsManagedAssemblyImageRegistered(ScriptingImagePtr image)
-{
-    if (image == nullptr)
-        return false;
-    for (const ManagedAssemblyEntry& entry : ManagedAssemblies())
-        if (entry.image == image)
-            return true;
-    return false;
-}
-
 ScriptingClassPtr FindClassInLoadedAssemblies(const char* nameSpace, const char* name)
 {
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();

@@ -12,8 +12,6 @@ void RegisterManagedAssemblyImage(const char* fileName, ScriptingImagePtr image)
 void ForgetManagedAssemblyImage(ScriptingImagePtr image);
 /// The image recorded under the file name, or null.
 ScriptingImagePtr FindManagedAssemblyImage(const char* fileName);
-/// Whether the image is one of the loaded assemblies' images.
-bool IsManagedAssemblyImageRegistered(ScriptingImagePtr image);
 /// The class in the core library, else in the first loaded assembly (in load order) that has it.
 ScriptingClassPtr FindClassInLoadedAssemblies(const char* nameSpace, const char* name);
 /// Forgets every recorded image.

@@ -22,6 +22,7 @@
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedThreadStateScope.h"
+#include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptingLayerServices.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
@@ -254,6 +255,8 @@ void ShutdownManagedRuntime()
 {
     SetLogStackTraceCallback(nullptr);
     WithdrawScriptingLayerServices();
+    // The script-field tables name classes of the domain that goes now.
+    ClearBuiltinTypeTransferTables();
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
     api.mono_quelt_jit_cleanup(api.mono_get_root_domain());
 

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptRenderServices.h"
+#include "Runtime/Mono/ScriptSerialization/KeptScriptFields.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
@@ -147,6 +149,8 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    DestroyKeptScriptFields(m_KeptScriptFields);
+    m_KeptScriptFields = nullptr;
     if (m_GUIState != nullptr)
     {
         m_GUIState->~ObjectGUIState();
@@ -438,9 +442,8 @@ int32_t MonoBehaviour::StartCallback(Object* object, void* userData)
     return 1;
 }
 
-void MonoBehaviour::ApplyLoadedState(int32_t mode)
+void MonoBehaviour::MakeLoadedInstance()
 {
-    GameObject* gameObject = GetGameObjectPtr();
     // Read on the loading thread, it holds only its script's reference: the instance is made here,
     // where script code may run.
     if (GetInstance() == nullptr && m_ScriptCache == nullptr && m_Script != 0)
@@ -448,6 +451,21 @@ void MonoBehaviour::ApplyLoadedState(int32_t mode)
         if (MonoScript* script = ResolveBehaviourScript(m_Script))
             RebuildInstance(script->GetScriptingClass(), nullptr, script);
     }
+    // The script fields that read kept come into the new instance before any of its messages.
+    if (m_KeptScriptFields != nullptr)
+    {
+        KeptScriptFields* kept = m_KeptScriptFields;
+        m_KeptScriptFields = nullptr;
+        if (ScriptingObjectPtr instance = GetInstance())
+            ReadKeptScriptFields(*kept, instance, GetClass(), m_ScriptCache);
+        DestroyKeptScriptFields(kept);
+    }
+}
+
+void MonoBehaviour::ApplyLoadedState(int32_t mode)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    MakeLoadedInstance();
     if (gameObject != nullptr)
         gameObject->UpdateSupportedMessages();
     if (GetInstance() == nullptr)
@@ -862,10 +880,29 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     }
     // The script's own serialized fields follow; without a managed instance there is nothing to
     // hold them. The byte-swapping write has no script-field kind (no player writes that order).
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReadTransfer>
+        || std::is_same_v<TransferFunction, SwappedBinaryStreamReadTransfer>)
+    {
+        // Read on the loading thread there is no instance yet: the fields wait for the one
+        // ApplyLoadedState makes.
+        DestroyKeptScriptFields(m_KeptScriptFields);
+        m_KeptScriptFields = nullptr;
+        if (GetInstance() == nullptr && transfer.HasOption(kTransferStoredObjectLoading))
+        {
+            m_KeptScriptFields = KeepScriptFieldBytes(transfer.GetCache(), transfer.GetOptions(),
+                std::is_same_v<TransferFunction, SwappedBinaryStreamReadTransfer>);
+            return;
+        }
+    }
     if constexpr (requires(ScriptingObjectPtr instance) { TransferScriptFields(transfer, instance, nullptr, nullptr); })
     {
         if (ScriptingObjectPtr instance = GetInstance())
+        {
+            // Renames of script fields are registered under the script class's name, not this one's.
+            if constexpr (requires { transfer.SetCurrentTypeName(""); })
+                transfer.SetCurrentTypeName(GetScriptingClassName(GetClass()));
             TransferScriptFields(transfer, instance, GetClass(), m_ScriptCache);
+        }
     }
 }
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 
 struct MonoScriptCache;
+struct KeptScriptFields;
 struct Coroutine;
 struct ObjectGUIState;
 class ScriptAudioFilter;
@@ -50,6 +51,10 @@ public:
     /// Awake (and OnEnable for a script asset) for a behaviour that does not join the managers,
     /// then the behaviour's own joining or leaving.
     void ApplyLoadedState(int32_t mode) override;
+    /// The managed instance of a behaviour read without one (on the loading thread), made and
+    /// given the script fields the read kept; nothing when it has an instance. Main thread: its
+    /// own ApplyLoadedState calls it, and so does a script-field read that reaches it first.
+    void MakeLoadedInstance();
     /// Calls the script's "Reset" while the world is not playing.
     void PostReset() override;
     bool IsScriptInstance() const override { return true; }
@@ -193,6 +198,8 @@ private:
     int32_t m_Script = 0;
     core::string m_Name;
     MonoScriptCache* m_ScriptCache = nullptr;
+    // The script-field bytes a read without an instance kept, until ApplyLoadedState reads them.
+    KeptScriptFields* m_KeptScriptFields = nullptr;
     CoroutineListNode m_Coroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;

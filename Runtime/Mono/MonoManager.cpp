@@ -479,6 +479,15 @@ ScriptingClassPtr MonoManager::FindScriptClass(const core::string& name, const c
     return nullptr;
 }
 
+void MonoManager::SetAssemblyImage(size_t index, ScriptingImagePtr image)
+{
+    if (index < kFirstGameAssemblyIndex)
+        return;
+    if (m_AssemblyImages.size() < index + 1)
+        m_AssemblyImages.resize_initialized(index + 1, nullptr);
+    m_AssemblyImages[index] = image;
+}
+
 uint32_t MonoManager::GetAssemblyIndexFromImage(ScriptingImagePtr image) const
 {
     for (size_t i = 0; i < m_AssemblyImages.size(); ++i)

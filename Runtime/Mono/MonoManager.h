@@ -98,6 +98,9 @@ public:
     /// The kind of an assembly index (2 past the stored kinds).
     int32_t GetAssemblyType(size_t index) const;
     ScriptingImagePtr GetAssemblyImage(size_t index) const;
+    /// Enters an image the host loaded into the runtime itself under a game index (at least
+    /// kFirstGameAssemblyIndex), so that its classes count as the game's.
+    void SetAssemblyImage(size_t index, ScriptingImagePtr image);
     size_t GetAssemblyImageCount() const { return m_AssemblyImages.size(); }
     /// The file names of the loaded user assemblies (kind 1).
     void GetLoadedUserAssemblyNames(dynamic_array<core::string>& names) const;

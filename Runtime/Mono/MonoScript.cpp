@@ -43,7 +43,7 @@ void ConvertAssemblyIdentifier(const core::string& identifier, core::string& ass
 } // namespace
 
 MonoScript::MonoScript(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_ClassName(kMemString), m_Namespace(kMemString), m_AssemblyName(kMemString)
+    : TextAsset(label, mode), m_ClassName(kMemString), m_Namespace(kMemString), m_AssemblyName(kMemString)
 {
 }
 
@@ -61,7 +61,7 @@ void MonoScript::ReleaseBeforeDestroy()
 
 void MonoScript::ApplyLoadedState(int32_t mode)
 {
-    Super::ApplyLoadedState(mode);
+    NamedObject::ApplyLoadedState(mode);
     // Without a cache the reading thread could not bind (it was not attached to the runtime), so
     // bit 2 has nothing to keep.
     if ((mode & kApplySkipsRebind) == 0 || m_ScriptCache == nullptr)
@@ -78,7 +78,8 @@ void MonoScript::ApplyLoadedStateThreaded()
 template<class TransferFunction>
 void MonoScript::Transfer(TransferFunction& transfer)
 {
-    Super::Transfer(transfer);
+    // The text level's "m_Script" is no part of a script's stored form.
+    NamedObject::Transfer(transfer);
     transfer.SetVersion(kMonoScriptTypeVersion);
     transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", kScriptFieldMetaFlags);
     transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", kScriptFieldMetaFlags);

@@ -11,15 +11,16 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 struct MonoScriptCache;
 
-// The class's record has TextAsset (49) as its base; that level stores nothing of a script's.
-class MonoScript : public NamedObject
+// A text asset by its class record, so that a cast after a test against TextAsset is sound; the
+// text level stores nothing of a script's, so the script's own transfer skips it.
+class MonoScript : public TextAsset
 {
-    QUELT_DECLARE_OBJECT_CLASS(MonoScript, NamedObject)
+    QUELT_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
 
 public:
     MonoScript(MemLabelIdentifier label, ObjectCreationMode mode);

@@ -1,6 +1,5 @@
 #include "Runtime/Mono/ScriptReference.h"
 
-
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Text/FormatString.h"

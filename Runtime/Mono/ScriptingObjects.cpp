@@ -192,6 +192,13 @@ int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass)
     return GetManagedRuntimeApi().mono_array_element_size(arrayClass);
 }
 
+ScriptingClassPtr GetScriptingArrayElementClass(ScriptingArrayPtr array)
+{
+    if (array == nullptr)
+        return nullptr;
+    return GetManagedRuntimeApi().mono_class_get_element_class(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));
+}
+
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass)
 {
     return GetManagedRuntimeApi().mono_class_array_element_size(elementClass);

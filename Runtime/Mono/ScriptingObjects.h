@@ -42,6 +42,8 @@ void SetScriptingArrayElementString(ScriptingArrayPtr array, int index, Scriptin
 /// The element size of an array class / of a class stored in an array.
 int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);
+/// The element class of an array object (an array of a derived class answers that class).
+ScriptingClassPtr GetScriptingArrayElementClass(ScriptingArrayPtr array);
 
 ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
 /// A new object without running a constructor.

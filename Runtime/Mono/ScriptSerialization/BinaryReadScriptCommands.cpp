@@ -48,10 +48,13 @@ bool ReadScriptStoredCount(Read& transfer, size_t minimumBytes, int32_t& count)
     return transfer.GetCache().CheckStoredCount(count, minimumBytes);
 }
 
-// Replaces the holder's array by a new one of `count` elements unless it already holds that many.
+// Replaces the holder's array by a new one of `count` elements unless it already holds that many
+// and is exactly an array of the element class: a field of a class's array may hold an array of a
+// derived class, which must never be given elements of the field's own class.
 void SizeReadScriptHolder(ScriptCollectionHolder& holder, ScriptingClassPtr elementClass, int32_t count)
 {
-    if (holder.count == count && holder.array != nullptr)
+    if (holder.count == count && holder.array != nullptr
+        && GetScriptingArrayElementClass(holder.array) == elementClass)
         return;
     holder.array = NewScriptingArray(elementClass, GetScriptArrayElementSize(nullptr, elementClass), uint32_t(count));
     holder.count = holder.array != nullptr ? count : -1;
@@ -63,11 +66,11 @@ void ReadScriptNestedCollectionCommand(const SerializationCommand& command, Scri
     const SerializationCommandCursor nested = TakeNestedCommands(command, context);
     Read& transfer = context.GetTransfer<Read>();
     int32_t count = 0;
-    if (!ReadScriptStoredCount(transfer, 1, count))
+    if (!ReadScriptStoredCount(transfer, MinimumStoredElementBytes(nested), count))
         return;
     ScriptCollectionHolder& holder = *context.collection;
     SizeReadScriptHolder(holder, command.valueClass, count);
-    RunNestedCommandsPerElement(nested, holder.array, holder.count, command.valueClass, context);
+    RunNestedCommandsPerElement(nested, holder.array, holder.count, command.valueClass, context, &transfer.GetCache());
 }
 
 template<class Read>

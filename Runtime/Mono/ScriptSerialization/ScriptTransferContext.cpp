@@ -5,8 +5,11 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 
 void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransferContext& context)
 {
@@ -153,6 +156,12 @@ ScriptingObjectPtr ScriptReferenceForInstanceID(int32_t instanceID, ScriptingCla
 {
     if (instanceID == 0)
         return nullptr;
+    // A behaviour loaded with this one may not have its instance yet; its wrapper is that instance.
+    if ((options & kInstanceIDToObjectThreadSafe) == 0)
+    {
+        if (MonoBehaviour* behaviour = AsMonoBehaviour(FindRegisteredObject(instanceID)))
+            behaviour->MakeLoadedInstance();
+    }
     ScriptingObjectPtr wrapper = InstanceIDToScriptingObject(instanceID, options);
     if (wrapper == nullptr || fieldClass == nullptr)
         return wrapper;
@@ -191,11 +200,69 @@ int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr ele
 }
 
 void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, ScriptingArrayPtr array, int32_t count,
-    ScriptingClassPtr elementClass, const ScriptTransferContext& context)
+    ScriptingClassPtr elementClass, const ScriptTransferContext& context, const BlockCacheReader* reader)
 {
     if (array == nullptr)
         return;
     const int32_t elementSize = GetScriptArrayElementSize(array, elementClass);
-    for (int32_t i = 0; i < count; ++i)
+    // Once the data has run out, further elements would only be constructed to read nothing.
+    for (int32_t i = 0; i < count && (reader == nullptr || !reader->IsOutOfRange()); ++i)
         RunNestedCommands(nested, GetCollectionElementTarget(array, i, elementClass, elementSize), context);
+}
+
+namespace
+{
+// The fewest bytes a value of an ECMA-335 element type takes in the stored form: the width of a
+// primitive, the length of a string, and one byte for any other value (whose stored form varies).
+size_t MinimumStoredBytesOfKind(int32_t typeKind)
+{
+    switch (typeKind)
+    {
+        case 4: // I1
+        case 5: // U1
+        case 2: // Boolean
+            return 1;
+        case 3: // Char
+        case 6: // I2
+        case 7: // U2
+            return 2;
+        case 8:  // I4
+        case 9:  // U4
+        case 12: // R4
+        case 14: // String: its length
+            return 4;
+        case 10: // I8
+        case 11: // U8
+        case 13: // R8
+            return 8;
+        default:
+            return 1;
+    }
+}
+
+size_t MinimumStoredBytesOf(const SerializationCommand* begin, const SerializationCommand* end)
+{
+    size_t total = 0;
+    for (const SerializationCommand* command = begin; command < end; ++command)
+    {
+        const int32_t nestedCount = command->nestedCount < 0 ? 0
+            : (command->nestedCount > end - command - 1 ? int32_t(end - command - 1) : command->nestedCount);
+        if (command->method != nullptr)
+            continue; // a callback stores nothing
+        if (command->elementFunction != nullptr)
+            total += 4; // a collection: at least its count
+        else if (nestedCount > 0)
+            total += MinimumStoredBytesOf(command + 1, command + 1 + nestedCount);
+        else
+            total += MinimumStoredBytesOfKind(command->typeKind);
+        command += nestedCount;
+    }
+    return total;
+}
+}
+
+size_t MinimumStoredElementBytes(const SerializationCommandCursor& nested)
+{
+    const size_t bytes = MinimumStoredBytesOf(nested.begin, nested.end);
+    return bytes != 0 ? bytes : 1;
 }

@@ -9,9 +9,12 @@
 // A command that owns nested commands (a nested-class field, a collection of nested classes) first
 // moves the shared cursor past them, so that the outer loop does not run them, and then runs them
 // itself on the nested target (once, or once per element).
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptSerialization/SerializationCommand.h"
+
+class BlockCacheReader;
 
 /// The managed runtime's object header and array header sizes.
 inline constexpr int32_t kScriptObjectHeaderSize = 16;
@@ -107,8 +110,12 @@ ScriptingObjectPtr ScriptReferenceForInstanceID(int32_t instanceID, ScriptingCla
 void InvokeScriptCallback(const SerializationCommand& command, const ScriptTransferTarget& target);
 /// A nested-class field: takes the nested commands and runs them on the field's nested target.
 void RunNestedFieldCommand(const SerializationCommand& command, ScriptTransferContext& context);
-/// Runs the nested commands once per element 0 to count - 1 of `array` (elements of `elementClass`).
+/// Runs the nested commands once per element 0 to count - 1 of `array` (elements of `elementClass`);
+/// a read passes its reader, and the elements stop as soon as it is out of range.
 void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, ScriptingArrayPtr array, int32_t count,
-    ScriptingClassPtr elementClass, const ScriptTransferContext& context);
+    ScriptingClassPtr elementClass, const ScriptTransferContext& context, const BlockCacheReader* reader = nullptr);
+/// The fewest stored bytes one element run by `nested` can take (at least 1), so that a stored
+/// count the data cannot hold is refused before an array of that many elements is made.
+size_t MinimumStoredElementBytes(const SerializationCommandCursor& nested);
 /// The byte size of one element of an existing array, or of a new array of `elementClass`.
 int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr elementClass);

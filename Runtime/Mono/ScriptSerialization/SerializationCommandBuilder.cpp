@@ -8,7 +8,6 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
-#include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -51,11 +50,6 @@ void ReportDepthWarning(const ScriptFieldInfo& info)
     ReportFixedPlace(message.c_str(), kLogModeWarning, "", 0, instanceID);
 }
 
-ScriptingClassPtr ValueClassOf(ScriptingClassPtr klass)
-{
-    return klass;
-}
-
 int32_t TypeKindOfClass(ScriptingClassPtr klass)
 {
     return klass != nullptr ? GetScriptingTypeKind(GetScriptingClassType(klass)) : 0;
@@ -72,7 +66,7 @@ SerializationCommand DescribeFieldCommand(const ScriptFieldInfo& info)
     command.typeKind = info.typeKind;
     command.fieldOffset = GetScriptingFieldOffset(info.field);
     command.metaFlags = info.metaFlags;
-    command.valueClass = ValueClassOf(info.fieldClass);
+    command.valueClass = info.fieldClass;
     command.valueKind = info.typeKind;
     command.isValueType = info.fieldClass != nullptr && IsScriptingClassValueType(info.fieldClass) ? 1 : 0;
     return command;
@@ -164,8 +158,8 @@ bool IsSerializableNestedClass(ScriptingClassPtr klass, int32_t typeKind, const 
     ScriptingImagePtr image = GetScriptingClassImage(klass);
     if (image == GetCorlibImage())
         return false;
-    // Every assembly the manager loads is registered with its image.
-    return IsManagedAssemblyImageRegistered(image);
+    const MonoManager* manager = GetMonoManager();
+    return manager != nullptr && manager->GetAssemblyIndexFromImage(image) != MonoManager::kNoAssemblyIndex;
 }
 
 void BuildSerializationCommands(const SerializationCommandBuilder& builder, SerializationCommandList& list,

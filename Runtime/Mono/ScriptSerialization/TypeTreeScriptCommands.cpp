@@ -22,11 +22,9 @@ core::string ScriptReferenceTypeName(ScriptingClassPtr klass)
     return name;
 }
 
-void DescribeScriptCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
+// A type tree describes the layout only: it calls no serialization callback.
+void DescribeScriptCallbackCommand(const SerializationCommand&, ScriptTransferContext&)
 {
-    // Every callback command is a before- or after-serialize one: a type tree calls neither.
-    if (!command.isBeforeSerialize && !command.isAfterDeserialize)
-        InvokeScriptCallback(command, context.target);
 }
 
 void DescribeScriptCollectionFieldCommand(const SerializationCommand& command, ScriptTransferContext& context)

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
-bool MonoManagerTestScope::Start()
+bool MonoManagerTestScope::Start(bool listTestAssemblies)
 {
     if (!EnsureTestManagedRuntime())
         return false;
@@ -35,7 +35,13 @@ bool MonoManagerTestScope::Start()
     if (m_Manager != nullptr)
         DestroyObjectInstance(m_Manager);
     m_Manager = static_cast<MonoManager*>(CreateObjectOfType(MonoManager::GetClassTypeRecord()));
-    return m_Manager != nullptr && GetMonoManager() == m_Manager;
+    if (m_Manager == nullptr)
+        return false;
+    // The test runtime loaded its assemblies itself; the manager lists them as the game's.
+    const std::vector<ScriptingImagePtr> images = listTestAssemblies ? TestAssemblyImages() : std::vector<ScriptingImagePtr>();
+    for (size_t i = 0; i < images.size(); ++i)
+        m_Manager->SetAssemblyImage(MonoManager::kFirstGameAssemblyIndex + i, images[i]);
+    return GetMonoManager() == m_Manager;
 }
 
 MonoManagerTestScope::~MonoManagerTestScope()

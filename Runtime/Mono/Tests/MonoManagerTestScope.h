@@ -18,7 +18,9 @@ public:
     MonoManagerTestScope& operator=(const MonoManagerTestScope&) = delete;
 
     /// False when the runtime or the manager cannot be had. Starting again replaces the manager.
-    bool Start();
+    /// The manager lists the test runtime's assemblies as the game's unless a test reloads them
+    /// itself (a reload refuses a manager that has images).
+    bool Start(bool listTestAssemblies = true);
     MonoManager& Get() { return *m_Manager; }
 
 private:

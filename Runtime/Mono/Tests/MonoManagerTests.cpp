@@ -44,7 +44,7 @@ class MonoManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Manager.Start());
+        ASSERT_TRUE(m_Manager.Start(false));
         ASSERT_FALSE(m_Scratch.Path().empty());
         ManagedRuntimeFolderOptions options;
         options.extraAssembly = kManagerTestScripts;
@@ -201,7 +201,7 @@ TEST_F(MonoManagerTest, AnEngineAssemblyThatFailsStopsTheReloadAndAGameAssemblyD
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.engine);
-        ASSERT_TRUE(m_Manager.Start());
+        ASSERT_TRUE(m_Manager.Start(false));
         SetAssemblies(row.engine, {"QueltEngine.CoreModule.dll"}, {row.game});
         ConsoleText().clear();
         LogCapture capture;
@@ -245,7 +245,7 @@ TEST_F(MonoManagerTest, TheStoredFormKeepsTheScriptSetSortedAndTheAssemblyLists)
     EXPECT_EQ(bytes[0], 3u);
 
     MonoManagerTestScope copyScope;
-    ASSERT_TRUE(copyScope.Start());
+    ASSERT_TRUE(copyScope.Start(false));
     const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, copyScope.Get());
     EXPECT_FALSE(read.outOfRange);
     EXPECT_EQ(read.endPosition, bytes.size());

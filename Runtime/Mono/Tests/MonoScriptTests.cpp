@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
@@ -99,6 +100,16 @@ TEST_F(MonoScriptTest, TheFullClassNameJoinsNamespaceAndClassName)
     };
     for (const Case& row : cases)
         EXPECT_EQ(NewScript(row.className, row.nameSpace, kScriptAssetTestScripts, false)->GetFullClassName(), row.fullName);
+}
+
+TEST_F(MonoScriptTest, AScriptIsATextAssetByItsRecordAndByItsLayout)
+{
+    MonoScript* script = NewScript("Player", "Game", kScriptAssetTestScripts, false);
+    Object* object = script;
+    ASSERT_TRUE(object->IsDerivedFrom(*TextAsset::GetClassTypeRecord()));
+    // What code that tested the record does next: the cast must land on a real text asset.
+    EXPECT_EQ(static_cast<TextAsset*>(object), dynamic_cast<TextAsset*>(object));
+    EXPECT_EQ(static_cast<TextAsset*>(object)->GetScript(), "");
 }
 
 TEST_F(MonoScriptTest, BindingTakesTheSharedCacheOfItsClassOrOneThatSaysTheClassIsMissing)

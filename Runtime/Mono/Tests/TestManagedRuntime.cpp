@@ -115,6 +115,14 @@ bool EnsureTestManagedRuntime()
     return started;
 }
 
+std::vector<ScriptingImagePtr> TestAssemblyImages()
+{
+    std::vector<ScriptingImagePtr> images;
+    for (const TestAssemblyImage& loaded : LoadedTestAssemblies())
+        images.push_back(loaded.image);
+    return images;
+}
+
 ScriptingClassPtr TestScriptClass(const char* name)
 {
     return FindScriptingClass(kTestScriptsAssembly, "QueltTests", name);

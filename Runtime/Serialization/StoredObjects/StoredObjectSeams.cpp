@@ -33,13 +33,23 @@ Object* FindRegisteredUnderLock(int32_t instanceID)
 
 // The registered object of an ID, else the one the manager loads; null for 0 and for run-time IDs
 // that are not registered (they have no file to come from).
+// The file a kept read's references resolve against on this thread (StoredReferenceFileScope).
+thread_local int32_t t_ReferenceFileIndex = -1;
+
 Object* FindOrLoad(StoredObjectManager& manager, int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
     if (Object* registered = FindRegisteredUnderLock(instanceID))
         return registered;
-    return instanceID > 0 ? manager.LoadObject(instanceID) : nullptr;
+    if (instanceID <= 0)
+        return nullptr;
+    // A load started while a kept read resolves reads a file of its own, with its own references.
+    const int32_t kept = t_ReferenceFileIndex;
+    t_ReferenceFileIndex = -1;
+    Object* loaded = manager.LoadObject(instanceID);
+    t_ReferenceFileIndex = kept;
+    return loaded;
 }
 
 // A stored reference of the file being read; 0 when no file is being read (a transfer with file
@@ -50,8 +60,9 @@ int32_t ReferenceToInstanceID(int32_t fileID, int64_t pathID)
     if (manager == nullptr)
         return 0;
     manager->Lock();
+    const int32_t fileIndex = t_ReferenceFileIndex != -1 ? t_ReferenceFileIndex : manager->GetReadFileIndex();
     const int32_t instanceID =
-        manager->GetReadFileIndex() != -1 ? manager->ResolvePPtr(FileRelativeReference{fileID, pathID}) : 0;
+        fileIndex != -1 ? manager->ResolvePPtrInFile(fileIndex, FileRelativeReference{fileID, pathID}) : 0;
     manager->Unlock();
     return instanceID;
 }
@@ -261,4 +272,25 @@ void WithdrawStoredObjectSeams()
     SetObjectReferenceServices(nullptr);
     SetStoredObjectServices(nullptr);
     g_SeamManager.store(nullptr, std::memory_order_release);
+}
+
+int32_t GetStoredReadFileIndex()
+{
+    StoredObjectManager* manager = SeamManager();
+    if (manager == nullptr)
+        return -1;
+    manager->Lock();
+    const int32_t fileIndex = t_ReferenceFileIndex != -1 ? t_ReferenceFileIndex : manager->GetReadFileIndex();
+    manager->Unlock();
+    return fileIndex;
+}
+
+StoredReferenceFileScope::StoredReferenceFileScope(int32_t fileIndex) : m_Previous(t_ReferenceFileIndex)
+{
+    t_ReferenceFileIndex = fileIndex;
+}
+
+StoredReferenceFileScope::~StoredReferenceFileScope()
+{
+    t_ReferenceFileIndex = m_Previous;
 }

@@ -29,3 +29,21 @@ void WithdrawStoredObjectSeams();
 /// Installs the preload data's asset list (null: no preload data lists anything). Static
 /// initialisation or start-up, main thread.
 void SetPreloadAssetListHook(PreloadAssetListHook hook);
+
+/// The file whose stored references the read in progress resolves against; -1 outside a read. A
+/// read that keeps part of its data for later takes it with the data. Any thread.
+int32_t GetStoredReadFileIndex();
+
+/// While alive, stored references read on this thread resolve against `fileIndex` (the file that
+/// kept data came from, -1 for none); a load started meanwhile resolves against its own file.
+class StoredReferenceFileScope
+{
+public:
+    explicit StoredReferenceFileScope(int32_t fileIndex);
+    ~StoredReferenceFileScope();
+    StoredReferenceFileScope(const StoredReferenceFileScope&) = delete;
+    StoredReferenceFileScope& operator=(const StoredReferenceFileScope&) = delete;
+
+private:
+    int32_t m_Previous;
+};

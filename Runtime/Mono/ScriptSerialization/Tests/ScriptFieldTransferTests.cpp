@@ -5,6 +5,7 @@
 // visits references and nothing else, and the type tree matches its golden dump.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,7 +16,10 @@
 #include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -301,4 +305,96 @@ TEST_F(ScriptFieldTransferTest, WritingGivesNullNestedClassesAnInstanceAndLeaves
     EXPECT_FALSE(Read(copy, bytes).outOfRange);
     EXPECT_EQ(Log(copy), "number=0 point=0,0 link=0:null points=0 links=0 target=null targets=0 targetList=0 "
                          "counted=0/0/1 countedArray=0 numbers= numberList= trailing=0 callbacks=0/1");
+}
+
+TEST_F(ScriptFieldTransferTest, AnArrayOfADerivedClassInTheFieldIsReplacedByOneOfTheFieldsElementClass)
+{
+    MonoBehaviour& target = Add("FieldTarget");
+    struct Case
+    {
+        bool derived; // the field holds a FieldDerivedTarget[2] before the read
+        int32_t count;
+        const char* expectedClass;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, 2, "FieldTarget[]", "target=null targets=2(set)(set)"},
+        {true, 1, "FieldTarget[]", "target=null targets=1(set)"},
+        {false, 2, "FieldTarget[]", "target=null targets=2(set)(set)"},
+    };
+    for (const Case& c : cases)
+    {
+        MonoBehaviour& holder = Add("FieldReferenceHolder");
+        if (c.derived)
+            CallBehaviourScript(holder, "PrepareDerived", nullptr);
+        StoredBytes bytes(false);
+        Reference(bytes, 0).I32(c.count);
+        for (int32_t i = 0; i < c.count; ++i)
+            Reference(bytes, target.GetInstanceID());
+        EXPECT_FALSE(Read(holder, bytes.Bytes()).outOfRange);
+        CallBehaviourScript(holder, "LogArrayClass", nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), c.expectedClass) << c.derived << " " << c.count;
+        EXPECT_EQ(Log(holder), c.expected) << c.derived << " " << c.count;
+    }
+}
+
+TEST_F(ScriptFieldTransferTest, NestedElementsStopWhereTheDataEndsAndCountsAreBoundedByTheElementsLeastSize)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t count;
+        std::vector<int32_t> words; // after the count
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Each element stores at least a string length: 3 cannot fit in 8 bytes.
+        {"count past the least size", 3, {0, 0}, "items=null"},
+        // 3 lengths fit in 12 bytes, but the first claims 1000 characters: nothing after it is made.
+        {"data ends in the first element", 3, {1000, 0, 0}, "items=3()(null)(null)"},
+        {"whole", 2, {0, 0}, "items=2()()"},
+    };
+    for (const Case& c : cases)
+    {
+        StoredBytes bytes(false);
+        bytes.I32(c.count);
+        for (int32_t word : c.words)
+            bytes.I32(word);
+        MonoBehaviour& list = Add("FieldNamedList");
+        const StoredReadResult result = Read(list, bytes.Bytes());
+        EXPECT_EQ(result.outOfRange, std::string(c.name) != "whole") << c.name;
+        EXPECT_EQ(Log(list), c.expected) << c.name;
+    }
+}
+
+TEST_F(ScriptFieldTransferTest, AStoredFieldUnderARenameOfTheScriptClassIsReadIntoItsNewName)
+{
+    MonoBehaviour& source = Add("FieldTarget");
+    int32_t mark = 42;
+    void* arguments[] = {&mark};
+    CallBehaviourScript(source, "Mark", arguments);
+    StoredObject stored;
+    TypeTreeBuildTransfer build;
+    build.Init(&stored.tree, 0, &source, int32_t(sizeof(MonoBehaviour)));
+    build.TransferRoot(source, "MonoBehaviour");
+    stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    bool renamed = false;
+    for (TypeTreeIterator node = stored.tree.Root().FirstChild(); !node.IsNull(); node = node.Next())
+    {
+        if (std::string(node.Name()) == "marker")
+        {
+            stored.tree.SetFieldName(node, "formerMarker");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    RegisterFieldRename("FieldTarget", "formerMarker", "marker");
+
+    MonoBehaviour& copy = Add("FieldTarget");
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, copy, 0, nullptr, "MonoBehaviour").outOfRange);
+    ScriptingFieldPtr marker = GetScriptingClassFieldByName(copy.GetClass(), "marker");
+    ASSERT_NE(marker, nullptr);
+    int32_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(copy.GetInstance()) + GetScriptingFieldOffset(marker), sizeof(value));
+    EXPECT_EQ(value, 42);
 }

@@ -59,6 +59,12 @@ TEST_F(SerializationCommandBuilderTest, NestedClassesAndCollectionsCarryTheirCom
     EXPECT_EQ(ScriptCommandFieldNames(TestScriptClass("FieldComposite"), kWriteKey), expected);
 }
 
+TEST_F(SerializationCommandBuilderTest, FixedBuffersOfStructsInArraysAndListsAreElementFields)
+{
+    const Names expected = {"buffers", "  before", "  values", "  bytes", "bufferList", "  before", "  values", "  bytes"};
+    EXPECT_EQ(ScriptCommandFieldNames(TestScriptClass("FieldBufferHolder"), kWriteKey), expected);
+}
+
 TEST_F(SerializationCommandBuilderTest, TheRemapListKeepsOnlyWhatCanReachAReference)
 {
     struct Case

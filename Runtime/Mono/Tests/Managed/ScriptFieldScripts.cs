@@ -78,6 +78,8 @@ namespace QueltTests
 
     public class FieldOtherTarget : MonoBehaviour {}
 
+    public class FieldDerivedTarget : FieldTarget {}
+
     [Serializable]
     public struct FieldPoint
     {
@@ -188,6 +190,34 @@ namespace QueltTests
             if (targets != null) foreach (var t in targets) text += "(" + ((object)t == null ? "null" : "set") + ")";
             BehaviourLog.Add(text);
         }
+
+        // An array of a derived class is a FieldTarget[] too (arrays of classes are covariant).
+        public void PrepareDerived() { targets = new FieldDerivedTarget[2]; }
+
+        public void LogArrayClass() { BehaviourLog.Add(targets == null ? "null" : targets.GetType().Name); }
+    }
+
+    [Serializable]
+    public class FieldNamedItem { public string label; }
+
+    // An array of nested classes whose elements the tests see as made or not.
+    public class FieldNamedList : MonoBehaviour
+    {
+        public FieldNamedItem[] items;
+
+        public void Log()
+        {
+            var text = "items=" + (items == null ? "null" : items.Length.ToString());
+            if (items != null) foreach (var i in items) text += "(" + (i == null ? "null" : i.label ?? "") + ")";
+            BehaviourLog.Add(text);
+        }
+    }
+
+    // Fixed-size buffers inside the elements of an array and of a list.
+    public class FieldBufferHolder : MonoBehaviour
+    {
+        public FieldKindBuffer[] buffers;
+        public List<FieldKindBuffer> bufferList;
     }
 
     // A list whose capacity and count the tests look at.
@@ -235,5 +265,27 @@ namespace QueltTests
     public class FieldLongReference : MonoBehaviour
     {
         public FieldTargetWithAVeryLongNameThatRunsPastAnyFixedNameBufferBecauseItIsLongerThanOneHundredAndThirtySixCharactersInTotalLengthOfItsOwnName target;
+    }
+
+    // Values of the three common kinds and a reference to another of its kind.
+    public class FieldKeptValues : MonoBehaviour
+    {
+        public int number;
+        public string label;
+        public GameObject owner;
+        public FieldKeptValues peer;
+        public void Fill(FieldKeptValues other)
+        {
+            number = other == null ? 8 : 7;
+            label = other == null ? "eight" : "seven";
+            owner = gameObject;
+            peer = other;
+        }
+
+        public void Log()
+        {
+            BehaviourLog.Add("number=" + number + " label=" + (label ?? "null") + " owner=" + ((object)owner == null ? "null" : "set")
+                + " peer=" + ((object)peer == null ? "null" : peer.number.ToString()));
+        }
     }
 }

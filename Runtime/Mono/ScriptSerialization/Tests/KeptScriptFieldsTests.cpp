@@ -1,0 +1,140 @@
+// Script fields of behaviours loaded the way a scene is: the file is read on a loading thread,
+// where a behaviour has no managed instance yet, and integrated on the main thread, which makes the
+// instances. The values stored in the file (a number, a text, a reference to an engine object and
+// one to a behaviour of the same file, whose instance may not exist yet) reach the instances.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
+#include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int64_t kScriptPathID = 1;
+constexpr int64_t kGameObjectPathID = 2;
+constexpr int64_t kTransformPathID = 3;
+constexpr int64_t kFirstBehaviourPathID = 4;
+constexpr int64_t kSecondBehaviourPathID = 5;
+
+class KeptScriptFieldsTest : public StoredObjectScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        StoredObjectScratchTest::SetUp();
+        ASSERT_TRUE(m_Scene.Start());
+        m_Rows = std::make_unique<ScriptFieldTestRows>();
+    }
+    void TearDown() override
+    {
+        m_Rows.reset();
+        TakeBehaviourLog();
+        StoredObjectScratchTest::TearDown();
+    }
+
+    // A level with a script asset, an inactive GameObject with its Transform and two
+    // FieldKeptValues behaviours, the first referring to the second; written without type trees,
+    // as a build is.
+    std::string WriteLevel()
+    {
+        auto* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
+        script->SetNames("FieldKeptValues", "QueltTests", "QueltMonoTestScripts.dll");
+        GameObject& gameObject = m_Scene.MakeGameObject("Holder");
+        MonoBehaviour& first = m_Scene.AddScript(gameObject, "FieldKeptValues");
+        MonoBehaviour& second = m_Scene.AddScript(gameObject, "FieldKeptValues");
+        void* toSecond[] = {second.GetInstance()};
+        CallBehaviourScript(first, "Fill", toSecond);
+        void* toNone[] = {nullptr};
+        CallBehaviourScript(second, "Fill", toNone);
+        first.SetScriptInstanceIDUnchecked(script->GetInstanceID());
+        second.SetScriptInstanceIDUnchecked(script->GetInstanceID());
+        // Stored inactive: no script code runs while the loaded state is applied.
+        gameObject.SetActive(false);
+
+        SerializedFileFixture fixture;
+        fixture.typeTrees = false;
+        Transform* transform = static_cast<Transform*>(gameObject.GetComponentPtrAtIndex(0));
+        fixture.MapReference(script->GetInstanceID(), 0, kScriptPathID);
+        fixture.MapReference(gameObject.GetInstanceID(), 0, kGameObjectPathID);
+        fixture.MapReference(transform->GetInstanceID(), 0, kTransformPathID);
+        fixture.MapReference(first.GetInstanceID(), 0, kFirstBehaviourPathID);
+        fixture.MapReference(second.GetInstanceID(), 0, kSecondBehaviourPathID);
+        fixture.AddObject(*script, kScriptPathID);
+        fixture.AddObject(gameObject, kGameObjectPathID);
+        fixture.AddObject(*transform, kTransformPathID);
+        fixture.AddObject(first, kFirstBehaviourPathID);
+        fixture.AddObject(second, kSecondBehaviourPathID);
+        const std::string path = WriteScratchFile("level", WriteSerializedFile(fixture));
+        // The loaded objects are the only ones left.
+        DestroyObject(&gameObject);
+        DestroyObjectInstance(script);
+        return path;
+    }
+
+    // Reads the file on a thread of its own, attached to the runtime as the loading thread is, and
+    // integrates what it read on this one.
+    void LoadOnALoadingThread(const std::string& path)
+    {
+        MonoDomain* domain = GetManagedRuntimeApi().mono_get_root_domain();
+        bool failed = true;
+        std::thread loading([&] {
+            AttachCurrentThreadToScripting(domain);
+            StoredObjectLoadProgress progress;
+            failed = m_Manager->LoadFileObjects(core::string(path.c_str()), nullptr, nullptr, -1, false, progress);
+            DetachCurrentThreadFromScripting();
+        });
+        loading.join();
+        EXPECT_FALSE(failed);
+        m_Manager->IntegrateAllPending();
+    }
+
+    BehaviourTestScene m_Scene;
+    std::unique_ptr<ScriptFieldTestRows> m_Rows;
+};
+} // namespace
+
+TEST_F(KeptScriptFieldsTest, ABehaviourReadOnTheLoadingThreadGetsItsStoredFields)
+{
+    const std::string path = WriteLevel();
+    TakeBehaviourLog();
+    LoadOnALoadingThread(path);
+
+    dynamic_array<Object*> loaded(kMemTempAlloc);
+    FindObjectsOfType(MonoBehaviour::GetClassTypeRecord(), loaded);
+    std::vector<std::string> logs;
+    for (Object* object : loaded)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(object);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        CallBehaviourScript(*behaviour, "Log", nullptr);
+        logs.push_back(TakeBehaviourLog());
+    }
+    std::sort(logs.begin(), logs.end());
+    const std::vector<std::string> expected = {
+        "number=7 label=seven owner=set peer=8",
+        "number=8 label=eight owner=set peer=null",
+    };
+    EXPECT_EQ(logs, expected);
+    GameObject* holder = static_cast<MonoBehaviour*>(loaded[0])->GetGameObjectPtr();
+    ASSERT_NE(holder, nullptr);
+    DestroyObject(holder);
+    DestroyObjectsOfType(MonoScript::GetClassTypeRecord());
+}
