@@ -153,7 +153,9 @@ ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
             if (units[i] == 0)
                 break;
         }
-        if (i == length || units[i] == 0)
+        // The loop stops at the end, at a zero byte (units[i] written) or at a byte beyond ASCII
+        // (units[i] not written): the stored byte tells which.
+        if (i == length || text[i] == 0)
         {
             units[i] = 0;
             return ScriptingStringFromUTF16(units);
@@ -163,9 +165,12 @@ ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
     return ScriptingStringFromUTF8(copy.c_str());
 }
 
-// Whether a managed string already holds the stored text (up to its first zero byte). Strings
-// cannot change, so a field that holds the same text keeps its string: a read of unchanged data
-// then allocates nothing.
+// Whether a managed string already holds the stored text (up to its first zero byte).
+//
+// Keeping the string a field holds when the stored text is the same is deliberate: strings cannot
+// change, so the field reads exactly as it would with a new string (only reference identity could
+// tell, and no script can rely on a read making a new one), and a read of unchanged data then
+// allocates nothing, which spares the collector.
 bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t length)
 {
     if (string == nullptr)
@@ -175,14 +180,17 @@ bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t l
     if (held > length || (held < length && text[held] != 0))
         return false;
     const uint16_t* units = GetScriptingStringChars(string);
+    // Differences are gathered over the whole text and tested once, so the loop has no branch and
+    // vectorises. Text beyond ASCII is left to the runtime's conversion (bit 0x80 set); a zero byte
+    // inside the held length ends the stored text early (it never equals a held unit of 1 .. 0x7F,
+    // and a held zero unit is refused by the same test).
+    uint32_t differs = 0;
     for (size_t i = 0; i < held; ++i)
     {
-        // Text beyond ASCII is left to the runtime's conversion; a zero byte ends the text early.
-        const unsigned char unit = static_cast<unsigned char>(text[i]);
-        if (unit == 0 || unit >= 0x80 || units[i] != unit)
-            return false;
+        const uint32_t unit = static_cast<unsigned char>(text[i]);
+        differs |= (uint32_t(units[i]) ^ unit) | (unit & 0x80u) | uint32_t(unit == 0);
     }
-    return true;
+    return differs == 0;
 }
 
 // Stores the string of the stored text into a field unless the field holds that text already.

@@ -92,16 +92,19 @@ void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayou
     if (layout.version != 0)
         transfer.SetVersion(layout.version);
     const bool swapped = transfer.HasOption(kTransferSwapByteOrder);
+    bool readLastMember = false;
     for (uint8_t i = 0; i < layout.memberCount; ++i)
     {
         const BuiltinValueMember& member = layout.members[i];
         ReadCheckedValue(transfer, *member.layout, member.name, value + member.offset);
+        readLastMember = transfer.DidReadLastField();
         // A packed colour keeps its bytes in stored order: undo the read's reversal.
-        if (layout.neverSwap && swapped && transfer.DidReadLastField())
+        if (layout.neverSwap && swapped && readLastMember)
             ReverseLeaf(value + member.offset, member.layout->leafWidth);
     }
-    // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest.
-    if (layout.row == kRowLayerMask && transfer.IsVersion(1))
+    // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest;
+    // a mask whose bits were not stored keeps the value it held.
+    if (layout.row == kRowLayerMask && readLastMember && transfer.IsVersion(1))
     {
         uint32_t bits;
         std::memcpy(&bits, value, 4);

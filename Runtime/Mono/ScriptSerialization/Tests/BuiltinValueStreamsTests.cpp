@@ -324,6 +324,40 @@ TEST(BuiltinValueStreams, TheTypeCheckedReadKeepsPackedColourBytesAndTakesSecond
     EXPECT_EQ(std::vector<uint8_t>(tint, tint + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
+TEST(BuiltinValueStreams, AFirstVersionMaskSpreadsItsSignBitOnlyWhenItsBitsWereStored)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bitsName; // the stored member's name ("m_Bits" is the one read)
+        uint32_t stored;
+        uint32_t held;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"sign bit set", "m_Bits", 0x21u, 0, 0xFFFF0021u},
+        {"sign bit clear", "m_Bits", 0x1Fu, 0, 0x1Fu},
+        // The held mask is not the stored one: it stays as it was, sign bit or not.
+        {"bits absent", "m_Other", 0x1u, 0x21u, 0x21u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        BuildTypeTree(tree, {
+                                {0, "Script", "Base", -1},
+                                {1, "BitField", "m_Mask", 4, 0, 0, 1},
+                                {2, "unsigned int", c.bitsName, 4},
+                            });
+        const std::vector<uint8_t> stored = StoredBytes(false).Value(c.stored).Bytes();
+        uint32_t mask = c.held;
+        ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
+            ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowLayerMask), "m_Mask", &mask);
+        });
+        EXPECT_EQ(mask, c.expected);
+    }
+}
+
 TEST(BuiltinValueStreams, TheTypeCheckedArrayReadSizesToTheStoredCountAndToleratesAMissingArray)
 {
     TypeTree tree;

@@ -236,6 +236,11 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
         {"same text!", "same text", -1, false},
         // Text beyond ASCII is always made anew.
         {"h\xc3\xa9llo", "h\xc3\xa9llo", -1, false},
+        // A text cut after one byte, then text beyond ASCII from its second byte on: where the
+        // widening stops the second read may find the first one's zero left behind, and must still
+        // take the whole text (a sanitizer of uninitialised reads sees the fault every time).
+        {nullptr, "x text", 1, false},
+        {nullptr, "h\xc3\xa9llo", -1, false},
         // Stored text ends at its first zero byte.
         {"same", "same text", 4, true},
         {"", "same text", 0, true},
