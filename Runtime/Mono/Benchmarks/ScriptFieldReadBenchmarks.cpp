@@ -3,8 +3,9 @@
 // colour, an int array and a double) from the same stored bytes, in the same run: each iteration
 // reads 10,000 objects. The reporter of this program prints the ratios (BM_ScriptFieldRead_Managed
 // and BM_ScriptFieldRead_HeldState against BM_ScriptFieldRead_Native). Every iteration after the
-// first reads unchanged bytes back into the same objects, so a string field keeps its string and
-// only the array is made anew; a first read into fresh objects also makes the string.
+// first reads unchanged bytes back into the same objects: the string field keeps its string and
+// the array field its array (the stored count equals its length), so the timed reads allocate
+// nothing; only the first read into fresh objects made the string and the array.
 #include <cstring>
 #include <vector>
 

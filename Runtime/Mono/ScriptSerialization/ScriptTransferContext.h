@@ -28,13 +28,12 @@ struct ScriptTransferTarget
     int32_t valueOffset = -1;
 };
 
-/// Positions in a command array: `remaining` counts the commands after the one being run.
+/// Positions in a command array.
 struct SerializationCommandCursor
 {
     const SerializationCommand* begin = nullptr;
     const SerializationCommand* current = nullptr;
     const SerializationCommand* end = nullptr;
-    int32_t remaining = 0;
 };
 
 /// What a collection command hands its element function: the managed array (or null) and its
@@ -59,9 +58,9 @@ struct ScriptTransferContext
 
 /// Runs the commands from cursor.current to cursor.end with `context` (whose cursor is set to it).
 void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransferContext& context);
-/// Runs every command of a list on a target: the loop of the entry points.
-void RunSerializationCommandList(const SerializationCommand* commands, size_t count, const ScriptTransferTarget& target,
-    void* transfer);
+/// Runs every command of a list on an object of `klass` (null for none): the loop of the entry points.
+void RunSerializationCommandList(const SerializationCommand* commands, size_t count, ScriptingObjectPtr object,
+    ScriptingClassPtr klass, void* transfer);
 /// The nested commands of `command` (the `nestedCount` behind it): moves the shared cursor past
 /// them and returns a fresh cursor over them.
 SerializationCommandCursor TakeNestedCommands(const SerializationCommand& command, ScriptTransferContext& context);
