@@ -56,50 +56,34 @@ void CopyValuesIntoBuffer(const SerializationCommand& command, const ScriptTrans
 
 // --- The binary reads ----------------------------------------------------------------------------
 
+// A value's bytes as one object of its width, so that a copy of it is a fixed-width move.
 template<size_t kWidth>
-bool TryReadBytesInBlock(BlockCacheReader& reader, void* destination)
+struct ValueBytes
 {
-    struct Bytes
-    {
-        uint8_t bytes[kWidth];
-    } value;
-    if (!reader.TryReadInBlock(value))
-        return false;
-    std::memcpy(destination, &value, kWidth);
-    return true;
-}
-
-// A plain value whose bytes lie in the pinned block, copied at a fixed width; false, with
-// nothing read, otherwise.
-bool TryReadPlainValueInBlock(BlockCacheReader& reader, void* destination, size_t width)
-{
-    switch (width)
-    {
-        case 1: return TryReadBytesInBlock<1>(reader, destination);
-        case 4: return TryReadBytesInBlock<4>(reader, destination);
-        case 8: return TryReadBytesInBlock<8>(reader, destination);
-        case 12: return TryReadBytesInBlock<12>(reader, destination);
-        case 16: return TryReadBytesInBlock<16>(reader, destination);
-        default: return false;
-    }
-}
+    uint8_t bytes[kWidth];
+};
 
 template<class Transfer, int kRow>
 void ReadValueField(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
-    uint8_t scratch[kLargestBuiltinValue];
     void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
-    if (field == nullptr)
-        field = scratch;
-    if (IsReadAsOneRun(layout, Transfer::kSwapsBytes) && TryReadPlainValueInBlock(reader, field, layout.width))
+    // A plain value inside the pinned block: a bounds check, a copy of its width and its pad.
+    if constexpr (IsReadAsOneRun(layout, Transfer::kSwapsBytes))
     {
-        if (layout.alignAfterSingle)
-            reader.Align4();
-        return;
+        ValueBytes<layout.width> value;
+        if (reader.TryReadInBlock(value))
+        {
+            if (field != nullptr)
+                std::memcpy(field, &value, layout.width);
+            if constexpr (layout.alignAfterSingle)
+                reader.Align4();
+            return;
+        }
     }
-    ReadBuiltinField(reader, layout, field, Transfer::kSwapsBytes);
+    uint8_t scratch[kLargestBuiltinValue];
+    ReadBuiltinField(reader, layout, field != nullptr ? field : scratch, Transfer::kSwapsBytes);
 }
 
 template<class Transfer, int kRow>

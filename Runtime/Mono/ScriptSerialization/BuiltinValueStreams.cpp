@@ -124,11 +124,6 @@ bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumByt
     return reader.CheckStoredCount(count, minimumBytes);
 }
 
-bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap)
-{
-    return layout.plain && (!swap || layout.neverSwap || layout.leafWidth == 1);
-}
-
 void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap)
 {
     // A plain value lies in the stream as in memory: one copy.

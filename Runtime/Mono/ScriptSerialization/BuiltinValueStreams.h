@@ -18,9 +18,6 @@ class BlockCacheReader;
 class BlockCacheWriter;
 class TypeCheckedReadTransfer;
 
-/// Whether values of the layout lie in the stream exactly as in memory (under `swap`, only when no
-/// leaf would be reversed), so that they are read as one copy.
-bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap);
 /// Reads one value's leaves in stored order into `value`; each leaf byte-reversed at its own width
 /// when `swap` (a packed colour never is). The pad after a single field is not read.
 void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap);
