@@ -39,18 +39,6 @@ private:
     BlockCacheReader m_Reader;
 };
 
-template<class Write>
-std::vector<uint8_t> WrittenBytes(Write&& write)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    BlockCacheWriter writer;
-    writer.Init(target);
-    write(writer);
-    writer.Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 std::vector<uint8_t> DistinctValue(size_t width)
 {
     std::vector<uint8_t> value(width);
@@ -70,7 +58,7 @@ TEST(BuiltinValueStreams, EveryLayoutWritesItsWidthAndItsPadAndReadsBackTheSameB
         SCOPED_TRACE(layout->managedName);
         EXPECT_EQ(layout->row, row);
         const std::vector<uint8_t> value = DistinctValue(layout->width);
-        const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, *layout, value.data()); });
+        const std::vector<uint8_t> stored = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, *layout, value.data()); });
         const size_t padded = layout->alignAfterSingle || layout->alignInside ? (layout->width + 3u) & ~3u : layout->width;
         EXPECT_EQ(stored.size(), padded);
 
@@ -92,7 +80,7 @@ TEST(BuiltinValueStreams, ArraysOfEveryLayoutRoundTripWithTheirCount)
         SCOPED_TRACE(layout->managedName);
         const std::vector<uint8_t> elements = DistinctValue(layout->width * 3u);
         const std::vector<uint8_t> stored =
-            WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, *layout, elements.data(), 3); });
+            WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, *layout, elements.data(), 3); });
         EXPECT_EQ(stored.size() % 4, 0u);
         ByteReader reader(stored);
         dynamic_array<uint8_t> read(kMemTempAlloc);
@@ -144,7 +132,7 @@ TEST(BuiltinValueStreams, AMatrixIsStoredRowByRowFromItsColumnMajorFloats)
     for (int i = 0; i < 16; ++i)
         managed[i] = static_cast<float>(i);
     const BuiltinValueLayout& matrix = *GetBuiltinValueLayout(kRowMatrix4x4);
-    const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, matrix, managed); });
+    const std::vector<uint8_t> stored = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, matrix, managed); });
     ASSERT_EQ(stored.size(), 64u);
     float serialized[16];
     std::memcpy(serialized, stored.data(), 64);
@@ -189,7 +177,7 @@ TEST(BuiltinValueStreams, ShortValuesAndPropertyNamesPadTheStreamBeforeTheNextFi
     // array by one more.
     const BuiltinValueLayout& property = *GetBuiltinValueLayout(kRowPropertyName);
     const int32_t ids[2] = {9, 10};
-    EXPECT_EQ(WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, property, ids, 2); }),
+    EXPECT_EQ(WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, property, ids, 2); }),
         StoredBytes(false).I32(2).I32(9).I32(10).Bytes());
 }
 
@@ -236,7 +224,7 @@ TEST(BuiltinValueStreams, StoredCountsBeyondTheBytesLeftAreRefusedBeforeAnything
 
 TEST(BuiltinValueStreams, StringsAreWrittenUpToTheirFirstZeroByte)
 {
-    EXPECT_EQ(WrittenBytes([](BlockCacheWriter& w) { WriteBuiltinString(w, "ab\0cd", 5); }), StoredBytes(false).Text("ab").Bytes());
+    EXPECT_EQ(WrittenBlockBytes([](BlockCacheWriter& w) { WriteBuiltinString(w, "ab\0cd", 5); }), StoredBytes(false).Text("ab").Bytes());
     const std::vector<uint8_t> stored = StoredBytes(false).Text("hello").I32(3).Bytes();
     ByteReader reader(stored);
     core::string read(kMemTempAlloc);

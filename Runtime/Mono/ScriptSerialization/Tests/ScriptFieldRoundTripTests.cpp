@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+#include "Runtime/Mono/ScriptSerialization/Tests/NativeBenchFields.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -277,47 +278,6 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
 
 namespace
 {
-// A native class stored as FieldReadBenchScript's fields are: its bytes, written in either byte
-// order, are what the script object's read must take.
-struct NativeBenchFields
-{
-    int32_t count = 0;
-    float speed = 0;
-    bool enabled = false;
-    core::string label;
-    Vector3f position;
-    ColorRGBAf tint;
-    dynamic_array<int32_t> values;
-    double weight = 0;
-
-    static const char* GetTypeString() { return "NativeBenchFields"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(count, "count");
-        transfer.Transfer(speed, "speed");
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(label, "label");
-        transfer.Transfer(position, "position");
-        transfer.Transfer(tint, "tint");
-        transfer.Transfer(values, "values");
-        transfer.Transfer(weight, "weight");
-    }
-};
-
-template<class WriteTransfer>
-dynamic_array<uint8_t> WriteNativeBenchFields(NativeBenchFields& fields)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    WriteTransfer transfer;
-    transfer.Init(0, -2, 0).Init(target);
-    transfer.TransferRoot(fields, NativeBenchFields::GetTypeString());
-    transfer.GetCache().Finish();
-    return bytes;
-}
-
 template<class ReadTransfer>
 uint64_t ReadScriptFromBytes(dynamic_array<uint8_t>& bytes, ScriptingObjectPtr object, ScriptingClassPtr klass)
 {
