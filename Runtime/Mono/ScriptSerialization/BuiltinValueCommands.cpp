@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
@@ -89,10 +90,13 @@ void ReadValueField(const SerializationCommand& command, ScriptTransferContext& 
 template<class Transfer, int kRow>
 void ReadValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t count = 0;
-    if (!ReadStoredCount(reader, count, layout.width, Transfer::kSwapsBytes))
+    reader.Read(count);
+    if constexpr (Transfer::kSwapsBytes)
+        SwapEndianBytes(count);
+    if (!reader.CheckStoredCount(count, layout.width))
         return;
     // The count is sound: the elements go straight into the array the field is to hold (the same
     // array when its length already matches).
@@ -100,8 +104,17 @@ void ReadValueCollection(const SerializationCommand& command, ScriptTransferCont
     SizeHolderArray(holder, command.valueClass, layout.width, count);
     if (holder.array != nullptr)
     {
-        void* elements = count > 0 ? GetScriptingArrayElementPtr(holder.array, 0, layout.width) : nullptr;
-        ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        void* elements = GetScriptingArrayElementPtr(holder.array, 0, layout.width);
+        // Plain elements lie in the stream as in the array: one copy and the pad after the run.
+        if constexpr (IsReadAsOneRun(layout, Transfer::kSwapsBytes))
+        {
+            reader.ReadBytes(elements, size_t(count) * layout.width);
+            reader.Align4();
+        }
+        else
+        {
+            ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        }
         return;
     }
     dynamic_array<uint8_t> values(kMemTempAlloc);

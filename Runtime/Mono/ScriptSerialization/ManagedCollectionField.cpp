@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/Mono/ScriptSerialization/SerializationCommandBuilder.h"
-#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -41,11 +40,14 @@ bool ManagedCollectionField::Init(const SerializationCommand& command, const Scr
     m_Container = target;
     m_FieldOffset = command.fieldOffset;
     m_List = nullptr;
+    // The command's value class is the element class its list was built with: nothing to ask the
+    // runtime per object.
+    if (command.valueClass == nullptr)
+        return false;
     if (command.typeKind == kScriptTypeKindSzArray)
     {
         m_Mode = kArray;
-        m_ElementClass = GetScriptingClassOrElementClassFromType(GetScriptingFieldType(command.field));
-        return m_ElementClass != nullptr;
+        return true;
     }
     m_Mode = kList;
     ScriptingClassPtr listClass = command.fieldClass;
@@ -54,8 +56,7 @@ bool ManagedCollectionField::Init(const SerializationCommand& command, const Scr
     m_ItemsOffset = ListMemberOffset(listClass, "_items");
     m_SizeOffset = ListMemberOffset(listClass, "_size");
     m_VersionOffset = ListMemberOffset(listClass, "_version");
-    m_ElementClass = GetScriptListElementClass(listClass);
-    if (m_ItemsOffset < 0 || m_SizeOffset < 0 || m_ElementClass == nullptr)
+    if (m_ItemsOffset < 0 || m_SizeOffset < 0)
         return false;
     m_List = GetOrCreateFieldObject(command, target, false).base;
     return true;

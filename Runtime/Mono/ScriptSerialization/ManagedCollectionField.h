@@ -24,12 +24,10 @@ public:
     /// Writes the holder's array back (and for a list its count, a new version, and the list
     /// object into its field).
     void SetArray(const ScriptCollectionHolder& holder);
-    ScriptingClassPtr GetElementClass() const { return m_ElementClass; }
     Mode GetMode() const { return m_Mode; }
 
 private:
     Mode m_Mode = kArray;
-    ScriptingClassPtr m_ElementClass = nullptr;
     /// Array mode: the field and its container; list mode: the list field and its container.
     int32_t m_FieldOffset = 0;
     ScriptTransferTarget m_Container;

@@ -69,13 +69,6 @@ void StoreScriptReference(void* address, ScriptingObjectPtr value)
     GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(address, value);
 }
 
-ScriptingObjectPtr LoadScriptReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    std::memcpy(&value, address, sizeof(value));
-    return value;
-}
-
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass)
 {
     if (klass == nullptr)

@@ -10,6 +10,7 @@
 // moves the shared cursor past them, so that the outer loop does not run them, and then runs them
 // itself on the nested target (once, or once per element).
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/ScriptSerialization/SerializationCommand.h"
 
@@ -93,7 +94,12 @@ ScriptTransferTarget GetCollectionElementTarget(ScriptingArrayPtr array, int32_t
 /// Stores a managed reference into a field or slot of the managed heap (with the collector's
 /// write barrier); reads one back.
 void StoreScriptReference(void* address, ScriptingObjectPtr value);
-ScriptingObjectPtr LoadScriptReference(const void* address);
+inline ScriptingObjectPtr LoadScriptReference(const void* address)
+{
+    ScriptingObjectPtr value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
 /// A new object of `klass` with its parameterless constructor run (an exception is logged), or null.
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass);
 
