@@ -14,6 +14,17 @@ int32_t ListMemberOffset(ScriptingClassPtr listClass, const char* name)
     return field != nullptr ? GetScriptingFieldOffset(field) : -1;
 }
 
+// Not a "List`1" class: no members.
+void ResolveListMembers(SerializationCommand& command)
+{
+    ScriptingClassPtr listClass = command.fieldClass;
+    const bool isList = listClass != nullptr && IsScriptingGenericList(listClass);
+    command.listItemsOffset = isList ? ListMemberOffset(listClass, "_items") : -1;
+    command.listSizeOffset = isList ? ListMemberOffset(listClass, "_size") : -1;
+    command.listVersionOffset = isList ? ListMemberOffset(listClass, "_version") : -1;
+    command.listMembersResolved = 1;
+}
+
 int32_t ReadInt32At(ScriptingObjectPtr object, int32_t offset)
 {
     int32_t value;
@@ -25,6 +36,15 @@ void WriteInt32At(ScriptingObjectPtr object, int32_t offset, int32_t value)
 {
     std::memcpy(reinterpret_cast<char*>(object) + offset, &value, sizeof(value));
 }
+}
+
+void ResolveScriptListMembers(dynamic_array<SerializationCommand>& commands)
+{
+    for (SerializationCommand& command : commands)
+    {
+        if (command.elementFunction != nullptr && command.typeKind != kScriptTypeKindSzArray)
+            ResolveListMembers(command);
+    }
 }
 
 ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass)
@@ -50,12 +70,21 @@ bool ManagedCollectionField::Init(const SerializationCommand& command, const Scr
         return true;
     }
     m_Mode = kList;
-    ScriptingClassPtr listClass = command.fieldClass;
-    if (listClass == nullptr || !IsScriptingGenericList(listClass))
-        return false;
-    m_ItemsOffset = ListMemberOffset(listClass, "_items");
-    m_SizeOffset = ListMemberOffset(listClass, "_size");
-    m_VersionOffset = ListMemberOffset(listClass, "_version");
+    if (command.listMembersResolved)
+    {
+        m_ItemsOffset = command.listItemsOffset;
+        m_SizeOffset = command.listSizeOffset;
+        m_VersionOffset = command.listVersionOffset;
+    }
+    else
+    {
+        // A command not built into a list (made by hand): its list class is asked now.
+        SerializationCommand resolved = command;
+        ResolveListMembers(resolved);
+        m_ItemsOffset = resolved.listItemsOffset;
+        m_SizeOffset = resolved.listSizeOffset;
+        m_VersionOffset = resolved.listVersionOffset;
+    }
     if (m_ItemsOffset < 0 || m_SizeOffset < 0)
         return false;
     m_List = GetOrCreateFieldObject(command, target, false).base;

@@ -38,6 +38,10 @@ private:
     int32_t m_VersionOffset = -1;
 };
 
+/// Finds the list members of every list-field command of a built list once, so that no read of an
+/// object looks them up by name.
+void ResolveScriptListMembers(dynamic_array<SerializationCommand>& commands);
+
 /// The element class of a list class's backing array, or null when `listClass` is not a "List`1".
 ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass);
 
