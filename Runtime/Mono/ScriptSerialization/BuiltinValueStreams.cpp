@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -235,6 +236,43 @@ bool ReadCheckedBuiltinField(TypeCheckedReadTransfer& transfer, const BuiltinVal
     return transfer.DidReadLastField();
 }
 
+namespace
+{
+// A primitive array through the transfer's own container read: elements stored at the class's own
+// width are one run, others go element by element with their converter; unread ones are zero.
+template<class T>
+void ReadCheckedPrimitiveArray(TypeCheckedReadTransfer& transfer, dynamic_array<uint8_t>& values, int32_t& count)
+{
+    dynamic_array<T> elements(kMemTempAlloc);
+    transfer.TransferSTLStyleArray(elements);
+    if (!values.resize_uninitialized(elements.size() * sizeof(T)))
+        return;
+    if (!elements.empty())
+        std::memcpy(values.data(), elements.data(), values.size());
+    count = static_cast<int32_t>(elements.size());
+}
+
+// False for the rows that are no primitive: their values walk the layout.
+bool ReadCheckedPrimitiveArrayOfRow(TypeCheckedReadTransfer& transfer, int row, dynamic_array<uint8_t>& values, int32_t& count)
+{
+    switch (row)
+    {
+    case kRowInt32: ReadCheckedPrimitiveArray<int32_t>(transfer, values, count); return true;
+    // Booleans are stored as bytes: read as bytes, they are one run too.
+    case kRowBoolean: case kRowByte: ReadCheckedPrimitiveArray<uint8_t>(transfer, values, count); return true;
+    case kRowSingle: ReadCheckedPrimitiveArray<float>(transfer, values, count); return true;
+    case kRowInt16: ReadCheckedPrimitiveArray<int16_t>(transfer, values, count); return true;
+    case kRowInt64: ReadCheckedPrimitiveArray<int64_t>(transfer, values, count); return true;
+    case kRowChar: case kRowUInt16: ReadCheckedPrimitiveArray<uint16_t>(transfer, values, count); return true;
+    case kRowSByte: ReadCheckedPrimitiveArray<int8_t>(transfer, values, count); return true;
+    case kRowUInt32: ReadCheckedPrimitiveArray<uint32_t>(transfer, values, count); return true;
+    case kRowUInt64: ReadCheckedPrimitiveArray<uint64_t>(transfer, values, count); return true;
+    case kRowDouble: ReadCheckedPrimitiveArray<double>(transfer, values, count); return true;
+    default: return false;
+    }
+}
+} // namespace
+
 bool ReadCheckedBuiltinArray(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name,
     dynamic_array<uint8_t>& values, int32_t& count)
 {
@@ -242,6 +280,12 @@ bool ReadCheckedBuiltinArray(TypeCheckedReadTransfer& transfer, const BuiltinVal
     count = 0;
     if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
         return false;
+    if (ReadCheckedPrimitiveArrayOfRow(transfer, layout.row, values, count))
+    {
+        transfer.EndField();
+        return true;
+    }
+    // Compounds (Color32, LayerMask, Matrix4x4 ...) walk their layout per element.
     int32_t stored = 0;
     bool countValid = true;
     if (transfer.BeginArray("Array", "Array", stored, &countValid))
@@ -272,17 +316,7 @@ bool ReadCheckedStringArray(TypeCheckedReadTransfer& transfer, const char* name,
     texts.clear();
     if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
         return false;
-    int32_t stored = 0;
-    bool countValid = true;
-    if (transfer.BeginArray("Array", "Array", stored, &countValid))
-    {
-        if (countValid && stored > 0 && texts.resize_initialized(static_cast<size_t>(stored), core::string(kMemTempAlloc)))
-        {
-            for (int32_t i = 0; i < stored && !transfer.GetCache().IsOutOfRange(); ++i)
-                transfer.Transfer(texts[static_cast<size_t>(i)], "data");
-        }
-        transfer.EndArray();
-    }
+    transfer.TransferSTLStyleArray(texts);
     transfer.EndField();
     return true;
 }

@@ -346,6 +346,59 @@ TEST(BuiltinValueStreams, AFirstVersionMaskSpreadsItsSignBitOnlyWhenItsBitsWereS
     }
 }
 
+TEST(BuiltinValueStreams, TheTypeCheckedPrimitiveArrayReadTakesTheStoredRunOrConvertsEachElement)
+{
+    struct Case
+    {
+        const char* name;
+        int row;
+        const char* storedType;
+        int32_t storedWidth;
+        std::vector<uint8_t> stored; // the elements after the count of 2
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"int as stored", kRowInt32, "int", 4, StoredBytes(false).I32(-3).I32(7).Bytes(), StoredBytes(false).I32(-3).I32(7).Bytes()},
+        {"int from unsigned", kRowInt32, "unsigned int", 4, StoredBytes(false).Value(5u).Value(9u).Bytes(),
+            StoredBytes(false).I32(5).I32(9).Bytes()},
+        {"bool as bytes", kRowBoolean, "UInt8", 1, {1, 0, 0, 0}, {1, 0}},
+        {"short as stored", kRowInt16, "SInt16", 2, StoredBytes(false).Value(int16_t(-2)).Value(int16_t(300)).Bytes(),
+            StoredBytes(false).Value(int16_t(-2)).Value(int16_t(300)).Bytes()},
+        {"double as stored", kRowDouble, "double", 8, StoredBytes(false).Value(0.5).Value(-4.0).Bytes(),
+            StoredBytes(false).Value(0.5).Value(-4.0).Bytes()},
+        // No converter from a double: the elements are there but read as zero.
+        {"int from double", kRowInt32, "double", 8, StoredBytes(false).Value(0.5).Value(-4.0).Bytes(), std::vector<uint8_t>(8, 0)},
+    };
+    RegisterBuiltinTypeConverters();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        BuildTypeTree(tree, {
+                                {0, "Script", "Base", -1},
+                                {1, "vector", "m_Values", -1},
+                                {2, "Array", "Array", -1, 0x4000, 1},
+                                {3, "int", "size", 4},
+                                {3, c.storedType, "data", c.storedWidth},
+                                {1, "int", "m_After", 4},
+                            });
+        std::vector<uint8_t> stored = StoredBytes(false).I32(2).Bytes();
+        stored.insert(stored.end(), c.stored.begin(), c.stored.end());
+        const std::vector<uint8_t> after = StoredBytes(false).I32(77).Bytes();
+        stored.insert(stored.end(), after.begin(), after.end());
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        int32_t count = -1;
+        int32_t afterValue = 0;
+        ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
+            EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(c.row), "m_Values", values, count));
+            ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowInt32), "m_After", &afterValue);
+        });
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(std::vector<uint8_t>(values.begin(), values.end()), c.expected);
+        EXPECT_EQ(afterValue, 77);
+    }
+}
+
 TEST(BuiltinValueStreams, TheTypeCheckedArrayReadSizesToTheStoredCountAndToleratesAMissingArray)
 {
     TypeTree tree;
