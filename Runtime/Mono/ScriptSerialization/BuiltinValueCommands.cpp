@@ -140,24 +140,9 @@ constexpr size_t kWidenedTextLength = 256;
 // text is widened here: the runtime's conversion from UTF-8 costs more than the read of the object.
 ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
 {
-    if (length <= kWidenedTextLength)
-    {
-        uint16_t units[kWidenedTextLength + 1];
-        size_t i = 0;
-        for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
-        {
-            units[i] = static_cast<unsigned char>(text[i]);
-            if (units[i] == 0)
-                break;
-        }
-        // The loop stops at the end, at a zero byte (units[i] written) or at a byte beyond ASCII
-        // (units[i] not written): the stored byte tells which.
-        if (i == length || text[i] == 0)
-        {
-            units[i] = 0;
-            return ScriptingStringFromUTF16(units);
-        }
-    }
+    uint16_t units[kWidenedTextLength + 1];
+    if (length <= kWidenedTextLength && WidenStoredAsciiText(text, length, units))
+        return ScriptingStringFromUTF16(units);
     const core::string copy(text, length, kMemTempAlloc);
     return ScriptingStringFromUTF8(copy.c_str());
 }

@@ -117,6 +117,23 @@ void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayou
 }
 } // namespace
 
+bool WidenStoredAsciiText(const char* text, size_t length, uint16_t* units)
+{
+    size_t i = 0;
+    for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+    {
+        units[i] = static_cast<unsigned char>(text[i]);
+        if (units[i] == 0)
+            return true;
+    }
+    // The loop stopped at the end or at a byte beyond ASCII, whose unit was never written: the
+    // stored byte, not the unit, tells which.
+    if (i < length)
+        return false;
+    units[i] = 0;
+    return true;
+}
+
 bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes, bool swap)
 {
     reader.Read(count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -248,6 +249,40 @@ void ReadInsideRoot(const TypeTree& tree, const std::vector<uint8_t>& stored, ui
     reader.End();
 }
 } // namespace
+
+TEST(BuiltinValueStreams, StoredTextIsWidenedOnlyWhenAllOfItUpToItsFirstZeroIsAscii)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool widened;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "hello", true, u"hello"},
+        {"empty", "", true, u""},
+        {"cut at a zero byte", std::string("he\0\xc3\xa9", 5), true, u"he"},
+        {"beyond ascii at the second byte", "h\xc3\xa9llo", false, u""},
+        {"beyond ascii at the first byte", "\xc3\xa9", false, u""},
+        {"beyond ascii at the last byte", "abc\xff", false, u""},
+    };
+    // The units are filled beforehand both with zeros (a unit left unwritten must not read as the
+    // text's end) and with ones that are no text at all.
+    for (const uint16_t fill : {uint16_t(0), uint16_t(0xFFFF)})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (fill == 0 ? ", zero-filled" : ", one-filled"));
+            std::vector<uint16_t> units(c.text.size() + 1, fill);
+            ASSERT_EQ(WidenStoredAsciiText(c.text.data(), c.text.size(), units.data()), c.widened);
+            if (c.widened)
+            {
+                EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(units.data())), c.expected);
+            }
+        }
+    }
+}
 
 TEST(BuiltinValueStreams, TheTypeCheckedReadMatchesCompoundMembersByNameAndPrimitivesByType)
 {
