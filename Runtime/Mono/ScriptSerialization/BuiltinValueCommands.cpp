@@ -162,12 +162,24 @@ bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t l
     if (held > length || (held < length && text[held] != 0))
         return false;
     const uint16_t* units = GetScriptingStringChars(string);
-    // Differences are gathered over the whole text and tested once, so the loop has no branch and
-    // vectorises. Text beyond ASCII is left to the runtime's conversion (bit 0x80 set); a zero byte
-    // inside the held length ends the stored text early (it never equals a held unit of 1 .. 0x7F,
-    // and a held zero unit is refused by the same test).
-    uint32_t differs = 0;
-    for (size_t i = 0; i < held; ++i)
+    // Differences are gathered over the whole text and tested once: four characters a step, the
+    // stored bytes spread to 16-bit lanes and compared with the held units in one 64-bit word. Text
+    // beyond ASCII is left to the runtime's conversion (bit 0x80 of a byte set); a zero byte inside
+    // the held length ends the stored text early, so it differs too.
+    uint64_t differs = 0;
+    size_t i = 0;
+    for (; i + 4 <= held; i += 4)
+    {
+        uint32_t bytes;
+        std::memcpy(&bytes, text + i, sizeof(bytes));
+        uint64_t heldUnits;
+        std::memcpy(&heldUnits, units + i, sizeof(heldUnits));
+        const uint64_t spread = uint64_t(bytes & 0xFFu) | (uint64_t(bytes & 0xFF00u) << 8) | (uint64_t(bytes & 0xFF0000u) << 16)
+            | (uint64_t(bytes & 0xFF000000u) << 24);
+        const uint32_t zeroBytes = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
+        differs |= (spread ^ heldUnits) | (bytes & 0x80808080u) | zeroBytes;
+    }
+    for (; i < held; ++i)
     {
         const uint32_t unit = static_cast<unsigned char>(text[i]);
         differs |= (uint32_t(units[i]) ^ unit) | (unit & 0x80u) | uint32_t(unit == 0);

@@ -233,6 +233,10 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
         {"", "", -1, true},
         {nullptr, "", -1, false},
         {"same texT", "same text", -1, false},
+        {"sAme text", "same text", -1, false},
+        // A held unit equal to a stored byte beyond ASCII is no match: the stored bytes are UTF-8
+        // ("h\xc3\xa9llo" is five characters), the held string has those six bytes as characters.
+        {"h\xc3\x83\xc2\xa9llo", "h\xc3\xa9llo", -1, false},
         {"same tex", "same text", -1, false},
         {"same text!", "same text", -1, false},
         // Text beyond ASCII is always made anew.
