@@ -64,6 +64,17 @@ struct ValueBytes
     uint8_t bytes[kWidth];
 };
 
+// A stored count checked against the bytes left for elements of at least `minimumBytes`, inline:
+// every string and array of every object reads one.
+template<class Transfer>
+bool ReadCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes)
+{
+    reader.Read(count);
+    if constexpr (Transfer::kSwapsBytes)
+        SwapEndianBytes(count);
+    return reader.CheckStoredCount(count, minimumBytes);
+}
+
 template<class Transfer, int kRow>
 void ReadValueField(const SerializationCommand& command, ScriptTransferContext& context)
 {
@@ -93,10 +104,7 @@ void ReadValueCollection(const SerializationCommand& command, ScriptTransferCont
     constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t count = 0;
-    reader.Read(count);
-    if constexpr (Transfer::kSwapsBytes)
-        SwapEndianBytes(count);
-    if (!reader.CheckStoredCount(count, layout.width))
+    if (!ReadCount<Transfer>(reader, count, layout.width))
         return;
     // The count is sound: the elements go straight into the array the field is to hold (the same
     // array when its length already matches).
@@ -200,7 +208,7 @@ void ReadStringField(const SerializationCommand& command, ScriptTransferContext&
 {
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t length = 0;
-    if (!ReadStoredCount(reader, length, 1, Transfer::kSwapsBytes))
+    if (!ReadCount<Transfer>(reader, length, 1))
         return;
     void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
     if (const uint8_t* bytes = reader.TryTakeInBlock(length))

@@ -57,7 +57,7 @@ ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass)
 
 bool ManagedCollectionField::Init(const SerializationCommand& command, const ScriptTransferTarget& target)
 {
-    m_Container = target;
+    m_Container = &target;
     m_FieldOffset = command.fieldOffset;
     m_List = nullptr;
     // The command's value class is the element class its list was built with: nothing to ask the
@@ -96,7 +96,7 @@ ScriptCollectionHolder ManagedCollectionField::GetArray() const
     ScriptCollectionHolder holder;
     if (m_Mode == kArray)
     {
-        void* address = GetScriptFieldAddress(m_Container, m_FieldOffset);
+        void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset);
         if (address == nullptr)
             return holder;
         holder.array = reinterpret_cast<ScriptingArrayPtr>(LoadScriptReference(address));
@@ -120,7 +120,7 @@ void ManagedCollectionField::SetArray(const ScriptCollectionHolder& holder)
 {
     if (m_Mode == kArray)
     {
-        if (void* address = GetScriptFieldAddress(m_Container, m_FieldOffset))
+        if (void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset))
             StoreScriptReference(address, reinterpret_cast<ScriptingObjectPtr>(holder.array));
         return;
     }
@@ -131,7 +131,7 @@ void ManagedCollectionField::SetArray(const ScriptCollectionHolder& holder)
     // Enumerators made before the read see a changed list.
     if (m_VersionOffset >= 0)
         WriteInt32At(m_List, m_VersionOffset, ReadInt32At(m_List, m_VersionOffset) + 1);
-    if (void* address = GetScriptFieldAddress(m_Container, m_FieldOffset))
+    if (void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset))
         StoreScriptReference(address, m_List);
 }
 
