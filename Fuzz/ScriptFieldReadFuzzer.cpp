@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinValueStreams.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
@@ -30,19 +31,6 @@ enum class FuzzRead : uint8_t
     kString,
     kCount,
 };
-
-// The value's bytes after a write of what was read, to compare with the stored bytes.
-template<class Write>
-std::vector<uint8_t> WrittenFuzzBytes(Write&& write)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    BlockCacheWriter writer;
-    writer.Init(target);
-    write(writer);
-    writer.Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // One binary read over `stored`; the natively read values must write back to the bytes consumed.
 void FuzzBinaryRead(const BuiltinValueLayout& layout, FuzzRead read, bool swap, const std::vector<uint8_t>& stored)
@@ -60,7 +48,7 @@ void FuzzBinaryRead(const BuiltinValueLayout& layout, FuzzRead read, bool swap, 
         std::vector<uint8_t> value(layout.width, 0);
         ReadBuiltinField(reader, layout, value.data(), swap);
         sound = !reader.IsOutOfRange();
-        rewritten = WrittenFuzzBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, layout, value.data()); });
+        rewritten = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, layout, value.data()); });
         break;
     }
     case FuzzRead::kArray:
@@ -73,7 +61,7 @@ void FuzzBinaryRead(const BuiltinValueLayout& layout, FuzzRead read, bool swap, 
         QUELT_FUZZ_CHECK(values.size() == size_t(count) * layout.width, "an array's values differ from its count");
         QUELT_FUZZ_CHECK(accepted || values.empty(), "a refused count sized an array");
         sound = accepted && !reader.IsOutOfRange();
-        rewritten = WrittenFuzzBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, layout, values.data(), count); });
+        rewritten = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, layout, values.data(), count); });
         break;
     }
     default:
@@ -84,7 +72,7 @@ void FuzzBinaryRead(const BuiltinValueLayout& layout, FuzzRead read, bool swap, 
         QUELT_FUZZ_CHECK(accepted || text.empty(), "a refused length sized a string");
         // A stored zero byte ends the written text: only texts without one write back whole.
         sound = accepted && !reader.IsOutOfRange() && std::memchr(text.c_str(), 0, text.size()) == nullptr;
-        rewritten = WrittenFuzzBytes([&](BlockCacheWriter& w) { WriteBuiltinString(w, text.c_str(), text.size()); });
+        rewritten = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinString(w, text.c_str(), text.size()); });
         break;
     }
     }

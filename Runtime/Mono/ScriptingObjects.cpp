@@ -17,8 +17,6 @@ namespace
 constexpr size_t kScriptingObjectHeaderSize = 16;
 constexpr size_t kStringLengthOffset = 16;
 constexpr size_t kStringCharsOffset = 20;
-constexpr size_t kArrayLengthOffset = 24;
-constexpr size_t kArrayElementsOffset = 32;
 constexpr int kShortStringUnits = 256;
 constexpr int kTypeKindBoolean = 2;
 constexpr int kTypeKindInt32 = 8;
@@ -151,16 +149,6 @@ ScriptingArrayPtr NewScriptingArray3D(
 {
     (void)elementSize;
     return GetManagedRuntimeApi().mono_quelt_array_new_3d(GetManagedRuntimeApi().mono_domain_get(), elementClass, length0, length1, length2);
-}
-
-int GetScriptingArrayLength(ScriptingArrayPtr array)
-{
-    return array != nullptr ? ReadScriptingObjectField<int32_t>(array, kArrayLengthOffset) : 0;
-}
-
-void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize)
-{
-    return reinterpret_cast<char*>(array) + kArrayElementsOffset + static_cast<ptrdiff_t>(index) * elementSize;
 }
 
 ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int index)

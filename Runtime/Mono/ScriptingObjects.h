@@ -4,7 +4,9 @@
 // length at 24, elements from 32), because internal calls use them on every call. References
 // stored into managed objects go through the runtime's write barrier: the generational collector
 // must see every reference an old object gains. Any thread attached to the runtime.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -30,10 +32,24 @@ core::string ScriptingObjectToUTF8IfString(ScriptingObjectPtr object);
 ScriptingArrayPtr NewScriptingArray(ScriptingClassPtr elementClass, int elementSize, uint32_t length);
 ScriptingArrayPtr NewScriptingArray2D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1);
 ScriptingArrayPtr NewScriptingArray3D(ScriptingClassPtr elementClass, int elementSize, uint32_t length0, uint32_t length1, uint32_t length2);
+/// Where the runtime keeps an array's length and its first element (64-bit layout). The two
+/// accessors below are inline: the script field reads ask them for every array of every object.
+inline constexpr size_t kScriptingArrayLengthOffset = 24;
+inline constexpr size_t kScriptingArrayElementsOffset = 32;
 /// 0 for null.
-int GetScriptingArrayLength(ScriptingArrayPtr array);
+inline int GetScriptingArrayLength(ScriptingArrayPtr array)
+{
+    if (array == nullptr)
+        return 0;
+    int32_t length;
+    std::memcpy(&length, reinterpret_cast<const char*>(array) + kScriptingArrayLengthOffset, sizeof(length));
+    return length;
+}
 /// The address of element `index` of elements `elementSize` bytes wide; no bounds check.
-void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize);
+inline void* GetScriptingArrayElementPtr(ScriptingArrayPtr array, int index, int elementSize)
+{
+    return reinterpret_cast<char*>(array) + kScriptingArrayElementsOffset + static_cast<ptrdiff_t>(index) * elementSize;
+}
 ScriptingObjectPtr GetScriptingArrayElementObject(ScriptingArrayPtr array, int index);
 ScriptingStringPtr GetScriptingArrayElementString(ScriptingArrayPtr array, int index);
 /// Stores a reference into element `index` through the write barrier; returns the element's address.

@@ -3,15 +3,14 @@
 // colour, an int array and a double) from the same stored bytes, in the same run: each iteration
 // reads 10,000 objects. The reporter of this program prints the ratios (BM_ScriptFieldRead_Managed
 // and BM_ScriptFieldRead_HeldState against BM_ScriptFieldRead_Native). Every iteration after the
-// first reads unchanged bytes back into the same objects, so a string field keeps its string and
-// only the array is made anew; a first read into fresh objects also makes the string.
+// first reads unchanged bytes back into the same objects: the string field keeps its string and
+// the array field its array (the stored count equals its length), so the timed reads allocate
+// nothing; only the first read into fresh objects made the string and the array.
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Math/Color.h"
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -19,49 +18,17 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptSerialization/Tests/NativeBenchFields.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
-#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
-#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
-#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
-#include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 
 namespace
 {
 constexpr int kScriptFieldReadObjects = 10000;
-
-// The native peer: the script class's fields in the same order and stored form.
-struct NativeEightFields
-{
-    int32_t count = 0;
-    float speed = 0;
-    bool enabled = false;
-    core::string label;
-    Vector3f position;
-    ColorRGBAf tint;
-    dynamic_array<int32_t> values;
-    double weight = 0;
-
-    static const char* GetTypeString() { return "NativeEightFields"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(count, "count");
-        transfer.Transfer(speed, "speed");
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(label, "label");
-        transfer.Transfer(position, "position");
-        transfer.Transfer(tint, "tint");
-        transfer.Transfer(values, "values");
-        transfer.Transfer(weight, "weight");
-    }
-};
 
 struct ScriptFieldReadFixture
 {
@@ -71,7 +38,7 @@ struct ScriptFieldReadFixture
     // Pinned handles: the collector neither frees nor moves the objects the benchmark reads into.
     std::vector<uint32_t> handles;
     std::vector<ScriptingObjectPtr> scripts;
-    std::vector<NativeEightFields> natives;
+    std::vector<NativeBenchFields> natives;
 };
 
 uint64_t ReadScriptObject(ScriptFieldReadFixture& fixture, MemoryCacheReader& source, ScriptingObjectPtr object)
@@ -97,7 +64,7 @@ ScriptFieldReadFixture* StartScriptFieldRead()
         return nullptr;
     fixture.cache = AcquireMonoScriptCache(fixture.klass, nullptr, 0);
 
-    NativeEightFields source;
+    NativeBenchFields source;
     source.count = 42;
     source.speed = 3.5f;
     source.enabled = true;
@@ -107,11 +74,7 @@ ScriptFieldReadFixture* StartScriptFieldRead()
     for (int32_t i = 0; i < 4; ++i)
         source.values.push_back(i * 10);
     source.weight = 0.125;
-    MemoryCacheWriter target(fixture.stored);
-    BinaryStreamWriteTransfer write;
-    write.Init(0, -2, 0).Init(target);
-    write.TransferRoot(source, NativeEightFields::GetTypeString());
-    write.GetCache().Finish();
+    fixture.stored = WriteNativeBenchFields<BinaryStreamWriteTransfer>(source);
 
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
     MemoryCacheReader reader(fixture.stored);
@@ -175,12 +138,12 @@ void BM_ScriptFieldRead_Native(benchmark::State& state)
     MemoryCacheReader source(fixture->stored);
     for (auto _ : state)
     {
-        for (NativeEightFields& object : fixture->natives)
+        for (NativeBenchFields& object : fixture->natives)
         {
             BinaryStreamReadTransfer transfer;
             BlockCacheReader& reader = transfer.Init(0, kMemDefault);
             reader.Init(source, 0, fixture->stored.size());
-            transfer.TransferRoot(object, NativeEightFields::GetTypeString());
+            transfer.TransferRoot(object, NativeBenchFields::GetTypeString());
             benchmark::DoNotOptimize(reader.End());
         }
     }

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
@@ -56,59 +57,54 @@ void CopyValuesIntoBuffer(const SerializationCommand& command, const ScriptTrans
 
 // --- The binary reads ----------------------------------------------------------------------------
 
+// A value's bytes as one object of its width, so that a copy of it is a fixed-width move.
 template<size_t kWidth>
-bool TryReadBytesInBlock(BlockCacheReader& reader, void* destination)
+struct ValueBytes
 {
-    struct Bytes
-    {
-        uint8_t bytes[kWidth];
-    } value;
-    if (!reader.TryReadInBlock(value))
-        return false;
-    std::memcpy(destination, &value, kWidth);
-    return true;
-}
+    uint8_t bytes[kWidth];
+};
 
-// A plain value whose bytes lie in the pinned block, copied at a fixed width; false, with
-// nothing read, otherwise.
-bool TryReadPlainValueInBlock(BlockCacheReader& reader, void* destination, size_t width)
+// A stored count checked against the bytes left for elements of at least `minimumBytes`, inline:
+// every string and array of every object reads one.
+template<class Transfer>
+bool ReadCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes)
 {
-    switch (width)
-    {
-        case 1: return TryReadBytesInBlock<1>(reader, destination);
-        case 4: return TryReadBytesInBlock<4>(reader, destination);
-        case 8: return TryReadBytesInBlock<8>(reader, destination);
-        case 12: return TryReadBytesInBlock<12>(reader, destination);
-        case 16: return TryReadBytesInBlock<16>(reader, destination);
-        default: return false;
-    }
+    reader.Read(count);
+    if constexpr (Transfer::kSwapsBytes)
+        SwapEndianBytes(count);
+    return reader.CheckStoredCount(count, minimumBytes);
 }
 
 template<class Transfer, int kRow>
 void ReadValueField(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
-    uint8_t scratch[kLargestBuiltinValue];
     void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
-    if (field == nullptr)
-        field = scratch;
-    if (IsReadAsOneRun(layout, Transfer::kSwapsBytes) && TryReadPlainValueInBlock(reader, field, layout.width))
+    // A plain value inside the pinned block: a bounds check, a copy of its width and its pad.
+    if constexpr (IsReadAsOneRun(layout, Transfer::kSwapsBytes))
     {
-        if (layout.alignAfterSingle)
-            reader.Align4();
-        return;
+        ValueBytes<layout.width> value;
+        if (reader.TryReadInBlock(value))
+        {
+            if (field != nullptr)
+                std::memcpy(field, &value, layout.width);
+            if constexpr (layout.alignAfterSingle)
+                reader.Align4();
+            return;
+        }
     }
-    ReadBuiltinField(reader, layout, field, Transfer::kSwapsBytes);
+    uint8_t scratch[kLargestBuiltinValue];
+    ReadBuiltinField(reader, layout, field != nullptr ? field : scratch, Transfer::kSwapsBytes);
 }
 
 template<class Transfer, int kRow>
 void ReadValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t count = 0;
-    if (!ReadStoredCount(reader, count, layout.width, Transfer::kSwapsBytes))
+    if (!ReadCount<Transfer>(reader, count, layout.width))
         return;
     // The count is sound: the elements go straight into the array the field is to hold (the same
     // array when its length already matches).
@@ -116,8 +112,17 @@ void ReadValueCollection(const SerializationCommand& command, ScriptTransferCont
     SizeHolderArray(holder, command.valueClass, layout.width, count);
     if (holder.array != nullptr)
     {
-        void* elements = count > 0 ? GetScriptingArrayElementPtr(holder.array, 0, layout.width) : nullptr;
-        ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        void* elements = GetScriptingArrayElementPtr(holder.array, 0, layout.width);
+        // Plain elements lie in the stream as in the array: one copy and the pad after the run.
+        if constexpr (IsReadAsOneRun(layout, Transfer::kSwapsBytes))
+        {
+            reader.ReadBytes(elements, size_t(count) * layout.width);
+            reader.Align4();
+        }
+        else
+        {
+            ReadBuiltinValueRun(reader, layout, elements, count, Transfer::kSwapsBytes);
+        }
         return;
     }
     dynamic_array<uint8_t> values(kMemTempAlloc);
@@ -143,29 +148,19 @@ constexpr size_t kWidenedTextLength = 256;
 // text is widened here: the runtime's conversion from UTF-8 costs more than the read of the object.
 ScriptingStringPtr NewStoredTextString(const char* text, size_t length)
 {
-    if (length <= kWidenedTextLength)
-    {
-        uint16_t units[kWidenedTextLength + 1];
-        size_t i = 0;
-        for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
-        {
-            units[i] = static_cast<unsigned char>(text[i]);
-            if (units[i] == 0)
-                break;
-        }
-        if (i == length || units[i] == 0)
-        {
-            units[i] = 0;
-            return ScriptingStringFromUTF16(units);
-        }
-    }
+    uint16_t units[kWidenedTextLength + 1];
+    if (length <= kWidenedTextLength && WidenStoredAsciiText(text, length, units))
+        return ScriptingStringFromUTF16(units);
     const core::string copy(text, length, kMemTempAlloc);
     return ScriptingStringFromUTF8(copy.c_str());
 }
 
-// Whether a managed string already holds the stored text (up to its first zero byte). Strings
-// cannot change, so a field that holds the same text keeps its string: a read of unchanged data
-// then allocates nothing.
+// Whether a managed string already holds the stored text (up to its first zero byte).
+//
+// Keeping the string a field holds when the stored text is the same is deliberate: strings cannot
+// change, so the field reads exactly as it would with a new string (only reference identity could
+// tell, and no script can rely on a read making a new one), and a read of unchanged data then
+// allocates nothing, which spares the collector.
 bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t length)
 {
     if (string == nullptr)
@@ -175,14 +170,29 @@ bool StringHoldsStoredText(ScriptingStringPtr string, const char* text, size_t l
     if (held > length || (held < length && text[held] != 0))
         return false;
     const uint16_t* units = GetScriptingStringChars(string);
-    for (size_t i = 0; i < held; ++i)
+    // Differences are gathered over the whole text and tested once: four characters a step, the
+    // stored bytes spread to 16-bit lanes and compared with the held units in one 64-bit word. Text
+    // beyond ASCII is left to the runtime's conversion (bit 0x80 of a byte set); a zero byte inside
+    // the held length ends the stored text early, so it differs too.
+    uint64_t differs = 0;
+    size_t i = 0;
+    for (; i + 4 <= held; i += 4)
     {
-        // Text beyond ASCII is left to the runtime's conversion; a zero byte ends the text early.
-        const unsigned char unit = static_cast<unsigned char>(text[i]);
-        if (unit == 0 || unit >= 0x80 || units[i] != unit)
-            return false;
+        uint32_t bytes;
+        std::memcpy(&bytes, text + i, sizeof(bytes));
+        uint64_t heldUnits;
+        std::memcpy(&heldUnits, units + i, sizeof(heldUnits));
+        const uint64_t spread = uint64_t(bytes & 0xFFu) | (uint64_t(bytes & 0xFF00u) << 8) | (uint64_t(bytes & 0xFF0000u) << 16)
+            | (uint64_t(bytes & 0xFF000000u) << 24);
+        const uint32_t zeroBytes = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
+        differs |= (spread ^ heldUnits) | (bytes & 0x80808080u) | zeroBytes;
     }
-    return true;
+    for (; i < held; ++i)
+    {
+        const uint32_t unit = static_cast<unsigned char>(text[i]);
+        differs |= (uint32_t(units[i]) ^ unit) | (unit & 0x80u) | uint32_t(unit == 0);
+    }
+    return differs == 0;
 }
 
 // Stores the string of the stored text into a field unless the field holds that text already.
@@ -198,7 +208,7 @@ void ReadStringField(const SerializationCommand& command, ScriptTransferContext&
 {
     BlockCacheReader& reader = context.GetTransfer<Transfer>().GetCache();
     int32_t length = 0;
-    if (!ReadStoredCount(reader, length, 1, Transfer::kSwapsBytes))
+    if (!ReadCount<Transfer>(reader, length, 1))
         return;
     void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
     if (const uint8_t* bytes = reader.TryTakeInBlock(length))

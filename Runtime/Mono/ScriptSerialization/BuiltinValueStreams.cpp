@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptSerialization/BuiltinValueLayouts.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
@@ -92,16 +93,19 @@ void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayou
     if (layout.version != 0)
         transfer.SetVersion(layout.version);
     const bool swapped = transfer.HasOption(kTransferSwapByteOrder);
+    bool readLastMember = false;
     for (uint8_t i = 0; i < layout.memberCount; ++i)
     {
         const BuiltinValueMember& member = layout.members[i];
         ReadCheckedValue(transfer, *member.layout, member.name, value + member.offset);
+        readLastMember = transfer.DidReadLastField();
         // A packed colour keeps its bytes in stored order: undo the read's reversal.
-        if (layout.neverSwap && swapped && transfer.DidReadLastField())
+        if (layout.neverSwap && swapped && readLastMember)
             ReverseLeaf(value + member.offset, member.layout->leafWidth);
     }
-    // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest.
-    if (layout.row == kRowLayerMask && transfer.IsVersion(1))
+    // Masks of the first version kept 16 bits and a sign bit at 0x20 that stood for all the rest;
+    // a mask whose bits were not stored keeps the value it held.
+    if (layout.row == kRowLayerMask && readLastMember && transfer.IsVersion(1))
     {
         uint32_t bits;
         std::memcpy(&bits, value, 4);
@@ -113,17 +117,29 @@ void ReadCheckedValue(TypeCheckedReadTransfer& transfer, const BuiltinValueLayou
 }
 } // namespace
 
+bool WidenStoredAsciiText(const char* text, size_t length, uint16_t* units)
+{
+    size_t i = 0;
+    for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+    {
+        units[i] = static_cast<unsigned char>(text[i]);
+        if (units[i] == 0)
+            return true;
+    }
+    // The loop stopped at the end or at a byte beyond ASCII, whose unit was never written: the
+    // stored byte, not the unit, tells which.
+    if (i < length)
+        return false;
+    units[i] = 0;
+    return true;
+}
+
 bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes, bool swap)
 {
     reader.Read(count);
     if (swap)
         SwapEndianBytes(count);
     return reader.CheckStoredCount(count, minimumBytes);
-}
-
-bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap)
-{
-    return layout.plain && (!swap || layout.neverSwap || layout.leafWidth == 1);
 }
 
 void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap)
@@ -237,6 +253,43 @@ bool ReadCheckedBuiltinField(TypeCheckedReadTransfer& transfer, const BuiltinVal
     return transfer.DidReadLastField();
 }
 
+namespace
+{
+// A primitive array through the transfer's own container read: elements stored at the class's own
+// width are one run, others go element by element with their converter; unread ones are zero.
+template<class T>
+void ReadCheckedPrimitiveArray(TypeCheckedReadTransfer& transfer, dynamic_array<uint8_t>& values, int32_t& count)
+{
+    dynamic_array<T> elements(kMemTempAlloc);
+    transfer.TransferSTLStyleArray(elements);
+    if (!values.resize_uninitialized(elements.size() * sizeof(T)))
+        return;
+    if (!elements.empty())
+        std::memcpy(values.data(), elements.data(), values.size());
+    count = static_cast<int32_t>(elements.size());
+}
+
+// False for the rows that are no primitive: their values walk the layout.
+bool ReadCheckedPrimitiveArrayOfRow(TypeCheckedReadTransfer& transfer, int row, dynamic_array<uint8_t>& values, int32_t& count)
+{
+    switch (row)
+    {
+    case kRowInt32: ReadCheckedPrimitiveArray<int32_t>(transfer, values, count); return true;
+    // Booleans are stored as bytes: read as bytes, they are one run too.
+    case kRowBoolean: case kRowByte: ReadCheckedPrimitiveArray<uint8_t>(transfer, values, count); return true;
+    case kRowSingle: ReadCheckedPrimitiveArray<float>(transfer, values, count); return true;
+    case kRowInt16: ReadCheckedPrimitiveArray<int16_t>(transfer, values, count); return true;
+    case kRowInt64: ReadCheckedPrimitiveArray<int64_t>(transfer, values, count); return true;
+    case kRowChar: case kRowUInt16: ReadCheckedPrimitiveArray<uint16_t>(transfer, values, count); return true;
+    case kRowSByte: ReadCheckedPrimitiveArray<int8_t>(transfer, values, count); return true;
+    case kRowUInt32: ReadCheckedPrimitiveArray<uint32_t>(transfer, values, count); return true;
+    case kRowUInt64: ReadCheckedPrimitiveArray<uint64_t>(transfer, values, count); return true;
+    case kRowDouble: ReadCheckedPrimitiveArray<double>(transfer, values, count); return true;
+    default: return false;
+    }
+}
+} // namespace
+
 bool ReadCheckedBuiltinArray(TypeCheckedReadTransfer& transfer, const BuiltinValueLayout& layout, const char* name,
     dynamic_array<uint8_t>& values, int32_t& count)
 {
@@ -244,6 +297,12 @@ bool ReadCheckedBuiltinArray(TypeCheckedReadTransfer& transfer, const BuiltinVal
     count = 0;
     if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
         return false;
+    if (ReadCheckedPrimitiveArrayOfRow(transfer, layout.row, values, count))
+    {
+        transfer.EndField();
+        return true;
+    }
+    // Compounds (Color32, LayerMask, Matrix4x4 ...) walk their layout per element.
     int32_t stored = 0;
     bool countValid = true;
     if (transfer.BeginArray("Array", "Array", stored, &countValid))
@@ -274,17 +333,7 @@ bool ReadCheckedStringArray(TypeCheckedReadTransfer& transfer, const char* name,
     texts.clear();
     if (transfer.BeginField(name, "vector", nullptr, true) == kTypeCheckedFieldAbsent)
         return false;
-    int32_t stored = 0;
-    bool countValid = true;
-    if (transfer.BeginArray("Array", "Array", stored, &countValid))
-    {
-        if (countValid && stored > 0 && texts.resize_initialized(static_cast<size_t>(stored), core::string(kMemTempAlloc)))
-        {
-            for (int32_t i = 0; i < stored && !transfer.GetCache().IsOutOfRange(); ++i)
-                transfer.Transfer(texts[static_cast<size_t>(i)], "data");
-        }
-        transfer.EndArray();
-    }
+    transfer.TransferSTLStyleArray(texts);
     transfer.EndField();
     return true;
 }

@@ -18,9 +18,6 @@ class BlockCacheReader;
 class BlockCacheWriter;
 class TypeCheckedReadTransfer;
 
-/// Whether values of the layout lie in the stream exactly as in memory (under `swap`, only when no
-/// leaf would be reversed), so that they are read as one copy.
-bool IsReadAsOneRun(const BuiltinValueLayout& layout, bool swap);
 /// Reads one value's leaves in stored order into `value`; each leaf byte-reversed at its own width
 /// when `swap` (a packed colour never is). The pad after a single field is not read.
 void ReadBuiltinValue(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* value, bool swap);
@@ -35,6 +32,10 @@ bool ReadBuiltinValueArray(BlockCacheReader& reader, const BuiltinValueLayout& l
 void ReadBuiltinValueRun(BlockCacheReader& reader, const BuiltinValueLayout& layout, void* elements, int32_t count, bool swap);
 /// A string: its length, its bytes, the pad. False, with `text` emptied, for a corrupt length.
 bool ReadBuiltinString(BlockCacheReader& reader, core::string& text, bool swap);
+/// Stored text, up to its first zero byte or its length, widened into `units` (room for length + 1)
+/// and zero-terminated when every byte of it is ASCII; false, with `units` of no use, otherwise
+/// (the caller leaves such text to the runtime's conversion).
+bool WidenStoredAsciiText(const char* text, size_t length, uint16_t* units);
 /// A stored count (byte-reversed when `swap`) checked against the bytes left for elements of at
 /// least `minimumBytes`; false for a corrupt count.
 bool ReadStoredCount(BlockCacheReader& reader, int32_t& count, size_t minimumBytes, bool swap);

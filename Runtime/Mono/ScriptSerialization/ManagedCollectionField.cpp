@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/Mono/ScriptSerialization/SerializationCommandBuilder.h"
-#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -13,6 +12,17 @@ int32_t ListMemberOffset(ScriptingClassPtr listClass, const char* name)
 {
     ScriptingFieldPtr field = GetScriptingClassFieldByName(listClass, name);
     return field != nullptr ? GetScriptingFieldOffset(field) : -1;
+}
+
+// Not a "List`1" class: no members.
+void ResolveListMembers(SerializationCommand& command)
+{
+    ScriptingClassPtr listClass = command.fieldClass;
+    const bool isList = listClass != nullptr && IsScriptingGenericList(listClass);
+    command.listItemsOffset = isList ? ListMemberOffset(listClass, "_items") : -1;
+    command.listSizeOffset = isList ? ListMemberOffset(listClass, "_size") : -1;
+    command.listVersionOffset = isList ? ListMemberOffset(listClass, "_version") : -1;
+    command.listMembersResolved = 1;
 }
 
 int32_t ReadInt32At(ScriptingObjectPtr object, int32_t offset)
@@ -28,6 +38,15 @@ void WriteInt32At(ScriptingObjectPtr object, int32_t offset, int32_t value)
 }
 }
 
+void ResolveScriptListMembers(dynamic_array<SerializationCommand>& commands)
+{
+    for (SerializationCommand& command : commands)
+    {
+        if (command.elementFunction != nullptr && command.typeKind != kScriptTypeKindSzArray)
+            ResolveListMembers(command);
+    }
+}
+
 ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass)
 {
     if (listClass == nullptr || !IsScriptingGenericList(listClass))
@@ -38,24 +57,35 @@ ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass)
 
 bool ManagedCollectionField::Init(const SerializationCommand& command, const ScriptTransferTarget& target)
 {
-    m_Container = target;
+    m_Container = &target;
     m_FieldOffset = command.fieldOffset;
     m_List = nullptr;
+    // The command's value class is the element class its list was built with: nothing to ask the
+    // runtime per object.
+    if (command.valueClass == nullptr)
+        return false;
     if (command.typeKind == kScriptTypeKindSzArray)
     {
         m_Mode = kArray;
-        m_ElementClass = GetScriptingClassOrElementClassFromType(GetScriptingFieldType(command.field));
-        return m_ElementClass != nullptr;
+        return true;
     }
     m_Mode = kList;
-    ScriptingClassPtr listClass = command.fieldClass;
-    if (listClass == nullptr || !IsScriptingGenericList(listClass))
-        return false;
-    m_ItemsOffset = ListMemberOffset(listClass, "_items");
-    m_SizeOffset = ListMemberOffset(listClass, "_size");
-    m_VersionOffset = ListMemberOffset(listClass, "_version");
-    m_ElementClass = GetScriptListElementClass(listClass);
-    if (m_ItemsOffset < 0 || m_SizeOffset < 0 || m_ElementClass == nullptr)
+    if (command.listMembersResolved)
+    {
+        m_ItemsOffset = command.listItemsOffset;
+        m_SizeOffset = command.listSizeOffset;
+        m_VersionOffset = command.listVersionOffset;
+    }
+    else
+    {
+        // A command not built into a list (made by hand): its list class is asked now.
+        SerializationCommand resolved = command;
+        ResolveListMembers(resolved);
+        m_ItemsOffset = resolved.listItemsOffset;
+        m_SizeOffset = resolved.listSizeOffset;
+        m_VersionOffset = resolved.listVersionOffset;
+    }
+    if (m_ItemsOffset < 0 || m_SizeOffset < 0)
         return false;
     m_List = GetOrCreateFieldObject(command, target, false).base;
     return true;
@@ -66,7 +96,7 @@ ScriptCollectionHolder ManagedCollectionField::GetArray() const
     ScriptCollectionHolder holder;
     if (m_Mode == kArray)
     {
-        void* address = GetScriptFieldAddress(m_Container, m_FieldOffset);
+        void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset);
         if (address == nullptr)
             return holder;
         holder.array = reinterpret_cast<ScriptingArrayPtr>(LoadScriptReference(address));
@@ -90,7 +120,7 @@ void ManagedCollectionField::SetArray(const ScriptCollectionHolder& holder)
 {
     if (m_Mode == kArray)
     {
-        if (void* address = GetScriptFieldAddress(m_Container, m_FieldOffset))
+        if (void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset))
             StoreScriptReference(address, reinterpret_cast<ScriptingObjectPtr>(holder.array));
         return;
     }
@@ -101,7 +131,7 @@ void ManagedCollectionField::SetArray(const ScriptCollectionHolder& holder)
     // Enumerators made before the read see a changed list.
     if (m_VersionOffset >= 0)
         WriteInt32At(m_List, m_VersionOffset, ReadInt32At(m_List, m_VersionOffset) + 1);
-    if (void* address = GetScriptFieldAddress(m_Container, m_FieldOffset))
+    if (void* address = GetScriptFieldAddress(*m_Container, m_FieldOffset))
         StoreScriptReference(address, m_List);
 }
 

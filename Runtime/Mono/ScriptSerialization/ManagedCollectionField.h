@@ -17,28 +17,32 @@ public:
 
     /// Array mode for an array field, list mode for a list field; a missing list is created (its
     /// constructor run) but not stored until SetArray. False when the field is neither, or a list
-    /// class lacks one of its members.
+    /// class lacks one of its members. `target` must outlive the accessor.
     bool Init(const SerializationCommand& command, const ScriptTransferTarget& target);
     /// The array and its length (array mode) or the list's count (list mode); {null, -1} for none.
     ScriptCollectionHolder GetArray() const;
     /// Writes the holder's array back (and for a list its count, a new version, and the list
     /// object into its field).
     void SetArray(const ScriptCollectionHolder& holder);
-    ScriptingClassPtr GetElementClass() const { return m_ElementClass; }
     Mode GetMode() const { return m_Mode; }
 
 private:
     Mode m_Mode = kArray;
-    ScriptingClassPtr m_ElementClass = nullptr;
-    /// Array mode: the field and its container; list mode: the list field and its container.
+    /// Array mode: the field and its container; list mode: the list field and its container. The
+    /// container is the caller's target, held by pointer (it outlives the accessor): a copy would
+    /// reload the target just written field by field, through the store buffer, on every object.
     int32_t m_FieldOffset = 0;
-    ScriptTransferTarget m_Container;
+    const ScriptTransferTarget* m_Container = nullptr;
     /// List mode: the list object and the offsets of its members inside it.
     ScriptingObjectPtr m_List = nullptr;
     int32_t m_ItemsOffset = -1;
     int32_t m_SizeOffset = -1;
     int32_t m_VersionOffset = -1;
 };
+
+/// Finds the list members of every list-field command of a built list once, so that no read of an
+/// object looks them up by name.
+void ResolveScriptListMembers(dynamic_array<SerializationCommand>& commands);
 
 /// The element class of a list class's backing array, or null when `listClass` is not a "List`1".
 ScriptingClassPtr GetScriptListElementClass(ScriptingClassPtr listClass);

@@ -14,19 +14,17 @@ void RunScriptFieldCommands(void* transfer, SerializationCommandKey key, Scripti
     MonoScriptCache* cache)
 {
     uint8_t depthWarningGiven = 0;
-    const dynamic_array<SerializationCommand>* commands = GetSerializationCommandList(cache, key, depthWarningGiven);
-    // A class without a cache, or a kind the cache holds no list for, gets a list for this call.
-    SerializationCommandList local;
-    if (commands == nullptr)
+    if (const dynamic_array<SerializationCommand>* commands = GetSerializationCommandList(cache, key, depthWarningGiven))
     {
-        local.depthWarningGiven = depthWarningGiven;
-        BuildSerializationCommandList(key, klass, local);
-        commands = &local.commands;
+        RunSerializationCommandList(commands->data(), commands->size(), object, klass, transfer);
+        return;
     }
-    ScriptTransferTarget target;
-    target.base = object;
-    target.targetClass = klass;
-    RunSerializationCommandList(commands->data(), commands->size(), target, transfer);
+    // A class without a cache, or a kind the cache holds no list for, gets a list for this call
+    // (made only then: the cached path builds and frees nothing).
+    SerializationCommandList local;
+    local.depthWarningGiven = depthWarningGiven;
+    BuildSerializationCommandList(key, klass, local);
+    RunSerializationCommandList(local.commands.data(), local.commands.size(), object, klass, transfer);
 }
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
+#include "Runtime/Mono/ScriptSerialization/ManagedCollectionField.h"
 #include "Runtime/Mono/ScriptSerialization/SerializationCommandBuilder.h"
 
 namespace
@@ -40,6 +41,7 @@ void BuildSerializationCommandList(SerializationCommandKey key, ScriptingClassPt
     if (builder.table == nullptr)
         return;
     BuildSerializationCommands(builder, list, nullptr);
+    ResolveScriptListMembers(list.commands);
 }
 
 void BuildCommandListForKind(const BuiltinTypeTransferTable* table, SerializationCommandKey key, ScriptingClassPtr klass,
@@ -57,6 +59,7 @@ void BuildCommandListForKind(const BuiltinTypeTransferTable* table, Serializatio
         builder.key = key;
         builder.table = table;
         BuildSerializationCommands(builder, list, nullptr);
+        ResolveScriptListMembers(list.commands);
     }
     ScriptSerializationCacheSlot& slot = cache.slots[cache.count++];
     slot.key = key;

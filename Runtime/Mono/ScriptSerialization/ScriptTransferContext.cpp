@@ -18,20 +18,22 @@ void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransfer
     {
         const SerializationCommand& command = *cursor.current;
         ++cursor.current;
-        cursor.remaining = int32_t(cursor.end - cursor.current);
         command.function(command, context);
     }
 }
 
-void RunSerializationCommandList(const SerializationCommand* commands, size_t count, const ScriptTransferTarget& target,
-    void* transfer)
+void RunSerializationCommandList(const SerializationCommand* commands, size_t count, ScriptingObjectPtr object,
+    ScriptingClassPtr klass, void* transfer)
 {
     SerializationCommandCursor cursor;
     cursor.begin = commands;
     cursor.current = commands;
     cursor.end = commands + count;
+    // The target is filled in place: a copy of one the caller had just written field by field
+    // would reload it through the store buffer on every object.
     ScriptTransferContext context;
-    context.target = target;
+    context.target.base = object;
+    context.target.targetClass = klass;
     context.transfer = transfer;
     RunSerializationCommands(cursor, context);
 }
@@ -47,7 +49,6 @@ SerializationCommandCursor TakeNestedCommands(const SerializationCommand& comman
     nested.current = shared.current;
     nested.end = shared.current + count;
     shared.current += count;
-    shared.remaining = int32_t(shared.end - shared.current);
     return nested;
 }
 
@@ -69,13 +70,6 @@ void StoreScriptReference(void* address, ScriptingObjectPtr value)
     if (LoadScriptReference(address) == value)
         return;
     GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(address, value);
-}
-
-ScriptingObjectPtr LoadScriptReference(const void* address)
-{
-    ScriptingObjectPtr value;
-    std::memcpy(&value, address, sizeof(value));
-    return value;
 }
 
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass)

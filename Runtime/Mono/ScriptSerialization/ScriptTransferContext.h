@@ -11,6 +11,7 @@
 // itself on the nested target (once, or once per element).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/ScriptSerialization/SerializationCommand.h"
 
@@ -31,13 +32,12 @@ struct ScriptTransferTarget
     int32_t valueOffset = -1;
 };
 
-/// Positions in a command array: `remaining` counts the commands after the one being run.
+/// Positions in a command array.
 struct SerializationCommandCursor
 {
     const SerializationCommand* begin = nullptr;
     const SerializationCommand* current = nullptr;
     const SerializationCommand* end = nullptr;
-    int32_t remaining = 0;
 };
 
 /// What a collection command hands its element function: the managed array (or null) and its
@@ -62,9 +62,9 @@ struct ScriptTransferContext
 
 /// Runs the commands from cursor.current to cursor.end with `context` (whose cursor is set to it).
 void RunSerializationCommands(SerializationCommandCursor& cursor, ScriptTransferContext& context);
-/// Runs every command of a list on a target: the loop of the entry points.
-void RunSerializationCommandList(const SerializationCommand* commands, size_t count, const ScriptTransferTarget& target,
-    void* transfer);
+/// Runs every command of a list on an object of `klass` (null for none): the loop of the entry points.
+void RunSerializationCommandList(const SerializationCommand* commands, size_t count, ScriptingObjectPtr object,
+    ScriptingClassPtr klass, void* transfer);
 /// The nested commands of `command` (the `nestedCount` behind it): moves the shared cursor past
 /// them and returns a fresh cursor over them.
 SerializationCommandCursor TakeNestedCommands(const SerializationCommand& command, ScriptTransferContext& context);
@@ -97,7 +97,12 @@ ScriptTransferTarget GetCollectionElementTarget(ScriptingArrayPtr array, int32_t
 /// Stores a managed reference into a field or slot of the managed heap (with the collector's
 /// write barrier); reads one back.
 void StoreScriptReference(void* address, ScriptingObjectPtr value);
-ScriptingObjectPtr LoadScriptReference(const void* address);
+inline ScriptingObjectPtr LoadScriptReference(const void* address)
+{
+    ScriptingObjectPtr value;
+    std::memcpy(&value, address, sizeof(value));
+    return value;
+}
 /// A new object of `klass` with its parameterless constructor run (an exception is logged), or null.
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass);
 

@@ -74,6 +74,13 @@ struct SerializationCommand
     ScriptingMethodPtr method = nullptr;
     uint8_t isBeforeSerialize = 0;
     uint8_t isAfterDeserialize = 0;
+    /// List fields: the offsets of the list class's "_items", "_size" and "_version" members (found
+    /// by name once the list of commands is built, -1 for a member it lacks); until
+    /// `listMembersResolved` is set the accessor finds them itself.
+    uint8_t listMembersResolved = 0;
+    int32_t listItemsOffset = -1;
+    int32_t listSizeOffset = -1;
+    int32_t listVersionOffset = -1;
 };
 
 /// The commands of one class under one key, and whether the nesting-depth warning was given.

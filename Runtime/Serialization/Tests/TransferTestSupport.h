@@ -9,6 +9,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
@@ -23,6 +24,19 @@ std::vector<uint8_t> WriteStoredBytes(T& object, uint32_t options = 0)
     transfer.Init(options, -2, 0).Init(target);
     transfer.TransferRoot(object, "TestObject");
     transfer.GetCache().Finish();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+/// The bytes `write(writer)` puts into a block writer over memory.
+template<class Write>
+std::vector<uint8_t> WrittenBlockBytes(Write&& write)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter target(bytes);
+    BlockCacheWriter writer;
+    writer.Init(target);
+    write(writer);
+    writer.Finish();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 

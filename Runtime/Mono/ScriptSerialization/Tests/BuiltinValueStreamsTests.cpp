@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -39,18 +40,6 @@ private:
     BlockCacheReader m_Reader;
 };
 
-template<class Write>
-std::vector<uint8_t> WrittenBytes(Write&& write)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    BlockCacheWriter writer;
-    writer.Init(target);
-    write(writer);
-    writer.Finish();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 std::vector<uint8_t> DistinctValue(size_t width)
 {
     std::vector<uint8_t> value(width);
@@ -70,7 +59,7 @@ TEST(BuiltinValueStreams, EveryLayoutWritesItsWidthAndItsPadAndReadsBackTheSameB
         SCOPED_TRACE(layout->managedName);
         EXPECT_EQ(layout->row, row);
         const std::vector<uint8_t> value = DistinctValue(layout->width);
-        const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, *layout, value.data()); });
+        const std::vector<uint8_t> stored = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, *layout, value.data()); });
         const size_t padded = layout->alignAfterSingle || layout->alignInside ? (layout->width + 3u) & ~3u : layout->width;
         EXPECT_EQ(stored.size(), padded);
 
@@ -92,7 +81,7 @@ TEST(BuiltinValueStreams, ArraysOfEveryLayoutRoundTripWithTheirCount)
         SCOPED_TRACE(layout->managedName);
         const std::vector<uint8_t> elements = DistinctValue(layout->width * 3u);
         const std::vector<uint8_t> stored =
-            WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, *layout, elements.data(), 3); });
+            WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, *layout, elements.data(), 3); });
         EXPECT_EQ(stored.size() % 4, 0u);
         ByteReader reader(stored);
         dynamic_array<uint8_t> read(kMemTempAlloc);
@@ -144,7 +133,7 @@ TEST(BuiltinValueStreams, AMatrixIsStoredRowByRowFromItsColumnMajorFloats)
     for (int i = 0; i < 16; ++i)
         managed[i] = static_cast<float>(i);
     const BuiltinValueLayout& matrix = *GetBuiltinValueLayout(kRowMatrix4x4);
-    const std::vector<uint8_t> stored = WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, matrix, managed); });
+    const std::vector<uint8_t> stored = WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinField(w, matrix, managed); });
     ASSERT_EQ(stored.size(), 64u);
     float serialized[16];
     std::memcpy(serialized, stored.data(), 64);
@@ -189,7 +178,7 @@ TEST(BuiltinValueStreams, ShortValuesAndPropertyNamesPadTheStreamBeforeTheNextFi
     // array by one more.
     const BuiltinValueLayout& property = *GetBuiltinValueLayout(kRowPropertyName);
     const int32_t ids[2] = {9, 10};
-    EXPECT_EQ(WrittenBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, property, ids, 2); }),
+    EXPECT_EQ(WrittenBlockBytes([&](BlockCacheWriter& w) { WriteBuiltinValueArray(w, property, ids, 2); }),
         StoredBytes(false).I32(2).I32(9).I32(10).Bytes());
 }
 
@@ -236,7 +225,7 @@ TEST(BuiltinValueStreams, StoredCountsBeyondTheBytesLeftAreRefusedBeforeAnything
 
 TEST(BuiltinValueStreams, StringsAreWrittenUpToTheirFirstZeroByte)
 {
-    EXPECT_EQ(WrittenBytes([](BlockCacheWriter& w) { WriteBuiltinString(w, "ab\0cd", 5); }), StoredBytes(false).Text("ab").Bytes());
+    EXPECT_EQ(WrittenBlockBytes([](BlockCacheWriter& w) { WriteBuiltinString(w, "ab\0cd", 5); }), StoredBytes(false).Text("ab").Bytes());
     const std::vector<uint8_t> stored = StoredBytes(false).Text("hello").I32(3).Bytes();
     ByteReader reader(stored);
     core::string read(kMemTempAlloc);
@@ -260,6 +249,40 @@ void ReadInsideRoot(const TypeTree& tree, const std::vector<uint8_t>& stored, ui
     reader.End();
 }
 } // namespace
+
+TEST(BuiltinValueStreams, StoredTextIsWidenedOnlyWhenAllOfItUpToItsFirstZeroIsAscii)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool widened;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "hello", true, u"hello"},
+        {"empty", "", true, u""},
+        {"cut at a zero byte", std::string("he\0\xc3\xa9", 5), true, u"he"},
+        {"beyond ascii at the second byte", "h\xc3\xa9llo", false, u""},
+        {"beyond ascii at the first byte", "\xc3\xa9", false, u""},
+        {"beyond ascii at the last byte", "abc\xff", false, u""},
+    };
+    // The units are filled beforehand both with zeros (a unit left unwritten must not read as the
+    // text's end) and with ones that are no text at all.
+    for (const uint16_t fill : {uint16_t(0), uint16_t(0xFFFF)})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (fill == 0 ? ", zero-filled" : ", one-filled"));
+            std::vector<uint16_t> units(c.text.size() + 1, fill);
+            ASSERT_EQ(WidenStoredAsciiText(c.text.data(), c.text.size(), units.data()), c.widened);
+            if (c.widened)
+            {
+                EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(units.data())), c.expected);
+            }
+        }
+    }
+}
 
 TEST(BuiltinValueStreams, TheTypeCheckedReadMatchesCompoundMembersByNameAndPrimitivesByType)
 {
@@ -322,6 +345,93 @@ TEST(BuiltinValueStreams, TheTypeCheckedReadKeepsPackedColourBytesAndTakesSecond
     });
     EXPECT_EQ(mask, 0x21u);
     EXPECT_EQ(std::vector<uint8_t>(tint, tint + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+TEST(BuiltinValueStreams, AFirstVersionMaskSpreadsItsSignBitOnlyWhenItsBitsWereStored)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bitsName; // the stored member's name ("m_Bits" is the one read)
+        uint32_t stored;
+        uint32_t held;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"sign bit set", "m_Bits", 0x21u, 0, 0xFFFF0021u},
+        {"sign bit clear", "m_Bits", 0x1Fu, 0, 0x1Fu},
+        // The held mask is not the stored one: it stays as it was, sign bit or not.
+        {"bits absent", "m_Other", 0x1u, 0x21u, 0x21u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        BuildTypeTree(tree, {
+                                {0, "Script", "Base", -1},
+                                {1, "BitField", "m_Mask", 4, 0, 0, 1},
+                                {2, "unsigned int", c.bitsName, 4},
+                            });
+        const std::vector<uint8_t> stored = StoredBytes(false).Value(c.stored).Bytes();
+        uint32_t mask = c.held;
+        ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
+            ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowLayerMask), "m_Mask", &mask);
+        });
+        EXPECT_EQ(mask, c.expected);
+    }
+}
+
+TEST(BuiltinValueStreams, TheTypeCheckedPrimitiveArrayReadTakesTheStoredRunOrConvertsEachElement)
+{
+    struct Case
+    {
+        const char* name;
+        int row;
+        const char* storedType;
+        int32_t storedWidth;
+        std::vector<uint8_t> stored; // the elements after the count of 2
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"int as stored", kRowInt32, "int", 4, StoredBytes(false).I32(-3).I32(7).Bytes(), StoredBytes(false).I32(-3).I32(7).Bytes()},
+        {"int from unsigned", kRowInt32, "unsigned int", 4, StoredBytes(false).Value(5u).Value(9u).Bytes(),
+            StoredBytes(false).I32(5).I32(9).Bytes()},
+        {"bool as bytes", kRowBoolean, "UInt8", 1, {1, 0, 0, 0}, {1, 0}},
+        {"short as stored", kRowInt16, "SInt16", 2, StoredBytes(false).Value(int16_t(-2)).Value(int16_t(300)).Bytes(),
+            StoredBytes(false).Value(int16_t(-2)).Value(int16_t(300)).Bytes()},
+        {"double as stored", kRowDouble, "double", 8, StoredBytes(false).Value(0.5).Value(-4.0).Bytes(),
+            StoredBytes(false).Value(0.5).Value(-4.0).Bytes()},
+        // No converter from a double: the elements are there but read as zero.
+        {"int from double", kRowInt32, "double", 8, StoredBytes(false).Value(0.5).Value(-4.0).Bytes(), std::vector<uint8_t>(8, 0)},
+    };
+    RegisterBuiltinTypeConverters();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        BuildTypeTree(tree, {
+                                {0, "Script", "Base", -1},
+                                {1, "vector", "m_Values", -1},
+                                {2, "Array", "Array", -1, 0x4000, 1},
+                                {3, "int", "size", 4},
+                                {3, c.storedType, "data", c.storedWidth},
+                                {1, "int", "m_After", 4},
+                            });
+        std::vector<uint8_t> stored = StoredBytes(false).I32(2).Bytes();
+        stored.insert(stored.end(), c.stored.begin(), c.stored.end());
+        const std::vector<uint8_t> after = StoredBytes(false).I32(77).Bytes();
+        stored.insert(stored.end(), after.begin(), after.end());
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        int32_t count = -1;
+        int32_t afterValue = 0;
+        ReadInsideRoot(tree, stored, 0, [&](TypeCheckedReadTransfer& t) {
+            EXPECT_TRUE(ReadCheckedBuiltinArray(t, *GetBuiltinValueLayout(c.row), "m_Values", values, count));
+            ReadCheckedBuiltinField(t, *GetBuiltinValueLayout(kRowInt32), "m_After", &afterValue);
+        });
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(std::vector<uint8_t>(values.begin(), values.end()), c.expected);
+        EXPECT_EQ(afterValue, 77);
+    }
 }
 
 TEST(BuiltinValueStreams, TheTypeCheckedArrayReadSizesToTheStoredCountAndToleratesAMissingArray)

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
+#include "Runtime/Mono/ScriptSerialization/Tests/NativeBenchFields.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -232,10 +233,19 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
         {"", "", -1, true},
         {nullptr, "", -1, false},
         {"same texT", "same text", -1, false},
+        {"sAme text", "same text", -1, false},
+        // A held unit equal to a stored byte beyond ASCII is no match: the stored bytes are UTF-8
+        // ("h\xc3\xa9llo" is five characters), the held string has those six bytes as characters.
+        {"h\xc3\x83\xc2\xa9llo", "h\xc3\xa9llo", -1, false},
         {"same tex", "same text", -1, false},
         {"same text!", "same text", -1, false},
         // Text beyond ASCII is always made anew.
         {"h\xc3\xa9llo", "h\xc3\xa9llo", -1, false},
+        // A text cut after one byte, then text beyond ASCII from its second byte on: where the
+        // widening stops the second read may find the first one's zero left behind, and must still
+        // take the whole text (a sanitizer of uninitialised reads sees the fault every time).
+        {nullptr, "x text", 1, false},
+        {nullptr, "h\xc3\xa9llo", -1, false},
         // Stored text ends at its first zero byte.
         {"same", "same text", 4, true},
         {"", "same text", 0, true},
@@ -272,47 +282,6 @@ TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOt
 
 namespace
 {
-// A native class stored as FieldReadBenchScript's fields are: its bytes, written in either byte
-// order, are what the script object's read must take.
-struct NativeBenchFields
-{
-    int32_t count = 0;
-    float speed = 0;
-    bool enabled = false;
-    core::string label;
-    Vector3f position;
-    ColorRGBAf tint;
-    dynamic_array<int32_t> values;
-    double weight = 0;
-
-    static const char* GetTypeString() { return "NativeBenchFields"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(count, "count");
-        transfer.Transfer(speed, "speed");
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(label, "label");
-        transfer.Transfer(position, "position");
-        transfer.Transfer(tint, "tint");
-        transfer.Transfer(values, "values");
-        transfer.Transfer(weight, "weight");
-    }
-};
-
-template<class WriteTransfer>
-dynamic_array<uint8_t> WriteNativeBenchFields(NativeBenchFields& fields)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter target(bytes);
-    WriteTransfer transfer;
-    transfer.Init(0, -2, 0).Init(target);
-    transfer.TransferRoot(fields, NativeBenchFields::GetTypeString());
-    transfer.GetCache().Finish();
-    return bytes;
-}
-
 template<class ReadTransfer>
 uint64_t ReadScriptFromBytes(dynamic_array<uint8_t>& bytes, ScriptingObjectPtr object, ScriptingClassPtr klass)
 {

@@ -66,7 +66,7 @@ TEST(ScriptTransferTarget, NestedCommandsRunOnlyThroughTheCommandThatOwnsThem)
     const SerializationCommand commands[] = {make("outer", &RecordNestedCommand, 4), make("a", &RecordCommand, 0),
         make("inner", &RecordNestedCommand, 1), make("b", &RecordCommand, 0), make("c", &RecordCommand, 0),
         make("plain", &RecordCommand, 0)};
-    RunSerializationCommandList(commands, std::size(commands), ScriptTransferTarget{}, nullptr);
+    RunSerializationCommandList(commands, std::size(commands), nullptr, nullptr, nullptr);
     const std::vector<std::string> once = {"a", "inner", "b", "b", "c"};
     std::vector<std::string> expected = {"outer"};
     expected.insert(expected.end(), once.begin(), once.end());
@@ -77,7 +77,7 @@ TEST(ScriptTransferTarget, NestedCommandsRunOnlyThroughTheCommandThatOwnsThem)
     // A count past the list's end (never built so) stops at the end.
     order.clear();
     const SerializationCommand truncated[] = {make("outer", &RecordNestedCommand, 9), make("a", &RecordCommand, 0)};
-    RunSerializationCommandList(truncated, std::size(truncated), ScriptTransferTarget{}, nullptr);
+    RunSerializationCommandList(truncated, std::size(truncated), nullptr, nullptr, nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"outer", "a", "a"}));
     g_RunOrder = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptSerialization/ScriptSerializationCache.h"
 #include "Runtime/Mono/ScriptSerialization/SerializationCommandBuilder.h"
 #include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingDomain.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
@@ -108,6 +109,49 @@ TEST_F(SerializationCommandBuilderTest, ACompositionDeeperThanTheLimitWarnsOnceA
     EXPECT_NE(message.find("exceeded at 'QueltTests::FieldDepth8.next'"), std::string::npos) << message;
     EXPECT_NE(message.find("8: QueltTests::FieldDepth8.next\n7: QueltTests::FieldDepth7.next\n"), std::string::npos) << message;
     EXPECT_NE(message.find("1: QueltTests::FieldDepth1.next\n0: QueltTests::FieldDeep.first\n"), std::string::npos) << message;
+}
+
+TEST_F(SerializationCommandBuilderTest, ListFieldCommandsCarryTheirListMembersFoundByNameOnceBuilt)
+{
+    ScriptingClassPtr klass = TestScriptClass("FieldComposite");
+    ASSERT_NE(klass, nullptr);
+    MonoScriptCache* cache = AcquireMonoScriptCache(klass, nullptr, 0);
+    ASSERT_NE(cache, nullptr);
+    uint8_t flag = 0;
+    SerializationCommandList local;
+    BuildSerializationCommandList(kWriteKey, klass, local);
+    struct Case
+    {
+        const char* path;
+        const dynamic_array<SerializationCommand>* commands;
+    };
+    const Case cases[] = {{"cached", GetSerializationCommandList(cache, kWriteKey, flag)}, {"built for one call", &local.commands}};
+    auto memberOffset = [](ScriptingClassPtr listClass, const char* name) {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(listClass, name);
+        return field != nullptr ? GetScriptingFieldOffset(field) : -1;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        ASSERT_NE(c.commands, nullptr);
+        Names lists;
+        for (const SerializationCommand& command : *c.commands)
+        {
+            if (command.elementFunction == nullptr || command.typeKind == kScriptTypeKindSzArray)
+            {
+                EXPECT_EQ(command.listMembersResolved, 0) << command.fieldName;
+                continue;
+            }
+            lists.push_back(command.fieldName);
+            EXPECT_EQ(command.listMembersResolved, 1);
+            EXPECT_GE(command.listItemsOffset, 0);
+            EXPECT_EQ(command.listItemsOffset, memberOffset(command.fieldClass, "_items"));
+            EXPECT_EQ(command.listSizeOffset, memberOffset(command.fieldClass, "_size"));
+            EXPECT_EQ(command.listVersionOffset, memberOffset(command.fieldClass, "_version"));
+        }
+        EXPECT_EQ(lists, (Names{"links", "targetList", "numberList"}));
+    }
+    ReleaseMonoScriptCache(cache);
 }
 
 TEST_F(SerializationCommandBuilderTest, TheClassCacheHoldsTheFiveListsAndIsInstalledOnce)
