@@ -108,10 +108,10 @@ protected:
     // A level with a script asset for FieldKeptValues, an inactive GameObject with its Transform
     // and two behaviours, the first referring to the second. The behaviours are written from
     // instances of `writtenClass` (an earlier layout, when it is another class); the file has type
-    // trees when `typeTrees` and is big-endian when `bigEndian`. Without either it is written as a
-    // build is.
+    // trees when `typeTrees` and is big-endian when `bigEndian`; each behaviour's bytes lose their
+    // last `cutBytes`. Without any of these it is written as a build is.
     std::string WriteLevel(const char* writtenClass = "FieldKeptValues", bool typeTrees = false,
-        bool bigEndian = false)
+        bool bigEndian = false, size_t cutBytes = 0)
     {
         auto* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
         script->SetNames("FieldKeptValues", "QueltTests", "QueltMonoTestScripts.dll");
@@ -139,10 +139,14 @@ protected:
         fixture.AddObject(*script, kScriptPathID);
         fixture.AddObject(gameObject, kGameObjectPathID);
         fixture.AddObject(*transform, kTransformPathID);
-        fixture.AddObject(first, kFirstBehaviourPathID);
-        fixture.AddObject(second, kSecondBehaviourPathID);
+        for (size_t index : {fixture.AddObject(first, kFirstBehaviourPathID),
+                 fixture.AddObject(second, kSecondBehaviourPathID)})
+        {
+            std::vector<uint8_t>& data = fixture.objects[index].data;
+            data.resize(data.size() - std::min(cutBytes, data.size()));
+        }
         const std::string path = WriteScratchFile(std::string("level-") + writtenClass + (typeTrees ? "-trees" : "")
-            + (bigEndian ? "-big" : ""), WriteSerializedFile(fixture));
+                + (bigEndian ? "-big" : "") + "-" + std::to_string(cutBytes), WriteSerializedFile(fixture));
         // The loaded objects are the only ones left.
         DestroyObject(&gameObject);
         DestroyObjectInstance(script);
@@ -252,6 +256,26 @@ TEST_F(KeptScriptFieldsTest, ABehaviourReadTypeCheckedOnTheLoadingThreadGetsItsS
         const std::string path = WriteLevel(test.writtenClass, true, test.bigEndian);
         TakeBehaviourLog();
         LoadOnALoadingThread(path);
+        EXPECT_EQ(TakeLoadedLogs(), expected);
+    }
+}
+
+// The kept bytes are the object's, however little of its stored layout they fill: a behaviour whose
+// bytes end inside its last stored field (the owner reference in the earlier layout) gets the fields
+// its class asks for before that one; the cut field and those asked for after it (the peer) keep
+// their defaults, and the read stops without reading past the bytes.
+TEST_F(KeptScriptFieldsTest, ABehaviourWhoseStoredBytesEndEarlyGetsTheFieldsBeforeTheCut)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string path = WriteLevel("FieldKeptValuesEarlier", true, bigEndian, 4);
+        TakeBehaviourLog();
+        LoadOnALoadingThread(path);
+        const std::vector<std::string> expected = {
+            "number=7 label=seven owner=null peer=null",
+            "number=8 label=eight owner=null peer=null",
+        };
         EXPECT_EQ(TakeLoadedLogs(), expected);
     }
 }
