@@ -894,6 +894,18 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
             return;
         }
     }
+    else if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        // The same under another stored layout or the other byte order: the stored layout goes
+        // with the bytes, to look the fields up in when the instance exists.
+        DestroyKeptScriptFields(m_KeptScriptFields);
+        m_KeptScriptFields = nullptr;
+        if (GetInstance() == nullptr && transfer.HasOption(kTransferStoredObjectLoading))
+        {
+            m_KeptScriptFields = KeepTypeCheckedScriptFields(transfer);
+            return;
+        }
+    }
     if constexpr (requires(ScriptingObjectPtr instance) { TransferScriptFields(transfer, instance, nullptr, nullptr); })
     {
         if (ScriptingObjectPtr instance = GetInstance())

@@ -5,11 +5,14 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectSeams.h"
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 
 struct KeptScriptFields
 {
@@ -17,6 +20,10 @@ struct KeptScriptFields
     uint32_t options = 0;
     bool swapped = false;
     int32_t fileIndex = -1;
+    // Read type-checked: the object's stored layout, copied (the file's own tree may be gone by
+    // the time the main thread reads), and the bytes are the whole object's.
+    bool typeChecked = false;
+    TypeTree storedTree{kMemSerialization};
 };
 
 namespace
@@ -39,6 +46,41 @@ bool ReadKept(const KeptScriptFields& kept, ScriptingObjectPtr instance, Scripti
     reader.End();
     return !outOfRange;
 }
+
+// The type-checked read again, over the kept copy: the root opened as the loading thread's read had
+// it open, then the script fields looked up among its stored children.
+bool ReadKeptTypeChecked(const KeptScriptFields& kept, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+    MonoScriptCache* cache)
+{
+    const TypeTreeIterator root = kept.storedTree.Root();
+    if (root.IsNull())
+        return false;
+    dynamic_array<uint8_t>& bytes = const_cast<dynamic_array<uint8_t>&>(kept.bytes);
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(root, 0, bytes.size(),
+        kept.options & ~uint32_t(kTransferStoredObjectLoading), kMemSerialization);
+    reader.Init(source, 0, bytes.size());
+    {
+        StoredReferenceFileScope references(kept.fileIndex);
+        if (transfer.BeginField(root.Name(), root.Type(), nullptr, true) != kTypeCheckedFieldAbsent)
+        {
+            // Renames of script fields are registered under the script class's name.
+            transfer.SetCurrentTypeName(GetScriptingClassName(klass));
+            TransferScriptFields(transfer, instance, klass, cache);
+            transfer.EndField();
+        }
+    }
+    const bool outOfRange = reader.IsOutOfRange();
+    reader.End();
+    return !outOfRange;
+}
+
+KeptScriptFields* MakeKeptScriptFields()
+{
+    void* memory = AllocateMemory(sizeof(KeptScriptFields), alignof(KeptScriptFields), kMemSerialization);
+    return memory != nullptr ? new (memory) KeptScriptFields : nullptr;
+}
 } // namespace
 
 KeptScriptFields* KeepScriptFieldBytes(BlockCacheReader& reader, uint32_t options, bool swapped)
@@ -49,10 +91,9 @@ KeptScriptFields* KeepScriptFieldBytes(BlockCacheReader& reader, uint32_t option
     const uint64_t end = reader.GetRangeEnd();
     if (end <= position)
         return nullptr;
-    void* memory = AllocateMemory(sizeof(KeptScriptFields), alignof(KeptScriptFields), kMemSerialization);
-    if (memory == nullptr)
+    KeptScriptFields* kept = MakeKeptScriptFields();
+    if (kept == nullptr)
         return nullptr;
-    KeptScriptFields* kept = new (memory) KeptScriptFields;
     // The range is the object's own, which the reader checked against the file.
     kept->bytes.resize_uninitialized(size_t(end - position));
     reader.ReadBytes(kept->bytes.data(), kept->bytes.size());
@@ -67,11 +108,47 @@ KeptScriptFields* KeepScriptFieldBytes(BlockCacheReader& reader, uint32_t option
     return kept;
 }
 
+KeptScriptFields* KeepTypeCheckedScriptFields(TypeCheckedReadTransfer& transfer)
+{
+    BlockCacheReader& reader = transfer.GetCache();
+    const TypeTreeIterator root = transfer.GetCurrentStoredNode();
+    if (reader.IsOutOfRange() || root.IsNull())
+        return nullptr;
+    const uint64_t start = transfer.GetCurrentPosition();
+    const uint64_t end = reader.GetRangeEnd();
+    if (end <= start)
+        return nullptr;
+    KeptScriptFields* kept = MakeKeptScriptFields();
+    if (kept == nullptr)
+        return nullptr;
+    // The stored fields are found by walking the stored layout from the root's first byte, so the
+    // whole object is kept; its range is the object's own, which the reader checked against the file.
+    const uint64_t resume = reader.GetPosition();
+    kept->bytes.resize_uninitialized(size_t(end - start));
+    reader.SetPosition(start);
+    reader.ReadBytes(kept->bytes.data(), kept->bytes.size());
+    const bool failed = reader.IsOutOfRange();
+    reader.SetPosition(resume);
+    if (failed)
+    {
+        DestroyKeptScriptFields(kept);
+        return nullptr;
+    }
+    kept->storedTree.CopySubtree(kept->storedTree.Root(), root);
+    kept->options = transfer.GetOptions();
+    kept->swapped = transfer.HasOption(kTransferSwapByteOrder);
+    kept->typeChecked = true;
+    kept->fileIndex = GetStoredReadFileIndex();
+    return kept;
+}
+
 bool ReadKeptScriptFields(const KeptScriptFields& kept, ScriptingObjectPtr instance, ScriptingClassPtr klass,
     MonoScriptCache* cache)
 {
     if (instance == nullptr)
         return false;
+    if (kept.typeChecked)
+        return ReadKeptTypeChecked(kept, instance, klass, cache);
     return kept.swapped ? ReadKept<SwappedBinaryStreamReadTransfer>(kept, instance, klass, cache)
                         : ReadKept<BinaryStreamReadTransfer>(kept, instance, klass, cache);
 }

@@ -6,6 +6,8 @@
 //
 //     // loading thread, inside the object's binary read:
 //     KeptScriptFields* kept = KeepScriptFieldBytes(transfer.GetCache(), transfer.GetOptions(), false);
+//     // or inside its type-checked read (another stored layout, or the other byte order):
+//     KeptScriptFields* kept = KeepTypeCheckedScriptFields(transfer);
 //     // main thread, after the instance was made:
 //     ReadKeptScriptFields(*kept, instance, klass, cache);
 //     DestroyKeptScriptFields(kept);
@@ -14,6 +16,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class BlockCacheReader;
+class TypeCheckedReadTransfer;
 struct MonoScriptCache;
 struct KeptScriptFields;
 
@@ -21,6 +24,10 @@ struct KeptScriptFields;
 /// being read; null when nothing is left or the reader is out of range. `swapped`: the bytes are
 /// in the other byte order.
 KeptScriptFields* KeepScriptFieldBytes(BlockCacheReader& reader, uint32_t options, bool swapped);
+/// Takes the object's bytes and a copy of the stored layout of the transfer's open field (the
+/// object's root: the script fields are looked up among its stored children again later), with the
+/// transfer's options and the file being read; null when the transfer's reader is out of range.
+KeptScriptFields* KeepTypeCheckedScriptFields(TypeCheckedReadTransfer& transfer);
 /// Reads the kept bytes into the instance, stored references resolving against the file they came
 /// from; false (reported by the reader) when the bytes do not hold the class's fields. Main thread.
 bool ReadKeptScriptFields(const KeptScriptFields& kept, ScriptingObjectPtr instance, ScriptingClassPtr klass,

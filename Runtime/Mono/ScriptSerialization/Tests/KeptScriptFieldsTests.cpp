@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
@@ -22,8 +23,10 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -34,6 +37,56 @@ constexpr int64_t kTransformPathID = 3;
 constexpr int64_t kFirstBehaviourPathID = 4;
 constexpr int64_t kSecondBehaviourPathID = 5;
 
+// The stored layouts of the levels below hold shorts, floats and texts; the type-tree build has no
+// rows of its own for them, so these stand in (each the layout the binary write gives the value).
+template<class Value, bool kAligned>
+void DescribeValueField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = context.GetTransfer<TypeTreeBuildTransfer>();
+    Value local{};
+    transfer.Transfer(local, command.fieldName, command.metaFlags);
+    if (kAligned)
+        transfer.Align();
+}
+
+class DescribedValueRows
+{
+public:
+    DescribedValueRows()
+    {
+        for (const Row& row : kRows)
+        {
+            m_Previous[row.row] = GetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row);
+            if (m_Previous[row.row].transferField == nullptr)
+                SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row, {row.describe, nullptr, nullptr});
+        }
+        ClearBuiltinTypeTransferTables();
+        BuildBuiltinTypeTransferTables();
+    }
+    ~DescribedValueRows()
+    {
+        for (const Row& row : kRows)
+            SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row, m_Previous[row.row]);
+        ClearBuiltinTypeTransferTables();
+        BuildBuiltinTypeTransferTables();
+    }
+    DescribedValueRows(const DescribedValueRows&) = delete;
+    DescribedValueRows& operator=(const DescribedValueRows&) = delete;
+
+private:
+    struct Row
+    {
+        BuiltinTypeRow row;
+        SerializationCommandFunction describe;
+    };
+    static constexpr Row kRows[] = {
+        {kRowInt16, &DescribeValueField<int16_t, true>},
+        {kRowSingle, &DescribeValueField<float, false>},
+        {kRowString, &DescribeValueField<core::string, false>},
+    };
+    BuiltinRowFunctions m_Previous[kBuiltinTypeRowCount + 1];
+};
+
 class KeptScriptFieldsTest : public StoredObjectScratchTest
 {
 protected:
@@ -42,24 +95,29 @@ protected:
         StoredObjectScratchTest::SetUp();
         ASSERT_TRUE(m_Scene.Start());
         m_Rows = std::make_unique<ScriptFieldTestRows>();
+        m_ValueRows = std::make_unique<DescribedValueRows>();
     }
     void TearDown() override
     {
+        m_ValueRows.reset();
         m_Rows.reset();
         TakeBehaviourLog();
         StoredObjectScratchTest::TearDown();
     }
 
-    // A level with a script asset, an inactive GameObject with its Transform and two
-    // FieldKeptValues behaviours, the first referring to the second; written without type trees,
-    // as a build is.
-    std::string WriteLevel()
+    // A level with a script asset for FieldKeptValues, an inactive GameObject with its Transform
+    // and two behaviours, the first referring to the second. The behaviours are written from
+    // instances of `writtenClass` (an earlier layout, when it is another class); the file has type
+    // trees when `typeTrees` and is big-endian when `bigEndian`; each behaviour's bytes lose their
+    // last `cutBytes`. Without any of these it is written as a build is.
+    std::string WriteLevel(const char* writtenClass = "FieldKeptValues", bool typeTrees = false,
+        bool bigEndian = false, size_t cutBytes = 0)
     {
         auto* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
         script->SetNames("FieldKeptValues", "QueltTests", "QueltMonoTestScripts.dll");
         GameObject& gameObject = m_Scene.MakeGameObject("Holder");
-        MonoBehaviour& first = m_Scene.AddScript(gameObject, "FieldKeptValues");
-        MonoBehaviour& second = m_Scene.AddScript(gameObject, "FieldKeptValues");
+        MonoBehaviour& first = m_Scene.AddScript(gameObject, writtenClass);
+        MonoBehaviour& second = m_Scene.AddScript(gameObject, writtenClass);
         void* toSecond[] = {second.GetInstance()};
         CallBehaviourScript(first, "Fill", toSecond);
         void* toNone[] = {nullptr};
@@ -70,7 +128,8 @@ protected:
         gameObject.SetActive(false);
 
         SerializedFileFixture fixture;
-        fixture.typeTrees = false;
+        fixture.typeTrees = typeTrees;
+        fixture.bigEndian = bigEndian;
         Transform* transform = static_cast<Transform*>(gameObject.GetComponentPtrAtIndex(0));
         fixture.MapReference(script->GetInstanceID(), 0, kScriptPathID);
         fixture.MapReference(gameObject.GetInstanceID(), 0, kGameObjectPathID);
@@ -80,9 +139,14 @@ protected:
         fixture.AddObject(*script, kScriptPathID);
         fixture.AddObject(gameObject, kGameObjectPathID);
         fixture.AddObject(*transform, kTransformPathID);
-        fixture.AddObject(first, kFirstBehaviourPathID);
-        fixture.AddObject(second, kSecondBehaviourPathID);
-        const std::string path = WriteScratchFile("level", WriteSerializedFile(fixture));
+        for (size_t index : {fixture.AddObject(first, kFirstBehaviourPathID),
+                 fixture.AddObject(second, kSecondBehaviourPathID)})
+        {
+            std::vector<uint8_t>& data = fixture.objects[index].data;
+            data.resize(data.size() - std::min(cutBytes, data.size()));
+        }
+        const std::string path = WriteScratchFile(std::string("level-") + writtenClass + (typeTrees ? "-trees" : "")
+                + (bigEndian ? "-big" : "") + "-" + std::to_string(cutBytes), WriteSerializedFile(fixture));
         // The loaded objects are the only ones left.
         DestroyObject(&gameObject);
         DestroyObjectInstance(script);
@@ -106,8 +170,36 @@ protected:
         m_Manager->IntegrateAllPending();
     }
 
+    // Each loaded behaviour's own log of its fields, sorted; destroys what was loaded.
+    std::vector<std::string> TakeLoadedLogs()
+    {
+        dynamic_array<Object*> loaded(kMemTempAlloc);
+        FindObjectsOfType(MonoBehaviour::GetClassTypeRecord(), loaded);
+        std::vector<std::string> logs;
+        for (Object* object : loaded)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(object);
+            if (behaviour->GetInstance() == nullptr)
+            {
+                logs.push_back("no instance");
+                continue;
+            }
+            CallBehaviourScript(*behaviour, "Log", nullptr);
+            logs.push_back(TakeBehaviourLog());
+        }
+        std::sort(logs.begin(), logs.end());
+        if (!loaded.empty())
+        {
+            if (GameObject* holder = static_cast<MonoBehaviour*>(loaded[0])->GetGameObjectPtr())
+                DestroyObject(holder);
+        }
+        DestroyObjectsOfType(MonoScript::GetClassTypeRecord());
+        return logs;
+    }
+
     BehaviourTestScene m_Scene;
     std::unique_ptr<ScriptFieldTestRows> m_Rows;
+    std::unique_ptr<DescribedValueRows> m_ValueRows;
 };
 } // namespace
 
@@ -137,4 +229,53 @@ TEST_F(KeptScriptFieldsTest, ABehaviourReadOnTheLoadingThreadGetsItsStoredFields
     ASSERT_NE(holder, nullptr);
     DestroyObject(holder);
     DestroyObjectsOfType(MonoScript::GetClassTypeRecord());
+}
+
+// Another stored layout (a field of another type, a dropped field, another order) and the other byte
+// order are read type-checked: the kept read looks the fields up in the stored layout, converting
+// the number, skipping the dropped field and swapping every value.
+TEST_F(KeptScriptFieldsTest, ABehaviourReadTypeCheckedOnTheLoadingThreadGetsItsStoredFields)
+{
+    struct Case
+    {
+        const char* writtenClass;
+        bool bigEndian;
+    };
+    const Case cases[] = {
+        {"FieldKeptValuesEarlier", false},
+        {"FieldKeptValues", true},
+        {"FieldKeptValuesEarlier", true},
+    };
+    const std::vector<std::string> expected = {
+        "number=7 label=seven owner=set peer=8",
+        "number=8 label=eight owner=set peer=null",
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.writtenClass) + (test.bigEndian ? ", big-endian" : ", little-endian"));
+        const std::string path = WriteLevel(test.writtenClass, true, test.bigEndian);
+        TakeBehaviourLog();
+        LoadOnALoadingThread(path);
+        EXPECT_EQ(TakeLoadedLogs(), expected);
+    }
+}
+
+// The kept bytes are the object's, however little of its stored layout they fill: a behaviour whose
+// bytes end inside its last stored field (the owner reference in the earlier layout) gets the fields
+// its class asks for before that one; the cut field and those asked for after it (the peer) keep
+// their defaults, and the read stops without reading past the bytes.
+TEST_F(KeptScriptFieldsTest, ABehaviourWhoseStoredBytesEndEarlyGetsTheFieldsBeforeTheCut)
+{
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string path = WriteLevel("FieldKeptValuesEarlier", true, bigEndian, 4);
+        TakeBehaviourLog();
+        LoadOnALoadingThread(path);
+        const std::vector<std::string> expected = {
+            "number=7 label=seven owner=null peer=null",
+            "number=8 label=eight owner=null peer=null",
+        };
+        EXPECT_EQ(TakeLoadedLogs(), expected);
+    }
 }

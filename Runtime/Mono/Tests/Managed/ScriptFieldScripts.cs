@@ -288,4 +288,23 @@ namespace QueltTests
                 + " peer=" + ((object)peer == null ? "null" : peer.number.ToString()));
         }
     }
+
+    // An earlier layout of FieldKeptValues: the number was a short, a field since dropped sits
+    // before the label, and the fields come in another order.
+    public class FieldKeptValuesEarlier : MonoBehaviour
+    {
+        public short number;
+        public float dropped;
+        public FieldKeptValuesEarlier peer;
+        public string label;
+        public GameObject owner;
+        public void Fill(FieldKeptValuesEarlier other)
+        {
+            number = (short)(other == null ? 8 : 7);
+            dropped = 2.5f;
+            label = other == null ? "eight" : "seven";
+            owner = gameObject;
+            peer = other;
+        }
+    }
 }
