@@ -1,6 +1,6 @@
 // The command functions of the builtin value rows (primitives, strings and the engine's value
-// structs) under the binary reads (kinds 1 and 2), the binary write (3), the type-checked read (5)
-// and the reference remap (7): single fields, arrays and lists, fixed-size buffers. Each walks the
+// structs) under the binary reads (kinds 1 and 2), the binary write (3), the type-checked read (5),
+// the type-tree build (6) and the reference remap (7): single fields, arrays and lists, fixed-size buffers. Each walks the
 // row's layout (BuiltinValueLayouts.h) through the byte-level transfers (BuiltinValueStreams.h)
 // and moves the values between the stream and the managed object, array or buffer.
 //
@@ -17,7 +17,9 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 namespace
@@ -361,6 +363,93 @@ void ReadCheckedStringCollection(const SerializationCommand& command, ScriptTran
         SetScriptingArrayElementString(holder.array, i, ScriptingStringFromUTF8(texts[size_t(i)].c_str()));
 }
 
+// --- The type-tree build ----------------------------------------------------------------------
+
+// A leaf's node gets the byte size of its width.
+void DescribeLeafSize(TypeTreeBuildTransfer& transfer, uint8_t width)
+{
+    switch (width)
+    {
+    case 1: { uint8_t leaf = 0; transfer.TransferBasicData(leaf); break; }
+    case 2: { uint16_t leaf = 0; transfer.TransferBasicData(leaf); break; }
+    case 8: { uint64_t leaf = 0; transfer.TransferBasicData(leaf); break; }
+    default: { uint32_t leaf = 0; transfer.TransferBasicData(leaf); break; }
+    }
+}
+
+// One value's node and its members' nodes, each recorded where it lies inside the value. The
+// alignment after a single 1- or 2-byte field belongs to the field, not to the value.
+void DescribeValue(TypeTreeBuildTransfer& transfer, const char* name, const BuiltinValueLayout& layout, const uint8_t* data,
+    uint32_t metaFlags)
+{
+    transfer.BeginField(name, layout.typeName, data, metaFlags | layout.nodeFlags);
+    if (layout.version != 0)
+        transfer.SetVersion(layout.version);
+    if (layout.leafWidth != 0)
+        DescribeLeafSize(transfer, layout.leafWidth);
+    for (uint8_t i = 0; i < layout.memberCount; ++i)
+    {
+        const BuiltinValueMember& member = layout.members[i];
+        DescribeValue(transfer, member.name, *member.layout, data + member.offset, member.metaFlags);
+    }
+    if (layout.alignInside)
+        transfer.Align();
+    transfer.EndField();
+}
+
+template<int kRow>
+void DescribeValueField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    TypeTreeBuildTransfer& transfer = context.GetTransfer<TypeTreeBuildTransfer>();
+    uint8_t local[kLargestBuiltinValue] = {};
+    const void* field = GetScriptFieldAddress(context.target, command.fieldOffset);
+    DescribeValue(transfer, command.fieldName, layout, field != nullptr ? static_cast<const uint8_t*>(field) : local,
+        command.metaFlags);
+    if constexpr (layout.alignAfterSingle)
+        transfer.Align();
+}
+
+// Arrays, lists and fixed-size buffers: a "vector" whose "Array" holds one element as "data". The
+// temporaries stand in for the data, which lies outside the object.
+template<int kRow>
+void DescribeValueCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    constexpr const BuiltinValueLayout& layout = *GetBuiltinValueLayout(kRow);
+    TypeTreeBuildTransfer& transfer = context.GetTransfer<TypeTreeBuildTransfer>();
+    int32_t localArray = 0;
+    int32_t count = 0;
+    uint8_t element[kLargestBuiltinValue] = {};
+    transfer.BeginField(command.fieldName, "vector", &localArray, command.metaFlags);
+    transfer.BeginArray("Array", "Array", &count, 0);
+    DescribeValue(transfer, "data", layout, element, 0);
+    transfer.EndArray();
+    transfer.Align();
+    transfer.EndField();
+    if constexpr (layout.alignAfterSingle)
+        transfer.Align();
+}
+
+void DescribeStringField(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    core::string local;
+    context.GetTransfer<TypeTreeBuildTransfer>().Transfer(local, command.fieldName, command.metaFlags);
+}
+
+void DescribeStringCollection(const SerializationCommand& command, ScriptTransferContext& context)
+{
+    TypeTreeBuildTransfer& transfer = context.GetTransfer<TypeTreeBuildTransfer>();
+    int32_t localArray = 0;
+    int32_t count = 0;
+    core::string element;
+    transfer.BeginField(command.fieldName, "vector", &localArray, command.metaFlags);
+    transfer.BeginArray("Array", "Array", &count, 0);
+    transfer.Transfer(element, "data");
+    transfer.EndArray();
+    transfer.Align();
+    transfer.EndField();
+}
+
 // --- The reference remap: values hold no references, so there is nothing to visit ---------------
 
 void VisitNoReferences(const SerializationCommand& /*command*/, ScriptTransferContext& /*context*/) {}
@@ -393,6 +482,8 @@ void RegisterValueRow()
     SetBuiltinRowFunctions(kTransferKindTypeCheckedRead, row,
         {&ReadCheckedValueField<kRow>, &ReadCheckedValueCollection<kRow>,
             kFixedBuffer ? &ReadCheckedValueFixedBuffer<kRow> : nullptr});
+    SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row,
+        {&DescribeValueField<kRow>, &DescribeValueCollection<kRow>, kFixedBuffer ? &DescribeValueCollection<kRow> : nullptr});
     SetBuiltinRowFunctions(kTransferKindReferenceRemap, row,
         {&VisitNoReferences, &VisitNoReferences, kFixedBuffer ? &VisitNoReferences : nullptr});
 }
@@ -420,6 +511,7 @@ struct BuiltinValueCommandRegistration
         SetBuiltinRowFunctions(kTransferKindBinaryWrite, kRowString, {&WriteStringField, &WriteStringCollection, nullptr});
         SetBuiltinRowFunctions(kTransferKindTypeCheckedRead, kRowString,
             {&ReadCheckedStringField, &ReadCheckedStringCollection, nullptr});
+        SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, kRowString, {&DescribeStringField, &DescribeStringCollection, nullptr});
         SetBuiltinRowFunctions(kTransferKindReferenceRemap, kRowString, {&VisitNoReferences, &VisitNoReferences, nullptr});
     }
 };
