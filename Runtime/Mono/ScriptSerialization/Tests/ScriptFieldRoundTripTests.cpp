@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -41,6 +42,8 @@
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/Tests/TypeTreeTestBuilder.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -154,12 +157,48 @@ protected:
         return ScriptingStringToUTF8(Field<ScriptingStringPtr>(object, name)).c_str();
     }
 
+    // The tree of the class's fields, with the object's fields as the recorded data.
+    void BuildTree(ScriptingObjectPtr object, TypeTree& tree)
+    {
+        ScriptFieldsRoot root = {object, m_Class, nullptr};
+        TypeTreeBuildTransfer transfer;
+        transfer.Init(&tree, kNoTransferOptions, object, GetScriptingClassInstanceSize(m_Class));
+        transfer.TransferRoot(root, "FieldKindScript");
+    }
+
     MonoManagerTestScope m_Manager;
     ScratchFolder m_Scratch{"QueltScriptFields"};
     core::string m_PreviousFolder;
     bool m_MadeFileSystem = false;
     ScriptingClassPtr m_Class = nullptr;
 };
+
+// A node and everything below it as "name type [vN] size flags(children)", flags in hexadecimal.
+std::string NodeShape(TypeTreeIterator node)
+{
+    const TypeTreeNode& data = node.GetNode();
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "%x", data.m_MetaFlag);
+    std::string shape = std::string(node.Name()) + " " + node.Type() + (data.m_Version != 1 ? " v" + std::to_string(data.m_Version) : "")
+        + " " + std::to_string(data.m_ByteSize) + " " + flags;
+    TypeTreeIterator child = node.FirstChild();
+    if (child.IsNull())
+        return shape;
+    shape += "(";
+    for (bool first = true; !child.IsNull(); child = child.Next(), first = false)
+        shape += (first ? "" : ", ") + NodeShape(child);
+    return shape + ")";
+}
+
+TypeTreeIterator FindChild(TypeTreeIterator parent, const std::string& name)
+{
+    for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull(); child = child.Next())
+    {
+        if (name == child.Name())
+            return child;
+    }
+    return TypeTreeIterator();
+}
 } // namespace
 
 TEST_F(ScriptFieldRoundTrip, EveryFieldKindWrittenAndReadIntoAFreshInstanceComparesEqual)
@@ -571,4 +610,61 @@ TEST_F(ScriptFieldRoundTrip, AnOlderStoredTreeIsReadByNameWithConversionsAndKeep
     // OnAfterDeserialize ran once on the object and on the stored nested object; the list the data
     // lacks kept its items untouched.
     EXPECT_EQ(CallText("CallbackCounts", object), "0/1 0/1 0/0 0/0");
+}
+
+// The tree describes each value field as it is stored: its type name, byte size, version, members
+// and the aligns of 1-byte values and of collections (0x4000 on the aligned node, 0x8000 on its
+// parent); a value field's node records where the value lies inside the object. Members carry their
+// parent's flags too, as every node the tree builder adds does.
+TEST_F(ScriptFieldRoundTrip, TheTypeTreeDescribesEachValueFieldAsItIsStored)
+{
+    ScriptingObjectPtr object = NewFilledScript();
+    TypeTree tree;
+    BuildTree(object, tree);
+    const TypeTreeIterator root = tree.Root();
+    ASSERT_FALSE(root.IsNull());
+    EXPECT_NE(root.GetNode().m_MetaFlag & 0x8000u, 0u);
+
+    const std::string floats16 = "e00 float 4 0, e01 float 4 0, e02 float 4 0, e03 float 4 0, e10 float 4 0, e11 float 4 0, "
+                                 "e12 float 4 0, e13 float 4 0, e20 float 4 0, e21 float 4 0, e22 float 4 0, e23 float 4 0, "
+                                 "e30 float 4 0, e31 float 4 0, e32 float 4 0, e33 float 4 0";
+    struct Case
+    {
+        const char* field;
+        std::string shape;
+    };
+    const Case cases[] = {
+        {"int32Field", "int32Field int 4 0"},
+        {"booleanField", "booleanField UInt8 1 4100"},
+        {"charField", "charField UInt16 2 2004000"},
+        {"singleField", "singleField float 4 0"},
+        {"stringField", "stringField string -1 8000(Array Array -1 4001(size int 4 1, data char 1 1))"},
+        {"vector3Field", "vector3Field Vector3f 12 200000(x float 4 200000, y float 4 200000, z float 4 200000)"},
+        {"color32Field", "color32Field ColorRGBA v2 4 0(rgba unsigned int 4 1)"},
+        {"matrixField", "matrixField Matrix4x4f 64 0(" + floats16 + ")"},
+        {"boundsField", "boundsField AABB 24 0(m_Center Vector3f 12 200000(x float 4 200000, y float 4 200000, z float 4 200000), "
+                        "m_Extent Vector3f 12 200000(x float 4 200000, y float 4 200000, z float 4 200000))"},
+        {"layerMaskField", "layerMaskField BitField v2 4 0(m_Bits unsigned int 4 400001)"},
+        {"propertyNameField", "propertyNameField string 4 8000(id int 4 4000)"},
+        {"int32Array", "int32Array vector -1 8000(Array Array -1 4000(size int 4 0, data int 4 0))"},
+        {"int16Array", "int16Array vector -1 c000(Array Array -1 4000(size int 4 0, data SInt16 2 0))"},
+        {"stringArray", "stringArray vector -1 8000(Array Array -1 c000(size int 4 0, "
+                        "data string -1 8000(Array Array -1 4001(size int 4 1, data char 1 1))))"},
+        {"singleList", "singleList vector -1 8000(Array Array -1 4000(size int 4 0, data float 4 0))"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.field);
+        const TypeTreeIterator node = FindChild(root, test.field);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_EQ(NodeShape(node), test.shape);
+    }
+
+    // Values are recorded at their place in the object; a collection's data lies outside it.
+    for (const char* name : {"int32Field", "vector3Field", "matrixField"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FindChild(root, name).ByteOffset(), GetScriptingFieldOffset(GetScriptingClassFieldByName(m_Class, name)));
+    }
+    EXPECT_EQ(FindChild(root, "int32Array").ByteOffset(), -1);
 }
