@@ -37,56 +37,6 @@ constexpr int64_t kTransformPathID = 3;
 constexpr int64_t kFirstBehaviourPathID = 4;
 constexpr int64_t kSecondBehaviourPathID = 5;
 
-// The stored layouts of the levels below hold shorts, floats and texts; the type-tree build has no
-// rows of its own for them, so these stand in (each the layout the binary write gives the value).
-template<class Value, bool kAligned>
-void DescribeValueField(const SerializationCommand& command, ScriptTransferContext& context)
-{
-    TypeTreeBuildTransfer& transfer = context.GetTransfer<TypeTreeBuildTransfer>();
-    Value local{};
-    transfer.Transfer(local, command.fieldName, command.metaFlags);
-    if (kAligned)
-        transfer.Align();
-}
-
-class DescribedValueRows
-{
-public:
-    DescribedValueRows()
-    {
-        for (const Row& row : kRows)
-        {
-            m_Previous[row.row] = GetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row);
-            if (m_Previous[row.row].transferField == nullptr)
-                SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row, {row.describe, nullptr, nullptr});
-        }
-        ClearBuiltinTypeTransferTables();
-        BuildBuiltinTypeTransferTables();
-    }
-    ~DescribedValueRows()
-    {
-        for (const Row& row : kRows)
-            SetBuiltinRowFunctions(kTransferKindTypeTreeBuild, row.row, m_Previous[row.row]);
-        ClearBuiltinTypeTransferTables();
-        BuildBuiltinTypeTransferTables();
-    }
-    DescribedValueRows(const DescribedValueRows&) = delete;
-    DescribedValueRows& operator=(const DescribedValueRows&) = delete;
-
-private:
-    struct Row
-    {
-        BuiltinTypeRow row;
-        SerializationCommandFunction describe;
-    };
-    static constexpr Row kRows[] = {
-        {kRowInt16, &DescribeValueField<int16_t, true>},
-        {kRowSingle, &DescribeValueField<float, false>},
-        {kRowString, &DescribeValueField<core::string, false>},
-    };
-    BuiltinRowFunctions m_Previous[kBuiltinTypeRowCount + 1];
-};
-
 class KeptScriptFieldsTest : public StoredObjectScratchTest
 {
 protected:
@@ -94,12 +44,10 @@ protected:
     {
         StoredObjectScratchTest::SetUp();
         ASSERT_TRUE(m_Scene.Start());
-        m_Rows = std::make_unique<ScriptFieldTestRows>();
-        m_ValueRows = std::make_unique<DescribedValueRows>();
+        m_Rows = std::make_unique<BuiltTransferTables>();
     }
     void TearDown() override
     {
-        m_ValueRows.reset();
         m_Rows.reset();
         TakeBehaviourLog();
         StoredObjectScratchTest::TearDown();
@@ -198,8 +146,7 @@ protected:
     }
 
     BehaviourTestScene m_Scene;
-    std::unique_ptr<ScriptFieldTestRows> m_Rows;
-    std::unique_ptr<DescribedValueRows> m_ValueRows;
+    std::unique_ptr<BuiltTransferTables> m_Rows;
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// Test helpers of the script-field tests: Int32 rows for the kinds the tests run, when no row
-// functions of the builtin values are in place (the tables are rebuilt either way), the script
-// fields of one managed object as a root the transfers can run, and the field names of a list.
+// Test helpers of the script-field tests: the builtin transfer tables built from the registered
+// row functions, the script fields of one managed object as a root the transfers can run, and the
+// field names of a list.
 #include <string>
 #include <vector>
 
@@ -10,17 +10,15 @@
 
 struct MonoScriptCache;
 
-class ScriptFieldTestRows
+/// Builds the tables for a test that loads no assemblies (whose load would build them), and again
+/// when done, for what changed rows meanwhile.
+class BuiltTransferTables
 {
 public:
-    ScriptFieldTestRows();
-    /// Puts back the rows it replaced and rebuilds the tables.
-    ~ScriptFieldTestRows();
-    ScriptFieldTestRows(const ScriptFieldTestRows&) = delete;
-    ScriptFieldTestRows& operator=(const ScriptFieldTestRows&) = delete;
-
-private:
-    BuiltinRowFunctions m_Previous[kTransferKindIdCount];
+    BuiltTransferTables();
+    ~BuiltTransferTables();
+    BuiltTransferTables(const BuiltTransferTables&) = delete;
+    BuiltTransferTables& operator=(const BuiltTransferTables&) = delete;
 };
 
 /// The script fields of one object, for TransferRoot.

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Scene.Start());
-        m_Rows = std::make_unique<ScriptFieldTestRows>();
+        m_Rows = std::make_unique<BuiltTransferTables>();
         m_Object = &m_Scene.MakeGameObject("Fields");
     }
     void TearDown() override
@@ -76,7 +76,7 @@ protected:
     }
 
     BehaviourTestScene m_Scene;
-    std::unique_ptr<ScriptFieldTestRows> m_Rows;
+    std::unique_ptr<BuiltTransferTables> m_Rows;
     GameObject* m_Object = nullptr;
 };
 

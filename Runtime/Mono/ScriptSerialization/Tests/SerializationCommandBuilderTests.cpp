@@ -28,12 +28,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Manager.Start());
-        m_Rows = std::make_unique<ScriptFieldTestRows>();
+        m_Rows = std::make_unique<BuiltTransferTables>();
     }
     void TearDown() override { m_Rows.reset(); }
 
     MonoManagerTestScope m_Manager;
-    std::unique_ptr<ScriptFieldTestRows> m_Rows;
+    std::unique_ptr<BuiltTransferTables> m_Rows;
 };
 
 const SerializationCommandKey kWriteKey{kTransferKindBinaryWrite, 0};
