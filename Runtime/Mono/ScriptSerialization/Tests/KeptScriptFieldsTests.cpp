@@ -23,7 +23,12 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Serialization/CacheIO/FileCacheReader.h"
+#include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -225,4 +230,37 @@ TEST_F(KeptScriptFieldsTest, ABehaviourWhoseStoredBytesEndEarlyGetsTheFieldsBefo
         };
         EXPECT_EQ(TakeLoadedLogs(), expected);
     }
+}
+
+// A file written with type trees by this build stores the behaviour's value fields (the number and
+// the text) in the tree its class gives now: the trees match, so the behaviour takes the plain
+// binary read, not the type-checked one.
+TEST_F(KeptScriptFieldsTest, ABehaviourWithValueFieldsStoredUnderTheCurrentTreeTakesThePlainRead)
+{
+    const std::string path = WriteLevel("FieldKeptValues", true);
+    void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    SerializedFile* file = new (memory) SerializedFile(kMemSerialization);
+    ASSERT_EQ(file->Open(core::string(path.c_str()), ResourceImageGroup(), FileCacheReader::kSerializedFileBlockSize, false, 0,
+                  0, -1),
+        kSerializedFileOpened);
+
+    const TypeTree* stored = file->GetTypeTreeOfObject(kSecondBehaviourPathID);
+    ASSERT_NE(stored, nullptr);
+    core::string text;
+    TypeTreeIterator::DumpText(stored->Root(), text, 0);
+    const std::string dump(text.c_str());
+    EXPECT_NE(dump.find("\tnumber Type:int ByteSize:4 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\tlabel Type:string "), std::string::npos) << dump;
+
+    GameObject& gameObject = m_Scene.MakeGameObject("Reader");
+    MonoBehaviour& reader = m_Scene.AddScript(gameObject, "FieldKeptValues");
+    ASSERT_NE(reader.GetInstance(), nullptr);
+    bool typeChecked = true;
+    file->ReadObject(kSecondBehaviourPathID, 0, false, nullptr, &typeChecked, reader);
+    EXPECT_FALSE(typeChecked);
+
+    file->Release();
+    DestroyObject(&gameObject);
+    DestroyObjectsOfType(MonoScript::GetClassTypeRecord());
 }
