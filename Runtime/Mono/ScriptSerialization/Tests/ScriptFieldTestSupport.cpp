@@ -1,13 +1,6 @@
 #include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
 
-#include <cstring>
-
 #include "Runtime/Mono/ScriptSerialization/ScriptSerializationCache.h"
-#include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
-#include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
-#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 BuiltTransferTables::BuiltTransferTables()
 {
