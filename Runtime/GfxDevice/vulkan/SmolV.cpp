@@ -66,7 +66,7 @@ uint32_t RemapSmolOpcode(uint32_t op)
     return op;
 }
 
-// The part of an instruction's word count the length field leaves out.
+// How many words of an instruction its encoded length field does not count.
 uint32_t SmolLengthBias(uint32_t op)
 {
     switch (op)
