@@ -75,23 +75,17 @@ build-tsan: deps $(TSAN_DIR)/build.ninja
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
+TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
+	$(WITH_XSERVER)
 test-tsan: build-tsan
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
-		$(WITH_XSERVER) $(TSAN_DIR)/Runtime/GfxDevice/vulkan/VulkanTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/vulkan/VulkanTests --gtest_filter='*Concurrency*'
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.

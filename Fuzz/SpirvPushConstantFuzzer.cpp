@@ -1,6 +1,7 @@
 // SPIR-V push-constant rewriting on arbitrary words: either -1 with the module word for word as
 // it was, or a module that passes the same structural checks, 8 words shorter than before plus 4
-// for each new pointer type, whose id bound grew by the number of those types.
+// for each new pointer type, whose id bound grew by the number of those types. The same bytes as
+// a program blob: extracting any stage either succeeds or leaves the output as it was.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -41,5 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(words.data(), data, words.size() * 4);
     CheckPushConstantRewrite(words, 128);
     CheckPushConstantRewrite(words, 0xFFFFFFF0u);
+    dynamic_array<uint32_t> stage;
+    stage.push_back(0x12345678u);
+    for (int index = 0; index < 4; ++index)
+    {
+        const size_t before = stage.size();
+        const uint32_t first = stage[0];
+        if (!ExtractStageSpirv(data, size, index, stage))
+            QUELT_FUZZ_CHECK(stage.size() == before && stage[0] == first, "a refused stage changed the output");
+        if (stage.empty())
+            stage.push_back(0x12345678u);
+    }
     return 0;
 }

@@ -14,9 +14,10 @@
 
 namespace
 {
+// Elapsed real time, from a clock that never jumps.
 int64_t GetWallClockNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 int64_t CountBatchPrimitives(int32_t topology, uint32_t indices)

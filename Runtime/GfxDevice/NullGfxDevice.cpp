@@ -158,11 +158,6 @@ GpuProgram* NullGfxDevice::CreateGpuProgram(int32_t, const void*, size_t, GpuPro
     return new GpuProgram();
 }
 
-void NullGfxDevice::DestroyGpuProgram(GpuProgram* program)
-{
-    delete program;
-}
-
 // Immediate drawing has nothing to draw into.
 void NullGfxDevice::ImmediateVertex(float, float, float) {}
 void NullGfxDevice::ImmediateNormal(float, float, float) {}

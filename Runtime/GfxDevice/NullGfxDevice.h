@@ -48,7 +48,6 @@ public:
         const ShaderParameterSheet* globalProperties) override;
     bool IsShaderActive(int32_t shaderStage) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record) override;
-    void DestroyGpuProgram(GpuProgram* program) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateNormal(float x, float y, float z) override;

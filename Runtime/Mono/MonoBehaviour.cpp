@@ -106,10 +106,7 @@ MonoScript* FindMonoScriptForNewInstance(ScriptingClassPtr klass)
 
 MonoScript* ResolveBehaviourScript(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = ResolveInstanceID(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*MonoScript::GetClassTypeRecord()) ? static_cast<MonoScript*>(object) : nullptr;
+    return instanceID != 0 ? ResolveMonoScript(instanceID) : nullptr;
 }
 
 // Whether a script call left the behaviour alive: its managed instance, taken before the call,

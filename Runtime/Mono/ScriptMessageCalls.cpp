@@ -29,7 +29,7 @@
 
 namespace
 {
-// ECMA-335 element types of the parameters a named call converts to.
+// The runtime's element type codes of the parameters a named call converts to.
 constexpr int kCallElementBoolean = 0x02;
 constexpr int kCallElementInt32 = 0x08;
 constexpr int kCallElementSingle = 0x0C;

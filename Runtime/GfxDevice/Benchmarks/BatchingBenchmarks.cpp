@@ -12,11 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -43,7 +43,7 @@ constexpr uint32_t kBenchPositionNormalUV = kTestMeshPosition | kTestMeshNormal 
 
 int32_t AllBenchWorkers()
 {
-    return std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()) - 1, 1, 16);
+    return std::clamp(GetUsableProcessorCount() - 1, 1, 16);
 }
 
 // The counting device as the thread's device and the test mesh's services, for the whole run.

@@ -206,7 +206,7 @@ void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, Scrip
 
 namespace
 {
-// The fewest bytes a value of an ECMA-335 element type takes in the stored form: the width of a
+// The fewest bytes a value of a runtime element type takes in the stored form: the width of a
 // primitive, the length of a string, and one byte for any other value (whose stored form varies).
 size_t MinimumStoredBytesOfKind(int32_t typeKind)
 {

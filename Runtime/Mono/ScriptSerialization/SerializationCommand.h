@@ -55,7 +55,7 @@ struct SerializationCommand
     /// Name of the class of the field's declared type.
     const char* typeName = nullptr;
     ScriptingClassPtr fieldClass = nullptr;
-    /// ECMA-335 element type code of the declared type.
+    /// The runtime's element type code of the declared type.
     int32_t typeKind = 0;
     /// Offset inside an object of the declaring class; counts the 16-byte object header.
     int32_t fieldOffset = 0;

@@ -14,7 +14,7 @@ struct CoreScriptingClasses;
 /// Deeper than this, class, array and list fields are refused (a composition cycle).
 inline constexpr int32_t kMaxScriptSerializationDepth = 7;
 
-/// ECMA-335 element type codes and attribute flags the selection reads.
+/// The runtime's element type codes and attribute flags the selection reads.
 enum ScriptTypeKind : int32_t
 {
     kScriptTypeKindI8 = 10,

@@ -150,28 +150,42 @@ Transform* GetTransformOfObject(const Object* object)
     return nullptr;
 }
 
-void CollectGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& matches, size_t limit)
+namespace
+{
+// Calls `visit` for each active tagged GameObject of `tag`, in list order, until it answers false.
+template<class Visit>
+void VisitGameObjectsWithTag(uint32_t tag, Visit visit)
 {
     ActiveGameObjectLists* lists = GetActiveGameObjectList();
     if (lists == nullptr)
         return;
-    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged && limit > 0;
-         link = link->next)
+    for (GameObjectListLinks* link = lists->tagged.next; link != nullptr && link != &lists->tagged; link = link->next)
     {
         GameObject* gameObject = static_cast<GameObjectListNode*>(link)->owner;
-        if (gameObject->GetTag() == tag)
-        {
-            matches.push_back(gameObject);
-            --limit;
-        }
+        if (gameObject->GetTag() == tag && !visit(gameObject))
+            return;
     }
+}
+}
+
+void CollectGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& matches, size_t limit)
+{
+    if (limit == 0)
+        return;
+    VisitGameObjectsWithTag(tag, [&](GameObject* gameObject) {
+        matches.push_back(gameObject);
+        return --limit > 0;
+    });
 }
 
 GameObject* FindGameObjectWithTag(uint32_t tag)
 {
-    dynamic_array<GameObject*> first(kMemTempAlloc);
-    CollectGameObjectsWithTag(tag, first, 1);
-    return first.empty() ? nullptr : first[0];
+    GameObject* found = nullptr;
+    VisitGameObjectsWithTag(tag, [&](GameObject* gameObject) {
+        found = gameObject;
+        return false;
+    });
+    return found;
 }
 
 Component* GetMainCamera()

@@ -31,10 +31,17 @@ Object* FindRegisteredUnderLock(int32_t instanceID)
     return FindRegisteredObject(instanceID);
 }
 
-// The registered object of an ID, else the one the manager loads; null for 0 and for run-time IDs
-// that are not registered (they have no file to come from).
 // The file a kept read's references resolve against on this thread (StoredReferenceFileScope).
 thread_local int32_t t_ReferenceFileIndex = -1;
+
+// The file this thread's stored references resolve against: a kept read's, else the one being read.
+int32_t CurrentReferenceFileIndex(StoredObjectManager& manager)
+{
+    return t_ReferenceFileIndex != -1 ? t_ReferenceFileIndex : manager.GetReadFileIndex();
+}
+
+// The registered object of an ID, else the one the manager loads; null for 0 and for run-time IDs
+// that are not registered (they have no file to come from).
 
 Object* FindOrLoad(StoredObjectManager& manager, int32_t instanceID)
 {
@@ -45,11 +52,8 @@ Object* FindOrLoad(StoredObjectManager& manager, int32_t instanceID)
     if (instanceID <= 0)
         return nullptr;
     // A load started while a kept read resolves reads a file of its own, with its own references.
-    const int32_t kept = t_ReferenceFileIndex;
-    t_ReferenceFileIndex = -1;
-    Object* loaded = manager.LoadObject(instanceID);
-    t_ReferenceFileIndex = kept;
-    return loaded;
+    StoredReferenceFileScope ownFile(-1);
+    return manager.LoadObject(instanceID);
 }
 
 // A stored reference of the file being read; 0 when no file is being read (a transfer with file
@@ -60,7 +64,7 @@ int32_t ReferenceToInstanceID(int32_t fileID, int64_t pathID)
     if (manager == nullptr)
         return 0;
     manager->Lock();
-    const int32_t fileIndex = t_ReferenceFileIndex != -1 ? t_ReferenceFileIndex : manager->GetReadFileIndex();
+    const int32_t fileIndex = CurrentReferenceFileIndex(*manager);
     const int32_t instanceID =
         fileIndex != -1 ? manager->ResolvePPtrInFile(fileIndex, FileRelativeReference{fileID, pathID}) : 0;
     manager->Unlock();
@@ -280,7 +284,7 @@ int32_t GetStoredReadFileIndex()
     if (manager == nullptr)
         return -1;
     manager->Lock();
-    const int32_t fileIndex = t_ReferenceFileIndex != -1 ? t_ReferenceFileIndex : manager->GetReadFileIndex();
+    const int32_t fileIndex = CurrentReferenceFileIndex(*manager);
     manager->Unlock();
     return fileIndex;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/PackedReaderWriterLock.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 
 namespace
 {
@@ -116,8 +117,7 @@ TEST(PackedReaderWriterLockConcurrency, ReleasingAWriterAdmitsAllQueuedReadersTo
     WaitForLockWord(lock, kLockWaitingMask, kReaders * PackedReaderWriterLock::kOneWaitingReader);
     EXPECT_EQ(inside.load(), 0);
     lock.UnlockWrite();
-    while (inside.load() != kReaders)
-        std::this_thread::yield();
+    EXPECT_TRUE(PollUntil([&] { return inside.load() == kReaders; }));
     EXPECT_EQ(lock.GetWord(), uint64_t(kReaders));
     leave.store(true);
     for (std::thread& reader : readers)
@@ -184,8 +184,7 @@ TEST(PackedReaderWriterLockConcurrency, AReleasingWriterHandsOverToTheNextWriter
         });
         WaitForLockWord(lock, kLockWritersMask, 2 * PackedReaderWriterLock::kOneWriter);
         lock.UnlockWrite();
-        while (readersInside.load() != row.queuedReaders)
-            std::this_thread::yield();
+        EXPECT_TRUE(PollUntil([&] { return readersInside.load() == row.queuedReaders; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(secondWriterIn.load(), row.queuedReaders == 0);
         readersLeave.store(true);

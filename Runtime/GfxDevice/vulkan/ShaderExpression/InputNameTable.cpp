@@ -1,13 +1,10 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 
-#include <cstring>
-
 int32_t InputNameTable::Find(const core::string& name) const
 {
     for (size_t i = 0; i < size(); ++i)
     {
-        const core::string& entry = (*this)[i];
-        if (entry.size() == name.size() && std::memcmp(entry.c_str(), name.c_str(), name.size()) == 0)
+        if ((*this)[i] == name)
             return static_cast<int32_t>(i);
     }
     return -1;

@@ -106,7 +106,12 @@ class VKFunctionsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { UnloadVulkanLibrary(); }
-    void TearDown() override { UnloadVulkanLibrary(); }
+    void TearDown() override
+    {
+        // A failed assertion must not leave the validation layer forced on the later tests.
+        unsetenv("VK_INSTANCE_LAYERS");
+        UnloadVulkanLibrary();
+    }
 };
 } // namespace
 

@@ -50,6 +50,7 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self)
         return;
     curve->~AnimationCurveFloat();
     FreeMemory(curve, kMemAnimation);
+    ConnectWrapperToNative(self, static_cast<void*>(nullptr));
 }
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)

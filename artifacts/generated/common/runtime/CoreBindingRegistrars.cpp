@@ -1,5 +1,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include <iterator>
+
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
 
@@ -13,8 +15,8 @@ void RegisterNoBindings()
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
-// The registrar a placeholder row will hold is named in its comment.
-const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
+// A placeholder row names the classes it will bind; its registrar registers nothing yet.
+const CoreBindingRow kCoreBindingRegistrars[] = {
     {"SystemInfo, Coroutine, ScriptableObject", &RegisterNoBindings, kPlaceholder},
     {"LayerMask", &RegisterNoBindings, kPlaceholder},
     {"SortingLayer", &RegisterSortingLayerBindings, kBuilt},
@@ -101,6 +103,7 @@ const CoreBindingRow kCoreBindingRegistrars[kCoreBindingRegistrarCount] = {
     {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterNoBindings, kPlaceholder},
 };
+static_assert(std::size(kCoreBindingRegistrars) == kCoreBindingRegistrarCount, "every row of the table is written");
 
 struct CoreBindingsInstallation
 {

@@ -26,20 +26,15 @@ constexpr int32_t kScriptLogLine = 51;
 // Set on every entry a script logs.
 constexpr uint32_t kScriptLogModeBit = 0x4000;
 
-// The managed LogType values; any other value logs as an assert.
-constexpr int32_t kManagedLogError = 0;
-constexpr int32_t kManagedLogWarning = 2;
-constexpr int32_t kManagedLogMessage = 3;
-constexpr int32_t kManagedLogException = 4;
-
 uint32_t ScriptLogModeBits(int32_t level)
 {
+    // The managed LogType values are the engine's; any other value logs as an assert.
     switch (level)
     {
-        case kManagedLogError: return 0x100u | kScriptLogModeBit;
-        case kManagedLogWarning: return 0x200u | kScriptLogModeBit;
-        case kManagedLogMessage: return 0x400u | kScriptLogModeBit;
-        case kManagedLogException: return 0x20000u | kScriptLogModeBit;
+        case kLogTypeError: return 0x100u | kScriptLogModeBit;
+        case kLogTypeWarning: return kLogModeWarning | kScriptLogModeBit;
+        case kLogTypeLog: return 0x400u | kScriptLogModeBit;
+        case kLogTypeException: return 0x20000u | kScriptLogModeBit;
         default: return 0x200000u | kScriptLogModeBit;
     }
 }

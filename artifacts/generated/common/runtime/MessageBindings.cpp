@@ -6,11 +6,9 @@
 
 void SendMessageOrRaise(GameObject* target, ScriptingStringPtr methodName, ScriptingObjectPtr value, GameObjectMessageSender send)
 {
-    {
-        const core::string name = ScriptingStringToUTF8(methodName);
-        if (target != nullptr)
-            send(*target, name.c_str(), value);
-    }
+    // Raising skips this frame's destructors, so it comes before the name is converted.
     if (target == nullptr)
         RaiseNullReferenceException();
+    const core::string name = ScriptingStringToUTF8(methodName);
+    send(*target, name.c_str(), value);
 }
