@@ -147,18 +147,20 @@ void ImmediateModeState::Draw()
     const bool canDraw = m_Device.IsShaderActive(kImmediateVertexStage);
     if (!canDraw)
         ReportError("GL.End requires material.SetPass before!");
-    // The declaration covers the channels the draw uses.
-    VertexChannelLayout used = GetImmediateVertexLayout();
-    for (int channel = 0; channel < VertexChannelLayout::kChannelCount; ++channel)
-        if ((m_ChannelMask & (1u << channel)) == 0)
-            used.channels[channel] = ChannelInfo {};
-    VertexDeclaration* declaration = m_Device.GetVertexDeclaration(used);
     TransientGeometryBuffer* buffer = m_Device.GetTransientGeometryBufferIfCreated();
     if (buffer != nullptr)
     {
         buffer->ReleaseChunk(m_Chunk, m_VertexCount, 0);
         if (primitives > 0 && canDraw)
+        {
+            // The declaration covers the channels the draw uses.
+            VertexChannelLayout used = GetImmediateVertexLayout();
+            for (int channel = 0; channel < VertexChannelLayout::kChannelCount; ++channel)
+                if ((m_ChannelMask & (1u << channel)) == 0)
+                    used.channels[channel] = ChannelInfo {};
+            VertexDeclaration* declaration = m_Device.GetVertexDeclaration(used);
             buffer->DrawChunk(m_Chunk, m_ChannelMask, GetImmediateVertexLayout().ChannelMask(), declaration, nullptr, 0);
+        }
     }
     m_Chunk = TransientGeometryChunk();
     m_Cursor = nullptr;

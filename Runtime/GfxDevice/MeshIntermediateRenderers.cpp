@@ -1,7 +1,5 @@
 #include "Runtime/GfxDevice/MeshIntermediateRenderers.h"
 
-#include <algorithm>
-#include <limits>
 #include <new>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -214,24 +212,16 @@ bool InstancedMeshIntermediateRenderer::Create(IntermediateRendererMesh& mesh, i
     // No matrix gives no bounds (infinite extremes), hence no renderer.
     if (count <= 0 || matrices == nullptr)
         return false;
-    const float infinity = std::numeric_limits<float>::infinity();
-    Vector3f minimum(infinity, infinity, infinity);
-    Vector3f maximum(-infinity, -infinity, -infinity);
+    MinMaxAABB bounds;
     const AABB local = mesh.GetLocalBounds();
     for (int32_t i = 0; i < count; ++i)
     {
         AABB world;
         TransformAABB(local, matrices[i], world);
-        const Vector3f low = world.GetMin();
-        const Vector3f high = world.GetMax();
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            minimum[axis] = std::min(minimum[axis], low[axis]);
-            maximum[axis] = std::max(maximum[axis], high[axis]);
-        }
+        bounds.Encapsulate(MinMaxAABB(world));
     }
-    const Vector3f center = (minimum + maximum) * 0.5f;
-    const Vector3f extent = (maximum - minimum) * 0.5f;
+    const Vector3f center = bounds.GetCenter();
+    const Vector3f extent = bounds.GetExtent();
 
     InstancedMeshIntermediateRenderer* renderer = new InstancedMeshIntermediateRenderer();
     if (renderer == nullptr)

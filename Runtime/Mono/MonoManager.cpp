@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/time.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogHooks.h"
@@ -34,6 +33,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Time/ProcessClock.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
@@ -67,13 +67,6 @@ struct MonoScriptReferenceSet : dynamic_array<MonoScriptReference>
 {
     MonoScriptReferenceSet() : dynamic_array<MonoScriptReference>(kMemTempAlloc) {}
 };
-
-int64_t WallClockNanoseconds()
-{
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return int64_t(now.tv_sec) * 1000000000 + int64_t(now.tv_usec) * 1000;
-}
 
 core::string ManagedPath(const core::string& name)
 {
@@ -223,7 +216,7 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
 {
     PrintConsole("Begin MonoManager ReloadAssembly\n");
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    context.startTimeNanoseconds = WallClockNanoseconds();
+    context.startTimeSeconds = ReadWallClockSeconds();
     RemoveLogEntriesWithIdentifier(uint32_t(GetInstanceID()));
     if (!m_AssemblyImages.empty())
         ReportLogEntry("Reload Assembly may not be called multiple times in the player", 0, "", 1142, 1);
@@ -377,8 +370,7 @@ ScriptingAssemblyPtr MonoManager::LoadAssemblyFile(const char* path)
 
 bool MonoManager::EndReloadAssembly(const AssemblyReloadContext& context, const AssemblyMask& mask)
 {
-    const AssemblyMask copy = mask;
-    const bool failed = LoadAssemblies(copy);
+    const bool failed = LoadAssemblies(mask);
 
     if (ScriptingMethodPtr initialize = GetCoreScriptingClasses().Method(kCoreRowInitializeSynchronizationContext))
     {
@@ -396,7 +388,7 @@ bool MonoManager::EndReloadAssembly(const AssemblyReloadContext& context, const 
         ReportLogEntry("Instances of MonoBehaviour or MonoScript found during assembly reload.", 0, "", 1470, 1);
 
     GetCallbackRegistry().scriptReloadCompleted.Invoke();
-    const double seconds = double(WallClockNanoseconds() - context.startTimeNanoseconds) / 1e9;
+    const double seconds = ReadWallClockSeconds() - context.startTimeSeconds;
     PrintConsole("- Completed reload, in %6.3f seconds\n", seconds);
     return failed;
 }

@@ -39,8 +39,8 @@ struct AssemblyReloadContext
     AssemblyReloadContext();
     /// The script objects whose managed instances the reload released.
     dynamic_array<int32_t> instanceIDs;
-    /// Wall clock at the reload's start, in nanoseconds.
-    int64_t startTimeNanoseconds = 0;
+    /// Wall clock at the reload's start, in seconds.
+    double startTimeSeconds = 0;
 };
 
 class MonoManager : public GlobalGameManager

@@ -112,7 +112,7 @@ ExpressionStatementList* NewExpressionStatementList(ExpressionParseContext* cont
 
 void AppendExpressionStatement(ExpressionStatementList* list, ExpressionValueNode* statement)
 {
-    ExpressionStatement* element = new ExpressionStatement{list->m_Last, nullptr, statement};
+    ExpressionStatement* element = new ExpressionStatement{nullptr, statement};
     if (list->m_Last != nullptr)
         list->m_Last->m_Next = element;
     else

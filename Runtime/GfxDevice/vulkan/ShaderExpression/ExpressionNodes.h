@@ -24,7 +24,6 @@ using ExpressionInputs = dynamic_array<ExpressionValue>;
 /// One statement of a statement list.
 struct ExpressionStatement
 {
-    ExpressionStatement* m_Previous;
     ExpressionStatement* m_Next;
     ExpressionValueNode* m_Node;
 };
