@@ -235,6 +235,10 @@ void GpuProgramParameters::MakeReady()
     size += 20u * uint32_t(m_BufferParams.size()) + 4u;
     size += 8u * uint32_t(m_SamplerParams.size()) + 4u;
     m_ValuesSize = size;
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        if (buffer.m_Kind == kConstantBufferInstancing)
+            size += ComputeValueBlockSize(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount);
+    m_PreparedValuesSize = size;
 }
 
 GpuProgramCreationRecord::~GpuProgramCreationRecord()

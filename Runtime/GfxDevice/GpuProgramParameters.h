@@ -187,6 +187,9 @@ public:
     int32_t m_MatrixCount = 0;
     /// Upper bound of one value stream, in bytes.
     uint32_t m_ValuesSize = 0;
+    /// Room for one stream of PrepareValues: the values size plus the per-instance buffers' blocks,
+    /// which only that writer fills (MakeReady).
+    uint32_t m_PreparedValuesSize = 0;
     dynamic_array<ValueParameter> m_ValueParams;
     dynamic_array<TextureParameter> m_TextureParams;
     dynamic_array<UAVParameter> m_UAVParams;

@@ -95,17 +95,6 @@ void WriteValueBlock(const dynamic_array<ValueParameter>& table, int32_t scalarC
     cursor.EndValueBlock();
 }
 
-// Room for one stream of PrepareValues: the values size plus the per-instance buffers' blocks,
-// which only this writer fills.
-uint32_t PreparedStreamBound(const GpuProgramParameters& params)
-{
-    uint32_t bound = params.m_ValuesSize;
-    for (const ConstantBuffer& buffer : params.m_ConstantBuffers)
-        if (buffer.m_Kind == kConstantBufferInstancing)
-            bound += ComputeValueBlockSize(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount);
-    return bound;
-}
-
 StreamCursor ReserveStream(dynamic_array<uint8_t>& out, uint32_t bound)
 {
     const size_t start = out.size();
@@ -143,7 +132,7 @@ void GpuProgramPatchLists::Clear()
 
 void PrepareValues(const GpuProgramParameters& params, const ShaderParameterSheet& sheet, dynamic_array<uint8_t>& out)
 {
-    StreamCursor cursor = ReserveStream(out, PreparedStreamBound(params));
+    StreamCursor cursor = ReserveStream(out, params.m_PreparedValuesSize);
     PrepareValueBlock(params.m_ValueParams, params.m_ScalarCount, params.m_VectorCount, sheet, cursor);
     for (const ConstantBuffer& buffer : params.m_ConstantBuffers)
     {

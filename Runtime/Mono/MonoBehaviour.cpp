@@ -844,10 +844,7 @@ core::string MonoBehaviour::GetScriptFullClassName() const
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
         return core::string();
-    const char* nameSpace = GetScriptingClassNamespace(klass);
-    if (nameSpace != nullptr && nameSpace[0] != '\0')
-        return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
-    return core::string(GetScriptingClassName(klass));
+    return GetScriptingClassFullName(klass);
 }
 
 // Serialized form ---------------------------------------------------------------------------------

@@ -86,14 +86,6 @@ bool PassesFindObjectsFilter(Object& object, int32_t mode)
     }
     return true;
 }
-
-core::string ScriptClassFullName(ScriptingClassPtr klass)
-{
-    const char* nameSpace = GetScriptingClassNamespace(klass);
-    if (nameSpace != nullptr && nameSpace[0] != '\0')
-        return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
-    return core::string(GetScriptingClassName(klass));
-}
 } // namespace
 
 // Destruction -------------------------------------------------------------------------------------
@@ -354,7 +346,7 @@ ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name)
         {
             MonoBehaviour* behaviour = AsMonoBehaviour(gameObject.GetComponentPtrAtIndex(index));
             if (behaviour != nullptr && behaviour->GetClass() != nullptr
-                && ScriptClassFullName(behaviour->GetClass()) == name)
+                && GetScriptingClassFullName(behaviour->GetClass()) == name)
                 klass = behaviour->GetClass();
         }
     }

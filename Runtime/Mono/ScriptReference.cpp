@@ -158,10 +158,7 @@ core::string ScriptReference::GetFullClassName() const
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
         return core::string();
-    const char* nameSpace = GetScriptingClassNamespace(klass);
-    if (nameSpace == nullptr || nameSpace[0] == '\0')
-        return core::string(GetScriptingClassName(klass));
-    return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
+    return GetScriptingClassFullName(klass);
 }
 
 void ScriptReference::Transfer(TypeCheckedReadTransfer& transfer, const ScriptReferenceHost& host)

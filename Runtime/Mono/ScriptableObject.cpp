@@ -74,11 +74,8 @@ void WarnScriptableObjectNew(ScriptingObjectPtr managedObject)
     if (managedObject == nullptr || GetWrapperNativePointer(managedObject) != nullptr)
         return;
     ScriptingClassPtr klass = GetManagedObjectClass(managedObject);
-    const char* nameSpace = GetScriptingClassNamespace(klass);
-    const bool hasNamespace = nameSpace != nullptr && nameSpace[0] != '\0';
-    const char* className = GetScriptingClassName(klass);
-    const core::string message = FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
-        hasNamespace ? nameSpace : "", hasNamespace ? "." : "", className, className);
+    const core::string message = FormatString("%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+        GetScriptingClassFullName(klass).c_str(), GetScriptingClassName(klass));
     ReportFixedPlace(message.c_str(), kLogModeWarning, "", 0, 0);
 
     MonoBehaviour* behaviour = NewScriptAssetObject();

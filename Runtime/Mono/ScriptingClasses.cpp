@@ -185,6 +185,14 @@ core::string GetScriptingMethodFullName(ScriptingMethodPtr method)
     return name;
 }
 
+core::string GetScriptingClassFullName(ScriptingClassPtr klass)
+{
+    const char* nameSpace = GetScriptingClassNamespace(klass);
+    if (nameSpace != nullptr && nameSpace[0] != '\0')
+        return FormatString("%s.%s", nameSpace, GetScriptingClassName(klass));
+    return core::string(GetScriptingClassName(klass));
+}
+
 ScriptingClassPtr GetScriptingMethodClass(ScriptingMethodPtr method) { return GetManagedRuntimeApi().mono_method_get_class(method); }
 
 int GetScriptingMethodParameterCount(ScriptingMethodPtr method)

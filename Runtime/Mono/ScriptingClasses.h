@@ -53,6 +53,8 @@ ScriptingMethodPtr FindScriptingMethod(ScriptingClassPtr klass, const char* name
 
 const char* GetScriptingMethodName(ScriptingMethodPtr method);
 core::string GetScriptingMethodFullName(ScriptingMethodPtr method);
+/// "Namespace.Class", or the class name alone when the class has no namespace.
+core::string GetScriptingClassFullName(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingMethodClass(ScriptingMethodPtr method);
 int GetScriptingMethodParameterCount(ScriptingMethodPtr method);
 ScriptingTypePtr GetScriptingMethodReturnType(ScriptingMethodPtr method);

@@ -17,9 +17,6 @@ struct LineSimplificationSpan
     int32_t last;
 };
 
-float LineSimplificationDistanceToStart(const Vector3f& a, const Vector3f& b) { return Magnitude(b - a); }
-float LineSimplificationDistanceToStart(const Vector2f& a, const Vector2f& b) { return Magnitude(b - a); }
-
 // The measure of how far points lie from the line through `start` and `end`, in the units the
 // tolerance is compared in: squared distance in 3D, distance in 2D. `valid` is false when the
 // ends coincide, so that no line exists.
@@ -68,7 +65,7 @@ void ComputePointsToKeep(const Point* points, int count, float tolerance, dynami
     outIndices.push_back(count - 1);
 
     int32_t end = count - 1;
-    while (end > 0 && LineSimplificationDistanceToStart(points[0], points[end]) < kLineSimplificationCoincidence)
+    while (end > 0 && Magnitude(points[end] - points[0]) < kLineSimplificationCoincidence)
         --end;
 
     const float threshold = Distance::Threshold(tolerance);
