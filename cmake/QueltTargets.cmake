@@ -70,6 +70,12 @@ function(quelt_test_objects runner)
     return()
   endif()
   add_library(${runner}Objects OBJECT)
+  if(QUELT_SANITIZE MATCHES "thread")
+    # A layer may have no Concurrency test: its test objects still need a source.
+    set(placeholder ${PROJECT_BINARY_DIR}/Batches/${runner}Objects/NoConcurrencyTests.cpp)
+    file(GENERATE OUTPUT ${placeholder} CONTENT "// Generated: this layer's test files declare no Concurrency test.\n")
+    target_sources(${runner}Objects PRIVATE ${placeholder})
+  endif()
   target_link_libraries(${runner}Objects PUBLIC GTest::gtest)
   target_include_directories(${runner}Objects PRIVATE ${PROJECT_SOURCE_DIR})
   # In a batch each test file is an included file, where the compiler warns about every fixture in
@@ -190,6 +196,23 @@ function(quelt_write_batches)
   endforeach()
 endfunction()
 
+# quelt_keep_concurrency_tests(LIST): the thread-sanitizer build runs only the tests whose names
+# hold "Concurrency", so it compiles only the test files that declare one, and the files that declare
+# no test at all (the fixtures and test devices those files share). The files are read when the
+# build is configured: a Concurrency test added to a file that had none is built once the build is
+# configured again (as every CI run is).
+function(quelt_keep_concurrency_tests list)
+  set(kept "")
+  foreach(test ${${list}})
+    file(STRINGS ${test} concurrent REGEX "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_TEST_SUITE_P)\\(.*Concurrency")
+    file(STRINGS ${test} declared REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    if(concurrent OR NOT declared)
+      list(APPEND kept ${test})
+    endif()
+  endforeach()
+  set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...] [UNBATCHED files...]): adds a folder's sources
 # (*.cpp) to a module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one
 # benchmark program named after the folder. The UNBATCHED sources (file names in the folder) are
@@ -216,6 +239,9 @@ function(quelt_folder module runner)
   endif()
   if(sources)
     quelt_add_batched(${module} ${QUELT_SOURCE_BATCH_SIZE} ${sources})
+  endif()
+  if(tests AND QUELT_SANITIZE MATCHES "thread")
+    quelt_keep_concurrency_tests(tests)
   endif()
   if(tests AND QUELT_BUILD_TESTS)
     if(NOT TARGET ${runner}Objects)
