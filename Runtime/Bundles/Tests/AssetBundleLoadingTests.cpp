@@ -254,3 +254,28 @@ TEST_F(BundleLoadingTest, UnloadingReleasesTheDataFolderAsItsKindAsks)
     }
     SetAssetBundleUnloadServices(nullptr);
 }
+
+namespace
+{
+std::vector<std::string> s_ClosingFiles;
+void RecordClosingFile(const char* path)
+{
+    s_ClosingFiles.push_back(path);
+}
+} // namespace
+
+TEST_F(BundleLoadingTest, UnloadingTellsTheUploadsAboutEveryFileOfTheBundle)
+{
+    AssetBundleUnloadServices services;
+    services.m_NotifyFileClosing = &RecordClosingFile;
+    SetAssetBundleUnloadServices(&services);
+    s_ClosingFiles.clear();
+    BundleFixtureBuilder builder("withresource");
+    builder.AddExtraNode("CAB-withresource.resS", {1, 2, 3, 4}, 0);
+    AssetBundle* bundle = Load(builder);
+    ASSERT_NE(bundle, nullptr);
+    UnloadAssetBundle(*bundle, false);
+    SetAssetBundleUnloadServices(nullptr);
+    EXPECT_EQ(s_ClosingFiles, (std::vector<std::string>{"archive:/CAB-withresource/CAB-withresource",
+                                  "archive:/CAB-withresource/CAB-withresource.resS"}));
+}

@@ -35,6 +35,8 @@ struct BundleFixtureBuilder::Impl
 
 BundleFixtureBuilder::BundleFixtureBuilder(const std::string& bundleName)
     : m_Name(bundleName)
+    , m_NodeName(NodeName(bundleName))
+    , m_NodeFlags(kArchiveNodeSerializedFile)
     , m_Impl(new Impl)
 {
 }
@@ -134,6 +136,11 @@ void BundleFixtureBuilder::SetMainAsset(int64_t assetPathID, const std::vector<B
     m_Main = Entry{"", Local(assetPathID), first, int32_t(preload.size())};
 }
 
+void BundleFixtureBuilder::AddExtraNode(const std::string& nodeName, const std::vector<uint8_t>& bytes, uint32_t flags)
+{
+    m_ExtraNodes.push_back(ExtraNode{nodeName, bytes, flags});
+}
+
 void BundleFixtureBuilder::AddDependency(const std::string& bundleName)
 {
     m_Dependencies.push_back(bundleName);
@@ -196,9 +203,14 @@ bool BundleFixtureBuilder::WriteArchiveFile(const std::string& path, BundleArchi
         begun = writer.BeginStreamedBlock(kCompressionLz4, 1);
         break;
     }
-    return begun &&
-        writer.AddData(NodeName(m_Name).c_str(), kArchiveNodeSerializedFile, file.data(), file.size()) &&
-        writer.Finish(nullptr);
+    if (!begun || !writer.AddData(m_NodeName.c_str(), m_NodeFlags, file.data(), file.size()))
+        return false;
+    for (const ExtraNode& node : m_ExtraNodes)
+    {
+        if (!writer.AddData(node.name.c_str(), node.flags, node.bytes.data(), node.bytes.size()))
+            return false;
+    }
+    return writer.Finish(nullptr);
 }
 
 std::vector<uint8_t> BundleFixtureBuilder::WriteArchive(BundleArchiveKind kind)

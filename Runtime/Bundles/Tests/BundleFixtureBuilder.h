@@ -79,10 +79,19 @@ public:
     void SetStreamedScenes(bool streamed) { m_Streamed = streamed; }
     void SetPathFlags(int32_t flags) { m_PathFlags = flags; }
     void SetRuntimeCompatibility(uint32_t value) { m_RuntimeCompatibility = value; }
+    /// Another name for the bundle's node (a streamed-scene bundle's "BuildPlayer-..." file), and
+    /// the node's flags (kArchiveNodeSerializedFile by default; 0 makes an archive whose first node
+    /// is no serialized file).
+    void SetNodeName(const std::string& nodeName) { m_NodeName = nodeName; }
+    void SetNodeFlags(uint32_t flags) { m_NodeFlags = flags; }
+    const std::string& GetNodeName() const { return m_NodeName; }
+    /// Appends a node after the bundle's own, with the bytes and flags given (another serialized
+    /// file of the bundle, or a plain resource file).
+    void AddExtraNode(const std::string& nodeName, const std::vector<uint8_t>& bytes, uint32_t flags);
 
     /// The bundle's serialized file.
     std::vector<uint8_t> WriteSerializedFile();
-    /// The bundle's archive (the serialized file and, when given, an extra plain node).
+    /// The bundle's archive: its node, then the extra nodes in the order added.
     std::vector<uint8_t> WriteArchive(BundleArchiveKind kind);
     /// WriteArchive into a file; false on failure.
     bool WriteArchiveFile(const std::string& path, BundleArchiveKind kind);
@@ -104,6 +113,15 @@ private:
     int32_t ReferenceID(BundleFixtureReference reference);
 
     std::string m_Name;
+    std::string m_NodeName;
+    uint32_t m_NodeFlags;
+    struct ExtraNode
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        uint32_t flags;
+    };
+    std::vector<ExtraNode> m_ExtraNodes;
     std::vector<BundleFixtureReference> m_Preload;
     std::vector<Entry> m_Entries;
     Entry m_Main{};
@@ -117,9 +135,9 @@ private:
     Impl* m_Impl;
 };
 
-/// Writes the archive bytes to `path`, opens it in place, mounts it under "archive:/CAB-name/",
-/// opens its serialized file, loads the bundle object (path ID 1), hands it the reader and
-/// registers it. Null (with a gtest failure) when any step fails.
+/// Writes the archive bytes to `path`, opens it in place, mounts it under "archive:/" + the first
+/// node's name + "/", opens its first node's serialized file, loads the bundle object (path ID 1),
+/// hands it the reader and registers it. Null (with a gtest failure) when any step fails.
 AssetBundle* MountFixtureBundle(const std::string& path, const std::vector<uint8_t>& archive);
 /// Unloads every bundle the registry lists (with their objects) and every remaining fixture file.
 void UnloadAllFixtureBundles();
