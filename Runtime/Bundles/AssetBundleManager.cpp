@@ -86,32 +86,39 @@ size_t AssetBundleManager::LowerBoundOfName(const char* name) const
 void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
 {
     const dynamic_array<core::string> scenePaths = ScenePathsOf(bundle);
-    PackedWriteLock lock(m_Lock);
-    if (!bundle.m_IsStreamedSceneAssetBundle)
+    // Warnings are reported once the lock is released: a log listener may call back into bundles.
+    dynamic_array<core::string> warnings(kMemTempAlloc);
     {
-        const char* name = bundle.m_AssetBundleName.c_str();
-        const size_t at = LowerBoundOfName(name);
-        if (at == m_Names.size() || std::strcmp(m_Names[at].name.c_str(), name) != 0)
+        PackedWriteLock lock(m_Lock);
+        if (!bundle.m_IsStreamedSceneAssetBundle)
         {
-            LoadedAssetBundle entry;
-            entry.name.Assign(bundle.m_AssetBundleName);
-            m_Names.insert(m_Names.begin() + at, entry);
+            const char* name = bundle.m_AssetBundleName.c_str();
+            const size_t at = LowerBoundOfName(name);
+            if (at == m_Names.size() || std::strcmp(m_Names[at].name.c_str(), name) != 0)
+            {
+                LoadedAssetBundle entry;
+                entry.name.Assign(bundle.m_AssetBundleName);
+                m_Names.insert(m_Names.begin() + ptrdiff_t(at), entry);
+            }
+            // A later bundle of the same name replaces the earlier one without a message.
+            m_Names[at].bundle = &bundle;
         }
-        // A later bundle of the same name replaces the earlier one without a message.
-        m_Names[at].bundle = &bundle;
-    }
-    for (const core::string& path : scenePaths)
-    {
-        if (m_ScenePaths.Insert(path, &bundle))
+        for (const core::string& path : scenePaths)
         {
-            // A scene name already taken keeps its first bundle, silently.
-            m_SceneNames.Insert(GetSceneNameOfPath(path), &bundle);
-            continue;
+            if (m_ScenePaths.Insert(path, &bundle))
+            {
+                // A scene name already taken keeps its first bundle, silently.
+                m_SceneNames.Insert(GetSceneNameOfPath(path), &bundle);
+                continue;
+            }
+            AssetBundle* const* holder = m_ScenePaths.Find(path);
+            warnings.push_back(FormatString(
+                "Scene '%s' from AssetBundle '%s' is already registered with another AssetBundle '%s'.", path.c_str(),
+                bundle.GetName(), holder != nullptr && *holder != nullptr ? (*holder)->GetName() : ""));
         }
-        AssetBundle* const* holder = m_ScenePaths.Find(path);
-        ReportWarning(FormatString("Scene '%s' from AssetBundle '%s' is already registered with another AssetBundle '%s'.",
-            path.c_str(), bundle.GetName(), holder != nullptr && *holder != nullptr ? (*holder)->GetName() : "").c_str());
     }
+    for (const core::string& warning : warnings)
+        ReportWarning(warning.c_str());
 }
 
 void AssetBundleManager::UnregisterAssetBundle(AssetBundle* bundle)

@@ -153,14 +153,20 @@ void AssetBundleManager::CollectAndSortPreloadObjects(const AssetBundle* bundle,
 void AssetBundleManager::CollectAndSortPreloadObjectsOfBundle(int32_t bundleInstanceID, dynamic_array<int32_t>& ids,
     bool scriptsOnly)
 {
-    PackedReadLock lock(m_Lock);
-    const AssetBundle* bundle = bundleInstanceID != 0 ? AsAssetBundle(FindLoadedObject(bundleInstanceID)) : nullptr;
-    if (bundle == nullptr)
+    bool found = false;
     {
-        ReportWarning("Asset bundle was already unloaded.");
-        return;
+        // The whole expansion under one read lock: the bundle cannot be unloaded meanwhile.
+        PackedReadLock lock(m_Lock);
+        const AssetBundle* bundle = bundleInstanceID != 0 ? AsAssetBundle(FindLoadedObject(bundleInstanceID)) : nullptr;
+        if (bundle != nullptr)
+        {
+            found = true;
+            CollectAndSortPreloadObjects(bundle, bundle->m_Dependencies, ids, scriptsOnly, true);
+        }
     }
-    CollectAndSortPreloadObjects(bundle, bundle->m_Dependencies, ids, scriptsOnly, true);
+    // Reported outside the lock: a log listener may call back into bundles.
+    if (!found)
+        ReportWarning("Asset bundle was already unloaded.");
 }
 
 void LoadAssetBundleObjects(const AssetBundle& bundle, dynamic_array<int32_t>& ids, bool scriptsOnly)
