@@ -15,6 +15,8 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
+#include "Runtime/FileSystem/Archive/Tests/ArchiveWebFixture.h"
+#include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -136,8 +138,7 @@ TEST(AssetBundleLoadResultTest, TheFirstFailureKeepsItsCodeAndTextAndMakesTheLoa
 
 TEST_F(AssetBundleLoadTest, EveryArchiveKindLoadsFromMemoryAndItsTextAssetAnswersItsText)
 {
-    const BundleArchiveKind kinds[] = {BundleArchiveKind::kUncompressed, BundleArchiveKind::kLz4Chunks,
-        BundleArchiveKind::kLz4Streamed};
+    const BundleArchiveKind kinds[] = {BundleArchiveKind::kUncompressed, BundleArchiveKind::kLz4Chunks};
     for (BundleArchiveKind kind : kinds)
     {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -256,55 +257,61 @@ TEST_F(AssetBundleLoadTest, AWrongCrcIsRefusedWithBothValuesAndTheRightOneLoads)
     }
 }
 
-TEST_F(AssetBundleLoadTest, AFileReadableInPlaceIsOpenedWhereItLiesAndAStreamedOneIsConverted)
+TEST_F(AssetBundleLoadTest, AFileReadableInPlaceIsOpenedWhereItLiesFromAnyOffset)
 {
-    struct Row
+    const BundleArchiveKind kinds[] = {BundleArchiveKind::kUncompressed, BundleArchiveKind::kLz4Chunks};
+    for (BundleArchiveKind kind : kinds)
     {
-        BundleArchiveKind kind;
-        bool converted;
-    };
-    const Row rows[] = {
-        {BundleArchiveKind::kUncompressed, false},
-        {BundleArchiveKind::kLz4Chunks, false},
-        {BundleArchiveKind::kLz4Streamed, true},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(static_cast<int>(row.kind));
-        const std::string path = WriteScratchFile("heroes.bundle", WriteHeroBundle(row.kind));
-        AssetBundleLoadFromFileOperation* load = LoadFromFile(path);
-        AssetBundle* bundle = load->GetAssetBundle();
-        ASSERT_NE(bundle, nullptr);
-        EXPECT_STREQ(load->m_DisplayName.c_str(), "heroes.bundle");
-        EXPECT_EQ(TextOfAsset(*bundle, kHeroKey), kHeroText);
-        EXPECT_EQ(bundle->m_DataPath.empty(), !row.converted);
-        EXPECT_EQ(ListMemoryBundleFolders().size(), row.converted ? 1u : 0u);
-        load->Release();
-        UnloadAllFixtureBundles();
+        for (uint64_t offset : {uint64_t(0), uint64_t(4096)})
+        {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " at " << offset);
+            std::vector<uint8_t> bytes(offset, 0xee);
+            const std::vector<uint8_t> archive = WriteHeroBundle(kind);
+            bytes.insert(bytes.end(), archive.begin(), archive.end());
+            const std::string path = WriteScratchFile("heroes.bundle", bytes);
+            AssetBundleLoadFromFileOperation* load = LoadFromFile(path, offset);
+            AssetBundle* bundle = load->GetAssetBundle();
+            ASSERT_NE(bundle, nullptr);
+            EXPECT_STREQ(load->m_DisplayName.c_str(), "heroes.bundle");
+            EXPECT_EQ(TextOfAsset(*bundle, kHeroKey), kHeroText);
+            // Nothing was copied: no data folder, no "__lock", no "__data".
+            EXPECT_TRUE(bundle->m_DataPath.empty());
+            EXPECT_EQ(ListMemoryBundleFolders(), std::vector<std::string>());
+            load->Release();
+            UnloadAllFixtureBundles();
+        }
     }
 }
 
-TEST_F(AssetBundleLoadTest, AFileBundleLoadsFromAnOffsetBothInPlaceAndConverted)
+// A "QueltWeb" archive holds one LZMA stream whose node list comes only with its payload, so a
+// file load must convert it. Its nodes are no serialized files of this build: the converted copy
+// is opened and its files refused, and the copy goes with the load.
+TEST_F(AssetBundleLoadTest, AStreamedCompressedFileIsConvertedBeforeItIsOpened)
 {
-    const BundleArchiveKind kinds[] = {BundleArchiveKind::kLz4Chunks, BundleArchiveKind::kLz4Streamed};
-    for (BundleArchiveKind kind : kinds)
+    const WebPayload web = MakeWebPayload();
+    const ArchiveBytes archive = BuildWebArchive(ReadArchiveFixture("web-payload.lzma"), uint32_t(web.payload.size()));
+    for (uint64_t offset : {uint64_t(0), uint64_t(4096)})
     {
-        SCOPED_TRACE(static_cast<int>(kind));
-        std::vector<uint8_t> bytes(4096, 0xee);
-        const std::vector<uint8_t> archive = WriteHeroBundle(kind);
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> bytes(offset, 0xee);
         bytes.insert(bytes.end(), archive.begin(), archive.end());
-        const std::string path = WriteScratchFile("offset.bundle", bytes);
-        AssetBundleLoadFromFileOperation* load = LoadFromFile(path, 4096);
-        ASSERT_NE(load->GetAssetBundle(), nullptr);
-        EXPECT_EQ(TextOfAsset(*load->GetAssetBundle(), kHeroKey), kHeroText);
+        LogCapture capture;
+        AssetBundleLoadFromFileOperation* load = LoadFromFile(WriteScratchFile("web.bundle", bytes), offset);
+        EXPECT_EQ(load->GetResult(), kAssetBundleLoadIncompatibleBuild);
+        EXPECT_FLOAT_EQ(load->GetProgress(), 0.9f);
+        EXPECT_EQ(load->GetAssetBundle(), nullptr);
+        const std::vector<std::string> errors = ErrorsOf(capture);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(),
+            "The AssetBundle 'web.bundle' can't be loaded because it was not built with the right version or build target.");
         load->Release();
-        UnloadAllFixtureBundles();
+        EXPECT_EQ(ListMemoryBundleFolders(), std::vector<std::string>());
     }
 }
 
 TEST_F(AssetBundleLoadTest, AnAsynchronousFileLoadOpensOnTheBackgroundWorker)
 {
-    const std::string path = WriteScratchFile("heroes.bundle", WriteHeroBundle(BundleArchiveKind::kLz4Streamed));
+    const std::string path = WriteScratchFile("heroes.bundle", WriteHeroBundle(BundleArchiveKind::kLz4Chunks));
     AssetBundleLoadFromFileOperation* load = CreateAsyncOperation<AssetBundleLoadFromFileOperation>(kMemDefault);
     load->SetPath(core::string(path.c_str()));
     load->StartAsync();

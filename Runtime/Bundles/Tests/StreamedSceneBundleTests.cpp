@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,8 @@ TEST(ArchiveMountPathsTest, TheFirstNodesNameGivesTheMountFolder)
         {"CustomAssetBundle-2b", "CustomAssetBundle-2b/"},
         {"BuildPlayer-Intro.sharedAssets", "BuildPlayer-Intro/"},
         {"BuildPlayer-Intro", "BuildPlayer-Intro/"},
-        {"folder/BuildPlayer-Level1.sharedAssets", "BuildPlayer-Level1.sharedAssets/"},
+        {"BuildPlayer-Intro/Level.sharedAssets", "Level/"},
+        {"folder/BuildPlayer-Level1", ""},
         {"cab-lower", ""},
         {"Other", ""},
         {"", ""},
@@ -58,10 +61,21 @@ protected:
     {
         SerializedFileFixture fixture;
         fixture.typeTrees = typeTrees;
-        FixtureType type;
-        type.typeID = classID;
-        type.oldTypeHash = hash;
-        fixture.types.push_back(type);
+        if (typeTrees)
+        {
+            // A file with trees describes its types by the objects it stores.
+            Object* asset = CreateObjectOfType(BundleTestTextAsset::GetClassTypeRecord());
+            fixture.AddObject(*asset, 1);
+            DestroyObjectInstance(asset);
+            fixture.types[0].oldTypeHash = hash;
+        }
+        else
+        {
+            FixtureType type;
+            type.typeID = classID;
+            type.oldTypeHash = hash;
+            fixture.types.push_back(type);
+        }
         const std::string file = WriteScratchFile(name, WriteSerializedFile(fixture));
         const core::string path(name);
         EXPECT_TRUE(m_Manager->LoadStream(path, core::string(file.c_str()), 256, 0, -1));
@@ -141,10 +155,16 @@ protected:
             builder.AddEntry(scenePath, 0, {});
         std::vector<BundleArchiveNode> nodes = {
             {"BuildPlayer-Level1.sharedAssets", kArchiveNodeSerializedFile, builder.WriteSerializedFile()}};
+        std::set<std::string> written;
         for (const std::string& scenePath : scenePaths)
         {
             const std::string name = scenePath.substr(scenePath.rfind('/') + 1, scenePath.rfind('.') - scenePath.rfind('/') - 1);
-            nodes.push_back({"BuildPlayer-" + name, kArchiveNodeSerializedFile, WriteLevel(name + "Marker")});
+            // Stored files are named ignoring case: one level file per name.
+            std::string lowered = name;
+            for (char& c : lowered)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (written.insert(lowered).second)
+                nodes.push_back({"BuildPlayer-" + name, kArchiveNodeSerializedFile, WriteLevel(name + "Marker")});
         }
         const std::string path = WriteScratchFile("scenes.bundle",
             WriteBundleArchive(ScratchPath("scenes.archive"), nodes, BundleArchiveKind::kLz4Chunks));
@@ -214,12 +234,14 @@ TEST_F(StreamedSceneBundleTest, ASceneOfALoadedBundleLoadsThroughTheScenesOwnLoa
     ASSERT_TRUE(StepUntilDone(*operation));
     EXPECT_STREQ(operation->GetScene()->GetPath().c_str(), "Assets/Scenes/Level1.quelt");
     EXPECT_STREQ(operation->GetLevelPath().c_str(), "archive:/BuildPlayer-Level1/BuildPlayer-Level1");
-    // The level's object came out of the bundle's archive.
-    const int32_t markerID =
-        m_Manager->GetInstanceIDForPathAndLocalID(core::string("archive:/BuildPlayer-Level1/BuildPlayer-Level1"), 1);
-    Object* marker = FindRegisteredObject(markerID);
-    ASSERT_NE(marker, nullptr);
-    EXPECT_STREQ(marker->GetName(), "Level1Marker");
+    // The level's object came out of the bundle's archive (with an ID of its own, as every level
+    // object gets).
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType(BundleTestTextAsset::GetClassTypeRecord(), objects);
+    std::vector<std::string> names;
+    for (Object* object : objects)
+        names.push_back(object->GetName());
+    EXPECT_EQ(names, std::vector<std::string>{"Level1Marker"});
     operation->Release();
 }
 
