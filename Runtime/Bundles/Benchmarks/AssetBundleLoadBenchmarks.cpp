@@ -2,9 +2,11 @@
 // memory does (the bytes go through the converter into an in-memory folder, the archive is opened
 // there and mounted, the bundle object and then the asset are read, and the bundle is unloaded
 // again), against reading the same node bytes through "archive:/" from a reader over the same
-// bytes in memory. Both decode every block once; the load adds the copy into its folder and the
-// objects. Before anything is timed, one load is checked: the asset's text is the one written.
-// The goal is the load within 1.2 times the plain read.
+// bytes in memory, in two forms: in 1 MiB reads into one reused buffer (nothing kept), and into
+// one new buffer of the node's size (the bytes kept, as a loaded asset keeps its text). All decode
+// every block once; the load adds the copy into its folder and the objects. Before anything is
+// timed, one load is checked: the asset's text is the one written. The goal is the load within
+// 1.2 times the plain read.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "Runtime/Bundles/AssetBundleLoadFromMemoryOperation.h"
 #include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/ArchiveHandlers/ArchiveRedirectFileSystemHandler.h"
@@ -178,10 +181,12 @@ void BM_LoadAssetFromMemoryBundle(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextSize));
 }
 
+// state.range(0): 0 reads into one reused 1 MiB buffer, 1 into a new buffer of the node's size.
 void BM_ReadNodeThroughArchiveFromMemory(benchmark::State& state)
 {
     const BenchmarkBundle& bundle = GetBenchmarkBundle();
-    std::vector<uint8_t> buffer(kReadSize);
+    const bool keep = state.range(0) != 0;
+    std::vector<uint8_t> reused(kReadSize);
     const std::string nodePath = std::string("archive:/bench/") + kNodeName;
     for (auto _ : state)
     {
@@ -198,10 +203,15 @@ void BM_ReadNodeThroughArchiveFromMemory(benchmark::State& state)
             FileAccessor file;
             if (!file.OpenPath(nodePath.c_str(), kFileAccessRead, 0))
                 std::abort();
+            uint8_t* kept = nullptr;
+            if (keep)
+                kept = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(file.Size())));
             uint64_t read = 0;
-            while (file.Read(kReadSize, buffer.data(), read) && read != 0)
+            while (file.Read(kReadSize, keep ? kept + total : reused.data(), read) && read != 0)
                 total += read;
             file.Close();
+            benchmark::DoNotOptimize(kept);
+            std::free(kept);
         }
         GetArchiveRedirectHandler()->UnmountArchive(reader);
         reader->Release();
@@ -215,15 +225,16 @@ class AssetBundleLoadRatioReporter : public BenchmarkTimesReporter
 protected:
     void PrintRatios() override
     {
-        PrintRatio("BM_LoadAssetFromMemoryBundle", TimeByPrefix("BM_LoadAssetFromMemoryBundle"),
-            "BM_ReadNodeThroughArchiveFromMemory", TimeByPrefix("BM_ReadNodeThroughArchiveFromMemory"));
+        for (const char* peer : {"BM_ReadNodeThroughArchiveFromMemory/0", "BM_ReadNodeThroughArchiveFromMemory/1"})
+            PrintRatio("BM_LoadAssetFromMemoryBundle", TimeByPrefix("BM_LoadAssetFromMemoryBundle"), peer,
+                TimeByPrefix(std::string(peer) + "/"));
     }
 };
 } // namespace
 
 BENCHMARK(BM_LoadAssetFromMemoryBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadNodeThroughArchiveFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+BENCHMARK(BM_ReadNodeThroughArchiveFromMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
@@ -234,6 +245,7 @@ int main(int argc, char** argv)
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
     CreateFileSystem();
+    CreateAsyncReadManager();
     CreateStoredObjectManager();
 
     std::string text;
@@ -248,6 +260,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     DestroyStoredObjectManager();
+    DestroyAsyncReadManager();
     DestroyFileSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     return 0;
