@@ -89,19 +89,21 @@ bool AssetBundleConvertingLoadOperation::FinishData()
 
 bool AssetBundleConvertingLoadOperation::FinishConversion()
 {
-    if (m_Converter == nullptr)
-        return false;
     uint32_t crc = 0;
-    const bool closed = m_Converter->Close(&crc);
-    m_Converter->Cleanup();
-    m_Converter->~ArchiveConverter();
-    FreeMemory(m_Converter, kMemFile);
-    m_Converter = nullptr;
+    bool closed = m_WrittenWithoutConverter;
+    if (m_Converter != nullptr)
+    {
+        closed = m_Converter->Close(&crc);
+        m_Converter->Cleanup();
+        m_Converter->~ArchiveConverter();
+        FreeMemory(m_Converter, kMemFile);
+        m_Converter = nullptr;
+    }
     m_LockFile.Close();
     if (!closed || m_DataPath.empty())
         return false;
 
-    const core::string dataFile = AssetBundleOutputFile(m_DataPath, "__data");
+    const core::string dataFile = GetOutputDataPath();
     if (m_ExpectedCrc != 0)
     {
         if (crc == 0)
@@ -175,7 +177,17 @@ bool AssetBundleConvertingLoadOperation::PrepareTemporaryOutputFolder()
     return true;
 }
 
-bool AssetBundleConvertingLoadOperation::PrepareOutputFolder()
+core::string AssetBundleConvertingLoadOperation::GetOutputDataPath() const
+{
+    return AssetBundleOutputFile(m_DataPath, "__data");
+}
+
+int32_t AssetBundleConvertingLoadOperation::GetOutputCompression()
+{
+    return IsAssetBundleOutputCompressionEnabled() ? kCompressionLz4 : kCompressionNone;
+}
+
+bool AssetBundleConvertingLoadOperation::PrepareLockedOutputFolder()
 {
     if (!PrepareTemporaryOutputFolder())
     {
@@ -191,9 +203,15 @@ bool AssetBundleConvertingLoadOperation::PrepareOutputFolder()
     }
     // Another process holding the lock does not stop the load: the folder is this load's own.
     m_LockFile.Lock(kFileLockExclusive);
-    const int32_t compression = IsAssetBundleOutputCompressionEnabled() ? kCompressionLz4 : kCompressionNone;
-    if (m_Converter == nullptr || !m_Converter->OpenArchiveFileForWriting(
-                                      AssetBundleOutputFile(m_DataPath, "__data").c_str(), compression, kAssetBundleOutputBlockSize))
+    return true;
+}
+
+bool AssetBundleConvertingLoadOperation::PrepareOutputFolder()
+{
+    if (!PrepareLockedOutputFolder())
+        return false;
+    if (m_Converter == nullptr ||
+        !m_Converter->OpenArchiveFileForWriting(GetOutputDataPath().c_str(), GetOutputCompression(), kAssetBundleOutputBlockSize))
     {
         SetError(kAssetBundleLoadDecompressFailed);
         return false;
@@ -203,7 +221,11 @@ bool AssetBundleConvertingLoadOperation::PrepareOutputFolder()
 
 bool AssetBundleConvertingLoadOperation::ValidateArchiveDirectory()
 {
-    const ArchiveNodeList* nodes = m_Converter != nullptr ? m_Converter->GetNodes() : nullptr;
+    return ValidateNodes(m_Converter != nullptr ? m_Converter->GetNodes() : nullptr);
+}
+
+bool AssetBundleConvertingLoadOperation::ValidateNodes(const ArchiveNodeList* nodes)
+{
     if (nodes != nullptr && ArchiveHasSerializedFile(*nodes))
         return true;
     SetError(kAssetBundleLoadNotAnAssetBundle);

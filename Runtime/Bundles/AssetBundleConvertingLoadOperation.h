@@ -64,8 +64,20 @@ public:
     bool m_ConvertOnOwnThread = false;
 
 protected:
+    /// "__data" was written by the source itself, without a converter (it would have been a copy).
+    bool m_WrittenWithoutConverter = false;
+
+protected:
     /// A new "mem:/" folder named by a GUID; false when none could be made.
     bool PrepareTemporaryOutputFolder();
+    /// The output folder made and its "__lock" opened and locked; code 3 when that fails.
+    bool PrepareLockedOutputFolder();
+    /// Code 4 unless the nodes (null: not known) hold a serialized file.
+    bool ValidateNodes(const ArchiveNodeList* nodes);
+    /// "__data" of the output folder.
+    core::string GetOutputDataPath() const;
+    /// The compression type converted archives are written with.
+    static int32_t GetOutputCompression();
     /// Closes the converter, checks the CRC and opens "__data" in place.
     bool FinishConversion();
 

@@ -23,5 +23,11 @@ public:
     void RunSynchronously(const void* bytes, uint64_t size);
 
 private:
+    /// Takes the bytes: written as they are when the converter would only copy them, else fed to
+    /// the converter. False once a failure is recorded.
+    bool TakeBytes(const void* bytes, uint64_t size);
+    /// True when the bytes were an archive readable in place whose blocks already have the
+    /// output's form, and were written into the output folder (or the failure recorded).
+    bool WriteArchiveAsItIs(const void* bytes, uint64_t size);
     static void FinishJob(void* operation);
 };

@@ -17,6 +17,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/Archive/Tests/ArchiveWebFixture.h"
 #include "Runtime/FileSystem/FileContents.h"
+#include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -161,6 +162,52 @@ TEST_F(AssetBundleLoadTest, EveryArchiveKindLoadsFromMemoryAndItsTextAssetAnswer
         // Unloading deletes the folder again.
         UnloadAllFixtureBundles();
         EXPECT_EQ(ListMemoryBundleFolders(), std::vector<std::string>());
+    }
+}
+
+// The converted copy is LZ4 while output compression is on, stored otherwise; an archive whose
+// blocks already have that form is copied byte for byte.
+TEST_F(AssetBundleLoadTest, AMemoryBundleIsStoredInTheOutputCompression)
+{
+    struct Row
+    {
+        BundleArchiveKind kind;
+        bool compression;
+        int32_t storedType;
+        bool copied;
+    };
+    const Row rows[] = {
+        {BundleArchiveKind::kUncompressed, true, kCompressionLz4, false},
+        {BundleArchiveKind::kLz4Chunks, true, kCompressionLz4, true},
+        {BundleArchiveKind::kUncompressed, false, kCompressionNone, true},
+        {BundleArchiveKind::kLz4Chunks, false, kCompressionNone, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(row.kind) << (row.compression ? " compressed" : " stored"));
+        SetAssetBundleOutputCompressionEnabled(row.compression);
+        const std::vector<uint8_t> bytes = WriteHeroBundle(row.kind);
+        AssetBundleLoadFromMemoryOperation* load = LoadFromMemory(bytes);
+        SetAssetBundleOutputCompressionEnabled(true);
+        AssetBundle* bundle = load->GetAssetBundle();
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(TextOfAsset(*bundle, kHeroKey), kHeroText);
+        EXPECT_EQ(load->GetBundleSize(), bytes.size());
+        const core::string data = bundle->m_DataPath + "/__data";
+        for (const ArchiveBlock& block : bundle->m_ArchiveReader->GetBlockTable().blocks)
+        {
+            // A chunk that LZ4 cannot shrink is kept stored.
+            if (block.compressedSize != block.uncompressedSize)
+            {
+                EXPECT_EQ(block.GetCompressionType(), row.storedType);
+            }
+            EXPECT_FALSE(block.IsStreamed() && block.GetCompressionType() != kCompressionNone);
+        }
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        ASSERT_TRUE(ReadBytesFromFile(stored, data));
+        EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()) == bytes, row.copied);
+        load->Release();
+        UnloadAllFixtureBundles();
     }
 }
 
