@@ -21,15 +21,26 @@
 #include "Runtime/Memory/Text/ConstantString.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 
+/// Bundle indices in stored order, stored as a "set" of "int".
+struct AssetBundleIndexSet : std::vector<int32_t, stl_allocator<int32_t, kMemDynamicArray>>
+{
+};
+
 /// One bundle's hash and direct dependencies (indices, in stored order).
 struct AssetBundleInfo
 {
     Hash128 hash;
-    dynamic_array<int32_t> dependencies{kMemDynamicArray};
+    AssetBundleIndexSet dependencies;
 
     static const char* GetTypeString() { return "AssetBundleInfo"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+/// The info table in stored order, stored as a "map" of "int" to "AssetBundleInfo".
+struct AssetBundleInfoTable
+    : std::vector<std::pair<int32_t, AssetBundleInfo>, stl_allocator<std::pair<int32_t, AssetBundleInfo>, kMemDynamicArray>>
+{
 };
 
 class AssetBundleManifest : public NamedObject
@@ -62,9 +73,8 @@ public:
     // The tables, in stored order (expected ascending by index).
     std::vector<std::pair<int32_t, ConstantString>, stl_allocator<std::pair<int32_t, ConstantString>, kMemDynamicArray>>
         m_Names;
-    dynamic_array<int32_t> m_Variants{kMemDynamicArray};
-    std::vector<std::pair<int32_t, AssetBundleInfo>, stl_allocator<std::pair<int32_t, AssetBundleInfo>, kMemDynamicArray>>
-        m_Infos;
+    AssetBundleIndexSet m_Variants;
+    AssetBundleInfoTable m_Infos;
 
 private:
     const AssetBundleInfo* FindInfo(int32_t index) const;

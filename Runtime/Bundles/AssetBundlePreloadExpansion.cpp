@@ -128,12 +128,15 @@ void AssetBundleManager::SortObjectsForLoading(dynamic_array<int32_t>& ids, bool
         }
         entries.push_back(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const LoadOrderEntry& a, const LoadOrderEntry& b) {
+    // IDs are distinct, so the last key makes the order total (objects of no file tie otherwise).
+    std::sort(entries.begin(), entries.end(), [](const LoadOrderEntry& a, const LoadOrderEntry& b) {
         if (a.isScript != b.isScript)
             return a.isScript;
         if (a.fileIndex != b.fileIndex)
             return a.fileIndex < b.fileIndex;
-        return a.localID < b.localID;
+        if (a.localID != b.localID)
+            return a.localID < b.localID;
+        return a.instanceID < b.instanceID;
     });
     ids.resize_uninitialized(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)

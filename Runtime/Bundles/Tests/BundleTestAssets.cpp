@@ -1,5 +1,6 @@
 #include "Runtime/Bundles/Tests/BundleTestAssets.h"
 
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -15,3 +16,8 @@ void BundleTestTextAsset::Transfer(TransferFunction& transfer)
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(BundleTestTextAsset)
+
+void BundleTestTextAsset::ApplyLoadedStateThreaded()
+{
+    m_ReadOnMainThread = CurrentThread::IsMainThread();
+}

@@ -3,6 +3,8 @@
 // asset and script classes live in the scripting layer above this module, so the bundle tests use
 // stand-ins of the same catalogue classes and stored layout: a text asset (class 49, "m_Name" and
 // "m_Script") and a script (class 115, stored as a text asset).
+#include <cstdint>
+
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 
@@ -14,8 +16,12 @@ public:
     BundleTestTextAsset(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     /// "m_Name", "m_Script".
     QUELT_DECLARE_OBJECT_TRANSFERS
+    /// Notes whether the data was read on the main thread.
+    void ApplyLoadedStateThreaded() override;
 
     core::string m_Script{kMemString};
+    /// Whether the object's data was read on the main thread (false until it is read).
+    bool m_ReadOnMainThread = false;
 };
 
 class BundleTestScript : public BundleTestTextAsset
