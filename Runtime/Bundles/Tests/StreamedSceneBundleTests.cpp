@@ -18,6 +18,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneLoadOperation.h"
 #include "Runtime/Player/Scenes/SceneLoading.h"
