@@ -71,7 +71,7 @@ $(TSAN_DIR)/build.ninja: | deps
 
 # Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests GfxDeviceTests MonoTests VulkanTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests BundlesTests GfxDeviceTests MonoTests VulkanTests
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
@@ -83,6 +83,7 @@ test-tsan: build-tsan
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Bundles/BundlesTests --gtest_filter='*Concurrency*'
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
 	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/vulkan/VulkanTests --gtest_filter='*Concurrency*'
