@@ -6,6 +6,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Memory/Text/TextComparison.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 
@@ -35,6 +36,16 @@ core::string CompleteStreamedScenePath(const core::string& path)
 }
 
 SceneLoadingServices g_StreamedSceneServices;
+
+void UninstallStreamedSceneResolution(void*)
+{
+    if (GetSceneLoadingServices() == &g_StreamedSceneServices)
+        SetSceneLoadingServices(nullptr);
+}
+
+// The scene loading asks the loaded bundles from the start; the hook goes before the registry does.
+RegisterRuntimeInitializeAndCleanup g_StreamedSceneResolutionInit([](void*) { InstallStreamedSceneResolution(); },
+    &UninstallStreamedSceneResolution, 0, nullptr);
 } // namespace
 
 AssetBundle* FindStreamedScene(AssetBundleManager& manager, const core::string& requested, core::string& resolvedPath)

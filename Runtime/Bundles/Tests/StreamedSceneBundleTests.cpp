@@ -132,6 +132,7 @@ protected:
     void SetUp() override
     {
         BundleLoadTest::SetUp();
+        // Installed at run-time initialisation; again here in case a test before replaced it.
         InstallStreamedSceneResolution();
     }
 
@@ -144,7 +145,6 @@ protected:
         DestroyNativeSceneManager();
         DestroyObjectsOfType(BundleTestTextAsset::GetClassTypeRecord());
         CreateNativeSceneManager();
-        SetSceneLoadingServices(nullptr);
         BundleLoadTest::TearDown();
     }
 
