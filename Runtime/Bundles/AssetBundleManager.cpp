@@ -54,6 +54,11 @@ AssetBundleManager& GetAssetBundleManager()
     return *s_AssetBundleManager;
 }
 
+void CollectObjectsKeptByAssetBundles(dynamic_array<int32_t>& instanceIDs)
+{
+    GetAssetBundleManager().CollectObjectsOfFinishedRequests(instanceIDs);
+}
+
 core::string GetSceneNameOfPath(const core::string& scenePath)
 {
     return DeletePathNameExtension(GetLastPathNameComponent(scenePath));

@@ -125,6 +125,11 @@ private:
 /// The registry; created by the runtime initialisation, destroyed by its clean-up. Any thread.
 AssetBundleManager& GetAssetBundleManager();
 
+/// The registry's CollectObjectsOfFinishedRequests, in the form of the unused-asset sweep's
+/// `collectAssetBundleKeptObjects` member (UnloadUnusedAssetsServices.h), for whoever installs
+/// those services. Main thread.
+void CollectObjectsKeptByAssetBundles(dynamic_array<int32_t>& instanceIDs);
+
 /// The scene name of a scene path: its last component without the extension.
 core::string GetSceneNameOfPath(const core::string& scenePath);
 

@@ -15,6 +15,8 @@
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Unloading/UnloadUnusedAssets.h"
+#include "Runtime/Player/Unloading/UnloadUnusedAssetsServices.h"
 
 namespace
 {
@@ -140,4 +142,25 @@ TEST_F(BundleRequestTest, ABundleUnloadedBeforeTheRequestRunsStillLetsItComplete
     ASSERT_TRUE(Complete(*request));
     EXPECT_EQ(request->GetAsset(), nullptr);
     request->Release();
+}
+
+TEST_F(BundleRequestTest, ObjectsOfAFinishedRequestSurviveTheUnusedAssetSweepWhileItLives)
+{
+    AssetBundle* bundle = LoadFixture();
+    ASSERT_NE(bundle, nullptr);
+    AssetBundleRequest* request = LoadAssetAsyncCommon(bundle, "other", nullptr, false);
+    ASSERT_TRUE(Complete(*request));
+    const int32_t other = IDOf(m_Other);
+    ASSERT_NE(FindRegisteredObject(other), nullptr);
+
+    UnloadUnusedAssetsServices services;
+    services.collectAssetBundleKeptObjects = &CollectObjectsKeptByAssetBundles;
+    SetUnloadUnusedAssetsServices(&services);
+    BuildNoReferenceScanClassSet();
+    UnloadUnusedAssets(false);
+    EXPECT_NE(FindRegisteredObject(other), nullptr);
+    request->Release();
+    UnloadUnusedAssets(false);
+    EXPECT_EQ(FindRegisteredObject(other), nullptr);
+    SetUnloadUnusedAssetsServices(nullptr);
 }
