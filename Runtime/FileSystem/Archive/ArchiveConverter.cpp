@@ -112,12 +112,15 @@ void ArchiveConverter::Cleanup()
 
 bool ArchiveConverter::NeedsConversion(int32_t targetCompression) const
 {
-    if (m_Reader == nullptr)
-        return false;
+    return m_Reader != nullptr && ArchiveNeedsConversion(*m_Reader, targetCompression);
+}
+
+bool ArchiveNeedsConversion(const ArchiveReader& reader, int32_t targetCompression)
+{
     // A source of unknown size cannot be copied byte for byte: nothing says where it ends.
-    if (m_Reader->GetHeader().totalSize == 0 && !m_Reader->GetBlockTable().blocks.empty())
+    if (reader.GetHeader().totalSize == 0 && !reader.GetBlockTable().blocks.empty())
         return true;
-    for (const ArchiveBlock& block : m_Reader->GetBlockTable().blocks)
+    for (const ArchiveBlock& block : reader.GetBlockTable().blocks)
     {
         const int32_t type = block.GetCompressionType();
         if (targetCompression == kCompressionLz4)

@@ -102,3 +102,7 @@ private:
     std::atomic<bool> m_Failed;
     std::atomic<bool> m_InputFinished;
 };
+
+/// Whether the reader's blocks must be decoded and re-encoded to reach the target compression
+/// (every block LZ4 or LZ4HC and none streamed for LZ4; every block of the type, or stored, else).
+bool ArchiveNeedsConversion(const ArchiveReader& reader, int32_t targetCompression);

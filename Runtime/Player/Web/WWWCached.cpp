@@ -1,6 +1,6 @@
 #include "Runtime/Player/Web/WWWCached.h"
 
-#include "Runtime/Player/Web/AssetBundleLoadOperation.h"
+#include "Runtime/Player/Web/BundleLoadOperationBase.h"
 
 WWWCached::WWWCached(MemLabelIdentifier label) : WWW(label) {}
 
@@ -31,7 +31,7 @@ void WWWCached::SetPriority(int32_t priority)
         m_NetworkDownload->SetPriority(priority);
 }
 
-void WWWCached::SetLoadOperation(AssetBundleLoadOperation* operation)
+void WWWCached::SetLoadOperation(BundleLoadOperationBase* operation)
 {
     if (operation != nullptr)
         operation->AddReference();

@@ -9,7 +9,7 @@
 
 #include "Runtime/Player/Web/WWW.h"
 
-class AssetBundleLoadOperation;
+class BundleLoadOperationBase;
 
 class WWWCached : public WWW
 {
@@ -33,9 +33,9 @@ public:
 
     /// Takes a reference to the operation that loads the bundle from the cache (null: none); a
     /// previous one is released.
-    void SetLoadOperation(AssetBundleLoadOperation* operation);
+    void SetLoadOperation(BundleLoadOperationBase* operation);
     /// The load operation, or null.
-    AssetBundleLoadOperation* GetLoadOperation() const { return m_LoadOperation; }
+    BundleLoadOperationBase* GetLoadOperation() const { return m_LoadOperation; }
     /// Takes ownership of the network download (made by CreateWWW) and starts it with this
     /// download's priority; a previous one is destroyed.
     void StartNetworkDownload(WWW* download);
@@ -43,6 +43,6 @@ public:
     WWW* GetNetworkDownload() const { return m_NetworkDownload; }
 
 private:
-    AssetBundleLoadOperation* m_LoadOperation = nullptr;
+    BundleLoadOperationBase* m_LoadOperation = nullptr;
     WWW* m_NetworkDownload = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Web/AssetBundleLoadOperation.h"
+#include "Runtime/Player/Web/BundleLoadOperationBase.h"
 #include "Runtime/Player/Web/WWWCached.h"
 
 namespace
@@ -21,12 +21,13 @@ void WWWCachedRecordForward(const char* target, int32_t priority)
         g_WWWCachedStoredAtForward.push_back(g_WWWCachedForwarder->GetPriority());
 }
 
-class WWWCachedFakeBundleLoad : public AssetBundleLoadOperation
+class WWWCachedFakeBundleLoad : public BundleLoadOperationBase
 {
 public:
-    explicit WWWCachedFakeBundleLoad(MemLabelIdentifier label) : AssetBundleLoadOperation(label) {}
+    explicit WWWCachedFakeBundleLoad(MemLabelIdentifier label) : BundleLoadOperationBase(label) {}
     bool IsDone() const override { return false; }
     float GetProgress() const override { return 0.5f; }
+    void Perform() override {}
     int32_t GetPriority() const override { return m_Priority; }
     void SetPriority(int32_t priority) override
     {

@@ -1,0 +1,88 @@
+#pragma once
+// A bundle load whose bytes go through an archive converter: an archive that arrives piece by
+// piece (memory, a download, a file that cannot be read in place) is written as a new archive
+// file "__data" into an output folder of its own, which is then opened in place. The output folder
+// is an in-memory folder "mem:/" named by a new GUID, never by a name the bundle carries, and it
+// holds a "__lock" file while it is written.
+//
+//     operation->FeedData(bytes, count);   // as the bytes arrive
+//     operation->FinishData();             // no more bytes: close, check the CRC, open in place
+//
+// Writing into the asset-bundle cache is left to the cache manager's build: without a relative
+// cache path (always, here) the output is an in-memory folder.
+//
+// Threads: FeedData and FinishData on one thread at a time (the source's); the listener calls run
+// on whichever thread converts (the converter's worker with convertOnOwnThread).
+#include <cstdint>
+
+#include "Runtime/Bundles/AssetBundleLoadOperation.h"
+#include "Runtime/FileSystem/Archive/ArchiveConverterListener.h"
+#include "Runtime/FileSystem/File.h"
+
+class ArchiveConverter;
+
+/// Block size of converted archives: small enough to read in place without decoding much more
+/// than is asked for.
+inline constexpr uint32_t kAssetBundleOutputBlockSize = 131072;
+
+/// Whether converted bundles are stored LZ4-compressed (the cache manager's setting; true until it
+/// says otherwise). Any thread.
+bool IsAssetBundleOutputCompressionEnabled();
+/// Stores the setting (the cache manager, and tests). Main thread.
+void SetAssetBundleOutputCompressionEnabled(bool enabled);
+
+class AssetBundleConvertingLoadOperation : public AssetBundleLoadOperation, public ArchiveConverterListener
+{
+public:
+    /// No converter, progress 0, not converting on its own thread.
+    explicit AssetBundleConvertingLoadOperation(MemLabelIdentifier label);
+    /// Frees a remaining converter and closes the lock file.
+    ~AssetBundleConvertingLoadOperation() override;
+
+    /// Hands the next bytes to the converter (made on the first call); false once a failure is
+    /// recorded or the bundle is open, and code 9 when the converter refuses the bytes.
+    bool FeedData(const void* bytes, uint64_t size);
+    /// No more bytes: finishes the conversion and opens the result; code 9 on failure.
+    bool FinishData();
+    /// The archive's total size as its header states; 0 before it is parsed.
+    uint64_t GetArchiveFileSize() const;
+    /// 1 once the bundle exists; else 0.9 of the conversion's and 0.1 of the operation's progress.
+    float GetProgress() const override;
+    /// Stores the priority and passes it to a running converter.
+    void SetPriority(int32_t priority) override;
+
+    /// The header is read: prepares and locks the output folder and opens "__data" for writing.
+    virtual bool PrepareOutputFolder();
+    /// The directory is read: code 4 unless it holds a serialized file.
+    virtual bool ValidateArchiveDirectory();
+
+    // ArchiveConverterListener.
+    bool OnHeaderRead(ArchiveConverter& converter, ArchiveReader& reader) override;
+    bool OnDirectoryRead(ArchiveConverter& converter, ArchiveReader& reader) override;
+
+    /// The converter runs a worker thread of its own; FeedData only queues the bytes.
+    bool m_ConvertOnOwnThread = false;
+
+protected:
+    /// "__data" was written by the source itself, without a converter (it would have been a copy).
+    bool m_WrittenWithoutConverter = false;
+
+protected:
+    /// A new "mem:/" folder named by a GUID; false when none could be made.
+    bool PrepareTemporaryOutputFolder();
+    /// The output folder made and its "__lock" opened and locked; code 3 when that fails.
+    bool PrepareLockedOutputFolder();
+    /// Code 4 unless the nodes (null: not known) hold a serialized file.
+    bool ValidateNodes(const ArchiveNodeList* nodes);
+    /// "__data" of the output folder.
+    core::string GetOutputDataPath() const;
+    /// The compression type converted archives are written with.
+    static int32_t GetOutputCompression();
+    /// Closes the converter, checks the CRC and opens "__data" in place.
+    bool FinishConversion();
+
+private:
+    ArchiveConverter* m_Converter = nullptr;
+    std::atomic<float> m_ConversionProgress{0.0f};
+    File m_LockFile;
+};
