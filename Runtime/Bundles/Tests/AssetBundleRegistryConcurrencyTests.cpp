@@ -50,6 +50,9 @@ TEST_F(AssetBundleRegistryConcurrencyTest, ExpansionOnAnotherThreadNeverSeesAnUn
             expansions.fetch_add(1);
         }
     });
+    // On a loaded machine the main thread could finish every round before the expander first ran.
+    while (expansions.load() == 0)
+        std::this_thread::yield();
     for (int round = 0; round < 2000; ++round)
     {
         AssetBundle* a = MakeRegisteredBundle("a", 101, 201, "b");
