@@ -9,8 +9,6 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h" // the format queries take formats and usages
 #include "Runtime/Memory/Containers/String.h"
 
-/// Number of graphics formats `formatCaps` holds usage bits for.
-constexpr int kGraphicsFormatCount = 146;
 /// Texture formats 1..63 index `supportsTextureFormat`.
 constexpr int kTextureFormatCount = 64;
 /// Render-texture formats 0..27 index the render-texture tables.
