@@ -6,6 +6,7 @@
 // thread while it initialises, before anyone reads), read-only afterwards from any thread.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GpuCapabilitiesGLES.h" // the record embeds the GL section
 #include "Runtime/GfxDevice/GraphicsFormat.h" // the format queries take formats and usages
 #include "Runtime/Memory/Containers/String.h"
 
@@ -16,10 +17,6 @@ constexpr int kRenderTextureFormatCount = 28;
 /// Capacity of the GLSL program type list the GL context accepts.
 constexpr int kMaxSupportedGpuProgramTypes = 10;
 
-/// The OpenGL / OpenGL ES device's own section; that device layer fills it.
-struct GraphicsCapsGLES
-{
-};
 
 /// The Vulkan device's own section; that device layer fills it.
 struct GraphicsCapsVK
@@ -95,7 +92,10 @@ struct GpuCapabilities
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
 
-    GraphicsCapsGLES gles;
+    /// Depth textures can be sampled.
+    bool hasNativeDepthTexture = false;
+
+    GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;
 
     /// Defaults before any device; the tables that do not start at zero are filled here.
