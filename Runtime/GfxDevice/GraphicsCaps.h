@@ -92,8 +92,42 @@ struct GpuCapabilities
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
 
+    // Filled by the device's capability query; read by the renderer and the device itself.
+    /// Vertex channels that get a default stream when a mesh lacks them.
+    uint32_t defaultStreamChannels = 0;
+    int32_t maxVSyncCount = 0;
+    int32_t maxAnisotropy = 1;
+    int32_t maxTextureUnits = 0;
+    int32_t maxTextureArraySlices = 1;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasStereo = false;
+    bool hasMultisampling = false;
+    bool hasMultisampledRenderToTexture = false;
+    bool hasMultisampled2DArrayTextures = false;
+    bool hasMultiviewMultisampling = false;
+    bool hasSeparateBlending = false;
+    bool hasBlendMinMax = false;
+    bool hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false;
+    bool hasTimerQuery = false;
+    bool hasHalfFloatFiltering = true;
+    bool hasFloatFiltering = true;
+    bool hasDepthFiltering = true;
+    bool hasMirrorOnce = true;
+    bool isGLESContext = false;
+    bool isGLES2Context = false;
+    bool isCoreLevel = false;
+    bool clearsHonourViewport = false;
     /// Depth textures can be sampled.
     bool hasNativeDepthTexture = false;
+    bool hasShadowMaps = false;
+    bool hasNativeShadowCompare = false;
+    bool isTileBasedGpu = false;
+    bool isPowerVRGpu = false;
+    /// Per vertex format: bit n-1 set when n components are supported.
+    uint32_t vertexFormatDimensionMasks[13] = {};
 
     GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;
