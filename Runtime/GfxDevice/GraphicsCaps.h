@@ -21,6 +21,14 @@ constexpr int kMaxSupportedGpuProgramTypes = 10;
 /// The OpenGL / OpenGL ES device's own section; that device layer fills it.
 struct GraphicsCapsGLES
 {
+    /// The GLContextLevel in force (the level the device asked for until the query clamps it).
+    int32_t contextLevel = 0;
+    /// The context has vertex array objects (core, ES 3.1 and later, or an extension).
+    bool hasVertexArrayObjects = false;
+    /// The GLBufferTarget through which buffer contents are written (2 copy write, 1 array).
+    int32_t bufferUpdateTarget = 1;
+    /// Buffer binds keep the caller's target instead of the update target.
+    bool keepBufferTargets = false;
 };
 
 /// The Vulkan device's own section; that device layer fills it.
