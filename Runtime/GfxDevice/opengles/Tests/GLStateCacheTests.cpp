@@ -228,3 +228,43 @@ TEST_F(GLStateCacheTest, AProgramInUseKeepsItsTessellationFlagWhileTheCacheHolds
     EXPECT_FALSE(checks.IsProgramAlive(program));
     m_Api.UseProgram(0, false);
 }
+
+namespace
+{
+// The same reset on an OpenGL ES context, where polygon mode, seamless cube maps and
+// GL_MULTISAMPLE do not exist.
+class GLESStateCacheTest : public GLStateCacheTest
+{
+protected:
+    int32_t GetContextLevel() const override { return kGLContextLevelES31AEP; }
+};
+} // namespace
+
+TEST_F(GLESStateCacheTest, TheResetLeavesNoErrorAndEveryCheckPasses)
+{
+    EXPECT_TRUE(m_Api.m_CacheValid);
+    GLStateCacheChecks checks(m_Api);
+    EXPECT_TRUE(checks.CheckFramebufferCache());
+    EXPECT_TRUE(checks.CheckProgramCache());
+    EXPECT_TRUE(checks.CheckSamplerCache());
+    EXPECT_TRUE(checks.CheckBufferCache());
+    EXPECT_TRUE(checks.CheckCullCache());
+    EXPECT_TRUE(checks.CheckActiveTextureCache());
+    EXPECT_TRUE(checks.CheckEnabledCaps());
+    EXPECT_TRUE(m_DebugErrors.empty());
+}
+
+TEST_F(GLESStateCacheTest, WireframeDoesNothingAndOneDrawBufferUsesGlDrawBuffers)
+{
+    GLCallCounter<&GLApiWrapper::glPolygonMode> polygonModes(m_Api);
+    GLCallCounter<&GLApiWrapper::glEnable> enables(m_Api);
+    m_Api.SetWireframe(true);
+    EXPECT_EQ(polygonModes.Count(), 0);
+    EXPECT_EQ(enables.Count(), 0);
+    EXPECT_FALSE(m_Api.m_Wireframe);
+
+    GLCallCounter<&GLApiWrapper::glDrawBuffers> several(m_Api);
+    const uint32_t back = GL_BACK;
+    m_Api.SetDrawBuffers(GLObjectHandle {0, ~0ull}, 1, &back);
+    EXPECT_EQ(several.Count(), 1);
+}
