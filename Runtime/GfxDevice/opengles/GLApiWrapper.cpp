@@ -121,6 +121,15 @@ GLObjectHandle GLApiWrapper::CreateVertexArray()
 {
     GLObjectHandle handle = {0, m_Context};
     glGenVertexArrays(1, &handle.name);
+    // A generated name becomes a vertex array only when it is first bound; until then GL's own
+    // test denies it, and the context registry would make a new one on every look. Bind it once
+    // and put back what the cache records (nothing when the record is of no use here).
+    if (handle.name != 0)
+    {
+        glBindVertexArray(handle.name);
+        const bool recordUsable = m_VertexArray.name == 0 || m_VertexArray.context == m_Context;
+        glBindVertexArray(recordUsable ? m_VertexArray.name : 0);
+    }
     return handle;
 }
 

@@ -87,6 +87,8 @@ public:
 
     // [SECTION] Vertex arrays (GLApiWrapper.cpp)
 
+    /// A vertex array of the current context, bound once so that GL knows it (the binding GL had
+    /// is put back).
     GLObjectHandle CreateVertexArray();
     /// Another context's vertex array is not touched; the handle becomes {0, all ones}.
     void DeleteVertexArray(GLObjectHandle& vertexArray);
