@@ -117,6 +117,8 @@ public:
     // [SECTION] Owned records and the cache of bound state.
     /// The device's per-context records (vertex array and back buffer of each context).
     ContextStateMapGLES* m_ContextRegistry = nullptr;
+    /// The process's capabilities record, kept for the binds' fast paths (it outlives the device).
+    GpuCapabilities* m_Caps = nullptr;
     GLFormatTable* m_FormatTableOwner = nullptr;
     GLDebugOutput* m_DebugOutputOwner = nullptr;
     /// Every format lookup goes through this member.
