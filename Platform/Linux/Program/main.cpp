@@ -4,6 +4,7 @@
 
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -14,6 +15,7 @@ namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
+LinuxGLDisplayServices g_GLDisplayServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan and always accepts the null device.
@@ -34,11 +36,13 @@ int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
+    SetGLDisplayServices(&g_GLDisplayServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
     SetRealGfxDeviceFactory(17, &CreateWindowStandInGfxDevice);
     const int status = PlayerMain(argc, argv);
     SetRealGfxDeviceFactory(17, nullptr);
     UninstallGfxDevicePlayerServices();
+    SetGLDisplayServices(nullptr);
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;
