@@ -21,6 +21,9 @@
 // One thread: the one on which the device's GL context is current. No lock.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GraphicsFormat.h" // renderbuffers take a graphics format
+#include "Runtime/GfxDevice/opengles/GLFramebufferTypes.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h" // capabilities and shader stages by value
 #include "Runtime/GfxDevice/opengles/GLTypes.h"
 #include "Runtime/Memory/Containers/StringFwd.h" // the extension list is an engine string
 
@@ -28,6 +31,9 @@ class ContextStateMapGLES;
 class GLFormatTable;
 class GLDebugOutput;
 struct GpuCapabilities;
+struct DeviceBlendState;
+struct DeviceBlendStateGLES;
+struct DeviceStencilStateGLES;
 
 constexpr int32_t kGLBufferBindingCount = 106;
 constexpr int32_t kGLUniformBindingFirst = 6;
@@ -43,6 +49,9 @@ constexpr int32_t kGLTextureUnitCount = 32;
 constexpr int32_t kGLTextureTargetResolverCount = 6;
 /// A GL name that is never an object: binding or deleting it touches nothing.
 constexpr uint32_t kGLInvalidName = 0xFFFFFFFFu;
+/// Bits of the capabilities' feature word that the wrapper's operations test.
+constexpr uint32_t kGLInstancingFeatureBit = 0x800;
+constexpr uint32_t kGLComputeFeatureBit = 0x4000;
 
 class GLApiWrapper
 {
@@ -98,6 +107,116 @@ public:
     /// Tags the cache with the current context, puts GL into the wrapper's default state while
     /// recording it, and sets the cache in force. The only setter of m_CacheValid.
     void ResetState();
+
+    // [SECTION] Render-state cache (GLApiWrapperRenderState.cpp)
+
+    /// glEnable unless the cache says the capability is on.
+    void Enable(GLCapability capability);
+    /// glDisable unless the cache says the capability is off.
+    void Disable(GLCapability capability);
+    /// The recorded bit; no GL call.
+    bool IsEnabled(GLCapability capability) const;
+    /// Applies the interned object with the reference unless both are the ones applied, whether
+    /// or not the cache is in force.
+    void SetStencilState(const DeviceStencilStateGLES* state, uint32_t stencilRef);
+    /// 0 none, 1 front, 2 back; other values are recorded and change nothing.
+    void SetCullMode(uint32_t mode);
+    /// Core contexts only: polygon mode and line offset.
+    void SetWireframe(bool on);
+    /// Bit i switches GL_CLIP_DISTANCE0 + i; only where clip distances exist.
+    void SetClipDistances(uint32_t mask);
+    /// Applies a blend object with as few calls as its difference from the one in the slot needs,
+    /// and stores it in the slot.
+    void ApplyBlendState(const DeviceBlendState*& slot, const DeviceBlendStateGLES* state, int32_t colorTargetCount);
+    /// Reads each capability the context has from GL; diagnostic, always true.
+    bool CheckEnabledCapsCache() const;
+    /// The wrapper's context is current and a context level is set.
+    bool IsCurrentContext() const;
+    /// False for kNoGLContext, else the cache's context.
+    bool SetContext(uint64_t context);
+    uint64_t GetContext() const { return m_Context; }
+
+    // [SECTION] Texture units and texture targets (GLApiWrapperBindings.cpp)
+
+    void LinkProgram(uint32_t program);
+    void SetActiveTextureUnit(uint32_t unit);
+    /// Binds on the active unit unless the cache holds that name there (the target is not
+    /// compared); answers the active unit.
+    uint32_t BindTexture(uint32_t name, uint32_t target);
+    void BindTextureAtUnit(uint32_t unit, uint32_t name, uint32_t target);
+    /// The GL target a texture name was made with, through the dimension's resolver; 0 when none
+    /// is found or the dimension is outside 2..7.
+    uint32_t ResolveTextureTarget(int32_t dimension, uint32_t name);
+    uint32_t ResolveTextureTargetByDimension(int32_t dimension, uint32_t name);
+    uint32_t ResolveTextureTargetByQuery(int32_t dimension, uint32_t name);
+    uint32_t ResolveTextureTargetByBinding(int32_t dimension, uint32_t name);
+    uint32_t ResolveTextureTargetByFramebuffer(int32_t dimension, uint32_t name);
+    /// A resolver of one dimension, in the form the resolver slots hold.
+    template <int32_t Dimension, uint32_t (GLApiWrapper::*Resolver)(int32_t, uint32_t)>
+    uint32_t ResolveFor(uint32_t name) { return (this->*Resolver)(Dimension, name); }
+    /// Puts the element-array bind workaround into the glBindBuffer member.
+    void InstallBindBufferWorkaround();
+    static void APIENTRY BindBufferKeepingArrayBuffer(GLenum target, GLuint buffer);
+    static void ResetKeptArrayBuffer();
+
+    // [SECTION] Shaders and programs (GLApiWrapperShaders.cpp)
+
+    /// Creates and compiles; answers the name whatever the compile gave (see CheckShader).
+    uint32_t CreateShader(GLShaderStage stage, const char* source);
+    /// True when it compiled; otherwise prints the failure, deletes it and sets it to 0xFFFFFFFF.
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgramObject();
+    /// Attaches the non-zero shaders in order; does not link.
+    uint32_t CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t shader);
+    /// True when it linked; otherwise reports the log, deletes it (unbinding it first when in use).
+    bool CheckProgram(uint32_t& program);
+    void DeleteProgram(uint32_t& program);
+    /// Diagnostic check of the program in use against the attribute arrays.
+    bool ValidateProgramInputs();
+
+    // [SECTION] Framebuffers and renderbuffers (GLApiWrapperFramebuffers.cpp)
+
+    GLObjectHandle CreateFramebuffer();
+    /// Skipped when the target already holds the handle, cache in force or not.
+    void BindFramebuffer(GLFramebufferTarget target, const GLObjectHandle& handle);
+    GLObjectHandle GetBoundFramebuffer(GLFramebufferTarget target) const;
+    /// Rebinds the targets that held it to the replacement (the default framebuffer when the
+    /// replacement is the handle itself), deletes it; the handle becomes {-1, none}.
+    void DeleteFramebuffer(GLObjectHandle& handle, GLObjectHandle replacement);
+    /// Copies a rectangle, resolving or scaling as the source and sizes need. Read-buffer code 1
+    /// keeps the read buffer; a mask index or read-buffer code outside its table is refused.
+    void BlitFramebuffer(const GLObjectHandle& source, int32_t readBufferCode, const GLObjectHandle& destination,
+        const GLObjectHandle& intermediate, int32_t sourceX, int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight,
+        int32_t destinationX, int32_t destinationY, int32_t destinationWidth, int32_t destinationHeight, int32_t maskIndex);
+    void ResolveFramebuffer(const GLObjectHandle& source, int32_t readBufferCode, const GLObjectHandle& destination,
+        int32_t width, int32_t height, int32_t maskIndex);
+    /// The caller has bound the framebuffer.
+    void SetDrawBuffers(const GLObjectHandle& handle, int32_t count, const uint32_t* buffers);
+    /// Whether it is complete. When it is not and `report` is set, the report ("Framebuffer fail:
+    /// ...") goes to `reportOut` when given, else to the log as an error.
+    bool CheckFramebufferStatus(const GLObjectHandle& handle, bool report, core::string* reportOut = nullptr);
+    GLFramebufferAttachment GetFramebufferAttachment(const GLObjectHandle& handle, GLenum attachment);
+    /// 0 (with a message) for a format the format table has no internal format for.
+    uint32_t CreateRenderbuffer(int32_t samples, GraphicsFormat format, int32_t width, int32_t height);
+    /// Always unbinds the renderbuffer binding first.
+    void DeleteRenderbuffer(uint32_t& name);
+
+    // [SECTION] Draws, dispatches and clears (GLApiWrapperDraws.cpp)
+
+    void DrawArrays(int32_t primitive, uint32_t first, uint32_t count, uint32_t instances);
+    /// 16-bit indices at a byte offset into the bound element buffer.
+    void DrawElements(int32_t primitive, uintptr_t byteOffset, uint32_t count, int32_t baseVertex, uint32_t instances);
+    void DrawCaptured(int32_t primitive, uint32_t count);
+    void DrawArraysIndirect(int32_t primitive, uint32_t buffer, uint32_t offset);
+    void DrawElementsIndirect(int32_t primitive, uint32_t buffer, uint32_t offset);
+    void DispatchCompute(uint32_t x, uint32_t y, uint32_t z);
+    void DispatchComputeIndirect(uint32_t buffer, uint32_t offset);
+    /// Mask 0 does nothing; alpha only writes alpha alone and leaves all four channels writable.
+    void Clear(uint32_t mask, const float color[4], bool alphaOnly, float depth, int32_t stencil);
+    /// Deletes the index buffer quad draws use (device teardown, context current).
+    void ReleaseQuadIndexBuffer();
 
     /// The name to hand GL for a handle: 0 stays 0, another context's name becomes 0xFFFFFFFF.
     uint32_t NameInThisContext(const GLObjectHandle& handle) const
@@ -159,7 +278,23 @@ public:
     /// the texture-target probe installs its resolvers.
     using TextureTargetResolver = uint32_t (GLApiWrapper::*)(uint32_t texture);
     TextureTargetResolver m_TextureTargetResolvers[kGLTextureTargetResolverCount] = {};
+
+    /// The index buffer quad draws are expanded into; 0 until the first quad draw.
+    uint32_t m_QuadIndexBuffer = 0;
+    /// A skipped quad draw is reported once.
+    bool m_QuadDrawReported = false;
+
+private:
+    // A primitive type outside the table is refused; quads answer 0 and are expanded by the draws.
+    bool TranslatePrimitive(int32_t primitive, GLenum& mode, bool forTessellation) const;
+    void DrawQuadTriangles(const uint16_t* quadIndices, uint32_t indexCount, uint32_t instances);
+    void BindIndirectBuffer(uint32_t entry, GLenum target, uint32_t buffer);
+    void BeginBlitRead(const GLObjectHandle& source, int32_t readBufferCode, GLint& previousReadBuffer);
+    void EndBlit(const GLObjectHandle& read, const GLObjectHandle& draw, int32_t readBufferCode, GLint previousReadBuffer);
 };
+
+/// The bit depths of the bound framebuffer (the capability query reads them).
+GLFramebufferBits GetFramebufferBits(GLApiWrapper& gl);
 
 /// The device's wrapper while a GL device lives, else null.
 extern GLApiWrapper* gGL;

@@ -1,0 +1,230 @@
+// The wrapper's render-state cache and state reset on a real context: after the reset GL and the
+// cache agree on every check, and a repeated setter reaches the driver no more.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
+#include "Runtime/GfxDevice/opengles/GLStateCacheChecks.h"
+#include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
+
+namespace
+{
+// The context made current through the registry, which runs the state reset.
+class GLStateCacheTest : public GLContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Api.m_ContextRegistry = &m_Registry;
+        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_Registry.Remove(GetMasterHandle());
+        GLContextTest::TearDown();
+    }
+
+    // Every capability bit the cache records against glIsEnabled.
+    void ExpectEnabledCapsMatchGL()
+    {
+        for (int32_t cap = 0; cap < kGLCapabilityCount; ++cap)
+        {
+            // The fixture's own debug output is on behind the cache; the rest only count where
+            // the cache has recorded them.
+            if (cap == kGLDebugOutput || cap == kGLDebugOutputSynchronous)
+                continue;
+            const bool recorded = m_Api.IsEnabled(static_cast<GLCapability>(cap));
+            const bool actual = m_Api.glIsEnabled(TranslateGLCapability(cap)) == GL_TRUE;
+            EXPECT_EQ(recorded, actual) << "capability " << cap;
+        }
+    }
+
+    ContextStateMapGLES m_Registry;
+};
+
+int32_t GetGLInteger(GLApiWrapper& api, GLenum name)
+{
+    GLint value = -1;
+    api.glGetIntegerv(name, &value);
+    return value;
+}
+} // namespace
+
+TEST_F(GLStateCacheTest, AfterTheResetEveryCacheCheckPassesAgainstGL)
+{
+    EXPECT_TRUE(m_Api.m_CacheValid);
+    GLStateCacheChecks checks(m_Api);
+    EXPECT_TRUE(checks.CheckFramebufferCache());
+    EXPECT_TRUE(checks.CheckProgramCache());
+    EXPECT_TRUE(checks.CheckSamplerCache());
+    EXPECT_TRUE(checks.CheckBufferCache());
+    EXPECT_TRUE(checks.CheckCullCache());
+    EXPECT_TRUE(checks.CheckActiveTextureCache());
+    EXPECT_TRUE(checks.CheckEnabledCaps());
+    ExpectEnabledCapsMatchGL();
+
+    // The reset's defaults, read back from GL itself.
+    EXPECT_EQ(m_Api.m_ActiveTextureUnit, 0u);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    for (uint32_t unit = 0; unit < kGLTextureUnitCount; ++unit)
+    {
+        EXPECT_EQ(m_Api.m_TextureNames[unit], 0u);
+        EXPECT_EQ(m_Api.m_TextureTargets[unit], static_cast<uint32_t>(GL_TEXTURE_2D));
+    }
+    EXPECT_EQ(m_Api.glIsEnabled(GL_DEPTH_TEST), GL_TRUE);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_DEPTH_FUNC), GL_ALWAYS);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_DEPTH_WRITEMASK), GL_FALSE);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_FRONT_FACE), GL_CW);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_STENCIL_WRITEMASK), 255);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_PACK_ALIGNMENT), 1);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_UNPACK_ALIGNMENT), 1);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_BLEND), GL_FALSE);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_DITHER), GL_TRUE);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS), GL_TRUE);
+    if (GetGpuCapabilities().gles.hasVertexArrayObjects)
+    {
+        EXPECT_EQ(static_cast<uint32_t>(GetGLInteger(m_Api, GL_VERTEX_ARRAY_BINDING)), m_Api.m_DefaultVertexArray.name);
+    }
+}
+
+TEST_F(GLStateCacheTest, ChecksNoticeWhenGLChangedBehindTheCache)
+{
+    GLStateCacheChecks checks(m_Api);
+    m_Api.glActiveTexture(GL_TEXTURE3);
+    EXPECT_FALSE(checks.CheckActiveTextureCache());
+    m_Api.glActiveTexture(GL_TEXTURE0);
+
+    m_Api.glDisable(GL_CULL_FACE);
+    EXPECT_FALSE(checks.CheckCullCache());
+    m_Api.glEnable(GL_CULL_FACE);
+    m_Api.glCullFace(GL_FRONT);
+    EXPECT_FALSE(checks.CheckCullCache());
+    m_Api.glCullFace(GL_BACK);
+    EXPECT_TRUE(checks.CheckCullCache());
+}
+
+TEST_F(GLStateCacheTest, TheFirstBufferBindAfterTheResetReachesGL)
+{
+    GLuint buffer = 0;
+    m_Api.glGenBuffers(1, &buffer);
+    GLCallCounter<&GLApiWrapper::glBindBuffer> binds(m_Api);
+    m_Api.BindBuffer(kGLArrayBuffer, 0);
+    EXPECT_EQ(binds.Count(), 1) << "the reset records buffer bindings as unknown";
+    m_Api.BindBuffer(kGLArrayBuffer, 0);
+    EXPECT_EQ(binds.Count(), 1);
+    m_Api.UnbindBuffer(kGLArrayBuffer);
+    m_Api.glDeleteBuffers(1, &buffer);
+}
+
+TEST_F(GLStateCacheTest, ARepeatedSetterMakesNoGLCall)
+{
+    GLCallCounter<&GLApiWrapper::glEnable> enables(m_Api);
+    GLCallCounter<&GLApiWrapper::glDisable> disables(m_Api);
+    GLCallCounter<&GLApiWrapper::glCullFace> culls(m_Api);
+    GLCallCounter<&GLApiWrapper::glActiveTexture> units(m_Api);
+    GLCallCounter<&GLApiWrapper::glBindTexture> textures(m_Api);
+    GLCallCounter<&GLApiWrapper::glPolygonMode> polygonModes(m_Api);
+
+    m_Api.Enable(kGLBlend);
+    m_Api.Enable(kGLBlend);
+    m_Api.Disable(kGLBlend);
+    m_Api.Disable(kGLBlend);
+    EXPECT_EQ(enables.Count(), 1);
+    EXPECT_EQ(disables.Count(), 1);
+
+    // Culling is recorded on by the reset: front culling is one glCullFace and nothing else.
+    enables.Reset();
+    m_Api.SetCullMode(1);
+    m_Api.SetCullMode(1);
+    EXPECT_EQ(culls.Count(), 1);
+    EXPECT_EQ(enables.Count(), 0);
+
+    m_Api.SetActiveTextureUnit(2);
+    m_Api.SetActiveTextureUnit(2);
+    EXPECT_EQ(units.Count(), 1);
+    GLuint texture = 0;
+    m_Api.glGenTextures(1, &texture);
+    m_Api.BindTexture(texture, GL_TEXTURE_2D);
+    m_Api.BindTexture(texture, GL_TEXTURE_3D); // the target is not compared
+    EXPECT_EQ(textures.Count(), 1);
+    m_Api.BindTextureAtUnit(2, 0, GL_TEXTURE_2D);
+    m_Api.SetActiveTextureUnit(0);
+    m_Api.glDeleteTextures(1, &texture);
+
+    m_Api.SetWireframe(false);
+    EXPECT_EQ(polygonModes.Count(), 0);
+    m_Api.SetWireframe(true);
+    m_Api.SetWireframe(true);
+    EXPECT_EQ(polygonModes.Count(), 1);
+    m_Api.SetWireframe(false);
+
+    GLStateCacheChecks checks(m_Api);
+    m_Api.SetCullMode(2);
+    EXPECT_TRUE(checks.CheckCullCache());
+    EXPECT_TRUE(checks.CheckActiveTextureCache());
+    ExpectEnabledCapsMatchGL();
+}
+
+TEST_F(GLStateCacheTest, ClipDistancesSwitchOnlyTheBitsThatChange)
+{
+    GLCallCounter<&GLApiWrapper::glEnable> enables(m_Api);
+    GLCallCounter<&GLApiWrapper::glDisable> disables(m_Api);
+    m_Api.SetClipDistances(0b101);
+    EXPECT_EQ(enables.Count(), 2);
+    enables.Reset();
+    m_Api.SetClipDistances(0b011);
+    EXPECT_EQ(enables.Count(), 1);
+    EXPECT_EQ(disables.Count(), 1);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_CLIP_DISTANCE0 + 1), GL_TRUE);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_CLIP_DISTANCE0 + 2), GL_FALSE);
+    m_Api.ResetState();
+    EXPECT_EQ(m_Api.m_ClipDistances, 0u);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_CLIP_DISTANCE0), GL_FALSE);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_CLIP_DISTANCE0 + 1), GL_FALSE);
+}
+
+TEST_F(GLStateCacheTest, TheSameStencilObjectAndReferenceApplyOnceEvenWithoutACache)
+{
+    RenderStateGLES states(m_Api);
+    GfxStencilState descriptor;
+    descriptor.stencilEnable = true;
+    descriptor.front.compareFunction = 3;
+    const auto* stencil = static_cast<const DeviceStencilStateGLES*>(states.CreateStencilState(descriptor));
+    m_Api.m_CacheValid = false;
+    GLCallCounter<&GLApiWrapper::glStencilFuncSeparate> functions(m_Api);
+    GLCallCounter<&GLApiWrapper::glStencilMask> masks(m_Api);
+    m_Api.SetStencilState(stencil, 4);
+    m_Api.SetStencilState(stencil, 4);
+    EXPECT_EQ(functions.Count(), 2);
+    EXPECT_EQ(masks.Count(), 1);
+    m_Api.SetStencilState(stencil, 5);
+    EXPECT_EQ(functions.Count(), 4);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_STENCIL_FUNC), GL_EQUAL);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_STENCIL_VALUE_MASK), 255);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_TRUE);
+    m_Api.ResetState();
+}
+
+TEST_F(GLStateCacheTest, AProgramInUseKeepsItsTessellationFlagWhileTheCacheHolds)
+{
+    uint32_t program = MakeTestProgram(m_Api);
+    ASSERT_NE(program, 0u);
+    m_Api.UseProgram(program, false);
+    m_Api.UseProgram(program, true);
+    EXPECT_EQ(m_Api.m_ProgramHasTessellation, 0u);
+    GLStateCacheChecks checks(m_Api);
+    EXPECT_TRUE(checks.CheckProgramCache());
+    EXPECT_TRUE(checks.IsProgramAlive(program));
+    // Deleting the program in use only flags it; the check sees the flag.
+    m_Api.glDeleteProgram(program);
+    EXPECT_FALSE(checks.IsProgramAlive(program));
+    m_Api.UseProgram(0, false);
+}
