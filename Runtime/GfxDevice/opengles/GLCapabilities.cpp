@@ -51,16 +51,9 @@ int32_t Min(int32_t a, int32_t b)
 void PrintExtensionList(const core::string& list)
 {
     if (list.empty())
-    {
         PrintConsole("glGetString(GL_EXTENSIONS) - failure");
-        return;
-    }
-    constexpr size_t kPiece = 1023;
-    for (size_t start = 0; start < list.size(); start += kPiece)
-    {
-        const core::string piece = list.substr(start, kPiece);
-        PrintConsole("%s\n", piece.c_str());
-    }
+    else
+        PrintLongText(list.c_str(), -1);
 }
 } // namespace
 

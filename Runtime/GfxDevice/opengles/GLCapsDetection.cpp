@@ -72,24 +72,17 @@ GLVersionInfo ParseGLVersionString(const char* version)
 
 void DetectGLGpuFamily(const char* renderer, const char* vendor, GpuCapabilitiesGLES& gles)
 {
-    if (Contains(renderer, "VideoCore"))
-        gles.isVideoCore = true;
-    if (Contains(renderer, "PowerVR"))
-        gles.isPowerVR = true;
-    if (Contains(renderer, "Mali"))
-        gles.isMali = true;
-    if (Contains(renderer, "Adreno"))
-        gles.isAdreno = true;
-    if (Contains(renderer, "Tegra"))
-        gles.isTegra = true;
-    if (Contains(renderer, "Intel"))
-        gles.isIntel = true;
-    if (Contains(renderer, "NVIDIA"))
-        gles.isNVIDIA = true;
-    if (Contains(renderer, "AMD") || Contains(renderer, "ATI"))
-        gles.isAMD = true;
-    if (Contains(vendor, "Vivante"))
-        gles.isVivante = true;
+    // Assigned, not accumulated: a record queried again for another context keeps nothing of the
+    // previous GPU.
+    gles.isVideoCore = Contains(renderer, "VideoCore");
+    gles.isPowerVR = Contains(renderer, "PowerVR");
+    gles.isMali = Contains(renderer, "Mali");
+    gles.isAdreno = Contains(renderer, "Adreno");
+    gles.isTegra = Contains(renderer, "Tegra");
+    gles.isIntel = Contains(renderer, "Intel");
+    gles.isNVIDIA = Contains(renderer, "NVIDIA");
+    gles.isAMD = Contains(renderer, "AMD") || Contains(renderer, "ATI");
+    gles.isVivante = Contains(vendor, "Vivante");
     gles.invalidateOnTargetSwitch = gles.isAdreno;
     gles.clearOnTargetSwitch = gles.isPowerVR || gles.isMali;
 }

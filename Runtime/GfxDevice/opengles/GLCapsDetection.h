@@ -26,7 +26,7 @@ struct GLVersionInfo
 GLVersionInfo ParseGLVersionString(const char* version);
 
 /// Sets the GPU family flags of `gles` from the renderer and vendor strings (case-sensitive
-/// substring tests) and the flags derived from them. A string no rule matches sets nothing.
+/// substring tests) and the flags derived from them; a flag whose rule does not match is cleared.
 void DetectGLGpuFamily(const char* renderer, const char* vendor, GpuCapabilitiesGLES& gles);
 /// Whether the renderer is one of the low-tier GPUs (graphics tier 0 on ES 2.0).
 bool IsLowTierRenderer(const core::string& renderer);
