@@ -179,6 +179,12 @@ TEST_F(GLDrawTest, QuadsAreDrawnAsTwoTrianglesEach)
     m_Api.DrawElements(kQuads, 2 * sizeof(uint16_t), 4, 0, 1);
     EXPECT_EQ(m_Api.GetInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<int32_t>(elements));
     ExpectSameImage(ReadWrapperFrame(), expected);
+
+    // With a base vertex the expanded indices carry it (the corners repeat every four vertices).
+    m_Api.BindFramebuffer(kGLDrawFramebuffer, m_Framebuffer);
+    m_Api.Clear(GL_COLOR_BUFFER_BIT, kClearColor, false, 1.0f, 0);
+    m_Api.DrawElements(kQuads, 2 * sizeof(uint16_t), 4, 8, 1);
+    ExpectSameImage(ReadWrapperFrame(), expected);
     m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_Api.glDeleteBuffers(1, &elements);
 }
