@@ -163,3 +163,53 @@ TEST_F(GLExtensionStringTest, OtherLevelsCompareEachIndexedEntryExactly)
     EXPECT_STREQ(GetGLExtensionsString(m_Api).c_str(), "") << "no entries give an empty list";
 }
 } // namespace
+
+namespace
+{
+// An ES 2.0 level reads the one extension string of the context, as a real ES 2.0 driver has.
+class GLES2QueriesTest : public GLContextTest
+{
+protected:
+    int32_t GetContextLevel() const override { return kGLContextLevelES20; }
+};
+
+TEST_F(GLES2QueriesTest, EveryEntryOfTheDriversExtensionStringIsFoundAsAWholeWord)
+{
+    const char* list = reinterpret_cast<const char*>(m_Api.glGetString(GL_EXTENSIONS));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(GetGLExtensionsString(m_Api).c_str(), list);
+    std::string entries = list;
+    size_t found = 0;
+    for (size_t begin = 0; begin < entries.size();)
+    {
+        size_t end = entries.find(' ', begin);
+        end = end == std::string::npos ? entries.size() : end;
+        if (end > begin)
+        {
+            const std::string entry = entries.substr(begin, end - begin);
+            EXPECT_TRUE(m_Api.HasExtension(entry.c_str())) << entry;
+            EXPECT_FALSE(m_Api.HasExtension((entry + "_more").c_str())) << "a longer name is no entry: " << entry;
+            ++found;
+        }
+        begin = end + 1;
+    }
+    EXPECT_GT(found, 0u);
+}
+
+class GLDisplaySeamTest : public GLContextTest
+{
+};
+
+TEST_F(GLDisplaySeamTest, ACoreMasterTakesTheLevelOfItsVersionAndSwitchingFinishesTheWorkFirst)
+{
+    const int32_t major = m_Api.GetInteger(GL_MAJOR_VERSION);
+    const int32_t minor = m_Api.GetInteger(GL_MINOR_VERSION);
+    EXPECT_EQ(m_Display.GetGLContextLevel(), FindGLContextLevel(major, minor, false));
+    EXPECT_EQ(m_Display.GetCurrentGLContextHandle(), reinterpret_cast<void*>(GetMasterHandle()));
+    EXPECT_EQ(GetCurrentGLContext(), GetMasterHandle());
+
+    GLCallCounter<&GLApiWrapper::glFinish> finishes(m_Api);
+    EXPECT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
+    EXPECT_EQ(finishes.Count(), 1);
+}
+} // namespace
