@@ -4,9 +4,11 @@
 
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 
@@ -14,19 +16,13 @@ namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
+LinuxGLDisplayServices g_LinuxGLDisplayServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan and always accepts the null device.
 bool LinuxPrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
 {
     return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
-}
-
-// The program has no OpenGL core device yet: a window whose context could be made runs on the
-// null device, which draws nothing, so that a windowed game still starts and runs its frames.
-GfxDevice* CreateWindowStandInGfxDevice(int32_t, uint32_t)
-{
-    return CreateNullGfxDevice();
 }
 } // namespace
 
@@ -35,9 +31,11 @@ int main(int argc, char** argv)
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
-    SetRealGfxDeviceFactory(17, &CreateWindowStandInGfxDevice);
+    SetGLDisplayServices(&g_LinuxGLDisplayServices);
+    RegisterGfxDeviceGLES(true);
     const int status = PlayerMain(argc, argv);
-    SetRealGfxDeviceFactory(17, nullptr);
+    RegisterGfxDeviceGLES(false);
+    SetGLDisplayServices(nullptr);
     UninstallGfxDevicePlayerServices();
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
