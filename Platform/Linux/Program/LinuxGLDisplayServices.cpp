@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/ScreenManager.h"
 #include "Platform/Linux/Display/WindowSystem.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 
 namespace
 {
@@ -20,6 +23,34 @@ GLContext* LinuxGLDisplayRecord(GLDisplayContext* context)
 GLDisplayContext* LinuxGLDisplayOpaque(GLContext* context)
 {
     return reinterpret_cast<GLDisplayContext*>(context);
+}
+
+// The core level of the version the context really has (the windowing system may give another
+// than asked for), 0 when it is an ES context or a version outside the level table. The context
+// is made current for the query and the one current before is made current again.
+int32_t LinuxGLDisplayObtainedCoreLevel(GLContext* context)
+{
+    using GetIntegerv = void(APIENTRYP)(GLenum, GLint*);
+    using GetString = const GLubyte*(APIENTRYP)(GLenum);
+    PlatformWindow* previousWindow = GetCurrentGLWindow();
+    PlatformGLContext* previousContext = GetCurrentPlatformGLContext();
+    if (!MakeGLContextCurrent(context->window, context->context))
+        return 0;
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(GetGLProcAddress("glGetIntegerv"));
+    auto getString = reinterpret_cast<GetString>(GetGLProcAddress("glGetString"));
+    int32_t level = 0;
+    if (getIntegerv != nullptr && getString != nullptr)
+    {
+        const char* version = reinterpret_cast<const char*>(getString(GL_VERSION));
+        const bool openGLES = version != nullptr && std::strncmp(version, "OpenGL ES", 9) == 0;
+        GLint major = 0;
+        GLint minor = 0;
+        getIntegerv(GL_MAJOR_VERSION, &major);
+        getIntegerv(GL_MINOR_VERSION, &minor);
+        level = openGLES ? 0 : FindGLContextLevel(major, minor, false);
+    }
+    MakeGLContextCurrent(previousContext != nullptr ? previousWindow : nullptr, previousContext);
+    return level;
 }
 } // namespace
 
@@ -36,6 +67,13 @@ GLDisplayContext* LinuxGLDisplayServices::GetMasterGraphicsContext()
         SetGLDebugContextForTesting(m_DebugContexts);
         InitializeMasterGraphicsContext(m_Level, m_Window);
         SetGLDebugContextForTesting(false);
+        // A core context's level is the one of the version it got.
+        GLContext* master = ::GetMasterGraphicsContext();
+        if (master != nullptr && !IsGLESContextLevel(m_Level))
+        {
+            if (const int32_t obtained = LinuxGLDisplayObtainedCoreLevel(master))
+                m_Level = obtained;
+        }
     }
     return LinuxGLDisplayOpaque(::GetMasterGraphicsContext());
 }
@@ -62,6 +100,9 @@ GLDisplayContext* LinuxGLDisplayServices::GetMainGLContext()
 
 bool LinuxGLDisplayServices::ActivateGLContext(GLDisplayContext* context, bool skipDeviceNotice)
 {
+    // The work submitted to the context being left must be complete before another takes over.
+    if (gGL != nullptr && gGL->glFinish != nullptr && GetCurrentPlatformGLContext() != nullptr)
+        gGL->Submit(1);
     return ::ActivateGLContext(LinuxGLDisplayRecord(context), skipDeviceNotice);
 }
 
@@ -140,19 +181,29 @@ SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height)
 
 void StopOffscreenGLDisplayForTesting(SDL_Window* window)
 {
+    // The driver and the EGL and dispatch libraries stay loaded for the rest of the process: once
+    // unloaded, what they keep for themselves would be reported as leaks of the run, and no longer
+    // by their names, which the leak check's suppressions match. They are pinned before the last
+    // GL window goes, because that unloads them.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name == nullptr || name[0] == '\0')
+                return 0;
+            for (const char* library : {"_dri.so", "libEGL", "libglapi.so", "libGLdispatch.so", "libLLVM"})
+            {
+                if (std::strstr(name, library) != nullptr)
+                {
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            }
+            return 0;
+        },
+        nullptr);
     DestroyMasterGraphicsContext();
     SetCurrentGraphicsContext(nullptr);
     if (window != nullptr)
         DestroyPlatformWindow(window);
-    // Unloading the drivers would report what they keep for themselves as leaks of the run.
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            const size_t length = name != nullptr ? std::strlen(name) : 0;
-            if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0)
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
     ShutdownPlatformWindowSystem();
 }

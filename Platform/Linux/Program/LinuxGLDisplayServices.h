@@ -11,6 +11,8 @@ struct SDL_Window;
 class LinuxGLDisplayServices final : public GLDisplayServices
 {
 public:
+    /// The level the master is made for; once a core master exists, the level of the version
+    /// it really has.
     void SetGLContextLevel(int32_t level) override { m_Level = level; }
     int32_t GetGLContextLevel() override { return m_Level; }
     GLDisplayContext* GetMasterGraphicsContext() override;
@@ -19,6 +21,8 @@ public:
     GLDisplayContext* GetCurrentGraphicsContext() override;
     GLDisplayContext* GetMainGLContext() override;
     void SetMainGLContext(GLDisplayContext* context) override { m_Main = context; }
+    /// Finishes the GL work of the context being left (through the GL device's wrapper), then
+    /// switches.
     bool ActivateGLContext(GLDisplayContext* context, bool skipDeviceNotice) override;
     bool AcquireGLContextForThread() override;
     void ReleaseGLContextForThread() override;

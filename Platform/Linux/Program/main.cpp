@@ -16,7 +16,7 @@ namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
-LinuxGLDisplayServices g_LinuxGLDisplayServices;
+LinuxGLDisplayServices g_GLDisplayServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan and always accepts the null device.
@@ -30,13 +30,14 @@ int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
+    SetGLDisplayServices(&g_GLDisplayServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
-    SetGLDisplayServices(&g_LinuxGLDisplayServices);
+    // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
     RegisterGfxDeviceGLES(true);
     const int status = PlayerMain(argc, argv);
     RegisterGfxDeviceGLES(false);
-    SetGLDisplayServices(nullptr);
     UninstallGfxDevicePlayerServices();
+    SetGLDisplayServices(nullptr);
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;

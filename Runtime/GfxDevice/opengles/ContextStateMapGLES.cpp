@@ -58,7 +58,7 @@ ContextStateGLES* ContextStateMapGLES::MakeCurrent(GLApiWrapper& api, uint64_t c
             if (ContextStateHasVertexArrays())
                 record->m_VertexArray = api.CreateVertexArray();
             found = m_Records.emplace(key, std::move(record)).first;
-            if (first)
+            if (first || m_Main == nullptr)
             {
                 m_MainContext = key;
                 m_Main = found->second.get();
@@ -121,7 +121,8 @@ void ContextStateMapGLES::Remove(uint64_t context)
         return;
     ContextStateGLES* record = found->second.get();
     // The current and main references must not outlive the record they name: the next MakeCurrent
-    // looks its context up again, and the next context made becomes the main one.
+    // looks its context up again, and the main role passes to the remaining record of the lowest
+    // handle (or to the next record made when none remains).
     if (m_Current == record)
     {
         m_Current = nullptr;
@@ -134,6 +135,11 @@ void ContextStateMapGLES::Remove(uint64_t context)
     }
     DestroyRecord(*record);
     m_Records.erase(found);
+    if (m_Main == nullptr && !m_Records.empty())
+    {
+        m_MainContext = m_Records.begin()->first;
+        m_Main = m_Records.begin()->second.get();
+    }
 }
 
 void ContextStateMapGLES::DestroyRecord(ContextStateGLES& record)

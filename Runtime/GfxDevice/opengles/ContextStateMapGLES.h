@@ -51,8 +51,9 @@ public:
     /// After the contexts were recreated: every record's framebuffers forgotten, the current
     /// reference cleared so that the next MakeCurrent looks the context up again.
     void ResetAll();
-    /// Destroys the context's record. The current and main references are cleared when they name
-    /// it, so a later MakeCurrent never reaches a freed record.
+    /// Destroys the context's record. The current reference is cleared when it names it, so a later
+    /// MakeCurrent never reaches a freed record; a removed main record hands the main role to the
+    /// remaining record of the lowest handle (or to the next one made).
     void Remove(uint64_t context);
 
     ContextStateGLES* GetCurrent() const { return m_Current; }

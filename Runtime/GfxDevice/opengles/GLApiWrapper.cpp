@@ -17,16 +17,22 @@ namespace
 constexpr GLObjectHandle kGLDeletedFramebuffer = {kGLInvalidName, kNoGLContext};
 constexpr GLObjectHandle kGLNoVertexArray = {0, ~0ull};
 
+// The GL target of each single binding, for the bind's fast path.
+constexpr uint32_t kGLSingleBindingTargets[kGLNonIndexedBufferTargetCount] = {
+    GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
+};
+
 // The binding a buffer of `target` takes under the update-target rule; -1 (reported) for a target
 // that has no single binding.
-int32_t GLApiWrapperUpdateBinding(const GpuCapabilities& caps, int32_t target)
+int32_t GLApiWrapperUpdateBinding(const GraphicsCapsGLES& gles, int32_t target)
 {
     if (target < 0 || target >= kGLNonIndexedBufferTargetCount)
     {
         ReportError(FormatString("GLES: buffer target %d has no single binding and is not supported", target).c_str());
         return -1;
     }
-    const int32_t bound = caps.gles.keepBufferTargets ? target : caps.gles.bufferUpdateTarget;
+    const int32_t bound = gles.keepBufferTargets ? target : gles.bufferUpdateTarget;
     return bound >= 0 && bound < kGLNonIndexedBufferTargetCount ? bound : target;
 }
 } // namespace
@@ -37,6 +43,7 @@ GLApiWrapper::GLApiWrapper()
     , m_VertexArray(kGLNoVertexArray)
     , m_DefaultVertexArray(kGLNoVertexArray)
 {
+    m_Caps = &GetGpuCapabilities();
     m_FormatTableOwner = new GLFormatTable();
     m_DebugOutputOwner = new GLDebugOutput();
     m_FormatTable = m_FormatTableOwner;
@@ -95,10 +102,10 @@ void GLApiWrapper::UseProgram(uint32_t program, bool hasTessellation)
 
 uint32_t GLApiWrapper::BindBuffer(int32_t target, uint32_t buffer)
 {
-    const int32_t bound = GLApiWrapperUpdateBinding(GetCaps(), target);
+    const int32_t bound = GLApiWrapperUpdateBinding(m_Caps->gles, target);
     if (bound < 0)
         return kGLInvalidEnum;
-    const uint32_t glTarget = TranslateGLBufferTarget(bound);
+    const uint32_t glTarget = kGLSingleBindingTargets[bound];
     if (m_CacheValid && m_BufferBindings[bound] == buffer)
         return glTarget;
     m_BufferBindings[bound] = buffer;
@@ -108,11 +115,11 @@ uint32_t GLApiWrapper::BindBuffer(int32_t target, uint32_t buffer)
 
 void GLApiWrapper::UnbindBuffer(int32_t target)
 {
-    const int32_t bound = GLApiWrapperUpdateBinding(GetCaps(), target);
+    const int32_t bound = GLApiWrapperUpdateBinding(m_Caps->gles, target);
     if (bound < 0)
         return;
     m_BufferBindings[bound] = 0;
-    glBindBuffer(TranslateGLBufferTarget(bound), 0);
+    glBindBuffer(kGLSingleBindingTargets[bound], 0);
 }
 
 // [SECTION] Vertex arrays
@@ -121,6 +128,15 @@ GLObjectHandle GLApiWrapper::CreateVertexArray()
 {
     GLObjectHandle handle = {0, m_Context};
     glGenVertexArrays(1, &handle.name);
+    // A generated name becomes a vertex array only when it is first bound; until then GL's own
+    // test denies it, and the context registry would make a new one on every look. Bind it once
+    // and put back what the cache records (nothing when the record is of no use here).
+    if (handle.name != 0)
+    {
+        glBindVertexArray(handle.name);
+        const bool recordUsable = m_VertexArray.name == 0 || m_VertexArray.context == m_Context;
+        glBindVertexArray(recordUsable ? m_VertexArray.name : 0);
+    }
     return handle;
 }
 

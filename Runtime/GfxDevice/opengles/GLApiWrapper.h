@@ -96,6 +96,8 @@ public:
 
     // [SECTION] Vertex arrays (GLApiWrapper.cpp)
 
+    /// A vertex array of the current context, bound once so that GL knows it (the binding GL had
+    /// is put back).
     GLObjectHandle CreateVertexArray();
     /// Another context's vertex array is not touched; the handle becomes {0, all ones}.
     void DeleteVertexArray(GLObjectHandle& vertexArray);
@@ -234,6 +236,8 @@ public:
     // [SECTION] Owned records and the cache of bound state.
     /// The device's per-context records (vertex array and back buffer of each context).
     ContextStateMapGLES* m_ContextRegistry = nullptr;
+    /// The process's capabilities record, kept for the binds' fast paths (it outlives the device).
+    GpuCapabilities* m_Caps = nullptr;
     GLFormatTable* m_FormatTableOwner = nullptr;
     GLDebugOutput* m_DebugOutputOwner = nullptr;
     /// Every format lookup goes through this member.

@@ -64,6 +64,23 @@ public:
             s_Active = nullptr;
     }
 
+    /// The fake's functions by GL name, for a scripted entry-point lookup; null for other names.
+    static void* Lookup(const char* name)
+    {
+        const std::string function = name;
+        if (function == "glGetString")
+            return reinterpret_cast<void*>(&FakeGLStrings::GetString);
+        if (function == "glGetStringi")
+            return reinterpret_cast<void*>(&FakeGLStrings::GetStringi);
+        if (function == "glGetIntegerv")
+            return reinterpret_cast<void*>(&FakeGLStrings::GetIntegerv);
+        if (function == "glGetError")
+            return reinterpret_cast<void*>(&FakeGLStrings::GetError);
+        return nullptr;
+    }
+    /// Makes this the instance the fake's functions answer for, without a wrapper to patch.
+    void Activate() { s_Active = this; }
+
 private:
     static const GLubyte* APIENTRY GetString(GLenum name)
     {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
 
 class GLContextTest : public ::testing::Test
 {
@@ -36,16 +36,9 @@ protected:
     {
         m_SavedCaps = GetGpuCapabilities();
         SetScratchCacheFolder();
-        m_Window = StartOffscreenGLDisplayForTesting(64, 64);
-        ASSERT_NE(m_Window, nullptr) << "SDL2's offscreen video driver did not start";
-        m_Display.SetWindow(m_Window);
-        m_Display.SetDebugContexts(true);
-        m_Display.SetGLContextLevel(GetContextLevel());
-        SetGLDisplayServices(&m_Display);
-        m_Master = m_Display.GetMasterGraphicsContext();
-        ASSERT_NE(m_Master, nullptr) << "no GL context for level " << GetContextLevel();
-        m_Display.SetCurrentGraphicsContext(m_Master);
-        ASSERT_TRUE(m_Display.ActivateGLContext(m_Master, true));
+        ASSERT_TRUE(m_Context.Open(GetContextLevel(), true))
+            << "no offscreen GL context for level " << GetContextLevel() << " (SDL2's offscreen driver, Mesa's EGL)";
+        m_Master = m_Context.GetMaster();
         if (InitializesWrapper())
         {
             m_Api.Init(nullptr, GetContextLevel());
@@ -61,10 +54,7 @@ protected:
             if (m_Api.glDebugMessageCallback != nullptr)
                 m_Api.glDebugMessageCallback(nullptr, nullptr);
         }
-        SetGLDisplayServices(nullptr);
-        if (m_Window != nullptr)
-            StopOffscreenGLDisplayForTesting(m_Window);
-        m_Window = nullptr;
+        m_Context.Close();
         m_Master = nullptr;
         GetGpuCapabilities() = m_SavedCaps;
         if (!m_CacheFolder.empty())
@@ -96,10 +86,11 @@ protected:
     }
 
     GLDisplayContext* GetMaster() const { return m_Master; }
-    uint64_t GetMasterHandle() { return m_Display.GetContextHandle(m_Master); }
+    uint64_t GetMasterHandle() { return m_Context.GetMasterHandle(); }
 
+    GLOffscreenContext m_Context;
     GLApiWrapper m_Api;
-    LinuxGLDisplayServices m_Display;
+    LinuxGLDisplayServices& m_Display = m_Context.GetDisplay();
     std::vector<std::string> m_DebugErrors;
 
 private:
@@ -133,7 +124,6 @@ private:
     }
 
     GpuCapabilities m_SavedCaps;
-    SDL_Window* m_Window = nullptr;
     GLDisplayContext* m_Master = nullptr;
     std::string m_CacheFolder;
     int32_t m_ExpectedErrors = 0;
