@@ -25,7 +25,7 @@ constexpr uint32_t kGLSingleBindingTargets[kGLNonIndexedBufferTargetCount] = {
 
 // The binding a buffer of `target` takes under the update-target rule; -1 (reported) for a target
 // that has no single binding.
-int32_t GLApiWrapperUpdateBinding(const GraphicsCapsGLES& gles, int32_t target)
+int32_t GLApiWrapperUpdateBinding(const GpuCapabilitiesGLES& gles, int32_t target)
 {
     if (target < 0 || target >= kGLNonIndexedBufferTargetCount)
     {
