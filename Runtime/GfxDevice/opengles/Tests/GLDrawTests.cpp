@@ -268,3 +268,32 @@ TEST_F(GLDrawTest, ClearsWriteOnlyWhatTheMaskAndAlphaFlagAsk)
     m_Api.glGetIntegerv(GL_COLOR_WRITEMASK, writeMask);
     EXPECT_TRUE(writeMask[0] && writeMask[1] && writeMask[2] && writeMask[3]) << "all channels writable afterwards";
 }
+
+TEST_F(GLDrawTest, IndirectDrawsBindTheirArgumentBufferThroughTheCache)
+{
+    BindWrapperFramebuffer();
+    m_Api.Clear(GL_COLOR_BUFFER_BIT, kClearColor, false, 1.0f, 0);
+    m_Api.UseProgram(m_Program, false);
+    // Two argument records: an empty draw, then the triangle (count, instances, first, base instance).
+    const uint32_t arguments[8] = {0, 1, 0, 0, 3, 1, 0, 0};
+    GLuint buffer = 0;
+    m_Api.glGenBuffers(1, &buffer);
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    m_Api.glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof(arguments), arguments, GL_STATIC_DRAW);
+    m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+
+    GLCallCounter<&GLApiWrapper::glBindBuffer> binds(m_Api);
+    m_Api.DrawArraysIndirect(kTriangles, buffer, 0);
+    m_Api.DrawArraysIndirect(kTriangles, buffer, 16);
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_DRAW_INDIRECT_BUFFER_BINDING), static_cast<int32_t>(buffer));
+
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glDrawArraysIndirect> draws(m_Api);
+    m_Api.DrawArraysIndirect(kQuads, buffer, 16);
+    EXPECT_EQ(draws.Count(), 0);
+    EXPECT_EQ(log.Entries().size(), 1u);
+
+    ExpectSameImage(ReadWrapperFrame(), DrawDirectly(GL_TRIANGLES, 3));
+    m_Api.glDeleteBuffers(1, &buffer);
+}

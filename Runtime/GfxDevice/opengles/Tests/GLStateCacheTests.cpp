@@ -358,3 +358,15 @@ TEST_F(GLStateCacheTest, BufferAndSamplerChecksNoticeBindsBehindTheCache)
     m_Api.m_Framebuffers[0] = GLObjectHandle {kGLInvalidName, kNoGLContext};
     m_Api.ResetState();
 }
+
+TEST_F(GLStateCacheTest, TheCacheKnowsWhetherItsContextIsCurrent)
+{
+    EXPECT_TRUE(m_Api.IsCurrentContext());
+    const uint64_t context = m_Api.GetContext();
+    EXPECT_FALSE(m_Api.SetContext(kNoGLContext));
+    EXPECT_EQ(m_Api.GetContext(), context);
+    EXPECT_TRUE(m_Api.SetContext(context + 1));
+    EXPECT_FALSE(m_Api.IsCurrentContext());
+    EXPECT_TRUE(m_Api.SetContext(context));
+    EXPECT_TRUE(m_Api.IsCurrentContext());
+}
