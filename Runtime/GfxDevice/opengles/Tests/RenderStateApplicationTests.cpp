@@ -198,3 +198,72 @@ TEST_F(RenderStateApplicationTest, StencilObjectsApplyOncePerObjectAndReference)
     m_States.SetStencilState(m_States.GetDefaultStencilState(), 0);
     EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
 }
+
+TEST_F(RenderStateApplicationTest, SeparateBlendingSetsEachTargetBelowTheCount)
+{
+    GfxBlendState descriptor;
+    descriptor.flags = kGfxBlendSeparateTargets;
+    descriptor.renderTarget[0].sourceBlend = 5;
+    descriptor.renderTarget[1].sourceBlend = 7;
+    descriptor.renderTarget[1].writeMask = 8 | 1; // red and alpha
+    descriptor.renderTarget[2].sourceBlend = 2;
+    m_States.SetBlendState(m_States.CreateBlendState(descriptor), 2);
+    GLint value = 0;
+    m_Api.glGetIntegeri_v(GL_BLEND_SRC_RGB, 0, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    m_Api.glGetIntegeri_v(GL_BLEND_SRC_RGB, 1, &value);
+    EXPECT_EQ(value, GL_DST_ALPHA);
+    m_Api.glGetIntegeri_v(GL_BLEND_SRC_RGB, 2, &value);
+    EXPECT_EQ(value, GL_ONE) << "targets from the count on are left alone";
+    GLint mask[4] = {};
+    m_Api.glGetIntegeri_v(GL_COLOR_WRITEMASK, 1, mask);
+    EXPECT_TRUE(mask[0] && !mask[1] && !mask[2] && mask[3]);
+    m_States.SetBlendState(m_States.GetDefaultBlendState(), 2);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_BLEND), GL_FALSE);
+}
+
+TEST_F(RenderStateApplicationTest, EquationsTheContextLacksAreNotSet)
+{
+    GfxBlendState multiply;
+    multiply.renderTarget[0].blendOperation = 21;
+    multiply.renderTarget[0].blendOperationAlpha = 21;
+    GfxBlendState maximum;
+    maximum.renderTarget[0].blendOperation = 4;
+    GLCallCounter<&GLApiWrapper::glBlendEquation> single(m_Api);
+    GLCallCounter<&GLApiWrapper::glBlendEquationSeparate> separate(m_Api);
+
+    GetGpuCapabilities().hasAdvancedBlend = false;
+    GetGpuCapabilities().hasBlendMinMax = false;
+    m_States.SetBlendState(m_States.CreateBlendState(multiply), 1);
+    m_States.SetBlendState(m_States.CreateBlendState(maximum), 1);
+    EXPECT_EQ(single.Count() + separate.Count(), 0);
+
+    GetGpuCapabilities().hasAdvancedBlend = true;
+    GetGpuCapabilities().hasBlendMinMax = true;
+    m_States.SetBlendState(m_States.CreateBlendState(multiply), 1);
+    EXPECT_EQ(single.Count(), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_EQUATION_RGB), GL_MULTIPLY_KHR);
+    m_States.SetBlendState(m_States.CreateBlendState(maximum), 1);
+    EXPECT_EQ(separate.Count(), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_EQUATION_RGB), GL_MAX);
+    m_States.SetBlendState(m_States.GetDefaultBlendState(), 1);
+}
+
+TEST_F(RenderStateApplicationTest, SRGBWritesSwitchOnlyWithLinearRendering)
+{
+    GetGpuCapabilities().supportsLinearRendering = false;
+    m_States.SetSRGBWrite(true);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_FRAMEBUFFER_SRGB), GL_FALSE);
+    EXPECT_FALSE(m_States.GetSRGBWrite());
+
+    GetGpuCapabilities().supportsLinearRendering = true;
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasSRGBWriteControl);
+    m_States.SetSRGBWrite(true);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_FRAMEBUFFER_SRGB), GL_TRUE);
+    EXPECT_TRUE(m_States.GetSRGBWrite());
+    GLCallCounter<&GLApiWrapper::glEnable> enables(m_Api);
+    m_States.SetSRGBWrite(true);
+    EXPECT_EQ(enables.Count(), 0);
+    m_States.SetSRGBWrite(false);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_FRAMEBUFFER_SRGB), GL_FALSE);
+}
