@@ -272,6 +272,8 @@ GLFramebufferAttachment GLApiWrapper::GetFramebufferAttachment(const GLObjectHan
     return record;
 }
 
+namespace
+{
 // Bit-depth queries of ES and compatibility contexts; the core header leaves them out.
 constexpr GLenum kBitsQueryRed = 0x0D52;
 constexpr GLenum kBitsQueryGreen = 0x0D53;
@@ -279,6 +281,7 @@ constexpr GLenum kBitsQueryBlue = 0x0D54;
 constexpr GLenum kBitsQueryAlpha = 0x0D55;
 constexpr GLenum kBitsQueryDepth = 0x0D56;
 constexpr GLenum kBitsQueryStencil = 0x0D57;
+} // namespace
 
 GLFramebufferBits GetFramebufferBits(GLApiWrapper& gl)
 {
