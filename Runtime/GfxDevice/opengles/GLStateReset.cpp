@@ -28,6 +28,9 @@ void GLApiWrapper::ResetState()
     glDisable(GL_SCISSOR_TEST);
     if (gles.hasSRGBWriteControl)
         glDisable(GL_FRAMEBUFFER_SRGB);
+    // Raster objects switch depth clamping; the record now says off, so GL must be off too.
+    if (gles.hasDepthClamp)
+        glDisable(GL_DEPTH_CLAMP);
     Enable(kGLDither);
     if (core && caps.hasMultisampling)
         Enable(kGLMultisample);
@@ -49,6 +52,10 @@ void GLApiWrapper::ResetState()
         glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     glStencilMask(255);
+    // GL now holds the default stencil whatever object was applied: the next object, even the
+    // one applied before, must reach GL.
+    m_StencilState = nullptr;
+    m_StencilRef = 0;
 
     // 6. Culling and winding.
     m_CullMode = 2;

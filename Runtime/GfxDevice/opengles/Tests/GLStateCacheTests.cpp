@@ -370,3 +370,31 @@ TEST_F(GLStateCacheTest, TheCacheKnowsWhetherItsContextIsCurrent)
     EXPECT_TRUE(m_Api.SetContext(context));
     EXPECT_TRUE(m_Api.IsCurrentContext());
 }
+
+TEST_F(GLStateCacheTest, AResetAfterStateObjectsLeavesGLAndTheCacheAgreeing)
+{
+    RenderStateGLES states(m_Api);
+    states.ResetToDefaults();
+    GfxStencilState stencilDescriptor;
+    stencilDescriptor.stencilEnable = true;
+    stencilDescriptor.front.compareFunction = 6;
+    const DeviceStencilState* stencil = states.CreateStencilState(stencilDescriptor);
+    GfxRasterState clampDescriptor;
+    clampDescriptor.depthClip = false;
+    states.SetStencilState(stencil, 1);
+    states.SetRasterState(states.CreateRasterState(clampDescriptor));
+    m_Api.Enable(kGLScissorTest);
+    ASSERT_EQ(m_Api.glIsEnabled(GL_DEPTH_CLAMP), GL_TRUE);
+
+    m_Api.ResetState();
+    states.ResetToDefaults();
+    ExpectEnabledCapsMatchGL();
+    EXPECT_EQ(m_Api.glIsEnabled(GL_DEPTH_CLAMP), GL_FALSE);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_STENCIL_FUNC), GL_ALWAYS);
+
+    // The object applied before the reset reaches GL again.
+    states.SetStencilState(stencil, 1);
+    EXPECT_EQ(GetGLInteger(m_Api, GL_STENCIL_FUNC), GL_NOTEQUAL);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_TRUE);
+    m_Api.ResetState();
+}
