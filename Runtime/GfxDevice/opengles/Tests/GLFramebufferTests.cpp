@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -231,4 +232,22 @@ TEST_F(GLFramebufferTest, TheBoundFramebufferReportsItsBits)
     EXPECT_EQ(bits.red, 8);
     EXPECT_EQ(bits.alpha, 8);
     EXPECT_EQ(bits.depth, 0);
+}
+
+TEST_F(GLFramebufferTest, WithOneFramebufferTargetABindToEitherIndexRecordsBoth)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.gles.hasSeparateDrawReadFramebuffers = false;
+    m_Api.m_FormatTable->Init(caps, caps.gles.contextLevel);
+    GLObjectHandle framebuffer = m_Api.CreateFramebuffer();
+    m_FramebuffersMade.push_back(framebuffer);
+    m_Api.BindFramebuffer(kGLReadFramebuffer, framebuffer);
+    EXPECT_EQ(m_Api.GetBoundFramebuffer(kGLDrawFramebuffer), framebuffer);
+    EXPECT_EQ(m_Api.GetBoundFramebuffer(kGLReadFramebuffer), framebuffer);
+    EXPECT_EQ(m_Api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<int32_t>(framebuffer.name));
+    m_Api.BindFramebuffer(kGLDrawFramebuffer, GLObjectHandle {0, ~0ull});
+    EXPECT_EQ(m_Api.GetBoundFramebuffer(kGLReadFramebuffer).name, 0u);
+
+    caps.gles.hasSeparateDrawReadFramebuffers = true;
+    m_Api.m_FormatTable->Init(caps, caps.gles.contextLevel);
 }
