@@ -197,3 +197,27 @@ TEST_F(GLES2QueriesTest, EveryEntryOfTheDriversExtensionStringIsFoundAsAWholeWor
 }
 
 } // namespace
+
+namespace
+{
+class GLCallCounterTest : public GLContextTest
+{
+};
+
+TEST_F(GLCallCounterTest, CountsOnlyItsMemberAndPutsTheDriverFunctionBack)
+{
+    const auto driverFlush = m_Api.glFlush;
+    {
+        GLCallCounter<&GLApiWrapper::glFlush> outer(m_Api);
+        {
+            GLCallCounter<&GLApiWrapper::glFlush> inner(m_Api);
+            m_Api.Submit(0);
+            m_Api.Submit(1);
+            EXPECT_EQ(inner.Count(), 1);
+        }
+        m_Api.Submit(0);
+        EXPECT_EQ(outer.Count(), 2) << "a nested counter shares the count";
+    }
+    EXPECT_EQ(m_Api.glFlush, driverFlush);
+}
+} // namespace
