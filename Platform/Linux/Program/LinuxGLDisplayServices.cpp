@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/ScreenManager.h"
@@ -167,15 +168,31 @@ int32_t LinuxGLDisplayServices::GetDisplayCount()
     return ::GetDisplayCount();
 }
 
+namespace
+{
+// The video driver the process had before the tests asked for the offscreen one.
+bool s_HadVideoDriver = false;
+std::string s_VideoDriver;
+} // namespace
+
 SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height)
 {
     // The offscreen driver makes EGL pbuffer surfaces: no X server is needed.
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    s_HadVideoDriver = previous != nullptr;
+    s_VideoDriver = previous != nullptr ? previous : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (!InitializePlatformWindowSystem())
+    {
+        RestoreVideoDriverForTesting();
         return nullptr;
+    }
     SDL_Window* window = CreateSimpleWindow("", width, height);
     if (window == nullptr)
+    {
         ShutdownPlatformWindowSystem();
+        RestoreVideoDriverForTesting();
+    }
     return window;
 }
 
@@ -206,4 +223,13 @@ void StopOffscreenGLDisplayForTesting(SDL_Window* window)
     if (window != nullptr)
         DestroyPlatformWindow(window);
     ShutdownPlatformWindowSystem();
+    RestoreVideoDriverForTesting();
+}
+
+void RestoreVideoDriverForTesting()
+{
+    if (s_HadVideoDriver)
+        setenv("SDL_VIDEODRIVER", s_VideoDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }

@@ -52,5 +52,7 @@ private:
 /// size; null when the window system does not start.
 SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height);
 /// Destroys the master context and the window, keeps the GL drivers loaded (their own allocations
-/// would otherwise count as leaks of the run) and stops the window system.
+/// would otherwise count as leaks of the run), stops the window system and gives the process its
+/// own video driver choice back.
 void StopOffscreenGLDisplayForTesting(SDL_Window* window);
+void RestoreVideoDriverForTesting();

@@ -43,7 +43,8 @@ void GLApiWrapper::DeleteQuery(GLObjectHandle& query)
 int32_t GLApiWrapper::GetInteger(uint32_t parameter)
 {
     GLint value = 0;
-    glGetIntegerv(parameter, &value);
+    if (glGetIntegerv != nullptr)
+        glGetIntegerv(parameter, &value);
     return value;
 }
 
@@ -74,9 +75,10 @@ bool GLApiWrapper::HasExtension(const char* name)
 
 void GLApiWrapper::Submit(int32_t kind)
 {
-    if (kind == 0)
+    // The window layer may submit before a driver was loaded into the wrapper.
+    if (kind == 0 && glFlush != nullptr)
         glFlush();
-    else if (kind == 1)
+    else if (kind == 1 && glFinish != nullptr)
         glFinish();
 }
 

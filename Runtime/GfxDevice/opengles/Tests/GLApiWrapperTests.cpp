@@ -162,5 +162,9 @@ TEST_F(GLApiWrapperTest, ConstructionLeavesTheDocumentedEmptyState)
     EXPECT_EQ(fresh.m_FormatTable, fresh.m_FormatTableOwner);
     EXPECT_NE(fresh.m_DebugOutput, nullptr);
     EXPECT_EQ(fresh.m_TextureTargets[0], 0u);
+    // Before any driver is loaded the queries answer neutrally instead of calling a null member.
+    fresh.Submit(1);
+    EXPECT_EQ(fresh.GetInteger(GL_MAX_VERTEX_ATTRIBS), 0);
+    EXPECT_EQ(fresh.GetString(0), nullptr);
 }
 } // namespace

@@ -7,7 +7,7 @@
 //     api.BindBuffer(kGLArrayBuffer, buffer);
 //     EXPECT_EQ(binds.Count(), 1);
 //
-// One counter per member at a time. Test thread.
+// Counters of the same member share one count. Test thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
@@ -23,11 +23,19 @@ public:
 
     explicit GLCallCounter(GLApiWrapper& api) : m_Api(api)
     {
-        s_Original = api.*Member;
+        // A second counter of the same member shares the first one's forwarding and count.
+        m_Nested = api.*Member == &GLCallCounter::Forward;
+        if (m_Nested)
+            return;
         s_Count = 0;
+        s_Original = api.*Member;
         api.*Member = s_Original != nullptr ? &GLCallCounter::Forward : nullptr;
     }
-    ~GLCallCounter() { m_Api.*Member = s_Original; }
+    ~GLCallCounter()
+    {
+        if (!m_Nested)
+            m_Api.*Member = s_Original;
+    }
     GLCallCounter(const GLCallCounter&) = delete;
     GLCallCounter& operator=(const GLCallCounter&) = delete;
 
@@ -43,6 +51,7 @@ private:
     }
 
     GLApiWrapper& m_Api;
+    bool m_Nested = false;
     static inline Function s_Original = nullptr;
     static inline int64_t s_Count = 0;
 };

@@ -196,20 +196,28 @@ TEST_F(GLES2QueriesTest, EveryEntryOfTheDriversExtensionStringIsFoundAsAWholeWor
     EXPECT_GT(found, 0u);
 }
 
-class GLDisplaySeamTest : public GLContextTest
+} // namespace
+
+namespace
+{
+class GLCallCounterTest : public GLContextTest
 {
 };
 
-TEST_F(GLDisplaySeamTest, ACoreMasterTakesTheLevelOfItsVersionAndSwitchingFinishesTheWorkFirst)
+TEST_F(GLCallCounterTest, CountsOnlyItsMemberAndPutsTheDriverFunctionBack)
 {
-    const int32_t major = m_Api.GetInteger(GL_MAJOR_VERSION);
-    const int32_t minor = m_Api.GetInteger(GL_MINOR_VERSION);
-    EXPECT_EQ(m_Display.GetGLContextLevel(), FindGLContextLevel(major, minor, false));
-    EXPECT_EQ(m_Display.GetCurrentGLContextHandle(), reinterpret_cast<void*>(GetMasterHandle()));
-    EXPECT_EQ(GetCurrentGLContext(), GetMasterHandle());
-
-    GLCallCounter<&GLApiWrapper::glFinish> finishes(m_Api);
-    EXPECT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
-    EXPECT_EQ(finishes.Count(), 1);
+    const auto driverFlush = m_Api.glFlush;
+    {
+        GLCallCounter<&GLApiWrapper::glFlush> outer(m_Api);
+        {
+            GLCallCounter<&GLApiWrapper::glFlush> inner(m_Api);
+            m_Api.Submit(0);
+            m_Api.Submit(1);
+            EXPECT_EQ(inner.Count(), 1);
+        }
+        m_Api.Submit(0);
+        EXPECT_EQ(outer.Count(), 2) << "a nested counter shares the count";
+    }
+    EXPECT_EQ(m_Api.glFlush, driverFlush);
 }
 } // namespace

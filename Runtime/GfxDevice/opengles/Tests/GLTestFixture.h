@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,10 @@ protected:
         m_Master = nullptr;
         GetGpuCapabilities() = m_SavedCaps;
         if (!m_CacheFolder.empty())
-            std::system(("rm -rf '" + m_CacheFolder + "'").c_str());
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_CacheFolder, ignored);
+        }
     }
 
     /// Synchronous debug output to the fixture's callback (debug contexts report every error).
