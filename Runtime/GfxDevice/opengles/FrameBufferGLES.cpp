@@ -1,11 +1,11 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 
-#include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 
 FrameBufferGLES::FrameBufferGLES(GLApiWrapper& api, ContextStateGLES* owner)
     : m_Api(api)
     , m_Owner(owner)
-    , m_BackBufferFramebuffer{0, owner != nullptr ? owner->m_Context : kNoGLContext}
+    , m_BackBufferFramebuffer{0, ~0ull}
 {
 }
 
@@ -13,19 +13,18 @@ FrameBufferGLES::~FrameBufferGLES() = default;
 
 void FrameBufferGLES::DeferSurfaceRelease(RenderSurface* surface)
 {
-    if (surface != nullptr)
-        m_PendingColorReleases.push_back(surface);
+    if (surface != nullptr && surface->m_TextureID != 0)
+        m_PendingTextureReleases.push_back(surface->m_TextureID);
 }
 
 void FrameBufferGLES::Reset()
 {
-    m_BackBufferFramebuffer.name = 0;
+    m_BackBufferFramebuffer = {0, ~0ull};
 }
 
 void FrameBufferGLES::FreePendingReleases()
 {
-    m_PendingColorReleases.clear();
-    m_PendingColorReleases.shrink_to_fit();
-    m_PendingDepthReleases.clear();
-    m_PendingDepthReleases.shrink_to_fit();
+    // Freed, not shrunk: a context that queued once rarely queues again.
+    dynamic_array<uint32_t>().swap(m_PendingTextureReleases);
+    dynamic_array<uint32_t>().swap(m_PendingRenderbufferReleases);
 }

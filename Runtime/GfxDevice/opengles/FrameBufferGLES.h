@@ -17,22 +17,24 @@ public:
     FrameBufferGLES(const FrameBufferGLES&) = delete;
     FrameBufferGLES& operator=(const FrameBufferGLES&) = delete;
 
-    /// Queues the surface: its GL objects in this context go when the context is next current.
+    /// Queues the surface's GL names (its texture id when it has one): the framebuffers of this
+    /// context that use them go when the context is next current. No GL call.
     void DeferSurfaceRelease(RenderSurface* surface);
     /// Forgets every cached framebuffer without a GL call: they belonged to a lost context.
     void Reset();
     /// Frees both pending-release lists.
     void FreePendingReleases();
 
-    const dynamic_array<RenderSurface*>& GetPendingColorReleases() const { return m_PendingColorReleases; }
-    const dynamic_array<RenderSurface*>& GetPendingDepthReleases() const { return m_PendingDepthReleases; }
+    const dynamic_array<uint32_t>& GetPendingTextureReleases() const { return m_PendingTextureReleases; }
+    const dynamic_array<uint32_t>& GetPendingRenderbufferReleases() const { return m_PendingRenderbufferReleases; }
 
     GLApiWrapper& m_Api;
     ContextStateGLES* m_Owner;
-    /// The window's own framebuffer in this context.
+    /// The framebuffer that stands for the back buffer in this context; framebuffer 0 at first.
     GLObjectHandle m_BackBufferFramebuffer;
 
 private:
-    dynamic_array<RenderSurface*> m_PendingColorReleases;
-    dynamic_array<RenderSurface*> m_PendingDepthReleases;
+    /// Texture ids and renderbuffer names of surfaces destroyed while this context was not current.
+    dynamic_array<uint32_t> m_PendingTextureReleases;
+    dynamic_array<uint32_t> m_PendingRenderbufferReleases;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -29,7 +30,7 @@ protected:
 
     std::unique_ptr<ContextStateMapGLES> m_Registry;
     uint64_t m_Handle = 0;
-    RenderSurface* const m_Surface = reinterpret_cast<RenderSurface*>(uintptr_t{0x1000});
+    RenderSurface m_Surface = {};
 };
 
 TEST_F(ContextStateMapGLESTest, TheFirstRecordIsTheMainOneAndHandleOneSelectsItWithoutALookup)
@@ -90,10 +91,15 @@ TEST_F(ContextStateMapGLESTest, ASurfaceReleaseIsQueuedOnEveryContextButTheCurre
     ContextStateGLES* first = m_Registry->MakeCurrent(m_Api, m_Handle + 1);
     ContextStateGLES* second = m_Registry->MakeCurrent(m_Api, m_Handle + 2);
     ContextStateGLES* current = m_Registry->MakeCurrent(m_Api, m_Handle);
-    m_Registry->DeferSurfaceRelease(m_Surface);
-    EXPECT_EQ(first->m_FrameBuffer.GetPendingColorReleases().size(), 1u);
-    EXPECT_EQ(second->m_FrameBuffer.GetPendingColorReleases().size(), 1u);
-    EXPECT_EQ(current->m_FrameBuffer.GetPendingColorReleases().size(), 0u);
+    m_Surface.m_TextureID = 42;
+    m_Registry->DeferSurfaceRelease(&m_Surface);
+    ASSERT_EQ(first->m_FrameBuffer.GetPendingTextureReleases().size(), 1u);
+    EXPECT_EQ(first->m_FrameBuffer.GetPendingTextureReleases()[0], 42u);
+    EXPECT_EQ(second->m_FrameBuffer.GetPendingTextureReleases().size(), 1u);
+    EXPECT_EQ(current->m_FrameBuffer.GetPendingTextureReleases().size(), 0u);
+    m_Surface.m_TextureID = 0;
+    m_Registry->DeferSurfaceRelease(&m_Surface);
+    EXPECT_EQ(first->m_FrameBuffer.GetPendingTextureReleases().size(), 1u) << "a surface without texture queues no id";
 }
 
 TEST_F(ContextStateMapGLESTest, AfterResetAllTheSameHandleFindsItsRecordAgain)

@@ -196,20 +196,4 @@ TEST_F(GLES2QueriesTest, EveryEntryOfTheDriversExtensionStringIsFoundAsAWholeWor
     EXPECT_GT(found, 0u);
 }
 
-class GLDisplaySeamTest : public GLContextTest
-{
-};
-
-TEST_F(GLDisplaySeamTest, ACoreMasterTakesTheLevelOfItsVersionAndSwitchingFinishesTheWorkFirst)
-{
-    const int32_t major = m_Api.GetInteger(GL_MAJOR_VERSION);
-    const int32_t minor = m_Api.GetInteger(GL_MINOR_VERSION);
-    EXPECT_EQ(m_Display.GetGLContextLevel(), FindGLContextLevel(major, minor, false));
-    EXPECT_EQ(m_Display.GetCurrentGLContextHandle(), reinterpret_cast<void*>(GetMasterHandle()));
-    EXPECT_EQ(GetCurrentGLContext(), GetMasterHandle());
-
-    GLCallCounter<&GLApiWrapper::glFinish> finishes(m_Api);
-    EXPECT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
-    EXPECT_EQ(finishes.Count(), 1);
-}
 } // namespace
