@@ -106,7 +106,7 @@ void GLApiWrapper::DrawElements(int32_t primitive, uintptr_t byteOffset, uint32_
     if (primitive == kPrimitiveQuads)
     {
         // The caller's indices sit in its element buffer; read them back where mapping allows.
-        if (!GetGpuCapabilities().gles.hasMapBufferRange || baseVertex != 0)
+        if (!GetGpuCapabilities().gles.hasMapBufferRange)
         {
             ReportSkippedQuads(m_QuadDrawReported, "the indices cannot be read back on this context");
             return;
@@ -125,6 +125,17 @@ void GLApiWrapper::DrawElements(int32_t primitive, uintptr_t byteOffset, uint32_
         indices.resize_uninitialized(count);
         memcpy(indices.data(), mapped, static_cast<size_t>(bytes));
         glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+        // The expanded list carries the base vertex in its indices, which must stay 16-bit.
+        for (uint16_t& index : indices)
+        {
+            const int64_t shifted = int64_t(index) + baseVertex;
+            if (shifted < 0 || shifted > 0xFFFF)
+            {
+                ReportSkippedQuads(m_QuadDrawReported, "the base vertex moves indices beyond 16 bits");
+                return;
+            }
+            index = static_cast<uint16_t>(shifted);
+        }
         DrawQuadTriangles(indices.data(), count, instances);
         return;
     }

@@ -117,12 +117,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_State.m_Api = &m_GLApi;
     gGL = &m_GLApi;
 
+    // The render-state objects read the capabilities the query just filled.
     const GpuCapabilities& caps = GetGpuCapabilities();
-    RenderStateCapsGLES renderCaps;
-    renderCaps.hasDepthClamp = caps.gles.hasDepthClamp;
-    renderCaps.hasSRGBReadWrite = caps.supportsLinearRendering;
-    renderCaps.hasSRGBWriteControl = caps.gles.hasSRGBWriteControl;
-    m_RenderState.SetCaps(renderCaps);
 
     SetActiveContext(master);
     m_GLApi.m_DebugOutput->InsertMessage(m_GLApi, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 
@@ -312,7 +313,7 @@ void RenderStateGLES::SetRasterState(const DeviceRasterState* state)
     const GfxRasterState& next = state->sourceState;
     if (previous == nullptr || next.cullMode != previous->sourceState.cullMode)
         m_GL.SetCullMode(static_cast<uint32_t>(next.cullMode));
-    if (m_Caps.hasDepthClamp && (previous == nullptr || next.depthClip != previous->sourceState.depthClip))
+    if (GetGpuCapabilities().gles.hasDepthClamp && (previous == nullptr || next.depthClip != previous->sourceState.depthClip))
     {
         if (next.depthClip)
             m_GL.Disable(kGLDepthClamp);
@@ -332,9 +333,9 @@ void RenderStateGLES::SetRasterState(const DeviceRasterState* state)
 void RenderStateGLES::SetSRGBWrite(bool enable)
 {
     m_SRGBWriteRequested = enable;
-    if (!m_Caps.hasSRGBReadWrite || static_cast<int32_t>(enable) == m_SRGBWriteApplied)
+    if (!GetGpuCapabilities().supportsLinearRendering || static_cast<int32_t>(enable) == m_SRGBWriteApplied)
         return;
-    if (m_Caps.hasSRGBWriteControl)
+    if (GetGpuCapabilities().gles.hasSRGBWriteControl)
     {
         if (enable)
             m_GL.Enable(kGLFramebufferSRGB);
@@ -346,7 +347,7 @@ void RenderStateGLES::SetSRGBWrite(bool enable)
 
 bool RenderStateGLES::GetSRGBWrite() const
 {
-    return m_Caps.hasSRGBReadWrite && m_Caps.hasSRGBWriteControl && m_SRGBWriteRequested;
+    return GetGpuCapabilities().supportsLinearRendering && GetGpuCapabilities().gles.hasSRGBWriteControl && m_SRGBWriteRequested;
 }
 
 void RenderStateGLES::ApplyFrontFace()

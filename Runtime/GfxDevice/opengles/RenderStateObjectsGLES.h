@@ -88,15 +88,6 @@ struct RenderStateDescriptorLess
     bool operator()(const GfxRasterState& a, const GfxRasterState& b) const;
 };
 
-/// What of the device's capabilities the render-state application reads.
-struct RenderStateCapsGLES
-{
-    bool hasDepthClamp = false;
-    /// Linear (sRGB) rendering and whether GL_FRAMEBUFFER_SRGB can be switched.
-    bool hasSRGBReadWrite = false;
-    bool hasSRGBWriteControl = false;
-};
-
 class RenderStateGLES
 {
 public:
@@ -105,8 +96,6 @@ public:
     explicit RenderStateGLES(GLApiWrapper& gl);
     RenderStateGLES(const RenderStateGLES&) = delete;
     RenderStateGLES& operator=(const RenderStateGLES&) = delete;
-
-    void SetCaps(const RenderStateCapsGLES& caps) { m_Caps = caps; }
 
     const DeviceDepthState* CreateDepthState(const GfxDepthState& descriptor);
     const DeviceStencilState* CreateStencilState(const GfxStencilState& descriptor);
@@ -132,7 +121,9 @@ public:
     /// Null re-applies the current object (with the global bias and forced cull mode).
     void SetRasterState(const DeviceRasterState* state);
 
+    /// Only with linear rendering; GL_FRAMEBUFFER_SRGB switches where the context allows it.
     void SetSRGBWrite(bool enable);
+    /// The request, where linear rendering and switching sRGB writes are both supported.
     bool GetSRGBWrite() const;
 
     /// Returns true when the flag changed (the device then marks its state changed).
@@ -167,7 +158,6 @@ private:
     void ApplyFrontFace();
 
     GLApiWrapper& m_GL;
-    RenderStateCapsGLES m_Caps;
 
     StateMap<GfxDepthState, DeviceDepthStateGLES> m_DepthStates;
     StateMap<GfxStencilState, DeviceStencilStateGLES> m_StencilStates;

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -97,6 +98,109 @@ void BM_BarePointerCompare(benchmark::State& state)
     }
 }
 
+// [SECTION] Render-state objects
+
+// Two blend objects that differ in factors and equations, as a renderer alternates them.
+GfxBlendState AlphaBlendDescriptor()
+{
+    GfxBlendState blend;
+    blend.renderTarget[0].sourceBlend = 5;
+    blend.renderTarget[0].destinationBlend = 10;
+    return blend;
+}
+
+GfxBlendState AdditiveSubtractDescriptor()
+{
+    GfxBlendState blend;
+    blend.renderTarget[0].sourceBlend = 1;
+    blend.renderTarget[0].destinationBlend = 1;
+    blend.renderTarget[0].blendOperation = 1;
+    return blend;
+}
+
+// Every call a blend application can make, counted together.
+struct BlendCallCounters
+{
+    explicit BlendCallCounters(GLApiWrapper& api)
+        : enables(api), disables(api), functions(api), equations(api), masks(api)
+    {
+    }
+    int64_t Count() const
+    {
+        return enables.Count() + disables.Count() + functions.Count() + equations.Count() + masks.Count();
+    }
+    GLCallCounter<&GLApiWrapper::glEnable> enables;
+    GLCallCounter<&GLApiWrapper::glDisable> disables;
+    GLCallCounter<&GLApiWrapper::glBlendFuncSeparate> functions;
+    GLCallCounter<&GLApiWrapper::glBlendEquationSeparate> equations;
+    GLCallCounter<&GLApiWrapper::glColorMask> masks;
+};
+
+void BM_RedundantSetBlendStateThroughCache(benchmark::State& state)
+{
+    GLApiWrapper& api = g_GLBenchmark->api;
+    RenderStateGLES states(api);
+    states.ResetToDefaults();
+    const DeviceBlendState* blend = states.CreateBlendState(AlphaBlendDescriptor());
+    states.SetBlendState(blend, 1);
+    BlendCallCounters calls(api);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(blend);
+        states.SetBlendState(blend, 1);
+    }
+    state.counters["glCalls"] = static_cast<double>(calls.Count());
+    if (calls.Count() != 0)
+        state.SkipWithError("a redundant SetBlendState reached GL");
+    states.SetBlendState(states.GetDefaultBlendState(), 1);
+}
+
+// Switching between two interned objects: the minimal calls each switch needs, chosen by the
+// application, against the same calls made raw.
+void BM_ApplyNewBlendStateThroughCache(benchmark::State& state)
+{
+    GLApiWrapper& api = g_GLBenchmark->api;
+    RenderStateGLES states(api);
+    states.ResetToDefaults();
+    const DeviceBlendState* objects[2] = {states.CreateBlendState(AlphaBlendDescriptor()),
+        states.CreateBlendState(AdditiveSubtractDescriptor())};
+    states.SetBlendState(objects[1], 1);
+    BlendCallCounters calls(api);
+    int64_t switches = 0;
+    for (auto _ : state)
+    {
+        states.SetBlendState(objects[switches & 1], 1);
+        ++switches;
+    }
+    state.counters["glCallsPerSwitch"] = switches != 0 ? static_cast<double>(calls.Count()) / switches : 0.0;
+    states.SetBlendState(states.GetDefaultBlendState(), 1);
+}
+
+void BM_ApplyNewBlendStateRawGL(benchmark::State& state)
+{
+    GLApiWrapper& api = g_GLBenchmark->api;
+    api.glEnable(GL_BLEND);
+    int64_t switches = 0;
+    for (auto _ : state)
+    {
+        if ((switches & 1) == 0)
+        {
+            api.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+            api.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        }
+        else
+        {
+            api.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ZERO);
+            api.glBlendEquationSeparate(GL_FUNC_SUBTRACT, GL_FUNC_ADD);
+        }
+        ++switches;
+    }
+    // Back to what the cache recorded.
+    api.glDisable(GL_BLEND);
+    api.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    api.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+}
+
 class GLWrapperRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -106,6 +210,10 @@ protected:
             "BM_BarePointerCompare", Time("BM_BarePointerCompare"));
         PrintRatio("BM_RedundantBindBufferThroughWrapper", Time("BM_RedundantBindBufferThroughWrapper"),
             "BM_BarePointerCompare", Time("BM_BarePointerCompare"));
+        PrintRatio("BM_RedundantSetBlendStateThroughCache", Time("BM_RedundantSetBlendStateThroughCache"),
+            "BM_BarePointerCompare", Time("BM_BarePointerCompare"));
+        PrintRatio("BM_ApplyNewBlendStateThroughCache", Time("BM_ApplyNewBlendStateThroughCache"),
+            "BM_ApplyNewBlendStateRawGL", Time("BM_ApplyNewBlendStateRawGL"));
     }
 };
 } // namespace
@@ -113,6 +221,9 @@ protected:
 BENCHMARK(BM_RedundantUseProgramThroughWrapper);
 BENCHMARK(BM_RedundantBindBufferThroughWrapper);
 BENCHMARK(BM_BarePointerCompare);
+BENCHMARK(BM_RedundantSetBlendStateThroughCache);
+BENCHMARK(BM_ApplyNewBlendStateThroughCache);
+BENCHMARK(BM_ApplyNewBlendStateRawGL);
 
 int main(int argc, char** argv)
 {

@@ -228,3 +228,145 @@ TEST_F(GLStateCacheTest, AProgramInUseKeepsItsTessellationFlagWhileTheCacheHolds
     EXPECT_FALSE(checks.IsProgramAlive(program));
     m_Api.UseProgram(0, false);
 }
+
+namespace
+{
+// The same reset on an OpenGL ES context, where polygon mode, seamless cube maps and
+// GL_MULTISAMPLE do not exist.
+class GLESStateCacheTest : public GLStateCacheTest
+{
+protected:
+    int32_t GetContextLevel() const override { return kGLContextLevelES31AEP; }
+};
+} // namespace
+
+TEST_F(GLESStateCacheTest, TheResetLeavesNoErrorAndEveryCheckPasses)
+{
+    EXPECT_TRUE(m_Api.m_CacheValid);
+    GLStateCacheChecks checks(m_Api);
+    EXPECT_TRUE(checks.CheckFramebufferCache());
+    EXPECT_TRUE(checks.CheckProgramCache());
+    EXPECT_TRUE(checks.CheckSamplerCache());
+    EXPECT_TRUE(checks.CheckBufferCache());
+    EXPECT_TRUE(checks.CheckCullCache());
+    EXPECT_TRUE(checks.CheckActiveTextureCache());
+    EXPECT_TRUE(checks.CheckEnabledCaps());
+    EXPECT_TRUE(m_DebugErrors.empty());
+}
+
+TEST_F(GLESStateCacheTest, WireframeDoesNothingAndOneDrawBufferUsesGlDrawBuffers)
+{
+    GLCallCounter<&GLApiWrapper::glPolygonMode> polygonModes(m_Api);
+    GLCallCounter<&GLApiWrapper::glEnable> enables(m_Api);
+    m_Api.SetWireframe(true);
+    EXPECT_EQ(polygonModes.Count(), 0);
+    EXPECT_EQ(enables.Count(), 0);
+    EXPECT_FALSE(m_Api.m_Wireframe);
+
+    GLCallCounter<&GLApiWrapper::glDrawBuffers> several(m_Api);
+    const uint32_t back = GL_BACK;
+    m_Api.SetDrawBuffers(GLObjectHandle {0, ~0ull}, 1, &back);
+    EXPECT_EQ(several.Count(), 1);
+}
+
+TEST_F(GLStateCacheTest, ResolversFindTheTargetATextureWasMadeWith)
+{
+    GLuint cube = 0, flat = 0;
+    m_Api.glGenTextures(1, &cube);
+    m_Api.glGenTextures(1, &flat);
+    m_Api.BindTexture(cube, GL_TEXTURE_CUBE_MAP);
+    m_Api.BindTexture(flat, GL_TEXTURE_2D);
+    m_Api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+    EXPECT_EQ(m_Api.ResolveTextureTargetByDimension(5, flat), static_cast<uint32_t>(GL_TEXTURE_2D_ARRAY));
+    EXPECT_EQ(m_Api.ResolveTextureTarget(2, flat), static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(m_Api.ResolveTextureTarget(8, flat), 0u);
+    // By query: the answer when it belongs to the dimension, else the dimension's fixed target.
+    EXPECT_EQ(m_Api.ResolveTextureTargetByQuery(4, cube), static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(m_Api.ResolveTextureTargetByQuery(3, cube), static_cast<uint32_t>(GL_TEXTURE_3D));
+
+    // By binding: a cube map does not bind as a 2D texture (the driver's error is the probe's
+    // answer); the unit keeps its texture.
+    ExpectGLErrors(1);
+    EXPECT_EQ(m_Api.ResolveTextureTargetByBinding(2, cube), 0u);
+    EXPECT_EQ(ExpectedGLErrorsSeen(), 1);
+    EXPECT_EQ(m_Api.ResolveTextureTargetByBinding(4, cube), static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(m_Api.m_TextureNames[0], flat);
+    EXPECT_EQ(m_Api.GetInteger(GL_TEXTURE_BINDING_2D), static_cast<int32_t>(flat));
+
+    // By framebuffer: only 2D and 3D are attached; others answer 0 without a probe framebuffer.
+    EXPECT_EQ(m_Api.ResolveTextureTargetByFramebuffer(4, cube), 0u);
+    EXPECT_EQ(m_Api.m_ProbeFramebuffer.name, kGLInvalidName);
+    const GLObjectHandle read = m_Api.GetBoundFramebuffer(kGLReadFramebuffer);
+    EXPECT_EQ(m_Api.ResolveTextureTargetByFramebuffer(2, flat), static_cast<uint32_t>(GL_TEXTURE_2D));
+    EXPECT_NE(m_Api.m_ProbeFramebuffer.name, kGLInvalidName);
+    EXPECT_EQ(m_Api.GetBoundFramebuffer(kGLReadFramebuffer), read);
+    GLStateCacheChecks checks(m_Api);
+    EXPECT_TRUE(checks.CheckFramebufferCache());
+
+    m_Api.DeleteFramebuffer(m_Api.m_ProbeFramebuffer, GLObjectHandle {0, ~0ull});
+    m_Api.BindTexture(0, GL_TEXTURE_2D);
+    m_Api.glDeleteTextures(1, &cube);
+    m_Api.glDeleteTextures(1, &flat);
+}
+
+TEST_F(GLStateCacheTest, WithTheBindWorkaroundAnElementBindKeepsTheArrayBuffer)
+{
+    GLuint buffers[2] = {};
+    m_Api.glGenBuffers(2, buffers);
+    auto driverBind = m_Api.glBindBuffer;
+    m_Api.InstallBindBufferWorkaround();
+    m_Api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    EXPECT_EQ(m_Api.GetInteger(GL_ARRAY_BUFFER_BINDING), static_cast<int32_t>(buffers[0]));
+    EXPECT_EQ(m_Api.GetInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<int32_t>(buffers[1]));
+    // Installing twice keeps the driver's function, not the workaround, behind it.
+    m_Api.InstallBindBufferWorkaround();
+    m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_Api.glBindBuffer = driverBind;
+    m_Api.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_Api.glDeleteBuffers(2, buffers);
+    m_Api.ResetState();
+}
+
+TEST_F(GLStateCacheTest, BufferAndSamplerChecksNoticeBindsBehindTheCache)
+{
+    GLStateCacheChecks checks(m_Api);
+    GLuint buffer = 0, sampler = 0;
+    m_Api.glGenBuffers(1, &buffer);
+    // The reset records the single bindings as unknown; once one is known, a bind behind the
+    // cache shows.
+    m_Api.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_Api.m_BufferBindings[kGLArrayBuffer] = 0;
+    EXPECT_TRUE(checks.CheckBufferCache());
+    m_Api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    EXPECT_FALSE(checks.CheckBufferCache());
+    m_Api.glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    m_Api.glGenSamplers(1, &sampler);
+    m_Api.glBindSampler(3, sampler);
+    EXPECT_FALSE(checks.CheckSamplerCache());
+    EXPECT_TRUE(checks.CheckActiveTextureCache()) << "the sampler check puts the active unit back";
+    m_Api.glBindSampler(3, 0);
+    EXPECT_TRUE(checks.CheckSamplerCache());
+    m_Api.glDeleteSamplers(1, &sampler);
+    m_Api.glDeleteBuffers(1, &buffer);
+
+    // A recorded framebuffer of another context cannot be compared and passes.
+    m_Api.m_Framebuffers[0] = GLObjectHandle {77, m_Api.m_Context + 1};
+    EXPECT_TRUE(checks.CheckFramebufferCache());
+    m_Api.m_Framebuffers[0] = GLObjectHandle {kGLInvalidName, kNoGLContext};
+    m_Api.ResetState();
+}
+
+TEST_F(GLStateCacheTest, TheCacheKnowsWhetherItsContextIsCurrent)
+{
+    EXPECT_TRUE(m_Api.IsCurrentContext());
+    const uint64_t context = m_Api.GetContext();
+    EXPECT_FALSE(m_Api.SetContext(kNoGLContext));
+    EXPECT_EQ(m_Api.GetContext(), context);
+    EXPECT_TRUE(m_Api.SetContext(context + 1));
+    EXPECT_FALSE(m_Api.IsCurrentContext());
+    EXPECT_TRUE(m_Api.SetContext(context));
+    EXPECT_TRUE(m_Api.IsCurrentContext());
+}
