@@ -132,6 +132,27 @@ TEST_F(GfxDeviceGLESCoreCreationTest, ForceClampedNamesTheLevelWithoutExtensions
     EXPECT_TRUE(GetGpuCapabilities().gles.forceClamped);
 }
 
+TEST_F(GfxDeviceGLESCoreCreationTest, ADeviceMadeAfterTheFirstOneWentStartsFromANewMasterContext)
+{
+    Run({"first", 17, {}, kGLContextLevelCore45, 17, " <OpenGL 4.5>"});
+    gDeviceEvents.clear();
+    m_DebugErrors.clear();
+    Run({"second", 17, {}, kGLContextLevelCore45, 17, " <OpenGL 4.5>"});
+}
+
+TEST_F(GfxDeviceGLESCoreCreationTest, TheDeviceStaysValidWhileItsMasterContextLives)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    InstallDebugCallback(device->GetApi());
+    EXPECT_TRUE(device->IsValidState());
+    EXPECT_TRUE(device->HandleInvalidState()); // the Linux glue never loses its context
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().glGetError());
+    delete device;
+    EXPECT_FALSE(GetGLDisplayServices().HasMasterGraphicsContext());
+    EXPECT_TRUE(m_DebugErrors.empty());
+}
+
 TEST_F(GfxDeviceGLESCoreCreationTest, AForcedLevelTurnsAnESRendererIntoCore)
 {
     Run({"renderer 8 forced to 4.1", 8, {"-force-glcore41"}, kGLContextLevelCore41, 17, " <OpenGL 4.1>"});
