@@ -21,9 +21,7 @@
 // One thread: the one on which the device's GL context is current. No lock.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GraphicsFormat.h" // renderbuffers take a graphics format
 #include "Runtime/GfxDevice/opengles/GLFramebufferTypes.h"
-#include "Runtime/GfxDevice/opengles/GLTranslationTables.h" // capabilities and shader stages by value
 #include "Runtime/GfxDevice/opengles/GLTypes.h"
 #include "Runtime/Memory/Containers/StringFwd.h" // the extension list is an engine string
 
@@ -32,6 +30,9 @@ class GLFormatTable;
 class GLDebugOutput;
 struct GpuCapabilities;
 struct DeviceBlendState;
+enum GraphicsFormat : int32_t;
+enum GLCapability : int32_t;
+enum GLShaderStage : int32_t;
 struct DeviceBlendStateGLES;
 struct DeviceStencilStateGLES;
 

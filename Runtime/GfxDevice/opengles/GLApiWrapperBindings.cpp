@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/GLStateCacheChecks.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 
 // [SECTION] Programs and texture units
 

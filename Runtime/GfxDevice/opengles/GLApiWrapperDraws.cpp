@@ -7,8 +7,9 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/QuadExpansion.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/QuadExpansion.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace

@@ -7,9 +7,10 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/Memory/Containers/String.h"
 
 namespace
 {

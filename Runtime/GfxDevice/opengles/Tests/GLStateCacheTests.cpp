@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLStateCacheChecks.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 
 inline const char* kTestVertexShader = R"(#version 330 core
 const vec2 kCorners[4] = vec2[4](vec2(-0.5, -0.5), vec2(-0.5, 0.5), vec2(0.5, 0.5), vec2(0.5, -0.5));

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/QuadExpansion.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 
