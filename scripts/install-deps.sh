@@ -18,6 +18,9 @@ packages=(
   mono-runtime libmono-2.0-dev libmonosgen-2.0-dev mono-mcs
   # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
   libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
+  # The GL device's types (GL/glcorearb.h) and the EGL library behind SDL2's offscreen driver, on
+  # which the GL device's tests make their contexts without an X server.
+  libgl-dev libegl1 libegl-mesa0
   # xwd: the program test's screenshot of the player's window.
   x11-apps
   # The test X server's window manager (fullscreen windows are sized by one).

@@ -64,6 +64,7 @@ GpuCapabilities::GpuCapabilities()
     for (int64_t& value : deviceValue64)
         value = -1;
     std::memset(deviceFeatures, 1, sizeof(deviceFeatures));
+    ResetGpuCapabilitiesGLES(gles);
 }
 
 void GpuCapabilities::PostInitialize()

@@ -6,11 +6,10 @@
 // thread while it initialises, before anyone reads), read-only afterwards from any thread.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GpuCapabilitiesGLES.h" // the record embeds the GL section
 #include "Runtime/GfxDevice/GraphicsFormat.h" // the format queries take formats and usages
 #include "Runtime/Memory/Containers/String.h"
 
-/// Number of graphics formats `formatCaps` holds usage bits for.
-constexpr int kGraphicsFormatCount = 146;
 /// Texture formats 1..63 index `supportsTextureFormat`.
 constexpr int kTextureFormatCount = 64;
 /// Render-texture formats 0..27 index the render-texture tables.
@@ -18,10 +17,6 @@ constexpr int kRenderTextureFormatCount = 28;
 /// Capacity of the GLSL program type list the GL context accepts.
 constexpr int kMaxSupportedGpuProgramTypes = 10;
 
-/// The OpenGL / OpenGL ES device's own section; that device layer fills it.
-struct GraphicsCapsGLES
-{
-};
 
 /// The Vulkan device's own section; that device layer fills it.
 struct GraphicsCapsVK
@@ -97,7 +92,44 @@ struct GpuCapabilities
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
 
-    GraphicsCapsGLES gles;
+    // Filled by the device's capability query; read by the renderer and the device itself.
+    /// Vertex channels that get a default stream when a mesh lacks them.
+    uint32_t defaultStreamChannels = 0;
+    int32_t maxVSyncCount = 0;
+    int32_t maxAnisotropy = 1;
+    int32_t maxTextureUnits = 0;
+    int32_t maxTextureArraySlices = 1;
+    bool hasAnisoFilter = false;
+    bool hasMipLevelBias = false;
+    bool hasMipMaxLevel = false;
+    bool hasStereo = false;
+    bool hasMultisampling = false;
+    bool hasMultisampledRenderToTexture = false;
+    bool hasMultisampled2DArrayTextures = false;
+    bool hasMultiviewMultisampling = false;
+    bool hasSeparateBlending = false;
+    bool hasBlendMinMax = false;
+    bool hasAdvancedBlend = false;
+    bool hasAdvancedBlendCoherent = false;
+    bool hasTimerQuery = false;
+    bool hasHalfFloatFiltering = true;
+    bool hasFloatFiltering = true;
+    bool hasDepthFiltering = true;
+    bool hasMirrorOnce = true;
+    bool isGLESContext = false;
+    bool isGLES2Context = false;
+    bool isCoreLevel = false;
+    bool clearsHonourViewport = false;
+    /// Depth textures can be sampled.
+    bool hasNativeDepthTexture = false;
+    bool hasShadowMaps = false;
+    bool hasNativeShadowCompare = false;
+    bool isTileBasedGpu = false;
+    bool isPowerVRGpu = false;
+    /// Per vertex format: bit n-1 set when n components are supported.
+    uint32_t vertexFormatDimensionMasks[13] = {};
+
+    GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;
 
     /// Defaults before any device; the tables that do not start at zero are filled here.

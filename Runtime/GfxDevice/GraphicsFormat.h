@@ -1,55 +1,252 @@
 #pragma once
-// Graphics formats and their descriptors: which format stands in for one that the device cannot
-// use, and which bit of the capabilities' per-format usage word a usage tests. The textures
-// subsystem owns the full descriptor set; the device layer sits below it and reads only these
-// fields, so the descriptors live here, where both may include them. Constant data, any thread.
+// Graphics formats and their descriptors: the device-side catalogue of how a format's pixels are
+// stored (block size and extent, component order and counts, kind of values), which format stands
+// in for one that the device cannot use, and the fixed tables that tie texture, render-texture and
+// depth-buffer formats to graphics formats. The textures subsystem sits above the device layer
+// and both read this catalogue, so it lives here. Constant data, any thread.
 #include <cstdint>
 
 /// A graphics format. 0 names no format and ends every fallback chain.
 enum GraphicsFormat : int32_t
 {
     kFormatNone = 0,
-    kFormatR8_UNorm = 1,
-    kFormatR8G8_UNorm = 2,
-    kFormatR8G8B8_UNorm = 3,
-    kFormatR8G8B8A8_UNorm = 4,
-    kFormatR8G8B8A8_SRGB = 5,
-    kFormatB8G8R8A8_UNorm = 6,
-    kFormatR16G16B16A16_SFloat = 7,
-    kFormatR32G32B32A32_SFloat = 8,
-    kFormatR5G6B5_UNormPack16 = 9,
-    kFormatD16_UNorm = 10,
-    kFormatD24_UNorm_S8_UInt = 11,
-    kFormatD32_SFloat = 12,
-    kFormatRGBA_DXT1_UNorm = 13,
-    kFormatRGBA_DXT5_UNorm = 14,
-    kFormatRGB_ETC_UNorm = 15,
-    kFormatRGBA_ETC2_UNorm = 16,
-    kFormatRGBA_ASTC4X4_UNorm = 17,
+    kFormatR8_SRGB = 1,
+    kFormatR8G8_SRGB = 2,
+    kFormatR8G8B8_SRGB = 3,
+    kFormatR8G8B8A8_SRGB = 4,
+    kFormatR8_UNorm = 5,
+    kFormatR8G8_UNorm = 6,
+    kFormatR8G8B8_UNorm = 7,
+    kFormatR8G8B8A8_UNorm = 8,
+    kFormatR8_SNorm = 9,
+    kFormatR8G8_SNorm = 10,
+    kFormatR8G8B8_SNorm = 11,
+    kFormatR8G8B8A8_SNorm = 12,
+    kFormatR8_UInt = 13,
+    kFormatR8G8_UInt = 14,
+    kFormatR8G8B8_UInt = 15,
+    kFormatR8G8B8A8_UInt = 16,
+    kFormatR8_SInt = 17,
+    kFormatR8G8_SInt = 18,
+    kFormatR8G8B8_SInt = 19,
+    kFormatR8G8B8A8_SInt = 20,
+    kFormatR16_UNorm = 21,
+    kFormatR16G16_UNorm = 22,
+    kFormatR16G16B16_UNorm = 23,
+    kFormatR16G16B16A16_UNorm = 24,
+    kFormatR16_SNorm = 25,
+    kFormatR16G16_SNorm = 26,
+    kFormatR16G16B16_SNorm = 27,
+    kFormatR16G16B16A16_SNorm = 28,
+    kFormatR16_UInt = 29,
+    kFormatR16G16_UInt = 30,
+    kFormatR16G16B16_UInt = 31,
+    kFormatR16G16B16A16_UInt = 32,
+    kFormatR16_SInt = 33,
+    kFormatR16G16_SInt = 34,
+    kFormatR16G16B16_SInt = 35,
+    kFormatR16G16B16A16_SInt = 36,
+    kFormatR32_UInt = 37,
+    kFormatR32G32_UInt = 38,
+    kFormatR32G32B32_UInt = 39,
+    kFormatR32G32B32A32_UInt = 40,
+    kFormatR32_SInt = 41,
+    kFormatR32G32_SInt = 42,
+    kFormatR32G32B32_SInt = 43,
+    kFormatR32G32B32A32_SInt = 44,
+    kFormatR16_SFloat = 45,
+    kFormatR16G16_SFloat = 46,
+    kFormatR16G16B16_SFloat = 47,
+    kFormatR16G16B16A16_SFloat = 48,
+    kFormatR32_SFloat = 49,
+    kFormatR32G32_SFloat = 50,
+    kFormatR32G32B32_SFloat = 51,
+    kFormatR32G32B32A32_SFloat = 52,
+    kFormatR5G6B5_UNormPack16 = 53,
+    kFormatR5G5B5A1_UNormPack16 = 54,
+    kFormatR4G4B4A4_UNormPack16 = 55,
+    kFormatA2B10G10R10_UNormPack32 = 56,
+    kFormatA2B10G10R10_UIntPack32 = 57,
+    kFormatA2B10G10R10_SIntPack32 = 58,
+    kFormatE5B9G9R9_UFloatPack32 = 59,
+    kFormatB10G11R11_UFloatPack32 = 60,
+    kFormatA8_UNorm = 61,
+    kFormatA16_UNorm = 62,
+    kFormatB8G8R8_SRGB = 63,
+    kFormatB8G8R8A8_SRGB = 64,
+    kFormatB8G8R8_UNorm = 65,
+    kFormatB8G8R8A8_UNorm = 66,
+    kFormatB8G8R8_SNorm = 67,
+    kFormatB8G8R8A8_SNorm = 68,
+    kFormatB8G8R8_UInt = 69,
+    kFormatB8G8R8A8_UInt = 70,
+    kFormatB8G8R8_SInt = 71,
+    kFormatB8G8R8A8_SInt = 72,
+    kFormatB5G6R5_UNormPack16 = 73,
+    kFormatB5G5R5A1_UNormPack16 = 74,
+    kFormatB4G4R4A4_UNormPack16 = 75,
+    kFormatA2R10G10B10_UNormPack32 = 76,
+    kFormatA2R10G10B10_UIntPack32 = 77,
+    kFormatA2R10G10B10_XRSRGBPack32 = 78,
+    kFormatA2R10G10B10_XRUNormPack32 = 79,
+    kFormatR10G10B10_XRSRGBPack32 = 80,
+    kFormatR10G10B10_XRUNormPack32 = 81,
+    kFormatA10R10G10B10_XRSRGBPack32 = 82,
+    kFormatA10R10G10B10_XRUNormPack32 = 83,
+    kFormatA8R8G8B8_SRGB = 84,
+    kFormatA8R8G8B8_UNorm = 85,
+    kFormatA32R32G32B32_SFloat = 86,
+    kFormatD16_UNorm = 87,
+    kFormatD24_UNorm = 88,
+    kFormatD24_UNorm_S8_UInt = 89,
+    kFormatD32_SFloat = 90,
+    kFormatD32_SFloat_S8_UInt = 91,
+    kFormatS8_UInt = 92,
+    kFormatRGBA_DXT1_SRGB = 93,
+    kFormatRGBA_DXT1_UNorm = 94,
+    kFormatRGBA_DXT3_SRGB = 95,
+    kFormatRGBA_DXT3_UNorm = 96,
+    kFormatRGBA_DXT5_SRGB = 97,
+    kFormatRGBA_DXT5_UNorm = 98,
+    kFormatR_BC4_UNorm = 99,
+    kFormatR_BC4_SNorm = 100,
+    kFormatRG_BC5_UNorm = 101,
+    kFormatRG_BC5_SNorm = 102,
+    kFormatRGB_BC6H_UFloat = 103,
+    kFormatRGB_BC6H_SFloat = 104,
+    kFormatRGBA_BC7_SRGB = 105,
+    kFormatRGBA_BC7_UNorm = 106,
+    kFormatRGB_PVRTC_2Bpp_SRGB = 107,
+    kFormatRGB_PVRTC_2Bpp_UNorm = 108,
+    kFormatRGB_PVRTC_4Bpp_SRGB = 109,
+    kFormatRGB_PVRTC_4Bpp_UNorm = 110,
+    kFormatRGBA_PVRTC_2Bpp_SRGB = 111,
+    kFormatRGBA_PVRTC_2Bpp_UNorm = 112,
+    kFormatRGBA_PVRTC_4Bpp_SRGB = 113,
+    kFormatRGBA_PVRTC_4Bpp_UNorm = 114,
+    kFormatRGB_ATC_UNorm = 115,
+    kFormatRGBA_ATC_UNorm = 116,
+    kFormatRGB_ETC_UNorm = 117,
+    kFormatRGB_ETC2_SRGB = 118,
+    kFormatRGB_ETC2_UNorm = 119,
+    kFormatRGB_A1_ETC2_SRGB = 120,
+    kFormatRGB_A1_ETC2_UNorm = 121,
+    kFormatRGBA_ETC2_SRGB = 122,
+    kFormatRGBA_ETC2_UNorm = 123,
+    kFormatR_EAC_UNorm = 124,
+    kFormatR_EAC_SNorm = 125,
+    kFormatRG_EAC_UNorm = 126,
+    kFormatRG_EAC_SNorm = 127,
+    kFormatRGBA_ASTC4X4_SRGB = 128,
+    kFormatRGBA_ASTC4X4_UNorm = 129,
+    kFormatRGBA_ASTC5X5_SRGB = 130,
+    kFormatRGBA_ASTC5X5_UNorm = 131,
+    kFormatRGBA_ASTC6X6_SRGB = 132,
+    kFormatRGBA_ASTC6X6_UNorm = 133,
+    kFormatRGBA_ASTC8X8_SRGB = 134,
+    kFormatRGBA_ASTC8X8_UNorm = 135,
+    kFormatRGBA_ASTC10X10_SRGB = 136,
+    kFormatRGBA_ASTC10X10_UNorm = 137,
+    kFormatRGBA_ASTC12X12_SRGB = 138,
+    kFormatRGBA_ASTC12X12_UNorm = 139,
+    kFormatYUV422 = 140,
+    kFormatDefaultColor = 141,
+    kFormatDefaultHighRange = 142,
+    kFormatDefaultDepth = 143,
+    kFormatDefaultShadowMap = 144,
+    kFormatVideo = 145,
 };
 
-/// What a format is used for; each usage tests one bit of the format's usage word.
+/// Number of graphics formats; every per-format table is this long.
+constexpr int kGraphicsFormatCount = 146;
+
+/// Flag bits of a format's descriptor.
+enum GraphicsFormatFlags : uint32_t
+{
+    kFormatFlagCompressed = 1u << 0,  // block-compressed
+    kFormatFlagPacked = 1u << 1,      // components packed into one word, described by the name
+    kFormatFlagSRGB = 1u << 2,
+    kFormatFlagNormalized = 1u << 3,  // fixed point read as 0..1 or -1..1
+    kFormatFlagUnsigned = 1u << 4,
+    kFormatFlagSigned = 1u << 5,
+    kFormatFlagInteger = 1u << 6,
+    kFormatFlagFloat = 1u << 7,       // floating point
+    kFormatFlagDepth = 1u << 8,
+    kFormatFlagStencil = 1u << 9,
+    kFormatFlagMinimumSize = 1u << 10, // images are sized at least one minimum extent wide and high
+};
+
+/// What a component position of a format holds.
+enum FormatComponent : int32_t
+{
+    kFormatComponentRed = 0,
+    kFormatComponentGreen = 1,
+    kFormatComponentBlue = 2,
+    kFormatComponentAlpha = 3,
+    kFormatComponentZero = 4,
+    kFormatComponentOne = 5,
+};
+
+/// What a format is used for; each usage tests one bit of the format's usage word in the
+/// device capabilities. Render with 2, 4 and 8 samples follow render (one sample).
 enum FormatUsage : int32_t
 {
     kFormatUsageSample = 1,
-    kFormatUsageRender = 2,
-    kFormatUsageBlend = 3,
-    kFormatUsageReadPixels = 4,
-    kFormatUsageWritePixels = 5,
-    kFormatUsageLoadStore = 6,
+    kFormatUsageLoadStore = 2,
+    kFormatUsageRender = 3,
+    kFormatUsageRenderMSAA2 = 4,
+    kFormatUsageRenderMSAA4 = 5,
+    kFormatUsageRenderMSAA8 = 6,
+    kFormatUsageBlend = 7,
+    kFormatUsageReadPixels = 8,
+    kFormatUsageWritePixels = 9,
 };
 
-/// The fields of a format's descriptor that the device layer reads.
+/// Render-texture format code that means "none" in a descriptor.
+constexpr int32_t kNoRenderTextureFormat = 28;
+
+/// The descriptor of one graphics format.
 struct GraphicsFormatDesc
 {
-    /// Short name for messages ("" for a number that names no format).
-    const char* name;
+    uint8_t blockSize; // bytes per block (per pixel when uncompressed)
+    uint8_t blockWidth;
+    uint8_t blockHeight;
+    uint8_t blockDepth;
+    int32_t components[4]; // FormatComponent of each stored position
     /// The format to try when this one is not supported; kFormatNone ends the chain.
     GraphicsFormat fallback;
+    /// The equivalent format with an alpha channel (the format itself when it has one).
+    GraphicsFormat alphaFormat;
+    int32_t textureFormat;       // 0 for none
+    int32_t renderTextureFormat; // kNoRenderTextureFormat for none
+    uint8_t colorComponents;
+    uint8_t alphaComponents;
+    /// Block or packed format name ("None" for format 0, empty for the others).
+    const char* name;
+    uint32_t flags; // GraphicsFormatFlags
 };
 
-/// The descriptor of `format`; numbers outside the format range get the descriptor of
-/// kFormatNone, so a chain read from bad data ends at once.
+/// Whether `format` is one of the numbered formats, kFormatNone included.
+bool IsValidGraphicsFormat(GraphicsFormat format);
+/// The descriptor of `format`; numbers outside the format range (from bad data) get the
+/// descriptor of kFormatNone, so a chain read from bad data ends at once.
 const GraphicsFormatDesc& GetGraphicsFormatDesc(GraphicsFormat format);
+/// Whether the descriptor of `format` has every bit of `flags`.
+bool HasGraphicsFormatFlags(GraphicsFormat format, uint32_t flags);
+/// Whether `format` is block-compressed.
+bool IsCompressedGraphicsFormat(GraphicsFormat format);
+/// The largest of the block width, height and depth of a compressed format; 1 otherwise.
+int GetGraphicsFormatMaxBlockDimension(GraphicsFormat format);
 /// The bit of the usage word that `usage` tests (1 << usage).
 uint32_t GetFormatUsageBit(FormatUsage usage);
+
+/// The graphics format of a texture format (0..63) sampled in colour space 0 (linear) or 1
+/// (sRGB); a format without an sRGB variant answers its linear one; a texture format or colour
+/// space outside the table answers kFormatNone.
+GraphicsFormat GetGraphicsFormatForTextureFormat(int32_t textureFormat, int32_t colorSpace);
+/// The graphics format of a render-texture format (0..27) stored linear (`sRGB` false) or sRGB;
+/// a format without an sRGB variant answers its linear one; outside the table kFormatNone.
+GraphicsFormat GetGraphicsFormatForRenderTextureFormat(int32_t renderTextureFormat, bool sRGB);
+/// The graphics format of a depth-buffer format: 0 none, 1 16-bit, 2 24-bit with stencil;
+/// outside that kFormatNone.
+GraphicsFormat GetGraphicsFormatForDepthBufferFormat(int32_t depthBufferFormat);

@@ -83,7 +83,7 @@ void GLContextsFinishAndClear()
 {
     ScreenDeviceOwnership ownership;
     PlatformWindow* window = GetCurrentGLWindow();
-    PlatformGLContext* context = GetCurrentGLContext();
+    PlatformGLContext* context = GetCurrentPlatformGLContext();
     ScreenDeviceServices& device = GetScreenDeviceServices();
     if (device.HasDevice())
         device.FinishAndClear();

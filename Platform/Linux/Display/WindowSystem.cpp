@@ -261,12 +261,37 @@ void SetGLCoreProfileVersion(int32_t index)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGLContextVersions[index].minor);
 }
 
+void SetGLESProfileVersion(int32_t index)
+{
+    if (index < 1 || index >= kGLCoreVersionFirst)
+        index = kGLCoreVersionFirst - 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGLContextVersions[index].major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGLContextVersions[index].minor);
+}
+
+void SetGLDebugContextForTesting(bool debug)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, debug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0);
+}
+
 int32_t GetGLContextVersionIndex()
 {
     int major = 0;
     int minor = 0;
+    int profile = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    if (profile == SDL_GL_CONTEXT_PROFILE_ES)
+    {
+        for (int32_t index = 1; index < kGLCoreVersionFirst; ++index)
+        {
+            if (kGLContextVersions[index].major == major && kGLContextVersions[index].minor == minor)
+                return index;
+        }
+        return 0;
+    }
     return FindGLCoreVersionIndex(major, minor);
 }
 
@@ -281,6 +306,15 @@ PlatformGLContext* CreateGLContextForWindow(PlatformWindow* window)
         if (context != nullptr)
             break;
         const int32_t index = GetGLContextVersionIndex();
+        int profile = 0;
+        SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+        if (profile == SDL_GL_CONTEXT_PROFILE_ES)
+        {
+            // An ES version is asked for exactly: there is no lower one to step down to.
+            PrintConsole("Unable to create an OpenGL ES %d.%d context\n", GetGLContextVersion(index).major,
+                GetGLContextVersion(index).minor);
+            return nullptr;
+        }
         if (index == kGLCoreVersionFirst)
         {
             PrintConsole("Unable to find a supported OpenGL core profile\n");
@@ -300,7 +334,7 @@ bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context)
     return SDL_GL_MakeCurrent(window, context) == 0;
 }
 
-PlatformGLContext* GetCurrentGLContext()
+PlatformGLContext* GetCurrentPlatformGLContext()
 {
     return SDL_GL_GetCurrentContext();
 }

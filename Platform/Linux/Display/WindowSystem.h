@@ -106,15 +106,21 @@ int32_t FindGLCoreVersionIndex(int32_t major, int32_t minor);
 void SetGLAttributes(bool stereo);
 /// Core profile of the version of that index; an index outside 5..12 asks for 4.5.
 void SetGLCoreProfileVersion(int32_t index);
-/// The core index of the version attributes now set, 0 when they are not in the table.
+/// OpenGL ES profile of the version of that index (1..4); an index outside asks for the last.
+void SetGLESProfileVersion(int32_t index);
+/// The index of the version attributes now set (an ES index for the ES profile), 0 when they are
+/// not in the table.
 int32_t GetGLContextVersionIndex();
+/// Contexts created from now on are debug contexts (GL debug output reports every error); for the
+/// GL device's tests.
+void SetGLDebugContextForTesting(bool debug);
 /// Creates a context for the window, stepping down from the attributes' version to 3.2 while
 /// creation fails (a version outside the table starts again at 4.5): prints "New context %p
 /// created with attributes:\n" on success, "Unable to find a supported OpenGL core profile\n"
 /// and null when even 3.2 fails. The context current before is current again afterwards.
 PlatformGLContext* CreateGLContextForWindow(PlatformWindow* window);
 bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context);
-PlatformGLContext* GetCurrentGLContext();
+PlatformGLContext* GetCurrentPlatformGLContext();
 PlatformWindow* GetCurrentGLWindow();
 void DeleteGLContext(PlatformGLContext* context);
 void SwapGLWindow(PlatformWindow* window);

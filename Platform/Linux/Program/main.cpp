@@ -4,9 +4,11 @@
 
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 
@@ -14,6 +16,7 @@ namespace
 {
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
+LinuxGLDisplayServices g_GLDisplayServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan and always accepts the null device.
@@ -21,24 +24,20 @@ bool LinuxPrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window
 {
     return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
 }
-
-// The program has no OpenGL core device yet: a window whose context could be made runs on the
-// null device, which draws nothing, so that a windowed game still starts and runs its frames.
-GfxDevice* CreateWindowStandInGfxDevice(int32_t, uint32_t)
-{
-    return CreateNullGfxDevice();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
+    SetGLDisplayServices(&g_GLDisplayServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
-    SetRealGfxDeviceFactory(17, &CreateWindowStandInGfxDevice);
+    // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
+    RegisterGfxDeviceGLES(true);
     const int status = PlayerMain(argc, argv);
-    SetRealGfxDeviceFactory(17, nullptr);
+    RegisterGfxDeviceGLES(false);
     UninstallGfxDevicePlayerServices();
+    SetGLDisplayServices(nullptr);
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);
     return status;

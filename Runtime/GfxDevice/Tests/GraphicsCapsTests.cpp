@@ -217,7 +217,7 @@ TEST(GraphicsCaps, FormatQueriesWalkTheFallbackChain)
     const uint32_t sample = GetFormatUsageBit(kFormatUsageSample);
     const uint32_t render = GetFormatUsageBit(kFormatUsageRender);
     ASSERT_EQ(2u, sample);
-    ASSERT_EQ(4u, render);
+    ASSERT_EQ(8u, render);
 
     GpuCapabilities caps;
     caps.formatCaps[kFormatR8G8B8A8_UNorm] = sample | render;
@@ -230,14 +230,15 @@ TEST(GraphicsCaps, FormatQueriesWalkTheFallbackChain)
     };
     const Row rows[] = {
         {kFormatR8G8B8A8_UNorm, kFormatR8G8B8A8_UNorm},     // supported itself
-        {kFormatRGBA_ASTC4X4_UNorm, kFormatR8G8B8A8_UNorm}, // two steps down its chain
-        {kFormatRGB_ETC_UNorm, kFormatR8G8B8A8_UNorm},
-        {kFormatR32G32B32A32_SFloat, kFormatNone},          // its chain ends unsupported
+        {kFormatRGBA_ASTC4X4_UNorm, kFormatR8G8B8A8_UNorm}, // one step down its chain
+        {kFormatB5G6R5_UNormPack16, kFormatR8G8B8A8_UNorm}, // two steps down its chain
+        {kFormatR8_UNorm, kFormatR8G8B8A8_UNorm},
+        {kFormatR16G16B16A16_SFloat, kFormatNone},          // its chain ends unsupported
         {kFormatD24_UNorm_S8_UInt, kFormatNone},            // depth formats render but do not sample here
         {kFormatNone, kFormatNone},
         {GraphicsFormat(-5), kFormatNone},                  // numbers from bad data name nothing
         {GraphicsFormat(999), kFormatNone},
-        {GraphicsFormat(140), kFormatNone},                 // a number without a listed format
+        {GraphicsFormat(146), kFormatNone},
     };
     for (const Row& row : rows)
     {
@@ -248,9 +249,11 @@ TEST(GraphicsCaps, FormatQueriesWalkTheFallbackChain)
     EXPECT_TRUE(IsFormatSampleSupported(caps, kFormatR8G8B8A8_UNorm, kFormatQueryExact));
     EXPECT_FALSE(IsFormatSampleSupported(caps, kFormatRGBA_DXT5_UNorm, kFormatQueryExact));
     EXPECT_TRUE(IsFormatSampleSupported(caps, kFormatRGBA_DXT5_UNorm, kFormatQueryWithFallback));
-    EXPECT_FALSE(IsFormatRenderSupported(caps, kFormatD24_UNorm_S8_UInt, kFormatQueryExact));
-    EXPECT_TRUE(IsFormatRenderSupported(caps, kFormatD24_UNorm_S8_UInt, kFormatQueryWithFallback));
-    EXPECT_FALSE(IsFormatSampleSupported(caps, kFormatD24_UNorm_S8_UInt, kFormatQueryWithFallback));
+    EXPECT_TRUE(IsFormatRenderSupported(caps, kFormatD16_UNorm, kFormatQueryExact));
+    EXPECT_FALSE(IsFormatRenderSupported(caps, kFormatR5G6B5_UNormPack16, kFormatQueryExact));
+    EXPECT_TRUE(IsFormatRenderSupported(caps, kFormatR5G6B5_UNormPack16, kFormatQueryWithFallback));
+    EXPECT_FALSE(IsFormatSampleSupported(caps, kFormatD16_UNorm, kFormatQueryWithFallback));
+    EXPECT_FALSE(IsFormatRenderSupported(caps, kFormatD24_UNorm_S8_UInt, kFormatQueryWithFallback)); // no chain
     EXPECT_FALSE(IsFormatUsageSupported(caps, kFormatR8G8B8A8_UNorm, kFormatUsageBlend, kFormatQueryWithFallback));
     EXPECT_FALSE(IsFormatRenderSupported(caps, GraphicsFormat(-1), kFormatQueryWithFallback));
 }

@@ -60,7 +60,7 @@ TEST_F(GLContextsTest, MasterContextKeepsTheVersionItGotAndActivates)
     EXPECT_EQ(master->window, m_Window);
     EXPECT_EQ(GetContextVersionIndex(), 12);
     EXPECT_TRUE(ActivateGLContext(master, true));
-    EXPECT_EQ(GetCurrentGLContext(), master->context);
+    EXPECT_EQ(GetCurrentPlatformGLContext(), master->context);
     bool mustRestore = true;
     EXPECT_TRUE(QueryContextState(mustRestore));
     EXPECT_FALSE(mustRestore);
@@ -78,7 +78,7 @@ TEST_F(GLContextsTest, DestroyingTheCurrentContextMakesTheMasterCurrentAndTheMas
     DestroyGraphicsContext(extra);
     EXPECT_EQ(extra, nullptr) << "the caller's pointer is cleared";
     EXPECT_EQ(GetCurrentGraphicsContext(), master);
-    EXPECT_EQ(GetCurrentGLContext(), master->context);
+    EXPECT_EQ(GetCurrentPlatformGLContext(), master->context);
 
     LogCapture log;
     GLContext* masterPointer = master;

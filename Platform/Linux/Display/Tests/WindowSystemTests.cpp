@@ -95,7 +95,7 @@ TEST_F(WindowSystemTest, CoreContext45OpensAndTheCallersContextStaysCurrent)
     PlatformGLContext* context = CreateGLContextForWindow(window);
     ASSERT_NE(context, nullptr);
     EXPECT_NE(console.Text().find("New context "), std::string::npos);
-    EXPECT_EQ(GetCurrentGLContext(), nullptr) << "nothing was current before, so nothing is after";
+    EXPECT_EQ(GetCurrentPlatformGLContext(), nullptr) << "nothing was current before, so nothing is after";
 
     ASSERT_TRUE(MakeGLContextCurrent(window, context));
     int major = 0, minor = 0, profile = 0;

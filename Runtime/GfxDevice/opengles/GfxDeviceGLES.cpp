@@ -1,0 +1,525 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <new>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
+#include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Plugins/NativePluginEvents.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
+
+// Sections: [creation] [init and teardown] [operations]
+
+namespace
+{
+DeviceStateGLES* gDeviceStateGLES = nullptr;
+
+constexpr int32_t kGfxDeviceEventInitialize = 0;
+constexpr int32_t kGfxDeviceEventShutdown = 1;
+
+int32_t GLLevelOfRenderer(int32_t renderer)
+{
+    switch (renderer)
+    {
+        case 8: return kGLContextLevelES20;
+        case 11: return kGLContextLevelES31AEP;
+        case 17: return kGLContextLevelCore45;
+        default: return kGLContextLevelNone;
+    }
+}
+
+GfxDeviceRenderer RendererOfGLLevel(int32_t level, GfxDeviceRenderer current)
+{
+    if (level == kGLContextLevelES20)
+        return GfxDeviceRenderer(8);
+    if (IsGLESContextLevel(level))
+        return GfxDeviceRenderer(11);
+    if (IsGLCoreContextLevel(level))
+        return GfxDeviceRenderer(17);
+    return current;
+}
+} // namespace
+
+DeviceStateGLES* GetDeviceStateGLES()
+{
+    return gDeviceStateGLES;
+}
+
+// [creation]
+
+GfxDeviceGLES* CreateGfxDeviceGLES(int32_t renderer)
+{
+    int32_t level = GLLevelOfRenderer(renderer);
+    const int32_t forced = GetGfxDeviceOptions().glContextLevel;
+    if (forced != 0)
+        level = forced;
+    GfxDeviceGLES* device = new GfxDeviceGLES(kMemGfxDevice);
+    if (device->Init(level))
+        return device;
+    delete device;
+    return nullptr;
+}
+
+GfxDevice* CreateGfxDeviceGLESForType(int32_t type, uint32_t)
+{
+    return CreateGfxDeviceGLES(type);
+}
+
+void RegisterGfxDeviceGLES(bool registered)
+{
+    for (int32_t type : {8, 11, 17})
+        SetRealGfxDeviceFactory(type, registered ? &CreateGfxDeviceGLESForType : nullptr);
+}
+
+const char* GetCurrentGLContextLevelName()
+{
+    return GetGLContextLevelName(GetGpuCapabilities().gles.contextLevel);
+}
+
+void* GfxDeviceGLES::operator new(size_t size)
+{
+    void* block = AllocateMemory(size, 16, kMemGfxDevice);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void GfxDeviceGLES::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
+}
+
+GfxDeviceGLES::GfxDeviceGLES(int32_t memLabel) : ThreadCapableGfxDevice(memLabel), m_RenderState(m_GLApi)
+{
+}
+
+// [init and teardown]
+
+bool GfxDeviceGLES::Init(int32_t level)
+{
+    GLDisplayServices& display = GetGLDisplayServices();
+    display.SetGLContextLevel(level);
+    GLDisplayContext* master = display.GetMasterGraphicsContext();
+    if (master == nullptr)
+        return false;
+    display.SetCurrentGraphicsContext(master);
+    display.ActivateGLContext(master, true);
+    gDeviceStateGLES = &m_State;
+    m_Renderer = RendererOfGLLevel(level, m_Renderer);
+    m_ContextRegistry = std::make_unique<ContextStateMapGLES>();
+    m_GLApi.Init(m_ContextRegistry.get(), level);
+    m_State.m_Api = &m_GLApi;
+    gGL = &m_GLApi;
+
+    // The render-state objects read the capabilities the query just filled.
+    const GpuCapabilities& caps = GetGpuCapabilities();
+
+    SetActiveContext(master);
+    m_GLApi.m_DebugOutput->InsertMessage(m_GLApi, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+        IsGLESContextLevel(level) ? " ES " : " ", caps.gles.glMajorVersion, caps.gles.glMinorVersion,
+        GetGLContextLevelName(level), int32_t(uint32_t(m_GLApi.m_Context)));
+    InitDeviceStateGLES();
+    InvalidateState();
+
+    SetStateDirty(true);
+    m_RenderState.SetGlobalDepthBias(0.0f, 0.0f);
+    m_RenderState.SetUserBackfaceMode(false);
+    m_CounterBuffer = nullptr;
+    for (void*& binding : m_CounterBindings)
+        binding = nullptr;
+    SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventInitialize);
+    m_DisplayOutputs.resize_initialized(size_t(display.GetDisplayCount() > 0 ? display.GetDisplayCount() : 0));
+    return true;
+}
+
+void GfxDeviceGLES::InitDeviceStateGLES()
+{
+    // The disabled depth state and the null blend state exist from construction; the registry's
+    // context switch reset GL, so the default objects become current.
+    m_RenderState.ResetToDefaults();
+    for (uint32_t& sampler : m_State.m_SamplerObjects)
+        sampler = 0;
+    m_State.m_RandomWriteMaxIndex = -1;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        m_State.m_RandomWriteTextures[i] = 0;
+        m_State.m_RandomWriteBuffers[i] = 0;
+    }
+    for (uint64_t& serial : m_State.m_BarrierSerials)
+        serial = 0;
+    m_State.m_CommandSerial = 1;
+    m_State.m_PendingBarriers = 0;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    GLDisplayServices& display = GetGLDisplayServices();
+    if (m_ContextRegistry != nullptr)
+    {
+        GLDisplayContext* master = display.GetMasterGraphicsContext();
+        display.SetCurrentGraphicsContext(master);
+        display.ActivateGLContext(display.GetCurrentGraphicsContext(), true);
+        m_ContextRegistry->MakeCurrent(m_GLApi, display.GetContextHandle(master));
+
+        m_DisplayOutputs.clear();
+        SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventShutdown);
+        ReleaseSharedResources();
+        DestroyDynamicVBO();
+        if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
+            for (uint32_t& sampler : m_State.m_SamplerObjects)
+            {
+                if (sampler != 0 && sampler != 0xFFFFFFFFu)
+                    m_GLApi.glDeleteSamplers(1, &sampler);
+                sampler = 0xFFFFFFFFu;
+            }
+        m_ContextRegistry.reset();
+        display.ShutdownGLContexts();
+    }
+    else
+    {
+        ReleaseSharedResources();
+    }
+    m_DisplayOutputs.clear();
+    m_PendingMipmapSurfaces.clear();
+    m_ComputeBuffers.clear();
+    m_ComputeConstantBuffers.clear();
+    if (gDeviceStateGLES == &m_State)
+        gDeviceStateGLES = nullptr;
+    if (gGL == &m_GLApi)
+        gGL = nullptr;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    DestroyDynamicVBO();
+    if (m_ContextRegistry != nullptr)
+        m_ContextRegistry->ResetAll();
+    InvalidateState();
+}
+
+int32_t GfxDeviceGLES::GetDeviceStatus() const
+{
+    return GetGpuCapabilities().gles.contextLevel;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    if (m_ContextRegistry == nullptr)
+        return;
+    m_GLApi.ResetState();
+    m_RenderState.ResetToDefaults();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool recreated = false;
+    if (!GetGLDisplayServices().CheckGLContextUsable(recreated))
+        return false;
+    if (recreated)
+        ReloadResources();
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    if (m_ContextRegistry == nullptr)
+        return;
+    GLDisplayContext* record = static_cast<GLDisplayContext*>(context);
+    ContextStateGLES* state = m_ContextRegistry->MakeCurrent(m_GLApi, GetGLDisplayServices().GetContextHandle(record));
+    if (state != nullptr)
+    {
+        m_GLApi.BindFramebuffer(kGLDrawFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
+        m_GLApi.BindFramebuffer(kGLReadFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
+    }
+    m_RenderState.ResetToDefaults();
+}
+
+bool GfxDeviceGLES::HasActiveRandomWriteTarget()
+{
+    return m_State.m_RandomWriteMaxIndex >= 0;
+}
+
+// [operations] Those whose GL translation comes with later work keep the device usable: state a
+// caller reads back is recorded, nothing else happens.
+
+void GfxDeviceGLES::Clear(uint32_t, const ColorRGBAf&, float, uint32_t)
+{
+}
+
+const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return m_RenderState.CreateBlendState(state);
+}
+
+const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return m_RenderState.CreateDepthState(state);
+}
+
+const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return m_RenderState.CreateStencilState(state);
+}
+
+const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return m_RenderState.CreateRasterState(state);
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    m_RenderState.SetBlendState(state, 1);
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    m_RenderState.SetRasterState(state);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    m_RenderState.SetDepthState(state);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    m_RenderState.SetStencilState(state, stencilRef);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_RenderState.SetSRGBWrite(enable);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return m_RenderState.GetSRGBWrite();
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_RenderState.SetUserBackfaceMode(enable))
+        SetStateDirty(true);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
+{
+    if (m_RenderState.SetForceCullMode(cullMode))
+        SetStateDirty(true);
+}
+
+void GfxDeviceGLES::SetWireframe(bool)
+{
+}
+
+bool GfxDeviceGLES::GetWireframe()
+{
+    return false;
+}
+
+void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
+{
+    m_RenderState.SetOddNegativeScale(oddNegativeScale);
+}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_State.m_Viewport = rect;
+}
+
+RectInt GfxDeviceGLES::GetViewport()
+{
+    return m_State.m_Viewport;
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    m_State.m_Scissor = rect;
+    m_State.m_ScissorEnabled = true;
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_State.m_ScissorEnabled = false;
+}
+
+bool GfxDeviceGLES::IsScissorEnabled()
+{
+    return m_State.m_ScissorEnabled;
+}
+
+RectInt GfxDeviceGLES::GetScissorRect()
+{
+    return m_State.m_Scissor;
+}
+
+void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
+{
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerSettings&)
+{
+}
+
+void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&)
+{
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t)
+{
+    return false;
+}
+
+void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*)
+{
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
+{
+    return nullptr;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer*, const void*, uint32_t)
+{
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer*, size_t, size_t)
+{
+    return nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t)
+{
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
+{
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurface*, RenderSurface*)
+{
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurface*)
+{
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t)
+{
+    return nullptr;
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return nullptr;
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderColorSurfaceCount()
+{
+    return 0;
+}
+
+size_t GfxDeviceGLES::GetRenderSurfaceSize(bool)
+{
+    return sizeof(RenderSurface);
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface*, int32_t)
+{
+    return false;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface*, int32_t)
+{
+    return false;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface*)
+{
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t)
+{
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t)
+{
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)
+{
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID)
+{
+}
+
+int32_t GfxDeviceGLES::GetPresentTiming()
+{
+    return 0;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    SetInsideFrame(true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    SetInsideFrame(false);
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    GetGLDisplayServices().PresentMainWindow();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return GetGLDisplayServices().HasMasterGraphicsContext();
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_GLApi.Submit(1);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
+{
+    return false;
+}
+
+bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t)
+{
+    return false;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t)
+{
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+}
+
+TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new SystemMemoryTransientGeometryBuffer(*this);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup&)
+{
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The graphics device over OpenGL core (3.2 to 4.5) and OpenGL ES (2.0 to 3.1 with the extension
+// pack), for renderers 8, 11 and 17. CreateGfxDeviceGLES makes it for a renderer (or the forced
+// GL level) on the display layer's master GL context; Init brings it up there and the destructor
+// tears it down in the reverse order, each raising the graphics-device event for plug-ins.
+//
+//     SetRealGfxDeviceFactory(17, &CreateGfxDeviceGLESForType);
+//
+// Operations whose GL translation is not built yet keep the device usable: they record what they
+// are given where a caller reads it back and otherwise do nothing. Device thread (the main thread,
+// or the graphics worker that owns the device's contexts).
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+struct RenderSurface;
+
+/// The device's cached GL state beyond the wrapper's bound-object cache.
+struct DeviceStateGLES
+{
+    GLApiWrapper* m_Api = nullptr;
+    bool m_MatricesDirty = false;
+    /// GL sampler object per 9-bit sampler state; 0 not created, 0xFFFFFFFF deleted.
+    uint32_t m_SamplerObjects[512] = {};
+    RectInt m_Viewport = {};
+    RectInt m_Scissor = {};
+    bool m_ScissorEnabled = false;
+    int32_t m_RandomWriteMaxIndex = -1;
+    int32_t m_RandomWriteTextures[8] = {};
+    int32_t m_RandomWriteBuffers[8] = {};
+    uint64_t m_BarrierSerials[13] = {};
+    uint64_t m_CommandSerial = 1;
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_BarrierMask = 0;
+};
+
+/// The device's state record while a GL device lives, else null.
+DeviceStateGLES* GetDeviceStateGLES();
+
+class GfxDeviceGLES : public ThreadCapableGfxDevice
+{
+public:
+    explicit GfxDeviceGLES(int32_t memLabel);
+    ~GfxDeviceGLES() override;
+
+    /// The device lives under the memory label "GfxDevice" with alignment 16.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    /// Brings the device up on the master context made for `level`; false (and nothing done)
+    /// when the display layer has no master context.
+    virtual bool Init(int32_t level);
+    /// After the display layer recreated the GL context: device resources reloaded, every
+    /// context's framebuffers forgotten, GL state reset.
+    virtual void ReloadResources();
+
+    GLApiWrapper& GetApi() { return m_GLApi; }
+    const DeviceStateGLES& GetState() const { return m_State; }
+    ContextStateMapGLES* GetContextRegistry() { return m_ContextRegistry.get(); }
+    /// The context level in force (the capabilities' record of it).
+    int32_t GetDeviceStatus() const;
+    size_t GetDisplayOutputCount() const { return m_DisplayOutputs.size(); }
+
+    // See: GfxDevice.
+    void InvalidateState() override;
+    bool HandleInvalidState() override;
+    void SetActiveContext(void* context) override;
+    bool HasActiveRandomWriteTarget() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override;
+    void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    bool IsShaderActive(int32_t shaderStage) override;
+    void DestroySubProgram(ShaderSubProgram* subProgram) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t updateFlags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface* surface) override;
+    RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurface* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderColorSurfaceCount() override;
+    size_t GetRenderSurfaceSize(bool isColor) override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height, int32_t format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    int32_t GetPresentTiming() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    void FinishRendering() override;
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA) override;
+    bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void BeforeDrawCall() override;
+    TransientGeometryBuffer* CreateDynamicVBO() override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+
+private:
+    /// One display's presentation record (filled by the secondary-display support).
+    struct DisplayOutput
+    {
+        int32_t display = 0;
+    };
+
+    void InitDeviceStateGLES();
+
+    std::unique_ptr<ContextStateMapGLES> m_ContextRegistry;
+    GLApiWrapper m_GLApi;
+    DeviceStateGLES m_State;
+    RenderStateGLES m_RenderState;
+    void* m_CounterBuffer = nullptr;
+    void* m_CounterBindings[256] = {};
+    std::map<uint32_t, void*> m_ComputeBuffers;
+    std::map<uint32_t, void*> m_ComputeConstantBuffers;
+    dynamic_array<RenderSurface*> m_PendingMipmapSurfaces;
+    dynamic_array<DisplayOutput> m_DisplayOutputs;
+};
+
+/// The device for a renderer: 8 gives level 1, 11 level 4, 17 level 12 (another renderer level 0);
+/// a forced GL level of the command line replaces it. Null when the device cannot be initialised.
+GfxDeviceGLES* CreateGfxDeviceGLES(int32_t renderer);
+/// CreateGfxDeviceGLES in the shape of the device layer's creation hook.
+GfxDevice* CreateGfxDeviceGLESForType(int32_t type, uint32_t flag);
+/// Registers the GL device's creation for renderers 8, 11 and 17 (null unregisters).
+void RegisterGfxDeviceGLES(bool registered);
+/// The display name of a context level (" <OpenGL 4.5>").
+const char* GetCurrentGLContextLevelName();

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
+
+namespace
+{
+class GLApiWrapperTest : public GLContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        m_Api.ResetState();
+    }
+    void TearDown() override
+    {
+        m_Api.UseProgram(0, false);
+        for (uint32_t program : m_Programs)
+            m_Api.glDeleteProgram(program);
+        for (uint32_t buffer : m_Buffers)
+            m_Api.glDeleteBuffers(1, &buffer);
+        GLContextTest::TearDown();
+    }
+
+    // A linked program of two trivial stages.
+    uint32_t MakeProgram()
+    {
+        const char* vertex = "#version 450 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+        const char* fragment = "#version 450 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+        const uint32_t program = m_Api.glCreateProgram();
+        for (auto [stage, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
+        {
+            const uint32_t shader = m_Api.glCreateShader(stage);
+            m_Api.glShaderSource(shader, 1, &source, nullptr);
+            m_Api.glCompileShader(shader);
+            m_Api.glAttachShader(program, shader);
+            m_Api.glDeleteShader(shader);
+        }
+        m_Api.glLinkProgram(program);
+        GLint linked = 0;
+        m_Api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        m_Programs.push_back(program);
+        return program;
+    }
+    uint32_t MakeBuffer()
+    {
+        uint32_t buffer = 0;
+        m_Api.glGenBuffers(1, &buffer);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    int32_t Binding(GLenum binding) { return m_Api.GetInteger(binding); }
+
+    std::vector<uint32_t> m_Programs;
+    std::vector<uint32_t> m_Buffers;
+};
+
+TEST_F(GLApiWrapperTest, ARepeatedProgramReachesGLOnceWhileTheCacheIsInForce)
+{
+    const uint32_t program = MakeProgram();
+    GLCallCounter<&GLApiWrapper::glUseProgram> calls(m_Api);
+    m_Api.UseProgram(program, true);
+    m_Api.UseProgram(program, false);
+    EXPECT_EQ(calls.Count(), 1);
+    EXPECT_EQ(Binding(GL_CURRENT_PROGRAM), static_cast<int32_t>(program));
+    EXPECT_EQ(m_Api.m_ProgramHasTessellation, 1u) << "a skipped call keeps the recorded tessellation flag";
+
+    m_Api.m_CacheValid = false;
+    m_Api.UseProgram(program, false);
+    EXPECT_EQ(calls.Count(), 2) << "without the cache every request reaches GL";
+    EXPECT_EQ(m_Api.m_ProgramHasTessellation, 0u);
+}
+
+TEST_F(GLApiWrapperTest, BuffersBindThroughTheUpdateTargetOnceEach)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.gles.keepBufferTargets = false;
+    caps.gles.bufferUpdateTarget = kGLCopyWriteBuffer;
+    const uint32_t buffer = MakeBuffer();
+    GLCallCounter<&GLApiWrapper::glBindBuffer> calls(m_Api);
+    EXPECT_EQ(m_Api.BindBuffer(kGLElementArrayBuffer, buffer), static_cast<uint32_t>(GL_COPY_WRITE_BUFFER));
+    EXPECT_EQ(m_Api.BindBuffer(kGLArrayBuffer, buffer), static_cast<uint32_t>(GL_COPY_WRITE_BUFFER));
+    EXPECT_EQ(calls.Count(), 1);
+    EXPECT_EQ(Binding(GL_COPY_WRITE_BUFFER_BINDING), static_cast<int32_t>(buffer));
+    EXPECT_EQ(Binding(GL_ARRAY_BUFFER_BINDING), 0);
+
+    caps.gles.keepBufferTargets = true;
+    EXPECT_EQ(m_Api.BindBuffer(kGLArrayBuffer, buffer), static_cast<uint32_t>(GL_ARRAY_BUFFER));
+    EXPECT_EQ(m_Api.BindBuffer(kGLArrayBuffer, buffer), static_cast<uint32_t>(GL_ARRAY_BUFFER));
+    EXPECT_EQ(calls.Count(), 2);
+    EXPECT_EQ(Binding(GL_ARRAY_BUFFER_BINDING), static_cast<int32_t>(buffer));
+
+    m_Api.UnbindBuffer(kGLArrayBuffer);
+    m_Api.UnbindBuffer(kGLArrayBuffer);
+    EXPECT_EQ(calls.Count(), 4) << "unbinding does not consult the cache";
+    EXPECT_EQ(Binding(GL_ARRAY_BUFFER_BINDING), 0);
+}
+
+TEST_F(GLApiWrapperTest, ABufferTargetWithoutASingleBindingIsRefused)
+{
+    const uint32_t buffer = MakeBuffer();
+    GLCallCounter<&GLApiWrapper::glBindBuffer> calls(m_Api);
+    for (int32_t target : {int32_t(kGLUniformBuffer), int32_t(kGLBufferTargetCount), -3})
+    {
+        LogCapture capture;
+        GetGpuCapabilities().gles.keepBufferTargets = true;
+        EXPECT_EQ(m_Api.BindBuffer(target, buffer), kGLInvalidEnum);
+        m_Api.UnbindBuffer(target);
+        EXPECT_TRUE(capture.Contains("GLES: buffer target " + std::to_string(target) +
+            " has no single binding and is not supported")) << target;
+    }
+    EXPECT_EQ(calls.Count(), 0);
+}
+
+TEST_F(GLApiWrapperTest, VertexArraysBindOnceAndAnotherContextsNameNeverReachesGL)
+{
+    GLObjectHandle vertexArray = m_Api.CreateVertexArray();
+    EXPECT_EQ(vertexArray.context, m_Api.m_Context);
+    EXPECT_TRUE(m_Api.IsVertexArray(vertexArray));
+    GLCallCounter<&GLApiWrapper::glBindVertexArray> binds(m_Api);
+    m_Api.BindVertexArray(vertexArray);
+    m_Api.BindVertexArray(vertexArray);
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(Binding(GL_VERTEX_ARRAY_BINDING), static_cast<int32_t>(vertexArray.name));
+
+    const GLObjectHandle foreign = {vertexArray.name, m_Api.m_Context ^ 0x10};
+    EXPECT_FALSE(m_Api.IsVertexArray(foreign));
+    ExpectGLErrors(1);
+    m_Api.BindVertexArray(foreign);
+    EXPECT_EQ(ExpectedGLErrorsSeen(), 1) << "the invalid name makes GL report an error";
+    EXPECT_EQ(Binding(GL_VERTEX_ARRAY_BINDING), static_cast<int32_t>(vertexArray.name)) << "nothing else was bound";
+
+    GLObjectHandle foreignCopy = foreign;
+    m_Api.DeleteVertexArray(foreignCopy);
+    EXPECT_EQ(foreignCopy, (GLObjectHandle{0, ~0ull}));
+    EXPECT_TRUE(m_Api.IsVertexArray(vertexArray)) << "another context's handle deletes nothing here";
+
+    m_Api.BindVertexArray(vertexArray);
+    m_Api.DeleteVertexArray(vertexArray);
+    EXPECT_EQ(vertexArray, (GLObjectHandle{0, ~0ull}));
+    EXPECT_EQ(Binding(GL_VERTEX_ARRAY_BINDING), 0) << "a bound vertex array is unbound before it goes";
+    EXPECT_EQ(m_Api.m_VertexArray.name, 0u);
+}
+
+TEST_F(GLApiWrapperTest, ConstructionLeavesTheDocumentedEmptyState)
+{
+    GLApiWrapper fresh;
+    EXPECT_EQ(fresh.glDrawArrays, nullptr);
+    EXPECT_EQ(fresh.m_Context, kNoGLContext);
+    EXPECT_FALSE(fresh.m_CacheValid);
+    EXPECT_EQ(fresh.m_Framebuffers[0], (GLObjectHandle{0, ~0ull}));
+    EXPECT_EQ(fresh.m_ProbeFramebuffer, (GLObjectHandle{kGLInvalidName, kNoGLContext}));
+    EXPECT_EQ(fresh.m_VertexArray, (GLObjectHandle{0, ~0ull}));
+    EXPECT_NE(fresh.m_FormatTable, nullptr);
+    EXPECT_EQ(fresh.m_FormatTable, fresh.m_FormatTableOwner);
+    EXPECT_NE(fresh.m_DebugOutput, nullptr);
+    EXPECT_EQ(fresh.m_TextureTargets[0], 0u);
+    // Before any driver is loaded the queries answer neutrally instead of calling a null member.
+    fresh.Submit(1);
+    EXPECT_EQ(fresh.GetInteger(GL_MAX_VERTEX_ATTRIBS), 0);
+    EXPECT_EQ(fresh.GetString(0), nullptr);
+}
+} // namespace

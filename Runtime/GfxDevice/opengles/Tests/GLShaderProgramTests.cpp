@@ -1,0 +1,138 @@
+// Shader and program objects through the wrapper on a real context: compile and link failures
+// print their fixed reports and leave the object deleted, and deleting through the program cache
+// unbinds first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
+
+namespace
+{
+class GLShaderProgramTest : public GLContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Api.m_ContextRegistry = &m_Registry;
+        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_Registry.Remove(GetMasterHandle());
+        GLContextTest::TearDown();
+    }
+
+    ContextStateMapGLES m_Registry;
+};
+
+const char* kBrokenFragmentShader = "\n\n#version 330 core\nout vec4 color;\r\nvoid main()\n{\n    color = undeclaredValue;\n}\n";
+} // namespace
+
+TEST_F(GLShaderProgramTest, ACompiledShaderChecksTruePrintingNothing)
+{
+    ConsoleCapture console;
+    uint32_t shader = m_Api.CreateShader(kGLVertexShader, kTestVertexShader);
+    EXPECT_TRUE(m_Api.CheckShader(shader));
+    EXPECT_EQ(console.Text(), "");
+    m_Api.DeleteShader(shader);
+    EXPECT_EQ(shader, kGLInvalidName);
+}
+
+TEST_F(GLShaderProgramTest, AFailedCompilePrintsTheSourceTheStageAndTheLogAndDeletesTheShader)
+{
+    // The driver's compiler reports the failure through debug output too.
+    ExpectGLErrors(1);
+    ConsoleCapture console;
+    uint32_t shader = m_Api.CreateShader(kGLFragmentShader, kBrokenFragmentShader);
+    const uint32_t name = shader;
+    ASSERT_NE(name, 0u);
+    EXPECT_FALSE(m_Api.CheckShader(shader));
+    EXPECT_EQ(shader, kGLInvalidName);
+    const std::string text = console.Text();
+    const size_t header = text.find("-------- Shader compilation failed\n");
+    ASSERT_NE(header, std::string::npos) << text;
+    // The source line by line: leading breaks skipped, CR LF one break.
+    EXPECT_NE(text.find("-------- Shader compilation failed\n#version 330 core\nout vec4 color;\nvoid main()\n"), std::string::npos) << text;
+    const size_t stage = text.find("-------- failed compiling:\nfragment evaluation shader\n");
+    ASSERT_NE(stage, std::string::npos) << text;
+    EXPECT_NE(text.find("undeclaredValue", stage), std::string::npos) << "the info log follows the stage name";
+    ExpectedGLErrorsSeen();
+}
+
+TEST_F(GLShaderProgramTest, AFailedLinkOfTheProgramInUseUnbindsItAndReportsTheLog)
+{
+    uint32_t program = MakeTestProgram(m_Api);
+    ASSERT_NE(program, 0u);
+    m_Api.UseProgram(program, false);
+
+    // A second fragment stage with its own main makes the relink fail; the old executable stays
+    // in use until then.
+    uint32_t fragment = m_Api.CreateShader(kGLFragmentShader, kTestFragmentShader);
+    ASSERT_TRUE(m_Api.CheckShader(fragment));
+    m_Api.glAttachShader(program, fragment);
+    m_Api.LinkProgram(program);
+
+    LogCapture log;
+    EXPECT_FALSE(m_Api.CheckProgram(program));
+    EXPECT_EQ(program, kGLInvalidName);
+    EXPECT_EQ(m_Api.m_Program, 0u);
+    EXPECT_EQ(m_Api.GetInteger(GL_CURRENT_PROGRAM), 0);
+    EXPECT_TRUE(log.Contains("-------- GLSL link error: ")) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    m_Api.DeleteShader(fragment);
+}
+
+TEST_F(GLShaderProgramTest, NoObjectNamesMakeNoGLCall)
+{
+    GLCallCounter<&GLApiWrapper::glDeleteShader> shaderDeletes(m_Api);
+    GLCallCounter<&GLApiWrapper::glDeleteProgram> programDeletes(m_Api);
+    for (uint32_t name : {0u, kGLInvalidName})
+    {
+        uint32_t shader = name, program = name;
+        m_Api.DeleteShader(shader);
+        m_Api.DeleteProgram(program);
+        EXPECT_EQ(shader, name);
+        EXPECT_EQ(program, name);
+    }
+    EXPECT_EQ(shaderDeletes.Count(), 0);
+    EXPECT_EQ(programDeletes.Count(), 0);
+}
+
+TEST_F(GLShaderProgramTest, AProgramOfNoShadersAttachesNothing)
+{
+    GLCallCounter<&GLApiWrapper::glAttachShader> attaches(m_Api);
+    uint32_t program = m_Api.CreateProgram(0, 0, 0, 0, 0);
+    EXPECT_NE(program, 0u);
+    EXPECT_EQ(attaches.Count(), 0);
+    m_Api.DeleteProgram(program);
+    EXPECT_EQ(program, kGLInvalidName);
+}
+
+TEST_F(GLShaderProgramTest, DeletingTheProgramInUseBindsProgramZeroFirst)
+{
+    uint32_t program = MakeTestProgram(m_Api);
+    ASSERT_NE(program, 0u);
+    m_Api.UseProgram(program, true);
+    m_Api.DeleteProgram(program);
+    EXPECT_EQ(m_Api.m_Program, 0u);
+    EXPECT_EQ(m_Api.m_ProgramHasTessellation, 0u);
+    EXPECT_EQ(m_Api.GetInteger(GL_CURRENT_PROGRAM), 0);
+}
+
+TEST_F(GLShaderProgramTest, TheProgramInUseValidatesAgainstTheAttributeArrays)
+{
+    uint32_t program = MakeTestProgram(m_Api);
+    ASSERT_NE(program, 0u);
+    m_Api.UseProgram(program, false);
+    EXPECT_TRUE(m_Api.ValidateProgramInputs());
+    m_Api.DeleteProgram(program);
+}
