@@ -172,6 +172,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
+        m_GLApi.ReleaseQuadIndexBuffer();
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
             for (uint32_t& sampler : m_State.m_SamplerObjects)
             {
