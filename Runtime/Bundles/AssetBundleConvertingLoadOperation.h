@@ -82,6 +82,12 @@ protected:
     bool FinishConversion();
 
 private:
+    /// Takes the converter out under the mutex and frees it; none is a no-op.
+    void DestroyConverter();
+
+    // Guards the converter's creation and freeing (the source's thread) against the reads from
+    // other threads (SetPriority on the main thread, the size asked by download handlers).
+    mutable Mutex m_ConverterMutex;
     ArchiveConverter* m_Converter = nullptr;
     std::atomic<float> m_ConversionProgress{0.0f};
     File m_LockFile;
