@@ -106,6 +106,12 @@ bool AssetBundleConvertingLoadOperation::FinishConversion()
     bool closed = m_WrittenWithoutConverter;
     if (m_Converter != nullptr)
     {
+        {
+            // Closing joins the converter's thread, which a priority change must not touch then;
+            // waiting for the close in SetPriority instead would stall the main thread.
+            MutexAutoLock lock(m_ConverterMutex);
+            m_ConverterClosing = true;
+        }
         // Closed outside the mutex: the listener calls made meanwhile still use the converter.
         closed = m_Converter->Close(&crc);
         DestroyConverter();
@@ -154,7 +160,7 @@ void AssetBundleConvertingLoadOperation::SetPriority(int32_t priority)
 {
     MutexAutoLock lock(m_ConverterMutex);
     AssetBundleLoadOperation::SetPriority(priority);
-    if (m_Converter != nullptr)
+    if (m_Converter != nullptr && !m_ConverterClosing)
         m_Converter->SetThreadPriority(static_cast<ThreadPriority>(priority));
 }
 
