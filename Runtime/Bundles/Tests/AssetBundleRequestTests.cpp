@@ -192,6 +192,11 @@ TEST_F(BundleRequestConcurrencyTest, UnloadingABundleWhileItsRequestExpandsNever
             std::this_thread::yield();
         UnloadAssetBundle(*bundle, true);
         ASSERT_TRUE(Complete(*request)) << round;
+        // An object whose load was already under way when the unload passed stays loaded (a
+        // separate fault of loads racing unloads); it goes here so later tests in this process
+        // do not meet it under a reused instance ID.
+        for (int32_t id : request->GetPreloadIDs())
+            DestroyObjectByInstanceID(id);
         request->Release();
     }
 }
