@@ -43,14 +43,24 @@ AssetBundleConvertingLoadOperation::AssetBundleConvertingLoadOperation(MemLabelI
 
 AssetBundleConvertingLoadOperation::~AssetBundleConvertingLoadOperation()
 {
-    if (m_Converter != nullptr)
+    DestroyConverter();
+    m_LockFile.Close();
+}
+
+void AssetBundleConvertingLoadOperation::DestroyConverter()
+{
+    ArchiveConverter* converter = nullptr;
     {
-        m_Converter->Cleanup();
-        m_Converter->~ArchiveConverter();
-        FreeMemory(m_Converter, kMemFile);
+        // Taken out under the mutex: SetPriority on the main thread must never reach one being freed.
+        MutexAutoLock lock(m_ConverterMutex);
+        converter = m_Converter;
         m_Converter = nullptr;
     }
-    m_LockFile.Close();
+    if (converter == nullptr)
+        return;
+    converter->Cleanup();
+    converter->~ArchiveConverter();
+    FreeMemory(converter, kMemFile);
 }
 
 bool AssetBundleConvertingLoadOperation::FeedData(const void* bytes, uint64_t size)
@@ -61,9 +71,12 @@ bool AssetBundleConvertingLoadOperation::FeedData(const void* bytes, uint64_t si
     {
         void* memory = AllocateMemory(sizeof(ArchiveConverter), alignof(ArchiveConverter), kMemFile, kAllocateOptionNone,
             __FILE__, __LINE__);
-        m_Converter = new (memory) ArchiveConverter();
-        m_Converter->Init(this, m_ConvertOnOwnThread);
-        m_Converter->SetThreadPriority(static_cast<ThreadPriority>(GetPriority()));
+        auto* converter = new (memory) ArchiveConverter();
+        converter->Init(this, m_ConvertOnOwnThread);
+        // The priority is read under the mutex too, so one set meanwhile is not lost.
+        MutexAutoLock lock(m_ConverterMutex);
+        converter->SetThreadPriority(static_cast<ThreadPriority>(GetPriority()));
+        m_Converter = converter;
     }
     if (size != 0 && bytes != nullptr && m_Converter->Feed(bytes, size) < 0)
     {
@@ -93,11 +106,15 @@ bool AssetBundleConvertingLoadOperation::FinishConversion()
     bool closed = m_WrittenWithoutConverter;
     if (m_Converter != nullptr)
     {
+        {
+            // Closing joins the converter's thread, which a priority change must not touch then;
+            // waiting for the close in SetPriority instead would stall the main thread.
+            MutexAutoLock lock(m_ConverterMutex);
+            m_ConverterClosing = true;
+        }
+        // Closed outside the mutex: the listener calls made meanwhile still use the converter.
         closed = m_Converter->Close(&crc);
-        m_Converter->Cleanup();
-        m_Converter->~ArchiveConverter();
-        FreeMemory(m_Converter, kMemFile);
-        m_Converter = nullptr;
+        DestroyConverter();
     }
     m_LockFile.Close();
     if (!closed || m_DataPath.empty())
@@ -128,6 +145,7 @@ bool AssetBundleConvertingLoadOperation::FinishConversion()
 
 uint64_t AssetBundleConvertingLoadOperation::GetArchiveFileSize() const
 {
+    MutexAutoLock lock(m_ConverterMutex);
     return m_Converter != nullptr ? m_Converter->GetSourceTotalSize() : 0;
 }
 
@@ -140,8 +158,9 @@ float AssetBundleConvertingLoadOperation::GetProgress() const
 
 void AssetBundleConvertingLoadOperation::SetPriority(int32_t priority)
 {
+    MutexAutoLock lock(m_ConverterMutex);
     AssetBundleLoadOperation::SetPriority(priority);
-    if (m_Converter != nullptr)
+    if (m_Converter != nullptr && !m_ConverterClosing)
         m_Converter->SetThreadPriority(static_cast<ThreadPriority>(priority));
 }
 

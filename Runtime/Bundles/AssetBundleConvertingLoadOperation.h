@@ -82,7 +82,15 @@ protected:
     bool FinishConversion();
 
 private:
+    /// Takes the converter out under the mutex and frees it; none is a no-op.
+    void DestroyConverter();
+
+    // Guards the converter's creation, closing and freeing (the source's thread) against the reads
+    // from other threads (SetPriority on the main thread, the size asked by download handlers).
+    mutable Mutex m_ConverterMutex;
     ArchiveConverter* m_Converter = nullptr;
+    // The converter is being closed: its thread is joined, so its priority stays as it is.
+    bool m_ConverterClosing = false;
     std::atomic<float> m_ConversionProgress{0.0f};
     File m_LockFile;
 };

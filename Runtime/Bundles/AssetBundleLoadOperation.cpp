@@ -73,17 +73,8 @@ AssetBundleLoadOperation::AssetBundleLoadOperation(MemLabelIdentifier label)
 AssetBundleLoadOperation::~AssetBundleLoadOperation()
 {
     ReleaseArchiveReader();
-    if (!m_DataPath.empty())
-    {
-        // No bundle took the data over. A cache version would be unlocked here; the cache is not
-        // part of this build, so every data folder is an in-memory one.
-        if (!m_DataInCache)
-        {
-            DeleteFileOrDirectory(m_DataPath);
-            if (FileSystem* fileSystem = GetFileSystem())
-                fileSystem->ReleaseMemoryHandler();
-        }
-    }
+    // No bundle took the data over.
+    ReleaseAssetBundleDataFolder(m_DataPath, m_DataInCache);
 }
 
 bool AssetBundleLoadOperation::IsDone() const
@@ -240,8 +231,7 @@ bool AssetBundleLoadOperation::LoadArchive()
         {
             manager->Unlock();
             SetError(kAssetBundleLoadIncompatibleBuild);
-            UnloadSerializedFiles(paths);
-            redirect->UnmountArchive(m_ArchiveReader);
+            UndoArchiveLoad(paths);
             return false;
         }
     }
@@ -254,14 +244,22 @@ bool AssetBundleLoadOperation::LoadArchive()
             {
                 manager->Unlock();
                 SetError(kAssetBundleLoadIncompatibleBuild, error.c_str());
-                UnloadSerializedFiles(paths);
-                redirect->UnmountArchive(m_ArchiveReader);
+                UndoArchiveLoad(paths);
                 return false;
             }
         }
     }
     manager->Unlock();
     return CreateAssetBundleObject(paths);
+}
+
+void AssetBundleLoadOperation::UndoArchiveLoad(const dynamic_array<core::string>& paths)
+{
+    // The reader stays with the operation, which releases it; a later load of the same files
+    // must not find them open.
+    UnloadSerializedFiles(paths);
+    if (ArchiveRedirectFileSystemHandler* redirect = GetArchiveRedirectHandler())
+        redirect->UnmountArchive(m_ArchiveReader);
 }
 
 bool AssetBundleLoadOperation::CreateAssetBundleObject(const dynamic_array<core::string>& paths)
@@ -286,6 +284,7 @@ bool AssetBundleLoadOperation::CreateAssetBundleObject(const dynamic_array<core:
         if (bundle == nullptr)
         {
             SetError(kAssetBundleLoadInternalError);
+            UndoArchiveLoad(paths);
             return false;
         }
         bundle->Reset();

@@ -102,6 +102,8 @@ public:
     AssetBundleOpenResult OpenArchiveInPlaceFromEntry(const FileEntry& entry, uint64_t offset);
     /// Mounts the archive, opens and checks its serialized files and creates the bundle. Main thread.
     bool LoadArchive();
+    /// Closes the serialized files and unmounts the archive after a failed LoadArchive. Main thread.
+    void UndoArchiveLoad(const dynamic_array<core::string>& paths);
     /// Loads or creates the bundle of the first serialized file, hands it the reader and the data
     /// folder, checks and registers it. Main thread.
     bool CreateAssetBundleObject(const dynamic_array<core::string>& paths);

@@ -90,6 +90,7 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
     dynamic_array<core::string> warnings(kMemTempAlloc);
     {
         PackedWriteLock lock(m_Lock);
+        m_Registered[bundle.GetInstanceID()] = &bundle;
         if (!bundle.m_IsStreamedSceneAssetBundle)
         {
             const char* name = bundle.m_AssetBundleName.c_str();
@@ -127,6 +128,9 @@ void AssetBundleManager::UnregisterAssetBundle(AssetBundle* bundle)
         return;
     const dynamic_array<core::string> scenePaths = ScenePathsOf(*bundle);
     PackedWriteLock lock(m_Lock);
+    const auto registered = m_Registered.find(bundle->GetInstanceID());
+    if (registered != m_Registered.end() && registered->second == bundle)
+        m_Registered.erase(registered);
     if (!bundle->m_IsStreamedSceneAssetBundle)
     {
         const char* name = bundle->m_AssetBundleName.c_str();
@@ -153,6 +157,12 @@ void AssetBundleManager::GetLoadedAssetBundles(LoadedAssetBundleList& out)
 {
     PackedWriteLock lock(m_Lock);
     out = m_Names;
+}
+
+AssetBundle* AssetBundleManager::FindRegisteredBundle(int32_t instanceID) const
+{
+    const auto found = m_Registered.find(instanceID);
+    return found != m_Registered.end() ? found->second : nullptr;
 }
 
 AssetBundle* AssetBundleManager::FindBundleByName(const char* name) const

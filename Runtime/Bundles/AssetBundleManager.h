@@ -19,6 +19,7 @@
 // Threads: any thread (bundles are registered and unregistered on the main thread, the preload
 // thread reads while it expands asset requests and scene loads).
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     void UnregisterAssetBundle(AssetBundle* bundle);
     /// Replaces `out` with a copy of the name list, in name order.
     void GetLoadedAssetBundles(LoadedAssetBundleList& out);
+    /// The registered bundle (of assets or of scenes, named or replaced under its name) of an
+    /// instance ID, or null once it is unregistered. The caller holds the lock for reading and uses
+    /// the answer only while it does: an object found by ID alone may be mid-destruction.
+    AssetBundle* FindRegisteredBundle(int32_t instanceID) const;
     /// The bundle of assets registered under the name (exact bytes), or null. The caller holds the
     /// lock for reading and uses the answer only while it does.
     AssetBundle* FindBundleByName(const char* name) const;
@@ -112,10 +117,14 @@ private:
         std::equal_to<AssetBundleRequest*>, stl_allocator<AssetBundleRequest*, kMemSTL>>;
     // Scene keys hash with XXH32 over their bytes and compare byte for byte (case-sensitive).
     using SceneMap = PathHashTable<AssetBundle*>;
+    using BundleByID = std::unordered_map<int32_t, AssetBundle*, std::hash<int32_t>, std::equal_to<int32_t>,
+        stl_allocator<std::pair<const int32_t, AssetBundle*>, kMemManager>>;
 
     size_t LowerBoundOfName(const char* name) const;
 
     LoadedAssetBundleList m_Names;
+    // Every registered bundle by instance ID, including one whose name a later bundle took over.
+    BundleByID m_Registered;
     RequestSet m_Requests;
     SceneMap m_ScenePaths;
     SceneMap m_SceneNames;

@@ -33,14 +33,6 @@ struct LoadOrderEntry
     int64_t localID;
     bool isScript;
 };
-
-AssetBundle* AsAssetBundle(Object* object)
-{
-    const TypeRecord* type = AssetBundle::GetClassTypeRecord();
-    if (object == nullptr || type == nullptr || !type->HasRuntimeIndex() || !object->IsDerivedFrom(*type))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
-}
 } // namespace
 
 void AssetBundleManager::CollectPreloadObjects(const AssetBundle* bundle,
@@ -155,9 +147,11 @@ void AssetBundleManager::CollectAndSortPreloadObjectsOfBundle(int32_t bundleInst
 {
     bool found = false;
     {
-        // The whole expansion under one read lock: the bundle cannot be unloaded meanwhile.
+        // The whole expansion under one read lock: a registered bundle cannot be unloaded meanwhile.
+        // Unloading unregisters before it destroys, so the bundle is taken from the registry, never
+        // from the object registry, where one being destroyed would still be found.
         PackedReadLock lock(m_Lock);
-        const AssetBundle* bundle = bundleInstanceID != 0 ? AsAssetBundle(FindLoadedObject(bundleInstanceID)) : nullptr;
+        const AssetBundle* bundle = bundleInstanceID != 0 ? FindRegisteredBundle(bundleInstanceID) : nullptr;
         if (bundle != nullptr)
         {
             found = true;

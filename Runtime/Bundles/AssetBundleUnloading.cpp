@@ -103,11 +103,16 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
     if (ArchiveRedirectFileSystemHandler* handler = GetArchiveRedirectHandler())
         handler->UnmountArchive(reader);
     reader->Release();
+    ReleaseAssetBundleDataFolder(dataPath, dataInCache);
+}
 
+void ReleaseAssetBundleDataFolder(const core::string& dataPath, bool dataInCache)
+{
     if (dataPath.empty())
         return;
     if (dataInCache)
     {
+        const AssetBundleUnloadServices* services = GetAssetBundleUnloadServices();
         if (services != nullptr && services->m_UnlockCachedVersion != nullptr)
             services->m_UnlockCachedVersion(dataPath.c_str());
         return;

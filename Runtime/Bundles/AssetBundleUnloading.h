@@ -13,6 +13,9 @@ class AssetBundle;
 /// folder (a cache version is unlocked, an in-memory folder deleted). A bundle without an archive
 /// reader reports "Resource file has already been unloaded." and is not destroyed.
 void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
+/// Releases a bundle's data folder: a cache version is unlocked through the services, an
+/// in-memory folder deleted; an empty path is nothing. Main thread.
+void ReleaseAssetBundleDataFolder(const core::string& dataPath, bool dataInCache);
 /// UnloadAssetBundle for every bundle of assets, in name order; streamed-scene bundles stay.
 void UnloadAllAssetBundles(bool unloadAllLoadedObjects);
 /// The registry's name list, in name order.

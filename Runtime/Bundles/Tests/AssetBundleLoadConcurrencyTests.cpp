@@ -6,8 +6,10 @@
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleLoadFromFileOperation.h"
 #include "Runtime/Bundles/AssetBundleLoadFromMemoryOperation.h"
+#include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Bundles/Tests/BundleArchiveFixtures.h"
 #include "Runtime/Bundles/Tests/BundleTestAssets.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 
 namespace
@@ -72,5 +74,34 @@ TEST_F(AssetBundleLoadConcurrency, LoadsInFlightTogetherEachFinishWithTheirOwnBu
     EXPECT_EQ(cancelled->GetResult(), kAssetBundleLoadCancelled);
     EXPECT_EQ(cancelled->GetAssetBundle(), nullptr);
     cancelled->Release();
+}
+// The main thread changes a memory load's priority while the load's converter is made, fed and
+// freed on other threads; the priority set last is the one the load keeps.
+TEST_F(AssetBundleLoadConcurrency, ThePriorityChangesWhileTheConversionRuns)
+{
+    BundleFixtureBuilder builder("prioritised");
+    const int64_t text = builder.AddTextAsset("prioritised", "text");
+    builder.AddEntry("assets/prioritised.txt", text, {builder.Local(text)});
+    const std::vector<uint8_t> archive = builder.WriteArchive(BundleArchiveKind::kUncompressed);
+    const int32_t priorities[] = {kLowPriority, kBelowNormalPriority, kNormalPriority, kHighPriority};
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        AssetBundleLoadFromMemoryOperation* load = CreateAsyncOperation<AssetBundleLoadFromMemoryOperation>(kMemDefault);
+        load->StartAsync(archive.data(), archive.size());
+        int32_t last = kNormalPriority;
+        for (int i = 0; !load->IsDone() && i < 100000; ++i)
+        {
+            last = priorities[i % 4];
+            load->SetPriority(last);
+        }
+        ASSERT_TRUE(StepUntilDone(*load));
+        EXPECT_EQ(load->GetPriority(), last);
+        AssetBundle* bundle = load->GetAssetBundle();
+        load->Release();
+        // Unloaded again, so the next round's load of the same files is not refused.
+        ASSERT_NE(bundle, nullptr);
+        UnloadAssetBundle(*bundle, true);
+    }
 }
 } // namespace

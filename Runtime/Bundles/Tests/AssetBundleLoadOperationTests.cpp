@@ -10,6 +10,7 @@
 #include "Runtime/Bundles/AssetBundleLoadFromFileOperation.h"
 #include "Runtime/Bundles/AssetBundleLoadFromMemoryOperation.h"
 #include "Runtime/Bundles/AssetBundleManager.h"
+#include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Bundles/Tests/BundleArchiveFixtures.h"
 #include "Runtime/Bundles/Tests/BundleTestAssets.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -19,6 +20,7 @@
 #include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -494,5 +496,64 @@ TEST_F(AssetBundleLoadTest, AnArchiveWhoseFileHoldsNoBundleObjectGetsAnEmptyOne)
     EXPECT_EQ(bundle->m_RuntimeCompatibility, 0u);
     EXPECT_TRUE(bundle->m_Container.empty());
     accepted->Release();
+}
+TEST_F(AssetBundleLoadTest, ABundleObjectThatCannotBeCreatedLeavesTheFilesClosedForTheNextLoad)
+{
+    SerializedFileFixture fixture;
+    const std::vector<uint8_t> file = WriteSerializedFile(fixture);
+    const std::string path = WriteScratchFile("uncreatable.bundle",
+        WriteBundleArchive(ScratchPath("uncreatable.archive"), {{"CAB-uncreatable", kArchiveNodeSerializedFile, file}},
+            BundleArchiveKind::kUncompressed));
+    auto loadWithoutChecks = [&] {
+        AssetBundleLoadFromFileOperation* load = CreateAsyncOperation<AssetBundleLoadFromFileOperation>(kMemTempAlloc);
+        load->SetPath(core::string(path.c_str()));
+        load->m_CompatibilityChecks = false;
+        load->RunSynchronously();
+        return load;
+    };
+
+    // The empty bundle object this archive needs cannot be made (out of memory, say).
+    auto* bundleType = const_cast<TypeRecord*>(AssetBundle::GetClassTypeRecord());
+    const ObjectFactory factory = bundleType->factory;
+    bundleType->factory = [](MemLabelIdentifier, ObjectCreationMode) -> Object* { return nullptr; };
+    AssetBundleLoadFromFileOperation* failed = nullptr;
+    {
+        LogCapture capture;
+        failed = loadWithoutChecks();
+    }
+    bundleType->factory = factory;
+    EXPECT_EQ(failed->GetResult(), kAssetBundleLoadInternalError);
+    EXPECT_EQ(failed->GetAssetBundle(), nullptr);
+    failed->Release();
+
+    // Had the failed load kept its files open, this one would be refused as already loaded.
+    AssetBundleLoadFromFileOperation* retried = loadWithoutChecks();
+    EXPECT_EQ(retried->GetResult(), kAssetBundleLoadSuccess) << retried->GetErrorMessage().c_str();
+    EXPECT_NE(retried->GetAssetBundle(), nullptr);
+    retried->Release();
+}
+
+TEST_F(AssetBundleLoadTest, ACachedDataFolderNoBundleTookIsUnlockedWhenTheLoadGoes)
+{
+    static std::vector<std::string> unlocked;
+    unlocked.clear();
+    AssetBundleUnloadServices services;
+    services.m_UnlockCachedVersion = [](const char* path) { unlocked.emplace_back(path); };
+    SetAssetBundleUnloadServices(&services);
+
+    const std::vector<uint8_t> garbage(64, 7);
+    AssetBundleLoadFromMemoryOperation* load = nullptr;
+    {
+        LogCapture capture;
+        load = LoadFromMemory(garbage);
+    }
+    EXPECT_EQ(load->GetAssetBundle(), nullptr);
+    ASSERT_TRUE(load->m_DataPath.empty());
+    // As a cache-backed load leaves it when it fails after the version folder was locked.
+    load->m_DataPath = "cache/heroes/0123";
+    load->m_DataInCache = true;
+    load->Release();
+    SetAssetBundleUnloadServices(nullptr);
+    EXPECT_EQ(unlocked, std::vector<std::string>{"cache/heroes/0123"});
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
@@ -163,4 +164,39 @@ TEST_F(BundleRequestTest, ObjectsOfAFinishedRequestSurviveTheUnusedAssetSweepWhi
     UnloadUnusedAssets(false);
     EXPECT_EQ(FindRegisteredObject(other), nullptr);
     SetUnloadUnusedAssetsServices(nullptr);
+}
+
+// The preload thread expands a request through its bundle while the main thread unloads that
+// bundle with its objects: the expansion must see the bundle whole or not at all, never one being
+// destroyed (run under the thread and address sanitizers).
+using BundleRequestConcurrencyTest = BundleRequestTest;
+
+TEST_F(BundleRequestConcurrencyTest, UnloadingABundleWhileItsRequestExpandsNeverLetsTheExpansionSeeItFreed)
+{
+    LogCapture capture;
+    for (int round = 0; round < 150; ++round)
+    {
+        AssetBundle* bundle = LoadFixture();
+        ASSERT_NE(bundle, nullptr);
+        AssetBundleRequest* request = LoadAssetAsyncCommon(bundle, "other", nullptr, false);
+        // The first frame with a request starts the preload thread: the race begins once it runs.
+        if (round == 0)
+        {
+            ASSERT_TRUE(PollUntil([] {
+                GetPreloadManager().UpdatePreloading();
+                return GetPreloadManager().IsThreadRunning();
+            }));
+        }
+        // A different head start each round, so the unload lands at every point of the expansion.
+        for (int spin = 0; spin < round % 40; ++spin)
+            std::this_thread::yield();
+        UnloadAssetBundle(*bundle, true);
+        ASSERT_TRUE(Complete(*request)) << round;
+        // An object whose load was already under way when the unload passed stays loaded (a
+        // separate fault of loads racing unloads); it goes here so later tests in this process
+        // do not meet it under a reused instance ID.
+        for (int32_t id : request->GetPreloadIDs())
+            DestroyObjectByInstanceID(id);
+        request->Release();
+    }
 }
