@@ -199,11 +199,12 @@ endfunction()
 # quelt_keep_concurrency_tests(LIST): the thread-sanitizer build runs only the tests whose names
 # hold "Concurrency", so it compiles only the test files that declare one, and the files that declare
 # no test at all (the fixtures and test devices those files share). The files are read when the
-# build is configured: a Concurrency test added to a file that had none is built once the build is
-# configured again (as every CI run is).
+# build is configured, and a change to any of them configures it again, so a Concurrency test added
+# to a file that had none is built at the next build.
 function(quelt_keep_concurrency_tests list)
   set(kept "")
   foreach(test ${${list}})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${test})
     file(STRINGS ${test} concurrent REGEX "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_TEST_SUITE_P)\\(.*Concurrency")
     file(STRINGS ${test} declared REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
     if(concurrent OR NOT declared)
