@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
@@ -75,7 +76,11 @@ ContextStateGLES* ContextStateMapGLES::MakeCurrent(GLApiWrapper& api, uint64_t c
 
 FrameBufferGLES& ContextStateMapGLES::GetFrameBuffer()
 {
-    return m_Current->m_FrameBuffer;
+    // Every caller selects a context first; one that did not still gets a live record.
+    QUELT_ASSERT(m_Current != nullptr, "framebuffer asked for with no current context record");
+    ContextStateGLES* record = m_Current != nullptr ? m_Current : m_Main;
+    QUELT_ASSERT(record != nullptr, "framebuffer asked for before any context record exists");
+    return record->m_FrameBuffer;
 }
 
 GLObjectHandle ContextStateMapGLES::GetVertexArray()

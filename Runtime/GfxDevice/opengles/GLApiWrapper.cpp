@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -16,12 +17,6 @@ namespace
 {
 constexpr GLObjectHandle kGLDeletedFramebuffer = {kGLInvalidName, kNoGLContext};
 constexpr GLObjectHandle kGLNoVertexArray = {0, ~0ull};
-
-// The GL target of each single binding, for the bind's fast path.
-constexpr uint32_t kGLSingleBindingTargets[kGLNonIndexedBufferTargetCount] = {
-    GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
-    GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-};
 
 // The binding a buffer of `target` takes under the update-target rule; -1 (reported) for a target
 // that has no single binding.
@@ -79,6 +74,17 @@ void GLApiWrapper::Init(ContextStateMapGLES* registry, int32_t level)
     LoadGLEntryPoints(*this, level);
     QueryGLCaps(*this, caps, level);
     m_FormatTable->Init(caps, level);
+    // The legacy flags read the usage word of each format alone: a format that is only reachable
+    // through its fallback chain is not the format the caller asked for.
+    for (int32_t i = 0; i < kTextureFormatCount; ++i)
+        caps.supportsTextureFormat[i] =
+            IsFormatUsageSupported(caps, GetGraphicsFormatForTextureFormat(i, 0), kFormatUsageSample, kFormatQueryExact);
+    for (int32_t i = 0; i < kRenderTextureFormatCount; ++i)
+    {
+        const GraphicsFormat format = GetGraphicsFormatForRenderTextureFormat(i, false);
+        caps.supportsRenderTextureFormat[i] = IsFormatUsageSupported(caps, format, kFormatUsageRender, kFormatQueryExact);
+        caps.supportsRenderTextureFormatSecondary[i] = IsFormatUsageSupported(caps, format, kFormatUsageLoadStore, kFormatQueryExact);
+    }
     for (uint32_t& target : m_TextureTargets)
         target = GL_TEXTURE_2D;
 }
@@ -105,7 +111,7 @@ uint32_t GLApiWrapper::BindBuffer(int32_t target, uint32_t buffer)
     const int32_t bound = GLApiWrapperUpdateBinding(m_Caps->gles, target);
     if (bound < 0)
         return kGLInvalidEnum;
-    const uint32_t glTarget = kGLSingleBindingTargets[bound];
+    const uint32_t glTarget = TranslateGLBufferTarget(bound);
     if (m_CacheValid && m_BufferBindings[bound] == buffer)
         return glTarget;
     m_BufferBindings[bound] = buffer;
@@ -119,7 +125,7 @@ void GLApiWrapper::UnbindBuffer(int32_t target)
     if (bound < 0)
         return;
     m_BufferBindings[bound] = 0;
-    glBindBuffer(kGLSingleBindingTargets[bound], 0);
+    glBindBuffer(TranslateGLBufferTarget(bound), 0);
 }
 
 // [SECTION] Vertex arrays

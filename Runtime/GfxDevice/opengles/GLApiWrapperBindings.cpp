@@ -28,7 +28,10 @@ uint32_t GLApiWrapper::BindTexture(uint32_t name, uint32_t target)
 {
     const uint32_t unit = m_ActiveTextureUnit;
     if (unit >= 32)
+    {
+        ReportGLOutOfTable("texture unit", int32_t(unit));
         return unit;
+    }
     if (m_CacheValid && m_TextureNames[unit] == name)
         return unit;
     glBindTexture(target, name);
@@ -48,7 +51,10 @@ void GLApiWrapper::BindTextureAtUnit(uint32_t unit, uint32_t name, uint32_t targ
 uint32_t GLApiWrapper::ResolveTextureTarget(int32_t dimension, uint32_t name)
 {
     if (dimension < 2 || dimension > 7)
+    {
+        ReportGLOutOfTable("texture dimension", dimension);
         return 0;
+    }
     // Until the texture-target probe has installed a resolver, the fixed target answers.
     const TextureTargetResolver resolver = m_TextureTargetResolvers[dimension - 2];
     if (resolver == nullptr)

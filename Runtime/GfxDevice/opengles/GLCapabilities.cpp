@@ -167,6 +167,12 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
         else
             features &= ~kFeatureRandomWrite;
     }
+    else
+    {
+        // The record outlives the context: a later query without compute must not keep old counts.
+        gles.maxShaderStorageBufferBindings = 0;
+        gles.maxAtomicCounterBufferBindings = 0;
+    }
     gles.hasDrawIndirect = atLeast(kGLContextLevelCore40) || level == kGLContextLevelES31 || aep || (unclamped && ext("GL_ARB_draw_indirect"));
     gles.hasBaseVertex = core || (unclamped && (ext("GL_EXT_draw_elements_base_vertex") || ext("GL_OES_draw_elements_base_vertex") ||
                                                 ext("GL_ARB_draw_elements_base_vertex")));

@@ -44,12 +44,6 @@ constexpr uint32_t kFixedTargets[] = {GL_TEXTURE_2D,       GL_TEXTURE_3D,       
 constexpr GLFormatDesc kNoFormat = {};
 constexpr GLVertexFormatDesc kNoVertexFormat = {};
 
-void ReportOutOfTable(const char* what, int32_t value)
-{
-    const core::string message = FormatString("GL format table: %s %d is not in the table; it is treated as unsupported", what, value);
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
-}
-
 bool IsKnownDimension(int32_t dimension)
 {
     return dimension >= kGLFirstTextureDimension && dimension <= kGLLastTextureDimension;
@@ -212,6 +206,12 @@ void ApplyCapabilities(GLFormatDesc* f, const GpuCapabilities& caps, int32_t lev
 }
 } // namespace
 
+void ReportGLOutOfTable(const char* what, int32_t value)
+{
+    const core::string message = FormatString("GL format table: %s %d is not in the table; it is treated as unsupported", what, value);
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+}
+
 GLFormatTable::GLFormatTable() = default;
 GLFormatTable::~GLFormatTable() = default;
 
@@ -282,7 +282,7 @@ const GLFormatDesc& GLFormatTable::GetFormat(GraphicsFormat format) const
 {
     if (!IsValidGraphicsFormat(format))
     {
-        ReportOutOfTable("graphics format", format);
+        ReportGLOutOfTable("graphics format", format);
         return kNoFormat;
     }
     return m_Formats[format];
@@ -335,7 +335,7 @@ int32_t GLFormatTable::GetCandidateTargetCount(int32_t dimension) const
 {
     if (!IsKnownDimension(dimension))
     {
-        ReportOutOfTable("texture dimension", dimension);
+        ReportGLOutOfTable("texture dimension", dimension);
         return 0;
     }
     return 1 + int32_t(m_ExtraCandidates[dimension - kGLFirstTextureDimension].size());
@@ -345,7 +345,7 @@ uint32_t GLFormatTable::GetCandidateTarget(int32_t dimension, int32_t index) con
 {
     if (!IsKnownDimension(dimension) || index < 0 || index >= GetCandidateTargetCount(dimension))
     {
-        ReportOutOfTable("texture target candidate of dimension", dimension);
+        ReportGLOutOfTable("texture target candidate of dimension", dimension);
         return GL_NONE;
     }
     if (index == 0)
@@ -376,7 +376,7 @@ const GLVertexFormatDesc& GLFormatTable::GetVertexFormat(int32_t vertexFormat) c
 {
     if (vertexFormat < 0 || vertexFormat >= kGLVertexFormatCount)
     {
-        ReportOutOfTable("vertex format", vertexFormat);
+        ReportGLOutOfTable("vertex format", vertexFormat);
         return kNoVertexFormat;
     }
     return m_VertexFormats[vertexFormat];

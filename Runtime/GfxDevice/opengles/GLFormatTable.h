@@ -118,3 +118,6 @@ GLFramebufferTargets GetGLFramebufferTargets(const GpuCapabilities& caps);
 /// The graphics format that describes a GL internal format the device did not create; any
 /// internal format not listed answers kFormatR8G8B8A8_UNorm.
 GraphicsFormat GetGraphicsFormatFromGLInternalFormat(uint32_t internalFormat);
+/// Reports, as an error, a value (from asset data or a caller) outside the table it indexes; the
+/// caller then treats it as unsupported.
+void ReportGLOutOfTable(const char* what, int32_t value);

@@ -173,6 +173,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseSharedResources();
         DestroyDynamicVBO();
         m_GLApi.ReleaseQuadIndexBuffer();
+        m_VertexDeclarations.DestroyAll();
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
             for (uint32_t& sampler : m_State.m_SamplerObjects)
             {
@@ -186,6 +187,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     else
     {
         ReleaseSharedResources();
+        m_VertexDeclarations.DestroyAll();
     }
     m_DisplayOutputs.clear();
     m_PendingMipmapSurfaces.clear();
@@ -201,7 +203,12 @@ void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
     if (m_ContextRegistry != nullptr)
+    {
         m_ContextRegistry->ResetAll();
+        // ResetAll leaves no record current; the device goes on drawing into the current context.
+        GLDisplayServices& display = GetGLDisplayServices();
+        m_ContextRegistry->MakeCurrent(m_GLApi, display.GetContextHandle(display.GetCurrentGraphicsContext()));
+    }
     InvalidateState();
 }
 

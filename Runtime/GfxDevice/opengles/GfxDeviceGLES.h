@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
@@ -65,6 +66,8 @@ public:
     GLApiWrapper& GetApi() { return m_GLApi; }
     const DeviceStateGLES& GetState() const { return m_State; }
     ContextStateMapGLES* GetContextRegistry() { return m_ContextRegistry.get(); }
+    /// The declaration of the channel layout, made on first request. Any thread.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) { return m_VertexDeclarations.GetVertexDeclaration(layout); }
     /// The context level in force (the capabilities' record of it).
     int32_t GetDeviceStatus() const;
     size_t GetDisplayOutputCount() const { return m_DisplayOutputs.size(); }
@@ -152,6 +155,8 @@ private:
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     dynamic_array<RenderSurface*> m_PendingMipmapSurfaces;
     dynamic_array<DisplayOutput> m_DisplayOutputs;
+    // Last of the members, so that it goes first of them, after the destructor's own teardown.
+    VertexDeclarationCacheGLES m_VertexDeclarations;
 };
 
 /// The device for a renderer: 8 gives level 1, 11 level 4, 17 level 12 (another renderer level 0);

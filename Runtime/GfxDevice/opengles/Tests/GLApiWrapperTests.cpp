@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -168,3 +169,48 @@ TEST_F(GLApiWrapperTest, ConstructionLeavesTheDocumentedEmptyState)
     EXPECT_EQ(fresh.GetString(0), nullptr);
 }
 } // namespace
+
+TEST_F(GLApiWrapperTest, InitFillsTheLegacyFormatFlagsFromTheFormatsOwnUsageBits)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    auto has = [&](GraphicsFormat format, FormatUsage usage) {
+        return format > 0 && format < kGraphicsFormatCount && (caps.formatCaps[format] & GetFormatUsageBit(usage)) != 0;
+    };
+    int sampleable = 0;
+    for (int32_t i = 0; i < kTextureFormatCount; ++i)
+    {
+        const bool expected = has(GetGraphicsFormatForTextureFormat(i, 0), kFormatUsageSample);
+        EXPECT_EQ(caps.supportsTextureFormat[i], expected) << "texture format " << i;
+        sampleable += expected ? 1 : 0;
+    }
+    int renderable = 0;
+    for (int32_t i = 0; i < kRenderTextureFormatCount; ++i)
+    {
+        const GraphicsFormat format = GetGraphicsFormatForRenderTextureFormat(i, false);
+        EXPECT_EQ(caps.supportsRenderTextureFormat[i], has(format, kFormatUsageRender)) << "render texture format " << i;
+        EXPECT_EQ(caps.supportsRenderTextureFormatSecondary[i], has(format, kFormatUsageLoadStore)) << "render texture format " << i;
+        renderable += caps.supportsRenderTextureFormat[i] ? 1 : 0;
+    }
+    // A 4.5 context samples and renders the common formats.
+    EXPECT_GT(sampleable, 10);
+    EXPECT_GT(renderable, 5);
+}
+
+TEST_F(GLApiWrapperTest, AnOutOfRangeTextureDimensionOrUnitIsReportedAndGoesNoFurther)
+{
+    for (int32_t dimension : {1, 8, -1})
+    {
+        LogCapture capture;
+        EXPECT_EQ(m_Api.ResolveTextureTarget(dimension, 0), 0u) << dimension;
+        EXPECT_TRUE(capture.Contains("GL format table: texture dimension " + std::to_string(dimension) +
+            " is not in the table; it is treated as unsupported")) << dimension;
+    }
+    GLCallCounter<&GLApiWrapper::glBindTexture> binds(m_Api);
+    LogCapture capture;
+    m_Api.SetActiveTextureUnit(32);
+    EXPECT_EQ(m_Api.BindTexture(0, GL_TEXTURE_2D), 32u);
+    m_Api.SetActiveTextureUnit(0);
+    EXPECT_EQ(binds.Count(), 0);
+    EXPECT_TRUE(capture.Contains("GL format table: texture unit 32 is not in the table; it is treated as unsupported"));
+    m_Api.glGetError(); // glActiveTexture of unit 32 may exceed the driver's units
+}

@@ -155,6 +155,9 @@ TEST_F(GLCoreCapabilitiesTest, Level5WithoutExtensionsOnA45ContextKeepsOnlyTheLe
                               RenderTargetBits(facts.colorAttachments) | kCapsGeometry | kCapsInstancing;
     EXPECT_EQ(expected, caps.shaderCaps & ~kCapsCompute);
     EXPECT_EQ(0u, caps.shaderCaps & (kCapsCompute | kCapsTessellation | kCapsCubeArrays));
+    // The record is shared with earlier queries that had compute: its counts must not linger.
+    EXPECT_EQ(0, caps.gles.maxShaderStorageBufferBindings);
+    EXPECT_EQ(0, caps.gles.maxAtomicCounterBufferBindings);
     EXPECT_EQ(std::vector<int32_t>{6}, ProgramTypes(caps));
     EXPECT_FALSE(caps.gles.hasTextureStorage);
     EXPECT_FALSE(caps.gles.hasDirectStateAccess);

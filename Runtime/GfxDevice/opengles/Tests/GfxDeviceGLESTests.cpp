@@ -97,6 +97,13 @@ protected:
         EXPECT_NE(std::string::npos, text.find(std::string(" ; Context level ") + c.levelName + " ; Context handle "));
         EXPECT_STREQ(c.levelName, GetCurrentGLContextLevelName());
         EXPECT_LT(gles, line); // the capability query prints before the device line
+        // The driver's extension list follows the identity lines, before the device line.
+        const std::string extensions = GetGLExtensionsString(api).c_str();
+        ASSERT_FALSE(extensions.empty());
+        const std::string firstExtension = extensions.substr(0, extensions.find(' '));
+        const size_t listed = text.find(firstExtension, gles);
+        EXPECT_NE(std::string::npos, listed) << firstExtension;
+        EXPECT_LT(listed, line) << firstExtension;
         if (c.expectedLevel == kGLContextLevelCore45 && caps.gles.glMajorVersion == 4 && caps.gles.glMinorVersion == 5 &&
             !caps.gles.forceClamped)
         {
@@ -151,6 +158,42 @@ TEST_F(GfxDeviceGLESCoreCreationTest, TheDeviceStaysValidWhileItsMasterContextLi
     delete device;
     EXPECT_FALSE(GetGLDisplayServices().HasMasterGraphicsContext());
     EXPECT_TRUE(m_DebugErrors.empty());
+}
+
+TEST_F(GfxDeviceGLESCoreCreationTest, AfterReloadingResourcesTheCurrentContextHasItsRecordAgain)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    ContextStateMapGLES& registry = *device->GetContextRegistry();
+    ContextStateGLES* before = registry.GetCurrent();
+    ASSERT_NE(nullptr, before);
+    device->ReloadResources();
+    EXPECT_EQ(before, registry.GetCurrent());
+    EXPECT_EQ(&before->m_FrameBuffer, &registry.GetFrameBuffer());
+    delete device;
+}
+
+TEST_F(GfxDeviceGLESCoreCreationTest, EachChannelLayoutHasOneDeclarationHoldingACopyOfIt)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    VertexChannelLayout position = {};
+    position.channels[0] = {0, 0, 0, 3};
+    VertexChannelLayout positionAndColor = position;
+    positionAndColor.channels[2] = {0, 12, 2, 4};
+
+    VertexDeclaration* first = device->GetVertexDeclaration(position);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, device->GetVertexDeclaration(position));
+    VertexDeclaration* second = device->GetVertexDeclaration(positionAndColor);
+    EXPECT_NE(first, second);
+    position.channels[0].dimension = 4; // the record keeps its own copy
+    const VertexDeclarationGLES* record = VertexDeclarationCacheGLES::GetRecord(first);
+    EXPECT_EQ(3, record->m_Layout.channels[0].dimension);
+    EXPECT_EQ(0x1u, record->m_Layout.ChannelMask());
+    EXPECT_EQ(0x5u, VertexDeclarationCacheGLES::GetRecord(second)->m_Layout.ChannelMask());
+    // The records are freed at teardown; the leak-checked run shows one that is not.
+    delete device;
 }
 
 TEST_F(GfxDeviceGLESCoreCreationTest, AForcedLevelTurnsAnESRendererIntoCore)
