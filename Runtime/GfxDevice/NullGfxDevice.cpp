@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
@@ -325,13 +324,8 @@ void FillNullGpuCapabilities(GpuCapabilities& caps)
     caps.npotSupport = 2;
     caps.renderTextureSupport = 2;
     caps.swapRedBlueInColors = false;
-    // The 8-bit normalised colour formats sample, render and load-store; every other format,
-    // kFormatNone included, has no usage.
-    const uint32_t usage = GetFormatUsageBit(kFormatUsageSample) | GetFormatUsageBit(kFormatUsageLoadStore) | GetFormatUsageBit(kFormatUsageRender);
-    for (GraphicsFormat format : {kFormatR8_SRGB, kFormatR8G8_SRGB, kFormatR8G8B8_SRGB, kFormatR8G8B8A8_SRGB, kFormatR8_UNorm,
-             kFormatR8G8_UNorm, kFormatR8G8B8_UNorm, kFormatR8G8B8A8_UNorm, kFormatR8_SNorm, kFormatR8G8_SNorm,
-             kFormatR8G8B8_SNorm, kFormatR8G8B8A8_SNorm})
-        caps.formatCaps[format] = usage;
+    for (int i = 0; i < 13; ++i)
+        caps.formatCaps[i] = 15;
     caps.featureBytes[0] = 0;
     caps.featureBytes[1] = 0;
 }

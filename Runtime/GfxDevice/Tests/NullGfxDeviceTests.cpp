@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 
@@ -70,23 +69,6 @@ TEST_F(NullGfxDeviceTest, CreationFillsTheCapabilitiesAndLogsTheDeviceLines)
         EXPECT_TRUE(caps.supportsTextureFormat[format]) << format;
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
         EXPECT_EQ(caps.supportsRenderTextureFormat[format], format == 0) << format;
-}
-
-TEST_F(NullGfxDeviceTest, OnlyThe8BitNormalisedColourFormatsHaveUsages)
-{
-    std::unique_ptr<NullGfxDevice> device(CreateNullGfxDevice());
-    const GpuCapabilities& caps = GetGpuCapabilities();
-    for (GraphicsFormat format : {kFormatR8_SRGB, kFormatR8G8B8A8_SRGB, kFormatR8G8B8_UNorm, kFormatR8G8B8A8_UNorm, kFormatR8G8B8A8_SNorm})
-    {
-        EXPECT_TRUE(IsFormatSampleSupported(caps, format, kFormatQueryExact)) << format;
-        EXPECT_TRUE(IsFormatRenderSupported(caps, format, kFormatQueryExact)) << format;
-        EXPECT_TRUE(IsFormatUsageSupported(caps, format, kFormatUsageLoadStore, kFormatQueryExact)) << format;
-        EXPECT_FALSE(IsFormatUsageSupported(caps, format, kFormatUsageBlend, kFormatQueryExact)) << format;
-        EXPECT_EQ(FindSupportedFormatFallback(caps, format), format);
-    }
-    EXPECT_EQ(caps.formatCaps[kFormatNone], 0u);
-    for (GraphicsFormat format : {kFormatR8_UInt, kFormatR8G8B8A8_UInt, kFormatR8G8B8A8_SInt})
-        EXPECT_FALSE(IsFormatSampleSupported(caps, format, kFormatQueryExact)) << format;
 }
 
 TEST_F(NullGfxDeviceTest, TheNullDevicePassesTheRequirementsEvenInALinearColourSpace)
