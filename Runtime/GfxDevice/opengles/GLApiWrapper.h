@@ -50,6 +50,8 @@ constexpr int32_t kGLTextureUnitCount = 32;
 constexpr int32_t kGLTextureTargetResolverCount = 6;
 /// A GL name that is never an object: binding or deleting it touches nothing.
 constexpr uint32_t kGLInvalidName = 0xFFFFFFFFu;
+/// A name that may be handed to GL's delete calls: neither 0 nor kGLInvalidName.
+constexpr bool IsValidGLName(uint32_t name) { return name != 0 && name != kGLInvalidName; }
 /// Bits of the capabilities' feature word that the wrapper's operations test.
 constexpr uint32_t kGLInstancingFeatureBit = 0x800;
 constexpr uint32_t kGLComputeFeatureBit = 0x4000;

@@ -117,7 +117,7 @@ uint32_t GLApiWrapper::ResolveTextureTargetByFramebuffer(int32_t dimension, uint
 {
     if (dimension != 2 && dimension != 3)
         return 0;
-    if (m_ProbeFramebuffer.name == 0xFFFFFFFFu && m_ProbeFramebuffer.context == kNoGLContext)
+    if (m_ProbeFramebuffer.name == kGLInvalidName && m_ProbeFramebuffer.context == kNoGLContext)
     {
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
@@ -183,7 +183,7 @@ namespace
 // An unknown recorded value (-1) passes against anything GL reports.
 bool MatchesRecorded(GLint actual, uint32_t recorded)
 {
-    return recorded == 0xFFFFFFFFu || static_cast<uint32_t>(actual) == recorded;
+    return recorded == kGLInvalidName || static_cast<uint32_t>(actual) == recorded;
 }
 } // namespace
 
@@ -281,11 +281,11 @@ bool GLStateCacheChecks::CheckBufferCache() const
         }
         return true;
     };
-    return indexedMatch(GL_UNIFORM_BUFFER_BINDING, kGLUniformBindingFirst, gles.hasUniformBuffers ? gles.maxUniformBufferBindings : 0, 64)
+    return indexedMatch(GL_UNIFORM_BUFFER_BINDING, kGLUniformBindingFirst, gles.hasUniformBuffers ? gles.maxUniformBufferBindings : 0, kGLTransformFeedbackBindingFirst - kGLUniformBindingFirst)
         // Transform-feedback points only matter for GPU skinning by transform feedback, which
         // the GL device never offers.
-        && indexedMatch(GL_ATOMIC_COUNTER_BUFFER_BINDING, kGLAtomicCounterBindingFirst, gles.maxAtomicCounterBufferBindings, 8)
-        && indexedMatch(GL_SHADER_STORAGE_BUFFER_BINDING, kGLStorageBindingFirst, gles.maxShaderStorageBufferBindings, 24);
+        && indexedMatch(GL_ATOMIC_COUNTER_BUFFER_BINDING, kGLAtomicCounterBindingFirst, gles.maxAtomicCounterBufferBindings, kGLBufferBindingCount - kGLAtomicCounterBindingFirst)
+        && indexedMatch(GL_SHADER_STORAGE_BUFFER_BINDING, kGLStorageBindingFirst, gles.maxShaderStorageBufferBindings, kGLAtomicCounterBindingFirst - kGLStorageBindingFirst);
 }
 
 bool GLStateCacheChecks::CheckCullCache() const

@@ -30,6 +30,15 @@ void ReportSkippedQuads(bool& reported, const char* why)
     snprintf(message, sizeof(message), "OPENGL: quad draw skipped: %s", why);
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError);
 }
+// The element buffer bound now: the cache's record when it holds one, else GL's answer.
+uint32_t ElementBufferBinding(GLApiWrapper& gl, bool cacheValid, uint32_t recorded)
+{
+    if (cacheValid && recorded != kGLInvalidName)
+        return recorded;
+    GLint bound = 0;
+    gl.glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+    return static_cast<uint32_t>(bound);
+}
 } // namespace
 
 bool GLApiWrapper::TranslatePrimitive(int32_t primitive, GLenum& mode, bool forTessellation) const
@@ -52,8 +61,7 @@ void GLApiWrapper::DrawQuadTriangles(const uint16_t* quadIndices, uint32_t index
     }
     if (triangles.empty())
         return;
-    GLint previousElements = 0;
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &previousElements);
+    const uint32_t previousElements = ElementBufferBinding(*this, m_CacheValid, m_BufferBindings[kGLElementArrayBuffer]);
     if (m_QuadIndexBuffer == 0)
         glGenBuffers(1, &m_QuadIndexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
@@ -64,7 +72,7 @@ void GLApiWrapper::DrawQuadTriangles(const uint16_t* quadIndices, uint32_t index
         glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(instances));
     else
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(previousElements));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, previousElements);
 }
 
 void GLApiWrapper::ReleaseQuadIndexBuffer()
@@ -106,19 +114,27 @@ void GLApiWrapper::DrawElements(int32_t primitive, uintptr_t byteOffset, uint32_
         return;
     if (primitive == kPrimitiveQuads)
     {
+        if (count == 0)
+            return;
         // The caller's indices sit in its element buffer; read them back where mapping allows.
         if (!GetGpuCapabilities().gles.hasMapBufferRange)
         {
             ReportSkippedQuads(m_QuadDrawReported, "the indices cannot be read back on this context");
             return;
         }
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * 2;
-        const void* mapped = bytes > 0 ? glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), bytes, GL_MAP_READ_BIT) : nullptr;
+        // Checked first so that the map cannot fail and leave an error behind for the caller.
+        const uint64_t bytes = uint64_t(count) * 2;
+        GLint bufferSize = 0;
+        if (ElementBufferBinding(*this, m_CacheValid, m_BufferBindings[kGLElementArrayBuffer]) != 0)
+            glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bufferSize);
+        if (bufferSize <= 0 || byteOffset > uint64_t(bufferSize) || bytes > uint64_t(bufferSize) - byteOffset)
+        {
+            ReportSkippedQuads(m_QuadDrawReported, "the indices lie outside the element buffer");
+            return;
+        }
+        const void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
         if (mapped == nullptr)
         {
-            while (glGetError() != GL_NO_ERROR)
-            {
-            }
             ReportSkippedQuads(m_QuadDrawReported, "the element buffer could not be read");
             return;
         }

@@ -21,7 +21,7 @@ bool SameFramebuffer(const GLObjectHandle& a, const GLObjectHandle& b)
 
 bool IsDeletedHandle(const GLObjectHandle& handle)
 {
-    return handle.name == 0xFFFFFFFFu && handle.context == kNoGLContext;
+    return handle.name == kGLInvalidName && handle.context == kNoGLContext;
 }
 
 const GLObjectHandle kDefaultFramebuffer {0, ~0ull};
@@ -67,7 +67,7 @@ void GLApiWrapper::DeleteFramebuffer(GLObjectHandle& handle, GLObjectHandle repl
         BindFramebuffer(kGLReadFramebuffer, replacement);
     const GLuint name = NameInThisContext(handle);
     glDeleteFramebuffers(1, &name);
-    handle = GLObjectHandle {0xFFFFFFFFu, kNoGLContext};
+    handle = GLObjectHandle {kGLInvalidName, kNoGLContext};
 }
 
 // [SECTION] Blits
@@ -311,7 +311,8 @@ GLFramebufferBits GetFramebufferBits(GLApiWrapper& gl)
 
 uint32_t GLApiWrapper::CreateRenderbuffer(int32_t samples, GraphicsFormat format, int32_t width, int32_t height)
 {
-    const GLenum internalFormat = format >= 0 && format < kGraphicsFormatCount ? m_FormatTable->GetFormat(format).internalFormat : 0;
+    // The table refuses a format outside it with its own message and gives no internal format.
+    const GLenum internalFormat = m_FormatTable->GetFormat(format).internalFormat;
     if (internalFormat == 0)
     {
         ReportLogEntry("OPENGL: CreateRenderbuffer refused a graphics format without a GL internal format", 0, __FILE__, __LINE__, kLogModeError);
@@ -330,9 +331,9 @@ uint32_t GLApiWrapper::CreateRenderbuffer(int32_t samples, GraphicsFormat format
 
 void GLApiWrapper::DeleteRenderbuffer(uint32_t& name)
 {
-    if (name == 0 || name == 0xFFFFFFFFu)
+    if (!IsValidGLName(name))
         return;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glDeleteRenderbuffers(1, &name);
-    name = 0xFFFFFFFFu;
+    name = kGLInvalidName;
 }

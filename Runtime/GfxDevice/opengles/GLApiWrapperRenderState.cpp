@@ -163,7 +163,10 @@ void GLApiWrapper::ApplyBlendState(const DeviceBlendState*& slot, const DeviceBl
                 else
                     glBlendFuncSeparate(form.sourceFactor, form.destinationFactor, form.sourceFactorAlpha, form.destinationFactorAlpha);
             }
-            if (!layoutChanged && form.colorEquation == previous->colorEquation && form.alphaEquation == previous->alphaEquation)
+            // A blending-off state still carries equations GL never received, so only a blending
+            // predecessor tells what GL holds.
+            if (oldBlending && !layoutChanged && form.colorEquation == previous->colorEquation
+                && form.alphaEquation == previous->alphaEquation)
                 continue;
             if ((form.flags & kBlendFlagMinMax) != 0 && !caps.hasBlendMinMax)
                 continue;

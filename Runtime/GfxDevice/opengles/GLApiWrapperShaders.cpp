@@ -10,11 +10,6 @@
 
 namespace
 {
-bool IsValidGLName(uint32_t name)
-{
-    return name != 0 && name != 0xFFFFFFFFu;
-}
-
 const char* ShaderStageName(GLint type)
 {
     switch (type)
@@ -91,7 +86,7 @@ void GLApiWrapper::DeleteShader(uint32_t& shader)
     if (!IsValidGLName(shader))
         return;
     glDeleteShader(shader);
-    shader = 0xFFFFFFFFu;
+    shader = kGLInvalidName;
 }
 
 uint32_t GLApiWrapper::CreateProgramObject()
@@ -163,7 +158,7 @@ void GLApiWrapper::DeleteProgram(uint32_t& program)
         glUseProgram(0);
     }
     glDeleteProgram(program);
-    program = 0xFFFFFFFFu;
+    program = kGLInvalidName;
 }
 
 namespace
@@ -200,7 +195,9 @@ bool IsIntegerData(GLint type)
 
 bool GLApiWrapper::ValidateProgramInputs()
 {
-    if (!m_CacheValid)
+    // Without a program in use there is nothing to check, and every program query would raise a
+    // GL error of its own.
+    if (!m_CacheValid || !IsValidGLName(m_Program))
         return true;
     const int32_t level = GetGpuCapabilities().gles.contextLevel;
     const bool checksInputs = level == 3 || level == 4 || (level >= 10 && level <= 12);

@@ -84,7 +84,7 @@ void GLApiWrapper::ResetState()
     // 9. Samplers.
     const uint32_t textureUnits = static_cast<uint32_t>(std::clamp(caps.maxTextureUnits, 0, kGLTextureUnitCount));
     for (uint32_t& sampler : m_Samplers)
-        sampler = 0xFFFFFFFFu;
+        sampler = kGLInvalidName;
     if (gles.hasSamplerObjects)
     {
         for (uint32_t unit = 0; unit < textureUnits; ++unit)
@@ -99,7 +99,7 @@ void GLApiWrapper::ResetState()
 
     // 11. Non-indexed buffer targets: GL has 0 bound, the cache says unknown.
     for (int i = 0; i < 6; ++i)
-        m_BufferBindings[i] = 0xFFFFFFFFu;
+        m_BufferBindings[i] = kGLInvalidName;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (gles.hasDrawIndirect)
@@ -114,19 +114,19 @@ void GLApiWrapper::ResetState()
     auto resetBindingPoints = [this](GLenum target, uint32_t first, int32_t count, int32_t capacity) {
         for (int32_t i = 0; i < count && i < capacity; ++i)
         {
-            m_BufferBindings[first + i] = 0xFFFFFFFFu;
+            m_BufferBindings[first + i] = kGLInvalidName;
             glBindBufferBase(target, static_cast<GLuint>(i), 0);
         }
     };
     if (gles.hasUniformBuffers)
-        resetBindingPoints(GL_UNIFORM_BUFFER, kGLUniformBindingFirst, gles.maxUniformBufferBindings, 64);
+        resetBindingPoints(GL_UNIFORM_BUFFER, kGLUniformBindingFirst, gles.maxUniformBufferBindings, kGLTransformFeedbackBindingFirst - kGLUniformBindingFirst);
     m_PatchVertices = -1;
     // Transform-feedback binding points are reset only for GPU skinning by transform feedback,
     // which the GL device never offers.
     if ((caps.shaderCaps & kGLComputeFeatureBit) != 0)
     {
-        resetBindingPoints(GL_SHADER_STORAGE_BUFFER, kGLStorageBindingFirst, gles.maxShaderStorageBufferBindings, 24);
-        resetBindingPoints(GL_ATOMIC_COUNTER_BUFFER, kGLAtomicCounterBindingFirst, gles.maxAtomicCounterBufferBindings, 8);
+        resetBindingPoints(GL_SHADER_STORAGE_BUFFER, kGLStorageBindingFirst, gles.maxShaderStorageBufferBindings, kGLAtomicCounterBindingFirst - kGLStorageBindingFirst);
+        resetBindingPoints(GL_ATOMIC_COUNTER_BUFFER, kGLAtomicCounterBindingFirst, gles.maxAtomicCounterBufferBindings, kGLBufferBindingCount - kGLAtomicCounterBindingFirst);
         glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
 
@@ -152,8 +152,8 @@ void GLApiWrapper::ResetState()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     // 19. Framebuffers: unknown, then the context's back buffer for drawing and 0 for reading.
-    m_Framebuffers[0] = GLObjectHandle {0xFFFFFFFFu, kNoGLContext};
-    m_Framebuffers[1] = GLObjectHandle {0xFFFFFFFFu, kNoGLContext};
+    m_Framebuffers[0] = GLObjectHandle {kGLInvalidName, kNoGLContext};
+    m_Framebuffers[1] = GLObjectHandle {kGLInvalidName, kNoGLContext};
     const GLObjectHandle backBuffer = m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr
         ? m_ContextRegistry->GetBackBufferFramebuffer()
         : GLObjectHandle {0, ~0ull};
@@ -165,7 +165,7 @@ void GLApiWrapper::ResetState()
         m_DefaultVertexArray = m_ContextRegistry->GetVertexArray();
     if (gles.hasVertexArrayObjects)
     {
-        m_VertexArray = GLObjectHandle {0xFFFFFFFFu, kNoGLContext};
+        m_VertexArray = GLObjectHandle {kGLInvalidName, kNoGLContext};
         BindVertexArray(m_DefaultVertexArray);
     }
 

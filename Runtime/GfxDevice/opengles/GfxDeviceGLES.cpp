@@ -177,9 +177,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
             for (uint32_t& sampler : m_State.m_SamplerObjects)
             {
-                if (sampler != 0 && sampler != 0xFFFFFFFFu)
+                if (IsValidGLName(sampler))
                     m_GLApi.glDeleteSamplers(1, &sampler);
-                sampler = 0xFFFFFFFFu;
+                sampler = kGLInvalidName;
             }
         m_ContextRegistry.reset();
         display.ShutdownGLContexts();

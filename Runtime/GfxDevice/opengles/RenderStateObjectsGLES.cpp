@@ -300,8 +300,11 @@ void RenderStateGLES::SetBlendState(const DeviceBlendState* state, int32_t color
 
 void RenderStateGLES::SetRasterState(const DeviceRasterState* state)
 {
+    // The derived object already carries the global bias and forced cull mode; re-applies start
+    // from what the caller asked for so they are not added twice.
     if (state == nullptr)
-        state = m_CurrentRaster != nullptr ? m_CurrentRaster : m_DefaultRaster;
+        state = m_RequestedRaster != nullptr ? m_RequestedRaster : m_DefaultRaster;
+    m_RequestedRaster = state;
     if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
         state = RasterWithBias(state, m_GlobalDepthBias, m_GlobalSlopeDepthBias);
     if (m_ForcedCullMode != -1)
@@ -377,7 +380,7 @@ bool RenderStateGLES::SetForceCullMode(int32_t cullMode)
     if (cullMode == m_ForcedCullMode)
         return false;
     m_ForcedCullMode = cullMode;
-    SetRasterState(m_CurrentRaster);
+    SetRasterState(m_RequestedRaster);
     return true;
 }
 
@@ -396,6 +399,7 @@ void RenderStateGLES::ResetToDefaults()
     m_CurrentStencil = m_DefaultStencil;
     m_CurrentStencilRef = -1;
     m_CurrentRaster = m_DefaultRaster;
+    m_RequestedRaster = m_DefaultRaster;
     m_UserBackface = false;
     m_ForcedCullMode = -1;
     m_OddNegativeScale = false;

@@ -75,7 +75,7 @@ struct DeviceStencilStateGLES : DeviceStencilState
 };
 
 /// Fills the GL form from the descriptor; values outside the translation tables become the
-/// defaults (factor one or zero, add, keep, always) and are reported once per call.
+/// defaults (factor one or zero, add, keep, always); each such value is reported on its own.
 void TranslateBlendState(DeviceBlendStateGLES& out, const GfxBlendState& descriptor);
 void TranslateStencilState(DeviceStencilStateGLES& out, const GfxStencilState& descriptor);
 
@@ -175,6 +175,7 @@ private:
     int32_t m_CurrentStencilRef = -1;
     const DeviceBlendState* m_CurrentBlend = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceRasterState* m_RequestedRaster = nullptr; // before global bias and forced cull
 
     bool m_UserBackface = false;
     bool m_OddNegativeScale = false;

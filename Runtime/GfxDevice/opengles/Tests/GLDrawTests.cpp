@@ -203,6 +203,85 @@ TEST_F(GLDrawTest, QuadsThatCannotBeExpandedAreReportedOnceAndSkipped)
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
+TEST_F(GLDrawTest, IndexedQuadsOutsideTheElementBufferAreSkippedWithoutGLErrors)
+{
+    BindWrapperFramebuffer();
+    m_Api.UseProgram(m_Program, false);
+    GLCallCounter<&GLApiWrapper::glDrawElements> draws(m_Api);
+    GLCallCounter<&GLApiWrapper::glMapBufferRange> maps(m_Api);
+    // Element buffers bound through the wrapper stay on their own target.
+    GetGpuCapabilities().gles.keepBufferTargets = true;
+
+    // No indices at all: nothing to draw and nothing to report.
+    {
+        LogCapture log;
+        m_Api.DrawElements(kQuads, 0, 0, 0, 1);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    struct Case
+    {
+        const char* what;
+        bool bindBuffer;
+        uintptr_t byteOffset;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"no element buffer", false, 0, 4},
+        {"past the end", true, 2 * sizeof(uint16_t), 8},
+        {"offset beyond the buffer", true, 64, 4},
+    };
+    const uint16_t indices[] = {0, 1, 2, 3, 0, 1};
+    GLuint elements = 0;
+    m_Api.glGenBuffers(1, &elements);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Api.m_QuadDrawReported = false;
+        m_Api.BindBuffer(kGLElementArrayBuffer, c.bindBuffer ? elements : 0);
+        if (c.bindBuffer)
+            m_Api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+        // An error the caller has not read yet stays for the caller.
+        ExpectGLErrors(1);
+        m_Api.glEnable(0xFFFF);
+        LogCapture log;
+        m_Api.DrawElements(kQuads, c.byteOffset, c.count, 0, 1);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(m_Api.glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        EXPECT_EQ(ExpectedGLErrorsSeen(), 1);
+        ExpectGLErrors(0);
+    }
+    EXPECT_EQ(draws.Count(), 0);
+    EXPECT_EQ(maps.Count(), 0);
+    m_Api.BindBuffer(kGLElementArrayBuffer, 0);
+    m_Api.glDeleteBuffers(1, &elements);
+}
+
+TEST_F(GLDrawTest, AQuadDrawAsksGLForTheElementBindingOnlyWhenTheCacheLacksIt)
+{
+    BindWrapperFramebuffer();
+    m_Api.UseProgram(m_Program, false);
+    GetGpuCapabilities().gles.keepBufferTargets = true;
+    GLuint elements = 0;
+    m_Api.glGenBuffers(1, &elements);
+    m_Api.BindBuffer(kGLElementArrayBuffer, elements);
+    GLCallCounter<&GLApiWrapper::glGetIntegerv> queries(m_Api);
+    m_Api.DrawArrays(kQuads, 0, 4, 1);
+    EXPECT_EQ(queries.Count(), 0);
+    EXPECT_EQ(m_Api.GetInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<int32_t>(elements));
+
+    // Bound behind the cache after a reset: the record is unknown, so GL is asked.
+    m_Api.ResetState();
+    m_Api.UseProgram(m_Program, false);
+    m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+    queries.Reset();
+    m_Api.DrawArrays(kQuads, 0, 4, 1);
+    EXPECT_EQ(queries.Count(), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<int32_t>(elements));
+    m_Api.BindBuffer(kGLElementArrayBuffer, 0);
+    m_Api.glDeleteBuffers(1, &elements);
+}
+
 TEST_F(GLDrawTest, APrimitiveTypeOutsideTheTableIsRefused)
 {
     BindWrapperFramebuffer();

@@ -192,7 +192,16 @@ TEST_F(GLFramebufferTest, BlitsPickTheirPassesAndFilterBySizeAndSamples)
     EXPECT_EQ(ReadPixel(intermediate, 3, 3), 0x0000FFFFu);
     EXPECT_EQ(ReadPixel(large, 0, 0), 0x0000FFFFu);
 
-    // Same size from a multisampled source: one nearest pass (the resolve).
+    // Same size from a multisampled source: one nearest pass, the intermediate left alone.
+    const GLObjectHandle sameSize = MakeColorFramebuffer(8, 8, 1, kRed);
+    const GLObjectHandle spare = MakeColorFramebuffer(8, 8, 1, kRed);
+    blits.Reset();
+    m_Api.BlitFramebuffer(multisampled, 3, sameSize, spare, 0, 0, 8, 8, 0, 0, 8, 8, 0);
+    EXPECT_EQ(blits.Count(), 1);
+    EXPECT_EQ(ReadPixel(sameSize, 4, 4), 0x0000FFFFu);
+    EXPECT_EQ(ReadPixel(spare, 4, 4), 0xFF0000FFu);
+
+    // The same through the resolve.
     blits.Reset();
     m_Api.ResolveFramebuffer(multisampled, 3, small, 8, 8, 0);
     EXPECT_EQ(blits.Count(), 1);

@@ -136,3 +136,39 @@ TEST_F(GLShaderProgramTest, TheProgramInUseValidatesAgainstTheAttributeArrays)
     EXPECT_TRUE(m_Api.ValidateProgramInputs());
     m_Api.DeleteProgram(program);
 }
+
+TEST_F(GLShaderProgramTest, AnAttributeArrayEnabledBehindTheCacheFailsValidation)
+{
+    const char* vertexSource = R"(#version 330 core
+layout(location = 0) in vec4 position;
+void main()
+{
+    gl_Position = position;
+}
+)";
+    uint32_t vertex = m_Api.CreateShader(kGLVertexShader, vertexSource);
+    uint32_t fragment = m_Api.CreateShader(kGLFragmentShader, kTestFragmentShader);
+    uint32_t program = m_Api.CreateProgram(vertex, 0, 0, 0, fragment);
+    m_Api.LinkProgram(program);
+    ASSERT_TRUE(m_Api.CheckProgram(program));
+    m_Api.DeleteShader(vertex);
+    m_Api.DeleteShader(fragment);
+    m_Api.UseProgram(program, false);
+    EXPECT_TRUE(m_Api.ValidateProgramInputs());
+
+    m_Api.glEnableVertexAttribArray(0);
+    EXPECT_FALSE(m_Api.ValidateProgramInputs());
+    m_Api.glDisableVertexAttribArray(0);
+    m_Api.DeleteProgram(program);
+}
+
+TEST_F(GLShaderProgramTest, WithNoProgramInUseValidationPassesWithoutGLErrors)
+{
+    m_Api.UseProgram(0, false);
+    while (m_Api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    EXPECT_TRUE(m_Api.ValidateProgramInputs());
+    EXPECT_EQ(m_Api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(m_DebugErrors.empty());
+}

@@ -138,6 +138,25 @@ TEST_F(RenderStateApplicationTest, AGlobalDepthBiasAddsToTheObjectsBias)
     EXPECT_EQ(m_Api.glIsEnabled(GL_POLYGON_OFFSET_FILL), GL_FALSE);
 }
 
+TEST_F(RenderStateApplicationTest, ReapplyingTheRasterAddsTheGlobalBiasOnlyOnce)
+{
+    GfxRasterState descriptor;
+    descriptor.depthBias = 2;
+    descriptor.slopeScaledDepthBias = 2.0f;
+    m_States.SetGlobalDepthBias(1.0f, 1.0f);
+    m_States.SetRasterState(m_States.CreateRasterState(descriptor));
+    m_States.SetRasterState(nullptr);
+    m_States.SetRasterState(nullptr);
+    EXPECT_EQ(m_Api.GetInteger(GL_POLYGON_OFFSET_UNITS), 3);
+    EXPECT_TRUE(m_States.SetForceCullMode(1));
+    EXPECT_TRUE(m_States.SetForceCullMode(-1));
+    EXPECT_EQ(m_Api.GetInteger(GL_POLYGON_OFFSET_UNITS), 3);
+    EXPECT_EQ(m_Api.GetInteger(GL_POLYGON_OFFSET_FACTOR), 3);
+    EXPECT_EQ(m_States.GetCurrentRasterState()->sourceState.depthBias, 3);
+    m_States.SetGlobalDepthBias(0.0f, 0.0f);
+    m_States.SetRasterState(m_States.GetDefaultRasterState());
+}
+
 TEST_F(RenderStateApplicationTest, ForcingACullModeReappliesTheCurrentRasterAtOnce)
 {
     m_States.SetRasterState(m_States.GetDefaultRasterState());
@@ -221,6 +240,23 @@ TEST_F(RenderStateApplicationTest, SeparateBlendingSetsEachTargetBelowTheCount)
     EXPECT_TRUE(mask[0] && !mask[1] && !mask[2] && mask[3]);
     m_States.SetBlendState(m_States.GetDefaultBlendState(), 2);
     EXPECT_EQ(m_Api.glIsEnabled(GL_BLEND), GL_FALSE);
+}
+
+TEST_F(RenderStateApplicationTest, TheEquationIsSetAgainAfterABlendingOffState)
+{
+    // Blending off does not send its equations, so the next blend cannot compare with them.
+    GfxBlendState maximum;
+    maximum.renderTarget[0].blendOperation = 4;
+    GfxBlendState added = AlphaBlending();
+    added.renderTarget[0].blendOperation = 0;
+    m_States.SetBlendState(m_States.CreateBlendState(maximum), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_EQUATION_RGB), GL_MAX);
+    m_States.SetBlendState(m_States.GetDefaultBlendState(), 1);
+    m_States.SetBlendState(m_States.CreateBlendState(added), 1);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_EQUATION_ALPHA), GL_FUNC_ADD);
+    EXPECT_EQ(m_Api.GetInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+    m_States.SetBlendState(m_States.GetDefaultBlendState(), 1);
 }
 
 TEST_F(RenderStateApplicationTest, EquationsTheContextLacksAreNotSet)
