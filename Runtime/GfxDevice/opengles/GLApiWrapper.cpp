@@ -161,6 +161,8 @@ void GLApiWrapper::BindVertexArray(const GLObjectHandle& vertexArray)
         return;
     m_VertexArray = vertexArray;
     glBindVertexArray(NameInThisContext(vertexArray));
+    // The element-array binding belongs to the vertex array: the one recorded is another array's.
+    m_BufferBindings[kGLElementArrayBuffer] = kGLInvalidName;
 }
 
 bool GLApiWrapper::IsVertexArray(const GLObjectHandle& vertexArray)

@@ -150,6 +150,23 @@ TEST_F(GLApiWrapperTest, VertexArraysBindOnceAndAnotherContextsNameNeverReachesG
     EXPECT_EQ(m_Api.m_VertexArray.name, 0u);
 }
 
+TEST_F(GLApiWrapperTest, AnElementBufferIsBoundAgainAfterTheVertexArrayChanges)
+{
+    GetGpuCapabilities().gles.keepBufferTargets = true;
+    GLObjectHandle first = m_Api.CreateVertexArray();
+    GLObjectHandle second = m_Api.CreateVertexArray();
+    const uint32_t buffer = MakeBuffer();
+    m_Api.BindVertexArray(first);
+    m_Api.BindBuffer(kGLElementArrayBuffer, buffer);
+    m_Api.BindVertexArray(second);
+    GLCallCounter<&GLApiWrapper::glBindBuffer> calls(m_Api);
+    m_Api.BindBuffer(kGLElementArrayBuffer, buffer);
+    EXPECT_EQ(calls.Count(), 1) << "the second vertex array has no element buffer of its own yet";
+    EXPECT_EQ(Binding(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<int32_t>(buffer));
+    m_Api.DeleteVertexArray(first);
+    m_Api.DeleteVertexArray(second);
+}
+
 TEST_F(GLApiWrapperTest, ConstructionLeavesTheDocumentedEmptyState)
 {
     GLApiWrapper fresh;
