@@ -168,6 +168,18 @@ protected:
     {
         SetVulkanValidationEnvironment();
         VulkanValidationMessages::Clear();
+        BringUp();
+    }
+
+    void TearDown() override
+    {
+        ShutDown();
+        EXPECT_EQ(VulkanValidationMessages::Count(), 0) << VulkanValidationMessages::Texts();
+    }
+
+    /// Creates the context watched by the messenger and describes the device.
+    void BringUp()
+    {
         ASSERT_TRUE(LoadVulkanLibrary());
         VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
         g_UnwatchedCreateInstance = vkCreateInstance;
@@ -184,26 +196,24 @@ protected:
         LogVulkanPhysicalDevice(GetGpuCapabilities(), *m_Context);
     }
 
-    void TearDown() override
+    /// Destroys the device (its leak reports still heard), the messenger and the context.
+    void ShutDown()
     {
-        if (m_Context != nullptr)
+        if (m_Context == nullptr)
+            return;
+        if (m_Context->device != VK_NULL_HANDLE)
         {
-            // The device goes first while the messenger still listens: its leak reports count.
-            if (m_Context->device != VK_NULL_HANDLE)
-            {
-                vkDeviceWaitIdle(m_Context->device);
-                vkDestroyDevice(m_Context->device, nullptr);
-                m_Context->device = VK_NULL_HANDLE;
-            }
-            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-                vkGetInstanceProcAddr(m_Context->instance, "vkDestroyDebugUtilsMessengerEXT"));
-            if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
-                destroy(m_Context->instance, m_Messenger, nullptr);
-            m_Messenger = VK_NULL_HANDLE;
-            DestroyVulkanContext();
-            m_Context = nullptr;
+            vkDeviceWaitIdle(m_Context->device);
+            vkDestroyDevice(m_Context->device, nullptr);
+            m_Context->device = VK_NULL_HANDLE;
         }
-        EXPECT_EQ(VulkanValidationMessages::Count(), 0) << VulkanValidationMessages::Texts();
+        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(m_Context->instance, "vkDestroyDebugUtilsMessengerEXT"));
+        if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
+            destroy(m_Context->instance, m_Messenger, nullptr);
+        m_Messenger = VK_NULL_HANDLE;
+        DestroyVulkanContext();
+        m_Context = nullptr;
     }
 
     VKContext& Context() { return *m_Context; }
