@@ -405,7 +405,7 @@ VKContext* CreateVulkanContext()
 
 void DestroyVulkanContext()
 {
-    if (g_Context.device != VK_NULL_HANDLE)
+    if (g_Context.device != VK_NULL_HANDLE && vkDestroyDevice != nullptr)
         vkDestroyDevice(g_Context.device, nullptr);
     g_Context.device = VK_NULL_HANDLE;
     g_Context.graphicsQueue = VK_NULL_HANDLE;

@@ -296,7 +296,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.shaderCaps = 0xCFF7;
     if (limits.maxColorAttachments > 7)
         caps.shaderCaps |= 0x200000;
-    caps.activeTier = 142;
+    vk.deviceCode = 142;
 
     for (int channel = 0; channel < kVertexChannelFormatCount; ++channel)
     {

@@ -37,6 +37,12 @@ uint64_t Initialize(VkDevice device, int count)
 
 VkFence Acquire(VkDevice device, uint64_t* nextFenceValue)
 {
+    // The calling order leaves a free fence; a caller that skipped its Update gets one by the
+    // same wait Update would have made, instead of reading past the list.
+    if (g_Free.empty())
+        Update(device, *nextFenceValue);
+    if (g_Free.empty())
+        return VK_NULL_HANDLE;
     const VkFence fence = g_Free[0];
     g_Free[0] = g_Free.back();
     g_Free.pop_back();

@@ -77,3 +77,18 @@ TEST_F(VKFenceTest, AFailedBlockingWaitIsReportedAndTheFenceCountsAsFinished)
     EXPECT_EQ(VKFence::GetCompletedCount(), 3u) << "other results than a time-out count as finished too";
     VKFence::Shutdown(Device());
 }
+
+TEST_F(VKFenceTest, AnAcquireWithEveryFenceBusyWaitsForTheOldestInsteadOfReadingPastTheList)
+{
+    uint64_t next = 0;
+    EXPECT_EQ(VKFence::Acquire(Device(), &next), VK_NULL_HANDLE) << "no pool yet";
+    EXPECT_EQ(next, 0u);
+    next = VKFence::Initialize(Device(), 3);
+    for (int frame = 0; frame < 3; ++frame)
+        Submit(VKFence::Acquire(Device(), &next));
+    const VkFence fourth = VKFence::Acquire(Device(), &next);
+    EXPECT_NE(fourth, VK_NULL_HANDLE);
+    EXPECT_GE(VKFence::GetCompletedCount(), 1u);
+    Submit(fourth);
+    VKFence::Shutdown(Device());
+}
