@@ -10,6 +10,7 @@
 //     TEST_F(MyTest, X) { VkDevice device = Context().device; ... }  // TearDown checks the messages
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -194,6 +195,19 @@ protected:
         const VkDebugUtilsMessengerCreateInfoEXT info = VulkanValidationMessages::MessengerInfo();
         ASSERT_EQ(create(m_Context->instance, &info, nullptr, &m_Messenger), VK_SUCCESS);
         LogVulkanPhysicalDevice(GetGpuCapabilities(), *m_Context);
+        KeepDriverLibrariesMapped();
+    }
+
+    /// The loader closes the driver and the layer with the last instance; a sanitizer's leak
+    /// report at exit could then not name the library a block came from, and the suppressions
+    /// match by library name. Loaded ones are kept until the process ends.
+    static void KeepDriverLibrariesMapped()
+    {
+        for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so", "libLLVM-15.so.1"})
+        {
+            if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                dlclose(library);
+        }
     }
 
     /// Destroys the device (its leak reports still heard), the messenger and the context.
