@@ -11,7 +11,7 @@
 namespace
 {
 // What the last vkCmdPipelineBarrier and vkBeginCommandBuffer were given.
-struct SeenBarrier
+struct SeenPipelineBarrier
 {
     VkPipelineStageFlags src = 0;
     VkPipelineStageFlags dst = 0;
@@ -19,9 +19,9 @@ struct SeenBarrier
     VkMemoryBarrier memory = {};
     uint32_t bufferCount = 0;
 };
-SeenBarrier g_LastBarrier;
+SeenPipelineBarrier g_LastBarrier;
 int g_BarrierCalls = 0;
-VKAPI_ATTR void VKAPI_CALL SeeBarrier(VkCommandBuffer commandBuffer, VkPipelineStageFlags src, VkPipelineStageFlags dst,
+VKAPI_ATTR void VKAPI_CALL SeePipelineBarrier(VkCommandBuffer commandBuffer, VkPipelineStageFlags src, VkPipelineStageFlags dst,
     VkDependencyFlags flags, uint32_t memoryCount, const VkMemoryBarrier* memory, uint32_t bufferCount,
     const VkBufferMemoryBarrier* buffers, uint32_t imageCount, const VkImageMemoryBarrier* images)
 {
@@ -34,7 +34,7 @@ VKAPI_ATTR void VKAPI_CALL SeeBarrier(VkCommandBuffer commandBuffer, VkPipelineS
 VkCommandBufferUsageFlags g_BeginFlags = 0;
 VkCommandBufferInheritanceInfo g_Inheritance = {};
 bool g_HadInheritance = false;
-VKAPI_ATTR VkResult VKAPI_CALL SeeBegin(VkCommandBuffer commandBuffer, const VkCommandBufferBeginInfo* info)
+VKAPI_ATTR VkResult VKAPI_CALL SeeBeginCommandBuffer(VkCommandBuffer commandBuffer, const VkCommandBufferBeginInfo* info)
 {
     g_BeginFlags = info->flags;
     g_HadInheritance = info->pInheritanceInfo != nullptr;
@@ -43,7 +43,7 @@ VKAPI_ATTR VkResult VKAPI_CALL SeeBegin(VkCommandBuffer commandBuffer, const VkC
 }
 
 template <typename T>
-T At(const VKCommandBuffer& commandBuffer, uint64_t offset)
+T StreamValueAt(const VKCommandBuffer& commandBuffer, uint64_t offset)
 {
     T value;
     std::memcpy(&value, commandBuffer.GetRecordedData() + offset, sizeof(T));
@@ -51,14 +51,14 @@ T At(const VKCommandBuffer& commandBuffer, uint64_t offset)
 }
 
 // A host-visible buffer bound to its own memory.
-struct TestBuffer
+struct HostVisibleTestBuffer
 {
     VkDevice device = VK_NULL_HANDLE;
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     void* mapped = nullptr;
 
-    TestBuffer(VkDevice owner, VkDeviceSize size) : device(owner)
+    HostVisibleTestBuffer(VkDevice owner, VkDeviceSize size) : device(owner)
     {
         VkBufferCreateInfo info = {};
         info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
@@ -86,7 +86,7 @@ struct TestBuffer
         vkBindBufferMemory(device, buffer, memory, 0);
         vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &mapped);
     }
-    ~TestBuffer()
+    ~HostVisibleTestBuffer()
     {
         vkUnmapMemory(device, memory);
         vkDestroyBuffer(device, buffer, nullptr);
@@ -163,7 +163,7 @@ TEST_F(VKCommandBufferTest, RecordedCommandsLieInTheStreamAtTheirAlignedOffsets)
 {
     VKCommandBuffer& cb = *m_CommandBuffer;
     ScopedVulkanEntry<vkBeginCommandBuffer> begin;
-    vkBeginCommandBuffer = &SeeBegin;
+    vkBeginCommandBuffer = &SeeBeginCommandBuffer;
     ASSERT_EQ(cb.Begin(kVKCommandBufferSecondaryRecorded, m_RenderPass, m_Framebuffer, 0), VK_SUCCESS);
     EXPECT_EQ(g_BeginFlags, 3u);
     EXPECT_EQ(g_Inheritance.renderPass, m_RenderPass);
@@ -175,27 +175,27 @@ TEST_F(VKCommandBufferTest, RecordedCommandsLieInTheStreamAtTheirAlignedOffsets)
     EXPECT_TRUE(cb.IsRenderPassOpenInStream());
     EXPECT_FALSE(cb.HasNoRenderPassYet());
     EXPECT_EQ(cb.GetCurrentRenderPass(), m_RenderPass);
-    EXPECT_EQ(At<uint32_t>(cb, 0), uint32_t(kVKCmdBeginRenderPass));
-    EXPECT_EQ(At<VkRenderPassBeginInfo>(cb, 8).framebuffer, m_Framebuffer);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, 0), uint32_t(kVKCmdBeginRenderPass));
+    EXPECT_EQ(StreamValueAt<VkRenderPassBeginInfo>(cb, 8).framebuffer, m_Framebuffer);
 
     const VkRenderPass continued = reinterpret_cast<VkRenderPass>(uintptr_t(0x77));
     cb.EndRenderPass(m_RenderPass, continued);
     EXPECT_FALSE(cb.IsRenderPassOpenInStream());
     EXPECT_EQ(cb.GetCurrentRenderPass(), VK_NULL_HANDLE);
-    EXPECT_EQ(At<uint32_t>(cb, 72), uint32_t(kVKCmdEndRenderPass));
-    EXPECT_EQ(At<VkRenderPass>(cb, 80), m_RenderPass);
-    EXPECT_EQ(At<VkRenderPass>(cb, 88), continued);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, 72), uint32_t(kVKCmdEndRenderPass));
+    EXPECT_EQ(StreamValueAt<VkRenderPass>(cb, 80), m_RenderPass);
+    EXPECT_EQ(StreamValueAt<VkRenderPass>(cb, 88), continued);
 
     // In mode 1 even transfers are only stored; the handles are never used here.
     const VkBufferCopy regions[2] = {{1, 2, 3}, {4, 5, 6}};
     const VkBuffer source = reinterpret_cast<VkBuffer>(uintptr_t(0x51));
     const VkBuffer destination = reinterpret_cast<VkBuffer>(uintptr_t(0x52));
     cb.CopyBuffer(source, destination, 2, regions);
-    EXPECT_EQ(At<uint32_t>(cb, 96), uint32_t(kVKCmdCopyBuffer));
-    EXPECT_EQ(At<VkBuffer>(cb, 104), source);
-    EXPECT_EQ(At<VkBuffer>(cb, 112), destination);
-    EXPECT_EQ(At<uint32_t>(cb, 120), 2u);
-    EXPECT_EQ(At<VkBufferCopy>(cb, 152).size, 6u);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, 96), uint32_t(kVKCmdCopyBuffer));
+    EXPECT_EQ(StreamValueAt<VkBuffer>(cb, 104), source);
+    EXPECT_EQ(StreamValueAt<VkBuffer>(cb, 112), destination);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, 120), 2u);
+    EXPECT_EQ(StreamValueAt<VkBufferCopy>(cb, 152).size, 6u);
     EXPECT_EQ(cb.GetRecordedSize(), 176u);
 
     VkClearValue clears[2] = {};
@@ -205,17 +205,17 @@ TEST_F(VKCommandBufferTest, RecordedCommandsLieInTheStreamAtTheirAlignedOffsets)
     withClears.pClearValues = clears;
     cb.BeginRenderPass(withClears, VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
     EXPECT_EQ(cb.GetRecordedSize(), 176u + 72u + 32u);
-    EXPECT_EQ(At<VkClearValue>(cb, 176 + 72 + 16).color.float32[0], 0.5f);
+    EXPECT_EQ(StreamValueAt<VkClearValue>(cb, 176 + 72 + 16).color.float32[0], 0.5f);
     cb.NextSubpass();
-    EXPECT_EQ(At<uint32_t>(cb, 280), uint32_t(kVKCmdNextSubpass));
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, 280), uint32_t(kVKCmdNextSubpass));
     cb.EndRenderPass(m_RenderPass, m_RenderPass);
 
     const uint64_t before = cb.GetRecordedSize();
     const VkCommandBuffer handle = cb.GetCommandBuffer();
     EXPECT_EQ(cb.End(), handle);
     EXPECT_EQ(cb.GetRecordedSize(), before + 16u) << "record 0 at a multiple of 8 takes 16 bytes";
-    EXPECT_EQ(At<uint32_t>(cb, before), uint32_t(kVKCmdEndCommandBuffer));
-    EXPECT_EQ(At<VkCommandBuffer>(cb, before + 8), handle);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, before), uint32_t(kVKCmdEndCommandBuffer));
+    EXPECT_EQ(StreamValueAt<VkCommandBuffer>(cb, before + 8), handle);
     EXPECT_EQ(cb.GetCommandBuffer(), VK_NULL_HANDLE);
     EXPECT_EQ(cb.GetMode(), kVKCommandBufferSecondaryRecorded);
 
@@ -228,7 +228,7 @@ TEST_F(VKCommandBufferTest, RecordedCommandsLieInTheStreamAtTheirAlignedOffsets)
 TEST_F(VKCommandBufferTest, ARenderPassWithoutAFramebufferBeginsASecondaryWithoutInheritance)
 {
     ScopedVulkanEntry<vkBeginCommandBuffer> begin;
-    vkBeginCommandBuffer = &SeeBegin;
+    vkBeginCommandBuffer = &SeeBeginCommandBuffer;
     ASSERT_EQ(m_CommandBuffer->Begin(kVKCommandBufferSecondaryRecorded, m_RenderPass, VK_NULL_HANDLE, 3), VK_SUCCESS);
     EXPECT_EQ(g_BeginFlags, 1u);
     ASSERT_TRUE(g_HadInheritance);
@@ -243,11 +243,11 @@ TEST_F(VKCommandBufferTest, ARenderPassWithoutAFramebufferBeginsASecondaryWithou
 
 TEST_F(VKCommandBufferTest, BufferBarriersAreDroppedInADirectRenderPassAndGatheredIntoOneGlobalBarrierOutsideIt)
 {
-    TestBuffer buffer(Device(), 256);
+    HostVisibleTestBuffer buffer(Device(), 256);
     const VkBufferMemoryBarrier barrier = VertexReadBarrier(buffer.buffer);
     VKCommandBuffer& cb = *m_CommandBuffer;
     ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
-    vkCmdPipelineBarrier = &SeeBarrier;
+    vkCmdPipelineBarrier = &SeePipelineBarrier;
     g_BarrierCalls = 0;
 
     // Mode 0: recorded directly outside a render pass, flushed as one global barrier before the next.
@@ -288,10 +288,10 @@ TEST_F(VKCommandBufferTest, BufferBarriersAreDroppedInADirectRenderPassAndGather
     cb.BufferBarrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_VERTEX_INPUT_BIT, 1, &barrier);
     cb.End();
     EXPECT_EQ(g_BarrierCalls, 5);
-    EXPECT_EQ(At<uint32_t>(cb, start), uint32_t(kVKCmdBufferBarrier));
-    EXPECT_EQ(At<uint32_t>(cb, start + 4), uint32_t(VK_PIPELINE_STAGE_TRANSFER_BIT));
-    EXPECT_EQ(At<uint32_t>(cb, start + 12), 1u);
-    EXPECT_EQ(At<VkBufferMemoryBarrier>(cb, start + 16).buffer, buffer.buffer);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start), uint32_t(kVKCmdBufferBarrier));
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 4), uint32_t(VK_PIPELINE_STAGE_TRANSFER_BIT));
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 12), 1u);
+    EXPECT_EQ(StreamValueAt<VkBufferMemoryBarrier>(cb, start + 16).buffer, buffer.buffer);
     cb.Reset(1);
 }
 
@@ -332,8 +332,8 @@ TEST_F(VKCommandBufferTest, EachLevelReusesOnlyItsOwnHandlesAndARecreatedPoolAll
 
 TEST_F(VKCommandBufferTest, ADirectCopySubmittedWithAPoolFenceArrives)
 {
-    TestBuffer source(Device(), 64);
-    TestBuffer destination(Device(), 64);
+    HostVisibleTestBuffer source(Device(), 64);
+    HostVisibleTestBuffer destination(Device(), 64);
     for (int i = 0; i < 64; ++i)
         static_cast<uint8_t*>(source.mapped)[i] = static_cast<uint8_t>(i * 3);
     std::memset(destination.mapped, 0, 64);

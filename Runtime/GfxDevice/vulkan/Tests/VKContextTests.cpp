@@ -40,7 +40,7 @@ std::set<std::string> EnabledInBlock(const std::string& log, size_t& from)
     return enabled;
 }
 
-std::string RunThisRunnerAgain(const std::string& filter, const std::string& environment, int* status)
+std::string RunVulkanRunnerChild(const std::string& filter, const std::string& environment, int* status)
 {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -61,7 +61,7 @@ std::string RunThisRunnerAgain(const std::string& filter, const std::string& env
     return output;
 }
 
-dynamic_array<VkExtensionProperties> Offered(std::initializer_list<const char*> names)
+dynamic_array<VkExtensionProperties> OfferedExtensions(std::initializer_list<const char*> names)
 {
     dynamic_array<VkExtensionProperties> list;
     for (const char* name : names)
@@ -73,7 +73,7 @@ dynamic_array<VkExtensionProperties> Offered(std::initializer_list<const char*> 
     return list;
 }
 
-dynamic_array<core::string> Requested(std::initializer_list<const char*> names)
+dynamic_array<core::string> RequestedNames(std::initializer_list<const char*> names)
 {
     dynamic_array<core::string> list;
     for (const char* name : names)
@@ -83,7 +83,7 @@ dynamic_array<core::string> Requested(std::initializer_list<const char*> names)
 
 // A layer list the machine does not have, for the "-force-vulkan-layers" rule.
 std::vector<std::string> g_FakeLayers;
-VKAPI_ATTR VkResult VKAPI_CALL EnumerateFakeLayers(uint32_t* count, VkLayerProperties* layers)
+VKAPI_ATTR VkResult VKAPI_CALL EnumerateFakeVulkanLayers(uint32_t* count, VkLayerProperties* layers)
 {
     if (layers == nullptr)
     {
@@ -98,7 +98,7 @@ VKAPI_ATTR VkResult VKAPI_CALL EnumerateFakeLayers(uint32_t* count, VkLayerPrope
     return VK_SUCCESS;
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL EnumerateNoExtensions(const char*, uint32_t* count, VkExtensionProperties*)
+VKAPI_ATTR VkResult VKAPI_CALL EnumerateNoInstanceExtensions(const char*, uint32_t* count, VkExtensionProperties*)
 {
     *count = 0;
     return VK_SUCCESS;
@@ -263,7 +263,7 @@ TEST_F(VKContextDeviceTest, ForcedLayersPickTheCombinedLayerAloneOrTheInstalledI
         {{"VK_LAYER_LUNARG_standard_validation"}, false, {}},
     };
     ScopedVulkanEntry<vkEnumerateInstanceLayerProperties> layers;
-    vkEnumerateInstanceLayerProperties = &EnumerateFakeLayers;
+    vkEnumerateInstanceLayerProperties = &EnumerateFakeVulkanLayers;
     // The fake layers have no extensions, and the instance is never really made.
     ScopedVulkanEntry<vkEnumerateInstanceExtensionProperties> extensions;
     ScopedVulkanEntry<vkCreateInstance> create;
@@ -276,7 +276,7 @@ TEST_F(VKContextDeviceTest, ForcedLayersPickTheCombinedLayerAloneOrTheInstalledI
             arguments.push_back("-force-vulkan-layers");
         ScopedTestCommandLine commandLine(arguments);
         ConsoleCapture console;
-        vkEnumerateInstanceExtensionProperties = &EnumerateNoExtensions;
+        vkEnumerateInstanceExtensionProperties = &EnumerateNoInstanceExtensions;
         EXPECT_EQ(VKContext::CreateInstance(), VK_NULL_HANDLE);
         std::vector<std::string> enabled;
         std::string lines;
@@ -298,8 +298,8 @@ TEST_F(VKContextDeviceTest, ForcedLayersPickTheCombinedLayerAloneOrTheInstalledI
 TEST(VKContextExtensions, TheEnabledListFollowsTheDriversOrderOnceAndLogsEachOfferedName)
 {
     const dynamic_array<VkExtensionProperties> available =
-        Offered({"VK_B", "VK_UNASKED", "VK_A", "VK_B", "VK_UNASKED"});
-    const dynamic_array<core::string> requested = Requested({"VK_A", "VK_MISSING", "VK_B"});
+        OfferedExtensions({"VK_B", "VK_UNASKED", "VK_A", "VK_B", "VK_UNASKED"});
+    const dynamic_array<core::string> requested = RequestedNames({"VK_A", "VK_MISSING", "VK_B"});
     dynamic_array<const char*> enabled;
     enabled.push_back("stale");
     ConsoleCapture console;
@@ -369,7 +369,7 @@ TEST(VKContextSwapChain, TheEntriesLogAndForwardToTheCoreDeviceOnceOneIsInstalle
 TEST(VKContextDetection, InAProcessThatAsksForNothingElseOnlyTheThreeWindowSystemExtensionsAreEnabled)
 {
     int status = -1;
-    const std::string output = RunThisRunnerAgain("VKContextChild.DISABLED_DetectAndCreate", "", &status);
+    const std::string output = RunVulkanRunnerChild("VKContextChild.DISABLED_DetectAndCreate", "", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
@@ -377,7 +377,7 @@ TEST(VKContextDetection, InAProcessThatAsksForNothingElseOnlyTheThreeWindowSyste
 TEST(VKContextDetection, WithoutADriverDetectionAnswers0)
 {
     int status = -1;
-    const std::string output = RunThisRunnerAgain("VKContextChild.DISABLED_NoDevice",
+    const std::string output = RunVulkanRunnerChild("VKContextChild.DISABLED_NoDevice",
         "VK_ICD_FILENAMES=/nonexistent/quelt_missing_icd.json", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;

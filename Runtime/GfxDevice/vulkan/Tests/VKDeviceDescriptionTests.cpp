@@ -12,8 +12,8 @@ class VKDeviceDescriptionTest : public VulkanValidationTest
 {
 };
 
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...)
+std::string PrintedText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string PrintedText(const char* format, ...)
 {
     char buffer[512];
     va_list arguments;
@@ -26,7 +26,7 @@ std::string Printed(const char* format, ...)
 // Answers properties with another vendor and API version, for the vendor rules.
 uint32_t g_FakeVendor = 0;
 uint32_t g_FakeApiVersion = 0;
-VKAPI_ATTR void VKAPI_CALL PropertiesOfAnotherVendor(VkPhysicalDevice device, VkPhysicalDeviceProperties* properties)
+VKAPI_ATTR void VKAPI_CALL PropertiesOfAnotherVulkanVendor(VkPhysicalDevice device, VkPhysicalDeviceProperties* properties)
 {
     ScopedVulkanEntry<vkGetPhysicalDeviceProperties>::Original()(device, properties);
     properties->vendorID = g_FakeVendor;
@@ -49,18 +49,18 @@ TEST_F(VKDeviceDescriptionTest, TheFiveLinesAndTheVersionCarryTheDevicesOwnPrope
     const uint32_t major = properties.apiVersion >> 22;
     const uint32_t minor = (properties.apiVersion >> 12) & 0x3FF;
     const uint32_t patch = properties.apiVersion & 0xFFF;
-    const std::string driver = Printed("0x%08x", properties.driverVersion);
+    const std::string driver = PrintedText("0x%08x", properties.driverVersion);
     const char* known = GetVulkanVendorName(properties.vendorID);
-    const std::string vendor = known[0] != '\0' ? std::string(known) : Printed("Unknown (ID=%x)", properties.vendorID);
-    const std::string lines = Printed("Vulkan API version %u.%u.%u\n", major, minor, patch) +
-        Printed("Vulkan vendor=[%s] id=[%x]\n", vendor.c_str(), properties.vendorID) +
-        Printed("Vulkan renderer=[%s] id=[%x]\n", properties.deviceName, properties.deviceID) +
-        Printed("Vulkan device type %d\n", static_cast<int>(properties.deviceType)) +
-        Printed("Vulkan driverversion=[%s] uint=[%u]\n", driver.c_str(), properties.driverVersion);
+    const std::string vendor = known[0] != '\0' ? std::string(known) : PrintedText("Unknown (ID=%x)", properties.vendorID);
+    const std::string lines = PrintedText("Vulkan API version %u.%u.%u\n", major, minor, patch) +
+        PrintedText("Vulkan vendor=[%s] id=[%x]\n", vendor.c_str(), properties.vendorID) +
+        PrintedText("Vulkan renderer=[%s] id=[%x]\n", properties.deviceName, properties.deviceID) +
+        PrintedText("Vulkan device type %d\n", static_cast<int>(properties.deviceType)) +
+        PrintedText("Vulkan driverversion=[%s] uint=[%u]\n", driver.c_str(), properties.driverVersion);
     EXPECT_EQ(log.find(lines), 0u) << log;
 
     EXPECT_EQ(std::string(caps.fixedVersionString.c_str()),
-        Printed("Vulkan %u.%u.%u [%s]", major, minor, patch, driver.c_str()));
+        PrintedText("Vulkan %u.%u.%u [%s]", major, minor, patch, driver.c_str()));
     EXPECT_EQ(std::string(caps.rendererString.c_str()), properties.deviceName);
     EXPECT_EQ(std::string(caps.vendorString.c_str()), vendor);
     EXPECT_EQ(caps.vendorID, static_cast<int32_t>(properties.vendorID));
@@ -142,7 +142,7 @@ TEST_F(VKDeviceDescriptionTest, VendorsSetTheirNamesAndQuirks)
         {0xABCD, 0x401000, "Unknown (ID=abcd)", false, false, 0, false},
     };
     ScopedVulkanEntry<vkGetPhysicalDeviceProperties> properties;
-    vkGetPhysicalDeviceProperties = &PropertiesOfAnotherVendor;
+    vkGetPhysicalDeviceProperties = &PropertiesOfAnotherVulkanVendor;
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.name);

@@ -8,10 +8,10 @@
 namespace
 {
 // Writes "<name>:<event>:<handle>" for every event it hears.
-class RecordingListener : public VKResourceListener
+class RecordingResourceListener : public VKResourceListener
 {
 public:
-    RecordingListener(const char* name, uint32_t mask, std::vector<std::string>& heard)
+    RecordingResourceListener(const char* name, uint32_t mask, std::vector<std::string>& heard)
         : VKResourceListener(mask), m_Name(name), m_Heard(heard)
     {
     }
@@ -35,20 +35,20 @@ private:
 };
 
 template <typename T>
-T Handle(uintptr_t value)
+T FakeHandle(uintptr_t value)
 {
     return reinterpret_cast<T>(value);
 }
 
-void SendAll(VKResourceEventRegistry& registry)
+void SendEveryResourceEvent(VKResourceEventRegistry& registry)
 {
-    registry.SendDescriptorSetLayoutDestroyed(Handle<VkDescriptorSetLayout>(10));
-    registry.SendAnyBufferDestroyed(Handle<VkBuffer>(11));
-    registry.SendBufferDestroyed(Handle<VkBuffer>(12));
-    registry.SendImageDestroyed(Handle<VkImage>(13));
-    registry.SendImageViewDestroyed(Handle<VkImageView>(14));
+    registry.SendDescriptorSetLayoutDestroyed(FakeHandle<VkDescriptorSetLayout>(10));
+    registry.SendAnyBufferDestroyed(FakeHandle<VkBuffer>(11));
+    registry.SendBufferDestroyed(FakeHandle<VkBuffer>(12));
+    registry.SendImageDestroyed(FakeHandle<VkImage>(13));
+    registry.SendImageViewDestroyed(FakeHandle<VkImageView>(14));
     registry.SendFrameAdvanced();
-    registry.SendBufferViewDestroyed(Handle<VkBufferView>(16));
+    registry.SendBufferViewDestroyed(FakeHandle<VkBufferView>(16));
 }
 } // namespace
 
@@ -56,18 +56,18 @@ TEST(VKResourceEvents, AListenerHearsExactlyTheEventsOfItsMaskWithTheirHandles)
 {
     VKResourceEventRegistry registry;
     std::vector<std::string> heard;
-    RecordingListener program("program", 0x54, heard);
-    RecordingListener all("all", 0x7F, heard);
+    RecordingResourceListener program("program", 0x54, heard);
+    RecordingResourceListener all("all", 0x7F, heard);
     registry.Register(&program, program.GetEventMask());
     registry.Register(&all, all.GetEventMask());
     registry.Register(&all, all.GetEventMask());
-    SendAll(registry);
+    SendEveryResourceEvent(registry);
     EXPECT_EQ(heard, (std::vector<std::string>{"all:0:10", "all:1:11", "program:2:12", "all:2:12", "all:3:13",
                          "program:4:14", "all:4:14", "all:5:0", "program:6:16", "all:6:16"}));
     registry.Unregister(&program);
     registry.Unregister(&all);
     heard.clear();
-    SendAll(registry);
+    SendEveryResourceEvent(registry);
     EXPECT_TRUE(heard.empty());
 }
 
@@ -75,17 +75,17 @@ TEST(VKResourceEvents, UnregisteringOneOfThreeLeavesTheOtherTwo)
 {
     VKResourceEventRegistry& registry = GetResourceEventRegistry();
     std::vector<std::string> heard;
-    RecordingListener a("a", 0x02, heard);
-    RecordingListener b("b", 0x02, heard);
-    RecordingListener c("c", 0x02, heard);
-    RecordingListener stranger("stranger", 0x02, heard);
-    for (RecordingListener* listener : {&a, &b, &c})
+    RecordingResourceListener a("a", 0x02, heard);
+    RecordingResourceListener b("b", 0x02, heard);
+    RecordingResourceListener c("c", 0x02, heard);
+    RecordingResourceListener stranger("stranger", 0x02, heard);
+    for (RecordingResourceListener* listener : {&a, &b, &c})
         registry.Register(listener, listener->GetEventMask());
     registry.Unregister(&a);
     registry.Unregister(&stranger);
     ASSERT_EQ(registry.GetListeners(kVKEventAnyBufferDestroyed).size(), 2u);
     EXPECT_EQ(registry.GetListeners(kVKEventAnyBufferDestroyed)[0], &c) << "the last one takes the free place";
-    registry.SendAnyBufferDestroyed(Handle<VkBuffer>(7));
+    registry.SendAnyBufferDestroyed(FakeHandle<VkBuffer>(7));
     EXPECT_EQ(heard, (std::vector<std::string>{"c:1:7", "b:1:7"}));
     registry.Unregister(&b);
     registry.Unregister(&c);
