@@ -362,3 +362,91 @@ TEST_F(VKCommandBufferTest, ADirectCopySubmittedWithAPoolFenceArrives)
     cb.Reset(next);
     VKFence::Shutdown(Device());
 }
+
+TEST_F(VKCommandBufferTest, EveryRecordedTransferAndQueryCommandKeepsItsFieldAlignment)
+{
+    VKCommandBuffer& cb = *m_CommandBuffer;
+    const VkImage imageA = reinterpret_cast<VkImage>(uintptr_t(0xA1));
+    const VkImage imageB = reinterpret_cast<VkImage>(uintptr_t(0xB2));
+    const VkBuffer buffer = reinterpret_cast<VkBuffer>(uintptr_t(0xC3));
+    const VkQueryPool pool = reinterpret_cast<VkQueryPool>(uintptr_t(0xD4));
+    const VkImageSubresourceRange range = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    const VkImageCopy copy = {};
+    const VkImageBlit blit = {};
+    const VkImageResolve resolve = {};
+    VkBufferImageCopy bufferImage = {};
+    bufferImage.bufferRowLength = 77;
+    VkImageMemoryBarrier imageBarrier = {};
+    imageBarrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    imageBarrier.image = imageB;
+    VkClearColorValue color = {};
+    color.uint32[3] = 9;
+    const VkClearDepthStencilValue depth = {0.25f, 3};
+    VKDebugLabel label = {};
+    label.bytes[39] = 0x5A;
+
+    struct Expectation
+    {
+        uint32_t id;
+        uint64_t size;  // from the record's start, padding before the next record excluded
+    };
+    std::vector<Expectation> expected;
+    std::vector<uint64_t> starts;
+    // Each record is started at a multiple of 8 (a 4-byte end-label record pads where needed), so
+    // every field lies at the offset the layout gives from the record's start.
+    uint64_t start = 0;
+    const auto record = [&](uint32_t id, uint64_t size, const auto& append) {
+        if (cb.GetRecordedSize() % 8 != 0)
+            cb.EndDebugLabel();
+        start = cb.GetRecordedSize();
+        starts.push_back(start);
+        append();
+        expected.push_back({id, size});
+        EXPECT_EQ(cb.GetRecordedSize() - start, size) << "record " << id;
+    };
+    ASSERT_EQ(cb.Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0), VK_SUCCESS);
+    record(kVKCmdImageBarrier, 16 + 72, [&] { cb.ImageBarrier(1, 2, 1, &imageBarrier); });
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 12), 1u);
+    EXPECT_EQ(StreamValueAt<VkImageMemoryBarrier>(cb, start + 16).image, imageB);
+    record(kVKCmdClearDepthStencilImage, 32 + 20,
+        [&] { cb.ClearDepthStencilImage(imageA, VK_IMAGE_LAYOUT_GENERAL, depth, 1, &range); });
+    EXPECT_EQ(StreamValueAt<VkImage>(cb, start + 8), imageA);
+    EXPECT_EQ(StreamValueAt<VkClearDepthStencilValue>(cb, start + 20).stencil, 3u);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 28), 1u);
+    record(kVKCmdClearColorImage, 40 + 20, [&] { cb.ClearColorImage(imageA, VK_IMAGE_LAYOUT_GENERAL, color, 1, &range); });
+    EXPECT_EQ(StreamValueAt<VkClearColorValue>(cb, start + 20).uint32[3], 9u);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 36), 1u);
+    record(kVKCmdCopyImage, 40 + 68, [&] {
+        cb.CopyImage(imageA, VK_IMAGE_LAYOUT_GENERAL, imageB, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+    });
+    EXPECT_EQ(StreamValueAt<VkImage>(cb, start + 24), imageB);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 36), 1u);
+    record(kVKCmdCopyBufferToImage, 32 + 56,
+        [&] { cb.CopyBufferToImage(buffer, imageA, VK_IMAGE_LAYOUT_GENERAL, 1, &bufferImage); });
+    EXPECT_EQ(StreamValueAt<VkImage>(cb, start + 16), imageA);
+    EXPECT_EQ(StreamValueAt<VkBufferImageCopy>(cb, start + 32).bufferRowLength, 77u);
+    record(kVKCmdCopyImageToBuffer, 40 + 56,
+        [&] { cb.CopyImageToBuffer(imageA, VK_IMAGE_LAYOUT_GENERAL, buffer, 1, &bufferImage); });
+    EXPECT_EQ(StreamValueAt<VkBuffer>(cb, start + 24), buffer);
+    EXPECT_EQ(StreamValueAt<VkBufferImageCopy>(cb, start + 40).bufferRowLength, 77u);
+    record(kVKCmdBlitImage, 40 + 80 + 4, [&] {
+        cb.BlitImage(imageA, VK_IMAGE_LAYOUT_GENERAL, imageB, VK_IMAGE_LAYOUT_GENERAL, 1, &blit, VK_FILTER_LINEAR);
+    });
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 120), uint32_t(VK_FILTER_LINEAR));
+    record(kVKCmdResolveImage, 40 + 68, [&] {
+        cb.ResolveImage(imageA, VK_IMAGE_LAYOUT_GENERAL, imageB, VK_IMAGE_LAYOUT_GENERAL, 1, &resolve);
+    });
+    record(kVKCmdBeginDebugLabel, 8 + 40, [&] { cb.BeginDebugLabel(label); });
+    EXPECT_EQ(cb.GetRecordedData()[start + 47], 0x5A);
+    record(kVKCmdWriteTimestamp, 20, [&] { cb.WriteTimestamp(VK_PIPELINE_STAGE_TRANSFER_BIT, pool, 5); });
+    EXPECT_EQ(StreamValueAt<VkQueryPool>(cb, start + 8), pool);
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 16), 5u);
+    record(kVKCmdCopyQueryResults, 32, [&] { cb.CopyQueryResults(pool, 4, buffer); });
+    EXPECT_EQ(StreamValueAt<uint32_t>(cb, start + 16), 4u);
+    EXPECT_EQ(StreamValueAt<VkBuffer>(cb, start + 24), buffer);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(StreamValueAt<uint32_t>(cb, starts[i]), expected[i].id) << "record " << i;
+    cb.End();
+    cb.Reset(1);
+}
