@@ -102,9 +102,11 @@ void VKCommandBuffer::Reset(uint64_t fenceValue)
 {
     if (GetVulkanCapabilities().recreateCommandPools)
     {
-        // The used handles die with the old pool; nothing goes back to the free lists.
+        // Every handle of the old pool dies with it, the free ones too.
         vkDestroyCommandPool(m_Device, m_Pool, nullptr);
         m_Pool = VK_NULL_HANDLE;
+        m_FreePrimary.clear();
+        m_FreeSecondary.clear();
         CreatePool();
     }
     else

@@ -327,6 +327,9 @@ TEST_F(VKCommandBufferTest, EachLevelReusesOnlyItsOwnHandlesAndARecreatedPoolAll
     cb.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
     cb.End();
     EXPECT_EQ(allocations.Calls(), 3) << "a recreated pool allocates a new command buffer";
+    cb.Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+    cb.End();
+    EXPECT_EQ(allocations.Calls(), 4) << "the secondary freed before the re-creation died with the old pool";
     cb.Reset(5);
 }
 
