@@ -160,20 +160,19 @@ void ChooseDefaultDepthStencilFormat(VkPhysicalDevice device)
     vk.defaultDepthStencilFormat = VK_FORMAT_UNDEFINED;
     if (FormatHasOptimalFeatures(device, VK_FORMAT_D16_UNORM, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
         vk.depth16SampleMask = ImageSampleMaskOf(device, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
-    bool maskTaken = false;
+    // The first candidate the device can attach in either tiling is the default; its sample mask
+    // counts only in optimal tiling, and a later candidate never replaces it.
     for (const VkFormat candidate : {VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT})
     {
-        if (!maskTaken && FormatHasOptimalFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
-        {
+        if (!FormatHasAnyTilingFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+            continue;
+        vk.defaultDepthStencilFormat = candidate;
+        if (FormatHasOptimalFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
             vk.depthSampleMask = ImageSampleMaskOf(device, candidate, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
-            maskTaken = true;
-        }
-        if (vk.defaultDepthStencilFormat == VK_FORMAT_UNDEFINED &&
-            FormatHasAnyTilingFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
-            vk.defaultDepthStencilFormat = candidate;
+        break;
     }
     if (vk.defaultDepthStencilFormat == VK_FORMAT_UNDEFINED)
-        PrintConsole("Can't find any supported Vulkan depth-stencil format");
+        PrintConsole("Can't find any supported Vulkan depth-stencil format\n");
 }
 
 // The record's own usage bits of a Vulkan format: sample, render (colour or depth attachment)
@@ -233,7 +232,7 @@ const char* GetVulkanVendorName(uint32_t vendorID)
         if (vendor.id == vendorID)
             return vendor.name;
     }
-    return "";
+    return nullptr;
 }
 
 void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
@@ -271,11 +270,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     // Description.
     const uint32_t vendorID = properties.vendorID;
     const char* vendorName = GetVulkanVendorName(vendorID);
-    bool knownVendor = false;
-    for (const VulkanVendorName& vendor : kVulkanVendors)
-        knownVendor |= vendor.id == vendorID;
     caps.rendererString = properties.deviceName;
-    caps.vendorString = knownVendor ? core::string(vendorName) : FormatString("Unknown (ID=%x)", vendorID);
+    caps.vendorString = vendorName != nullptr ? core::string(vendorName) : FormatString("Unknown (ID=%x)", vendorID);
     caps.versionNumberString = FormatString("0x%08x", properties.driverVersion);
     caps.extraInfoString = core::string();
     caps.vendorID = static_cast<int32_t>(vendorID);

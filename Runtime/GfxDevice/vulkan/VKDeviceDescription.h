@@ -106,7 +106,7 @@ const VKFormatTableHooks& GetVulkanFormatTableHooks();
 
 /// Engine sample mask of a VkSampleCountFlags value: bit n stands for n samples (1..16).
 uint32_t VulkanSampleCountsToMask(VkSampleCountFlags counts);
-/// The vendor table's name, or empty for an id outside it.
+/// The vendor table's name, or null for an id outside it.
 const char* GetVulkanVendorName(uint32_t vendorID);
 
 /// Logs the five description lines and fills `caps` and GetVulkanCapabilities().

@@ -32,7 +32,80 @@ VKAPI_ATTR void VKAPI_CALL PropertiesOfAnotherVulkanVendor(VkPhysicalDevice devi
     properties->vendorID = g_FakeVendor;
     properties->apiVersion = g_FakeApiVersion;
 }
+// Answers the driver's format properties, except for the two depth-stencil candidates: D24S8
+// attaches in the given tilings only, and D32S8 not at all when `g_FakeD32Unsupported` is set.
+VkFormatFeatureFlags g_FakeD24Linear = 0;
+VkFormatFeatureFlags g_FakeD24Optimal = 0;
+bool g_FakeD32Unsupported = false;
+VKAPI_ATTR void VKAPI_CALL FormatPropertiesWithFakeDepthStencil(VkPhysicalDevice device, VkFormat format,
+    VkFormatProperties* properties)
+{
+    ScopedVulkanEntry<vkGetPhysicalDeviceFormatProperties>::Original()(device, format, properties);
+    if (format == VK_FORMAT_D24_UNORM_S8_UINT)
+    {
+        properties->linearTilingFeatures = g_FakeD24Linear;
+        properties->optimalTilingFeatures = g_FakeD24Optimal;
+    }
+    if (format == VK_FORMAT_D32_SFLOAT_S8_UINT && g_FakeD32Unsupported)
+        *properties = {};
+}
 } // namespace
+
+TEST_F(VKDeviceDescriptionTest, TheFirstAttachableDepthStencilCandidateIsTheDefaultAndOnlyItsOptimalTilingGivesTheMask)
+{
+    VkFormatProperties d32 = {};
+    vkGetPhysicalDeviceFormatProperties(Context().physicalDevice, VK_FORMAT_D32_SFLOAT_S8_UINT, &d32);
+    ASSERT_TRUE(d32.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) << "lavapipe attaches D32S8";
+    uint32_t d32Mask = 0;
+    VkImageFormatProperties d32Image = {};
+    ASSERT_EQ(vkGetPhysicalDeviceImageFormatProperties(Context().physicalDevice, VK_FORMAT_D32_SFLOAT_S8_UINT,
+                  VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, 0, &d32Image),
+        VK_SUCCESS);
+    d32Mask = VulkanSampleCountsToMask(d32Image.sampleCounts);
+    ASSERT_NE(d32Mask, 0u) << "a D32S8 mask would show where the linear-only D24S8 lets the loop go on";
+    const VkFormatFeatureFlags attach = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    struct Case
+    {
+        const char* name;
+        VkFormatFeatureFlags d24Linear;
+        VkFormatFeatureFlags d24Optimal;
+        bool d32Unsupported;
+        VkFormat expected;
+        VkFormat maskFrom;
+    };
+    const Case cases[] = {
+        {"D24S8 in linear tiling only: D32S8 is never examined", attach, 0, false, VK_FORMAT_D24_UNORM_S8_UINT,
+            VK_FORMAT_UNDEFINED},
+        {"D24S8 in optimal tiling", 0, attach, false, VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT},
+        {"no D24S8: D32S8", 0, 0, false, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT},
+        {"neither", 0, 0, true, VK_FORMAT_UNDEFINED, VK_FORMAT_UNDEFINED},
+    };
+    ScopedVulkanEntry<vkGetPhysicalDeviceFormatProperties> formats;
+    vkGetPhysicalDeviceFormatProperties = &FormatPropertiesWithFakeDepthStencil;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        g_FakeD24Linear = row.d24Linear;
+        g_FakeD24Optimal = row.d24Optimal;
+        g_FakeD32Unsupported = row.d32Unsupported;
+        uint32_t mask = 0;
+        VkImageFormatProperties image = {};
+        if (row.maskFrom != VK_FORMAT_UNDEFINED &&
+            vkGetPhysicalDeviceImageFormatProperties(Context().physicalDevice, row.maskFrom, VK_IMAGE_TYPE_2D,
+                VK_IMAGE_TILING_OPTIMAL, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, 0, &image) == VK_SUCCESS)
+            mask = VulkanSampleCountsToMask(image.sampleCounts);
+        GpuCapabilities caps;
+        ConsoleCapture console;
+        LogVulkanPhysicalDevice(caps, Context());
+        const VKCapabilities& vk = GetVulkanCapabilities();
+        EXPECT_EQ(vk.defaultDepthStencilFormat, row.expected);
+        EXPECT_EQ(vk.depthSampleMask, mask);
+        EXPECT_EQ(vk.noDepthSampleMask, 0xFFFFFFFFu);
+        const bool missing = row.expected == VK_FORMAT_UNDEFINED;
+        EXPECT_EQ(console.Text().find("Can't find any supported Vulkan depth-stencil format\n") != std::string::npos, missing)
+            << console.Text();
+    }
+}
 
 TEST_F(VKDeviceDescriptionTest, TheFiveLinesAndTheVersionCarryTheDevicesOwnProperties)
 {
@@ -51,7 +124,7 @@ TEST_F(VKDeviceDescriptionTest, TheFiveLinesAndTheVersionCarryTheDevicesOwnPrope
     const uint32_t patch = properties.apiVersion & 0xFFF;
     const std::string driver = PrintedText("0x%08x", properties.driverVersion);
     const char* known = GetVulkanVendorName(properties.vendorID);
-    const std::string vendor = known[0] != '\0' ? std::string(known) : PrintedText("Unknown (ID=%x)", properties.vendorID);
+    const std::string vendor = known != nullptr ? std::string(known) : PrintedText("Unknown (ID=%x)", properties.vendorID);
     const std::string lines = PrintedText("Vulkan API version %u.%u.%u\n", major, minor, patch) +
         PrintedText("Vulkan vendor=[%s] id=[%x]\n", vendor.c_str(), properties.vendorID) +
         PrintedText("Vulkan renderer=[%s] id=[%x]\n", properties.deviceName, properties.deviceID) +
@@ -177,6 +250,10 @@ TEST_F(VKDeviceDescriptionTest, OverridesForceTheFactsUntilTakenAway)
         EXPECT_TRUE(GetVulkanCapabilities().forceNonCoherentMemory);
         EXPECT_TRUE(GetVulkanCapabilities().recreateCommandPools);
     }
+    // Taken away, the device's own values are back without a new description.
+    EXPECT_FALSE(GetVulkanCapabilities().hasSeparateDeviceMemory);
+    EXPECT_FALSE(GetVulkanCapabilities().forceNonCoherentMemory);
+    EXPECT_FALSE(GetVulkanCapabilities().recreateCommandPools);
     LogVulkanPhysicalDevice(caps, Context());
     EXPECT_FALSE(GetVulkanCapabilities().hasSeparateDeviceMemory);
     EXPECT_FALSE(GetVulkanCapabilities().forceNonCoherentMemory);

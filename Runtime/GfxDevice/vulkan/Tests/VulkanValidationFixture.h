@@ -75,15 +75,36 @@ private:
     static inline VkResult s_Injected = VK_SUCCESS;
 };
 
-/// Forces capability facts for the object's lifetime.
+/// Forces capability facts for the object's lifetime; the record's own values come back with it.
 class ScopedVulkanCapabilityOverrides
 {
 public:
     explicit ScopedVulkanCapabilityOverrides(const VKCapabilityOverrides& overrides)
     {
+        const VKCapabilities& vk = GetVulkanCapabilities();
+        m_SeparateDeviceMemory = vk.hasSeparateDeviceMemory;
+        m_HostCachedMemory = vk.hasHostCachedMemory;
+        m_NonCoherentMemory = vk.forceNonCoherentMemory;
+        m_RecreateCommandPools = vk.recreateCommandPools;
         SetVulkanCapabilityOverrides(overrides);
     }
-    ~ScopedVulkanCapabilityOverrides() { SetVulkanCapabilityOverrides(VKCapabilityOverrides()); }
+    ~ScopedVulkanCapabilityOverrides()
+    {
+        SetVulkanCapabilityOverrides(VKCapabilityOverrides());
+        VKCapabilities& vk = GetVulkanCapabilities();
+        vk.hasSeparateDeviceMemory = m_SeparateDeviceMemory;
+        vk.hasHostCachedMemory = m_HostCachedMemory;
+        vk.forceNonCoherentMemory = m_NonCoherentMemory;
+        vk.recreateCommandPools = m_RecreateCommandPools;
+    }
+    ScopedVulkanCapabilityOverrides(const ScopedVulkanCapabilityOverrides&) = delete;
+    ScopedVulkanCapabilityOverrides& operator=(const ScopedVulkanCapabilityOverrides&) = delete;
+
+private:
+    bool m_SeparateDeviceMemory;
+    bool m_HostCachedMemory;
+    bool m_NonCoherentMemory;
+    bool m_RecreateCommandPools;
 };
 
 /// Counts the layer's warnings and errors; the loader's informational lines are not counted.
@@ -161,6 +182,20 @@ inline VkResult VKAPI_CALL CreateWatchedVulkanInstance(const VkInstanceCreateInf
     return g_UnwatchedCreateInstance(&chained, allocator, instance);
 }
 
+/// Chains the messenger into every instance created while the object lives.
+class ScopedWatchedVulkanInstances
+{
+public:
+    ScopedWatchedVulkanInstances()
+    {
+        g_UnwatchedCreateInstance = vkCreateInstance;
+        vkCreateInstance = &CreateWatchedVulkanInstance;
+    }
+    ~ScopedWatchedVulkanInstances() { vkCreateInstance = g_UnwatchedCreateInstance; }
+    ScopedWatchedVulkanInstances(const ScopedWatchedVulkanInstances&) = delete;
+    ScopedWatchedVulkanInstances& operator=(const ScopedWatchedVulkanInstances&) = delete;
+};
+
 /// Brings up the context with validation in SetUp; TearDown destroys it and expects no message.
 class VulkanValidationTest : public ::testing::Test
 {
@@ -183,10 +218,10 @@ protected:
     {
         ASSERT_TRUE(LoadVulkanLibrary());
         VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
-        g_UnwatchedCreateInstance = vkCreateInstance;
-        vkCreateInstance = &CreateWatchedVulkanInstance;
-        m_Context = CreateVulkanContext();
-        vkCreateInstance = g_UnwatchedCreateInstance;
+        {
+            ScopedWatchedVulkanInstances watched;
+            m_Context = CreateVulkanContext();
+        }
         ASSERT_NE(m_Context, nullptr) << "no Vulkan device (lavapipe) here";
         ASSERT_TRUE(VKContext::IsInstanceExtensionEnabled(VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
         auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
