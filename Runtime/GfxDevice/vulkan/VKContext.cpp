@@ -16,9 +16,17 @@ const char kContextUnit[] = "Runtime/GfxDevice/vulkan/VKContext";
 
 // Call-site numbers of the error line; each names one call.
 constexpr int kLayerEnumerationSite = 274;
+constexpr int kCreateInstanceSite = 302;
 constexpr int kCreateDeviceSite = 402;
 
 VKContext g_VulkanContext;
+
+// The entries a filling enumeration call wrote: all it counted on success or VK_INCOMPLETE, none
+// when it failed (the array then holds nothing the driver wrote).
+uint32_t EnumeratedCount(VkResult result, uint32_t count)
+{
+    return result == VK_SUCCESS || result == VK_INCOMPLETE ? count : 0;
+}
 
 dynamic_array<core::string>* g_RequestedInstanceExtensions = nullptr;
 dynamic_array<core::string>* g_RequestedDeviceExtensions = nullptr;
@@ -85,7 +93,7 @@ void EnableRequestedVulkanLayers()
     {
         const VkResult listed = vkEnumerateInstanceLayerProperties(&count, layers.data());
         CheckVkResult(listed, kContextUnit, kLayerEnumerationSite);
-        layers.resize_uninitialized(count);
+        layers.resize_uninitialized(EnumeratedCount(listed, count));
     }
     if (!HasARGV("force-vulkan-layers"))
         return;
@@ -115,8 +123,8 @@ dynamic_array<VkPhysicalDevice> ListPhysicalDevices(VkInstance instance)
     devices.resize_uninitialized(count);
     if (count > 0)
     {
-        vkEnumeratePhysicalDevices(instance, &count, devices.data());
-        devices.resize_uninitialized(count);
+        const VkResult listed = vkEnumeratePhysicalDevices(instance, &count, devices.data());
+        devices.resize_uninitialized(EnumeratedCount(listed, count));
     }
     return devices;
 }
@@ -211,8 +219,8 @@ void AppendInstanceExtensions(const char* layerName, dynamic_array<VkExtensionPr
     if (list.capacity() < start + count)
         list.reserve(start + count);
     list.resize_uninitialized(start + count);
-    vkEnumerateInstanceExtensionProperties(layerName, &count, list.data() + start);
-    list.resize_uninitialized(start + count);
+    const VkResult listed = vkEnumerateInstanceExtensionProperties(layerName, &count, list.data() + start);
+    list.resize_uninitialized(start + EnumeratedCount(listed, count));
 }
 
 void VKContext::EnableAvailableExtensions(const dynamic_array<VkExtensionProperties>& available,
@@ -295,11 +303,9 @@ VkInstance VKContext::CreateInstance()
         g_VulkanContext.enabledInstanceExtensions.empty() ? nullptr : g_VulkanContext.enabledInstanceExtensions.data();
     VkInstance instance = VK_NULL_HANDLE;
     const VkResult created = vkCreateInstance(&info, nullptr, &instance);
-    // The report names the line of this check as its call site; logs and tests match the
-    // number, so the check keeps its line.
     if (created != VK_SUCCESS)
     {
-        CheckVkResult(created, kContextUnit, __LINE__);
+        CheckVkResult(created, kContextUnit, kCreateInstanceSite);
         return VK_NULL_HANDLE;
     }
     return instance;
@@ -343,8 +349,9 @@ bool VKContext::CreateDevice(VkInstance instance, VkPhysicalDevice preferred)
     available.resize_uninitialized(extensionCount);
     if (extensionCount > 0)
     {
-        vkEnumerateDeviceExtensionProperties(g_VulkanContext.physicalDevice, nullptr, &extensionCount, available.data());
-        available.resize_uninitialized(extensionCount);
+        const VkResult listed =
+            vkEnumerateDeviceExtensionProperties(g_VulkanContext.physicalDevice, nullptr, &extensionCount, available.data());
+        available.resize_uninitialized(EnumeratedCount(listed, extensionCount));
     }
     AddDeviceExtension("VK_KHR_swapchain");
     AddDeviceExtension("VK_KHR_sampler_mirror_clamp_to_edge");

@@ -40,6 +40,13 @@ std::set<std::string> EnabledInBlock(const std::string& log, size_t& from)
     return enabled;
 }
 
+// The lines the validation layer prints itself when no messenger hears it.
+void ExpectNoPrintedLayerMessage(const std::string& output)
+{
+    for (const char* prefix : {"Validation Error: ", "Validation Warning: ", "Validation Performance Warning: "})
+        EXPECT_EQ(output.find(prefix), std::string::npos) << output;
+}
+
 std::string RunVulkanRunnerChild(const std::string& filter, const std::string& environment, int* status)
 {
     char self[4096];
@@ -98,6 +105,20 @@ VKAPI_ATTR VkResult VKAPI_CALL EnumerateFakeVulkanLayers(uint32_t* count, VkLaye
     return VK_SUCCESS;
 }
 
+// Counts one layer, then fails the filling call after writing a name: what a failed call leaves
+// behind must never be read.
+VKAPI_ATTR VkResult VKAPI_CALL EnumerateVulkanLayersAndFail(uint32_t* count, VkLayerProperties* layers)
+{
+    if (layers == nullptr)
+    {
+        *count = 1;
+        return VK_SUCCESS;
+    }
+    layers[0] = {};
+    std::strncpy(layers[0].layerName, "VK_LAYER_LUNARG_standard_validation", sizeof(layers[0].layerName) - 1);
+    return VK_ERROR_OUT_OF_HOST_MEMORY;
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL EnumerateNoInstanceExtensions(const char*, uint32_t* count, VkExtensionProperties*)
 {
     *count = 0;
@@ -109,7 +130,11 @@ TEST_F(VKContextDeviceTest, DetectionAndCreationLogTheirBlocksAndEnableTheWindow
 {
     ShutDown();
     ConsoleCapture console;
-    EXPECT_EQ(VKContext::DetectVulkan(), 2);
+    ASSERT_TRUE(LoadVulkanLibrary());
+    {
+        ScopedWatchedVulkanInstances watched;
+        EXPECT_EQ(VKContext::DetectVulkan(), 2);
+    }
     ASSERT_NO_FATAL_FAILURE(BringUp());
     const std::string log = console.Text();
 
@@ -159,10 +184,63 @@ TEST_F(VKContextDeviceTest, TheFeaturesAreTheSupportedOnesOfTheThirtyEightAndNoO
     VkPhysicalDeviceFeatures supported = {};
     vkGetPhysicalDeviceFeatures(Context().physicalDevice, &supported);
     const VkPhysicalDeviceFeatures& enabled = Context().enabledFeatures;
-    EXPECT_EQ(enabled.samplerAnisotropy, supported.samplerAnisotropy);
-    EXPECT_EQ(enabled.geometryShader, supported.geometryShader);
-    EXPECT_EQ(enabled.sparseResidencyAliased, supported.sparseResidencyAliased);
-    EXPECT_EQ(enabled.shaderFloat64, supported.shaderFloat64);
+    struct Copied
+    {
+        const char* name;
+        VkBool32 VkPhysicalDeviceFeatures::*member;
+    };
+#define QUELT_TEST_COPIED(name) {#name, &VkPhysicalDeviceFeatures::name},
+    const Copied copied[] = {
+        QUELT_TEST_COPIED(robustBufferAccess)
+        QUELT_TEST_COPIED(imageCubeArray)
+        QUELT_TEST_COPIED(independentBlend)
+        QUELT_TEST_COPIED(geometryShader)
+        QUELT_TEST_COPIED(tessellationShader)
+        QUELT_TEST_COPIED(logicOp)
+        QUELT_TEST_COPIED(depthClamp)
+        QUELT_TEST_COPIED(fillModeNonSolid)
+        QUELT_TEST_COPIED(samplerAnisotropy)
+        QUELT_TEST_COPIED(textureCompressionETC2)
+        QUELT_TEST_COPIED(textureCompressionASTC_LDR)
+        QUELT_TEST_COPIED(textureCompressionBC)
+        QUELT_TEST_COPIED(fragmentStoresAndAtomics)
+        QUELT_TEST_COPIED(shaderTessellationAndGeometryPointSize)
+        QUELT_TEST_COPIED(shaderImageGatherExtended)
+        QUELT_TEST_COPIED(shaderStorageImageExtendedFormats)
+        QUELT_TEST_COPIED(shaderStorageImageMultisample)
+        QUELT_TEST_COPIED(shaderStorageImageReadWithoutFormat)
+        QUELT_TEST_COPIED(shaderStorageImageWriteWithoutFormat)
+        QUELT_TEST_COPIED(shaderUniformBufferArrayDynamicIndexing)
+        QUELT_TEST_COPIED(shaderSampledImageArrayDynamicIndexing)
+        QUELT_TEST_COPIED(shaderStorageBufferArrayDynamicIndexing)
+        QUELT_TEST_COPIED(shaderStorageImageArrayDynamicIndexing)
+        QUELT_TEST_COPIED(shaderClipDistance)
+        QUELT_TEST_COPIED(shaderCullDistance)
+        QUELT_TEST_COPIED(shaderFloat64)
+        QUELT_TEST_COPIED(shaderInt64)
+        QUELT_TEST_COPIED(shaderResourceResidency)
+        QUELT_TEST_COPIED(shaderResourceMinLod)
+        QUELT_TEST_COPIED(sparseBinding)
+        QUELT_TEST_COPIED(sparseResidencyBuffer)
+        QUELT_TEST_COPIED(sparseResidencyImage2D)
+        QUELT_TEST_COPIED(sparseResidencyImage3D)
+        QUELT_TEST_COPIED(sparseResidency2Samples)
+        QUELT_TEST_COPIED(sparseResidency4Samples)
+        QUELT_TEST_COPIED(sparseResidency8Samples)
+        QUELT_TEST_COPIED(sparseResidency16Samples)
+        QUELT_TEST_COPIED(sparseResidencyAliased)
+    };
+#undef QUELT_TEST_COPIED
+    ASSERT_EQ(sizeof(copied) / sizeof(copied[0]), 38u);
+    VkPhysicalDeviceFeatures others = enabled;
+    for (const Copied& feature : copied)
+    {
+        EXPECT_EQ(enabled.*feature.member, supported.*feature.member) << feature.name;
+        others.*feature.member = VK_FALSE;
+    }
+    const VkBool32* rest = &others.robustBufferAccess;
+    for (size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i)
+        EXPECT_EQ(rest[i], VK_FALSE) << "feature " << i << " is not one of the copied ones";
     // Never enabled, even where the driver has them.
     EXPECT_EQ(enabled.fullDrawIndexUint32, VK_FALSE);
     EXPECT_EQ(enabled.multiDrawIndirect, VK_FALSE);
@@ -245,6 +323,56 @@ TEST_F(VKContextDeviceTest, AFailedDeviceCreationIsReportedAndEndsTheCreationWit
     EXPECT_NE(console.Text().find("Vulkan error VK_ERROR_DEVICE_LOST (-4) file: Runtime/GfxDevice/vulkan/VKContext, line: 402\n"),
         std::string::npos)
         << console.Text();
+}
+
+TEST_F(VKContextDeviceTest, AFailedFillingEnumerationOfInstanceExtensionsOrLayersLeavesNoEntries)
+{
+    ShutDown();
+    {
+        ScopedVulkanEntry<vkEnumerateInstanceExtensionProperties> extensions;
+        extensions.Inject(VK_ERROR_OUT_OF_HOST_MEMORY, 1);
+        ConsoleCapture console;
+        EXPECT_EQ(VKContext::DetectVulkan(), 2) << console.Text();
+        EXPECT_GE(ScopedVulkanEntry<vkEnumerateInstanceExtensionProperties>::Calls(), 2);
+        EXPECT_NE(console.Text().find("[Vulkan init] extensions: count=0\n"), std::string::npos) << console.Text();
+        EXPECT_TRUE(GetVulkanContext().enabledInstanceExtensions.empty());
+    }
+    {
+        ScopedVulkanEntry<vkEnumerateInstanceLayerProperties> layers;
+        vkEnumerateInstanceLayerProperties = &EnumerateVulkanLayersAndFail;
+        ScopedVulkanEntry<vkCreateInstance> create;
+        create.Inject(VK_ERROR_LAYER_NOT_PRESENT);
+        ScopedTestCommandLine commandLine({"-force-vulkan-layers"});
+        ConsoleCapture console;
+        EXPECT_EQ(VKContext::CreateInstance(), VK_NULL_HANDLE);
+        EXPECT_TRUE(GetVulkanContext().enabledLayers.empty());
+        EXPECT_NE(console.Text().find(
+                      "Vulkan error VK_ERROR_OUT_OF_HOST_MEMORY (-1) file: Runtime/GfxDevice/vulkan/VKContext, line: 274\n"),
+            std::string::npos)
+            << console.Text();
+    }
+    GetVulkanContext().enabledLayers.clear();
+    ASSERT_NO_FATAL_FAILURE(BringUp());
+}
+
+TEST_F(VKContextDeviceTest, AFailedFillingEnumerationOfDevicesOrDeviceExtensionsLeavesNoEntries)
+{
+    vkDestroyDevice(Device(), nullptr);
+    Context().device = VK_NULL_HANDLE;
+    {
+        ScopedVulkanEntry<vkEnumerateDeviceExtensionProperties> extensions;
+        extensions.Inject(VK_ERROR_OUT_OF_HOST_MEMORY, 1);
+        ConsoleCapture console;
+        ASSERT_TRUE(VKContext::CreateDevice(Context().instance, VK_NULL_HANDLE));
+        EXPECT_NE(console.Text().find("[Vulkan init] extensions: count=0\n"), std::string::npos) << console.Text();
+        EXPECT_FALSE(VKContext::IsDeviceExtensionEnabled("VK_KHR_swapchain"));
+    }
+    vkDestroyDevice(Device(), nullptr);
+    Context().device = VK_NULL_HANDLE;
+    ScopedVulkanEntry<vkEnumeratePhysicalDevices> devices;
+    devices.Inject(VK_ERROR_INITIALIZATION_FAILED, 1);
+    EXPECT_FALSE(VKContext::CreateDevice(Context().instance, VK_NULL_HANDLE));
+    EXPECT_EQ(Context().device, VK_NULL_HANDLE);
 }
 
 TEST_F(VKContextDeviceTest, ForcedLayersPickTheCombinedLayerAloneOrTheInstalledIndividualOnesInOrder)
@@ -372,6 +500,7 @@ TEST(VKContextDetection, InAProcessThatAsksForNothingElseOnlyTheThreeWindowSyste
     const std::string output = RunVulkanRunnerChild("VKContextChild.DISABLED_DetectAndCreate", "", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    ExpectNoPrintedLayerMessage(output);
 }
 
 TEST(VKContextDetection, WithoutADriverDetectionAnswers0)
@@ -381,6 +510,7 @@ TEST(VKContextDetection, WithoutADriverDetectionAnswers0)
         "VK_ICD_FILENAMES=/nonexistent/quelt_missing_icd.json", &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    ExpectNoPrintedLayerMessage(output);
 }
 
 // Children of the tests above, each in a fresh process.
