@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 
@@ -19,7 +20,7 @@ MonoRuntimeServices g_MonoRuntimeServices;
 LinuxGLDisplayServices g_GLDisplayServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
-// Vulkan and always accepts the null device.
+// Vulkan (an instance with a physical device) and always accepts the null device.
 bool LinuxPrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
 {
     return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
@@ -34,7 +35,9 @@ int main(int argc, char** argv)
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
     // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
     RegisterGfxDeviceGLES(true);
+    SetVulkanDetectionHook(&VKContext::DetectVulkan);
     const int status = PlayerMain(argc, argv);
+    SetVulkanDetectionHook(nullptr);
     RegisterGfxDeviceGLES(false);
     UninstallGfxDevicePlayerServices();
     SetGLDisplayServices(nullptr);
