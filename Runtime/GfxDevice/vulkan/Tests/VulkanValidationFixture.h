@@ -1,0 +1,215 @@
+#pragma once
+// Test support for every Vulkan test that runs on the real driver: brings up the context on
+// lavapipe with the Khronos validation layer and fails the test on any warning or error the layer
+// reports, from instance creation to the leak reports of the device's and the instance's
+// destruction. HOME and XDG_CACHE_HOME point at a scratch folder (the layer writes its cache
+// there). Also: single function-table entries replaced to count calls and inject results, and
+// the capability overrides for the paths lavapipe never takes.
+//
+//     class MyTest : public VulkanValidationTest {};
+//     TEST_F(MyTest, X) { VkDevice device = Context().device; ... }  // TearDown checks the messages
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <type_traits>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+
+/// Replaces one table entry for the object's lifetime and counts its calls; from the n-th call on
+/// (Inject) the replaced entry answers the given result without calling the driver.
+template <auto& Entry>
+class ScopedVulkanEntry
+{
+    using Function = std::remove_reference_t<decltype(Entry)>;
+
+public:
+    ScopedVulkanEntry() : m_Saved(Entry)
+    {
+        s_Original = Entry;
+        s_Calls = 0;
+        s_InjectFrom = -1;
+        Entry = Thunk(Entry);
+    }
+    ~ScopedVulkanEntry() { Entry = m_Saved; }
+    ScopedVulkanEntry(const ScopedVulkanEntry&) = delete;
+    ScopedVulkanEntry& operator=(const ScopedVulkanEntry&) = delete;
+
+    /// Calls made through the entry since the object was made.
+    static int Calls() { return s_Calls; }
+    /// From call number `fromCall` (0 = the next call) on, answer `result` instead of calling through.
+    static void Inject(VkResult result, int fromCall = 0)
+    {
+        s_Injected = result;
+        s_InjectFrom = s_Calls + fromCall;
+    }
+    static void StopInjecting() { s_InjectFrom = -1; }
+    static Function Original() { return s_Original; }
+
+private:
+    template <typename R, typename... A>
+    static auto Thunk(R (*)(A...)) -> R (*)(A...)
+    {
+        return [](A... arguments) -> R {
+            const int call = s_Calls++;
+            if constexpr (std::is_same_v<R, VkResult>)
+            {
+                if (s_InjectFrom >= 0 && call >= s_InjectFrom)
+                    return s_Injected;
+            }
+            return s_Original(arguments...);
+        };
+    }
+
+    Function m_Saved;
+    static inline Function s_Original = nullptr;
+    static inline int s_Calls = 0;
+    static inline int s_InjectFrom = -1;
+    static inline VkResult s_Injected = VK_SUCCESS;
+};
+
+/// Forces capability facts for the object's lifetime.
+class ScopedVulkanCapabilityOverrides
+{
+public:
+    explicit ScopedVulkanCapabilityOverrides(const VKCapabilityOverrides& overrides)
+    {
+        SetVulkanCapabilityOverrides(overrides);
+    }
+    ~ScopedVulkanCapabilityOverrides() { SetVulkanCapabilityOverrides(VKCapabilityOverrides()); }
+};
+
+/// Counts the layer's warnings and errors; the loader's informational lines are not counted.
+class VulkanValidationMessages
+{
+public:
+    static int Count() { return s_Count; }
+    static const std::string& Texts() { return s_Texts; }
+    static void Clear()
+    {
+        s_Count = 0;
+        s_Texts.clear();
+    }
+    static VkDebugUtilsMessengerCreateInfoEXT MessengerInfo()
+    {
+        VkDebugUtilsMessengerCreateInfoEXT info = {};
+        info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+        info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+            VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+        info.pfnUserCallback = &Callback;
+        return info;
+    }
+
+private:
+    static VKAPI_ATTR VkBool32 VKAPI_CALL Callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+        VkDebugUtilsMessageTypeFlagsEXT, const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+    {
+        const char* text = data != nullptr && data->pMessage != nullptr ? data->pMessage : "(no text)";
+        // The loader's notice that the environment added the layer is the fixture's own doing.
+        if (std::strstr(text, "env var 'VK_INSTANCE_LAYERS' defined and adding layers") != nullptr)
+            return VK_FALSE;
+        if (severity & (VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT))
+        {
+            ++s_Count;
+            s_Texts += text;
+            s_Texts += "\n";
+        }
+        return VK_FALSE;
+    }
+    static inline int s_Count = 0;
+    static inline std::string s_Texts;
+};
+
+/// Sets the environment every driver-backed test runs in; restores nothing (the runner's own
+/// environment has none of these).
+inline void SetVulkanValidationEnvironment()
+{
+    static std::string scratch;
+    if (scratch.empty())
+    {
+        char folder[] = "/tmp/quelt-vulkan-XXXXXX";
+        if (mkdtemp(folder) != nullptr)
+            scratch = folder;
+        std::filesystem::create_directories(scratch + "/cache");
+    }
+    setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    setenv("HOME", scratch.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
+}
+
+/// vkCreateInstance with the messenger chained in, so creation and destruction of the instance
+/// (the layer's leak reports) are watched too. Installed while the fixture's context is made.
+inline VkResult VKAPI_CALL CreateWatchedVulkanInstance(const VkInstanceCreateInfo* info,
+    const VkAllocationCallbacks* allocator, VkInstance* instance);
+inline PFN_vkCreateInstance g_UnwatchedCreateInstance = nullptr;
+inline VkDebugUtilsMessengerCreateInfoEXT g_WatchedInstanceMessenger = {};
+inline VkResult VKAPI_CALL CreateWatchedVulkanInstance(const VkInstanceCreateInfo* info,
+    const VkAllocationCallbacks* allocator, VkInstance* instance)
+{
+    VkInstanceCreateInfo chained = *info;
+    g_WatchedInstanceMessenger = VulkanValidationMessages::MessengerInfo();
+    g_WatchedInstanceMessenger.pNext = info->pNext;
+    chained.pNext = &g_WatchedInstanceMessenger;
+    return g_UnwatchedCreateInstance(&chained, allocator, instance);
+}
+
+/// Brings up the context with validation in SetUp; TearDown destroys it and expects no message.
+class VulkanValidationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetVulkanValidationEnvironment();
+        VulkanValidationMessages::Clear();
+        ASSERT_TRUE(LoadVulkanLibrary());
+        VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        g_UnwatchedCreateInstance = vkCreateInstance;
+        vkCreateInstance = &CreateWatchedVulkanInstance;
+        m_Context = CreateVulkanContext();
+        vkCreateInstance = g_UnwatchedCreateInstance;
+        ASSERT_NE(m_Context, nullptr) << "no Vulkan device (lavapipe) here";
+        ASSERT_TRUE(VKContext::IsInstanceExtensionEnabled(VK_EXT_DEBUG_UTILS_EXTENSION_NAME));
+        auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(m_Context->instance, "vkCreateDebugUtilsMessengerEXT"));
+        ASSERT_NE(create, nullptr);
+        const VkDebugUtilsMessengerCreateInfoEXT info = VulkanValidationMessages::MessengerInfo();
+        ASSERT_EQ(create(m_Context->instance, &info, nullptr, &m_Messenger), VK_SUCCESS);
+        LogVulkanPhysicalDevice(GetGpuCapabilities(), *m_Context);
+    }
+
+    void TearDown() override
+    {
+        if (m_Context != nullptr)
+        {
+            // The device goes first while the messenger still listens: its leak reports count.
+            if (m_Context->device != VK_NULL_HANDLE)
+            {
+                vkDeviceWaitIdle(m_Context->device);
+                vkDestroyDevice(m_Context->device, nullptr);
+                m_Context->device = VK_NULL_HANDLE;
+            }
+            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+                vkGetInstanceProcAddr(m_Context->instance, "vkDestroyDebugUtilsMessengerEXT"));
+            if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
+                destroy(m_Context->instance, m_Messenger, nullptr);
+            m_Messenger = VK_NULL_HANDLE;
+            DestroyVulkanContext();
+            m_Context = nullptr;
+        }
+        EXPECT_EQ(VulkanValidationMessages::Count(), 0) << VulkanValidationMessages::Texts();
+    }
+
+    VKContext& Context() { return *m_Context; }
+    VkDevice Device() const { return m_Context->device; }
+
+private:
+    VKContext* m_Context = nullptr;
+    VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
+};
