@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 
 #include <new>
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -74,13 +76,23 @@ VKBufferResource* VKBufferAllocator::CreateBuffer(VkDeviceSize size, VkBufferUsa
             vkCreateBufferView(m_Device, &view, nullptr, &views[i]);
         }
     }
-    return NewReleasable<VKBufferResource>(m_ReleaseQueue, m_Allocator, m_Device, buffer, allocation, usage, size, views);
+    // The flags the buffer is used by. With separate device memory a buffer that asked for
+    // device-local memory is used as such even where that memory is also host-visible, and a
+    // device without coherent memory flushes and invalidates what it maps.
+    VKMemoryAllocation used = allocation;
+    const VKCapabilities& capabilities = GetVulkanCapabilities();
+    if (capabilities.hasSeparateDeviceMemory && !(requiredFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT))
+        used.propertyFlags &= ~(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT);
+    if (capabilities.forceNonCoherentMemory)
+        used.propertyFlags &= ~VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    return NewReleasable<VKBufferResource>(m_ReleaseQueue, m_Allocator, m_Device, buffer, allocation, usage, size, views, used.propertyFlags);
 }
 
 VKBufferResource::VKBufferResource(VKReleaseQueue* queue, VKMemoryAllocator* allocator, VkDevice device, VkBuffer buffer,
-    const VKMemoryAllocation& allocation, VkBufferUsageFlags usage, VkDeviceSize size, VkBufferView* texelViews)
+    const VKMemoryAllocation& allocation, VkBufferUsageFlags usage, VkDeviceSize size, VkBufferView* texelViews,
+    uint32_t propertyFlags)
     : VKReleasable(queue), m_Allocator(allocator), m_Device(device), m_Buffer(buffer), m_Allocation(allocation),
-      m_Usage(usage), m_Size(size), m_PropertyFlags(allocation.propertyFlags), m_TexelViews(texelViews)
+      m_Usage(usage), m_Size(size), m_PropertyFlags(propertyFlags), m_TexelViews(texelViews)
 {
 }
 
@@ -90,9 +102,15 @@ VKBufferResource::~VKBufferResource()
     {
         for (int i = 0; i < 3; ++i)
             if (m_TexelViews[i] != VK_NULL_HANDLE)
+            {
+                GetResourceEventRegistry().SendBufferViewDestroyed(m_TexelViews[i]);
                 vkDestroyBufferView(m_Device, m_TexelViews[i], nullptr);
+            }
         FreeMemory(m_TexelViews, kMemGfxDevice);
     }
+    GetResourceEventRegistry().SendAnyBufferDestroyed(m_Buffer);
+    if (m_Usage & (kTexelUsage | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT))
+        GetResourceEventRegistry().SendBufferDestroyed(m_Buffer);
     vkDestroyBuffer(m_Device, m_Buffer, nullptr);
     m_Allocator->Free(m_Device, m_Allocation);
 }

@@ -28,9 +28,19 @@ public:
 
     VkDevice GetDevice() const { return m_Device; }
     const VkPhysicalDeviceMemoryProperties& GetMemoryProperties() const { return m_MemoryProperties; }
-    /// Tests narrow the properties to take paths a driver never takes (non-coherent memory,
-    /// no host-cached type, separate device-local memory): allocations carry the flags read here.
-    VkPhysicalDeviceMemoryProperties& GetMemoryPropertiesForOverride() { return m_MemoryProperties; }
+    /// Makes the device finish all submitted work; read-backs call it before they read. The core
+    /// device installs its finish-rendering step.
+    using FinishRenderingFunction = void (*)(void* userData);
+    void SetFinishRendering(FinishRenderingFunction function, void* userData)
+    {
+        m_FinishRendering = function;
+        m_FinishRenderingData = userData;
+    }
+    void FinishRendering() const
+    {
+        if (m_FinishRendering != nullptr)
+            m_FinishRendering(m_FinishRenderingData);
+    }
     VKReleaseQueue* GetReleaseQueue() const { return m_ReleaseQueue; }
     /// The device limit that flushed ranges of non-coherent memory are rounded to.
     VkDeviceSize GetNonCoherentAtomSize() const { return m_NonCoherentAtomSize; }
@@ -43,6 +53,8 @@ private:
     VkPhysicalDeviceMemoryProperties m_MemoryProperties = {};
     VKReleaseQueue* m_ReleaseQueue = nullptr;
     VkDeviceSize m_NonCoherentAtomSize = 1;
+    FinishRenderingFunction m_FinishRendering = nullptr;
+    void* m_FinishRenderingData = nullptr;
 };
 
 class VKBufferResource final : public VKReleasable
@@ -55,16 +67,20 @@ public:
         kTexelViewUint = 2,
     };
     VKBufferResource(VKReleaseQueue* queue, VKMemoryAllocator* allocator, VkDevice device, VkBuffer buffer,
-        const VKMemoryAllocation& allocation, VkBufferUsageFlags usage, VkDeviceSize size, VkBufferView* texelViews);
+        const VKMemoryAllocation& allocation, VkBufferUsageFlags usage, VkDeviceSize size, VkBufferView* texelViews,
+        uint32_t propertyFlags);
     ~VKBufferResource() override;
 
     VkBuffer GetBuffer() const { return m_Buffer; }
+    VkDevice GetDevice() const { return m_Device; }
     const VKMemoryAllocation& GetAllocation() const { return m_Allocation; }
     VkDeviceSize GetSize() const { return m_Size; }
     VkBufferUsageFlags GetUsage() const { return m_Usage; }
     void* GetMapped() const { return m_Allocation.mapped; }
+    /// The flags the buffer is used by (the memory's own ones, narrowed by the capability record).
     bool IsHostVisible() const { return (m_PropertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0; }
     bool IsCoherent() const { return (m_PropertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0; }
+    uint32_t GetPropertyFlags() const { return m_PropertyFlags; }
     VkBufferView GetTexelView(TexelView view) const { return m_TexelViews != nullptr ? m_TexelViews[view] : VK_NULL_HANDLE; }
 
 private:

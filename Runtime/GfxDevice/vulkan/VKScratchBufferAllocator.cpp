@@ -2,24 +2,10 @@
 
 #include <new>
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#if __has_include("Runtime/GfxDevice/vulkan/VKCommandBuffer.h")
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#define QUELT_SCRATCH_HAS_COMMAND_BUFFER 1
-#endif
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
 #include "Runtime/Memory/Allocation.h"
-
-namespace
-{
-bool HasHostCachedMemory(const VkPhysicalDeviceMemoryProperties& properties)
-{
-    const uint32_t wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
-    for (uint32_t i = 0; i < properties.memoryTypeCount; ++i)
-        if ((properties.memoryTypes[i].propertyFlags & wanted) == wanted)
-            return true;
-    return false;
-}
-} // namespace
 
 VKScratchBufferAllocator::VKScratchBufferAllocator(VKBufferAllocator& bufferAllocator, VkBufferUsageFlags usage,
     uint32_t firstChunkSize, bool mirrorToDeviceLocal, uint32_t alignment, uint32_t memoryMode, VKMappedRangeFlusher& flusher)
@@ -128,7 +114,7 @@ VKScratchChunk* VKScratchBufferAllocator::AcquireChunk(uint32_t minimumSize)
 VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
 {
     const uint32_t cached = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
-    const uint32_t flags = m_MemoryMode == 1 && HasHostCachedMemory(m_BufferAllocator.GetMemoryProperties())
+    const uint32_t flags = m_MemoryMode == 1 && GetVulkanCapabilities().hasHostCachedMemory
         ? cached : static_cast<uint32_t>(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     VKBufferResource* upload = m_BufferAllocator.CreateBuffer(size, m_Usage, flags);
     if (upload == nullptr || upload->GetMapped() == nullptr)
@@ -202,7 +188,6 @@ void VKScratchBufferAllocator::CopyToDeviceLocal(VKScratchChunk* chunk, VKComman
     const uint32_t end = Flush(chunk);
     if (!m_Mirror || end <= chunk->copiedEnd || commandBuffer == nullptr)
         return;
-#if QUELT_SCRATCH_HAS_COMMAND_BUFFER
     VkBufferCopy region = {};
     region.srcOffset = chunk->copiedEnd;
     region.dstOffset = chunk->copiedEnd;
@@ -211,7 +196,6 @@ void VKScratchBufferAllocator::CopyToDeviceLocal(VKScratchChunk* chunk, VKComman
     chunk->copiedEnd = end;
     chunk->upload->GetFenceValue() = commandBuffer->GetFenceValue();
     chunk->deviceLocal->GetFenceValue() = commandBuffer->GetFenceValue();
-#endif
 }
 
 void VKScratchBufferAllocator::FlushAllocation(const VKScratchAllocation& allocation)

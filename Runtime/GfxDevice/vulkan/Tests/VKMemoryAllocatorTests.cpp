@@ -1,65 +1,43 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/BuddyAllocator.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanMemoryTestDevice.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 
 namespace
 {
-int g_AllocateCalls = 0;
-int g_UnmapCalls = 0;
-VkResult g_InjectedAllocateResult = VK_SUCCESS;
-PFN_vkAllocateMemory g_RealAllocate = nullptr;
-PFN_vkUnmapMemory g_RealUnmap = nullptr;
-
-VKAPI_ATTR VkResult VKAPI_CALL CountingAllocateMemory(VkDevice device, const VkMemoryAllocateInfo* info,
-    const VkAllocationCallbacks* callbacks, VkDeviceMemory* memory)
-{
-    ++g_AllocateCalls;
-    if (g_InjectedAllocateResult != VK_SUCCESS)
-        return g_InjectedAllocateResult;
-    return g_RealAllocate(device, info, callbacks, memory);
-}
-
-VKAPI_ATTR void VKAPI_CALL CountingUnmapMemory(VkDevice device, VkDeviceMemory memory)
-{
-    ++g_UnmapCalls;
-    g_RealUnmap(device, memory);
-}
-
-class VKMemoryAllocatorTest : public ::testing::Test
+class VKMemoryAllocatorTest : public VulkanValidationTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Device.Create()) << m_Device.GetError();
-        g_RealAllocate = vkAllocateMemory;
-        g_RealUnmap = vkUnmapMemory;
-        vkAllocateMemory = &CountingAllocateMemory;
-        vkUnmapMemory = &CountingUnmapMemory;
-        g_AllocateCalls = 0;
-        g_UnmapCalls = 0;
-        g_InjectedAllocateResult = VK_SUCCESS;
-        m_HostType = FindMemoryType(m_Device.memoryProperties, ~0u, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        VulkanValidationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        vkGetPhysicalDeviceMemoryProperties(Context().physicalDevice, &m_Properties);
+        m_HostType = FindMemoryType(m_Properties, ~0u, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
         ASSERT_GE(m_HostType, 0);
+        m_Allocate = std::make_unique<ScopedVulkanEntry<vkAllocateMemory>>();
+        m_Unmap = std::make_unique<ScopedVulkanEntry<vkUnmapMemory>>();
     }
     void TearDown() override
     {
-        if (g_RealAllocate != nullptr)
-        {
-            vkAllocateMemory = g_RealAllocate;
-            vkUnmapMemory = g_RealUnmap;
-        }
-        m_Device.Destroy();
-        EXPECT_EQ(VulkanMemoryTestDevice::GetMessageCount(), 0) << VulkanMemoryTestDevice::GetMessages();
+        m_Allocate.reset();
+        m_Unmap.reset();
+        VulkanValidationTest::TearDown();
     }
+    static int AllocateCalls() { return ScopedVulkanEntry<vkAllocateMemory>::Calls(); }
+    static int UnmapCalls() { return ScopedVulkanEntry<vkUnmapMemory>::Calls(); }
 
-    VulkanMemoryTestDevice m_Device;
+    VkPhysicalDeviceMemoryProperties m_Properties = {};
     int32_t m_HostType = -1;
+    std::unique_ptr<ScopedVulkanEntry<vkAllocateMemory>> m_Allocate;
+    std::unique_ptr<ScopedVulkanEntry<vkUnmapMemory>> m_Unmap;
 };
 } // namespace
 
@@ -118,12 +96,12 @@ TEST(BuddyAllocator, ConcurrencyHandsOutNoOverlappingBlocks)
 
 TEST_F(VKMemoryAllocatorTest, PooledRequestsShareBlockMemoryAndLargeOrOveralignedOnesAreDedicated)
 {
-    const VkDevice device = m_Device.device;
-    const auto& properties = m_Device.memoryProperties;
+    const VkDevice device = Device();
+    const auto& properties = m_Properties;
     {
         VKPooledMemoryAllocator pool(256, 0x40000, 128);
         const VKMemoryAllocation small = pool.Allocate(device, properties, 300, m_HostType, 256);
-        EXPECT_EQ(g_AllocateCalls, 1) << "block 0 is made with the pool";
+        EXPECT_EQ(AllocateCalls(), 1) << "block 0 is made with the pool";
         ASSERT_NE(small.memory, VK_NULL_HANDLE);
         EXPECT_EQ(small.offset, 0u);
         EXPECT_EQ(small.size, 512u);
@@ -135,7 +113,7 @@ TEST_F(VKMemoryAllocatorTest, PooledRequestsShareBlockMemoryAndLargeOrOveraligne
         EXPECT_EQ(next.memory, small.memory);
         EXPECT_EQ(next.offset, 512u);
         EXPECT_EQ(static_cast<uint8_t*>(next.mapped) - static_cast<uint8_t*>(small.mapped), 512);
-        EXPECT_EQ(g_AllocateCalls, 1);
+        EXPECT_EQ(AllocateCalls(), 1);
 
         const VKMemoryAllocation large = pool.Allocate(device, properties, 0x40001, m_HostType, 256);
         EXPECT_EQ(large.handle, 0u);
@@ -144,29 +122,29 @@ TEST_F(VKMemoryAllocatorTest, PooledRequestsShareBlockMemoryAndLargeOrOveraligne
         EXPECT_NE(large.memory, small.memory);
         const VKMemoryAllocation aligned = pool.Allocate(device, properties, 64, m_HostType, 4096);
         EXPECT_EQ(aligned.handle, 0u) << "an alignment above the smallest block is dedicated";
-        EXPECT_EQ(g_AllocateCalls, 3);
+        EXPECT_EQ(AllocateCalls(), 3);
 
         // Freed pooled space is reused; its block memory stays.
         pool.Free(device, small);
         const VKMemoryAllocation again = pool.Allocate(device, properties, 300, m_HostType, 256);
         EXPECT_EQ(again.memory, small.memory);
         EXPECT_EQ(again.offset, 0u);
-        EXPECT_EQ(g_AllocateCalls, 3);
-        EXPECT_EQ(g_UnmapCalls, 0);
+        EXPECT_EQ(AllocateCalls(), 3);
+        EXPECT_EQ(UnmapCalls(), 0);
 
         pool.Free(device, large);
         pool.Free(device, aligned);
-        EXPECT_EQ(g_UnmapCalls, 2) << "a mapped dedicated allocation is unmapped before it is freed";
+        EXPECT_EQ(UnmapCalls(), 2) << "a mapped dedicated allocation is unmapped before it is freed";
         pool.Free(device, again);
         pool.Free(device, next);
     }
-    EXPECT_EQ(g_UnmapCalls, 3) << "the pool's block went with the pool";
+    EXPECT_EQ(UnmapCalls(), 3) << "the pool's block went with the pool";
 }
 
 TEST_F(VKMemoryAllocatorTest, AFullBlockOpensTheNextAndFailedAllocationsGiveTheEmptyRecord)
 {
-    const VkDevice device = m_Device.device;
-    const auto& properties = m_Device.memoryProperties;
+    const VkDevice device = Device();
+    const auto& properties = m_Properties;
     VKPooledMemoryAllocator pool(256, 0x40000, 2);
     const VKMemoryAllocation first = pool.Allocate(device, properties, 0x40000, m_HostType, 256);
     const VKMemoryAllocation second = pool.Allocate(device, properties, 0x40000, m_HostType, 256);
@@ -174,21 +152,21 @@ TEST_F(VKMemoryAllocatorTest, AFullBlockOpensTheNextAndFailedAllocationsGiveTheE
     EXPECT_NE(second.handle, 0u);
     EXPECT_NE(first.memory, second.memory);
     EXPECT_EQ(second.offset, 0u);
-    EXPECT_EQ(g_AllocateCalls, 2);
+    EXPECT_EQ(AllocateCalls(), 2);
     // Both blocks taken: the third goes to the dedicated allocator, which fails here.
-    g_InjectedAllocateResult = VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    ScopedVulkanEntry<vkAllocateMemory>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
     const VKMemoryAllocation third = pool.Allocate(device, properties, 0x40000, m_HostType, 256);
     EXPECT_EQ(third.memory, VK_NULL_HANDLE);
     EXPECT_EQ(third.size, 0u);
     EXPECT_EQ(third.mapped, nullptr);
-    g_InjectedAllocateResult = VK_SUCCESS;
+    ScopedVulkanEntry<vkAllocateMemory>::StopInjecting();
     pool.Free(device, first);
     pool.Free(device, second);
 }
 
 TEST_F(VKMemoryAllocatorTest, BufferMemoryTakesTheLowestFittingTypeAndIsBound)
 {
-    const VkDevice device = m_Device.device;
+    const VkDevice device = Device();
     VkBufferCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = 1000;
@@ -199,15 +177,15 @@ TEST_F(VKMemoryAllocatorTest, BufferMemoryTakesTheLowestFittingTypeAndIsBound)
     vkGetBufferMemoryRequirements(device, buffer, &requirements);
     VKPooledMemoryAllocator pool(256, 0x40000, 128);
 
-    EXPECT_EQ(AllocateBufferMemory(device, m_Device.memoryProperties, pool, VK_NULL_HANDLE, 0).memory, VK_NULL_HANDLE);
+    EXPECT_EQ(AllocateBufferMemory(device, m_Properties, pool, VK_NULL_HANDLE, 0).memory, VK_NULL_HANDLE);
     // Flags no type has: nothing is allocated.
-    EXPECT_EQ(AllocateBufferMemory(device, m_Device.memoryProperties, pool, buffer, 0x80000000u).memory, VK_NULL_HANDLE);
-    EXPECT_EQ(g_AllocateCalls, 0);
+    EXPECT_EQ(AllocateBufferMemory(device, m_Properties, pool, buffer, 0x80000000u).memory, VK_NULL_HANDLE);
+    EXPECT_EQ(AllocateCalls(), 0);
 
-    const VKMemoryAllocation bound = AllocateBufferMemory(device, m_Device.memoryProperties, pool, buffer, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    const VKMemoryAllocation bound = AllocateBufferMemory(device, m_Properties, pool, buffer, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     ASSERT_NE(bound.memory, VK_NULL_HANDLE);
     EXPECT_EQ(static_cast<int32_t>(bound.memoryTypeIndex),
-        FindMemoryType(m_Device.memoryProperties, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT));
+        FindMemoryType(m_Properties, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT));
     EXPECT_EQ(bound.size, 1024u);
     std::fill_n(static_cast<uint8_t*>(bound.mapped), 1000, uint8_t{0x5A});
     FlushMappedRange(device, bound, 0, VK_WHOLE_SIZE);
