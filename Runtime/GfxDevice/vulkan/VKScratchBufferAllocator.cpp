@@ -14,6 +14,7 @@ VKScratchBufferAllocator::VKScratchBufferAllocator(VKBufferAllocator& bufferAllo
 {
     VKScratchChunk* first = CreateChunk(firstChunkSize);
     m_Current.store(first, std::memory_order_release);
+    m_LastCapacity = firstChunkSize;
     if (first != nullptr && !first->upload->IsCoherent())
     {
         m_NeedsFlush = true;
@@ -76,6 +77,11 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
         if (current->capacity >= 2 * aligned)
             newSize = current->capacity;
     }
+    else if (m_LastCapacity >= 2 * aligned)
+    {
+        // The last chunk could not be replaced: try its size again rather than a tiny chunk.
+        newSize = m_LastCapacity;
+    }
     VKScratchChunk* next = AcquireChunk(newSize);
     if (next == nullptr)
     {
@@ -85,6 +91,7 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
         return VKScratchAllocation{};
     }
     TryTake(next, aligned, size, result);
+    m_LastCapacity = next->capacity;
     m_Current.store(next, std::memory_order_release);
     return result;
 }

@@ -98,5 +98,7 @@ private:
     Mutex m_Mutex;
     uint32_t m_Alignment;
     bool m_NeedsFlush = false;
+    /// Capacity of the last chunk made current, for the retry after a chunk could not be made.
+    uint32_t m_LastCapacity = 0;
     VKMappedRangeFlusher& m_Flusher;
 };
