@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
 
@@ -16,7 +17,7 @@ LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
-// Vulkan and always accepts the null device.
+// Vulkan (an instance with a physical device) and always accepts the null device.
 bool LinuxPrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
 {
     return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
@@ -35,9 +36,11 @@ int main(int argc, char** argv)
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
+    SetVulkanDetectionHook(&VKContext::DetectVulkan);
     SetRealGfxDeviceFactory(17, &CreateWindowStandInGfxDevice);
     const int status = PlayerMain(argc, argv);
     SetRealGfxDeviceFactory(17, nullptr);
+    SetVulkanDetectionHook(nullptr);
     UninstallGfxDevicePlayerServices();
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);

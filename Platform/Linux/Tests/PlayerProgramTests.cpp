@@ -331,6 +331,24 @@ TEST_F(PlayerProgramTest, AForcedRendererTheBuildLacksStopsTheStartUnlessThereAr
     EXPECT_EQ(null.find("not built from editor"), std::string::npos) << null;
 }
 
+TEST_F(PlayerProgramTest, AForcedVulkanWithoutAnyDeviceEndsWithStatus1)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    // The loader finds no driver manifest, so no instance has a physical device.
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "VK_ICD_FILENAMES=" + Path("missing_icd.json"),
+        "XDG_CACHE_HOME=" + Path("home")};
+    SampleGameOptions options;
+    options.graphicsAPIs = {21};
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    EXPECT_EQ(Run({"-force-vulkan", "-logfile", Path("out.log")}, "out"), 1) << Read("out.log") << Read("out");
+    const std::string log = Read("out.log");
+    const size_t detection = log.find("Vulkan detection: 0\n");
+    EXPECT_NE(detection, std::string::npos) << log;
+    EXPECT_NE(log.find("Forced renderer 21 is not supported, exiting", detection), std::string::npos) << log;
+}
+
 TEST_F(PlayerProgramTest, ThePlayerStartsTheManagedRuntimeOfItsDataFolder)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));

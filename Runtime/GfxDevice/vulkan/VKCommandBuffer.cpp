@@ -6,10 +6,10 @@
 
 namespace
 {
-constexpr uint64_t kStreamFirstCapacity = 1024;
-constexpr uint64_t kStreamMinimumGrowth = 1024;
+constexpr uint64_t kCommandStreamFirstCapacity = 1024;
+constexpr uint64_t kCommandStreamMinimumGrowth = 1024;
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment)
+uint64_t AlignCommandStreamOffset(uint64_t value, uint64_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
 }
@@ -22,7 +22,7 @@ VKCommandBuffer::VKCommandBuffer(VkDevice device, uint32_t queueFamilyIndex)
     , m_FreeSecondary(kMemGfxDevice)
     , m_UsedPrimary(kMemGfxDevice)
     , m_UsedSecondary(kMemGfxDevice)
-    , m_Recorded(kMemGfxDevice, kStreamFirstCapacity, kStreamMinimumGrowth)
+    , m_Recorded(kMemGfxDevice, kCommandStreamFirstCapacity, kCommandStreamMinimumGrowth)
 {
     m_Recorded.SetUsed(0);
     CreatePool();
@@ -149,7 +149,7 @@ void VKCommandBuffer::FlushPendingBarrier()
 
 uint8_t* VKCommandBuffer::Append(uint64_t alignment, uint64_t size)
 {
-    const uint64_t offset = AlignUp(m_Recorded.GetUsed(), alignment);
+    const uint64_t offset = AlignCommandStreamOffset(m_Recorded.GetUsed(), alignment);
     const uint64_t end = offset + size;
     if (end > m_Recorded.GetCapacity() && !m_Recorded.Grow(m_Recorded.GetUsed(), end))
         return nullptr;

@@ -18,7 +18,7 @@ const char kContextUnit[] = "Runtime/GfxDevice/vulkan/VKContext";
 constexpr int kLayerEnumerationSite = 274;
 constexpr int kCreateDeviceSite = 402;
 
-VKContext g_Context;
+VKContext g_VulkanContext;
 
 dynamic_array<core::string>* g_RequestedInstanceExtensions = nullptr;
 dynamic_array<core::string>* g_RequestedDeviceExtensions = nullptr;
@@ -42,10 +42,10 @@ void DestroyRequestedExtensionLists(void*)
 RegisterRuntimeInitializeAndCleanup s_RequestedExtensionLists(&CreateRequestedExtensionLists,
     &DestroyRequestedExtensionLists, 0);
 
-constinit SeamSlot<VulkanSwapChainTarget*> g_SwapChainTarget{nullptr};
+constinit SeamSlot<VulkanSwapChainTarget*> g_VulkanSwapChainTarget{nullptr};
 
 // The validation layers "-force-vulkan-layers" turns on when the combined one is not installed.
-const char* const kIndividualLayers[] = {
+const char* const kIndividualValidationLayers[] = {
     "VK_LAYER_GOOGLE_threading",
     "VK_LAYER_LUNARG_parameter_validation",
     "VK_LAYER_LUNARG_object_tracker",
@@ -57,14 +57,14 @@ const char* const kIndividualLayers[] = {
 };
 const char kStandardValidationLayer[] = "VK_LAYER_LUNARG_standard_validation";
 
-void AppendRequestedName(dynamic_array<core::string>& list, const char* name)
+void AppendRequestedExtensionName(dynamic_array<core::string>& list, const char* name)
 {
     const core::string text(name, kMemGfxDevice);
     if (!ListContainsString(list, text))
         list.push_back(text);
 }
 
-bool ListHoldsName(const dynamic_array<const char*>& list, const char* name)
+bool EnabledListHoldsName(const dynamic_array<const char*>& list, const char* name)
 {
     for (const char* entry : list)
     {
@@ -74,9 +74,9 @@ bool ListHoldsName(const dynamic_array<const char*>& list, const char* name)
     return false;
 }
 
-void EnableLayers()
+void EnableRequestedVulkanLayers()
 {
-    g_Context.enabledLayers.clear();
+    g_VulkanContext.enabledLayers.clear();
     uint32_t count = 0;
     vkEnumerateInstanceLayerProperties(&count, nullptr);
     dynamic_array<VkLayerProperties> layers(kMemTempAlloc);
@@ -93,21 +93,21 @@ void EnableLayers()
     for (const VkLayerProperties& layer : layers)
         installed.insert(layer.layerName);
     if (installed.count(kStandardValidationLayer) != 0)
-        g_Context.enabledLayers.push_back(kStandardValidationLayer);
+        g_VulkanContext.enabledLayers.push_back(kStandardValidationLayer);
     else
     {
-        for (const char* name : kIndividualLayers)
+        for (const char* name : kIndividualValidationLayers)
         {
             if (installed.count(name) != 0)
-                g_Context.enabledLayers.push_back(name);
+                g_VulkanContext.enabledLayers.push_back(name);
         }
     }
-    for (const char* name : g_Context.enabledLayers)
+    for (const char* name : g_VulkanContext.enabledLayers)
         PrintConsole("[Vulkan init] layer enabled: %s\n", name);
 }
 
 // The physical devices of the instance; empty when there are none.
-dynamic_array<VkPhysicalDevice> EnumeratePhysicalDevices(VkInstance instance)
+dynamic_array<VkPhysicalDevice> ListPhysicalDevices(VkInstance instance)
 {
     dynamic_array<VkPhysicalDevice> devices(kMemTempAlloc);
     uint32_t count = 0;
@@ -122,7 +122,7 @@ dynamic_array<VkPhysicalDevice> EnumeratePhysicalDevices(VkInstance instance)
 }
 
 // The 38 features copied from what the device supports; every other feature stays off.
-VkPhysicalDeviceFeatures ChooseFeatures(const VkPhysicalDeviceFeatures& supported)
+VkPhysicalDeviceFeatures ChooseEnabledDeviceFeatures(const VkPhysicalDeviceFeatures& supported)
 {
     VkPhysicalDeviceFeatures enabled = {};
 #define QUELT_VK_COPY_FEATURE(name) enabled.name = supported.name;
@@ -188,7 +188,7 @@ VKContext::VKContext()
 
 VKContext& GetVulkanContext()
 {
-    return g_Context;
+    return g_VulkanContext;
 }
 
 bool ListContainsString(const dynamic_array<core::string>& list, const core::string& text)
@@ -223,7 +223,7 @@ void VKContext::EnableAvailableExtensions(const dynamic_array<VkExtensionPropert
     for (const VkExtensionProperties& extension : available)
     {
         // A name the driver reported twice is enabled and logged once.
-        if (ListHoldsName(enabled, extension.extensionName))
+        if (EnabledListHoldsName(enabled, extension.extensionName))
             continue;
         bool appended = false;
         for (const core::string& name : requested)
@@ -240,27 +240,27 @@ void VKContext::EnableAvailableExtensions(const dynamic_array<VkExtensionPropert
 
 void VKContext::AddInstanceExtension(const char* name)
 {
-    AppendRequestedName(GetRequestedInstanceExtensions(), name);
+    AppendRequestedExtensionName(GetRequestedInstanceExtensions(), name);
 }
 
 void VKContext::AddDeviceExtension(const char* name)
 {
-    AppendRequestedName(GetRequestedDeviceExtensions(), name);
+    AppendRequestedExtensionName(GetRequestedDeviceExtensions(), name);
 }
 
 bool VKContext::IsDeviceExtensionEnabled(const char* name)
 {
-    return ListHoldsName(g_Context.enabledDeviceExtensions, name);
+    return EnabledListHoldsName(g_VulkanContext.enabledDeviceExtensions, name);
 }
 
 bool VKContext::IsInstanceExtensionEnabled(const char* name)
 {
-    return ListHoldsName(g_Context.enabledInstanceExtensions, name);
+    return EnabledListHoldsName(g_VulkanContext.enabledInstanceExtensions, name);
 }
 
 bool VKContext::IsLayerEnabled(const char* name)
 {
-    return ListHoldsName(g_Context.enabledLayers, name);
+    return EnabledListHoldsName(g_VulkanContext.enabledLayers, name);
 }
 
 VkInstance VKContext::CreateInstance()
@@ -273,26 +273,26 @@ VkInstance VKContext::CreateInstance()
     application.engineVersion = 1;
     application.apiVersion = VK_MAKE_VERSION(1, 0, 0);
 
-    EnableLayers();
+    EnableRequestedVulkanLayers();
 
     dynamic_array<VkExtensionProperties> available(kMemTempAlloc);
     AppendInstanceExtensions(nullptr, available);
-    for (const char* layer : g_Context.enabledLayers)
+    for (const char* layer : g_VulkanContext.enabledLayers)
         AppendInstanceExtensions(layer, available);
 
     AddInstanceExtension("VK_KHR_surface");
     AddInstanceExtension("VK_KHR_display");
     AddInstanceExtension("VK_KHR_xlib_surface");
-    EnableAvailableExtensions(available, GetRequestedInstanceExtensions(), g_Context.enabledInstanceExtensions);
+    EnableAvailableExtensions(available, GetRequestedInstanceExtensions(), g_VulkanContext.enabledInstanceExtensions);
 
     VkInstanceCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     info.pApplicationInfo = &application;
-    info.enabledLayerCount = static_cast<uint32_t>(g_Context.enabledLayers.size());
-    info.ppEnabledLayerNames = g_Context.enabledLayers.empty() ? nullptr : g_Context.enabledLayers.data();
-    info.enabledExtensionCount = static_cast<uint32_t>(g_Context.enabledInstanceExtensions.size());
+    info.enabledLayerCount = static_cast<uint32_t>(g_VulkanContext.enabledLayers.size());
+    info.ppEnabledLayerNames = g_VulkanContext.enabledLayers.empty() ? nullptr : g_VulkanContext.enabledLayers.data();
+    info.enabledExtensionCount = static_cast<uint32_t>(g_VulkanContext.enabledInstanceExtensions.size());
     info.ppEnabledExtensionNames =
-        g_Context.enabledInstanceExtensions.empty() ? nullptr : g_Context.enabledInstanceExtensions.data();
+        g_VulkanContext.enabledInstanceExtensions.empty() ? nullptr : g_VulkanContext.enabledInstanceExtensions.data();
     VkInstance instance = VK_NULL_HANDLE;
     const VkResult created = vkCreateInstance(&info, nullptr, &instance);
     // The report names the line of this check as its call site; logs and tests match the
@@ -307,57 +307,57 @@ VkInstance VKContext::CreateInstance()
 
 bool VKContext::CreateDevice(VkInstance instance, VkPhysicalDevice preferred)
 {
-    const dynamic_array<VkPhysicalDevice> devices = EnumeratePhysicalDevices(instance);
+    const dynamic_array<VkPhysicalDevice> devices = ListPhysicalDevices(instance);
     if (devices.empty())
         return false;
-    g_Context.physicalDevice = devices[0];
+    g_VulkanContext.physicalDevice = devices[0];
     for (VkPhysicalDevice device : devices)
     {
         if (preferred != VK_NULL_HANDLE && device == preferred)
-            g_Context.physicalDevice = device;
+            g_VulkanContext.physicalDevice = device;
     }
 
     uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(g_Context.physicalDevice, &familyCount, nullptr);
+    vkGetPhysicalDeviceQueueFamilyProperties(g_VulkanContext.physicalDevice, &familyCount, nullptr);
     dynamic_array<VkQueueFamilyProperties> families(kMemTempAlloc);
     families.resize_uninitialized(familyCount);
     if (familyCount > 0)
-        vkGetPhysicalDeviceQueueFamilyProperties(g_Context.physicalDevice, &familyCount, families.data());
-    g_Context.queueFamilyIndex = 0xFFFFFFFFu;
+        vkGetPhysicalDeviceQueueFamilyProperties(g_VulkanContext.physicalDevice, &familyCount, families.data());
+    g_VulkanContext.queueFamilyIndex = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < familyCount; ++i)
     {
         if (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)
         {
-            g_Context.queueFamilyIndex = i;
+            g_VulkanContext.queueFamilyIndex = i;
             break;
         }
     }
 
     VkPhysicalDeviceFeatures supported = {};
-    vkGetPhysicalDeviceFeatures(g_Context.physicalDevice, &supported);
-    g_Context.enabledFeatures = ChooseFeatures(supported);
+    vkGetPhysicalDeviceFeatures(g_VulkanContext.physicalDevice, &supported);
+    g_VulkanContext.enabledFeatures = ChooseEnabledDeviceFeatures(supported);
 
     uint32_t extensionCount = 0;
-    vkEnumerateDeviceExtensionProperties(g_Context.physicalDevice, nullptr, &extensionCount, nullptr);
+    vkEnumerateDeviceExtensionProperties(g_VulkanContext.physicalDevice, nullptr, &extensionCount, nullptr);
     dynamic_array<VkExtensionProperties> available(kMemTempAlloc);
     available.resize_uninitialized(extensionCount);
     if (extensionCount > 0)
     {
-        vkEnumerateDeviceExtensionProperties(g_Context.physicalDevice, nullptr, &extensionCount, available.data());
+        vkEnumerateDeviceExtensionProperties(g_VulkanContext.physicalDevice, nullptr, &extensionCount, available.data());
         available.resize_uninitialized(extensionCount);
     }
     AddDeviceExtension("VK_KHR_swapchain");
     AddDeviceExtension("VK_KHR_sampler_mirror_clamp_to_edge");
-    EnableAvailableExtensions(available, GetRequestedDeviceExtensions(), g_Context.enabledDeviceExtensions);
+    EnableAvailableExtensions(available, GetRequestedDeviceExtensions(), g_VulkanContext.enabledDeviceExtensions);
 
     // Without a graphics family there is no queue to ask for: the index must never reach the driver.
-    if (g_Context.queueFamilyIndex == 0xFFFFFFFFu)
+    if (g_VulkanContext.queueFamilyIndex == 0xFFFFFFFFu)
         return false;
 
     const float priority = 0.0f;
     VkDeviceQueueCreateInfo queueInfo = {};
     queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
-    queueInfo.queueFamilyIndex = g_Context.queueFamilyIndex;
+    queueInfo.queueFamilyIndex = g_VulkanContext.queueFamilyIndex;
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
 
@@ -365,22 +365,22 @@ bool VKContext::CreateDevice(VkInstance instance, VkPhysicalDevice preferred)
     info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queueInfo;
-    info.enabledLayerCount = static_cast<uint32_t>(g_Context.enabledLayers.size());
-    info.ppEnabledLayerNames = g_Context.enabledLayers.empty() ? nullptr : g_Context.enabledLayers.data();
-    info.enabledExtensionCount = static_cast<uint32_t>(g_Context.enabledDeviceExtensions.size());
+    info.enabledLayerCount = static_cast<uint32_t>(g_VulkanContext.enabledLayers.size());
+    info.ppEnabledLayerNames = g_VulkanContext.enabledLayers.empty() ? nullptr : g_VulkanContext.enabledLayers.data();
+    info.enabledExtensionCount = static_cast<uint32_t>(g_VulkanContext.enabledDeviceExtensions.size());
     info.ppEnabledExtensionNames =
-        g_Context.enabledDeviceExtensions.empty() ? nullptr : g_Context.enabledDeviceExtensions.data();
-    info.pEnabledFeatures = &g_Context.enabledFeatures;
-    g_Context.device = VK_NULL_HANDLE;
-    const VkResult created = vkCreateDevice(g_Context.physicalDevice, &info, nullptr, &g_Context.device);
+        g_VulkanContext.enabledDeviceExtensions.empty() ? nullptr : g_VulkanContext.enabledDeviceExtensions.data();
+    info.pEnabledFeatures = &g_VulkanContext.enabledFeatures;
+    g_VulkanContext.device = VK_NULL_HANDLE;
+    const VkResult created = vkCreateDevice(g_VulkanContext.physicalDevice, &info, nullptr, &g_VulkanContext.device);
     if (created != VK_SUCCESS)
     {
         CheckVkResult(created, kContextUnit, kCreateDeviceSite);
-        g_Context.device = VK_NULL_HANDLE;
+        g_VulkanContext.device = VK_NULL_HANDLE;
         return false;
     }
-    vkGetDeviceQueue(g_Context.device, g_Context.queueFamilyIndex, 0, &g_Context.graphicsQueue);
-    g_Context.presentQueue = g_Context.graphicsQueue;
+    vkGetDeviceQueue(g_VulkanContext.device, g_VulkanContext.queueFamilyIndex, 0, &g_VulkanContext.graphicsQueue);
+    g_VulkanContext.presentQueue = g_VulkanContext.graphicsQueue;
     return true;
 }
 
@@ -392,27 +392,27 @@ VKContext* CreateVulkanContext()
     // device is preferred and nothing else is requested (AddInstanceExtension/AddDeviceExtension
     // stay its interface).
     const VkPhysicalDevice preferred = VK_NULL_HANDLE;
-    g_Context.instance = VKContext::CreateInstance();
-    if (g_Context.instance == VK_NULL_HANDLE)
+    g_VulkanContext.instance = VKContext::CreateInstance();
+    if (g_VulkanContext.instance == VK_NULL_HANDLE)
         return nullptr;
-    LoadVulkanDeviceFunctions(g_Context.instance);
-    if (!VKContext::CreateDevice(g_Context.instance, preferred))
+    LoadVulkanDeviceFunctions(g_VulkanContext.instance);
+    if (!VKContext::CreateDevice(g_VulkanContext.instance, preferred))
         return nullptr;
     // The format table of the images code is filled here once it exists; the description's
     // stand-in lookups need nothing filled.
-    return &g_Context;
+    return &g_VulkanContext;
 }
 
 void DestroyVulkanContext()
 {
-    if (g_Context.device != VK_NULL_HANDLE)
-        vkDestroyDevice(g_Context.device, nullptr);
-    g_Context.device = VK_NULL_HANDLE;
-    g_Context.graphicsQueue = VK_NULL_HANDLE;
-    g_Context.presentQueue = VK_NULL_HANDLE;
-    if (g_Context.instance != VK_NULL_HANDLE && vkDestroyInstance != nullptr)
-        vkDestroyInstance(g_Context.instance, nullptr);
-    g_Context.instance = VK_NULL_HANDLE;
+    if (g_VulkanContext.device != VK_NULL_HANDLE && vkDestroyDevice != nullptr)
+        vkDestroyDevice(g_VulkanContext.device, nullptr);
+    g_VulkanContext.device = VK_NULL_HANDLE;
+    g_VulkanContext.graphicsQueue = VK_NULL_HANDLE;
+    g_VulkanContext.presentQueue = VK_NULL_HANDLE;
+    if (g_VulkanContext.instance != VK_NULL_HANDLE && vkDestroyInstance != nullptr)
+        vkDestroyInstance(g_VulkanContext.instance, nullptr);
+    g_VulkanContext.instance = VK_NULL_HANDLE;
 }
 
 int VKContext::DetectVulkan()
@@ -435,7 +435,7 @@ int VKContext::DetectVulkan()
 
 void SetVulkanSwapChainTarget(VulkanSwapChainTarget* target)
 {
-    g_SwapChainTarget.Set(target);
+    g_VulkanSwapChainTarget.Set(target);
 }
 
 bool InitializeOrResetSwapChain(const VulkanSwapChainParameters& parameters)
@@ -446,18 +446,18 @@ bool InitializeOrResetSwapChain(const VulkanSwapChainParameters& parameters)
 bool InitializeOrResetSwapChain(const VulkanSwapChainParameters& parameters, int samples)
 {
     PrintConsole("InitializeOrResetSwapChain %dx%d samples=%d\n", parameters.width, parameters.height, samples);
-    VulkanSwapChainTarget* target = g_SwapChainTarget.Get();
+    VulkanSwapChainTarget* target = g_VulkanSwapChainTarget.Get();
     return target != nullptr && target->ResetSwapChain(parameters, samples);
 }
 
 void ResizeSwapChain(int width, int height)
 {
-    if (VulkanSwapChainTarget* target = g_SwapChainTarget.Get())
+    if (VulkanSwapChainTarget* target = g_VulkanSwapChainTarget.Get())
         target->ResizeSwapChain(width, height);
 }
 
 void SavePipelineCache()
 {
-    if (VulkanSwapChainTarget* target = g_SwapChainTarget.Get())
+    if (VulkanSwapChainTarget* target = g_VulkanSwapChainTarget.Get())
         target->SavePipelineCache();
 }

@@ -10,17 +10,17 @@
 
 namespace
 {
-VKCapabilities g_Capabilities;
-VkPhysicalDeviceProperties g_KeptProperties;
-VkPhysicalDeviceLimits g_KeptLimits;
-VKCapabilityOverrides g_Overrides;
+VKCapabilities g_VulkanCapabilities;
+VkPhysicalDeviceProperties g_KeptDeviceProperties;
+VkPhysicalDeviceLimits g_KeptDeviceLimits;
+VKCapabilityOverrides g_CapabilityOverrides;
 
-struct VendorName
+struct VulkanVendorName
 {
     uint32_t id;
     const char* name;
 };
-const VendorName kVendors[] = {
+const VulkanVendorName kVulkanVendors[] = {
     {0x0000, "REFERENCE"}, {0x104A, "Imagination Technologies"}, {0x3D3D, "3dLabs"}, {0x1106, "VIA/S3"},
     {0x102B, "Matrox"}, {0x121A, "3dfx"}, {0x5333, "S3"}, {0x1AB8, "Parallels"}, {0x1039, "SIS"},
     {0x1414, "Microsoft"}, {0x18CA, "XGI"}, {0x15AD, "VMWare"}, {0x8086, "Intel"}, {0x5143, "Qualcomm"},
@@ -69,7 +69,7 @@ VkFormat StandInRenderTextureFormat(int format, int srgb)
         case kRenderTextureARGB32:
         case kRenderTextureDefault: return srgb ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_R8G8B8A8_UNORM;
         case kRenderTextureDepth:
-        case kRenderTextureShadowMap: return g_Capabilities.defaultDepthStencilFormat;
+        case kRenderTextureShadowMap: return g_VulkanCapabilities.defaultDepthStencilFormat;
         case kRenderTextureARGBHalf: return VK_FORMAT_R16G16B16A16_SFLOAT;
         case kRenderTextureARGBFloat: return VK_FORMAT_R32G32B32A32_SFLOAT;
         case kRenderTextureBGRA32: return srgb ? VK_FORMAT_B8G8R8A8_SRGB : VK_FORMAT_B8G8R8A8_UNORM;
@@ -103,11 +103,11 @@ VkFormat StandInVertexFormat(int channelFormat, int components)
     return VK_FORMAT_UNDEFINED;
 }
 
-const VKFormatTableHooks kStandInFormatTable = {&StandInTextureFormat, &StandInRenderTextureFormat,
+const VKFormatTableHooks kStandInVulkanFormatTable = {&StandInTextureFormat, &StandInRenderTextureFormat,
     &StandInGraphicsFormat, &StandInVertexFormat};
-constinit SeamSlot<const VKFormatTableHooks*> g_FormatTable{&kStandInFormatTable};
+constinit SeamSlot<const VKFormatTableHooks*> g_VulkanFormatTable{&kStandInVulkanFormatTable};
 
-VkFormatProperties FormatProperties(VkPhysicalDevice device, VkFormat format)
+VkFormatProperties QueryFormatProperties(VkPhysicalDevice device, VkFormat format)
 {
     VkFormatProperties properties = {};
     if (format != VK_FORMAT_UNDEFINED)
@@ -115,20 +115,20 @@ VkFormatProperties FormatProperties(VkPhysicalDevice device, VkFormat format)
     return properties;
 }
 
-bool HasOptimal(VkPhysicalDevice device, VkFormat format, VkFormatFeatureFlags features)
+bool FormatHasOptimalFeatures(VkPhysicalDevice device, VkFormat format, VkFormatFeatureFlags features)
 {
-    return format != VK_FORMAT_UNDEFINED && (FormatProperties(device, format).optimalTilingFeatures & features) == features;
+    return format != VK_FORMAT_UNDEFINED && (QueryFormatProperties(device, format).optimalTilingFeatures & features) == features;
 }
 
-bool HasLinearOrOptimal(VkPhysicalDevice device, VkFormat format, VkFormatFeatureFlags features)
+bool FormatHasAnyTilingFeatures(VkPhysicalDevice device, VkFormat format, VkFormatFeatureFlags features)
 {
     if (format == VK_FORMAT_UNDEFINED)
         return false;
-    const VkFormatProperties properties = FormatProperties(device, format);
+    const VkFormatProperties properties = QueryFormatProperties(device, format);
     return (properties.optimalTilingFeatures & features) == features || (properties.linearTilingFeatures & features) == features;
 }
 
-uint32_t SampleMaskOf(VkPhysicalDevice device, VkFormat format, VkImageUsageFlags usage)
+uint32_t ImageSampleMaskOf(VkPhysicalDevice device, VkFormat format, VkImageUsageFlags usage)
 {
     if (format == VK_FORMAT_UNDEFINED)
         return 0;
@@ -139,37 +139,37 @@ uint32_t SampleMaskOf(VkPhysicalDevice device, VkFormat format, VkImageUsageFlag
     return VulkanSampleCountsToMask(properties.sampleCounts);
 }
 
-void ApplyOverrides(VKCapabilities& capabilities)
+void ApplyCapabilityOverrides(VKCapabilities& capabilities)
 {
-    if (g_Overrides.separateDeviceMemory >= 0)
-        capabilities.hasSeparateDeviceMemory = g_Overrides.separateDeviceMemory != 0;
-    if (g_Overrides.hostCachedMemory >= 0)
-        capabilities.hasHostCachedMemory = g_Overrides.hostCachedMemory != 0;
-    if (g_Overrides.nonCoherentMemory >= 0)
-        capabilities.forceNonCoherentMemory = g_Overrides.nonCoherentMemory != 0;
-    if (g_Overrides.recreateCommandPools >= 0)
-        capabilities.recreateCommandPools = g_Overrides.recreateCommandPools != 0;
+    if (g_CapabilityOverrides.separateDeviceMemory >= 0)
+        capabilities.hasSeparateDeviceMemory = g_CapabilityOverrides.separateDeviceMemory != 0;
+    if (g_CapabilityOverrides.hostCachedMemory >= 0)
+        capabilities.hasHostCachedMemory = g_CapabilityOverrides.hostCachedMemory != 0;
+    if (g_CapabilityOverrides.nonCoherentMemory >= 0)
+        capabilities.forceNonCoherentMemory = g_CapabilityOverrides.nonCoherentMemory != 0;
+    if (g_CapabilityOverrides.recreateCommandPools >= 0)
+        capabilities.recreateCommandPools = g_CapabilityOverrides.recreateCommandPools != 0;
 }
 
-void ChooseDefaultDepthFormat(VkPhysicalDevice device)
+void ChooseDefaultDepthStencilFormat(VkPhysicalDevice device)
 {
-    VKCapabilities& vk = g_Capabilities;
+    VKCapabilities& vk = g_VulkanCapabilities;
     vk.noDepthSampleMask = 0xFFFFFFFF;
     vk.depth16SampleMask = 0;
     vk.depthSampleMask = 0;
     vk.defaultDepthStencilFormat = VK_FORMAT_UNDEFINED;
-    if (HasOptimal(device, VK_FORMAT_D16_UNORM, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
-        vk.depth16SampleMask = SampleMaskOf(device, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    if (FormatHasOptimalFeatures(device, VK_FORMAT_D16_UNORM, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+        vk.depth16SampleMask = ImageSampleMaskOf(device, VK_FORMAT_D16_UNORM, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     bool maskTaken = false;
     for (const VkFormat candidate : {VK_FORMAT_D24_UNORM_S8_UINT, VK_FORMAT_D32_SFLOAT_S8_UINT})
     {
-        if (!maskTaken && HasOptimal(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+        if (!maskTaken && FormatHasOptimalFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
         {
-            vk.depthSampleMask = SampleMaskOf(device, candidate, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+            vk.depthSampleMask = ImageSampleMaskOf(device, candidate, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
             maskTaken = true;
         }
         if (vk.defaultDepthStencilFormat == VK_FORMAT_UNDEFINED &&
-            HasLinearOrOptimal(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+            FormatHasAnyTilingFeatures(device, candidate, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
             vk.defaultDepthStencilFormat = candidate;
     }
     if (vk.defaultDepthStencilFormat == VK_FORMAT_UNDEFINED)
@@ -178,17 +178,17 @@ void ChooseDefaultDepthFormat(VkPhysicalDevice device)
 
 // The record's own usage bits of a Vulkan format: sample, render (colour or depth attachment)
 // and load-store (storage image), each in linear or optimal tiling.
-uint32_t UsageBitsOf(VkPhysicalDevice device, VkFormat format)
+uint32_t FormatUsageBitsOf(VkPhysicalDevice device, VkFormat format)
 {
     if (format == VK_FORMAT_UNDEFINED)
         return 0;
     uint32_t bits = 0;
-    if (HasLinearOrOptimal(device, format, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
+    if (FormatHasAnyTilingFeatures(device, format, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
         bits |= GetFormatUsageBit(kFormatUsageSample);
-    if (HasLinearOrOptimal(device, format, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+    if (FormatHasAnyTilingFeatures(device, format, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
         bits |= GetFormatUsageBit(kFormatUsageLoadStore);
-    if (HasLinearOrOptimal(device, format, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT) ||
-        HasLinearOrOptimal(device, format, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
+    if (FormatHasAnyTilingFeatures(device, format, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT) ||
+        FormatHasAnyTilingFeatures(device, format, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT))
         bits |= GetFormatUsageBit(kFormatUsageRender);
     return bits;
 }
@@ -196,23 +196,23 @@ uint32_t UsageBitsOf(VkPhysicalDevice device, VkFormat format)
 
 VKCapabilities& GetVulkanCapabilities()
 {
-    return g_Capabilities;
+    return g_VulkanCapabilities;
 }
 
 void SetVulkanCapabilityOverrides(const VKCapabilityOverrides& overrides)
 {
-    g_Overrides = overrides;
-    ApplyOverrides(g_Capabilities);
+    g_CapabilityOverrides = overrides;
+    ApplyCapabilityOverrides(g_VulkanCapabilities);
 }
 
 void SetVulkanFormatTableHooks(const VKFormatTableHooks* hooks)
 {
-    g_FormatTable.Set(hooks);
+    g_VulkanFormatTable.Set(hooks);
 }
 
 const VKFormatTableHooks& GetVulkanFormatTableHooks()
 {
-    return *g_FormatTable.Get();
+    return *g_VulkanFormatTable.Get();
 }
 
 uint32_t VulkanSampleCountsToMask(VkSampleCountFlags counts)
@@ -228,7 +228,7 @@ uint32_t VulkanSampleCountsToMask(VkSampleCountFlags counts)
 
 const char* GetVulkanVendorName(uint32_t vendorID)
 {
-    for (const VendorName& vendor : kVendors)
+    for (const VulkanVendorName& vendor : kVulkanVendors)
     {
         if (vendor.id == vendorID)
             return vendor.name;
@@ -239,19 +239,19 @@ const char* GetVulkanVendorName(uint32_t vendorID)
 void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
 {
     const VkPhysicalDevice device = context.physicalDevice;
-    VKCapabilities& vk = g_Capabilities;
+    VKCapabilities& vk = g_VulkanCapabilities;
     vk = VKCapabilities();
     const VKFormatTableHooks& formats = GetVulkanFormatTableHooks();
 
     VkPhysicalDeviceFeatures features = {};
     vkGetPhysicalDeviceFeatures(device, &features);
-    vkGetPhysicalDeviceProperties(device, &g_KeptProperties);
+    vkGetPhysicalDeviceProperties(device, &g_KeptDeviceProperties);
     vkGetPhysicalDeviceMemoryProperties(device, &vk.memoryProperties);
-    g_KeptLimits = g_KeptProperties.limits;
-    vk.properties = &g_KeptProperties;
-    vk.limits = &g_KeptLimits;
-    const VkPhysicalDeviceProperties& properties = g_KeptProperties;
-    const VkPhysicalDeviceLimits& limits = g_KeptLimits;
+    g_KeptDeviceLimits = g_KeptDeviceProperties.limits;
+    vk.properties = &g_KeptDeviceProperties;
+    vk.limits = &g_KeptDeviceLimits;
+    const VkPhysicalDeviceProperties& properties = g_KeptDeviceProperties;
+    const VkPhysicalDeviceLimits& limits = g_KeptDeviceLimits;
     const VkPhysicalDeviceMemoryProperties& memory = vk.memoryProperties;
 
     // Memory kinds.
@@ -272,7 +272,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     const uint32_t vendorID = properties.vendorID;
     const char* vendorName = GetVulkanVendorName(vendorID);
     bool knownVendor = false;
-    for (const VendorName& vendor : kVendors)
+    for (const VulkanVendorName& vendor : kVulkanVendors)
         knownVendor |= vendor.id == vendorID;
     caps.rendererString = properties.deviceName;
     caps.vendorString = knownVendor ? core::string(vendorName) : FormatString("Unknown (ID=%x)", vendorID);
@@ -296,7 +296,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.shaderCaps = 0xCFF7;
     if (limits.maxColorAttachments > 7)
         caps.shaderCaps |= 0x200000;
-    caps.activeTier = 142;
+    vk.deviceCode = 142;
 
     for (int channel = 0; channel < kVertexChannelFormatCount; ++channel)
     {
@@ -304,7 +304,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
         {
             const VkFormat format = formats.vertexFormat(channel, count);
             if (format != VK_FORMAT_UNDEFINED &&
-                (FormatProperties(device, format).bufferFeatures & VK_FORMAT_FEATURE_VERTEX_BUFFER_BIT))
+                (QueryFormatProperties(device, format).bufferFeatures & VK_FORMAT_FEATURE_VERTEX_BUFFER_BIT))
                 vk.vertexFormatSupport[channel] |= static_cast<uint8_t>(1u << (count - 1));
         }
     }
@@ -334,11 +334,11 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     vk.logicOp = features.logicOp != VK_FALSE;
     caps.supportsMemorylessRenderBuffers = vk.hasLazilyAllocatedMemory;
 
-    ChooseDefaultDepthFormat(device);
+    ChooseDefaultDepthStencilFormat(device);
 
     for (int format = 0; format < kTextureFormatCount; ++format)
         caps.supportsTextureFormat[format] =
-            HasLinearOrOptimal(device, formats.textureFormat(format, 0), VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+            FormatHasAnyTilingFeatures(device, formats.textureFormat(format, 0), VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
 
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
     {
@@ -349,8 +349,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
         bool supported = false;
         if (plain != VK_FORMAT_UNDEFINED)
         {
-            supported = depth || HasLinearOrOptimal(device, plain, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT);
-            vk.renderTextureRandomWrite[format] = HasLinearOrOptimal(device, plain, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT);
+            supported = depth || FormatHasAnyTilingFeatures(device, plain, VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT);
+            vk.renderTextureRandomWrite[format] = FormatHasAnyTilingFeatures(device, plain, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT);
         }
         caps.supportsRenderTextureFormat[format] = supported;
         vk.renderTextureSampleMask[format] = 0;
@@ -359,15 +359,15 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
         {
             const VkImageUsageFlags usage =
                 depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-            vk.renderTextureSampleMask[format] = SampleMaskOf(device, plain, usage);
-            vk.renderTextureSampleMaskSRGB[format] = SampleMaskOf(device, formats.renderTextureFormat(format, 1), usage);
+            vk.renderTextureSampleMask[format] = ImageSampleMaskOf(device, plain, usage);
+            vk.renderTextureSampleMaskSRGB[format] = ImageSampleMaskOf(device, formats.renderTextureFormat(format, 1), usage);
         }
     }
 
     int hdr = -1;
     for (const int candidate : {kRenderTextureARGBFloat, kRenderTextureARGBHalf, kRenderTextureARGB2101010})
     {
-        if (HasOptimal(device, formats.renderTextureFormat(candidate, 0),
+        if (FormatHasOptimalFeatures(device, formats.renderTextureFormat(candidate, 0),
                 VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT | VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT))
         {
             hdr = candidate;
@@ -403,8 +403,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     alias(kRenderTextureDefaultHDR, hdr);
 
     for (int format = 0; format < kGraphicsFormatCount; ++format)
-        caps.formatCaps[format] = UsageBitsOf(device, formats.graphicsFormat(format));
-    caps.formatCaps[56] = UsageBitsOf(device, formats.renderTextureFormat(kRenderTextureARGB2101010, 0));
+        caps.formatCaps[format] = FormatUsageBitsOf(device, formats.graphicsFormat(format));
+    caps.formatCaps[56] = FormatUsageBitsOf(device, formats.renderTextureFormat(kRenderTextureARGB2101010, 0));
 
     caps.supports3DTextures = true;
     caps.npotSupport = 2;
@@ -421,7 +421,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     // depth format can be sampled.
     caps.deviceFeatures[0] = caps.supportsRenderTextureFormat[kRenderTextureDepth];
     caps.deviceFeatures[1] = caps.deviceFeatures[0] && vk.defaultDepthStencilFormat != VK_FORMAT_UNDEFINED &&
-        HasOptimal(device, vk.defaultDepthStencilFormat, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+        FormatHasOptimalFeatures(device, vk.defaultDepthStencilFormat, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     caps.deviceFeatures[2] = caps.supportsRenderTextureFormat[kRenderTextureShadowMap];
 
     vk.mirrorOnceSupported = VKContext::IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge");
@@ -463,5 +463,5 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     if (vk.isARM)
         vk.vendorFloat = 100.0f;
 
-    ApplyOverrides(vk);
+    ApplyCapabilityOverrides(vk);
 }

@@ -49,6 +49,8 @@ struct VKCapabilities
     int pushConstantMode = 0;
     float vendorFloat = 0.0f;
     float timestampPeriod = 0.0f;
+    /// The device code the description reports for every Vulkan device (142).
+    int deviceCode = 0;
     int textureUnits = 0;
     int maxTextureArraySlices = 0;
     int storageBuffersPerStage = 0;

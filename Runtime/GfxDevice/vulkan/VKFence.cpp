@@ -9,39 +9,45 @@ namespace
 {
 const char kFenceUnit[] = "Runtime/GfxDevice/vulkan/VKFence";
 
-int g_PoolSize = 0;
-uint64_t g_CompletedCount = 0;
+int g_FencePoolSize = 0;
+uint64_t g_CompletedFenceCount = 0;
 // Oldest first.
-dynamic_array<VkFence> g_InFlight(kMemDynamicArray);
-dynamic_array<VkFence> g_Free(kMemDynamicArray);
+dynamic_array<VkFence> g_FencesInFlight(kMemDynamicArray);
+dynamic_array<VkFence> g_FreeFences(kMemDynamicArray);
 } // namespace
 
 namespace VKFence
 {
 uint64_t Initialize(VkDevice device, int count)
 {
-    g_PoolSize = count;
-    g_CompletedCount = 0;
-    g_InFlight.reserve(static_cast<size_t>(count));
-    g_Free.reserve(static_cast<size_t>(count));
+    g_FencePoolSize = count;
+    g_CompletedFenceCount = 0;
+    g_FencesInFlight.reserve(static_cast<size_t>(count));
+    g_FreeFences.reserve(static_cast<size_t>(count));
     VkFenceCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     for (int i = 0; i < count; ++i)
     {
         VkFence fence = VK_NULL_HANDLE;
         vkCreateFence(device, &info, nullptr, &fence);
-        g_Free.push_back(fence);
+        g_FreeFences.push_back(fence);
     }
-    return g_CompletedCount + 1;
+    return g_CompletedFenceCount + 1;
 }
 
 VkFence Acquire(VkDevice device, uint64_t* nextFenceValue)
 {
-    const VkFence fence = g_Free[0];
-    g_Free[0] = g_Free.back();
-    g_Free.pop_back();
+    // The calling order leaves a free fence; a caller that skipped its Update gets one by the
+    // same wait Update would have made, instead of reading past the list.
+    if (g_FreeFences.empty())
+        Update(device, *nextFenceValue);
+    if (g_FreeFences.empty())
+        return VK_NULL_HANDLE;
+    const VkFence fence = g_FreeFences[0];
+    g_FreeFences[0] = g_FreeFences.back();
+    g_FreeFences.pop_back();
     vkResetFences(device, 1, &fence);
-    g_InFlight.push_back(fence);
+    g_FencesInFlight.push_back(fence);
     ++*nextFenceValue;
     return fence;
 }
@@ -49,56 +55,56 @@ VkFence Acquire(VkDevice device, uint64_t* nextFenceValue)
 void Update(VkDevice device, uint64_t)
 {
     size_t finished = 0;
-    if (!g_InFlight.empty() && g_InFlight.size() >= static_cast<size_t>(g_PoolSize))
+    if (!g_FencesInFlight.empty() && g_FencesInFlight.size() >= static_cast<size_t>(g_FencePoolSize))
     {
-        const VkResult waited = vkWaitForFences(device, 1, &g_InFlight[0], VK_TRUE, UINT64_MAX);
+        const VkResult waited = vkWaitForFences(device, 1, &g_FencesInFlight[0], VK_TRUE, UINT64_MAX);
         if (waited != VK_SUCCESS)
             ReportVkError(waited, kFenceUnit, __LINE__);
         finished = 1;
     }
-    while (finished < g_InFlight.size())
+    while (finished < g_FencesInFlight.size())
     {
-        if (vkWaitForFences(device, 1, &g_InFlight[finished], VK_TRUE, 0) == VK_TIMEOUT)
+        if (vkWaitForFences(device, 1, &g_FencesInFlight[finished], VK_TRUE, 0) == VK_TIMEOUT)
             break;
         ++finished;
     }
     if (finished == 0)
         return;
     for (size_t i = 0; i < finished; ++i)
-        g_Free.push_back(g_InFlight[i]);
-    const size_t remaining = g_InFlight.size() - finished;
+        g_FreeFences.push_back(g_FencesInFlight[i]);
+    const size_t remaining = g_FencesInFlight.size() - finished;
     for (size_t i = 0; i < remaining; ++i)
-        g_InFlight[i] = g_InFlight[finished + i];
-    g_InFlight.resize_uninitialized(remaining);
-    g_CompletedCount += finished;
+        g_FencesInFlight[i] = g_FencesInFlight[finished + i];
+    g_FencesInFlight.resize_uninitialized(remaining);
+    g_CompletedFenceCount += finished;
 }
 
 uint64_t GetCompletedCount()
 {
-    return g_CompletedCount;
+    return g_CompletedFenceCount;
 }
 
 void Shutdown(VkDevice device)
 {
-    if (!g_InFlight.empty())
-        vkWaitForFences(device, static_cast<uint32_t>(g_InFlight.size()), g_InFlight.data(), VK_TRUE, UINT64_MAX);
-    g_CompletedCount += static_cast<uint64_t>(g_PoolSize);
-    for (VkFence fence : g_InFlight)
+    if (!g_FencesInFlight.empty())
+        vkWaitForFences(device, static_cast<uint32_t>(g_FencesInFlight.size()), g_FencesInFlight.data(), VK_TRUE, UINT64_MAX);
+    g_CompletedFenceCount += static_cast<uint64_t>(g_FencePoolSize);
+    for (VkFence fence : g_FencesInFlight)
         vkDestroyFence(device, fence, nullptr);
-    for (VkFence fence : g_Free)
+    for (VkFence fence : g_FreeFences)
         vkDestroyFence(device, fence, nullptr);
-    g_InFlight = dynamic_array<VkFence>(kMemDynamicArray);
-    g_Free = dynamic_array<VkFence>(kMemDynamicArray);
-    g_PoolSize = 0;
+    g_FencesInFlight = dynamic_array<VkFence>(kMemDynamicArray);
+    g_FreeFences = dynamic_array<VkFence>(kMemDynamicArray);
+    g_FencePoolSize = 0;
 }
 
 int GetInFlightCount()
 {
-    return static_cast<int>(g_InFlight.size());
+    return static_cast<int>(g_FencesInFlight.size());
 }
 
 int GetFreeCount()
 {
-    return static_cast<int>(g_Free.size());
+    return static_cast<int>(g_FreeFences.size());
 }
 } // namespace VKFence

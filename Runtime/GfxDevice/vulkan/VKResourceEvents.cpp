@@ -2,12 +2,12 @@
 
 namespace
 {
-VKResourceEventRegistry g_Registry;
+VKResourceEventRegistry g_ResourceEventRegistry;
 } // namespace
 
 VKResourceEventRegistry& GetResourceEventRegistry()
 {
-    return g_Registry;
+    return g_ResourceEventRegistry;
 }
 
 VKResourceEventRegistry::VKResourceEventRegistry()
@@ -54,42 +54,42 @@ void VKResourceEventRegistry::Unregister(VKResourceListener* listener)
 
 // Walked by index, so a listener that registers another while it is being sent to (the array
 // may move) does not break the walk.
-#define QUELT_VK_SEND(event, call)                                   \
+#define QUELT_VK_SEND_RESOURCE_EVENT(event, call)                                   \
     for (size_t i = 0; i < m_Listeners[event].size(); ++i)            \
         m_Listeners[event][i]->call;
 
 void VKResourceEventRegistry::SendDescriptorSetLayoutDestroyed(VkDescriptorSetLayout layout)
 {
-    QUELT_VK_SEND(kVKEventDescriptorSetLayoutDestroyed, OnDescriptorSetLayoutDestroyed(layout))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventDescriptorSetLayoutDestroyed, OnDescriptorSetLayoutDestroyed(layout))
 }
 
 void VKResourceEventRegistry::SendAnyBufferDestroyed(VkBuffer buffer)
 {
-    QUELT_VK_SEND(kVKEventAnyBufferDestroyed, OnAnyBufferDestroyed(buffer))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventAnyBufferDestroyed, OnAnyBufferDestroyed(buffer))
 }
 
 void VKResourceEventRegistry::SendBufferDestroyed(VkBuffer buffer)
 {
-    QUELT_VK_SEND(kVKEventBufferDestroyed, OnBufferDestroyed(buffer))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventBufferDestroyed, OnBufferDestroyed(buffer))
 }
 
 void VKResourceEventRegistry::SendImageDestroyed(VkImage image)
 {
-    QUELT_VK_SEND(kVKEventImageDestroyed, OnImageDestroyed(image))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventImageDestroyed, OnImageDestroyed(image))
 }
 
 void VKResourceEventRegistry::SendImageViewDestroyed(VkImageView view)
 {
-    QUELT_VK_SEND(kVKEventImageViewDestroyed, OnImageViewDestroyed(view))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventImageViewDestroyed, OnImageViewDestroyed(view))
 }
 
 void VKResourceEventRegistry::SendFrameAdvanced()
 {
-    QUELT_VK_SEND(kVKEventFrameAdvanced, OnFrameAdvanced())
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventFrameAdvanced, OnFrameAdvanced())
 }
 
 void VKResourceEventRegistry::SendBufferViewDestroyed(VkBufferView view)
 {
-    QUELT_VK_SEND(kVKEventBufferViewDestroyed, OnBufferViewDestroyed(view))
+    QUELT_VK_SEND_RESOURCE_EVENT(kVKEventBufferViewDestroyed, OnBufferViewDestroyed(view))
 }
-#undef QUELT_VK_SEND
+#undef QUELT_VK_SEND_RESOURCE_EVENT

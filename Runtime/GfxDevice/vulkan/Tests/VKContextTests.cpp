@@ -1,5 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 
 namespace
@@ -7,11 +18,393 @@ namespace
 class VKContextDeviceTest : public VulkanValidationTest
 {
 };
+
+// The names the "[Vulkan init] extensions: name=%s, enabled=1" lines enable, from the first
+// count line on, up to the next count line.
+std::set<std::string> EnabledInBlock(const std::string& log, size_t& from)
+{
+    std::set<std::string> enabled;
+    const size_t start = log.find("[Vulkan init] extensions: count=", from);
+    if (start == std::string::npos)
+        return enabled;
+    const size_t end = log.find("[Vulkan init] extensions: count=", start + 1);
+    std::istringstream lines(log.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    std::string line;
+    const std::string prefix = "[Vulkan init] extensions: name=";
+    while (std::getline(lines, line))
+    {
+        if (line.rfind(prefix, 0) == 0 && line.size() > 11 && line.compare(line.size() - 11, 11, ", enabled=1") == 0)
+            enabled.insert(line.substr(prefix.size(), line.size() - prefix.size() - 11));
+    }
+    from = end == std::string::npos ? log.size() : end;
+    return enabled;
+}
+
+std::string RunVulkanRunnerChild(const std::string& filter, const std::string& environment, int* status)
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return "";
+    self[length] = '\0';
+    const std::string command =
+        environment + " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=" + filter + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, got);
+    *status = pclose(pipe);
+    return output;
+}
+
+dynamic_array<VkExtensionProperties> OfferedExtensions(std::initializer_list<const char*> names)
+{
+    dynamic_array<VkExtensionProperties> list;
+    for (const char* name : names)
+    {
+        VkExtensionProperties properties = {};
+        std::strncpy(properties.extensionName, name, sizeof(properties.extensionName) - 1);
+        list.push_back(properties);
+    }
+    return list;
+}
+
+dynamic_array<core::string> RequestedNames(std::initializer_list<const char*> names)
+{
+    dynamic_array<core::string> list;
+    for (const char* name : names)
+        list.push_back(core::string(name));
+    return list;
+}
+
+// A layer list the machine does not have, for the "-force-vulkan-layers" rule.
+std::vector<std::string> g_FakeLayers;
+VKAPI_ATTR VkResult VKAPI_CALL EnumerateFakeVulkanLayers(uint32_t* count, VkLayerProperties* layers)
+{
+    if (layers == nullptr)
+    {
+        *count = static_cast<uint32_t>(g_FakeLayers.size());
+        return VK_SUCCESS;
+    }
+    for (uint32_t i = 0; i < *count && i < g_FakeLayers.size(); ++i)
+    {
+        layers[i] = {};
+        std::strncpy(layers[i].layerName, g_FakeLayers[i].c_str(), sizeof(layers[i].layerName) - 1);
+    }
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL EnumerateNoInstanceExtensions(const char*, uint32_t* count, VkExtensionProperties*)
+{
+    *count = 0;
+    return VK_SUCCESS;
+}
 } // namespace
 
-TEST_F(VKContextDeviceTest, TheFixtureBringsUpADeviceWithItsGraphicsQueue)
+TEST_F(VKContextDeviceTest, DetectionAndCreationLogTheirBlocksAndEnableTheWindowSystemExtensions)
 {
-    EXPECT_NE(Context().device, VK_NULL_HANDLE);
+    ShutDown();
+    ConsoleCapture console;
+    EXPECT_EQ(VKContext::DetectVulkan(), 2);
+    ASSERT_NO_FATAL_FAILURE(BringUp());
+    const std::string log = console.Text();
+
+    const size_t detection = log.find("Vulkan detection: 2\n");
+    ASSERT_NE(detection, std::string::npos) << log;
+    size_t at = 0;
+    // The test itself asks for the debug-utils extension; nothing else beyond the three.
+    const std::set<std::string> instance = {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_display",
+        VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+    EXPECT_EQ(EnabledInBlock(log, at), instance) << "detection block";
+    EXPECT_LT(detection, at) << "the detection line ends the detection block";
+    EXPECT_EQ(EnabledInBlock(log, at), instance) << "creation block";
+    const std::set<std::string> device = EnabledInBlock(log, at);
+    EXPECT_EQ(device.count("VK_KHR_swapchain"), 1u);
+    EXPECT_EQ(VKContext::IsDeviceExtensionEnabled("VK_KHR_swapchain"), true);
+    EXPECT_EQ(VKContext::IsInstanceExtensionEnabled("VK_KHR_xlib_surface"), true);
+    EXPECT_FALSE(VKContext::IsLayerEnabled("VK_LAYER_KHRONOS_validation")) << "the environment's layer is not ours";
+    EXPECT_EQ(log.find("[Vulkan init] layer enabled:"), std::string::npos) << "no option, no layer";
+
+    // Two creations leave each of the three instance names requested once.
+    for (const char* name : {"VK_KHR_surface", "VK_KHR_display", "VK_KHR_xlib_surface"})
+    {
+        int copies = 0;
+        for (const core::string& requested : GetRequestedInstanceExtensions())
+            copies += std::strcmp(requested.c_str(), name) == 0;
+        EXPECT_EQ(copies, 1) << name;
+    }
+
+    // The queue family is the first with graphics.
+    uint32_t familyCount = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(Context().physicalDevice, &familyCount, nullptr);
+    std::vector<VkQueueFamilyProperties> families(familyCount);
+    vkGetPhysicalDeviceQueueFamilyProperties(Context().physicalDevice, &familyCount, families.data());
+    uint32_t firstGraphics = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < familyCount && firstGraphics == 0xFFFFFFFFu; ++i)
+    {
+        if (families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)
+            firstGraphics = i;
+    }
+    EXPECT_EQ(Context().queueFamilyIndex, firstGraphics);
     EXPECT_NE(Context().graphicsQueue, VK_NULL_HANDLE);
     EXPECT_EQ(Context().presentQueue, Context().graphicsQueue);
+}
+
+TEST_F(VKContextDeviceTest, TheFeaturesAreTheSupportedOnesOfTheThirtyEightAndNoOther)
+{
+    VkPhysicalDeviceFeatures supported = {};
+    vkGetPhysicalDeviceFeatures(Context().physicalDevice, &supported);
+    const VkPhysicalDeviceFeatures& enabled = Context().enabledFeatures;
+    EXPECT_EQ(enabled.samplerAnisotropy, supported.samplerAnisotropy);
+    EXPECT_EQ(enabled.geometryShader, supported.geometryShader);
+    EXPECT_EQ(enabled.sparseResidencyAliased, supported.sparseResidencyAliased);
+    EXPECT_EQ(enabled.shaderFloat64, supported.shaderFloat64);
+    // Never enabled, even where the driver has them.
+    EXPECT_EQ(enabled.fullDrawIndexUint32, VK_FALSE);
+    EXPECT_EQ(enabled.multiDrawIndirect, VK_FALSE);
+    EXPECT_EQ(enabled.dualSrcBlend, VK_FALSE);
+    EXPECT_EQ(enabled.wideLines, VK_FALSE);
+    EXPECT_EQ(enabled.shaderInt16, VK_FALSE);
+    EXPECT_EQ(enabled.inheritedQueries, VK_FALSE);
+    const VkBool32* flags = &enabled.robustBufferAccess;
+    const VkBool32* driver = &supported.robustBufferAccess;
+    int on = 0;
+    int driverOn = 0;
+    for (size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i)
+    {
+        on += flags[i] != VK_FALSE;
+        driverOn += driver[i] != VK_FALSE;
+        EXPECT_TRUE(flags[i] == VK_FALSE || driver[i] != VK_FALSE) << "feature " << i << " enabled unsupported";
+    }
+    EXPECT_LE(on, 38);
+    EXPECT_GT(on, 0);
+    EXPECT_LT(on, driverOn) << "lavapipe offers some of the never-enabled ones";
+}
+
+TEST_F(VKContextDeviceTest, APreferredDeviceThatIsNotEnumeratedFallsBackToTheFirst)
+{
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(Context().instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> devices(count);
+    vkEnumeratePhysicalDevices(Context().instance, &count, devices.data());
+    vkDestroyDevice(Context().device, nullptr);
+    Context().device = VK_NULL_HANDLE;
+    ConsoleCapture console;
+    ASSERT_TRUE(VKContext::CreateDevice(Context().instance, reinterpret_cast<VkPhysicalDevice>(uintptr_t(0x1))));
+    EXPECT_EQ(Context().physicalDevice, devices[0]);
+    EXPECT_NE(Context().device, VK_NULL_HANDLE);
+    vkDestroyDevice(Context().device, nullptr);
+    Context().device = VK_NULL_HANDLE;
+    ASSERT_TRUE(VKContext::CreateDevice(Context().instance, devices.back()));
+    EXPECT_EQ(Context().physicalDevice, devices.back());
+}
+
+TEST_F(VKContextDeviceTest, TheFixtureHearsALeakReportedAtTheDevicesDestruction)
+{
+    VkFenceCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    VkFence leaked = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateFence(Device(), &info, nullptr, &leaked), VK_SUCCESS);
+    vkDestroyDevice(Device(), nullptr);
+    Context().device = VK_NULL_HANDLE;
+    EXPECT_GE(VulkanValidationMessages::Count(), 1);
+    EXPECT_NE(VulkanValidationMessages::Texts().find("VkFence"), std::string::npos) << VulkanValidationMessages::Texts();
+    VulkanValidationMessages::Clear();
+}
+
+TEST_F(VKContextDeviceTest, AFailedInstanceCreationIsReportedAtItsCallSiteAndDetectionAnswers0)
+{
+    ScopedVulkanEntry<vkCreateInstance> create;
+    create.Inject(VK_ERROR_INITIALIZATION_FAILED);
+    ConsoleCapture console;
+    EXPECT_EQ(VKContext::DetectVulkan(), 0);
+    EXPECT_EQ(VKContext::CreateInstance(), VK_NULL_HANDLE);
+    EXPECT_EQ(ScopedVulkanEntry<vkCreateInstance>::Calls(), 2);
+    const std::string line =
+        "Vulkan error VK_ERROR_INITIALIZATION_FAILED (-3) file: Runtime/GfxDevice/vulkan/VKContext, line: 302\n";
+    const std::string log = console.Text();
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(line, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("Vulkan detection: 0\n"), std::string::npos) << log;
+}
+
+TEST_F(VKContextDeviceTest, AFailedDeviceCreationIsReportedAndEndsTheCreationWithNone)
+{
+    vkDestroyDevice(Device(), nullptr);
+    Context().device = VK_NULL_HANDLE;
+    ScopedVulkanEntry<vkCreateDevice> create;
+    create.Inject(VK_ERROR_DEVICE_LOST);
+    ConsoleCapture console;
+    EXPECT_FALSE(VKContext::CreateDevice(Context().instance, VK_NULL_HANDLE));
+    EXPECT_EQ(Context().device, VK_NULL_HANDLE);
+    EXPECT_NE(console.Text().find("Vulkan error VK_ERROR_DEVICE_LOST (-4) file: Runtime/GfxDevice/vulkan/VKContext, line: 402\n"),
+        std::string::npos)
+        << console.Text();
+}
+
+TEST_F(VKContextDeviceTest, ForcedLayersPickTheCombinedLayerAloneOrTheInstalledIndividualOnesInOrder)
+{
+    struct Case
+    {
+        std::vector<std::string> installed;
+        bool option;
+        std::vector<std::string> enabled;
+    };
+    const Case cases[] = {
+        {{"VK_LAYER_LUNARG_image", "VK_LAYER_LUNARG_standard_validation", "VK_LAYER_GOOGLE_threading"}, true,
+            {"VK_LAYER_LUNARG_standard_validation"}},
+        {{"VK_LAYER_LUNARG_image", "VK_LAYER_GOOGLE_unique_objects", "VK_LAYER_GOOGLE_threading", "VK_LAYER_OTHER"}, true,
+            {"VK_LAYER_GOOGLE_threading", "VK_LAYER_LUNARG_image", "VK_LAYER_GOOGLE_unique_objects"}},
+        {{"VK_LAYER_LUNARG_standard_validation"}, false, {}},
+    };
+    ScopedVulkanEntry<vkEnumerateInstanceLayerProperties> layers;
+    vkEnumerateInstanceLayerProperties = &EnumerateFakeVulkanLayers;
+    // The fake layers have no extensions, and the instance is never really made.
+    ScopedVulkanEntry<vkEnumerateInstanceExtensionProperties> extensions;
+    ScopedVulkanEntry<vkCreateInstance> create;
+    create.Inject(VK_ERROR_LAYER_NOT_PRESENT);
+    for (const Case& row : cases)
+    {
+        g_FakeLayers = row.installed;
+        std::vector<std::string> arguments;
+        if (row.option)
+            arguments.push_back("-force-vulkan-layers");
+        ScopedTestCommandLine commandLine(arguments);
+        ConsoleCapture console;
+        vkEnumerateInstanceExtensionProperties = &EnumerateNoInstanceExtensions;
+        EXPECT_EQ(VKContext::CreateInstance(), VK_NULL_HANDLE);
+        std::vector<std::string> enabled;
+        std::string lines;
+        for (const char* name : GetVulkanContext().enabledLayers)
+        {
+            enabled.push_back(name);
+            lines += std::string("[Vulkan init] layer enabled: ") + name + "\n";
+        }
+        EXPECT_EQ(enabled, row.enabled);
+        EXPECT_EQ(console.Text().find("[Vulkan init] layer enabled:") == std::string::npos, row.enabled.empty());
+        if (!lines.empty())
+        {
+            EXPECT_NE(console.Text().find(lines), std::string::npos) << console.Text();
+        }
+    }
+    GetVulkanContext().enabledLayers.clear();
+}
+
+TEST(VKContextExtensions, TheEnabledListFollowsTheDriversOrderOnceAndLogsEachOfferedName)
+{
+    const dynamic_array<VkExtensionProperties> available =
+        OfferedExtensions({"VK_B", "VK_UNASKED", "VK_A", "VK_B", "VK_UNASKED"});
+    const dynamic_array<core::string> requested = RequestedNames({"VK_A", "VK_MISSING", "VK_B"});
+    dynamic_array<const char*> enabled;
+    enabled.push_back("stale");
+    ConsoleCapture console;
+    VKContext::EnableAvailableExtensions(available, requested, enabled);
+    ASSERT_EQ(enabled.size(), 2u);
+    EXPECT_STREQ(enabled[0], "VK_B");
+    EXPECT_STREQ(enabled[1], "VK_A");
+    EXPECT_EQ(enabled[0], requested[2].c_str()) << "points into the requested strings";
+    EXPECT_EQ(console.Text(),
+        "[Vulkan init] extensions: count=5\n"
+        "[Vulkan init] extensions: name=VK_B, enabled=1\n"
+        "[Vulkan init] extensions: name=VK_UNASKED, enabled=0\n"
+        "[Vulkan init] extensions: name=VK_A, enabled=1\n"
+        "[Vulkan init] extensions: name=VK_UNASKED, enabled=0\n");
+}
+
+TEST(VKContextExtensions, RequestsAreKeptOnceAndCompareWholeNames)
+{
+    const size_t before = GetRequestedDeviceExtensions().size();
+    VKContext::AddDeviceExtension("VK_TEST_requested_twice");
+    VKContext::AddDeviceExtension("VK_TEST_requested_twice");
+    VKContext::AddDeviceExtension("VK_TEST_requested");
+    EXPECT_EQ(GetRequestedDeviceExtensions().size(), before + 2);
+    EXPECT_TRUE(ListContainsString(GetRequestedDeviceExtensions(), core::string("VK_TEST_requested")));
+    EXPECT_FALSE(ListContainsString(GetRequestedDeviceExtensions(), core::string("VK_TEST_request")));
+    EXPECT_FALSE(ListContainsString(dynamic_array<core::string>(), core::string("")));
+}
+
+TEST(VKContextSwapChain, TheEntriesLogAndForwardToTheCoreDeviceOnceOneIsInstalled)
+{
+    struct Target : VulkanSwapChainTarget
+    {
+        bool ResetSwapChain(const VulkanSwapChainParameters& parameters, int samples) override
+        {
+            width = parameters.width;
+            this->samples = samples;
+            return true;
+        }
+        void ResizeSwapChain(int w, int) override { resized = w; }
+        void SavePipelineCache() override { ++saved; }
+        int width = 0;
+        int samples = 0;
+        int resized = 0;
+        int saved = 0;
+    } target;
+    VulkanSwapChainParameters parameters;
+    parameters.width = 640;
+    parameters.height = 480;
+    ConsoleCapture console;
+    EXPECT_FALSE(InitializeOrResetSwapChain(parameters)) << "no core device yet";
+    ResizeSwapChain(10, 10);
+    SavePipelineCache();
+    SetVulkanSwapChainTarget(&target);
+    EXPECT_TRUE(InitializeOrResetSwapChain(parameters, 4));
+    EXPECT_TRUE(InitializeOrResetSwapChain(parameters));
+    ResizeSwapChain(320, 200);
+    SavePipelineCache();
+    SetVulkanSwapChainTarget(nullptr);
+    EXPECT_EQ(target.width, 640);
+    EXPECT_EQ(target.samples, 1);
+    EXPECT_EQ(target.resized, 320);
+    EXPECT_EQ(target.saved, 1);
+    EXPECT_EQ(console.Text(), "InitializeOrResetSwapChain 640x480 samples=1\nInitializeOrResetSwapChain 640x480 samples=4\n"
+                              "InitializeOrResetSwapChain 640x480 samples=1\n");
+}
+
+TEST(VKContextDetection, InAProcessThatAsksForNothingElseOnlyTheThreeWindowSystemExtensionsAreEnabled)
+{
+    int status = -1;
+    const std::string output = RunVulkanRunnerChild("VKContextChild.DISABLED_DetectAndCreate", "", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+TEST(VKContextDetection, WithoutADriverDetectionAnswers0)
+{
+    int status = -1;
+    const std::string output = RunVulkanRunnerChild("VKContextChild.DISABLED_NoDevice",
+        "VK_ICD_FILENAMES=/nonexistent/quelt_missing_icd.json", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// Children of the tests above, each in a fresh process.
+TEST(VKContextChild, DISABLED_DetectAndCreate)
+{
+    SetVulkanValidationEnvironment();
+    ConsoleCapture console;
+    ASSERT_EQ(VKContext::DetectVulkan(), 2);
+    ASSERT_NE(CreateVulkanContext(), nullptr);
+    const std::string log = console.Text();
+    size_t at = 0;
+    const std::set<std::string> three = {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_display"};
+    EXPECT_EQ(EnabledInBlock(log, at), three) << log;
+    EXPECT_EQ(EnabledInBlock(log, at), three) << log;
+    EXPECT_EQ(GetVulkanContext().enabledInstanceExtensions.size(), 3u);
+    DestroyVulkanContext();
+}
+
+TEST(VKContextChild, DISABLED_NoDevice)
+{
+    SetVulkanValidationEnvironment();
+    ConsoleCapture console;
+    EXPECT_EQ(VKContext::DetectVulkan(), 0);
+    EXPECT_NE(console.Text().find("Vulkan detection: 0\n"), std::string::npos) << console.Text();
+    EXPECT_EQ(CreateVulkanContext(), nullptr);
+    DestroyVulkanContext();
 }

@@ -10,6 +10,7 @@
 //     TEST_F(MyTest, X) { VkDevice device = Context().device; ... }  // TearDown checks the messages
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -168,6 +169,18 @@ protected:
     {
         SetVulkanValidationEnvironment();
         VulkanValidationMessages::Clear();
+        BringUp();
+    }
+
+    void TearDown() override
+    {
+        ShutDown();
+        EXPECT_EQ(VulkanValidationMessages::Count(), 0) << VulkanValidationMessages::Texts();
+    }
+
+    /// Creates the context watched by the messenger and describes the device.
+    void BringUp()
+    {
         ASSERT_TRUE(LoadVulkanLibrary());
         VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
         g_UnwatchedCreateInstance = vkCreateInstance;
@@ -182,28 +195,39 @@ protected:
         const VkDebugUtilsMessengerCreateInfoEXT info = VulkanValidationMessages::MessengerInfo();
         ASSERT_EQ(create(m_Context->instance, &info, nullptr, &m_Messenger), VK_SUCCESS);
         LogVulkanPhysicalDevice(GetGpuCapabilities(), *m_Context);
+        KeepDriverLibrariesMapped();
     }
 
-    void TearDown() override
+    /// The loader closes the driver and the layer with the last instance; a sanitizer's leak
+    /// report at exit could then not name the library a block came from, and the suppressions
+    /// match by library name. Loaded ones are kept until the process ends.
+    static void KeepDriverLibrariesMapped()
     {
-        if (m_Context != nullptr)
+        for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so", "libLLVM-15.so.1"})
         {
-            // The device goes first while the messenger still listens: its leak reports count.
-            if (m_Context->device != VK_NULL_HANDLE)
-            {
-                vkDeviceWaitIdle(m_Context->device);
-                vkDestroyDevice(m_Context->device, nullptr);
-                m_Context->device = VK_NULL_HANDLE;
-            }
-            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-                vkGetInstanceProcAddr(m_Context->instance, "vkDestroyDebugUtilsMessengerEXT"));
-            if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
-                destroy(m_Context->instance, m_Messenger, nullptr);
-            m_Messenger = VK_NULL_HANDLE;
-            DestroyVulkanContext();
-            m_Context = nullptr;
+            if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+                dlclose(library);
         }
-        EXPECT_EQ(VulkanValidationMessages::Count(), 0) << VulkanValidationMessages::Texts();
+    }
+
+    /// Destroys the device (its leak reports still heard), the messenger and the context.
+    void ShutDown()
+    {
+        if (m_Context == nullptr)
+            return;
+        if (m_Context->device != VK_NULL_HANDLE)
+        {
+            vkDeviceWaitIdle(m_Context->device);
+            vkDestroyDevice(m_Context->device, nullptr);
+            m_Context->device = VK_NULL_HANDLE;
+        }
+        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(m_Context->instance, "vkDestroyDebugUtilsMessengerEXT"));
+        if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
+            destroy(m_Context->instance, m_Messenger, nullptr);
+        m_Messenger = VK_NULL_HANDLE;
+        DestroyVulkanContext();
+        m_Context = nullptr;
     }
 
     VKContext& Context() { return *m_Context; }

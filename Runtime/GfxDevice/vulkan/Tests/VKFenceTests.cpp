@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
+#include "Runtime/GfxDevice/vulkan/VKFence.h"
+
+namespace
+{
+class VKFenceTest : public VulkanValidationTest
+{
+protected:
+    // An empty submission signals the fence once everything before it is done.
+    void Submit(VkFence fence) { ASSERT_EQ(vkQueueSubmit(Context().graphicsQueue, 0, nullptr, fence), VK_SUCCESS); }
+};
+} // namespace
+
+TEST_F(VKFenceTest, ThreeFramesInFlightThenUpdateRetiresThemAndCountsThem)
+{
+    uint64_t next = VKFence::Initialize(Device(), 3);
+    EXPECT_EQ(next, 1u);
+    EXPECT_EQ(VKFence::GetFreeCount(), 3);
+    EXPECT_EQ(VKFence::GetCompletedCount(), 0u);
+
+    VKFence::Update(Device(), next);
+    EXPECT_EQ(VKFence::GetCompletedCount(), 0u) << "nothing in flight changes nothing";
+    EXPECT_EQ(VKFence::GetFreeCount(), 3);
+
+    for (int frame = 0; frame < 3; ++frame)
+        Submit(VKFence::Acquire(Device(), &next));
+    EXPECT_EQ(next, 4u);
+    EXPECT_EQ(VKFence::GetFreeCount(), 0);
+    EXPECT_EQ(VKFence::GetInFlightCount(), 3);
+    ScopedVulkanEntry<vkWaitForFences> waits;
+    VKFence::Update(Device(), next);
+    EXPECT_EQ(VKFence::GetCompletedCount(), 3u);
+    EXPECT_EQ(VKFence::GetFreeCount(), 3);
+    EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+    EXPECT_EQ(waits.Calls(), 3) << "one blocking wait on the oldest, then one poll each";
+    VKFence::Shutdown(Device());
+    EXPECT_EQ(VKFence::GetCompletedCount(), 6u);
+}
+
+TEST_F(VKFenceTest, AFenceNotYetSignalledStaysInFlightAndShutdownWaitsForAll)
+{
+    uint64_t next = VKFence::Initialize(Device(), 3);
+    const VkFence unsubmitted = VKFence::Acquire(Device(), &next);
+    VKFence::Update(Device(), next);
+    EXPECT_EQ(VKFence::GetCompletedCount(), 0u);
+    EXPECT_EQ(VKFence::GetInFlightCount(), 1);
+    Submit(unsubmitted);
+    Submit(VKFence::Acquire(Device(), &next));
+    EXPECT_EQ(VKFence::GetInFlightCount(), 2);
+    VKFence::Shutdown(Device());
+    EXPECT_EQ(VKFence::GetCompletedCount(), 3u) << "the pool size, whatever was in flight";
+    EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+    EXPECT_EQ(VKFence::GetFreeCount(), 0);
+    // The validation layer's leak check at the device's destruction shows no fence is left.
+}
+
+TEST_F(VKFenceTest, AFailedBlockingWaitIsReportedAndTheFenceCountsAsFinished)
+{
+    uint64_t next = VKFence::Initialize(Device(), 3);
+    for (int frame = 0; frame < 3; ++frame)
+        Submit(VKFence::Acquire(Device(), &next));
+    ASSERT_EQ(vkQueueWaitIdle(Context().graphicsQueue), VK_SUCCESS);
+    ConsoleCapture console;
+    {
+        ScopedVulkanEntry<vkWaitForFences> waits;
+        waits.Inject(VK_ERROR_DEVICE_LOST);
+        VKFence::Update(Device(), next);
+    }
+    EXPECT_EQ(console.Text().rfind("Vulkan error VK_ERROR_DEVICE_LOST (-4) file: Runtime/GfxDevice/vulkan/VKFence, line: ", 0),
+        0u)
+        << console.Text();
+    EXPECT_EQ(VKFence::GetCompletedCount(), 3u) << "other results than a time-out count as finished too";
+    VKFence::Shutdown(Device());
+}
+
+TEST_F(VKFenceTest, AnAcquireWithEveryFenceBusyWaitsForTheOldestInsteadOfReadingPastTheList)
+{
+    uint64_t next = 0;
+    EXPECT_EQ(VKFence::Acquire(Device(), &next), VK_NULL_HANDLE) << "no pool yet";
+    EXPECT_EQ(next, 0u);
+    next = VKFence::Initialize(Device(), 3);
+    for (int frame = 0; frame < 3; ++frame)
+        Submit(VKFence::Acquire(Device(), &next));
+    const VkFence fourth = VKFence::Acquire(Device(), &next);
+    EXPECT_NE(fourth, VK_NULL_HANDLE);
+    EXPECT_GE(VKFence::GetCompletedCount(), 1u);
+    Submit(fourth);
+    VKFence::Shutdown(Device());
+}
