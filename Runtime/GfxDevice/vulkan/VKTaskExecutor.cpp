@@ -165,9 +165,11 @@ void VKTaskExecutor::ExecuteCommandBuffers(VKCommandBuffer* const* commandBuffer
         ReplayCommandBuffers(commandBuffers, count);
         return;
     }
-    // Each record carries at most kMaxCommandBuffersPerRecord pointers. A batch as a whole must
-    // be replayed as one (a direct or recorded batch is decided by its first object), so the
-    // pieces keep the first object's kind: the replay of each piece is the same as of the whole.
+    // Each record carries at most kMaxCommandBuffersPerRecord pointers, so a record never
+    // outgrows the stream and the producer never waits for room that cannot come. The replay's
+    // state lives in the executor, so pieces replayed one after another record what the whole
+    // batch would; only the direct-or-recorded choice is made per piece, by its first object
+    // (the device passes batches of one kind).
     uint32_t done = 0;
     do
     {
