@@ -386,3 +386,57 @@ TEST_F(VKTaskExecutorTest, AFailedSubmitIsReportedWithItsUnitAndLine)
         std::string::npos) << console.Text();
     executor->Stop();
 }
+
+namespace
+{
+struct PresentCall
+{
+    VKSwapChain* swapChain;
+    VkSemaphore semaphore;
+    int32_t imageIndex;
+};
+std::vector<PresentCall> g_Presents;
+VkQueue g_PresentQueue = VK_NULL_HANDLE;
+
+// Stands in for the swap chain's present: records the call and consumes the semaphore the way
+// a present does, with a submit that waits on it.
+void RecordingPresent(VKSwapChain* swapChain, VkSemaphore semaphore, int32_t imageIndex)
+{
+    g_Presents.push_back({swapChain, semaphore, imageIndex});
+    const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+    VkSubmitInfo wait = {};
+    wait.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    wait.waitSemaphoreCount = 1;
+    wait.pWaitSemaphores = &semaphore;
+    wait.pWaitDstStageMask = &stage;
+    g_RealQueueSubmit(g_PresentQueue, 1, &wait, VK_NULL_HANDLE);
+}
+} // namespace
+
+TEST_F(VKTaskExecutorTest, ConcurrencySubmitAndPresentSignalsThePresentSemaphoreThePresentWaitsOn)
+{
+    g_PresentQueue = Context().graphicsQueue;
+    for (int32_t mode : {0, 1, 2})
+    {
+        SCOPED_TRACE(mode);
+        g_Presents.clear();
+        std::unique_ptr<VKTaskExecutor> executor = MakeExecutor(mode);
+        executor->SetPresentFunction(&RecordingPresent);
+        VKSwapChain* swapChain = reinterpret_cast<VKSwapChain*>(uintptr_t{0x40});
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            executor->SubmitAndPresent(swapChain, frame, m_Fence);
+            executor->WaitUntilIdle();
+            WaitForFence();
+        }
+        ASSERT_EQ(g_Presents.size(), 2u);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            EXPECT_EQ(g_Presents[frame].swapChain, swapChain);
+            EXPECT_EQ(g_Presents[frame].semaphore, executor->GetPresentSemaphore()) << "one present semaphore for every frame";
+            EXPECT_EQ(g_Presents[frame].imageIndex, frame);
+        }
+        executor->Stop();
+        vkQueueWaitIdle(Context().graphicsQueue);
+    }
+}
