@@ -123,7 +123,9 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
     const uint32_t cached = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
     const uint32_t flags = m_MemoryMode == 1 && GetVulkanCapabilities().hasHostCachedMemory
         ? cached : static_cast<uint32_t>(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
-    VKBufferResource* upload = m_BufferAllocator.CreateBuffer(size, m_Usage, flags);
+    // A mirrored chunk is the source of the copy into its device-local buffer.
+    const VkBufferUsageFlags usage = m_Mirror ? m_Usage | VK_BUFFER_USAGE_TRANSFER_SRC_BIT : m_Usage;
+    VKBufferResource* upload = m_BufferAllocator.CreateBuffer(size, usage, flags);
     if (upload == nullptr || upload->GetMapped() == nullptr)
     {
         Release(upload, false);

@@ -180,3 +180,31 @@ TEST_F(VKScratchBufferAllocatorTest, ConcurrencyNeverHandsOutOverlappingPieces)
         }
     }
 }
+
+TEST_F(VKScratchBufferAllocatorTest, AMirroredChunkCopiesWhatWasWrittenIntoItsDeviceLocalBuffer)
+{
+    m_Flusher = std::make_unique<VKMappedRangeFlusher>(0, Device());
+    m_Scratch = std::make_unique<VKScratchBufferAllocator>(*m_Allocator, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, 4096, true, 256, 1, *m_Flusher);
+    const VKScratchChunk* chunk = m_Scratch->GetCurrentChunk();
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_NE(chunk->deviceLocal, nullptr);
+    const VKScratchAllocation piece = m_Scratch->AllocateWithCommandBuffer(1000, m_CommandBuffer.get(), 1);
+    ASSERT_NE(piece.data, nullptr);
+    EXPECT_EQ(piece.buffer, chunk->deviceLocal->GetBuffer()) << "the GPU reads the mirror";
+    std::fill_n(static_cast<uint8_t*>(piece.data), 1000, uint8_t{0x6B});
+    m_Scratch->CopyToDeviceLocalLocked(m_CommandBuffer.get());
+    EXPECT_EQ(chunk->copiedEnd, 1024u);
+    EXPECT_EQ(chunk->deviceLocal->GetFenceValue(), m_CommandBuffer->GetFenceValue());
+    RunAndWait();
+    const uint8_t* mirror = static_cast<const uint8_t*>(chunk->deviceLocal->GetMapped());
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(std::count(mirror, mirror + 1000, uint8_t{0x6B}), 1000);
+    // A chunk change copies the rest of the retired chunk through the caller's command buffer.
+    const VKScratchAllocation rest = m_Scratch->AllocateWithCommandBuffer(3072, m_CommandBuffer.get(), 2);
+    ASSERT_NE(rest.data, nullptr);
+    std::fill_n(static_cast<uint8_t*>(rest.data), 3072, uint8_t{0x11});
+    ASSERT_NE(m_Scratch->AllocateWithCommandBuffer(16, m_CommandBuffer.get(), 2).data, nullptr);
+    EXPECT_EQ(chunk->copiedEnd, 4096u);
+    RunAndWait();
+    EXPECT_EQ(std::count(mirror + 1024, mirror + 4096, uint8_t{0x11}), 3072);
+}
