@@ -239,6 +239,16 @@ protected:
         PrintRatio("BM_StateCacheHit", Time("BM_StateCacheHit"), "BM_UnorderedMapHit", Time("BM_UnorderedMapHit"));
         PrintRatio("BM_StateCacheHit", Time("BM_StateCacheHit"), "BM_XXH32OfDescriptor", Time("BM_XXH32OfDescriptor"));
         PrintRatio("BM_SmolVDecode", Time("BM_SmolVDecode"), "BM_MemcpyDecodedBytes", Time("BM_MemcpyDecodedBytes"));
+        // VulkanMemoryBenchmarks.cpp
+        PrintRatio("BM_ScratchAllocate", Time("BM_ScratchAllocate"), "BM_CounterFetchAdd", Time("BM_CounterFetchAdd"));
+        PrintRatio("BM_ScratchAllocate" + eight, Time("BM_ScratchAllocate" + eight), "BM_CounterFetchAdd" + eight,
+            Time("BM_CounterFetchAdd" + eight));
+        PrintRatio("BM_ExecutorTasks/real_time", Time("BM_ExecutorTasks/real_time"), "BM_BareRingRecords/real_time",
+            Time("BM_BareRingRecords/real_time"));
+        PrintRatio("BM_ExecutorWaitUntilIdle/real_time", Time("BM_ExecutorWaitUntilIdle/real_time"), "BM_BareRingSync/real_time",
+            Time("BM_BareRingSync/real_time"));
+        PrintRatio("BM_DynamicBufferWrite", Time("BM_DynamicBufferWrite"), "BM_MemcpyIntoMappedMemory", Time("BM_MemcpyIntoMappedMemory"));
+        PrintRatio("BM_PooledAllocation", Time("BM_PooledAllocation"), "BM_VkAllocateMemoryPerRequest", Time("BM_VkAllocateMemoryPerRequest"));
     }
 };
 } // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
+
+namespace
+{
+constexpr uint32_t kMiB = 1024 * 1024;
+
+class VKScratchBufferAllocatorTest : public VulkanBufferTest
+{
+protected:
+    void ReleaseAll() override
+    {
+        m_Scratch.reset();
+        m_Flusher.reset();
+    }
+    VKScratchBufferAllocator& MakeGeometry(int32_t flusherMode = 0, uint32_t alignment = 16)
+    {
+        m_Flusher = std::make_unique<VKMappedRangeFlusher>(flusherMode, Device());
+        m_Scratch = std::make_unique<VKScratchBufferAllocator>(*m_Allocator, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+            4 * kMiB, false, alignment, 0, *m_Flusher);
+        return *m_Scratch;
+    }
+    std::unique_ptr<VKMappedRangeFlusher> m_Flusher;
+    std::unique_ptr<VKScratchBufferAllocator> m_Scratch;
+};
+} // namespace
+
+TEST_F(VKScratchBufferAllocatorTest, RequestsBumpTheChunkByAlignedSizesUntilItIsExactlyFull)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    const VKScratchChunk* first = scratch.GetCurrentChunk();
+    ASSERT_NE(first, nullptr);
+    const VKScratchAllocation one = scratch.Allocate(1, 1);
+    ASSERT_NE(one.data, nullptr);
+    EXPECT_EQ(one.offset, 0);
+    EXPECT_EQ(one.size, 1u);
+    const VKScratchAllocation none = scratch.Allocate(0, 1);
+    EXPECT_EQ(none.offset, 16) << "a 1-byte request took one alignment";
+    const VKScratchAllocation next = scratch.Allocate(0, 1);
+    EXPECT_EQ(next.offset, 16) << "a 0-byte request does not advance";
+    const VKScratchAllocation rest = scratch.Allocate(4 * kMiB - 16, 1);
+    ASSERT_NE(rest.data, nullptr);
+    EXPECT_EQ(scratch.GetCurrentChunk(), first);
+    EXPECT_EQ(static_cast<uint8_t*>(rest.data) - static_cast<uint8_t*>(one.data), 16);
+    const VKScratchAllocation changed = scratch.Allocate(1, 1);
+    ASSERT_NE(changed.data, nullptr);
+    EXPECT_NE(scratch.GetCurrentChunk(), first);
+    EXPECT_EQ(changed.offset, 0);
+    EXPECT_EQ(scratch.GetRetiredChunkCount(), 1u);
+    EXPECT_FALSE(scratch.NeedsFlush()) << "coherent memory never reaches the flusher";
+    EXPECT_FALSE(m_Flusher->HasAllocators());
+    EXPECT_EQ(scratch.Allocate(VKScratchBufferAllocator::kMaxRequest, 1).data, nullptr);
+}
+
+TEST_F(VKScratchBufferAllocatorTest, ALargeRequestGrowsTheChunkAndDropsSmallerRetiredOnes)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    ASSERT_NE(scratch.Allocate(2 * kMiB, 1).data, nullptr);
+    const VKScratchAllocation big = scratch.Allocate(3 * kMiB, 1);
+    ASSERT_NE(big.data, nullptr);
+    EXPECT_EQ(scratch.GetCurrentChunk()->capacity, 12 * kMiB);
+    EXPECT_EQ(big.offset, 0);
+    EXPECT_EQ(scratch.GetRetiredChunkCount(), 0u) << "the 4 MiB chunk is too small to serve again";
+    EXPECT_EQ(m_Queue->GetQueuedCount(), 1u) << "its buffer waits for its fence in the release queue";
+    RunAndWait();
+    EXPECT_EQ(m_Queue->GetQueuedCount(), 0u);
+}
+
+TEST_F(VKScratchBufferAllocatorTest, ARetiredChunkIsReusedOnlyAfterItsFenceHasCompleted)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    const uint64_t fence = m_CommandBuffer->GetFenceValue();
+    auto fillChunk = [&](uint64_t fenceValue) {
+        ASSERT_NE(scratch.Allocate(2 * kMiB, fenceValue).data, nullptr);
+        ASSERT_NE(scratch.Allocate(2 * kMiB, fenceValue).data, nullptr);
+    };
+    const VKScratchChunk* first = scratch.GetCurrentChunk();
+    fillChunk(fence);
+    fillChunk(fence);
+    const VKScratchChunk* second = scratch.GetCurrentChunk();
+    EXPECT_NE(second, first) << "the only queued chunk is still in use";
+    fillChunk(fence);
+    EXPECT_NE(scratch.GetCurrentChunk(), first);
+    EXPECT_NE(scratch.GetCurrentChunk(), second);
+    EXPECT_EQ(scratch.GetRetiredChunkCount(), 2u);
+    RunAndWait();
+    fillChunk(fence + 1);
+    EXPECT_EQ(scratch.GetCurrentChunk(), first) << "its fence has completed: the oldest comes back";
+    EXPECT_EQ(scratch.GetCurrentChunk()->allocatedEnd.load(), int64_t{4 * kMiB}) << "its ends were reset";
+}
+
+TEST_F(VKScratchBufferAllocatorTest, AChunkWhoseBufferCannotBeMadeGivesAnEmptyAllocation)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    ScopedVulkanEntry<vkAllocateMemory> allocate;
+    ScopedVulkanEntry<vkAllocateMemory>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    ASSERT_NE(scratch.Allocate(1 * kMiB, 1).data, nullptr) << "the current chunk still serves";
+    const VKScratchAllocation failed = scratch.Allocate(4 * kMiB, 1);
+    EXPECT_EQ(failed.data, nullptr);
+    EXPECT_EQ(failed.size, 0u);
+    EXPECT_EQ(scratch.Allocate(16, 1).data, nullptr) << "without a chunk every request fails";
+    ScopedVulkanEntry<vkAllocateMemory>::StopInjecting();
+    RunAndWait();
+    const VKScratchAllocation again = scratch.Allocate(16, 2);
+    ASSERT_NE(again.data, nullptr);
+    EXPECT_EQ(again.offset, 0);
+}
+
+TEST_F(VKScratchBufferAllocatorTest, NonCoherentMemoryFlushesEachWrittenPieceAndTheWrittenEnd)
+{
+    VKCapabilityOverrides overrides;
+    overrides.nonCoherentMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    VKScratchBufferAllocator& scratch = MakeGeometry(1);
+    ASSERT_TRUE(scratch.NeedsFlush());
+    ASSERT_TRUE(m_Flusher->HasAllocators());
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
+    const VKScratchAllocation piece = scratch.Allocate(100, 1);
+    ASSERT_NE(piece.data, nullptr);
+    // A bulk flush that runs while the piece is still being written...
+    m_Flusher->Flush();
+    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 1);
+    std::fill_n(static_cast<uint8_t*>(piece.data), 100, uint8_t{0x42});
+    // ...and the piece's own flush once it is complete; both ranges stay pending in threaded
+    // mode until the frame resets the list, so the next flush repeats them.
+    scratch.FlushAllocation(piece);
+    m_Flusher->Flush();
+    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 2);
+    m_Flusher->Reset();
+    m_Flusher->Flush();
+    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 2) << "nothing new was written";
+}
+
+TEST_F(VKScratchBufferAllocatorTest, ConcurrencyNeverHandsOutOverlappingPieces)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry(0, 64);
+    struct Piece
+    {
+        VkBuffer buffer;
+        int64_t offset;
+    };
+    std::vector<std::vector<Piece>> pieces(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 4000; ++i)
+            {
+                const VKScratchAllocation piece = scratch.Allocate(200, 1);
+                if (piece.data != nullptr)
+                {
+                    *static_cast<uint32_t*>(piece.data) = static_cast<uint32_t>(t);
+                    pieces[t].push_back({piece.buffer, piece.offset});
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<std::pair<VkBuffer, int64_t>> all;
+    for (const std::vector<Piece>& list : pieces)
+    {
+        EXPECT_EQ(list.size(), 4000u);
+        for (const Piece& piece : list)
+            all.emplace_back(piece.buffer, piece.offset);
+    }
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i)
+    {
+        if (all[i].first == all[i - 1].first)
+        {
+            ASSERT_GE(all[i].second - all[i - 1].second, 256);
+        }
+    }
+}
+
+TEST_F(VKScratchBufferAllocatorTest, AMirroredChunkCopiesWhatWasWrittenIntoItsDeviceLocalBuffer)
+{
+    m_Flusher = std::make_unique<VKMappedRangeFlusher>(0, Device());
+    m_Scratch = std::make_unique<VKScratchBufferAllocator>(*m_Allocator, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, 4096, true, 256, 1, *m_Flusher);
+    const VKScratchChunk* chunk = m_Scratch->GetCurrentChunk();
+    ASSERT_NE(chunk, nullptr);
+    ASSERT_NE(chunk->deviceLocal, nullptr);
+    const VKScratchAllocation piece = m_Scratch->AllocateWithCommandBuffer(1000, m_CommandBuffer.get(), 1);
+    ASSERT_NE(piece.data, nullptr);
+    EXPECT_EQ(piece.buffer, chunk->deviceLocal->GetBuffer()) << "the GPU reads the mirror";
+    std::fill_n(static_cast<uint8_t*>(piece.data), 1000, uint8_t{0x6B});
+    m_Scratch->CopyToDeviceLocalLocked(m_CommandBuffer.get());
+    EXPECT_EQ(chunk->copiedEnd, 1024u);
+    EXPECT_EQ(chunk->deviceLocal->GetFenceValue(), m_CommandBuffer->GetFenceValue());
+    RunAndWait();
+    const uint8_t* mirror = static_cast<const uint8_t*>(chunk->deviceLocal->GetMapped());
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(std::count(mirror, mirror + 1000, uint8_t{0x6B}), 1000);
+    // A chunk change copies the rest of the retired chunk through the caller's command buffer.
+    const VKScratchAllocation rest = m_Scratch->AllocateWithCommandBuffer(3072, m_CommandBuffer.get(), 2);
+    ASSERT_NE(rest.data, nullptr);
+    std::fill_n(static_cast<uint8_t*>(rest.data), 3072, uint8_t{0x11});
+    ASSERT_NE(m_Scratch->AllocateWithCommandBuffer(16, m_CommandBuffer.get(), 2).data, nullptr);
+    EXPECT_EQ(chunk->copiedEnd, 4096u);
+    RunAndWait();
+    EXPECT_EQ(std::count(mirror + 1024, mirror + 4096, uint8_t{0x11}), 3072);
+}
