@@ -99,3 +99,17 @@ void EndClientBufferWrite(ClientGfxBuffer& buffer)
     buffer.m_StagingOffset = 0;
     buffer.m_StagingSize = 0;
 }
+
+ClientGPUSkinningInfo* AllocClientSkin()
+{
+    void* memory = AllocateMemory(sizeof(ClientGPUSkinningInfo), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
+    return memory != nullptr ? ::new (memory) ClientGPUSkinningInfo() : nullptr;
+}
+
+void FreeClientSkin(ClientGPUSkinningInfo* skin)
+{
+    if (skin == nullptr)
+        return;
+    skin->~ClientGPUSkinningInfo();
+    FreeMemory(skin, kMemGfxThread);
+}

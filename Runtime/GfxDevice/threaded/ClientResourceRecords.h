@@ -112,7 +112,7 @@ inline ClientGfxBuffer* AsClientBuffer(GfxBuffer* buffer)
 {
     return static_cast<ClientGfxBuffer*>(buffer);
 }
-inline GfxBuffer* GetRealBuffer(GfxBuffer* buffer)
+inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? AsClientBuffer(buffer)->m_RealBuffer : nullptr;
 }
@@ -125,3 +125,27 @@ void FreeClientBuffer(ClientGfxBuffer* buffer);
 void* BeginClientBufferWrite(ClientGfxBuffer& buffer, size_t offset, size_t size);
 /// Frees the staging block and clears the pending write.
 void EndClientBufferWrite(ClientGfxBuffer& buffer);
+
+/// A GPU skinning object of the client: 24 bytes, the pose count the last pose update gave, and
+/// the real object (null until created).
+class ClientGPUSkinningInfo
+{
+public:
+    virtual int32_t GetPoseCount() const { return int32_t(m_PoseCount); }
+    virtual ~ClientGPUSkinningInfo() = default;
+
+    uint32_t m_PoseCount = 0;
+    GPUSkinningInfo* m_RealSkin = nullptr;
+};
+static_assert(sizeof(ClientGPUSkinningInfo) == 24);
+
+inline ClientGPUSkinningInfo* AsClientSkin(GPUSkinningInfo* info)
+{
+    return reinterpret_cast<ClientGPUSkinningInfo*>(info);
+}
+inline GPUSkinningInfo* RealSkinOf(GPUSkinningInfo* info)
+{
+    return info != nullptr ? AsClientSkin(info)->m_RealSkin : nullptr;
+}
+ClientGPUSkinningInfo* AllocClientSkin();
+void FreeClientSkin(ClientGPUSkinningInfo* skin);

@@ -46,6 +46,8 @@ public:
     uint32_t GetPatchStreamSize() const;
 
     const uint8_t* GetBytes() const { return m_Bytes.data(); }
+    /// The bytes a replay on the calling thread patches in place.
+    uint8_t* GetWritableBytes() { return m_Bytes.data(); }
     uint32_t GetSize() const { return uint32_t(m_Bytes.size()); }
     const GpuProgramPatchLists& GetPatches() const { return m_Patches; }
     bool GetShadersSet() const { return m_ShadersSet; }
