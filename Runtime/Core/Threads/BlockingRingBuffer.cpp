@@ -220,6 +220,20 @@ void BlockingRingBuffer::ReadStreamingData(void* destination, uint32_t size, uin
     }
 }
 
+bool BlockingRingBuffer::CanReadItem(uint64_t size, uint32_t alignment) const
+{
+    switch (m_Mode)
+    {
+    case kModeBlockingRing:
+        return size <= m_Reader.size;
+    case kModeChainedBlocks:
+        // The writer chains a block as large as any item it writes.
+        return size <= UINT32_MAX / 2;
+    default:
+        return uint64_t(AlignRingPosition(m_Reader.position, alignment)) + size <= m_Reader.size;
+    }
+}
+
 bool BlockingRingBuffer::HasData() const
 {
     FullFence();
@@ -299,6 +313,9 @@ void BlockingRingBuffer::WaitForSpace(uint32_t& start, uint32_t& end)
         m_Writer.position = 0;
         m_Writer.base += m_Writer.size;
     }
+    // The reader can only free space by consuming published bytes: what this writer wrote but
+    // has not published yet is published before it waits, or both sides could wait on each other.
+    SubmitData();
     int spinCount = 0;
     for (;;)
     {

@@ -92,6 +92,10 @@ public:
     const uint8_t* GetReadBuffer() const { return m_Reader.buffer; }
     /// The mode the buffer runs in.
     Mode GetMode() const { return m_Mode; }
+    /// Whether an item of `size` bytes at `alignment` can ever be read: a ring holds no item
+    /// larger than itself, a fixed block or growing buffer none past its end. A reader of
+    /// untrusted bytes asks before reading, since such an item would wait forever. Reader thread.
+    bool CanReadItem(uint64_t size, uint32_t alignment) const;
 
     /// Installs the reader's blocking hook; set before the reader starts.
     void SetReaderBlockingHook(BlockingHook hook) { m_ReaderBlockingHook = hook; }

@@ -351,6 +351,8 @@ public:
     ClientTransientGeometryBuffer* GetClientTransientGeometryBuffer() const;
 
 private:
+    friend class ClientTransientGeometryBuffer;
+
     /// The main queue (threaded only) and the growable block-recording queue; context 0 takes the
     /// main queue, context 1 the recording queue.
     void CreateQueues(uint32_t mainQueueSize);
@@ -388,6 +390,10 @@ private:
     void SetBoundContentState(int32_t state, bool colors, bool depth);
     /// The real buffer behind a client buffer record (null for null).
     static GfxBuffer* GetRealBuffer(GfxBuffer* clientBuffer);
+    /// The real surface behind a client surface record (null for null).
+    static RenderSurface* GetRealSurface(RenderSurface* clientSurface);
+    /// The real program behind a client compute program box (0 for 0).
+    static ComputeProgramHandle GetRealComputeProgram(ComputeProgramHandle clientProgram);
     /// The real vertex declaration behind an entry of the shared declaration cache, made with
     /// `realDevice` on first use (null for null).
     static VertexDeclaration* GetRealVertexDeclaration(VertexDeclaration* clientDeclaration, GfxDevice& realDevice);
@@ -426,7 +432,6 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     bool m_BorrowedWorker = false;
-    ClientTransientGeometryBuffer* m_ClientTransientGeometry = nullptr;
 
     // Resource records and render targets: fields added below, never reordered.
 
