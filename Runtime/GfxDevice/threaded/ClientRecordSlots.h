@@ -21,10 +21,10 @@ struct ClientSurfaceSlots : RenderSurface
 };
 static_assert(sizeof(RenderSurface) == 32 && sizeof(ClientSurfaceSlots) == 40, "the real surface follows the 32-byte head");
 
-/// A client buffer record: the description (size first), the pending write, the real buffer.
-struct ClientBufferSlots
+/// A client buffer record: a buffer of the client's own list (its description, size first), the
+/// pending write, the real buffer.
+struct ClientBufferSlots : GfxBuffer
 {
-    GfxBufferDesc m_Desc;
     void* m_StagingBlock = nullptr;
     size_t m_PendingOffset = 0;
     size_t m_PendingSize = 0;

@@ -11,22 +11,22 @@ ClientRenderSurface* AllocClientRenderSurface(bool isColor)
     void* memory = AllocateMemory(sizeof(ClientRenderSurface), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
-    ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(memory);
-    std::memset(surface, 0, sizeof(ClientRenderSurface));
-    surface->m_Head.m_Samples = 1;
-    surface->m_Head.m_Dimension = 2;
-    surface->m_Head.m_ColorSurface = isColor;
+    std::memset(memory, 0, sizeof(ClientRenderSurface));
+    ClientRenderSurface* surface = ::new (memory) ClientRenderSurface();
+    surface->m_Samples = 1;
+    surface->m_Dimension = 2;
+    surface->m_ColorSurface = isColor;
     return surface;
 }
 
 void FreeClientRenderSurface(RenderSurface* surface)
 {
-    FreeMemory(surface, kMemGfxThread);
+    FreeMemory(static_cast<ClientRenderSurface*>(surface), kMemGfxThread);
 }
 
 void CopyClientSurfaceDesc(ClientRenderSurface& destination, const ClientRenderSurface& source)
 {
-    destination.m_Head = source.m_Head;
+    destination.Head() = source.Head();
     destination.m_ExternalSize = source.m_ExternalSize;
     destination.m_ContentState = source.m_ContentState;
 }
@@ -86,9 +86,9 @@ void* BeginClientBufferWrite(ClientGfxBuffer& buffer, size_t offset, size_t size
     void* block = AllocateMemory(size, 32, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
-    buffer.m_StagingBlock = static_cast<uint8_t*>(block);
-    buffer.m_StagingOffset = offset;
-    buffer.m_StagingSize = size;
+    buffer.m_StagingBlock = block;
+    buffer.m_PendingOffset = offset;
+    buffer.m_PendingSize = size;
     return block;
 }
 
@@ -96,8 +96,8 @@ void EndClientBufferWrite(ClientGfxBuffer& buffer)
 {
     FreeMemory(buffer.m_StagingBlock, kMemGfxThread);
     buffer.m_StagingBlock = nullptr;
-    buffer.m_StagingOffset = 0;
-    buffer.m_StagingSize = 0;
+    buffer.m_PendingOffset = 0;
+    buffer.m_PendingSize = 0;
 }
 
 ClientGPUSkinningInfo* AllocClientSkin()

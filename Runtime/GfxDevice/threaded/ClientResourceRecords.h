@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 
 /// What a client surface holds, kept for the frame statistics.
 enum ClientSurfaceContent : int32_t
@@ -26,27 +27,27 @@ enum ClientSurfaceContent : int32_t
 
 /// A colour or depth surface of the client: 48 bytes, 16-byte aligned. Its head is what the
 /// caller fills in and reads; a RenderSurface* handed out by the client points at it.
-struct ClientRenderSurface
+struct ClientRenderSurface : ClientSurfaceSlots
 {
-    RenderSurface m_Head;
-    RenderSurface* m_RealSurface;
     /// The size UpdateExternalBufferRef gave; 0 otherwise.
-    uint32_t m_ExternalSize;
-    int32_t m_ContentState;
+    uint32_t m_ExternalSize = 0;
+    int32_t m_ContentState = kClientSurfaceNoContent;
+
+    RenderSurface& Head() { return *this; }
+    const RenderSurface& Head() const { return *this; }
 };
 static_assert(sizeof(ClientRenderSurface) == 48, "client surface records are 48 bytes");
-static_assert(offsetof(ClientRenderSurface, m_RealSurface) == 32, "the real surface follows the 32-byte head");
 
 inline ClientRenderSurface* AsClientSurface(RenderSurface* surface)
 {
-    return reinterpret_cast<ClientRenderSurface*>(surface);
+    return static_cast<ClientRenderSurface*>(surface);
 }
 inline const ClientRenderSurface* AsClientSurface(const RenderSurface* surface)
 {
-    return reinterpret_cast<const ClientRenderSurface*>(surface);
+    return static_cast<const ClientRenderSurface*>(surface);
 }
 /// The real surface a client surface wraps; null for null.
-inline RenderSurface* GetRealSurface(const RenderSurface* surface)
+inline RenderSurface* RealSurfaceOf(const RenderSurface* surface)
 {
     return surface != nullptr ? AsClientSurface(surface)->m_RealSurface : nullptr;
 }
@@ -59,17 +60,14 @@ void FreeClientRenderSurface(RenderSurface* surface);
 void CopyClientSurfaceDesc(ClientRenderSurface& destination, const ClientRenderSurface& source);
 
 /// The box a caller keeps for a compute program; the real program is 0 until created.
-struct ClientComputeProgram
-{
-    ComputeProgramHandle m_RealProgram;
-};
+using ClientComputeProgram = ClientComputeProgramBox;
 static_assert(sizeof(ClientComputeProgram) == 8);
 
 inline ClientComputeProgram* AsClientComputeProgram(ComputeProgramHandle handle)
 {
     return reinterpret_cast<ClientComputeProgram*>(handle);
 }
-inline ComputeProgramHandle GetRealComputeProgram(ComputeProgramHandle handle)
+inline ComputeProgramHandle RealComputeProgramOf(ComputeProgramHandle handle)
 {
     return handle != 0 ? AsClientComputeProgram(handle)->m_RealProgram : 0;
 }
@@ -77,18 +75,13 @@ ClientComputeProgram* AllocClientComputeProgram();
 void FreeClientComputeProgram(ClientComputeProgram* program);
 
 /// A compute constant buffer of the client: the real handle (0 until created) and its size.
-struct ClientConstantBuffer
-{
-    ConstantBufferHandle m_RealBuffer;
-    uint32_t m_Size;
-};
-static_assert(sizeof(ClientConstantBuffer) == 16);
+using ClientConstantBuffer = ClientConstantBufferRecord;
 
 inline ClientConstantBuffer* AsClientConstantBuffer(ConstantBufferHandle handle)
 {
     return reinterpret_cast<ClientConstantBuffer*>(handle);
 }
-inline ConstantBufferHandle GetRealConstantBuffer(ConstantBufferHandle handle)
+inline ConstantBufferHandle RealConstantBufferOf(ConstantBufferHandle handle)
 {
     return handle != 0 ? AsClientConstantBuffer(handle)->m_RealBuffer : 0;
 }
@@ -100,12 +93,8 @@ constexpr uint32_t kMaxConstantBuffersPerCall = 16;
 
 /// A vertex, index or compute buffer of the client. The description is the caller's; a pending
 /// BeginBufferWrite keeps its staging block here until EndBufferWrite records it.
-struct ClientGfxBuffer : GfxBuffer
+struct ClientGfxBuffer : ClientBufferSlots
 {
-    uint8_t* m_StagingBlock = nullptr;
-    size_t m_StagingOffset = 0;
-    size_t m_StagingSize = 0;
-    GfxBuffer* m_RealBuffer = nullptr;
 };
 
 inline ClientGfxBuffer* AsClientBuffer(GfxBuffer* buffer)
@@ -128,14 +117,8 @@ void EndClientBufferWrite(ClientGfxBuffer& buffer);
 
 /// A GPU skinning object of the client: 24 bytes, the pose count the last pose update gave, and
 /// the real object (null until created).
-class ClientGPUSkinningInfo
+class ClientGPUSkinningInfo final : public ClientSkinningSlots
 {
-public:
-    virtual int32_t GetPoseCount() const { return int32_t(m_PoseCount); }
-    virtual ~ClientGPUSkinningInfo() = default;
-
-    uint32_t m_PoseCount = 0;
-    GPUSkinningInfo* m_RealSkin = nullptr;
 };
 static_assert(sizeof(ClientGPUSkinningInfo) == 24);
 

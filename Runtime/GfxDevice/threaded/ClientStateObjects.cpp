@@ -35,7 +35,7 @@ Value& Intern(Map& map, const Key& key, const Description& state, bool& created)
     if (created)
     {
         found = map.emplace(key, Value()).first;
-        found->second.sourceState = state;
+        found->second.m_Desc = state;
     }
     return found->second;
 }

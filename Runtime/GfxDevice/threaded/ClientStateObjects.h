@@ -5,28 +5,33 @@
 // immediate mode the client, creates it). Keys are the descriptions' fields packed without
 // padding, compared byte-wise. Owning thread only; no lock.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 #include "Runtime/Memory/STLAllocator.h"
 
-struct ClientBlendState : DeviceBlendState
+// The entries are the worker's state slots: the description first, as in the device layer's
+// state objects, then the real state. A client state object points at its entry.
+using ClientBlendState = ClientBlendStateSlots;
+using ClientDepthState = ClientDepthStateSlots;
+using ClientStencilState = ClientStencilStateSlots;
+using ClientRasterState = ClientRasterStateSlots;
+static_assert(offsetof(ClientBlendState, m_Desc) == 0 && sizeof(DeviceBlendState) == sizeof(GfxBlendState));
+
+/// The state object the client hands out for an entry, and back.
+template<typename Entry, typename Object>
+inline const Object* AsDeviceState(const Entry& entry)
 {
-    const DeviceBlendState* m_Real = nullptr;
-};
-struct ClientDepthState : DeviceDepthState
+    return reinterpret_cast<const Object*>(&entry);
+}
+template<typename Entry, typename Object>
+inline const Entry* AsClientState(const Object* object)
 {
-    const DeviceDepthState* m_Real = nullptr;
-};
-struct ClientStencilState : DeviceStencilState
-{
-    const DeviceStencilState* m_Real = nullptr;
-};
-struct ClientRasterState : DeviceRasterState
-{
-    const DeviceRasterState* m_Real = nullptr;
-};
+    return reinterpret_cast<const Entry*>(object);
+}
 
 class ClientStateObjects
 {

@@ -6,14 +6,11 @@
 // own locking); the real declaration is written only by the executing thread.
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 
 class GfxDevice;
 
-struct ClientVertexDeclaration
-{
-    VertexChannelLayout m_Layout;
-    VertexDeclaration* m_RealDeclaration = nullptr;
-};
+using ClientVertexDeclaration = ClientVertexDeclarationSlots;
 
 inline ClientVertexDeclaration* AsClientDeclaration(VertexDeclaration* declaration)
 {

@@ -139,8 +139,8 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (bytesWritten != 0)
     {
         // Never more than the staging block holds.
-        const uint64_t size = bytesWritten < client.m_StagingSize ? bytesWritten : client.m_StagingSize;
-        const uint64_t write[3] = {reinterpret_cast<uintptr_t>(buffer), client.m_StagingOffset, size};
+        const uint64_t size = bytesWritten < client.m_PendingSize ? bytesWritten : client.m_PendingSize;
+        const uint64_t write[3] = {reinterpret_cast<uintptr_t>(buffer), client.m_PendingOffset, size};
         GfxCommandWriter writer(*m_CurrentQueue);
         writer.WriteCommandId(kGfxCommandBufferWrite);
         writer.WriteRecord(write, sizeof(write), 8);

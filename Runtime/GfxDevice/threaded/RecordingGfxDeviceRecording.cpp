@@ -124,7 +124,7 @@ void RecordingGfxDevice::CallRecordedBlock(RecordedCommandBlock& block, const Sh
     {
         block.EvaluatePatches(properties, &GetBuiltinParamValues(), block.GetWritableBytes());
         if (m_Worker != nullptr)
-            m_Worker->ReplayBlock(block);
+            m_Worker->ReplayBlock(block.GetBytes(), block.GetSize());
     }
     if (block.GetShadersSet())
         std::memcpy(m_CurrentContext->m_StageActive, block.GetStageActive(), kRecordedShaderStageCount);
@@ -228,4 +228,36 @@ void RecordingGfxDevice::SetShadersMainThread(const ShaderStagePrograms& stages,
             context.m_NotReplayable = true;
     }
     PublishQueue();
+}
+
+void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ApplyPropertiesToCurrentProgram(properties);
+        return;
+    }
+    // The sheet travels as its flat image, which the worker views without copying.
+    const size_t size = properties.GetSerializedSize();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
+    writer.WriteU64(size);
+    if (size == 0)
+        return;
+    if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
+        properties.SerializeTo(image);
+}
+
+void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ApplySharedPropertiesToCurrentProgram(properties);
+        return;
+    }
+    // The worker drops this reference once it has applied the sheet.
+    const_cast<ShaderParameterSheet&>(properties).AddRef();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandApplySharedPropertiesToCurrentProgram);
+    writer.WriteRef(&properties);
 }

@@ -80,7 +80,7 @@ void RecordingGfxDevice::ClearStateObjectCaches()
         if (created)                                                                                      \
         {                                                                                                 \
             if (!m_Serialize)                                                                             \
-                entry.m_Real = m_RealDevice->Create##Kind##State(state);                                  \
+                entry.m_RealState = m_RealDevice->Create##Kind##State(state);                                  \
             else                                                                                          \
             {                                                                                             \
                 GfxCommandWriter writer(*m_CurrentQueue);                                                 \
@@ -89,7 +89,7 @@ void RecordingGfxDevice::ClearStateObjectCaches()
                 PublishQueue();                                                                           \
             }                                                                                             \
         }                                                                                                 \
-        return &entry;                                                                                    \
+        return AsDeviceState<Client##Kind##State, Device##Kind##State>(entry);                               \
     }
 QUELT_CLIENT_CREATE_STATE(Blend, kGfxCommandCreateBlendState)
 QUELT_CLIENT_CREATE_STATE(Depth, kGfxCommandCreateDepthState)
@@ -101,7 +101,7 @@ void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SetBlendState(state != nullptr ? static_cast<const ClientBlendState*>(state)->m_Real : nullptr);
+        m_RealDevice->SetBlendState(state != nullptr ? AsClientState<ClientBlendState>(state)->m_RealState : nullptr);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -113,7 +113,7 @@ void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SetRasterState(state != nullptr ? static_cast<const ClientRasterState*>(state)->m_Real : nullptr);
+        m_RealDevice->SetRasterState(state != nullptr ? AsClientState<ClientRasterState>(state)->m_RealState : nullptr);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -125,7 +125,7 @@ void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SetDepthState(state != nullptr ? static_cast<const ClientDepthState*>(state)->m_Real : nullptr);
+        m_RealDevice->SetDepthState(state != nullptr ? AsClientState<ClientDepthState>(state)->m_RealState : nullptr);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -137,7 +137,7 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int32_
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SetStencilState(state != nullptr ? static_cast<const ClientStencilState*>(state)->m_Real : nullptr, stencilRef);
+        m_RealDevice->SetStencilState(state != nullptr ? AsClientState<ClientStencilState>(state)->m_RealState : nullptr, stencilRef);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
