@@ -23,6 +23,8 @@ class BlockingRingBuffer;
 class GfxDeviceWorker;
 class ClientTransientGeometryBuffer;
 struct RecordingContext;
+class RecordedCommandBlock;
+class ClientStateObjects;
 
 /// Bit 3 of the creation flags: a job device, which borrows the worker and the real device of the
 /// calling thread's client and records into a chunked queue.
@@ -213,8 +215,8 @@ public:
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
     void SetShadersMainThread(const ShaderStagePrograms& programs, const ShaderParameterSheet* localProperties, const ShaderParameterSheet* globalProperties) override;
     bool IsShaderActive(int32_t shaderStage) override;
-    GfxDisplayList* BeginRecording() override;
-    GfxDisplayList* EndRecording(GfxDisplayList** outBlock) override;
+    bool BeginRecording() override;
+    bool EndRecording(GfxDisplayList** outBlock, const ShaderParameterSheet* properties) override;
 
     // Buffers, vertex declarations and GPU skinning (RecordingGfxDeviceBuffers.cpp)
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
@@ -334,6 +336,17 @@ public:
     /// Tests only: the next fence id as if `fence` had been inserted last.
     void SetLastCPUFenceForTesting(uint32_t fence) { m_LastCPUFence = fence; }
 
+    /// Replays a recorded block on this client with the values of `properties`: through the
+    /// current queue when serialising, on this thread otherwise. RecordedCommandBlock::Call.
+    void CallRecordedBlock(RecordedCommandBlock& block, const ShaderParameterSheet* properties);
+
+    /// A job device's last command, after its job: the worker hands the device back when it
+    /// reaches it. Job thread.
+    void EndJobQueue();
+    /// Gives again, through this client's own operations, the render state a render job may have
+    /// changed on the real device: projection flip, backface mode, cull mode, depth bias, sRGB.
+    void ReemitJobSensitiveState();
+
     /// The client's transient geometry buffer once CreateDynamicVBO has made it.
     ClientTransientGeometryBuffer* GetClientTransientGeometryBuffer() const;
 
@@ -368,6 +381,13 @@ private:
     void ResetTransformState();
     /// Empties the raster, stencil, depth and blend state maps.
     void ClearStateObjectCaches();
+    ClientStateObjects& GetStateObjects();
+    /// Appends a texture upload: its fixed payload, then its bytes as a data block; the block
+    /// being recorded cannot be replayed later.
+    template<typename Payload>
+    void RecordUpload(int32_t commandId, const Payload& payload, const uint8_t* data, uint64_t size, bool byReference);
+    /// Sets the content state of the bound colour surfaces and/or the bound depth surface.
+    void SetBoundContentState(int32_t state, bool colors, bool depth);
     /// The real buffer behind a client buffer record (null for null).
     static GfxBuffer* GetRealBuffer(GfxBuffer* clientBuffer);
     /// The real surface behind a client surface record (null for null).
@@ -417,6 +437,8 @@ private:
 
     // State objects, transforms, buffers, uploads, render passes and render jobs: fields added
     // below, never reordered.
+    /// The interned render states, made with the first one.
+    ClientStateObjects* m_StateObjects = nullptr;
 
     // Recorded blocks and recording contexts: fields added below, never reordered.
 };
