@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/threaded/JobStreamChunkPool.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 
 namespace
@@ -107,6 +108,7 @@ void DestroyClientDevices(RecordingGfxDevice& mainClient)
     list.m_Free.shrink_to_fit();
     list.m_Active.clear();
     list.m_Active.shrink_to_fit();
-    DrainJobStreamChunks();
+    if (JobStreamChunkPool* pool = GetJobStreamChunkPool())
+        pool->Drain();
     list.m_Mutex.Unlock();
 }

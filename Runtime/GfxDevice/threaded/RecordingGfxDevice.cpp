@@ -13,8 +13,6 @@
 // [SECTION] Plug-ins, compute buffers, random-write targets and procedural draws
 // [SECTION] Displays, stereo, background uploads and the transient geometry buffer
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
@@ -23,6 +21,7 @@
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
@@ -33,37 +32,14 @@
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/threaded/GpuProgramRequests.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
+#include "Runtime/GfxDevice/threaded/GpuProgramRequest.h"
 #include "Runtime/GfxDevice/threaded/JobStreamChunkPool.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
-// Nanoseconds the main thread spent blocked for queue space since the statistics began.
-std::atomic<int64_t> s_ClientWaitNanoseconds{0};
-// When the current wait began; -2 when no wait is under way.
-int64_t s_ClientWaitStart = -2;
-
-int64_t ClientWallClockNanoseconds()
-{
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::microseconds>(now).count() * 1000;
-}
-
-// The writer-wait hook of a threaded client's main queue.
-void TrackClientWaitTime(bool blocking)
-{
-    if (blocking)
-    {
-        s_ClientWaitStart = ClientWallClockNanoseconds();
-        return;
-    }
-    if (s_ClientWaitStart != -2)
-        s_ClientWaitNanoseconds.fetch_add(ClientWallClockNanoseconds() - s_ClientWaitStart, std::memory_order_relaxed);
-    s_ClientWaitStart = -2;
-}
-
 // A writer on `queue` with the command's id written.
 inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommandId id)
 {
@@ -142,7 +118,7 @@ RecordingGfxDevice::~RecordingGfxDevice()
     if (!m_BorrowedWorker && m_Worker != nullptr)
     {
         GfxDevice* realDevice = m_Worker->GetRealDevice();
-        DestroyGfxDeviceWorker(m_Worker);
+        delete m_Worker;
         // The worker destroyed the real device: nothing may reach it as the executing device.
         if (realDevice != nullptr && GetExecutingGfxDevice() == realDevice)
             SetExecutingGfxDevice(nullptr);
@@ -442,9 +418,9 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, 
         m_RealDevice->SetTextureParams(texture, dimension, settings);
         return;
     }
+    // The command carries the texture and its sampler settings; the dimension stays behind.
     GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureParams);
     writer.WriteU32(texture);
-    writer.WriteU32(uint32_t(dimension));
     writer.WriteRecord(&settings, 40, 4);
     writer.Publish();
 }
@@ -456,13 +432,13 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void
 
     GpuProgram* result = nullptr;
     GpuProgramRequest* request =
-        EnqueueGpuProgramRequest(m_Worker->GetProgramRequests(), programType, source, size, &record, &result);
+        EnqueueGpuProgramRequest(*m_Worker->GetProgramRequests(), programType, source, size, &record, &result);
     // Always through the main queue, even while a block is being recorded.
     BlockingRingBuffer* mainQueue = m_RecordingContexts[0] != nullptr ? m_MainQueue : m_CurrentQueue;
     GfxCommandWriter writer = StartClientCommand(mainQueue, kGfxCommandProcessGpuProgramRequests);
     writer.Publish();
-    WaitForGpuProgramRequest(request);
-    FreeGpuProgramRequest(request);
+    request->m_Done.WaitForSignal();
+    DestroyGpuProgramRequest(request);
     return result;
 }
 
@@ -1277,7 +1253,7 @@ void RecordingGfxDevice::BeginFrameStats()
         m_RealDevice->BeginFrameStats();
         return;
     }
-    s_ClientWaitNanoseconds.store(0, std::memory_order_relaxed);
+    ResetClientWaitTime();
     RecordCommand(kGfxCommandBeginFrameStats);
 }
 
@@ -1291,7 +1267,7 @@ void RecordingGfxDevice::EndFrameStats()
     }
     // Time spent waiting for queue space is not the frame's own work.
     m_FrameStats.EndFrameStats();
-    m_FrameStats.SubtractFrameTime(float(double(s_ClientWaitNanoseconds.load(std::memory_order_relaxed)) * 1e-9));
+    m_FrameStats.SubtractFrameTime(float(double(GetClientWaitTimeNanoseconds()) * 1e-9));
     RecordCommand(kGfxCommandEndFrameStats);
 }
 
@@ -1329,7 +1305,7 @@ void RecordingGfxDevice::SynchronizeFrameStats()
         return;
     }
     if (m_Worker != nullptr)
-        m_Worker->CopyPublishedFrameStats(m_FrameStats);
+        m_Worker->GetFrameStats(m_FrameStats);
     RecordCommand(kGfxCommandSynchronizeFrameStats);
 }
 

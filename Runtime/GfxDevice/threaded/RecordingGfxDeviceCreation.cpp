@@ -8,12 +8,18 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
+void ReleaseJobGfxDevice(void* jobDevice)
+{
+    ReleaseClientDevice(static_cast<RecordingGfxDevice*>(jobDevice));
+}
+
 // A job device records for one render job; it shares the worker and the real device of the
 // client of the calling thread (or the main client).
 GfxDevice* CreateJobGfxDevice(uint32_t flags)
@@ -55,7 +61,9 @@ GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags)
     SetGfxThreadingMode(threaded ? kGfxThreadingMultiThreaded : kGfxThreadingSingleThreaded);
 
     RecordingGfxDevice* client = new RecordingGfxDevice(kMemGfxDevice, flags, kRecordingGfxDeviceMainQueueSize);
-    client->SetWorker(CreateGfxDeviceWorker(client->GetMainQueue()), false);
+    client->SetWorker(new GfxDeviceWorker(client->GetMainQueue()), false);
+    // The worker hands job devices back to the list when it reaches the end of their stream.
+    SetGfxJobDeviceReleaseFunction(&ReleaseJobGfxDevice);
 
     GfxDevice* real = CreateRealGfxDevice(type, flags & kGfxCreationRealDeviceFlag);
     if (real == nullptr)
