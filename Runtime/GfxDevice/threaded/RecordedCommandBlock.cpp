@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/TextureDefaults.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -184,12 +185,10 @@ void RecordedCommandBlock::Release()
     FreeMemory(this, label);
 }
 
-uint32_t RecordedCommandBlock::GetPatchStreamSize() const
+void RecordedCommandBlock::GetPatchSectionSizes(uint32_t outBytes[kPatchListCount]) const
 {
-    uint32_t size = 0;
     for (int32_t list = 0; list < kPatchListCount; ++list)
-        size += GetSectionSize(m_Patches, list);
-    return size;
+        outBytes[list] = GetSectionSize(m_Patches, list);
 }
 
 void RecordedCommandBlock::EvaluatePatches(const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins,
@@ -225,15 +224,14 @@ void RecordedCommandBlock::WritePatchStream(BlockingRingBuffer& queue, const Sha
     }
 }
 
-void RecordedCommandBlock::ApplyPatchStream(BlockingRingBuffer& queue)
+void RecordedCommandBlock::ApplyPatchSections(const void* const sections[kPatchListCount])
 {
     const uint64_t size = m_Bytes.size();
     for (int32_t list = 0; list < kPatchListCount; ++list)
     {
-        const uint32_t sectionSize = GetSectionSize(m_Patches, list);
-        if (sectionSize == 0)
+        const uint8_t* in = static_cast<const uint8_t*>(sections[list]);
+        if (in == nullptr)
             continue;
-        const uint8_t* in = static_cast<const uint8_t*>(queue.GetReadDataPointer(sectionSize, 4));
         for (const GpuProgramPatchRecord& record : m_Patches.records[list])
         {
             const uint32_t share = GetRecordShare(list, record);
@@ -243,3 +241,38 @@ void RecordedCommandBlock::ApplyPatchStream(BlockingRingBuffer& queue)
         }
     }
 }
+
+// The stream reaches blocks only through these operations: the format code sits below the
+// recorded blocks and knows them as addresses.
+namespace
+{
+void GetBlockPatchSectionSizes(const void* block, uint32_t outBytes[GfxPatchSections::kSectionCount])
+{
+    static_cast<const RecordedCommandBlock*>(block)->GetPatchSectionSizes(outBytes);
+}
+
+void ApplyBlockPatches(void* block, const GfxPatchSections& sections)
+{
+    static_cast<RecordedCommandBlock*>(block)->ApplyPatchSections(sections.data);
+}
+
+void GetBlockBytes(void* block, const void** outBytes, uint32_t* outSize)
+{
+    const RecordedCommandBlock* recorded = static_cast<const RecordedCommandBlock*>(block);
+    *outBytes = recorded->GetBytes();
+    *outSize = recorded->GetSize();
+}
+
+void ReleaseBlock(void* block)
+{
+    static_cast<RecordedCommandBlock*>(block)->Release();
+}
+
+constexpr GfxRecordedBlockOps kRecordedBlockOps {GetBlockPatchSectionSizes, ApplyBlockPatches, GetBlockBytes, ReleaseBlock};
+
+struct RecordedBlockOpsInstaller
+{
+    RecordedBlockOpsInstaller() { SetGfxRecordedBlockOps(&kRecordedBlockOps); }
+};
+RecordedBlockOpsInstaller g_RecordedBlockOpsInstaller;
+} // namespace

@@ -11,7 +11,7 @@
 //   buffers   buffer records × 4 bytes (the handle)
 // The lengths follow from the block's own records, so reader and writer agree without a header.
 //
-// Threads: Call on the thread that owns the calling client; ApplyPatchStream on the thread that
+// Threads: Call on the thread that owns the calling client; ApplyPatchSections on the thread that
 // replays the queue (the worker). The reference count changes atomically.
 #include <atomic>
 #include <cstdint>
@@ -40,10 +40,11 @@ public:
     void EvaluatePatches(const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins, uint8_t* destination) const;
     /// Appends the patch value stream to a queue. Writer thread of the queue.
     void WritePatchStream(BlockingRingBuffer& queue, const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins) const;
-    /// Reads a patch value stream and scatters it into the block's bytes. Reader thread of the queue.
-    void ApplyPatchStream(BlockingRingBuffer& queue);
-    /// Bytes of the patch value stream of one Call.
-    uint32_t GetPatchStreamSize() const;
+    /// Scatters the sections of a patch value stream, as the reader found them in the queue,
+    /// into the block's bytes. The thread that replays the block; a null section is skipped.
+    void ApplyPatchSections(const void* const sections[kPatchListCount]);
+    /// Byte sizes of the five sections of one Call's patch value stream.
+    void GetPatchSectionSizes(uint32_t outBytes[kPatchListCount]) const;
 
     const uint8_t* GetBytes() const { return m_Bytes.data(); }
     /// The bytes a replay on the calling thread patches in place.
