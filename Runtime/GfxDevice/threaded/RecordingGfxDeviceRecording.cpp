@@ -124,7 +124,7 @@ void RecordingGfxDevice::CallRecordedBlock(RecordedCommandBlock& block, const Sh
     {
         block.EvaluatePatches(properties, &GetBuiltinParamValues(), block.GetWritableBytes());
         if (m_Worker != nullptr)
-            m_Worker->ReplayBlock(block);
+            m_Worker->ReplayBlock(block.GetBytes(), block.GetSize());
     }
     if (block.GetShadersSet())
         std::memcpy(m_CurrentContext->m_StageActive, block.GetStageActive(), kRecordedShaderStageCount);
