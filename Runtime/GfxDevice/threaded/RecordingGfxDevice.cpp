@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"

@@ -390,10 +390,6 @@ private:
     void SetBoundContentState(int32_t state, bool colors, bool depth);
     /// The real buffer behind a client buffer record (null for null).
     static GfxBuffer* GetRealBuffer(GfxBuffer* clientBuffer);
-    /// The real surface behind a client surface record (null for null).
-    static RenderSurface* GetRealSurface(RenderSurface* clientSurface);
-    /// The real program behind a client compute program box (0 for 0).
-    static ComputeProgramHandle GetRealComputeProgram(ComputeProgramHandle clientProgram);
     /// The real vertex declaration behind an entry of the shared declaration cache, made with
     /// `realDevice` on first use (null for null).
     static VertexDeclaration* GetRealVertexDeclaration(VertexDeclaration* clientDeclaration, GfxDevice& realDevice);
