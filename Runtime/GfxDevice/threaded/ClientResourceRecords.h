@@ -47,7 +47,7 @@ inline const ClientRenderSurface* AsClientSurface(const RenderSurface* surface)
     return static_cast<const ClientRenderSurface*>(surface);
 }
 /// The real surface a client surface wraps; null for null.
-inline RenderSurface* RealSurfaceOf(const RenderSurface* surface)
+inline RenderSurface* GetRealSurface(const RenderSurface* surface)
 {
     return surface != nullptr ? AsClientSurface(surface)->m_RealSurface : nullptr;
 }
@@ -67,7 +67,7 @@ inline ClientComputeProgram* AsClientComputeProgram(ComputeProgramHandle handle)
 {
     return reinterpret_cast<ClientComputeProgram*>(handle);
 }
-inline ComputeProgramHandle RealComputeProgramOf(ComputeProgramHandle handle)
+inline ComputeProgramHandle GetRealComputeProgram(ComputeProgramHandle handle)
 {
     return handle != 0 ? AsClientComputeProgram(handle)->m_RealProgram : 0;
 }
@@ -81,7 +81,7 @@ inline ClientConstantBuffer* AsClientConstantBuffer(ConstantBufferHandle handle)
 {
     return reinterpret_cast<ClientConstantBuffer*>(handle);
 }
-inline ConstantBufferHandle RealConstantBufferOf(ConstantBufferHandle handle)
+inline ConstantBufferHandle GetRealConstantBuffer(ConstantBufferHandle handle)
 {
     return handle != 0 ? AsClientConstantBuffer(handle)->m_RealBuffer : 0;
 }

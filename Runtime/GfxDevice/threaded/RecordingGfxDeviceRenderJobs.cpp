@@ -169,7 +169,7 @@ void RecordingGfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t 
     for (int32_t i = 0; i < attachmentCount; ++i)
     {
         RenderPassAttachment attachment = attachments[i];
-        attachment.surface = RealSurfaceOf(attachment.surface);
+        attachment.surface = GetRealSurface(attachment.surface);
         pass.attachments.push_back(attachment);
     }
     pass.depthAttachment = depthAttachmentIndex;

@@ -30,7 +30,7 @@ constexpr uint32_t kClearDepthStencilBits = 2 | 4;
 
 void CopyHeadToReal(RenderSurface* surface)
 {
-    RenderSurface* real = RealSurfaceOf(surface);
+    RenderSurface* real = GetRealSurface(surface);
     if (real != nullptr)
         *real = AsClientSurface(surface)->Head();
 }
@@ -133,10 +133,10 @@ void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
     RenderSurface* backDepth = m_RealDevice->GetBackBufferDepthSurface();
     for (int32_t i = 0; i < count; ++i)
     {
-        RenderSurface* surface = RealSurfaceOf(setup.color[i]);
+        RenderSurface* surface = GetRealSurface(setup.color[i]);
         real.color[i] = surface != nullptr ? surface : backColor;
     }
-    RenderSurface* realDepth = RealSurfaceOf(setup.depth);
+    RenderSurface* realDepth = GetRealSurface(setup.depth);
     real.depth = realDepth != nullptr ? realDepth : backDepth;
     SetRenderTargetsValidate(*m_RealDevice, real);
 }
@@ -188,7 +188,7 @@ int32_t RecordingGfxDevice::GetCurrentTargetWidth()
         return 0;
     if (surface->m_Width != 0)
         return surface->m_Width;
-    const RenderSurface* real = RealSurfaceOf(surface);
+    const RenderSurface* real = GetRealSurface(surface);
     return real != nullptr ? real->m_Width : 0;
 }
 
@@ -199,7 +199,7 @@ int32_t RecordingGfxDevice::GetCurrentTargetHeight()
         return 0;
     if (surface->m_Height != 0)
         return surface->m_Height;
-    const RenderSurface* real = RealSurfaceOf(surface);
+    const RenderSurface* real = GetRealSurface(surface);
     return real != nullptr ? real->m_Height : 0;
 }
 
@@ -259,7 +259,7 @@ void RecordingGfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, Re
         PublishQueue();
         return;
     }
-    m_RealDevice->SetBackBufferColorDepthSurface(RealSurfaceOf(color), RealSurfaceOf(depth));
+    m_RealDevice->SetBackBufferColorDepthSurface(GetRealSurface(color), GetRealSurface(depth));
 }
 
 // Surface records ----------------------------------------------------------------------------
@@ -293,7 +293,7 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
         writer.WriteRef(surface);
         return;
     }
-    if (RenderSurface* real = RealSurfaceOf(surface))
+    if (RenderSurface* real = GetRealSurface(surface))
         m_RealDevice->DeallocRenderSurface(real);
     FreeClientRenderSurface(surface);
 }
@@ -313,7 +313,7 @@ bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int3
         return true;
     }
     CopyHeadToReal(surface);
-    return m_RealDevice->CreateColorSurfacePlatform(RealSurfaceOf(surface), colorFormat);
+    return m_RealDevice->CreateColorSurfacePlatform(GetRealSurface(surface), colorFormat);
 }
 
 bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat)
@@ -324,7 +324,7 @@ bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int3
         return true;
     }
     CopyHeadToReal(surface);
-    return m_RealDevice->CreateDepthSurfacePlatform(RealSurfaceOf(surface), depthFormat);
+    return m_RealDevice->CreateDepthSurfacePlatform(GetRealSurface(surface), depthFormat);
 }
 
 void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int32_t flag)
@@ -335,7 +335,7 @@ void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int3
         return;
     }
     CopyHeadToReal(surface);
-    m_RealDevice->OnTempColorSurfaceReleased(RealSurfaceOf(surface), flag);
+    m_RealDevice->OnTempColorSurfaceReleased(GetRealSurface(surface), flag);
 }
 
 void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int32_t flag)
@@ -346,7 +346,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int3
         return;
     }
     CopyHeadToReal(surface);
-    m_RealDevice->OnTempDepthSurfaceReleased(RealSurfaceOf(surface), flag);
+    m_RealDevice->OnTempDepthSurfaceReleased(GetRealSurface(surface), flag);
 }
 
 void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int32_t a, int32_t b, int32_t c, float value)
@@ -358,7 +358,7 @@ void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int3
         return;
     }
     CopyHeadToReal(surface);
-    m_RealDevice->OnTempColorSurfaceAcquired(RealSurfaceOf(surface), a, b, c, value);
+    m_RealDevice->OnTempColorSurfaceAcquired(GetRealSurface(surface), a, b, c, value);
 }
 
 void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int32_t depthOrStencil, int32_t a, int32_t b, int32_t c, float value)
@@ -370,7 +370,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int3
         return;
     }
     CopyHeadToReal(surface);
-    m_RealDevice->OnTempDepthSurfaceAcquired(RealSurfaceOf(surface), depthOrStencil, a, b, c, value);
+    m_RealDevice->OnTempDepthSurfaceAcquired(GetRealSurface(surface), depthOrStencil, a, b, c, value);
 }
 
 void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurface* surface)
@@ -380,7 +380,7 @@ void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurface* surface)
         QUELT_CLIENT_SURFACE_COMMAND(DestroyRenderSurfacePlatform)
         return;
     }
-    m_RealDevice->DestroyRenderSurfacePlatform(RealSurfaceOf(surface));
+    m_RealDevice->DestroyRenderSurfacePlatform(GetRealSurface(surface));
 }
 
 void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, TextureID sourceTexture)
@@ -391,7 +391,7 @@ void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, Text
         return;
     }
     CopyHeadToReal(surface);
-    m_RealDevice->AliasRenderSurfacePlatform(RealSurfaceOf(surface), sourceTexture);
+    m_RealDevice->AliasRenderSurfacePlatform(GetRealSurface(surface), sourceTexture);
 }
 
 void RecordingGfxDevice::GenerateMips(RenderSurface* surface)
@@ -401,7 +401,7 @@ void RecordingGfxDevice::GenerateMips(RenderSurface* surface)
         QUELT_CLIENT_SURFACE_COMMAND(GenerateMips)
         return;
     }
-    m_RealDevice->GenerateMips(RealSurfaceOf(surface));
+    m_RealDevice->GenerateMips(GetRealSurface(surface));
 }
 
 void RecordingGfxDevice::DiscardContents(RenderSurface* surface)
@@ -415,7 +415,7 @@ void RecordingGfxDevice::DiscardContents(RenderSurface* surface)
         QUELT_CLIENT_SURFACE_COMMAND(DiscardContents)
         return;
     }
-    m_RealDevice->DiscardContents(RealSurfaceOf(surface));
+    m_RealDevice->DiscardContents(GetRealSurface(surface));
 }
 #undef QUELT_CLIENT_SURFACE_COMMAND
 
@@ -423,7 +423,7 @@ void RecordingGfxDevice::SetMultisampledSurfaceState(RenderSurface* surface, int
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SetMultisampledSurfaceState(RealSurfaceOf(surface), value);
+        m_RealDevice->SetMultisampledSurfaceState(GetRealSurface(surface), value);
         return;
     }
     struct
@@ -450,14 +450,14 @@ void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const
         writer.WriteRef(source);
         return;
     }
-    m_RealDevice->CopyRenderSurfaceDesc(RealSurfaceOf(destination), RealSurfaceOf(source));
+    m_RealDevice->CopyRenderSurfaceDesc(GetRealSurface(destination), GetRealSurface(source));
 }
 
 void RecordingGfxDevice::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
 {
     if (!m_Serialize)
     {
-        m_RealDevice->ResolveColorSurface(RealSurfaceOf(source), RealSurfaceOf(destination));
+        m_RealDevice->ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -470,7 +470,7 @@ void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurfac
 {
     if (!m_Serialize)
     {
-        m_RealDevice->ResolveDepthSurface(RealSurfaceOf(source), RealSurfaceOf(destination));
+        m_RealDevice->ResolveDepthSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
     RenderSurface* surfaces[2] = {source, destination};
@@ -485,7 +485,7 @@ void* RecordingGfxDevice::GetNativeRenderBufferPtr(RenderSurface* surface)
         return nullptr;
     // The real surface exists only once its creation has been replayed: take the device over.
     AcquireThreadOwnership();
-    void* native = m_RealDevice->GetNativeRenderBufferPtr(RealSurfaceOf(surface));
+    void* native = m_RealDevice->GetNativeRenderBufferPtr(GetRealSurface(surface));
     ReleaseThreadOwnership();
     return native;
 }
@@ -597,7 +597,7 @@ void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle pro
     // The worker answers into the caller's objects while this thread waits.
     if (!m_Serialize)
     {
-        m_RealDevice->ResolveComputeProgramResources(RealComputeProgramOf(program), kernel, constantBuffers, outLooseValues, keepExisting);
+        m_RealDevice->ResolveComputeProgramResources(GetRealComputeProgram(program), kernel, constantBuffers, outLooseValues, keepExisting);
         return;
     }
     struct
@@ -651,7 +651,7 @@ void RecordingGfxDevice::DestroyComputeConstantBuffers(uint32_t count, ConstantB
     {
         ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
         for (uint32_t i = 0; i < count; ++i)
-            real[i] = RealConstantBufferOf(buffers[i]);
+            real[i] = GetRealConstantBuffer(buffers[i]);
         m_RealDevice->DestroyComputeConstantBuffers(count, real);
         for (uint32_t i = 0; i < count; ++i)
             FreeClientConstantBuffer(AsClientConstantBuffer(buffers[i]));
@@ -669,7 +669,7 @@ void RecordingGfxDevice::UpdateComputeConstantBuffers(uint32_t count, ConstantBu
     {
         ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
         for (uint32_t i = 0; i < count; ++i)
-            real[i] = RealConstantBufferOf(buffers[i]);
+            real[i] = GetRealConstantBuffer(buffers[i]);
         m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, cpuCopySize, cpuCopy, bufferSizes, cpuOffsets, bindPoints);
         return;
     }
@@ -715,7 +715,7 @@ void RecordingGfxDevice::SetComputeProgram(ComputeProgramHandle program)
         return;
     if (!m_Serialize)
     {
-        m_RealDevice->SetComputeProgram(RealComputeProgramOf(program));
+        m_RealDevice->SetComputeProgram(GetRealComputeProgram(program));
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -729,7 +729,7 @@ void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, ui
         return;
     if (!m_Serialize)
     {
-        m_RealDevice->DispatchComputeProgram(RealComputeProgramOf(program), groupsX, groupsY, groupsZ);
+        m_RealDevice->DispatchComputeProgram(GetRealComputeProgram(program), groupsX, groupsY, groupsZ);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -746,7 +746,7 @@ void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle pro
         return;
     if (!m_Serialize)
     {
-        m_RealDevice->DispatchComputeProgramIndirect(RealComputeProgramOf(program), argumentBuffer, argumentOffset);
+        m_RealDevice->DispatchComputeProgramIndirect(GetRealComputeProgram(program), argumentBuffer, argumentOffset);
         return;
     }
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -754,14 +754,4 @@ void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle pro
     writer.WriteRef(AsClientComputeProgram(program));
     writer.WriteU32(argumentBuffer);
     writer.WriteU32(argumentOffset);
-}
-
-RenderSurface* RecordingGfxDevice::GetRealSurface(RenderSurface* clientSurface)
-{
-    return RealSurfaceOf(clientSurface);
-}
-
-ComputeProgramHandle RecordingGfxDevice::GetRealComputeProgram(ComputeProgramHandle clientProgram)
-{
-    return RealComputeProgramOf(clientProgram);
 }
