@@ -115,7 +115,8 @@ RecordingGfxDevice::~RecordingGfxDevice()
         m_Worker->WaitForCommandDone();
     }
 
-    DestroyQueues();
+    // The worker thread still releases the main queue after it answered the quit command: it is
+    // joined (the worker deleted) before the queues go.
     if (!m_BorrowedWorker && m_Worker != nullptr)
     {
         GfxDevice* realDevice = m_Worker->GetRealDevice();
@@ -125,6 +126,7 @@ RecordingGfxDevice::~RecordingGfxDevice()
             SetExecutingGfxDevice(nullptr);
     }
     m_Worker = nullptr;
+    DestroyQueues();
     m_RealDevice = nullptr;
 
     ClearStateObjectCaches();
