@@ -245,6 +245,7 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
 {
     FormatFixture fixture;
     g_Fixture = &fixture;
+    const GfxRecordedBlockOps* installedOps = GetGfxRecordedBlockOps();
     SetGfxRecordedBlockOps(&kTestBlockOps);
     int commands = 0;
 #define QUELT_GFX_COMMAND(id, name, elements) \
@@ -252,7 +253,8 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
     ++commands;
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-    SetGfxRecordedBlockOps(nullptr);
+    // The recorded blocks' own operations come back for the tests that follow.
+    SetGfxRecordedBlockOps(installedOps);
     g_Fixture = nullptr;
     EXPECT_EQ(kGfxCommandEntryCount, commands);
 }
