@@ -39,6 +39,13 @@ GfxDevice* CreateJobGfxDevice(uint32_t flags)
 
 GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags)
 {
+    // A job device first: it never takes the direct path, which would make a second real device
+    // the executing one.
+    if ((flags & kGfxCreationSecondary) != 0)
+    {
+        PrintConsole("GfxDevice: creating device client; threaded=%i\n", (flags & kGfxCreationThreaded) != 0 ? 1 : 0);
+        return CreateJobGfxDevice(flags);
+    }
     if ((flags & kGfxCreationDirect) != 0)
     {
         GfxDevice* device = CreateRealGfxDevice(type, flags & kGfxCreationRealDeviceFlag);
@@ -54,8 +61,6 @@ GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags)
     const bool threaded = (flags & kGfxCreationThreaded) != 0;
     PrintConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? kGfxThreadingMultiThreaded : kGfxThreadingSingleThreaded);
-    if ((flags & kGfxCreationSecondary) != 0)
-        return CreateJobGfxDevice(flags);
 
     RecordingGfxDevice* client = new RecordingGfxDevice(kMemGfxDevice, flags, kRecordingGfxDeviceMainQueueSize);
     client->SetWorker(new GfxDeviceWorker(client->GetMainQueue()), false);
