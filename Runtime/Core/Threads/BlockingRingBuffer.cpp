@@ -230,7 +230,8 @@ bool BlockingRingBuffer::CanReadItem(uint64_t size, uint32_t alignment) const
         // The writer chains a block as large as any item it writes.
         return size <= UINT32_MAX / 2;
     default:
-        return uint64_t(AlignRingPosition(m_Reader.position, alignment)) + size <= m_Reader.size;
+        // Compared without the sum, which a hostile size could wrap.
+        return size <= m_Reader.size && AlignRingPosition(m_Reader.position, alignment) <= m_Reader.size - size;
     }
 }
 

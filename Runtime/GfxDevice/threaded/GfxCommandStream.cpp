@@ -55,7 +55,7 @@ const void* GfxCommandReader::Read(uint64_t size, uint32_t alignment)
 {
     if (m_Failure != nullptr)
         return nullptr;
-    if (!m_Queue->CanReadItem(size, alignment))
+    if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
     {
         Fail("an item reaches past the end of the stream");
         return nullptr;
@@ -88,6 +88,12 @@ const void* GfxCommandReader::ReadBytes(uint64_t size)
     {
         static const uint32_t kNoBytes = 0;
         return &kNoBytes;
+    }
+    // Checked before rounding up, which would wrap a size near the top of the range to 0.
+    if (size > UINT32_MAX)
+    {
+        Fail("an item reaches past the end of the stream");
+        return nullptr;
     }
     return Read(AlignGfxStreamSize(size), 4);
 }

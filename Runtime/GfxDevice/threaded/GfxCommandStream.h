@@ -29,6 +29,9 @@ constexpr uint32_t kGfxStreamPieceSize = 4096;
 
 /// Rounds a byte count up to the stream's 4-byte granule.
 constexpr uint64_t AlignGfxStreamSize(uint64_t size) { return (size + 3) & ~uint64_t(3); }
+/// a × b, or UINT64_MAX (a size no stream holds) when the product would not fit: sizes derived
+/// from a stream's own fields must not wrap to something small.
+constexpr uint64_t GfxCheckedProduct(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 /// True when a copied data block of `size` bytes is streamed in pieces through `queue` rather
 /// than copied in one piece: a blocking ring or chained queue and a block larger than half its
