@@ -353,6 +353,9 @@ TEST(GfxDeviceWorkerConcurrency, TheWorkerThreadAnswersSynchronousOperationsFenc
     threaded.worker->WaitForCommandDone();
     EXPECT_TRUE(valid);
     EXPECT_EQ(0, pthread_equal(GetGfxExecutionThreadId(), CurrentThread::GetID())) << "the worker thread executes";
+    char name[16] = {};
+    pthread_getname_np(GetGfxExecutionThreadId(), name, sizeof(name));
+    EXPECT_STREQ("QueltGfxDeviceW", name) << "the system's 15 characters of the worker's name";
 
     for (int index = 0; index < 5; ++index)
         WriteGfxCommand(threaded.writer, GfxInsertCPUFencePayload());
