@@ -103,7 +103,17 @@ public:
 
     /// The next item of `size` bytes at `alignment` (4 or 8), waiting for it to be published;
     /// null (and the reader failed) when such an item cannot be in the queue.
-    const void* Read(uint64_t size, uint32_t alignment);
+    const void* Read(uint64_t size, uint32_t alignment)
+    {
+        if (m_Failure != nullptr)
+            return nullptr;
+        if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
+        {
+            Fail("an item reaches past the end of the stream");
+            return nullptr;
+        }
+        return m_Queue->GetReadDataPointer(uint32_t(size), alignment);
+    }
     template<class T>
     const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
     /// The next command id; 0 when the reader failed (the stream ended or was cut).
