@@ -136,30 +136,15 @@ void BlockingRingBuffer::ClearState()
     m_ReaderIdleCallback = nullptr;
 }
 
-void* BlockingRingBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+void* BlockingRingBuffer::GetWriteDataPointerSlow(uint32_t start, uint32_t end)
 {
-    uint32_t start = AlignRingPosition(m_Writer.position, alignment);
-    uint32_t end = start + size;
+    WaitForSpace(start, end);
+    // The space could not be had (a growing buffer or a chained block that was refused
+    // memory): the item is refused and the position stays, so nothing is written out of bounds.
     if (end > m_Writer.availableEnd)
-    {
-        WaitForSpace(start, end);
-        // The space could not be had (a growing buffer or a chained block that was refused
-        // memory): the item is refused and the position stays, so nothing is written out of bounds.
-        if (end > m_Writer.availableEnd)
-            return nullptr;
-    }
+        return nullptr;
     m_Writer.position = end;
     return m_Writer.buffer + start;
-}
-
-const void* BlockingRingBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t start = AlignRingPosition(m_Reader.position, alignment);
-    uint32_t end = start + size;
-    if (end > m_Reader.availableEnd)
-        WaitForData(start, end);
-    m_Reader.position = end;
-    return m_Reader.buffer + start;
 }
 
 void BlockingRingBuffer::SubmitData()
@@ -217,20 +202,6 @@ void BlockingRingBuffer::ReadStreamingData(void* destination, uint32_t size, uin
             memcpy(bytes + offset, chunk, length);
         ReleaseReadData();
         offset += length;
-    }
-}
-
-bool BlockingRingBuffer::CanReadItem(uint64_t size, uint32_t alignment) const
-{
-    switch (m_Mode)
-    {
-    case kModeBlockingRing:
-        return size <= m_Reader.size;
-    case kModeChainedBlocks:
-        // The writer chains a block as large as any item it writes.
-        return size <= UINT32_MAX / 2;
-    default:
-        return uint64_t(AlignRingPosition(m_Reader.position, alignment)) + size <= m_Reader.size;
     }
 }
 

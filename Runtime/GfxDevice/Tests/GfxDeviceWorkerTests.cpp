@@ -353,6 +353,9 @@ TEST(GfxDeviceWorkerConcurrency, TheWorkerThreadAnswersSynchronousOperationsFenc
     threaded.worker->WaitForCommandDone();
     EXPECT_TRUE(valid);
     EXPECT_EQ(0, pthread_equal(GetGfxExecutionThreadId(), CurrentThread::GetID())) << "the worker thread executes";
+    char name[16] = {};
+    pthread_getname_np(GetGfxExecutionThreadId(), name, sizeof(name));
+    EXPECT_STREQ("QueltGfxDeviceW", name) << "the system's 15 characters of the worker's name";
 
     for (int index = 0; index < 5; ++index)
         WriteGfxCommand(threaded.writer, GfxInsertCPUFencePayload());
@@ -407,4 +410,73 @@ TEST(GfxDeviceWorkerConcurrency, AWriterFillingASmallRingKeepsGoingBecauseTheWor
     EXPECT_EQ(commands, threaded.device->GetTrace().CountCalls(49));
     EXPECT_EQ("{2999 0 1 1}", threaded.device->GetTrace().FindLastCall(49)->arguments);
     EXPECT_EQ("set, 10000", threaded.device->GetTrace().FindLastCall(212)->arguments);
+}
+
+namespace
+{
+// A recorded block for the worker: its bytes, the patch section it asks for, its reference count.
+struct TestBlock
+{
+    BlockingRingBuffer bytes{BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread};
+    uint32_t patchedAt = 0;
+    int references = 1;
+};
+
+void TestBlockPatchSizes(const void*, uint32_t outBytes[GfxPatchSections::kSectionCount])
+{
+    const uint32_t sizes[GfxPatchSections::kSectionCount] = {0, 16, 0, 0, 0};
+    memcpy(outBytes, sizes, sizeof(sizes));
+}
+
+void TestBlockApply(void* block, const GfxPatchSections& sections)
+{
+    TestBlock* test = static_cast<TestBlock*>(block);
+    // The one vector patch overwrites the viewport rectangle recorded at byte 4.
+    memcpy(const_cast<uint8_t*>(test->bytes.GetReadBuffer()) + test->patchedAt, sections.data[1], 16);
+}
+
+void TestBlockBytes(void* block, const void** outBytes, uint32_t* outSize)
+{
+    TestBlock* test = static_cast<TestBlock*>(block);
+    *outBytes = test->bytes.GetReadBuffer();
+    *outSize = test->bytes.GetCurrentSize();
+}
+
+void TestBlockRelease(void* block)
+{
+    --static_cast<TestBlock*>(block)->references;
+}
+
+const GfxRecordedBlockOps kWorkerBlockOps = {&TestBlockPatchSizes, &TestBlockApply, &TestBlockBytes, &TestBlockRelease};
+} // namespace
+
+TEST_F(WorkerTest, ARecordedBlockReplaysTwiceWithEachCallsPatchValuesAndDropsItsReferences)
+{
+    TestBlock block;
+    {
+        GfxCommandWriter blockWriter(block.bytes);
+        GfxSetViewportPayload viewport;
+        WriteGfxCommand(blockWriter, viewport);
+        block.patchedAt = 4;
+        WriteGfxCommand(blockWriter, GfxEndRecordedBlockPayload());
+        blockWriter.Publish();
+    }
+    SetGfxRecordedBlockOps(&kWorkerBlockOps);
+    const RectInt first{1, 2, 3, 4};
+    const RectInt second{5, 6, 7, 8};
+    for (const RectInt* rect : {&first, &second})
+    {
+        GfxReplayRecordedBlockPayload replay;
+        replay.block = &block;
+        replay.patches.data[1] = rect;
+        replay.patches.bytes[1] = 16;
+        block.references += 1;
+        Write(replay);
+    }
+    Write(GfxDisableScissorPayload());
+    Write(GfxEndRecordedBlockPayload());
+    Run();
+    SetGfxRecordedBlockOps(nullptr);
+    EXPECT_EQ("SetViewport({1 2 3 4})\nSetViewport({5 6 7 8})\nDisableScissor()\n", Trace());
+    EXPECT_EQ(1, block.references) << "each replay drops the reference its writer took";
 }

@@ -148,3 +148,33 @@ const void* ReadGfxRecords(GfxCommandReader& reader, uint64_t count, uint32_t si
     }
     return reader.Read(count * size, alignment);
 }
+
+namespace
+{
+// The render-pass payload reads into a setup the caller provides.
+template<class Payload>
+void AttachRenderPass(Payload& payload, RenderPassSetup& pass)
+{
+    if constexpr (requires { payload.pass = &pass; })
+        payload.pass = &pass;
+}
+} // namespace
+
+bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader)
+{
+    switch (id)
+    {
+#define QUELT_GFX_COMMAND(commandId, name, elements) \
+    case commandId: \
+    { \
+        Gfx##name##Payload payload; \
+        RenderPassSetup pass; \
+        AttachRenderPass(payload, pass); \
+        return ReadGfxPayload(reader, payload, GetGfxDroppingSink()); \
+    }
+#define QUELT_GFX_NO_COMMAND(commandId)
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
+    default:
+        return false;
+    }
+}

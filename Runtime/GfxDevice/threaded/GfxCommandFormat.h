@@ -146,6 +146,9 @@ const void* ReadGfxRecords(GfxCommandReader& reader, uint64_t count, uint32_t si
 
 /// The sink that drops every streamed block.
 GfxStreamedSink& GetGfxDroppingSink();
+/// Reads the payload of command `id` (after its id) and drops it: false when the reader failed or
+/// the id has no entry. For readers that only check a stream.
+bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 
 // ---------------------------------------------------------------------------------------------
 // Writers: WriteGfxCommand(writer, payload)

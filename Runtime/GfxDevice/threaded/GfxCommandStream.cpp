@@ -51,18 +51,6 @@ void GfxCommandWriter::WriteStreamed(const void* bytes, uint64_t size)
     m_Queue->WriteStreamingData(bytes, uint32_t(size), 4, kGfxStreamPieceSize);
 }
 
-const void* GfxCommandReader::Read(uint64_t size, uint32_t alignment)
-{
-    if (m_Failure != nullptr)
-        return nullptr;
-    if (!m_Queue->CanReadItem(size, alignment))
-    {
-        Fail("an item reaches past the end of the stream");
-        return nullptr;
-    }
-    return m_Queue->GetReadDataPointer(uint32_t(size), alignment);
-}
-
 int32_t GfxCommandReader::ReadCommandId()
 {
     int32_t id = 0;
@@ -88,6 +76,12 @@ const void* GfxCommandReader::ReadBytes(uint64_t size)
     {
         static const uint32_t kNoBytes = 0;
         return &kNoBytes;
+    }
+    // Checked before rounding up, which would wrap a size near the top of the range to 0.
+    if (size > UINT32_MAX)
+    {
+        Fail("an item reaches past the end of the stream");
+        return nullptr;
     }
     return Read(AlignGfxStreamSize(size), 4);
 }

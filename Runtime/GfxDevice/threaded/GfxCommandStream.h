@@ -29,6 +29,9 @@ constexpr uint32_t kGfxStreamPieceSize = 4096;
 
 /// Rounds a byte count up to the stream's 4-byte granule.
 constexpr uint64_t AlignGfxStreamSize(uint64_t size) { return (size + 3) & ~uint64_t(3); }
+/// a × b, or UINT64_MAX (a size no stream holds) when the product would not fit: sizes derived
+/// from a stream's own fields must not wrap to something small.
+constexpr uint64_t GfxCheckedProduct(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
 /// True when a copied data block of `size` bytes is streamed in pieces through `queue` rather
 /// than copied in one piece: a blocking ring or chained queue and a block larger than half its
@@ -100,7 +103,17 @@ public:
 
     /// The next item of `size` bytes at `alignment` (4 or 8), waiting for it to be published;
     /// null (and the reader failed) when such an item cannot be in the queue.
-    const void* Read(uint64_t size, uint32_t alignment);
+    const void* Read(uint64_t size, uint32_t alignment)
+    {
+        if (m_Failure != nullptr)
+            return nullptr;
+        if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
+        {
+            Fail("an item reaches past the end of the stream");
+            return nullptr;
+        }
+        return m_Queue->GetReadDataPointer(uint32_t(size), alignment);
+    }
     template<class T>
     const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
     /// The next command id; 0 when the reader failed (the stream ended or was cut).

@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include <pthread.h>
+
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -67,6 +70,11 @@ bool GfxDeviceWorker::StartThread()
 void* GfxDeviceWorker::WorkerThreadMain(void* userData)
 {
     GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(userData);
+    // The system keeps 15 characters of a thread's name: tools listing the process's threads
+    // show "QueltGfxDeviceW".
+    char systemName[16] = {};
+    memcpy(systemName, kGfxWorkerThreadName, sizeof(systemName) - 1);
+    pthread_setname_np(pthread_self(), systemName);
     GfxDevice* device = worker->m_RealDevice;
     device->AcquireThreadOwnership();
     SetGfxExecutionThreadId(CurrentThread::GetID());
