@@ -245,6 +245,8 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
 {
     FormatFixture fixture;
     g_Fixture = &fixture;
+    // The installed operations come back afterwards: other tests replay real blocks.
+    const GfxRecordedBlockOps* installed = GetGfxRecordedBlockOps();
     SetGfxRecordedBlockOps(&kTestBlockOps);
     int commands = 0;
 #define QUELT_GFX_COMMAND(id, name, elements) \
@@ -252,7 +254,7 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
     ++commands;
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-    SetGfxRecordedBlockOps(nullptr);
+    SetGfxRecordedBlockOps(installed);
     g_Fixture = nullptr;
     EXPECT_EQ(kGfxCommandEntryCount, commands);
 }
