@@ -245,7 +245,8 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
 {
     FormatFixture fixture;
     g_Fixture = &fixture;
-    const GfxRecordedBlockOps* installedOps = GetGfxRecordedBlockOps();
+    // The installed operations come back afterwards: other tests replay real blocks.
+    const GfxRecordedBlockOps* installed = GetGfxRecordedBlockOps();
     SetGfxRecordedBlockOps(&kTestBlockOps);
     int commands = 0;
 #define QUELT_GFX_COMMAND(id, name, elements) \
@@ -253,8 +254,7 @@ TEST(GfxCommandFormat, EveryCommandsPayloadReadsBackAsItWasWritten)
     ++commands;
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-    // The recorded blocks' own operations come back for the tests that follow.
-    SetGfxRecordedBlockOps(installedOps);
+    SetGfxRecordedBlockOps(installed);
     g_Fixture = nullptr;
     EXPECT_EQ(kGfxCommandEntryCount, commands);
 }
