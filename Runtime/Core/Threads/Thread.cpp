@@ -77,13 +77,6 @@ void* Thread::ThreadMain(void* threadPointer)
 {
     Thread* thread = static_cast<Thread*>(threadPointer);
     GetMemoryManager().ThreadInitialize(thread->m_TempAllocatorSize);
-    // The system keeps at most 15 characters of a thread's name.
-    if (thread->m_Name != nullptr && thread->m_Name[0] != '\0')
-    {
-        char systemName[16] = {};
-        strncpy(systemName, thread->m_Name, sizeof(systemName) - 1);
-        pthread_setname_np(pthread_self(), systemName);
-    }
     // Affinity, thread start and thread end hooks do nothing on this platform.
     void* result = thread->m_EntryPoint(thread->m_UserData);
     thread->m_Running.store(false);

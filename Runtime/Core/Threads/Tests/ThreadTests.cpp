@@ -95,30 +95,6 @@ TEST(Thread, QuitRequestReachesThePollingEntry)
     EXPECT_FALSE(thread.IsRunning());
 }
 
-void* ReadOwnSystemName(void* userData)
-{
-    char name[32] = {};
-    pthread_getname_np(pthread_self(), name, sizeof(name));
-    *static_cast<std::string*>(userData) = name;
-    return nullptr;
-}
-
-TEST(Thread, ANamedThreadCarriesItsNameToTheSystemCutToFifteenCharacters)
-{
-    std::string seen;
-    Thread thread;
-    thread.SetName("QueltNamedTestThread");
-    ASSERT_TRUE(thread.Run(ReadOwnSystemName, &seen));
-    thread.WaitForExit();
-    EXPECT_EQ(seen, "QueltNamedTestT");
-
-    Thread shortName;
-    shortName.SetName("Short");
-    ASSERT_TRUE(shortName.Run(ReadOwnSystemName, &seen));
-    shortName.WaitForExit();
-    EXPECT_EQ(seen, "Short");
-}
-
 TEST(Thread, WaitForExitOnANeverStartedThreadDoesNothing)
 {
     Thread thread;
