@@ -84,6 +84,19 @@ uint32_t GeometryJobs::AllocateHandle()
     return m_Handles.AllocateHandle();
 }
 
+bool GeometryJobs::FreeHandle(uint32_t handle)
+{
+    if (!m_Handles.IsValid(handle))
+        return false;
+    m_Handles.FreeHandle(handle);
+    return true;
+}
+
+void GeometryJobs::FreeAllHandles()
+{
+    m_Handles.FreeAll();
+}
+
 void GeometryJobs::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunction* jobFunction, const GeometryJobData* jobs,
     uint32_t count)
 {

@@ -96,6 +96,11 @@ public:
 
     /// A handle for one job until it is synchronised.
     uint32_t AllocateHandle();
+    /// Frees a handle without synchronising its job: true when it was still allocated. For a
+    /// client whose jobs run behind the worker.
+    bool FreeHandle(uint32_t handle);
+    /// Frees every handle without synchronising.
+    void FreeAllHandles();
 
     void ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t count);
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, TransientGeometryJobFunction* jobFunction,

@@ -174,20 +174,6 @@ GfxDevice* CreateRealGfxDevice(int32_t type, uint32_t flag)
     return factory != nullptr ? factory(type, flag) : nullptr;
 }
 
-GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags)
-{
-    if ((flags & kGfxCreationSecondary) != 0)
-        return nullptr;
-    GfxDevice* device = CreateRealGfxDevice(type, flags & kGfxCreationRealDeviceFlag);
-    if (device != nullptr)
-    {
-        SetExecutingGfxDevice(device);
-        SetGfxExecutionThreadId(CurrentThread::GetID());
-    }
-    SetGfxThreadingMode(kGfxThreadingDirect);
-    return device;
-}
-
 GfxDevice* CreateGfxDevice(uint32_t flags)
 {
     PlayerSettings* playerSettings = GetPlayerSettingsPtr();

@@ -47,9 +47,12 @@ using RealGfxDeviceFactory = GfxDevice* (*)(int32_t type, uint32_t flag);
 /// for any other type. Before start-up, or from a test.
 bool SetRealGfxDeviceFactory(int32_t type, RealGfxDeviceFactory factory);
 
-/// The client creation: until the recording client exists every device is the real device,
-/// created direct whatever the flags ask (threading mode 0), and becomes the executing device on
-/// the calling thread. A secondary client cannot be made without the recording client: null.
+/// The device of one attempt at `type`: with kGfxCreationDirect the real device alone (threading
+/// mode 0); otherwise a recording client in front of a new real device, with a worker thread when
+/// kGfxCreationThreaded is set (threading mode 1, else 2), printing "GfxDevice: creating device
+/// client; threaded=%i". With kGfxCreationSecondary a job device that borrows the worker and real
+/// device of the calling thread's client (null without one). Null, threading mode 0 and nothing
+/// left behind when the real device cannot be made. Defined with the threaded device.
 GfxDevice* CreateRecordingGfxDevice(int32_t type, uint32_t flags);
 
 /// The threading flags of a requested threading mode (GfxThreadingMode): 1 threaded; 2 none;

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
@@ -38,6 +40,9 @@ void GfxDevicePlayerServices::DestroyDevice()
 {
     if (!HasGfxDevice())
         return;
+    // Job devices record into the main client's queue as they go, so they go first.
+    if (RecordingGfxDevice* client = dynamic_cast<RecordingGfxDevice*>(GetMainGfxDevice()))
+        DestroyClientDevices(*client);
     DestroyMainGfxDevice();
     SetPlayerLoopEntry(kPlayerLoopEntryGfxDeviceFrame, nullptr);
     ClearGpuCapabilitiesStrings();

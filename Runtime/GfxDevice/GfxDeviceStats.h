@@ -41,6 +41,8 @@ public:
     void BeginFrameStats();
     /// Stops timing and adds the time since the start to the frame time.
     void EndFrameStats();
+    /// Takes `seconds` off the frame time: time the recording thread spent blocked, not working.
+    void SubtractFrameTime(float seconds) { m_FrameTime -= seconds; }
     /// EndFrameStats for the graphics worker: the time goes to the render-thread time.
     void EndRenderThreadStats();
     /// Copies the counters, totals, both times and the pointers from `other`.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
@@ -295,6 +296,54 @@ TEST_F(PlayerProgramTest, ABatchRunWithoutGraphicsRunsOnTheNullDeviceUntilTermin
     EXPECT_LT(forcing, device) << log;
     EXPECT_LT(device, log.find("UnloadTime: ")) << log;
     EXPECT_EQ(log.find("not built from editor"), std::string::npos) << log;
+    // Batch mode is not interactive: the client runs without a worker thread.
+    EXPECT_NE(log.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos) << log;
+}
+
+// The names of the threads of a running process, from /proc.
+std::vector<std::string> ThreadNamesOf(pid_t pid)
+{
+    std::vector<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (directory == nullptr)
+        return names;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names.push_back(name);
+    }
+    closedir(directory);
+    return names;
+}
+
+TEST_F(PlayerProgramTest, AForcedMultiThreadedDeviceRunsTheNullDeviceBehindAWorkerThread)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-force-gfx-mt", "-logfile", Path("mt.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "mt.log", "UnloadTime: ", 60.0)) << Read("mt.log") << Read("output");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(IsRunning(player));
+    const std::vector<std::string> threads = ThreadNamesOf(player);
+    const bool hasWorker = std::any_of(threads.begin(), threads.end(),
+        [](const std::string& name) { return name.rfind("QueltGfxDeviceW", 0) == 0; });
+    EXPECT_TRUE(hasWorker) << "the graphics worker thread runs";
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("mt.log") << Read("output");
+
+    const std::string log = Read("mt.log");
+    const size_t forcing = log.find("Forcing GfxDevice: Null\n");
+    const size_t client = log.find("GfxDevice: creating device client; threaded=1\n");
+    const size_t device = log.find("NullGfxDevice:\n    Version:  NULL 1.0 [1.0]\n");
+    EXPECT_NE(forcing, std::string::npos) << log;
+    EXPECT_NE(client, std::string::npos) << log;
+    EXPECT_NE(device, std::string::npos) << log;
+    EXPECT_LT(client, device) << log;
+    EXPECT_LT(device, log.find("UnloadTime: ")) << log;
 }
 
 TEST_F(PlayerProgramTest, AForcedRendererTheBuildLacksStopsTheStartUnlessThereAreNoGraphics)

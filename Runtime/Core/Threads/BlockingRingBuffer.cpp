@@ -136,30 +136,15 @@ void BlockingRingBuffer::ClearState()
     m_ReaderIdleCallback = nullptr;
 }
 
-void* BlockingRingBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+void* BlockingRingBuffer::GetWriteDataPointerSlow(uint32_t start, uint32_t end)
 {
-    uint32_t start = AlignRingPosition(m_Writer.position, alignment);
-    uint32_t end = start + size;
+    WaitForSpace(start, end);
+    // The space could not be had (a growing buffer or a chained block that was refused
+    // memory): the item is refused and the position stays, so nothing is written out of bounds.
     if (end > m_Writer.availableEnd)
-    {
-        WaitForSpace(start, end);
-        // The space could not be had (a growing buffer or a chained block that was refused
-        // memory): the item is refused and the position stays, so nothing is written out of bounds.
-        if (end > m_Writer.availableEnd)
-            return nullptr;
-    }
+        return nullptr;
     m_Writer.position = end;
     return m_Writer.buffer + start;
-}
-
-const void* BlockingRingBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t start = AlignRingPosition(m_Reader.position, alignment);
-    uint32_t end = start + size;
-    if (end > m_Reader.availableEnd)
-        WaitForData(start, end);
-    m_Reader.position = end;
-    return m_Reader.buffer + start;
 }
 
 void BlockingRingBuffer::SubmitData()
@@ -299,6 +284,9 @@ void BlockingRingBuffer::WaitForSpace(uint32_t& start, uint32_t& end)
         m_Writer.position = 0;
         m_Writer.base += m_Writer.size;
     }
+    // The reader can only free space by consuming published bytes: what this writer wrote but
+    // has not published yet is published before it waits, or both sides could wait on each other.
+    SubmitData();
     int spinCount = 0;
     for (;;)
     {

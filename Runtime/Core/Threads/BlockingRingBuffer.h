@@ -56,9 +56,25 @@ public:
 
     /// Space for an item of `size` bytes at `alignment` (a power of two); waits for it. Null when
     /// a growing or chained buffer is refused the memory for it. Writer thread.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = AlignPosition(m_Writer.position, alignment);
+        uint32_t end = start + size;
+        if (end > m_Writer.availableEnd)
+            return GetWriteDataPointerSlow(start, end);
+        m_Writer.position = end;
+        return m_Writer.buffer + start;
+    }
     /// The next item of `size` bytes at `alignment`, as written; waits for it. Reader thread.
-    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = AlignPosition(m_Reader.position, alignment);
+        uint32_t end = start + size;
+        if (end > m_Reader.availableEnd)
+            WaitForData(start, end);
+        m_Reader.position = end;
+        return m_Reader.buffer + start;
+    }
     /// Space for one T. Writer thread.
     template<typename T>
     T* WriteValueType() { return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignof(T))); }
@@ -92,6 +108,23 @@ public:
     const uint8_t* GetReadBuffer() const { return m_Reader.buffer; }
     /// The mode the buffer runs in.
     Mode GetMode() const { return m_Mode; }
+    /// Whether an item of `size` bytes at `alignment` can ever be read: a ring holds no item
+    /// larger than itself, a fixed block or growing buffer none past its end. A reader of
+    /// untrusted bytes asks before reading, since such an item would wait forever. Reader thread.
+    bool CanReadItem(uint64_t size, uint32_t alignment) const
+    {
+        switch (m_Mode)
+        {
+        case kModeBlockingRing:
+            return size <= m_Reader.size;
+        case kModeChainedBlocks:
+            // The writer chains a block as large as any item it writes.
+            return size <= UINT32_MAX / 2;
+        default:
+            // Compared without the sum, which a hostile size could wrap.
+            return size <= m_Reader.size && AlignPosition(m_Reader.position, alignment) <= m_Reader.size - size;
+        }
+    }
 
     /// Installs the reader's blocking hook; set before the reader starts.
     void SetReaderBlockingHook(BlockingHook hook) { m_ReaderBlockingHook = hook; }
@@ -101,6 +134,11 @@ public:
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
 
 protected:
+    /// `position` rounded up to `alignment` (a power of two).
+    static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
+    /// The writer's wait for space and its refusal, out of the inline path.
+    void* GetWriteDataPointerSlow(uint32_t start, uint32_t end);
+
     /// Makes [start, end) of the current lap readable, moving to the next lap when it does not fit. Reader thread.
     virtual void WaitForData(uint32_t& start, uint32_t& end);
     /// Makes [start, end) of the current lap writable, moving to the next lap when it does not fit. Writer thread.

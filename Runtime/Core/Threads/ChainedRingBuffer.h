@@ -29,6 +29,9 @@ public:
     /// Frees the chain and starts empty with the current parameters. Neither side active.
     void Reset();
 
+    /// The smallest block the chain allocates.
+    uint32_t GetMinimumBlockSize() const { return m_MinimumBlockSize; }
+
     /// Number of blocks in the chain. Writer thread, or neither side active.
     uint32_t GetBlockCount();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -37,12 +38,19 @@ Semaphore::~Semaphore()
 
 void Semaphore::WaitForSignal()
 {
-    int result;
-    do
-        result = sem_wait(&m_Semaphore);
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
-        ReportSemaphoreFailure("wait on", errno);
+    // A waiter that went on without the post could read what the poster has not written yet (a
+    // ring's unreleased bytes, a caller's result), so only an interruption is retried and any
+    // other failure ends the process with the reason.
+    for (;;)
+    {
+        if (sem_wait(&m_Semaphore) == 0)
+            break;
+        const int errorCode = errno;
+        if (errorCode == EINTR)
+            continue;
+        ReportSemaphoreFailure("wait on", errorCode);
+        std::abort();
+    }
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 

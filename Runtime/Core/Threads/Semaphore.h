@@ -22,7 +22,8 @@ public:
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
-    /// Sleeps until the semaphore is posted, retrying interrupted waits; a full fence follows. Any thread.
+    /// Sleeps until the semaphore is posted, retrying interrupted waits; a full fence follows. Any
+    /// other failure is reported ("wait on") and ends the process: the waiter never goes on unsignalled. Any thread.
     void WaitForSignal();
     /// WaitForSignal repeated `count` times. Any thread.
     void WaitForSignal(int32_t count);

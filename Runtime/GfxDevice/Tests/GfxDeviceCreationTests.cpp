@@ -132,6 +132,8 @@ protected:
         m_Pointers.push_back(nullptr);
         StoreCommandLine(static_cast<int>(m_Arguments.size()), m_Pointers.data());
         ParseGfxDeviceOptions();
+        // These cases are about which device is made: the real one, with no client in front.
+        GetGfxDeviceOptions().threadingMode = kGfxThreadingDirect;
     }
 
     PlayerSettings* GetSettings() { return GetPlayerSettingsPtr(); }

@@ -113,6 +113,7 @@ void FillPixelPattern(uint8_t* pixels, int32_t width, int32_t height)
 
 void GfxCallTrace::Add(int32_t slot, const char* name, std::string arguments)
 {
+    const std::lock_guard<std::mutex> lock(m_Mutex);
     m_Calls.push_back(TracedGfxCall{slot, name, std::move(arguments)});
 }
 

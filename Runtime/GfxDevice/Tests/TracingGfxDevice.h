@@ -14,6 +14,7 @@
 // Device creation code registers CreateTracingGfxDevice as the device of type 17 or 21; tests
 // make that creation fail with SetTracingGfxDeviceCreationFails.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,18 @@ struct TracedGfxCall
 };
 
 /// The calls of one or more devices, oldest first. A trace outlives the devices that write into
-/// it, so it also holds their destruction (slots 0 and 1).
+/// it, so it also holds their destruction (slots 0 and 1). Calls may be added from two threads
+/// (a worker replaying commands while the client asks a query directly); read it once the
+/// writers are done.
 class GfxCallTrace
 {
 public:
     void Add(int32_t slot, const char* name, std::string arguments);
-    void Clear() { m_Calls.clear(); }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Calls.clear();
+    }
     const std::vector<TracedGfxCall>& GetCalls() const { return m_Calls; }
     /// How often the slot was called.
     int CountCalls(int32_t slot) const;
@@ -46,6 +53,7 @@ public:
     std::string Format() const;
 
 private:
+    std::mutex m_Mutex;
     std::vector<TracedGfxCall> m_Calls;
 };
 

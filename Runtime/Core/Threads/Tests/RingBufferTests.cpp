@@ -508,3 +508,39 @@ TEST(BlockingRingBufferConcurrency, TheReaderCallsItsIdleCallbackWhileItSpins)
     reader.join();
     EXPECT_EQ(value, 5u);
 }
+
+TEST(BlockingRingBufferConcurrency, AWriterThatNeverSubmitsStillGetsSpaceBecauseWaitingPublishesFirst)
+{
+    // Without the publish before the wait, the reader would wait for bytes the writer keeps
+    // unpublished while the writer waits for the space only those bytes' reading frees.
+    BlockingRingBuffer ring(BlockingRingBuffer::kModeBlockingRing, 256, kMemDefault);
+    constexpr uint32_t kValues = 1000;
+    uint64_t sum = 0;
+    std::thread reader([&] {
+        for (uint32_t index = 0; index < kValues; ++index)
+        {
+            sum += *ring.ReadValueType<uint32_t>();
+            ring.ReleaseReadData();
+        }
+    });
+    for (uint32_t index = 0; index < kValues; ++index)
+        *ring.WriteValueType<uint32_t>() = index;
+    ring.SubmitData();
+    reader.join();
+    EXPECT_EQ(sum, uint64_t(kValues) * (kValues - 1) / 2);
+}
+
+TEST(BlockingRingBuffer, CanReadItemRefusesWhatNoWriterCouldHavePutThere)
+{
+    BlockingRingBuffer ring(BlockingRingBuffer::kModeBlockingRing, 256, kMemDefault);
+    EXPECT_TRUE(ring.CanReadItem(256, 4));
+    EXPECT_FALSE(ring.CanReadItem(257, 4)) << "larger than the ring";
+    const uint32_t words[3] = {1, 2, 3};
+    BlockingRingBuffer block(words, sizeof(words));
+    EXPECT_TRUE(block.CanReadItem(12, 4));
+    EXPECT_FALSE(block.CanReadItem(13, 4));
+    block.GetReadDataPointer(4, 4);
+    EXPECT_TRUE(block.CanReadItem(4, 8)) << "the item at 8 ends at the block's end";
+    EXPECT_FALSE(block.CanReadItem(9, 4));
+    EXPECT_FALSE(block.CanReadItem(UINT64_MAX - 2, 4)) << "no wrap-around of the sum";
+}

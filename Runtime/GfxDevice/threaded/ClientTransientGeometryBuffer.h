@@ -1,0 +1,60 @@
+#pragma once
+// The transient geometry buffer of a recording client. The real device's buffer belongs to the
+// worker thread, so the caller writes a chunk into plain memory of the client's; releasing the
+// chunk streams its bytes to the worker, which copies them into a chunk of the real buffer, and
+// drawing it records the draw. While the client does not serialise, every operation goes to the
+// executing device's own buffer instead.
+//
+// Used only by its owner thread: the thread that made it, or the job thread of a job device.
+#include <cstdint>
+
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class RecordingGfxDevice;
+
+class ClientTransientGeometryBuffer : public TransientGeometryBuffer
+{
+public:
+    explicit ClientTransientGeometryBuffer(RecordingGfxDevice& client);
+    ~ClientTransientGeometryBuffer() override;
+
+    /// Room for the chunk in the staging arrays; true when nothing was asked for.
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t topology,
+        TransientGeometryChunk& chunk) override;
+    /// Streams what was written to the worker (nothing when no vertex, or no index of an indexed
+    /// chunk, was written) and frees the staging memory.
+    void ReleaseChunk(TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
+    /// Records the draw; without ranges one range of the last release's counts.
+    void DrawChunk(const TransientGeometryChunk& chunk, uint32_t wantedChannels, uint32_t availableChannels,
+        VertexDeclaration* declaration, const TransientGeometryDrawRange* ranges, int32_t rangeCount) override;
+
+    /// A job device's buffer belongs to the job thread that records with it.
+    void SetOwnerThread(ThreadId thread) { m_OwnerThread = thread; }
+    ThreadId GetOwnerThread() const { return m_OwnerThread; }
+    /// Bytes of staging memory held: nonzero only between GetChunk and ReleaseChunk.
+    size_t GetStagingCapacity() const { return m_VertexStaging.capacity() + m_IndexStaging.capacity() * 2; }
+
+protected:
+    void* AllocateVertexMemory(size_t bytes, const TransientGeometryChunk& chunk) override;
+    void* AllocateIndexMemory(size_t bytes, const TransientGeometryChunk& chunk) override;
+    void DrawChunkImpl(const TransientGeometryChunk& chunk, uint32_t wantedChannels, uint32_t availableChannels,
+        VertexDeclaration* declaration, const DrawBuffersRange* ranges, int32_t rangeCount, int32_t stride) override;
+    void ReleaseChunkImpl(const TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
+
+private:
+    void FreeStaging();
+
+    RecordingGfxDevice* m_Client;
+    dynamic_array<uint8_t> m_VertexStaging{kMemTempAlloc};
+    dynamic_array<uint16_t> m_IndexStaging{kMemTempAlloc};
+    uint32_t m_VertexCount = 0;
+    uint32_t m_IndexCount = 0;
+    uint32_t m_Stride = 0;
+    int32_t m_Topology = 0;
+    bool m_ChunkValid = false;
+    /// Indices were asked for at GetChunk.
+    bool m_IndicesRequested = false;
+    ThreadId m_OwnerThread;
+};

@@ -1,0 +1,929 @@
+// Executing one command on the worker's real device: read the payload as the format table lays
+// it out, turn client handles into real objects, call the real device, answer a waiting thread.
+//
+// Sections: [handles] client handles to real objects; [sink] where streamed bytes go;
+// [loop] RunCommandLoop, one case per command in id order.
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
+#include "Runtime/GfxDevice/threaded/GpuProgramRequest.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+
+void (*GetGfxJobDeviceReleaseFunction())(void*);
+
+// ---------------------------------------------------------------------------------------------
+// [handles]
+
+namespace
+{
+RenderSurface* RealSurface(const void* record)
+{
+    return record != nullptr ? static_cast<const ClientSurfaceSlots*>(record)->m_RealSurface : nullptr;
+}
+
+GfxBuffer* RealBuffer(const void* record)
+{
+    return record != nullptr ? static_cast<const ClientBufferSlots*>(record)->m_RealBuffer : nullptr;
+}
+
+GPUSkinningInfo* RealSkin(const void* object)
+{
+    return object != nullptr ? static_cast<const ClientSkinningSlots*>(object)->m_RealSkin : nullptr;
+}
+
+ComputeProgramHandle RealProgram(const void* box)
+{
+    return box != nullptr ? static_cast<const ClientComputeProgramBox*>(box)->m_RealProgram : 0;
+}
+
+ConstantBufferHandle RealConstantBuffer(const void* record)
+{
+    return record != nullptr ? static_cast<const ClientConstantBufferRecord*>(record)->m_RealBuffer : 0;
+}
+
+template<class Slots>
+auto RealState(const void* record) -> decltype(static_cast<const Slots*>(record)->m_RealState)
+{
+    return record != nullptr ? static_cast<const Slots*>(record)->m_RealState : nullptr;
+}
+
+// The declaration of a shared cache entry, made on the executing thread the first time a draw uses it.
+VertexDeclaration* RealDeclaration(GfxDevice& device, void* entry)
+{
+    if (entry == nullptr)
+        return nullptr;
+    ClientVertexDeclarationSlots* slots = static_cast<ClientVertexDeclarationSlots*>(entry);
+    if (slots->m_RealDeclaration == nullptr)
+        slots->m_RealDeclaration = device.GetVertexDeclaration(slots->m_Layout);
+    return slots->m_RealDeclaration;
+}
+
+// Commands that take a client surface's description copy its head into the real surface first:
+// the caller filled it into the client record.
+RenderSurface* RealSurfaceWithHead(void* record)
+{
+    RenderSurface* real = RealSurface(record);
+    if (real != nullptr)
+        memcpy(static_cast<void*>(real), record, sizeof(RenderSurface));
+    return real;
+}
+
+Matrix4x4f ToMatrix(const GfxMatrixElement& element)
+{
+    Matrix4x4f matrix;
+    memcpy(matrix.m_Data, element.m, sizeof(element.m));
+    return matrix;
+}
+
+// A debug name must end inside its block.
+bool IsTerminatedText(const void* text, uint64_t size)
+{
+    return size != 0 && static_cast<const char*>(text)[size - 1] == '\0';
+}
+
+// The device interface names these records without defining them; the stream carries their bytes.
+struct StagePrograms
+{
+    uint64_t programs[6];
+    uint64_t parameters[6];
+};
+struct StageValues
+{
+    const void* values[6];
+    uint32_t sizes[6];
+};
+struct ComputeResourceColumns
+{
+    uint32_t counts[4];
+    const void* lists[4];
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [sink]
+
+namespace
+{
+// Streamed bytes land in the worker's scratch array, whose capacity grows to exactly what a
+// block needs; a block that cannot be in a fixed stream is refused before anything is allocated.
+class ScratchSink final : public GfxStreamedSink
+{
+public:
+    ScratchSink(dynamic_array<uint8_t>& scratch, const BlockingRingBuffer& queue) : m_Scratch(scratch), m_Queue(queue) {}
+
+    void* GetStreamedDestination(uint32_t, uint64_t size) override
+    {
+        const bool ring = m_Queue.GetMode() == BlockingRingBuffer::kModeBlockingRing ||
+            m_Queue.GetMode() == BlockingRingBuffer::kModeChainedBlocks;
+        if (size > UINT32_MAX || (!ring && !m_Queue.CanReadItem(4 + AlignGfxStreamSize(size), 4)))
+            return nullptr;
+        if (size > m_Scratch.capacity() && !m_Scratch.reserve(size_t(size)))
+            return nullptr;
+        m_Scratch.resize_uninitialized(size_t(size));
+        return m_Scratch.data();
+    }
+
+private:
+    dynamic_array<uint8_t>& m_Scratch;
+    const BlockingRingBuffer& m_Queue;
+};
+
+// The two streamed blocks of a transient chunk fill go straight into the chunk's memory.
+class ChunkSink final : public GfxStreamedSink
+{
+public:
+    explicit ChunkSink(const TransientGeometryChunk& chunk) : m_Chunk(chunk) {}
+    void* GetStreamedDestination(uint32_t elementIndex, uint64_t) override
+    {
+        return elementIndex == 0 ? m_Chunk.m_Vertices : static_cast<void*>(m_Chunk.m_Indices);
+    }
+
+private:
+    const TransientGeometryChunk& m_Chunk;
+};
+
+// Uploads are rare and large: their scratch memory goes back at once (a view is only forgotten).
+void GiveScratchBack(dynamic_array<uint8_t>& scratch)
+{
+    dynamic_array<uint8_t> empty(kMemDynamicArray);
+    scratch.swap(empty);
+}
+} // namespace
+
+const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t size, bool byReference)
+{
+    ScratchSink sink(m_Scratch, reader.GetQueue());
+    return reader.ReadDataBlock(size, byReference, sink, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [loop]
+
+#define QUELT_GFX_EXECUTE(name) \
+    case kGfxCommand##name: \
+    { \
+        Gfx##name##Payload p; \
+        if (!ReadGfxPayload(reader, p, sink)) \
+            return Stop(id, reader); \
+        [[maybe_unused]] GfxDevice& device = *m_RealDevice;
+#define QUELT_GFX_END \
+    break; \
+    }
+
+int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
+{
+    GfxCommandReader reader(queue);
+    ScratchSink sink(m_Scratch, queue);
+    const int32_t id = reader.ReadCommandId();
+    auto Stop = [this](int32_t failedId, GfxCommandReader& failedReader) {
+        StopOnBadInput(failedId, failedReader.HasFailed() ? failedReader.GetFailure() : "the payload is malformed");
+        m_LastCommand = failedId;
+        return int32_t(kGfxCommandLoopStop);
+    };
+    if (reader.HasFailed())
+    {
+        StopOnBadInput(0, "the stream ends where a command id was expected");
+        return kGfxCommandLoopStop;
+    }
+    if (!GfxCommandHasEntry(id))
+    {
+        // The payload's size is unknown, so nothing after it can be read as a command: stop.
+        OnUnknownCommand(id, queue);
+        m_LastCommand = id;
+        m_StoppedOnBadInput.store(true, std::memory_order_release);
+        return kGfxCommandLoopStop;
+    }
+    if (m_RealDevice == nullptr)
+    {
+        StopOnBadInput(id, "the worker has no device");
+        return kGfxCommandLoopStop;
+    }
+
+    int32_t answer = kGfxCommandLoopContinue;
+    switch (GfxCommandId(id))
+    {
+    QUELT_GFX_EXECUTE(InvalidateState) device.InvalidateState(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetMaxBufferedFrames) device.SetMaxBufferedFrames(int32_t(p.frames)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(Clear)
+        const ColorRGBAf color{p.clear.F32(4), p.clear.F32(8), p.clear.F32(12), p.clear.F32(16)};
+        device.Clear(p.clear.U32(0), color, p.clear.F32(20), p.clear.U32(24));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetUserBackfaceMode) device.SetUserBackfaceMode(p.enable != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetForceCullMode) device.SetForceCullMode(int32_t(p.cullMode)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetInvertProjectionMatrix) device.SetInvertProjectionMatrix(p.invert != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(RenderTargetBarrier) device.RenderTargetBarrier(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateBlendState)
+        if (auto* record = static_cast<ClientBlendStateSlots*>(p.record))
+            record->m_RealState = device.CreateBlendState(record->m_Desc);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateDepthState)
+        if (auto* record = static_cast<ClientDepthStateSlots*>(p.record))
+            record->m_RealState = device.CreateDepthState(record->m_Desc);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateStencilState)
+        if (auto* record = static_cast<ClientStencilStateSlots*>(p.record))
+            record->m_RealState = device.CreateStencilState(record->m_Desc);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateRasterState)
+        if (auto* record = static_cast<ClientRasterStateSlots*>(p.record))
+            record->m_RealState = device.CreateRasterState(record->m_Desc);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetBlendState) device.SetBlendState(RealState<ClientBlendStateSlots>(p.record)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetDepthState) device.SetDepthState(RealState<ClientDepthStateSlots>(p.record)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetStencilState)
+        device.SetStencilState(RealState<ClientStencilStateSlots>(p.record), int32_t(p.stencilRef));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetRasterState) device.SetRasterState(RealState<ClientRasterStateSlots>(p.record)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetSRGBWrite) device.SetSRGBWrite(p.enable != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetWorldMatrix) device.SetWorldMatrix(ToMatrix(p.matrix)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetViewMatrix) device.SetViewMatrix(ToMatrix(p.matrix)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetProjectionMatrix) device.SetProjectionMatrix(ToMatrix(p.matrix)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateViewProjectionMatrix) device.UpdateViewProjectionMatrix(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetOddNegativeScale) device.SetOddNegativeScale(p.oddNegativeScale != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetViewport) device.SetViewport(p.rect); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetScissorRect) device.SetScissorRect(p.rect); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DisableScissor) device.DisableScissor(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetTextures)
+        device.SetTextures(p.head.I32(0), p.head.I32(4), static_cast<const GfxTextureBinding*>(p.bindings));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetSamplers)
+        device.SetSamplers(p.head.I32(0), p.head.I32(4), static_cast<const GfxSamplerBinding*>(p.bindings));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetTextureParams)
+        // The dimension travels in the parameter record's first word.
+        device.SetTextureParams(p.texture, p.parameters.I32(0), *reinterpret_cast<const GfxTextureSamplerSettings*>(p.parameters.bytes));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ApplyPropertiesToCurrentProgram)
+        ShaderParameterSheet view(kMemGfxThread);
+        if (!view.InitFromImage(static_cast<const uint8_t*>(p.sheet), size_t(p.size)))
+        {
+            reader.Fail("a parameter sheet image is malformed");
+            return Stop(id, reader);
+        }
+        device.ApplyPropertiesToCurrentProgram(view);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ApplySharedPropertiesToCurrentProgram)
+        ShaderParameterSheet* sheet = static_cast<ShaderParameterSheet*>(p.sheet);
+        if (sheet != nullptr)
+        {
+            device.ApplySharedPropertiesToCurrentProgram(*sheet);
+            if (sheet->Release())
+                delete sheet;
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetShaders)
+        StagePrograms programs;
+        memcpy(&programs, p.programs.bytes, sizeof(programs));
+        const StageValues values{{p.values0, p.values1, p.values2, p.values3, p.values4, p.values5},
+            {p.values0Size, p.values1Size, p.values2Size, p.values3Size, p.values4Size, p.values5Size}};
+        static_cast<ThreadCapableGfxDevice&>(device).SetShadersThreadable(*reinterpret_cast<const ShaderStagePrograms*>(&programs),
+            *reinterpret_cast<const PreparedShaderValues*>(&values));
+        device.ClearTransformChangedBits();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DestroySubProgram) device.DestroySubProgram(reinterpret_cast<ShaderSubProgram*>(p.subProgram)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateConstantBuffer)
+        device.UpdateConstantBuffer(p.head.I32(0), uint32_t(p.head.U64(8)), p.head.U8(16) != 0 ? p.data : nullptr);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SyncAllGeometryJobs) device.SyncAllGeometryJobs(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SyncGeometryJob) device.SyncGeometryJob(uint32_t(p.entryIndex)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ScheduleGeometryJobs)
+        // The records name client buffers; the real device's jobs write into the real ones.
+        GeometryJobData* jobs = static_cast<GeometryJobData*>(const_cast<void*>(p.jobs));
+        for (uint32_t index = 0; index < p.count; ++index)
+        {
+            jobs[index].m_VertexBuffer = RealBuffer(jobs[index].m_VertexBuffer);
+            jobs[index].m_IndexBuffer = RealBuffer(jobs[index].m_IndexBuffer);
+        }
+        device.ScheduleGeometryJobs(reinterpret_cast<GeometryJobFunction*>(p.jobFunction), jobs, p.count);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ScheduleDynamicVBOGeometryJobs)
+        TransientGeometryChunk chunk;
+        memcpy(&chunk, p.chunk.bytes, sizeof(chunk));
+        device.ScheduleDynamicVBOGeometryJobs(reinterpret_cast<TransientGeometryJobFunction*>(p.jobFunction),
+            reinterpret_cast<GeometryJobCombineFunction*>(p.combineFunction),
+            reinterpret_cast<GeometryJobFenceCallback*>(p.fenceCallback),
+            reinterpret_cast<TransientGeometryJobData*>(p.jobData), p.count, int32_t(p.topology), &chunk);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(BeginDynamicBatching)
+        device.BeginDynamicBatching(p.batch.U32(0), p.batch.U32(4), p.batch.U32(8), RealDeclaration(device, p.batch.Ptr(16)),
+            uint32_t(p.batch.U64(24)), uint32_t(p.batch.U64(32)), p.batch.I32(40));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DynamicBatchMesh)
+        Matrix4x4f matrix;
+        memcpy(matrix.m_Data, p.mesh.bytes, 64);
+        device.DynamicBatchMesh(matrix, *reinterpret_cast<const MeshVertexDataInfo*>(p.mesh.bytes + 64), p.mesh.U32(160),
+            p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)));
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndDynamicBatching) device.EndDynamicBatching(int32_t(p.transformType)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IncrementSetPassCalls) device.IncrementSetPassCalls(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReleaseSharedMeshData) device.ReleaseSharedMeshData(static_cast<SharedMeshData*>(p.data)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReleaseSharedTextureData) device.ReleaseSharedTextureData(static_cast<SharedTextureData*>(p.data)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReleaseAsyncCommandHeader) device.ReleaseAsyncCommandHeader(static_cast<AsyncCommandHeader*>(p.header)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateGPUSkinningInfo)
+        if (auto* skin = static_cast<ClientSkinningSlots*>(p.skin))
+            skin->m_RealSkin = device.CreateGPUSkinningInfo();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DeleteGPUSkinningInfo)
+        if (auto* skin = static_cast<ClientSkinningSlots*>(p.skin))
+        {
+            if (skin->m_RealSkin != nullptr)
+                device.DeleteGPUSkinningInfo(skin->m_RealSkin);
+            skin->~ClientSkinningSlots();
+            FreeMemory(skin, kMemGfxThread);
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateSkinPoseBuffer)
+        const ClientSkinningSlots* skin = static_cast<const ClientSkinningSlots*>(p.skin);
+        device.UpdateSkinPoseBuffer(RealSkin(skin), reinterpret_cast<const Matrix4x4f*>(p.poses), skin != nullptr ? int32_t(skin->m_PoseCount) : 0);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SkinOnGPU)
+        device.SkinOnGPU(RealSkin(p.skinning.Ptr(24)), RealBuffer(p.skinning.Ptr(32)), int32_t(p.skinning.U32(40)));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateSkinPoseComputeBuffer)
+        device.UpdateSkinPoseComputeBuffer(p.buffer, reinterpret_cast<SkinPoseJobData*>(p.poseJob));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateColorSurfacePlatform)
+        if (RenderSurface* real = RealSurfaceWithHead(p.surface); real != nullptr && !device.CreateColorSurfacePlatform(real, int32_t(p.flags)))
+        {
+            real->m_Flags |= kRenderSurfaceCreationFailed;
+            static_cast<RenderSurface*>(p.surface)->m_Flags |= kRenderSurfaceCreationFailed;
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateDepthSurfacePlatform)
+        if (RenderSurface* real = RealSurfaceWithHead(p.surface); real != nullptr && !device.CreateDepthSurfacePlatform(real, int32_t(p.flags)))
+        {
+            real->m_Flags |= kRenderSurfaceCreationFailed;
+            static_cast<RenderSurface*>(p.surface)->m_Flags |= kRenderSurfaceCreationFailed;
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(OnTempColorSurfaceReleased)
+        device.OnTempColorSurfaceReleased(RealSurfaceWithHead(p.surface), p.flag);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(OnTempDepthSurfaceReleased)
+        device.OnTempDepthSurfaceReleased(RealSurfaceWithHead(p.surface), p.flag);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(OnTempColorSurfaceAcquired)
+        device.OnTempColorSurfaceAcquired(RealSurfaceWithHead(p.surface), int32_t(p.a), int32_t(p.b), p.c, p.value);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(OnTempDepthSurfaceAcquired)
+        device.OnTempDepthSurfaceAcquired(RealSurfaceWithHead(p.surface), p.depthOrStencil, int32_t(p.a), int32_t(p.b), p.c, p.value);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(AliasRenderSurfacePlatform) device.AliasRenderSurfacePlatform(RealSurfaceWithHead(p.surface), p.texture); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DestroyRenderSurfacePlatform) device.DestroyRenderSurfacePlatform(RealSurface(p.surface)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DiscardContents) device.DiscardContents(RealSurface(p.surface)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetRenderTargets)
+        RenderTargetSetup setup;
+        static_assert(sizeof(RenderTargetSetup) == 112, "a target set travels as 112 bytes");
+        memcpy(static_cast<void*>(&setup), p.setup.bytes, sizeof(setup));
+        const int32_t colorCount = setup.colorCount < kMaxColorRenderTargets ? setup.colorCount : kMaxColorRenderTargets;
+        for (int32_t slot = 0; slot < colorCount; ++slot)
+        {
+            RenderSurface* real = RealSurface(setup.color[slot]);
+            setup.color[slot] = real != nullptr ? real : device.GetBackBufferColorSurface();
+        }
+        RenderSurface* realDepth = RealSurface(setup.depth);
+        setup.depth = realDepth != nullptr ? realDepth : device.GetBackBufferDepthSurface();
+        SetRenderTargetsValidate(device, setup);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ResolveColorSurface) device.ResolveColorSurface(RealSurface(p.source), RealSurface(p.destination)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ResolveDepthSurface)
+        device.ResolveDepthSurface(RealSurface(p.surfaces.Ptr(0)), RealSurface(p.surfaces.Ptr(8)));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetBackBufferColorDepthSurface)
+        device.SetBackBufferColorDepthSurface(RealSurface(p.color), RealSurface(p.depth));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetMultisampledSurfaceState)
+        device.SetMultisampledSurfaceState(RealSurface(p.state.Ptr(0)), int32_t(p.state.U32(8)));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(GenerateMips) device.GenerateMips(RealSurface(p.surface)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(RegisterNativeTexture)
+        device.RegisterNativeTexture(p.texture.U32(0), intptr_t(p.texture.U64(8)), int32_t(p.texture.U32(16)));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UnregisterNativeTexture) device.UnregisterNativeTexture(p.texture); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTexture2D)
+        const GfxRec<36, 4>& u = p.upload;
+        device.UploadTexture2D(u.U32(0), u.I32(4), static_cast<const uint8_t*>(p.data), u.U32(8), u.I32(12), u.I32(16), u.I32(20),
+            u.I32(24), u.U32(28), u.I32(32));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTextureSubData2D)
+        const GfxRec<32, 4>& u = p.upload;
+        device.UploadTextureSubData2D(u.U32(0), static_cast<const uint8_t*>(p.data), u.U32(4), u.I32(8), u.I32(12), u.I32(16),
+            u.I32(20), u.I32(24), u.I32(28));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTextureCube)
+        const GfxRec<28, 4>& u = p.upload;
+        device.UploadTextureCube(u.U32(0), static_cast<const uint8_t*>(p.data), u.U32(4), u.U32(8), u.I32(12), u.I32(16), u.I32(20), u.U32(24));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTexture3D)
+        const GfxRec<32, 4>& u = p.upload;
+        device.UploadTexture3D(u.U32(0), static_cast<const uint8_t*>(p.data), u.U32(4), u.I32(8), u.I32(12), u.I32(16), u.I32(20),
+            u.I32(24), u.U32(28));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTexture2DArray)
+        const GfxRec<40, 8>& u = p.upload;
+        device.UploadTexture2DArray(u.U32(0), static_cast<const uint8_t*>(p.data), size_t(u.U64(8)), u.I32(16), u.I32(20), u.I32(24),
+            u.I32(28), u.I32(32), u.U32(36));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadTextureCubeArray)
+        const GfxRec<40, 8>& u = p.upload;
+        device.UploadTextureCubeArray(u.U32(0), static_cast<const uint8_t*>(p.data), size_t(u.U64(8)), u.I32(16), u.I32(20), u.I32(24),
+            u.I32(28), u.U32(32));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DeleteTexture) device.DeleteTexture(p.texture); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateSparseTexture)
+        const SparseTextureInfo info = device.CreateSparseTexture(p.sparse.U32(0), p.sparse.I32(4), p.sparse.I32(8), p.sparse.I32(12), p.sparse.I32(16));
+        if (void* result = p.sparse.Ptr(24))
+            memcpy(result, &info, sizeof(info));
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UploadSparseTextureTile)
+        const GfxRec<24, 4>& t = p.tile;
+        device.UploadSparseTextureTile(t.U32(0), t.I32(4), t.I32(8), t.I32(12), t.U32(16) != 0 ? static_cast<const uint8_t*>(p.data) : nullptr,
+            t.I32(16), t.I32(20));
+        reader.Release();
+        GiveScratchBack(m_Scratch);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CopyTexture) device.CopyTexture(p.copy.U32(0), p.copy.U32(4)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CopyTextureElement)
+        const GfxRec<32, 4>& c = p.copy;
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.U32(12), c.I32(16), c.I32(20));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CopyTextureRegion)
+        const GfxRec<56, 4>& c = p.copy;
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.I32(16), c.I32(20), c.I32(24), c.U32(28), c.I32(32), c.I32(36),
+            c.I32(40), c.I32(44));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(BeginFrame) device.BeginFrame(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndFrame) device.EndFrame(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(PresentFrame)
+        const int32_t blitPass = p.present.I32(4);
+        if (blitPass == -1)
+            device.PresentFrame();
+        else
+            device.PresentFrameWithBlit(blitPass);
+        if (p.present.U8(0) == 1)
+            SignalSemaphore(m_PresentDone);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(HandleInvalidState)
+        const bool valid = device.HandleInvalidState();
+        if (p.result != nullptr)
+            *static_cast<bool*>(p.result) = valid;
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(Flush)
+        device.Flush();
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(FinishRendering)
+        device.FinishRendering();
+        reader.Release();
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(InsertCPUFence)
+        uint32_t next = m_FenceCounter.load(std::memory_order_relaxed) + 1;
+        if (next == 0)
+            next = 1;
+        m_FenceCounter.store(next, std::memory_order_release);
+        SignalSemaphore(m_FenceSignal);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateVertex) device.ImmediateVertex(p.x, p.y, p.z); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateNormal) device.ImmediateNormal(p.x, p.y, p.z); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateColor) device.ImmediateColor(p.r, p.g, p.b, p.a); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateTexCoordAll) device.ImmediateTexCoordAll(p.x, p.y, p.z); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateTexCoord) device.ImmediateTexCoord(int32_t(p.unit), p.x, p.y, p.z); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateBegin) device.ImmediateBegin(p.begin.I32(0), p.begin.I32(4)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ImmediateEnd) device.ImmediateEnd(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CaptureScreenshot)
+        const GfxRec<32, 8>& c = p.capture;
+        const bool done = device.CaptureScreenshot(c.I32(0), c.I32(4), c.I32(8), c.I32(12), static_cast<uint8_t*>(c.Ptr(16)));
+        if (void* result = c.Ptr(24))
+            *static_cast<bool*>(result) = done;
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReadbackImage)
+        // The image is the caller's pixel memory; the int32 at 24 carries the pixel format.
+        const GfxRec<40, 8>& r = p.readback;
+        const bool done = device.ReadbackImage(r.I32(8), r.I32(12), r.I32(16), r.I32(20), static_cast<uint8_t*>(r.Ptr(0)), r.I32(24));
+        if (void* result = r.Ptr(32))
+            *static_cast<bool*>(result) = done;
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(GrabIntoRenderTexture)
+        const GfxRec<32, 8>& g = p.grab;
+        device.GrabIntoRenderTexture(RealSurface(g.Ptr(0)), RealSurface(g.Ptr(8)), g.I32(16), g.I32(20), g.I32(24), g.I32(28));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetActiveContext)
+        device.SetActiveContext(p.context);
+        if (auto* color = static_cast<ClientSurfaceSlots*>(p.backBufferColor))
+            color->m_RealSurface = device.GetBackBufferColorSurface();
+        if (auto* depth = static_cast<ClientSurfaceSlots*>(p.backBufferDepth))
+            depth->m_RealSurface = device.GetBackBufferDepthSurface();
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ResetFrameStats) device.ResetFrameStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(BeginFrameStats)
+        device.GetFrameStats().BeginFrameStats();
+        ResetWorkerWaitTime();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndFrameStats) device.GetFrameStats().EndRenderThreadStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SaveFrameStats) device.SaveFrameStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(RestoreFrameStats) device.RestoreFrameStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SynchronizeFrameStats)
+        MutexAutoLock lock(m_StatsMutex);
+        m_Stats.CopyFrom(device.GetFrameStats());
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetGlobalDepthBias) device.SetGlobalDepthBias(p.bias, p.slopeBias); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetWireframe) device.SetWireframe(p.wire != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(Quit)
+        SignalSemaphore(m_CommandDone);
+        answer = kGfxCommandLoopStop;
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateBuffer)
+        if (auto* record = static_cast<ClientBufferSlots*>(p.buffer))
+            record->m_RealBuffer = device.CreateBuffer(record->m_Desc, p.hasData != 0 ? p.data : nullptr, p.flags);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DeleteBuffer)
+        if (auto* record = static_cast<ClientBufferSlots*>(p.buffer))
+        {
+            device.DeleteBuffer(record->m_RealBuffer);
+            record->~ClientBufferSlots();
+            FreeMemory(record, kMemGfxThread);
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateBuffer)
+        device.UpdateBuffer(RealBuffer(p.update.Ptr(0)), p.update.U32(12) != 0 ? p.data : nullptr, p.update.U32(8));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(BufferWrite)
+        GfxBuffer* real = RealBuffer(p.write.Ptr(0));
+        const uint64_t offset = p.write.U64(8);
+        const uint64_t size = p.write.U64(16);
+        const uint64_t bufferSize = real != nullptr ? real->m_Desc.m_Size : 0;
+        if (bufferSize < offset || bufferSize < size || bufferSize < offset + size)
+            ReportError("Illegal offset/size in BeginBufferWrite()");
+        else if (void* target = device.BeginBufferWrite(real, size_t(offset), size_t(size)))
+        {
+            memcpy(target, p.data, size_t(size));
+            device.EndBufferWrite(real, size_t(size));
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawBuffers)
+        VertexStreamSource streams[kGfxMaxCommandVertexStreams];
+        const uint32_t streamCount = p.draw.U32(8);
+        for (uint32_t index = 0; index < streamCount; ++index)
+        {
+            const uint8_t* entry = static_cast<const uint8_t*>(p.streams) + index * 16;
+            void* record;
+            memcpy(&record, entry, sizeof(record));
+            streams[index].m_Buffer = RealBuffer(record);
+            memcpy(&streams[index].m_Stride, entry + 8, 4);
+        }
+        device.DrawBuffers(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), static_cast<const DrawBuffersRange*>(p.ranges),
+            int32_t(p.draw.U32(12)), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawBuffersIndirect)
+        VertexStreamSource streams[kGfxMaxCommandVertexStreams];
+        const uint32_t streamCount = p.draw.U32(8);
+        for (uint32_t index = 0; index < streamCount; ++index)
+        {
+            const uint8_t* entry = static_cast<const uint8_t*>(p.streams) + index * 16;
+            void* record;
+            memcpy(&record, entry, sizeof(record));
+            streams[index].m_Buffer = RealBuffer(record);
+            memcpy(&streams[index].m_Stride, entry + 8, 4);
+        }
+        device.DrawBuffersIndirect(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), p.draw.I32(28), p.draw.U32(32),
+            p.draw.U32(36), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
+        reader.Release();
+    QUELT_GFX_END
+    case kGfxCommandFillTransientChunk:
+    {
+        // The head first: the chunk is asked for before its bytes are read, so they go straight in.
+        const GfxRec<40, 8>* fill = reader.Read<GfxRec<40, 8>>();
+        if (fill == nullptr)
+            return Stop(id, reader);
+        const uint32_t stride = fill->U32(0);
+        const uint32_t vertexCount = fill->U32(4);
+        const uint32_t indexCount = fill->U32(8);
+        const int32_t topology = fill->I32(12);
+        TransientGeometryChunk chunk;
+        bool haveChunk = false;
+        if (m_RealDevice->IsValidState())
+        {
+            TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*m_RealDevice);
+            haveChunk = buffer != nullptr && buffer->GetChunk(stride, vertexCount, indexCount, topology, chunk);
+        }
+        if (!haveChunk)
+        {
+            chunk.m_Vertices = nullptr;
+            chunk.m_Indices = nullptr;
+        }
+        if ((vertexCount != 0 && !reader.ReadStreamed(chunk.m_Vertices, uint64_t(vertexCount) * stride)) ||
+            (indexCount != 0 && !reader.ReadStreamed(chunk.m_Indices, uint64_t(indexCount) * 2)))
+            return Stop(id, reader);
+        if (haveChunk)
+            GetDeviceTransientGeometryBuffer(*m_RealDevice)->ReleaseChunk(chunk, vertexCount, indexCount);
+        break;
+    }
+    QUELT_GFX_EXECUTE(DrawTransientChunk)
+        if (device.IsValidState())
+        {
+            TransientGeometryChunk chunk;
+            memcpy(&chunk, p.draw.bytes + 16, sizeof(chunk));
+            const uint64_t drawCount = p.draw.U64(40);
+            if (TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device))
+                buffer->DrawChunk(chunk, p.draw.U32(0), p.draw.U32(4), RealDeclaration(device, p.draw.Ptr(8)),
+                    drawCount != 0 ? static_cast<const TransientGeometryDrawRange*>(p.items) : nullptr, int32_t(drawCount));
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(BeginTransientGeometryFrame) device.BeginTransientGeometryFrame(p.frameNumber); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReplayRecordedBlock)
+        const GfxRecordedBlockOps* ops = GetGfxRecordedBlockOps();
+        if (p.block != nullptr)
+        {
+            if (ops == nullptr || ops->getBytes == nullptr)
+            {
+                reader.Fail("a recorded block cannot be replayed without its operations");
+                return Stop(id, reader);
+            }
+            if (ops->applyPatches != nullptr)
+                ops->applyPatches(p.block, p.patches);
+            const void* bytes = nullptr;
+            uint32_t size = 0;
+            ops->getBytes(p.block, &bytes, &size);
+            m_LastCommand = id;
+            ReplayBlock(bytes, size);
+            if (ops->release != nullptr)
+                ops->release(p.block);
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndRecordedBlock)
+        reader.Release();
+        answer = kGfxCommandLoopStop;
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(AllocRenderSurface)
+        if (auto* record = static_cast<ClientSurfaceSlots*>(p.surface))
+            record->m_RealSurface = device.AllocRenderSurface(p.isColor != 0);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CopyRenderSurfaceDesc) device.CopyRenderSurfaceDesc(RealSurface(p.destination), RealSurface(p.source)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DeallocRenderSurface)
+        if (auto* record = static_cast<ClientSurfaceSlots*>(p.surface))
+        {
+            device.DeallocRenderSurface(record->m_RealSurface);
+            FreeMemory(record, kMemGfxThread);
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(AcquireThreadOwnership)
+        device.AcquireThreadOwnership();
+        SetGfxExecutionThreadId(CurrentThread::GetID());
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReleaseThreadOwnership)
+        device.ReleaseThreadOwnership();
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IssuePluginEvent) device.IssuePluginEvent(int32_t(p.eventId)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IssuePluginCustomTextureUpdate)
+        device.IssuePluginCustomTextureUpdate(reinterpret_cast<GfxPluginCallback>(p.callback), p.parameters.bytes);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IssuePluginCustomBlit)
+        if (void* surface = p.parameters.Ptr(8))
+            p.parameters.Set<void*>(8, RealSurface(surface));
+        device.IssuePluginCustomBlit(reinterpret_cast<GfxPluginCallback>(p.callback), p.parameters.bytes);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(InvokePluginCallback)
+        void* data = p.size != 0 ? const_cast<void*>(p.data) : reinterpret_cast<void*>(p.address);
+        device.InvokePluginCallback(reinterpret_cast<GfxPluginCallback>(p.callback), int32_t(p.eventId), data, 0);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IssuePluginEventAndData)
+        device.IssuePluginEventAndData(reinterpret_cast<GfxPluginEventCallback>(p.callback), int32_t(p.eventId));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetComputeBufferData)
+        device.SetComputeBufferData(p.buffer, p.data, size_t(p.size), size_t(uint32_t(p.offset)));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(GetComputeBufferData)
+        device.GetComputeBufferData(p.buffer, p.destination, size_t(p.size), size_t(uint32_t(p.offset)));
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetComputeBufferCounterValue) device.SetComputeBufferCounterValue(p.buffer, p.value); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CopyComputeBufferCount) device.CopyComputeBufferCount(p.source, p.destination, p.byteOffset); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetRandomWriteTargetTexture) device.SetRandomWriteTargetTexture(int32_t(p.index), p.texture); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetRandomWriteTargetBuffer) device.SetRandomWriteTargetBuffer(int32_t(p.index), p.buffer); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ClearRandomWriteTargets) device.ClearRandomWriteTargets(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateComputeProgram)
+        if (auto* box = static_cast<ClientComputeProgramBox*>(p.box))
+            box->m_RealProgram = device.CreateComputeProgram(static_cast<const uint8_t*>(p.code), size_t(p.size));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DestroyComputeProgram)
+        if (auto* box = static_cast<ClientComputeProgramBox*>(p.box))
+        {
+            device.DestroyComputeProgram(box->m_RealProgram);
+            FreeMemory(box, kMemGfxThread);
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ResolveComputeProgramResources)
+        const GfxRec<40, 8>& r = p.resolve;
+        device.ResolveComputeProgramResources(RealProgram(r.Ptr(0)), *static_cast<ComputeShaderKernel*>(r.Ptr(8)),
+            *static_cast<ComputeShaderConstantBuffers*>(r.Ptr(16)), static_cast<ComputeShaderLooseValues*>(r.Ptr(24)), r.U8(32) != 0);
+        SignalSemaphore(m_CommandDone);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(CreateComputeConstantBuffers)
+        void* const* records = static_cast<void* const*>(p.records);
+        uint32_t sizes[kGfxMaxCommandConstantBuffers] = {};
+        ConstantBufferHandle handles[kGfxMaxCommandConstantBuffers] = {};
+        for (uint32_t index = 0; index < p.count; ++index)
+            sizes[index] = records[index] != nullptr ? static_cast<ClientConstantBufferRecord*>(records[index])->m_Size : 0;
+        device.CreateComputeConstantBuffers(p.count, sizes, handles);
+        for (uint32_t index = 0; index < p.count; ++index)
+            if (records[index] != nullptr)
+                static_cast<ClientConstantBufferRecord*>(records[index])->m_RealBuffer = handles[index];
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DestroyComputeConstantBuffers)
+        void* const* records = static_cast<void* const*>(p.records);
+        ConstantBufferHandle handles[kGfxMaxCommandConstantBuffers] = {};
+        for (uint32_t index = 0; index < p.count; ++index)
+        {
+            handles[index] = RealConstantBuffer(records[index]);
+            FreeMemory(records[index], kMemGfxThread);
+        }
+        device.DestroyComputeConstantBuffers(p.count, handles);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateComputeConstantBuffers)
+        ConstantBufferHandle handles[kGfxMaxCommandConstantBuffers] = {};
+        uint32_t sizes[kGfxMaxCommandConstantBuffers] = {};
+        uint32_t offsets[kGfxMaxCommandConstantBuffers] = {};
+        int32_t bindPoints[kGfxMaxCommandConstantBuffers] = {};
+        for (uint32_t index = 0; index < p.count; ++index)
+        {
+            const uint8_t* entry = static_cast<const uint8_t*>(p.entries) + index * 24;
+            void* record;
+            memcpy(&record, entry, sizeof(record));
+            handles[index] = RealConstantBuffer(record);
+            memcpy(&sizes[index], entry + 8, 4);
+            memcpy(&offsets[index], entry + 12, 4);
+            memcpy(&bindPoints[index], entry + 16, 4);
+        }
+        device.UpdateComputeConstantBuffers(p.count, handles, p.binding, size_t(p.dataSize), static_cast<const uint8_t*>(p.data), sizes,
+            offsets, bindPoints);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetComputeProgram) device.SetComputeProgram(RealProgram(p.box)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(UpdateComputeResources)
+        const ComputeResourceColumns columns{{p.texturesCount, p.samplersCount, p.buffersCount, p.randomWriteTargetsCount},
+            {p.textures, p.samplers, p.buffers, p.randomWriteTargets}};
+        device.UpdateComputeResources(*reinterpret_cast<const ComputeKernelResources*>(&columns));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DispatchComputeProgram) device.DispatchComputeProgram(RealProgram(p.box), p.x, p.y, p.z); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DispatchComputeProgramIndirect)
+        device.DispatchComputeProgramIndirect(RealProgram(p.box), p.argumentBuffer, p.offset);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawNullGeometry)
+        device.DrawNullGeometry(int32_t(p.topology), int32_t(p.vertexCount), int32_t(p.instanceCount));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawNullGeometryIndirect) device.DrawNullGeometryIndirect(int32_t(p.topology), p.argumentBuffer, p.offset); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawNullGeometryIndexed)
+        device.DrawNullGeometryIndexed(int32_t(p.topology), RealBuffer(p.indexBuffer), int32_t(p.indexCount), int32_t(p.instanceCount),
+            int32_t(p.startIndex));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DrawNullGeometryIndexedIndirect)
+        device.DrawNullGeometryIndexedIndirect(int32_t(p.topology), RealBuffer(p.indexBuffer), p.argumentBuffer, p.offset);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DestroyGpuProgram) device.DestroyGpuProgram(reinterpret_cast<GpuProgram*>(p.program)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetDisplayRenderingActive) device.SetDisplayRenderingActive(p.active != 0); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ResetBackBufferState) device.ResetBackBufferState(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetStereoRenderingMode) device.SetStereoRenderingMode(int32_t(p.mode)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(IssueVRDeviceEvent) device.IssueVRDeviceEvent(p.event.I32(0), p.event.U32(4)); QUELT_GFX_END
+    case kGfxCommandBeginRenderPass:
+    {
+        RenderPassSetup setup;
+        GfxBeginRenderPassPayload p;
+        p.pass = &setup;
+        if (!ReadGfxPayload(reader, p, sink))
+            return Stop(id, reader);
+        for (RenderPassAttachment& attachment : setup.attachments)
+            attachment.surface = RealSurface(attachment.surface);
+        BeginRenderPassValidate(*m_RealDevice, setup);
+        reader.Release();
+        break;
+    }
+    QUELT_GFX_EXECUTE(NextSubPass)
+        NextSubPassValidate(device);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndRenderPass)
+        EndRenderPassValidate(device);
+        reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ReplayJobQueue)
+        if (auto* jobQueue = static_cast<BlockingRingBuffer*>(p.queue))
+        {
+            m_LastCommand = id;
+            while (RunCommandLoop(*jobQueue) == kGfxCommandLoopContinue)
+            {
+            }
+            jobQueue->ReleaseReadData();
+            if (HasStoppedOnBadInput())
+                return kGfxCommandLoopStop;
+        }
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndJobQueue)
+        if (void (*release)(void*) = GetGfxJobDeviceReleaseFunction(); release != nullptr && p.device != nullptr)
+            release(p.device);
+        answer = kGfxCommandLoopStop;
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ProcessGpuProgramRequests)
+        if (m_ProgramRequests != nullptr)
+            ::ProcessGpuProgramRequests(*m_ProgramRequests, device);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetTextureName)
+        if (!IsTerminatedText(p.name, p.nameSize))
+        {
+            reader.Fail("a name does not end inside its text");
+            return Stop(id, reader);
+        }
+        device.SetTextureName(p.texture, static_cast<const char*>(p.name));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetRenderSurfaceName)
+        if (!IsTerminatedText(p.name, p.head.U32(8)))
+        {
+            reader.Fail("a name does not end inside its text");
+            return Stop(id, reader);
+        }
+        device.SetRenderSurfaceName(RealSurface(p.head.Ptr(0)), static_cast<const char*>(p.name));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetBufferName)
+        if (!IsTerminatedText(p.name, p.head.U32(8)))
+        {
+            reader.Fail("a name does not end inside its text");
+            return Stop(id, reader);
+        }
+        device.SetBufferName(RealBuffer(p.head.Ptr(0)), static_cast<const char*>(p.name));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetGpuProgramName)
+        if (!IsTerminatedText(p.name, p.head.U32(8)))
+        {
+            reader.Fail("a name does not end inside its text");
+            return Stop(id, reader);
+        }
+        device.SetGpuProgramName(static_cast<GpuProgram*>(p.head.Ptr(0)), static_cast<const char*>(p.name));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetComputeProgramName)
+        if (!IsTerminatedText(p.name, p.head.U32(8)))
+        {
+            reader.Fail("a name does not end inside its text");
+            return Stop(id, reader);
+        }
+        device.SetComputeProgramName(RealProgram(p.head.Ptr(0)), static_cast<const char*>(p.name));
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetActiveDisplay) device.SetActiveDisplay(int32_t(p.displayIndex)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(ProcessAsyncUploads)
+        device.ProcessAsyncUploads(int32_t(p.timeSlice), int32_t(p.bufferSize), p.persistentBuffer != 0);
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(WaitForAsyncUpload)
+        device.WaitForAsyncUpload(int32_t(p.persistentBuffer), static_cast<AsyncUploadRequest*>(p.upload.Ptr(0)),
+            int32_t(uint32_t(p.upload.U64(8))), int32_t(p.bufferSize));
+    QUELT_GFX_END
+    default:
+        // Every id with an entry has a case above; the table and this switch must agree.
+        StopOnBadInput(id, "the command has no execution");
+        return kGfxCommandLoopStop;
+    }
+    m_LastCommand = id;
+    return answer;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The two ends of a command stream over a BlockingRingBuffer: GfxCommandWriter on the thread that
+// owns the client, GfxCommandReader on the thread that executes the commands.
+//
+//     writer.WriteCommandId(kGfxCommandSetViewport);     const int32_t id = reader.ReadCommandId();
+//     writer.WriteValue(rect);                           const RectInt* rect = reader.Read<RectInt>();
+//     writer.Publish();                                  ...; reader.Release();
+//
+// Every item starts at the position rounded up to 4 (8 for addresses and 64-bit values) and takes
+// a multiple of 4 bytes; no item straddles the end of a ring (both sides then start it at offset
+// 0). Only Publish makes written bytes visible, only Release gives read space back.
+//
+// Data blocks go by reference (an address), copied in one piece, or streamed in pieces of 4,096
+// bytes when a ring's block would be larger than half the ring. Both sides decide the form from
+// the queue's kind and the size alone, so they always agree.
+//
+// The reader never trusts the stream: an item that cannot be in the queue (larger than a ring,
+// past the end of a fixed block) fails the reader, which then answers null or false and never
+// reads on.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandId.h"
+
+/// Largest piece of a streamed data block.
+constexpr uint32_t kGfxStreamPieceSize = 4096;
+
+/// Rounds a byte count up to the stream's 4-byte granule.
+constexpr uint64_t AlignGfxStreamSize(uint64_t size) { return (size + 3) & ~uint64_t(3); }
+/// a × b, or UINT64_MAX (a size no stream holds) when the product would not fit: sizes derived
+/// from a stream's own fields must not wrap to something small.
+constexpr uint64_t GfxCheckedProduct(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+/// True when a copied data block of `size` bytes is streamed in pieces through `queue` rather
+/// than copied in one piece: a blocking ring or chained queue and a block larger than half its
+/// buffer (a chained queue's chunk). Either side.
+bool IsGfxDataBlockStreamed(const BlockingRingBuffer& queue, uint64_t size);
+
+/// The writing end. One thread: the one that owns the client.
+class GfxCommandWriter
+{
+public:
+    explicit GfxCommandWriter(BlockingRingBuffer& queue) : m_Queue(&queue) {}
+
+    BlockingRingBuffer& GetQueue() const { return *m_Queue; }
+
+    /// Space for `size` bytes (a multiple of 4) at `alignment` (4 or 8); null when a growable or
+    /// chained queue was refused the memory (the item is then dropped).
+    void* Reserve(uint32_t size, uint32_t alignment) { return m_Queue->GetWriteDataPointer(size, alignment); }
+    /// The command's id.
+    void WriteCommandId(GfxCommandId id) { WriteU32(uint32_t(id)); }
+    void WriteU32(uint32_t value) { StoreItem(&value, 4, 4); }
+    void WriteI32(int32_t value) { StoreItem(&value, 4, 4); }
+    void WriteF32(float value) { StoreItem(&value, 4, 4); }
+    /// A one-byte value in a 4-byte item; the other three bytes are 0.
+    void WriteByte(uint8_t value) { WriteU32(value); }
+    void WriteU64(uint64_t value) { StoreItem(&value, 8, 8); }
+    void WriteRef(const void* address) { StoreItem(&address, 8, 8); }
+    /// One item of `size` bytes (padded to 4) at `alignment` (4 or 8), copied from `bytes`.
+    void WriteRecord(const void* bytes, uint32_t size, uint32_t alignment) { StoreItem(bytes, size, alignment); }
+    /// `size` raw bytes at the current position rounded up to 4, padded to 4; 0 bytes reserve nothing.
+    void WriteBytes(const void* bytes, uint64_t size);
+    /// A data block: by reference (an address), or copied (in one piece or streamed by size).
+    /// A copied block is published; see the file comment.
+    void WriteDataBlock(const void* bytes, uint64_t size, bool byReference);
+    /// A data block in the streamed form whatever its size: a 32-bit byte count, then pieces of
+    /// at most 4,096 bytes, each published once written.
+    void WriteStreamed(const void* bytes, uint64_t size);
+    /// Makes everything written so far visible to the reader and wakes it when it sleeps.
+    void Publish() { m_Queue->SubmitData(); }
+
+private:
+    void StoreItem(const void* bytes, uint32_t size, uint32_t alignment)
+    {
+        void* item = Reserve(uint32_t(AlignGfxStreamSize(size)), alignment);
+        if (item != nullptr)
+            memcpy(item, bytes, size);
+    }
+
+    BlockingRingBuffer* m_Queue;
+};
+
+/// Where a streamed block's bytes go: asked once per streamed element with its size; null drops
+/// the bytes (they are still consumed).
+class GfxStreamedSink
+{
+public:
+    virtual void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) = 0;
+
+protected:
+    ~GfxStreamedSink() = default;
+};
+
+/// The reading end. One thread: the one that executes the queue's commands.
+class GfxCommandReader
+{
+public:
+    explicit GfxCommandReader(BlockingRingBuffer& queue) : m_Queue(&queue) {}
+
+    BlockingRingBuffer& GetQueue() const { return *m_Queue; }
+
+    /// The next item of `size` bytes at `alignment` (4 or 8), waiting for it to be published;
+    /// null (and the reader failed) when such an item cannot be in the queue.
+    const void* Read(uint64_t size, uint32_t alignment)
+    {
+        if (m_Failure != nullptr)
+            return nullptr;
+        if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
+        {
+            Fail("an item reaches past the end of the stream");
+            return nullptr;
+        }
+        return m_Queue->GetReadDataPointer(uint32_t(size), alignment);
+    }
+    template<class T>
+    const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
+    /// The next command id; 0 when the reader failed (the stream ended or was cut).
+    int32_t ReadCommandId();
+    bool ReadU32(uint32_t& out) { return ReadValue(out, 4); }
+    bool ReadI32(int32_t& out) { return ReadValue(out, 4); }
+    bool ReadF32(float& out) { return ReadValue(out, 4); }
+    /// The first byte of a 4-byte item.
+    bool ReadByte(uint8_t& out);
+    bool ReadU64(uint64_t& out) { return ReadValue(out, 8); }
+    bool ReadRef(void*& out) { return ReadValue(out, 8); }
+    /// `size` raw bytes in place (see GfxCommandWriter::WriteBytes); an empty block gives a
+    /// non-null address without reading.
+    const void* ReadBytes(uint64_t size);
+    /// A data block as GfxCommandWriter::WriteDataBlock wrote it: the address, the bytes in place
+    /// (released first), or the streamed bytes in the sink's destination.
+    const void* ReadDataBlock(uint64_t size, bool byReference, GfxStreamedSink& sink, uint32_t elementIndex);
+    /// A streamed block into `destination` (null drops it); each piece is released once read.
+    bool ReadStreamed(void* destination, uint64_t size);
+    /// Gives everything read so far back to the writer and wakes it when it sleeps.
+    void Release() { m_Queue->ReleaseReadData(); }
+
+    /// The stream held something no writer produces; reading stopped there.
+    bool HasFailed() const { return m_Failure != nullptr; }
+    /// What was wrong (a fixed English text), or null.
+    const char* GetFailure() const { return m_Failure; }
+    /// Marks the reader failed with a fixed text; the first failure is kept.
+    void Fail(const char* reason)
+    {
+        if (m_Failure == nullptr)
+            m_Failure = reason;
+    }
+
+private:
+    template<class T>
+    bool ReadValue(T& out, uint32_t alignment)
+    {
+        const void* item = Read(AlignGfxStreamSize(sizeof(T)), alignment);
+        if (item == nullptr)
+            return false;
+        memcpy(&out, item, sizeof(T));
+        return true;
+    }
+
+    BlockingRingBuffer* m_Queue;
+    const char* m_Failure = nullptr;
+};

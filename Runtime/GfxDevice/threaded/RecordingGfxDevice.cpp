@@ -1,0 +1,1771 @@
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+// [SECTION] Construction, queues, the real device and destruction
+// [SECTION] Queue helpers and synchronous waits
+// [SECTION] Device-wide settings, render state and their mirrors
+// [SECTION] Textures, samplers and GPU programs
+// [SECTION] Drawing, geometry jobs, dynamic batching and shared data release
+// [SECTION] Surfaces and textures that need no client record
+// [SECTION] Frames, presentation, validity, fences and ownership
+// [SECTION] Immediate mode
+// [SECTION] Screenshots, read-back, contexts and frame statistics
+// [SECTION] Debug names, formats and native objects
+// [SECTION] Plug-ins, compute buffers, random-write targets and procedural draws
+// [SECTION] Displays, stereo, background uploads and the transient geometry buffer
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/Core/Threads/ChainedRingBuffer.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
+#include "Runtime/GfxDevice/threaded/GpuProgramRequest.h"
+#include "Runtime/GfxDevice/threaded/JobStreamChunkPool.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+namespace
+{
+// A writer on `queue` with the command's id written.
+inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommandId id)
+{
+    GfxCommandWriter writer(*queue);
+    writer.WriteCommandId(id);
+    return writer;
+}
+
+// Records of the stream's fixed layouts, filled field by field and written as one element.
+template<uint32_t Size>
+struct ClientPayloadRecord
+{
+    alignas(8) uint8_t bytes[Size] = {};
+
+    template<class T>
+    void Put(uint32_t offset, const T& value)
+    {
+        static_assert(sizeof(T) <= Size);
+        memcpy(bytes + offset, &value, sizeof(T));
+    }
+};
+
+template<uint32_t Size>
+void WriteClientRecord(GfxCommandWriter& writer, const ClientPayloadRecord<Size>& record, uint32_t alignment)
+{
+    writer.WriteRecord(record.bytes, Size, alignment);
+}
+
+// The text of a debug name with its terminating zero; an absent name is the empty text.
+uint32_t ClientNameLength(const char* name)
+{
+    return name != nullptr ? uint32_t(strlen(name) + 1) : 1;
+}
+
+// The most vertex streams one buffer draw hands to the real device.
+constexpr uint32_t kGfxMaxClientVertexStreams = 8;
+
+bool ClientGraphicsJobsEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->m_GraphicsJobs;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Construction, queues, the real device and destruction
+
+RecordingGfxDevice::RecordingGfxDevice(int32_t memLabel, uint32_t creationFlags, uint32_t mainQueueSize)
+    : GfxDevice(memLabel)
+    , m_CreationFlags(creationFlags)
+    , m_Threaded((creationFlags & kRecordingGfxDeviceThreadedFlag) != 0)
+    , m_Serialize(m_Threaded)
+{
+    CreateQueues(mainQueueSize);
+    CreateRecordingContexts();
+    CreateBackBufferRecords();
+    ResetTransformState();
+    ReferenceVertexDeclarationCache();
+}
+
+RecordingGfxDevice::~RecordingGfxDevice()
+{
+    FlushJobVertexDeclarations();
+    ReleaseVertexDeclarationCache();
+    ReleaseSharedResources();
+
+    if (m_Threaded && m_RealDevice != nullptr && !m_BorrowedWorker && m_Worker != nullptr && m_CurrentQueue != nullptr)
+    {
+        // The worker executes everything queued before the quit command, then leaves its loop.
+        RecordCommand(kGfxCommandQuit);
+        PublishQueue();
+        m_Worker->WaitForCommandDone();
+    }
+
+    // The worker thread still releases the main queue after it answered the quit command: it is
+    // joined (the worker deleted) before the queues go.
+    if (!m_BorrowedWorker && m_Worker != nullptr)
+    {
+        GfxDevice* realDevice = m_Worker->GetRealDevice();
+        delete m_Worker;
+        // The worker destroyed the real device: nothing may reach it as the executing device.
+        if (realDevice != nullptr && GetExecutingGfxDevice() == realDevice)
+            SetExecutingGfxDevice(nullptr);
+    }
+    m_Worker = nullptr;
+    DestroyQueues();
+    m_RealDevice = nullptr;
+
+    ClearStateObjectCaches();
+    DestroyBackBufferRecords();
+    DestroyRecordingContexts();
+}
+
+void* RecordingGfxDevice::operator new(size_t size)
+{
+    return AllocateMemory(size, 32, kMemGfxDevice);
+}
+
+void RecordingGfxDevice::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
+}
+
+void RecordingGfxDevice::CreateQueues(uint32_t mainQueueSize)
+{
+    if (m_Threaded && IsJobDevice())
+    {
+        void* block = AllocateMemory(sizeof(ChainedRingBuffer), 64, kMemGfxThread);
+        ChainedRingBuffer* queue = new (block) ChainedRingBuffer();
+        ConfigureJobStreamQueue(*queue);
+        m_MainQueue = queue;
+    }
+    else if (m_Threaded)
+    {
+        void* block = AllocateMemory(sizeof(BlockingRingBuffer), 64, kMemGfxThread);
+        m_MainQueue = new (block)
+            BlockingRingBuffer(BlockingRingBuffer::kModeBlockingRing, mainQueueSize, MemLabelIdentifier(GetMemLabel()));
+        m_MainQueue->SetWriterBlockingHook(&TrackClientWaitTime);
+    }
+    void* block = AllocateMemory(sizeof(BlockingRingBuffer), 64, kMemGfxThread);
+    m_RecordingQueue = new (block) BlockingRingBuffer(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
+    m_CurrentQueue = m_MainQueue;
+}
+
+void RecordingGfxDevice::DestroyQueues()
+{
+    for (BlockingRingBuffer** queue : {&m_MainQueue, &m_RecordingQueue})
+    {
+        if (*queue == nullptr)
+            continue;
+        (*queue)->~BlockingRingBuffer();
+        FreeMemory(*queue, kMemGfxThread);
+        *queue = nullptr;
+    }
+    m_CurrentQueue = nullptr;
+}
+
+void RecordingGfxDevice::SetWorker(GfxDeviceWorker* worker, bool borrowed)
+{
+    m_Worker = worker;
+    m_BorrowedWorker = borrowed;
+}
+
+void RecordingGfxDevice::SetRealDevice(GfxDevice* device)
+{
+    m_RealDevice = device;
+    if (device == nullptr)
+    {
+        m_Renderer = kGfxRendererNull;
+        m_MaxBufferedFrames = 1;
+        m_DeviceCacheKey = 0;
+        return;
+    }
+    m_Renderer = device->GetRenderer();
+    m_MaxBufferedFrames = device->GetMaxBufferedFrames();
+    m_GlobalStencilRefBits = device->GetGlobalStencilRefBits();
+    m_DeviceCacheKey = device->GetDeviceCacheKey();
+    AttachBackBufferRecords(device->GetBackBufferColorSurface(), device->GetBackBufferDepthSurface());
+}
+
+ClientTransientGeometryBuffer* RecordingGfxDevice::GetClientTransientGeometryBuffer() const
+{
+    return static_cast<ClientTransientGeometryBuffer*>(GetTransientGeometryBufferIfCreated());
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Queue helpers and synchronous waits
+
+void RecordingGfxDevice::PublishQueue()
+{
+    if (m_CurrentQueue != nullptr)
+        m_CurrentQueue->SubmitData();
+}
+
+void RecordingGfxDevice::WriteDataBlock(const void* data, size_t size, bool byReference)
+{
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteDataBlock(data, size, byReference);
+}
+
+void RecordingGfxDevice::RecordCommand(int32_t commandId)
+{
+    StartClientCommand(m_CurrentQueue, GfxCommandId(commandId));
+}
+
+void RecordingGfxDevice::WaitForWorkerCommand()
+{
+    // A job device's commands run only when the main queue reaches them: nothing to wait for.
+    if (m_Worker != nullptr && !m_BorrowedWorker)
+        m_Worker->WaitForCommandDone();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Device-wide settings, render state and their mirrors
+
+void RecordingGfxDevice::SetMaxBufferedFrames(int32_t frameCount)
+{
+    m_MaxBufferedFrames = frameCount;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetMaxBufferedFrames(frameCount);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetMaxBufferedFrames).WriteU32(uint32_t(frameCount));
+}
+
+void RecordingGfxDevice::RenderTargetBarrier()
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->RenderTargetBarrier();
+        return;
+    }
+    RecordCommand(kGfxCommandRenderTargetBarrier);
+}
+
+int32_t RecordingGfxDevice::GetRenderJobCount(int32_t nodeCount)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetRenderJobCount(nodeCount) : GfxDevice::GetRenderJobCount(nodeCount);
+}
+
+int32_t RecordingGfxDevice::GetMinRenderNodesPerJob()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetMinRenderNodesPerJob() : GfxDevice::GetMinRenderNodesPerJob();
+}
+
+void RecordingGfxDevice::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetSRGBWrite(enable);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetSRGBWrite).WriteU32(enable ? 1 : 0);
+}
+
+bool RecordingGfxDevice::GetSRGBWrite()
+{
+    return m_SRGBWrite;
+}
+
+void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
+{
+    m_Context.m_UserBackfaceMode = enable;
+    m_Context.m_StateDirty = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetUserBackfaceMode(enable);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetUserBackfaceMode).WriteU32(enable ? 1 : 0);
+}
+
+void RecordingGfxDevice::SetForceCullMode(int32_t cullMode)
+{
+    m_Context.m_ForcedCullMode = cullMode;
+    m_Context.m_StateDirty = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetForceCullMode(cullMode);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetForceCullMode).WriteU32(uint32_t(cullMode));
+}
+
+void RecordingGfxDevice::SetWireframe(bool wire)
+{
+    m_Wireframe = wire;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetWireframe(wire);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetWireframe).WriteU32(wire ? 1 : 0);
+}
+
+bool RecordingGfxDevice::GetWireframe()
+{
+    return m_Wireframe;
+}
+
+void RecordingGfxDevice::SetOddNegativeScale(bool oddNegativeScale)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetOddNegativeScale(oddNegativeScale);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetOddNegativeScale).WriteByte(oddNegativeScale ? 1 : 0);
+}
+
+void RecordingGfxDevice::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetViewport(rect);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetViewport).WriteRecord(&rect, sizeof(RectInt), 4);
+}
+
+RectInt RecordingGfxDevice::GetViewport()
+{
+    return m_Viewport;
+}
+
+void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorEnabled = 1;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetScissorRect(rect);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetScissorRect).WriteRecord(&rect, sizeof(RectInt), 4);
+}
+
+void RecordingGfxDevice::DisableScissor()
+{
+    m_ScissorEnabled = 0;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DisableScissor();
+        return;
+    }
+    RecordCommand(kGfxCommandDisableScissor);
+}
+
+bool RecordingGfxDevice::IsScissorEnabled()
+{
+    return m_ScissorEnabled == 1;
+}
+
+RectInt RecordingGfxDevice::GetScissorRect()
+{
+    return m_ScissorRect;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Textures, samplers and GPU programs
+
+void RecordingGfxDevice::SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetTextures(shaderStage, count, textures);
+        return;
+    }
+    static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings travel as 12 bytes");
+    const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextures);
+    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
+    writer.WriteRecord(head, sizeof(head), 4);
+    writer.WriteBytes(textures, uint64_t(bindingCount) * 12);
+}
+
+void RecordingGfxDevice::SetSamplers(int32_t shaderStage, int32_t count, const GfxSamplerBinding* samplers)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetSamplers(shaderStage, count, samplers);
+        return;
+    }
+    const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetSamplers);
+    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
+    writer.WriteRecord(head, sizeof(head), 4);
+    writer.WriteBytes(samplers, uint64_t(bindingCount) * 8);
+}
+
+void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->SetTextureParams(texture, dimension, settings);
+        return;
+    }
+    // The command carries the texture and its sampler settings; the dimension stays behind.
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureParams);
+    writer.WriteU32(texture);
+    writer.WriteRecord(&settings, 40, 4);
+    writer.Publish();
+}
+
+GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
+{
+    if (!m_Threaded || IsGfxExecutionThread() || m_Worker == nullptr)
+        return m_RealDevice->CreateGpuProgram(programType, source, size, record);
+
+    GpuProgram* result = nullptr;
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(*m_Worker->GetProgramRequests(), programType, source, size, &record, &result);
+    // Always through the main queue, even while a block is being recorded.
+    BlockingRingBuffer* mainQueue = m_RecordingContexts[0] != nullptr ? m_MainQueue : m_CurrentQueue;
+    GfxCommandWriter writer = StartClientCommand(mainQueue, kGfxCommandProcessGpuProgramRequests);
+    writer.Publish();
+    request->m_Done.WaitForSignal();
+    DestroyGpuProgramRequest(request);
+    return result;
+}
+
+void RecordingGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->DestroySubProgram(subProgram);
+        return;
+    }
+    SetNotReplayable();
+    StartClientCommand(m_CurrentQueue, kGfxCommandDestroySubProgram).WriteU64(uint64_t(uintptr_t(subProgram)));
+}
+
+void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (!m_Threaded || IsGfxExecutionThread())
+    {
+        m_RealDevice->DestroyGpuProgram(program);
+        return;
+    }
+    SetNotReplayable();
+    StartClientCommand(m_CurrentQueue, kGfxCommandDestroyGpuProgram).WriteU64(uint64_t(uintptr_t(program)));
+}
+
+void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateConstantBuffer(index, byteSize, data);
+        return;
+    }
+    ClientPayloadRecord<24> head;
+    head.Put(0, uint32_t(index));
+    head.Put(8, uint64_t(byteSize));
+    head.Put(16, uint8_t(data != nullptr ? 1 : 0));
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateConstantBuffer);
+    WriteClientRecord(writer, head, 8);
+    if (data != nullptr)
+        writer.WriteBytes(data, byteSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Drawing, geometry jobs, dynamic batching and shared data release
+
+void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+    const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask)
+{
+    const uint32_t streams = streamCount > 0 ? uint32_t(streamCount) : 0;
+    const uint32_t rangeTotal = rangeCount > 0 ? uint32_t(rangeCount) : 0;
+    if (!m_Threaded)
+    {
+        VertexStreamSource realStreams[kGfxMaxClientVertexStreams];
+        const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+        for (uint32_t i = 0; i < used; ++i)
+            realStreams[i] = {GetRealBuffer(vertexStreams[i].m_Buffer), vertexStreams[i].m_Stride};
+        m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), realStreams, int32_t(used), ranges, rangeCount,
+            GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
+        return;
+    }
+    ClientPayloadRecord<32> draw;
+    draw.Put(0, indexBuffer);
+    draw.Put(8, streams);
+    draw.Put(12, rangeTotal);
+    draw.Put(16, declaration);
+    draw.Put(24, channelMask);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffers);
+    WriteClientRecord(writer, draw, 8);
+    // One element of stream count x 16 bytes: each stream's buffer record and stride.
+    if (streams != 0)
+    {
+        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
+        if (out != nullptr)
+        {
+            for (uint32_t i = 0; i < streams; ++i)
+            {
+                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
+                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
+                memset(out + i * 16 + 12, 0, 4);
+            }
+        }
+    }
+    writer.WriteBytes(ranges, uint64_t(rangeTotal) * sizeof(DrawBuffersRange));
+    writer.Publish();
+}
+
+void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+    int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset, VertexDeclaration* declaration, uint32_t channelMask)
+{
+    const uint32_t streams = streamCount > 0 ? uint32_t(streamCount) : 0;
+    if (!m_Threaded)
+    {
+        VertexStreamSource realStreams[kGfxMaxClientVertexStreams];
+        const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+        for (uint32_t i = 0; i < used; ++i)
+            realStreams[i] = {GetRealBuffer(vertexStreams[i].m_Buffer), vertexStreams[i].m_Stride};
+        m_RealDevice->DrawBuffersIndirect(GetRealBuffer(indexBuffer), realStreams, int32_t(used), topology, argumentBuffer,
+            argumentOffset, GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
+        return;
+    }
+    ClientPayloadRecord<40> draw;
+    draw.Put(0, indexBuffer);
+    draw.Put(8, streams);
+    draw.Put(16, declaration);
+    draw.Put(24, channelMask);
+    draw.Put(28, uint32_t(topology));
+    draw.Put(32, argumentBuffer);
+    draw.Put(36, argumentOffset);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffersIndirect);
+    WriteClientRecord(writer, draw, 8);
+    if (streams != 0)
+    {
+        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
+        if (out != nullptr)
+        {
+            for (uint32_t i = 0; i < streams; ++i)
+            {
+                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
+                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
+                memset(out + i * 16 + 12, 0, 4);
+            }
+        }
+    }
+    writer.Publish();
+}
+
+void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->ScheduleGeometryJobs(jobFunction, jobs, jobCount);
+        return;
+    }
+    static_assert(sizeof(GeometryJobData) == 48, "geometry job records travel as 48 bytes");
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleGeometryJobs);
+    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
+    writer.WriteU32(jobCount);
+    if (jobCount != 0)
+        writer.WriteRecord(jobs, jobCount * 48, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction,
+    GeometryJobCombineFunction* combineFunction, GeometryJobFenceCallback* fenceCallback, TransientGeometryJobData* jobData,
+    uint32_t jobCount, int32_t topology, TransientGeometryChunk* outChunk)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, fenceCallback, jobData, jobCount, topology, outChunk);
+        return;
+    }
+    // The caller's chunk handle gets a number of this frame on the main thread.
+    TransientGeometryChunk chunk;
+    if (TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this))
+        StampChunk(chunk, *buffer);
+    if (outChunk != nullptr)
+        *outChunk = chunk;
+    static_assert(sizeof(TransientGeometryChunk) == 24, "chunk handles travel as 24 bytes");
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleDynamicVBOGeometryJobs);
+    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
+    writer.WriteU64(uint64_t(uintptr_t(combineFunction)));
+    writer.WriteU64(uint64_t(uintptr_t(fenceCallback)));
+    writer.WriteU32(jobCount);
+    writer.WriteU64(uint64_t(uintptr_t(jobData)));
+    writer.WriteU32(uint32_t(topology));
+    writer.WriteRecord(&chunk, 24, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->SyncGeometryJob(jobHandle);
+        return;
+    }
+    if (!HasGeometryJobs() || !GetGeometryJobs().FreeHandle(jobHandle))
+        return;
+    StartClientCommand(m_CurrentQueue, kGfxCommandSyncGeometryJob).WriteI32(int32_t(jobHandle & 0xFFFFFF));
+}
+
+void RecordingGfxDevice::SyncAllGeometryJobs()
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->SyncAllGeometryJobs();
+        return;
+    }
+    if (HasGeometryJobs())
+        GetGeometryJobs().FreeAllHandles();
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSyncAllGeometryJobs);
+    writer.Publish();
+}
+
+bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexChannelMask, uint32_t stride,
+    VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices, int32_t topology)
+{
+    if (!m_Threaded)
+    {
+        return m_RealDevice->BeginDynamicBatching(drawChannelMask, vertexChannelMask, stride,
+            GetRealVertexDeclaration(declaration, *m_RealDevice), maxVertices, maxIndices, topology);
+    }
+    ClientPayloadRecord<48> batch;
+    batch.Put(0, drawChannelMask);
+    batch.Put(4, vertexChannelMask);
+    batch.Put(8, stride);
+    batch.Put(16, declaration);
+    batch.Put(24, uint64_t(maxVertices));
+    batch.Put(32, uint64_t(maxIndices));
+    batch.Put(40, uint32_t(topology));
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginDynamicBatching);
+    WriteClientRecord(writer, batch, 8);
+    return true;
+}
+
+void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        return;
+    }
+    static_assert(sizeof(MeshVertexDataInfo) == 96, "mesh vertex descriptions travel as 96 bytes");
+    ClientPayloadRecord<192> mesh;
+    mesh.Put(0, matrix);
+    mesh.Put(64, vertexData);
+    mesh.Put(160, firstVertex);
+    mesh.Put(164, vertexCount);
+    mesh.Put(168, uint64_t(uintptr_t(indices)));
+    mesh.Put(176, int32_t(indexCount));
+    mesh.Put(180, int32_t(transformFlags));
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDynamicBatchMesh);
+    WriteClientRecord(writer, mesh, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->EndDynamicBatching(transformType);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandEndDynamicBatching);
+    writer.WriteU32(uint32_t(transformType));
+    writer.Publish();
+}
+
+void RecordingGfxDevice::IncrementSetPassCalls()
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->IncrementSetPassCalls();
+        return;
+    }
+    RecordCommand(kGfxCommandIncrementSetPassCalls);
+}
+
+void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedMeshData(data);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedMeshData).WriteRef(data);
+}
+
+void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedTextureData(data);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedTextureData).WriteRef(data);
+}
+
+void RecordingGfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseAsyncCommandHeader(header);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseAsyncCommandHeader).WriteRef(header);
+}
+
+void RecordingGfxDevice::UpdateSkinPoseComputeBuffer(ComputeBufferID buffer, SkinPoseJobData* jobData)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->UpdateSkinPoseComputeBuffer(buffer, jobData);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateSkinPoseComputeBuffer);
+    writer.WriteU32(buffer);
+    writer.WriteU64(uint64_t(uintptr_t(jobData)));
+    writer.Publish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Surfaces and textures that need no client record
+
+size_t RecordingGfxDevice::GetRenderSurfaceSize(bool)
+{
+    return 48;
+}
+
+bool RecordingGfxDevice::CheckRenderTextureSize(int32_t width, int32_t height)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->CheckRenderTextureSize(width, height)
+                                   : GfxDevice::CheckRenderTextureSize(width, height);
+}
+
+void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
+        return;
+    }
+    ClientPayloadRecord<24> native;
+    native.Put(0, texture);
+    native.Put(8, uint64_t(nativeTexture));
+    native.Put(16, uint32_t(dimension));
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandRegisterNativeTexture);
+    WriteClientRecord(writer, native, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->UnregisterNativeTexture(texture);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUnregisterNativeTexture);
+    writer.WriteU32(texture);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::DeleteTexture(TextureID texture)
+{
+    if (GfxDevice* threadDevice = GetGfxDevice())
+        threadDevice->EndAsyncJobFrame();
+    if (!m_Serialize)
+    {
+        m_RealDevice->DeleteTexture(texture);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandDeleteTexture).WriteU32(texture);
+}
+
+void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->CopyTexture(source, destination);
+        return;
+    }
+    SetNotReplayable();
+    const uint32_t ids[2] = {source, destination};
+    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTexture).WriteRecord(ids, sizeof(ids), 4);
+}
+
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
+    int32_t destinationElement, int32_t destinationMip)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+        return;
+    }
+    SetNotReplayable();
+    // Eight values: the six arguments and two spare ones the worker ignores.
+    const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), destination,
+        uint32_t(destinationElement), uint32_t(destinationMip), 0, 0};
+    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureElement).WriteRecord(values, sizeof(values), 4);
+}
+
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
+    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+    int32_t destinationY)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+            destinationElement, destinationMip, destinationX, destinationY);
+        return;
+    }
+    SetNotReplayable();
+    const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceX), uint32_t(sourceY),
+        uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
+        uint32_t(destinationX), uint32_t(destinationY), 0, 0};
+    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureRegion).WriteRecord(values, sizeof(values), 4);
+}
+
+SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
+    SetNotReplayable();
+    SparseTextureInfo result{};
+    ClientPayloadRecord<32> sparse;
+    sparse.Put(0, texture);
+    sparse.Put(4, width);
+    sparse.Put(8, height);
+    sparse.Put(12, format);
+    sparse.Put(16, mipCount);
+    sparse.Put(24, &result);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCreateSparseTexture);
+    WriteClientRecord(writer, sparse, 8);
+    writer.Publish();
+    WaitForWorkerCommand();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Frames, presentation, validity, fences and ownership
+
+int32_t RecordingGfxDevice::GetPresentTiming()
+{
+    if (m_Threaded)
+        return 1;
+    return m_RealDevice != nullptr ? m_RealDevice->GetPresentTiming() : 0;
+}
+
+void RecordingGfxDevice::BeginFrame()
+{
+    m_Context.m_InsideFrame = true;
+    m_Context.m_StateDirty = true;
+    if (m_Serialize)
+    {
+        // The main thread runs at most one present ahead of the worker, unless the XR device
+        // paces the frames itself.
+        if (m_PresentPending && !GetVRDeviceInterface().PacesFramesItself())
+        {
+            if (m_Worker != nullptr && !m_BorrowedWorker)
+                m_Worker->WaitForPresent();
+            m_PresentPending = false;
+        }
+        RecordCommand(kGfxCommandBeginFrame);
+    }
+    else
+    {
+        m_RealDevice->BeginFrame();
+    }
+    if (m_RealDevice != nullptr)
+        m_DeviceCacheKey = m_RealDevice->GetDeviceCacheKey();
+}
+
+void RecordingGfxDevice::EndFrame()
+{
+    if (!m_Context.m_InsideFrame)
+        return;
+    m_Context.m_InsideFrame = false;
+    m_Context.m_StateDirty = true;
+    if (m_Serialize)
+        RecordCommand(kGfxCommandEndFrame);
+    else
+        m_RealDevice->EndFrame();
+    if (!ClientGraphicsJobsEnabled())
+        FlushJobVertexDeclarations();
+}
+
+void RecordingGfxDevice::PresentFrame()
+{
+    PresentFrameWithBlit(-1);
+}
+
+void RecordingGfxDevice::PresentFrameWithBlit(int32_t blitPass)
+{
+    ResetBackBufferContentState();
+    if (!m_Serialize)
+    {
+        if (blitPass == -1)
+            m_RealDevice->PresentFrame();
+        else
+            m_RealDevice->PresentFrameWithBlit(blitPass);
+        return;
+    }
+    ++m_PresentCount;
+    const bool wasPending = m_PresentPending;
+    m_PresentPending = true;
+    ClientPayloadRecord<12> present;
+    present.Put(0, uint8_t(wasPending ? 0 : 1));
+    present.Put(4, blitPass);
+    present.Put(8, m_PresentCount);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandPresentFrame);
+    WriteClientRecord(writer, present, 4);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->BeginTransientGeometryFrame(frameNumber);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginTransientGeometryFrame);
+    writer.WriteU32(frameNumber);
+    writer.Publish();
+}
+
+bool RecordingGfxDevice::IsValidState()
+{
+    return m_RealDevice == nullptr || m_RealDevice->IsValidState();
+}
+
+bool RecordingGfxDevice::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    SyncAllGeometryJobs();
+    const bool insideFrame = m_Context.m_InsideFrame;
+    if (insideFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool valid = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (valid && insideFrame)
+        BeginFrame();
+    return valid;
+}
+
+void RecordingGfxDevice::NotifyExecutingDevice(int32_t value)
+{
+    if (GfxDevice* executing = GetExecutingGfxDevice())
+        executing->NotifyExecutingDevice(value);
+}
+
+void RecordingGfxDevice::Flush()
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->Flush();
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandFlush);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::FinishRendering()
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->FinishRendering();
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandFinishRendering);
+    writer.Publish();
+    WaitForWorkerCommand();
+}
+
+uint32_t RecordingGfxDevice::InsertCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInsertCPUFence);
+    writer.Publish();
+    m_LastCPUFence = m_LastCPUFence + 1 == 0 ? 1 : m_LastCPUFence + 1;
+    return m_LastCPUFence;
+}
+
+uint32_t RecordingGfxDevice::GetNextCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    return m_LastCPUFence == UINT32_MAX ? 1 : m_LastCPUFence + 1;
+}
+
+void RecordingGfxDevice::WaitOnCPUFence(uint32_t fence)
+{
+    if (!m_Threaded)
+        return;
+    // A wrapping difference: 0 or negative means the fence was inserted already.
+    if (int32_t(fence - m_LastCPUFence) > 0)
+    {
+        ReportError("CPU fence is invalid or very old!");
+        return;
+    }
+    if (m_Worker != nullptr)
+        m_Worker->WaitForFence(fence);
+}
+
+void RecordingGfxDevice::AcquireThreadOwnership()
+{
+    if (!m_Threaded)
+        return;
+    if (++m_OwnershipCount > 1)
+        return;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandReleaseThreadOwnership);
+    writer.Publish();
+    WaitForWorkerCommand();
+    if (m_RealDevice != nullptr)
+        m_RealDevice->AcquireThreadOwnership();
+    SetGfxExecutionThreadId(CurrentThread::GetID());
+    m_Serialize = false;
+}
+
+void RecordingGfxDevice::ReleaseThreadOwnership()
+{
+    if (!m_Threaded)
+        return;
+    if (m_OwnershipCount-- >= 2)
+        return;
+    if (m_RealDevice != nullptr)
+        m_RealDevice->ReleaseThreadOwnership();
+    m_Serialize = true;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandAcquireThreadOwnership);
+    writer.Publish();
+    WaitForWorkerCommand();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Immediate mode
+
+void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateVertex(x, y, z);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateVertex);
+    writer.WriteF32(x);
+    writer.WriteF32(y);
+    writer.WriteF32(z);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateNormal(x, y, z);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateNormal);
+    writer.WriteF32(x);
+    writer.WriteF32(y);
+    writer.WriteF32(z);
+}
+
+void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateColor(r, g, b, a);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateColor);
+    writer.WriteF32(r);
+    writer.WriteF32(g);
+    writer.WriteF32(b);
+    writer.WriteF32(a);
+}
+
+void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateTexCoordAll(x, y, z);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoordAll);
+    writer.WriteF32(x);
+    writer.WriteF32(y);
+    writer.WriteF32(z);
+}
+
+void RecordingGfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoord);
+    writer.WriteU32(uint32_t(unit));
+    writer.WriteF32(x);
+    writer.WriteF32(y);
+    writer.WriteF32(z);
+}
+
+void RecordingGfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMask)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateBegin(primitiveKind, channelMask);
+        return;
+    }
+    const uint32_t begin[2] = {uint32_t(primitiveKind), uint32_t(channelMask)};
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateBegin);
+    writer.WriteRecord(begin, sizeof(begin), 4);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::ImmediateEnd()
+{
+    BeforeDrawCall();
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateEnd();
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateEnd);
+    writer.Publish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Screenshots, read-back, contexts and frame statistics
+
+bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CaptureScreenshot(left, bottom, width, height, outRGBA);
+    // The worker writes the answer into this frame before it signals.
+    bool result = false;
+    ClientPayloadRecord<32> capture;
+    capture.Put(0, left);
+    capture.Put(4, bottom);
+    capture.Put(8, width);
+    capture.Put(12, height);
+    capture.Put(16, outRGBA);
+    capture.Put(24, &result);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCaptureScreenshot);
+    WriteClientRecord(writer, capture, 8);
+    writer.Publish();
+    WaitForWorkerCommand();
+    return result;
+}
+
+bool RecordingGfxDevice::ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ReadbackImage(left, bottom, width, height, outPixels, format);
+    bool result = false;
+    ClientPayloadRecord<40> readback;
+    readback.Put(0, outPixels);
+    readback.Put(8, left);
+    readback.Put(12, bottom);
+    readback.Put(16, width);
+    readback.Put(20, height);
+    // The destination x slot carries the pixel format; destination y is unused by this device.
+    readback.Put(24, format);
+    readback.Put(28, int32_t(0));
+    readback.Put(32, &result);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandReadbackImage);
+    WriteClientRecord(writer, readback, 8);
+    writer.Publish();
+    WaitForWorkerCommand();
+    return result;
+}
+
+void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->GrabIntoRenderTexture(GetRealSurface(color), GetRealSurface(depth), x, y, width, height);
+        return;
+    }
+    ClientPayloadRecord<32> grab;
+    grab.Put(0, color);
+    grab.Put(8, depth);
+    grab.Put(16, x);
+    grab.Put(20, y);
+    grab.Put(24, width);
+    grab.Put(28, height);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandGrabIntoRenderTexture);
+    WriteClientRecord(writer, grab, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::SetActiveContext(void* context)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetActiveContext(context);
+        AttachBackBufferRecords(m_RealDevice->GetBackBufferColorSurface(), m_RealDevice->GetBackBufferDepthSurface());
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetActiveContext);
+    writer.WriteRef(context);
+    writer.WriteRef(m_BackBufferColor);
+    writer.WriteRef(m_BackBufferDepth);
+    writer.Publish();
+    WaitForWorkerCommand();
+}
+
+void RecordingGfxDevice::ResetFrameStats()
+{
+    m_FrameStats.ResetFrame();
+    if (!m_Serialize)
+    {
+        m_RealDevice->ResetFrameStats();
+        return;
+    }
+    RecordCommand(kGfxCommandResetFrameStats);
+}
+
+void RecordingGfxDevice::BeginFrameStats()
+{
+    ResetBackBufferContentState();
+    m_FrameStats.BeginFrameStats();
+    if (!m_Serialize)
+    {
+        m_RealDevice->BeginFrameStats();
+        return;
+    }
+    ResetClientWaitTime();
+    RecordCommand(kGfxCommandBeginFrameStats);
+}
+
+void RecordingGfxDevice::EndFrameStats()
+{
+    if (!m_Serialize)
+    {
+        m_FrameStats.EndFrameStats();
+        m_RealDevice->EndFrameStats();
+        return;
+    }
+    // Time spent waiting for queue space is not the frame's own work.
+    m_FrameStats.EndFrameStats();
+    m_FrameStats.SubtractFrameTime(float(double(GetClientWaitTimeNanoseconds()) * 1e-9));
+    RecordCommand(kGfxCommandEndFrameStats);
+}
+
+void RecordingGfxDevice::SaveFrameStats()
+{
+    m_SavedFrameStats.CopyFrom(m_FrameStats);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SaveFrameStats();
+        return;
+    }
+    RecordCommand(kGfxCommandSaveFrameStats);
+}
+
+void RecordingGfxDevice::RestoreFrameStats()
+{
+    m_FrameStats.CopyFrom(m_SavedFrameStats);
+    if (!m_Serialize)
+    {
+        m_RealDevice->RestoreFrameStats();
+        return;
+    }
+    RecordCommand(kGfxCommandRestoreFrameStats);
+}
+
+void RecordingGfxDevice::SynchronizeFrameStats()
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+        {
+            m_RealDevice->SynchronizeFrameStats();
+            m_FrameStats.CopyFrom(m_RealDevice->GetFrameStats());
+        }
+        return;
+    }
+    if (m_Worker != nullptr)
+        m_Worker->GetFrameStats(m_FrameStats);
+    RecordCommand(kGfxCommandSynchronizeFrameStats);
+}
+
+void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_Context.m_GlobalDepthBias = bias;
+    m_Context.m_GlobalSlopeDepthBias = slopeBias;
+    m_Context.m_StateDirty = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetGlobalDepthBias);
+    writer.WriteF32(bias);
+    writer.WriteF32(slopeBias);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Debug names, formats and native objects
+
+void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetTextureName(texture, name);
+        return;
+    }
+    SetNotReplayable();
+    const uint32_t length = ClientNameLength(name);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureName);
+    writer.WriteU32(texture);
+    writer.WriteU32(length);
+    writer.WriteBytes(name != nullptr ? name : "", length);
+}
+
+namespace
+{
+// The four name commands that carry a 16-byte head: the object at 0 and the text length at 8.
+void WriteClientNamedObject(BlockingRingBuffer* queue, GfxCommandId id, const void* object, const char* name)
+{
+    const uint32_t length = ClientNameLength(name);
+    ClientPayloadRecord<16> head;
+    head.Put(0, object);
+    head.Put(8, length);
+    GfxCommandWriter writer = StartClientCommand(queue, id);
+    WriteClientRecord(writer, head, 8);
+    writer.WriteBytes(name != nullptr ? name : "", length);
+}
+} // namespace
+
+void RecordingGfxDevice::SetRenderSurfaceName(RenderSurface* surface, const char* name)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRenderSurfaceName(GetRealSurface(surface), name);
+        return;
+    }
+    SetNotReplayable();
+    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetRenderSurfaceName, surface, name);
+}
+
+void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetBufferName(GetRealBuffer(buffer), name);
+        return;
+    }
+    SetNotReplayable();
+    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetBufferName, buffer, name);
+}
+
+void RecordingGfxDevice::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetGpuProgramName(program, name);
+        return;
+    }
+    SetNotReplayable();
+    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetGpuProgramName, program, name);
+}
+
+void RecordingGfxDevice::SetComputeProgramName(ComputeProgramHandle program, const char* name)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeProgramName(GetRealComputeProgram(program), name);
+        return;
+    }
+    SetNotReplayable();
+    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetComputeProgramName, reinterpret_cast<const void*>(program), name);
+}
+
+int32_t RecordingGfxDevice::GetDefaultRTFormat()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0;
+}
+
+int32_t RecordingGfxDevice::GetDefaultHDRRTFormat()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+}
+
+void* RecordingGfxDevice::GetNativeGfxDevice()
+{
+    AcquireThreadOwnership();
+    void* answer = m_RealDevice != nullptr ? m_RealDevice->GetNativeGfxDevice() : nullptr;
+    ReleaseThreadOwnership();
+    return answer;
+}
+
+intptr_t RecordingGfxDevice::GetNativeTexturePointer(TextureID texture)
+{
+    AcquireThreadOwnership();
+    const intptr_t answer = m_RealDevice != nullptr ? m_RealDevice->GetNativeTexturePointer(texture) : 0;
+    ReleaseThreadOwnership();
+    return answer;
+}
+
+void* RecordingGfxDevice::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    AcquireThreadOwnership();
+    void* answer = m_RealDevice != nullptr ? m_RealDevice->GetNativeVertexBufferPointer(GetRealBuffer(buffer)) : nullptr;
+    ReleaseThreadOwnership();
+    return answer;
+}
+
+void* RecordingGfxDevice::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    AcquireThreadOwnership();
+    void* answer = m_RealDevice != nullptr ? m_RealDevice->GetNativeIndexBufferPointer(GetRealBuffer(buffer)) : nullptr;
+    ReleaseThreadOwnership();
+    return answer;
+}
+
+void* RecordingGfxDevice::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    if (buffer == 0)
+        return nullptr;
+    AcquireThreadOwnership();
+    void* answer = m_RealDevice != nullptr ? m_RealDevice->GetNativeComputeBufferPointer(buffer) : nullptr;
+    ReleaseThreadOwnership();
+    return answer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Plug-ins, compute buffers, random-write targets and procedural draws
+
+void RecordingGfxDevice::InvokePluginCallback(GfxPluginCallback callback, int32_t eventId, void* data, int32_t reserved)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->InvokePluginCallback(callback, eventId, data, reserved);
+        return;
+    }
+    // A size in the last argument asks for the data to be copied; without one its address goes.
+    const uint64_t size = reserved > 0 && data != nullptr ? uint64_t(reserved) : 0;
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInvokePluginCallback);
+    writer.WriteU64(uint64_t(uintptr_t(callback)));
+    writer.WriteU32(uint32_t(eventId));
+    writer.WriteU64(size);
+    if (size != 0)
+        writer.WriteBytes(data, size);
+    else
+        writer.WriteU64(uint64_t(uintptr_t(data)));
+    writer.Publish();
+}
+
+void RecordingGfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void* blitParameters)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->IssuePluginCustomBlit(callback, blitParameters);
+        return;
+    }
+    ClientPayloadRecord<32> parameters;
+    if (blitParameters != nullptr)
+        memcpy(parameters.bytes, blitParameters, 32);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomBlit);
+    writer.WriteU64(uint64_t(uintptr_t(callback)));
+    WriteClientRecord(writer, parameters, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::IssuePluginCustomTextureUpdate(GfxPluginCallback callback, void* updateParameters)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->IssuePluginCustomTextureUpdate(callback, updateParameters);
+        return;
+    }
+    ClientPayloadRecord<32> parameters;
+    if (updateParameters != nullptr)
+        memcpy(parameters.bytes, updateParameters, 32);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomTextureUpdate);
+    writer.WriteU64(uint64_t(uintptr_t(callback)));
+    WriteClientRecord(writer, parameters, 8);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::IssuePluginEvent(int32_t eventId)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->IssuePluginEvent(eventId);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEvent).WriteU32(uint32_t(eventId));
+}
+
+void RecordingGfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventId)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->IssuePluginEventAndData(callback, eventId);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEventAndData);
+    writer.WriteU64(uint64_t(uintptr_t(callback)));
+    writer.WriteU32(uint32_t(eventId));
+}
+
+void RecordingGfxDevice::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeBufferCounterValue(buffer, value);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetComputeBufferCounterValue);
+    writer.WriteU32(buffer);
+    writer.WriteU32(value);
+}
+
+void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->CopyComputeBufferCount(source, destination, byteOffset);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCopyComputeBufferCount);
+    writer.WriteU32(source);
+    writer.WriteU32(destination);
+    writer.WriteU32(byteOffset);
+}
+
+void RecordingGfxDevice::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
+{
+    m_RandomWriteTargetsBound = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetTexture);
+    writer.WriteU32(uint32_t(index));
+    writer.WriteU32(texture);
+}
+
+void RecordingGfxDevice::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer)
+{
+    m_RandomWriteTargetsBound = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetBuffer);
+    writer.WriteU32(uint32_t(index));
+    writer.WriteU32(buffer);
+}
+
+void RecordingGfxDevice::ClearRandomWriteTargets()
+{
+    m_RandomWriteTargetsBound = false;
+    if (!m_Serialize)
+    {
+        m_RealDevice->ClearRandomWriteTargets();
+        return;
+    }
+    RecordCommand(kGfxCommandClearRandomWriteTargets);
+}
+
+bool RecordingGfxDevice::HasActiveRandomWriteTarget()
+{
+    // Only devices whose shaders can write to random targets report them (capability bit 15).
+    return (GetGpuCapabilities().shaderCaps & (1u << 15)) != 0 && m_RandomWriteTargetsBound;
+}
+
+void RecordingGfxDevice::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometry);
+    writer.WriteU32(uint32_t(topology));
+    writer.WriteU32(uint32_t(vertexCount));
+    writer.WriteU32(uint32_t(instanceCount));
+}
+
+void RecordingGfxDevice::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometryIndirect(topology, argumentBuffer, argumentOffset);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndirect);
+    writer.WriteU32(uint32_t(topology));
+    writer.WriteU32(argumentBuffer);
+    writer.WriteU32(argumentOffset);
+}
+
+void RecordingGfxDevice::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount, int32_t startIndex)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometryIndexed(topology, GetRealBuffer(indexBuffer), indexCount, instanceCount, startIndex);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexed);
+    writer.WriteU32(uint32_t(topology));
+    writer.WriteRef(indexBuffer);
+    writer.WriteU32(uint32_t(indexCount));
+    writer.WriteU32(uint32_t(instanceCount));
+    writer.WriteU32(uint32_t(startIndex));
+}
+
+void RecordingGfxDevice::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometryIndexedIndirect(topology, GetRealBuffer(indexBuffer), argumentBuffer, argumentOffset);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexedIndirect);
+    writer.WriteU32(uint32_t(topology));
+    writer.WriteRef(indexBuffer);
+    writer.WriteU32(argumentBuffer);
+    writer.WriteU32(argumentOffset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Displays, stereo, background uploads and the transient geometry buffer
+
+void RecordingGfxDevice::SetDisplayRenderingActive(bool active)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetDisplayRenderingActive(active);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetDisplayRenderingActive).WriteU32(active ? 1 : 0);
+}
+
+void RecordingGfxDevice::ResetBackBufferState()
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ResetBackBufferState();
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandResetBackBufferState).WriteU32(0);
+}
+
+void RecordingGfxDevice::SetStereoRenderingMode(int32_t mode)
+{
+    if (mode == m_Context.m_StereoRenderingMode)
+        return;
+    m_Context.m_StereoRenderingMode = mode;
+    m_Context.m_StateDirty = true;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetStereoRenderingMode(mode);
+        return;
+    }
+    StartClientCommand(m_CurrentQueue, kGfxCommandSetStereoRenderingMode).WriteU32(uint32_t(mode));
+}
+
+void RecordingGfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->IssueVRDeviceEvent(eventKind, value);
+        return;
+    }
+    const uint32_t values[2] = {uint32_t(eventKind), value};
+    StartClientCommand(m_CurrentQueue, kGfxCommandIssueVRDeviceEvent).WriteRecord(values, sizeof(values), 4);
+}
+
+bool RecordingGfxDevice::IsDisplayOutputReady()
+{
+    return m_RealDevice == nullptr || m_RealDevice->IsDisplayOutputReady();
+}
+
+uint32_t RecordingGfxDevice::GetDeviceCacheKey()
+{
+    return m_DeviceCacheKey;
+}
+
+int32_t RecordingGfxDevice::SetActiveDisplay(int32_t displayIndex)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetActiveDisplay(displayIndex);
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetActiveDisplay);
+    writer.WriteU32(uint32_t(displayIndex));
+    writer.Publish();
+    return 1;
+}
+
+void RecordingGfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ProcessAsyncUploads(timeSliceMilliseconds, bufferSize, persistentBuffer);
+        return;
+    }
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandProcessAsyncUploads);
+    writer.WriteU32(uint32_t(timeSliceMilliseconds));
+    writer.WriteU32(uint32_t(bufferSize));
+    writer.WriteU32(persistentBuffer ? 1 : 0);
+    writer.Publish();
+}
+
+void RecordingGfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->WaitForAsyncUpload(persistentBuffer, upload, completionBufferSize, bufferSize);
+        return;
+    }
+    ClientPayloadRecord<16> request;
+    request.Put(0, uint64_t(uintptr_t(upload)));
+    request.Put(8, uint64_t(uint32_t(completionBufferSize)));
+    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandWaitForAsyncUpload);
+    writer.WriteU32(uint32_t(persistentBuffer));
+    WriteClientRecord(writer, request, 8);
+    writer.WriteU32(uint32_t(bufferSize));
+    writer.Publish();
+}
+
+bool RecordingGfxDevice::CanAdvanceFrame()
+{
+    return !ClientGraphicsJobsEnabled();
+}
+
+// The device keeps the buffer (made once, under the device mutex) and destroys it.
+TransientGeometryBuffer* RecordingGfxDevice::CreateDynamicVBO()
+{
+    return new ClientTransientGeometryBuffer(*this);
+}

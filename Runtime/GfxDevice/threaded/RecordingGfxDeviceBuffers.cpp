@@ -1,0 +1,242 @@
+// The client's buffers, vertex declarations and GPU skinning objects. A client buffer exists
+// from CreateBuffer; its real buffer once the creating command has been replayed. A pending
+// BeginBufferWrite keeps its bytes in a staging block that EndBufferWrite records.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/ClientVertexDeclarationCache.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+namespace
+{
+Mutex g_DeclarationCacheMutex;
+int32_t g_DeclarationCacheReferences = 0;
+ClientVertexDeclarationCache* g_DeclarationCache = nullptr;
+} // namespace
+
+ClientVertexDeclarationCache* GetClientVertexDeclarationCache()
+{
+    return g_DeclarationCache;
+}
+
+void RecordingGfxDevice::ReferenceVertexDeclarationCache()
+{
+    g_DeclarationCacheMutex.Lock();
+    if (g_DeclarationCacheReferences++ == 0)
+        g_DeclarationCache = new ClientVertexDeclarationCache();
+    g_DeclarationCacheMutex.Unlock();
+}
+
+void RecordingGfxDevice::ReleaseVertexDeclarationCache()
+{
+    g_DeclarationCacheMutex.Lock();
+    if (g_DeclarationCacheReferences > 0 && --g_DeclarationCacheReferences == 0)
+    {
+        delete g_DeclarationCache;
+        g_DeclarationCache = nullptr;
+    }
+    g_DeclarationCacheMutex.Unlock();
+}
+
+VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    return g_DeclarationCache != nullptr ? g_DeclarationCache->GetVertexDeclaration(layout) : nullptr;
+}
+
+void RecordingGfxDevice::FlushJobVertexDeclarations()
+{
+    if (g_DeclarationCache != nullptr)
+        g_DeclarationCache->CommitPending();
+}
+
+VertexDeclaration* RecordingGfxDevice::GetRealVertexDeclaration(VertexDeclaration* clientDeclaration, GfxDevice& realDevice)
+{
+    if (clientDeclaration == nullptr)
+        return nullptr;
+    ClientVertexDeclaration* entry = AsClientDeclaration(clientDeclaration);
+    if (entry->m_RealDeclaration == nullptr)
+        entry->m_RealDeclaration = realDevice.GetVertexDeclaration(entry->m_Layout);
+    return entry->m_RealDeclaration;
+}
+
+GfxBuffer* RecordingGfxDevice::GetRealBuffer(GfxBuffer* clientBuffer)
+{
+    return RealBufferOf(clientBuffer);
+}
+
+GfxBuffer* RecordingGfxDevice::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags)
+{
+    ClientGfxBuffer* buffer = AllocClientBuffer(desc);
+    if (buffer == nullptr)
+        return nullptr;
+    RegisterBuffer(buffer);
+    if (!m_Serialize)
+    {
+        buffer->m_RealBuffer = m_RealDevice->CreateBuffer(desc, initialData, flags);
+        return buffer;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandCreateBuffer);
+    writer.WriteRef(buffer);
+    writer.WriteByte(initialData != nullptr ? 1 : 0);
+    writer.WriteU32(flags);
+    if (initialData != nullptr)
+        WriteDataBlock(initialData, desc.m_Size, (flags & 1) != 0);
+    PublishQueue();
+    return buffer;
+}
+
+void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t updateFlags)
+{
+    if (buffer == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateBuffer(RealBufferOf(buffer), data, updateFlags);
+        return;
+    }
+    struct
+    {
+        GfxBuffer* buffer;
+        uint32_t flags;
+        uint32_t hasData;
+    } payload {buffer, updateFlags, data != nullptr ? 1u : 0u};
+    static_assert(sizeof(payload) == 16);
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandUpdateBuffer);
+    writer.WriteRecord(&payload, sizeof(payload), 8);
+    if (data != nullptr)
+    {
+        WriteDataBlock(data, buffer->m_Desc.m_Size, (updateFlags & 1) != 0);
+        PublishQueue();
+    }
+}
+
+void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    if (!m_Serialize)
+        return m_RealDevice->BeginBufferWrite(RealBufferOf(buffer), offset, size);
+    return BeginClientBufferWrite(*AsClientBuffer(buffer), offset, size);
+}
+
+void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->EndBufferWrite(RealBufferOf(buffer), bytesWritten);
+        return;
+    }
+    ClientGfxBuffer& client = *AsClientBuffer(buffer);
+    if (client.m_StagingBlock == nullptr)
+        return;
+    if (bytesWritten != 0)
+    {
+        // Never more than the staging block holds.
+        const uint64_t size = bytesWritten < client.m_PendingSize ? bytesWritten : client.m_PendingSize;
+        const uint64_t write[3] = {reinterpret_cast<uintptr_t>(buffer), client.m_PendingOffset, size};
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandBufferWrite);
+        writer.WriteRecord(write, sizeof(write), 8);
+        WriteDataBlock(client.m_StagingBlock, size, false);
+        PublishQueue();
+    }
+    EndClientBufferWrite(client);
+}
+
+void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterBuffer(buffer);
+    if (m_Serialize)
+    {
+        // The worker deletes the real buffer and frees the record, after every command that used it.
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandDeleteBuffer);
+        writer.WriteRef(buffer);
+        PublishQueue();
+        return;
+    }
+    if (GfxBuffer* real = RealBufferOf(buffer))
+        m_RealDevice->DeleteBuffer(real);
+    FreeClientBuffer(AsClientBuffer(buffer));
+}
+
+GPUSkinningInfo* RecordingGfxDevice::CreateGPUSkinningInfo()
+{
+    ClientGPUSkinningInfo* skin = AllocClientSkin();
+    if (skin == nullptr)
+        return nullptr;
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandCreateGPUSkinningInfo);
+        writer.WriteRef(skin);
+        PublishQueue();
+    }
+    else
+        skin->m_RealSkin = m_RealDevice->CreateGPUSkinningInfo();
+    return reinterpret_cast<GPUSkinningInfo*>(skin);
+}
+
+void RecordingGfxDevice::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
+{
+    if (info == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandDeleteGPUSkinningInfo);
+        writer.WriteRef(info);
+        PublishQueue();
+        return;
+    }
+    if (GPUSkinningInfo* real = RealSkinOf(info))
+        m_RealDevice->DeleteGPUSkinningInfo(real);
+    FreeClientSkin(AsClientSkin(info));
+}
+
+void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f* poses, int32_t boneCount)
+{
+    if (info == nullptr)
+        return;
+    AsClientSkin(info)->m_PoseCount = boneCount > 0 ? uint32_t(boneCount) : 0;
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateSkinPoseBuffer(RealSkinOf(info), poses, boneCount);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandUpdateSkinPoseBuffer);
+    writer.WriteRef(info);
+    writer.WriteRef(poses);
+    PublishQueue();
+}
+
+void RecordingGfxDevice::SkinOnGPU(GPUSkinningInfo* info, GfxBuffer* destination, int32_t vertexCount)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SkinOnGPU(RealSkinOf(info), RealBufferOf(destination), vertexCount);
+        return;
+    }
+    struct
+    {
+        GPUSkinningInfo* skin;
+        GfxBuffer* destination;
+        int32_t vertexCount;
+        uint8_t unused[36];
+    } payload {info, destination, vertexCount, {}};
+    static_assert(sizeof(payload) == 56);
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSkinOnGPU);
+    writer.WriteRecord(&payload, sizeof(payload), 8);
+    PublishQueue();
+}

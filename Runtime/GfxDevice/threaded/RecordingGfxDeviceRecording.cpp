@@ -1,0 +1,263 @@
+// The client's recording contexts, recorded blocks and shader set-up: BeginRecording and
+// EndRecording, the replay of a block on the client, SetShadersMainThread (the one operation that
+// writes property values into the stream and so tells a recording where replays must patch),
+// and the operations that make a block impossible to replay later.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/RecordedCommandBlock.h"
+#include "Runtime/GfxDevice/threaded/RecordingContext.h"
+
+namespace
+{
+// The program kind that serves two stages at once: the fragment and the hull stage entries.
+constexpr int32_t kTwoStageProgramKind = 6;
+} // namespace
+
+void RecordingGfxDevice::CreateRecordingContexts()
+{
+    for (int32_t i = 0; i < 2; ++i)
+        m_RecordingContexts[i] = new RecordingContext();
+    m_RecordingContexts[0]->m_Queue = m_MainQueue;
+    m_RecordingContexts[1]->m_Queue = m_RecordingQueue;
+    m_CurrentContext = m_RecordingContexts[0];
+}
+
+void RecordingGfxDevice::DestroyRecordingContexts()
+{
+    for (RecordingContext*& context : m_RecordingContexts)
+    {
+        if (context == nullptr)
+            continue;
+        // The queues belong to the client, which destroys them itself.
+        context->m_Queue = nullptr;
+        delete context;
+        context = nullptr;
+    }
+    m_CurrentContext = nullptr;
+}
+
+void RecordingGfxDevice::SetNotReplayable()
+{
+    if (m_CurrentContext != nullptr)
+        m_CurrentContext->m_NotReplayable = true;
+}
+
+bool RecordingGfxDevice::BeginRecording()
+{
+    // The client has one context for blocks: a block cannot start inside another.
+    if (m_RecordingDepth != 0)
+    {
+        ReportError("BeginRecording: a command block is already being recorded");
+        return false;
+    }
+    RecordingContext* previous = m_CurrentContext;
+    ++m_RecordingDepth;
+    m_CurrentContext = m_RecordingContexts[m_RecordingDepth];
+    std::memcpy(m_CurrentContext->m_StageActive, previous->m_StageActive, sizeof(previous->m_StageActive));
+    m_CurrentContext->m_ShadersSet = false;
+    m_CurrentContext->m_StencilRefBits = 0;
+    m_Serialize = true;
+    m_CurrentQueue = m_CurrentContext->m_Queue;
+    return true;
+}
+
+bool RecordingGfxDevice::EndRecording(GfxDisplayList** outBlock, const ShaderParameterSheet* properties)
+{
+    if (outBlock != nullptr)
+        *outBlock = nullptr;
+    if (m_RecordingDepth == 0)
+        return false;
+
+    RecordingContext& context = *m_CurrentContext;
+    BlockingRingBuffer& queue = *context.m_Queue;
+    GfxCommandWriter(queue).WriteCommandId(kGfxCommandEndRecordedBlock);
+    const bool notReplayable = context.m_NotReplayable;
+    RecordedCommandBlock* block = RecordedCommandBlock::Create(kMemGfxDevice, queue.GetReadBuffer(), queue.GetCurrentSize(), context);
+    context.Reset();
+
+    --m_RecordingDepth;
+    m_Serialize = m_Threaded || m_RecordingDepth != 0;
+    m_CurrentContext = m_RecordingContexts[m_RecordingDepth];
+    m_CurrentQueue = m_CurrentContext->m_Queue;
+
+    if (block == nullptr)
+        return false;
+    // The pass takes effect now exactly as if it had not been recorded.
+    CallRecordedBlock(*block, properties);
+    if (notReplayable)
+    {
+        block->Release();
+        return false;
+    }
+    if (outBlock != nullptr)
+        *outBlock = block;
+    else
+        block->Release();
+    return true;
+}
+
+void RecordingGfxDevice::CallRecordedBlock(RecordedCommandBlock& block, const ShaderParameterSheet* properties)
+{
+    if (m_Serialize)
+    {
+        block.AddRef();
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandReplayRecordedBlock);
+        writer.WriteRef(&block);
+        block.WritePatchStream(*m_CurrentQueue, properties, &GetBuiltinParamValues());
+        PublishQueue();
+    }
+    else
+    {
+        block.EvaluatePatches(properties, &GetBuiltinParamValues(), block.GetWritableBytes());
+        if (m_Worker != nullptr)
+            m_Worker->ReplayBlock(block.GetBytes(), block.GetSize());
+    }
+    if (block.GetShadersSet())
+        std::memcpy(m_CurrentContext->m_StageActive, block.GetStageActive(), kRecordedShaderStageCount);
+    SetGlobalStencilRefBits(block.GetStencilRefBits());
+}
+
+void RecordedCommandBlock::Call(const ShaderParameterSheet* properties)
+{
+    // A block replays on the client it was recorded for; a thread without one has nothing to
+    // replay it on.
+    if (RecordingGfxDevice* client = dynamic_cast<RecordingGfxDevice*>(GetGfxDevice()))
+        client->CallRecordedBlock(*this, properties);
+}
+
+void RecordingGfxDevice::SetGlobalStencilRefBits(int32_t bits)
+{
+    GfxDevice::SetGlobalStencilRefBits(bits);
+    m_CurrentContext->m_StencilRefBits = bits;
+}
+
+bool RecordingGfxDevice::IsShaderActive(int32_t shaderStage)
+{
+    if (shaderStage < 0 || shaderStage >= kRecordedShaderStageCount)
+        return false;
+    return m_CurrentContext->m_StageActive[shaderStage] != 0;
+}
+
+void RecordingGfxDevice::SetShadersMainThread(const ShaderStagePrograms& stages, const ShaderParameterSheet* localProperties,
+    const ShaderParameterSheet* globalProperties)
+{
+    RecordingContext& context = *m_CurrentContext;
+    std::memset(context.m_StageActive, 0, sizeof(context.m_StageActive));
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        const GpuProgram* program = stages.programs[stage];
+        if (program == nullptr)
+            continue;
+        const int32_t kind = program->GetKind();
+        if (kind == stage)
+            context.m_StageActive[stage] = 1;
+        else if (kind == kTwoStageProgramKind)
+            context.m_StageActive[1] = context.m_StageActive[2] = 1;
+    }
+    context.m_ShadersSet = true;
+
+    if (!m_Serialize)
+    {
+        if (ThreadCapableGfxDevice* threadable = dynamic_cast<ThreadCapableGfxDevice*>(m_RealDevice))
+        {
+            dynamic_array<uint8_t> scratch(kMemTempAlloc);
+            size_t starts[kShaderStageCount] = {};
+            PreparedShaderValues prepared;
+            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+            {
+                starts[stage] = scratch.size();
+                if (stages.programs[stage] != nullptr && stages.parameters[stage] != nullptr)
+                    WriteValues(*stages.parameters[stage], localProperties, globalProperties, scratch, 0, nullptr, nullptr,
+                        &GetBuiltinParamValues());
+                prepared.sizes[stage] = uint32_t(scratch.size() - starts[stage]);
+            }
+            // The scratch array may have moved while it grew: point into it only now.
+            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+                if (prepared.sizes[stage] != 0)
+                    prepared.values[stage] = scratch.data() + starts[stage];
+            threadable->SetShadersThreadable(stages, prepared);
+        }
+        else
+            m_RealDevice->SetShadersMainThread(stages, localProperties, globalProperties);
+        m_RealDevice->ClearTransformChangedBits();
+        return;
+    }
+
+    BlockingRingBuffer& queue = *m_CurrentQueue;
+    GfxCommandWriter writer(queue);
+    writer.WriteCommandId(kGfxCommandSetShaders);
+    writer.WriteRecord(&stages, sizeof(ShaderStagePrograms), 8);
+    const bool recordingBlock = m_RecordingDepth != 0;
+    dynamic_array<uint8_t> values(kMemDynamicArray);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        if (stages.programs[stage] == nullptr)
+            continue;
+        const GpuProgramParameters* parameters = stages.parameters[stage];
+        const uint32_t size = parameters != nullptr ? parameters->m_ValuesSize : 0;
+        writer.WriteU32(size);
+        if (size == 0)
+            continue;
+        // Positions in a block are offsets into its bytes: where the values start.
+        const uint64_t patchBase = recordingBlock ? queue.GetCurrentSize() : 0;
+        uint8_t* reserved = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4));
+        if (reserved == nullptr)
+            continue;
+        // The values are written straight into the queue: the array only borrows its space.
+        values.assign_external(reserved, size);
+        values.clear();
+        bool missingTexture = false;
+        WriteValues(*parameters, localProperties, globalProperties, values, patchBase,
+            recordingBlock ? &m_CurrentContext->m_Patches : nullptr, recordingBlock ? &missingTexture : nullptr,
+            &GetBuiltinParamValues());
+        if (missingTexture)
+            context.m_NotReplayable = true;
+    }
+    PublishQueue();
+}
+
+void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ApplyPropertiesToCurrentProgram(properties);
+        return;
+    }
+    // The sheet travels as its flat image, which the worker views without copying.
+    const size_t size = properties.GetSerializedSize();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
+    writer.WriteU64(size);
+    if (size == 0)
+        return;
+    if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
+        properties.SerializeTo(image);
+}
+
+void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ApplySharedPropertiesToCurrentProgram(properties);
+        return;
+    }
+    // The worker drops this reference once it has applied the sheet.
+    const_cast<ShaderParameterSheet&>(properties).AddRef();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandApplySharedPropertiesToCurrentProgram);
+    writer.WriteRef(&properties);
+}

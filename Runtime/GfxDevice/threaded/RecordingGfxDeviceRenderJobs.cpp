@@ -1,0 +1,199 @@
+// Context copies, render jobs recorded in parallel through job devices, and render passes.
+//
+// A render job records into a job device of its own on a job thread. The calling client appends,
+// in scheduling order, a command naming each job device's queue; the worker replays the job
+// queues there, so jobs recorded in parallel replay in the order they were scheduled.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include <new>
+
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderJobContext.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Memory/Allocation.h"
+
+namespace
+{
+struct RenderJobRecord
+{
+    RenderJobFunction* function;
+    RenderJobContext* context;
+    void* userData;
+    RecordingGfxDevice* jobDevice;
+};
+
+void RenderJobTrampoline(void* userData)
+{
+    RenderJobRecord* record = static_cast<RenderJobRecord*>(userData);
+    RecordingGfxDevice& jobDevice = *record->jobDevice;
+    GfxDevice* previous = GetGfxDevice();
+    jobDevice.SetAsThreadDevice();
+    jobDevice.ReemitJobSensitiveState();
+
+    record->function(record->context, record->userData);
+
+    jobDevice.EndJobQueue();
+    record->context->m_Device = nullptr;
+    record->context->Release();
+    if (previous != nullptr)
+        previous->SetAsThreadDevice();
+    FreeMemory(record, kMemTempJobAlloc);
+}
+} // namespace
+
+void RecordingGfxDevice::EndJobQueue()
+{
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandEndJobQueue);
+    writer.WriteRef(this);
+    PublishQueue();
+}
+
+void RecordingGfxDevice::ReemitJobSensitiveState()
+{
+    const GfxDeviceTransformContext& context = GetTransformContext();
+    // The projection flag goes out even when unchanged: a job may have flipped the real device's.
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandSetInvertProjectionMatrix);
+        writer.WriteU32(context.m_InvertProjectionMatrix ? 1 : 0);
+    }
+    else
+        m_RealDevice->SetInvertProjectionMatrix(context.m_InvertProjectionMatrix);
+    SetUserBackfaceMode(context.m_UserBackfaceMode);
+    SetForceCullMode(context.m_ForcedCullMode);
+    SetGlobalDepthBias(context.m_GlobalDepthBias, context.m_GlobalSlopeDepthBias);
+    SetSRGBWrite(m_SRGBWrite);
+}
+
+void RecordingGfxDevice::CopyContextDataFrom(GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyContextDataFrom(other);
+    std::fill(m_ActiveColorSurfaces, m_ActiveColorSurfaces + 8, nullptr);
+    m_ActiveDepthSurface = nullptr;
+    m_ActiveColorCount = 0;
+    m_SRGBWrite = other.GetSRGBWrite();
+}
+
+void RecordingGfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction, RenderJobContext** contexts, void* userData,
+    JobFence* fence)
+{
+    if (!m_Serialize || !GetGlobalShaderState().AreGraphicsJobsEnabled())
+    {
+        GfxDevice::ExecuteRenderJobs(count, jobFunction, contexts, userData, fence);
+        return;
+    }
+
+    JobBatchDispatcher batch;
+    const JobFence dependency = fence != nullptr ? *fence : JobFence();
+    GfxDevice& caller = GetGfxDevice() != nullptr ? *GetGfxDevice() : *this;
+    for (int32_t index = 0; index < count; ++index)
+    {
+        RecordingGfxDevice* jobDevice = AcquireClientDevice();
+        void* memory = jobDevice != nullptr
+            ? AllocateMemory(sizeof(RenderJobRecord), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__)
+            : nullptr;
+        JobFence* jobFence = memory != nullptr ? AddRenderJobFence() : nullptr;
+        if (jobFence == nullptr)
+        {
+            // Nothing could wait for the job: it records here, into this client, instead.
+            FreeMemory(memory, kMemTempJobAlloc);
+            if (jobDevice != nullptr)
+                ReleaseClientDevice(jobDevice);
+            contexts[index]->m_Device = this;
+            jobFunction(contexts[index], userData);
+            contexts[index]->Release();
+            continue;
+        }
+        RenderJobRecord* record = ::new (memory) RenderJobRecord {jobFunction, contexts[index], userData, jobDevice};
+        jobDevice->CopyContextDataFrom(caller);
+        contexts[index]->m_Device = jobDevice;
+
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandReplayJobQueue);
+        writer.WriteRef(jobDevice->GetCurrentQueue());
+        batch.ScheduleJob(*jobFence, RenderJobTrampoline, record, dependency);
+    }
+
+    ReemitJobSensitiveState();
+    PublishQueue();
+    batch.KickJobs();
+}
+
+void RecordingGfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t samples, const RenderPassAttachment* attachments,
+    int32_t attachmentCount, int32_t depthAttachmentIndex, const RenderSubPass* subPasses, int32_t subPassCount)
+{
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandBeginRenderPass);
+        writer.WriteU64(uint64_t(subPassCount));
+        for (int32_t i = 0; i < subPassCount; ++i)
+        {
+            const RenderSubPass& subPass = subPasses[i];
+            writer.WriteU64(subPass.inputAttachments.size());
+            writer.WriteBytes(subPass.inputAttachments.data(), subPass.inputAttachments.size() * 4);
+            writer.WriteU64(subPass.colorAttachments.size());
+            writer.WriteBytes(subPass.colorAttachments.data(), subPass.colorAttachments.size() * 4);
+            writer.WriteByte(subPass.readOnlyDepth);
+        }
+        writer.WriteU64(uint64_t(attachmentCount));
+        if (attachmentCount > 0)
+            writer.WriteRecord(attachments, uint32_t(attachmentCount) * uint32_t(sizeof(RenderPassAttachment)), 8);
+        writer.WriteI32(depthAttachmentIndex);
+        PublishQueue();
+        return;
+    }
+    (void)width;
+    (void)height;
+    (void)samples;
+    // The real device checks and begins its own copy, made of the real surfaces.
+    RenderPassSetup pass;
+    for (int32_t i = 0; i < subPassCount; ++i)
+    {
+        RenderSubPass copy;
+        copy.inputAttachments = subPasses[i].inputAttachments;
+        copy.colorAttachments = subPasses[i].colorAttachments;
+        copy.readOnlyDepth = subPasses[i].readOnlyDepth;
+        pass.subPasses.push_back(copy);
+    }
+    for (int32_t i = 0; i < attachmentCount; ++i)
+    {
+        RenderPassAttachment attachment = attachments[i];
+        attachment.surface = GetRealSurface(attachment.surface);
+        pass.attachments.push_back(attachment);
+    }
+    pass.depthAttachment = depthAttachmentIndex;
+    BeginRenderPassValidate(*m_RealDevice, pass);
+}
+
+void RecordingGfxDevice::NextSubPass()
+{
+    if (m_Serialize)
+    {
+        GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandNextSubPass);
+        PublishQueue();
+        return;
+    }
+    NextSubPassValidate(*m_RealDevice);
+}
+
+void RecordingGfxDevice::EndRenderPass()
+{
+    if (m_Serialize)
+    {
+        GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandEndRenderPass);
+        PublishQueue();
+        return;
+    }
+    EndRenderPassValidate(*m_RealDevice);
+}

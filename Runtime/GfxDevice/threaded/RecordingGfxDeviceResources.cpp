@@ -1,0 +1,757 @@
+// The client's render surfaces, render targets and compute objects. The client hands out its own
+// records at once (ClientResourceRecords.h); recorded commands carry the records and the worker
+// fills or reads their real slots, while in immediate mode the slots are filled on this thread.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Math/Color.h"
+
+namespace
+{
+struct ClearPayload
+{
+    uint32_t flags;
+    float color[4];
+    float depth;
+    uint32_t stencil;
+};
+static_assert(sizeof(ClearPayload) == 28);
+
+// Clear flag bits.
+constexpr uint32_t kClearColorBit = 1;
+constexpr uint32_t kClearDepthStencilBits = 2 | 4;
+
+void CopyHeadToReal(RenderSurface* surface)
+{
+    RenderSurface* real = GetRealSurface(surface);
+    if (real != nullptr)
+        *real = AsClientSurface(surface)->Head();
+}
+} // namespace
+
+// Back-buffer records ------------------------------------------------------------------------
+
+void RecordingGfxDevice::CreateBackBufferRecords()
+{
+    ClientRenderSurface* color = AllocClientRenderSurface(true);
+    ClientRenderSurface* depth = AllocClientRenderSurface(false);
+    for (ClientRenderSurface* record : {color, depth})
+        if (record != nullptr)
+            record->m_BackBuffer = true;
+    m_BackBufferColor = color != nullptr ? color : nullptr;
+    m_BackBufferDepth = depth != nullptr ? depth : nullptr;
+}
+
+void RecordingGfxDevice::DestroyBackBufferRecords()
+{
+    FreeClientRenderSurface(m_BackBufferColor);
+    FreeClientRenderSurface(m_BackBufferDepth);
+    m_BackBufferColor = nullptr;
+    m_BackBufferDepth = nullptr;
+}
+
+void RecordingGfxDevice::AttachBackBufferRecords(RenderSurface* realColor, RenderSurface* realDepth)
+{
+    const std::pair<RenderSurface*, RenderSurface*> pairs[2] = {{m_BackBufferColor, realColor}, {m_BackBufferDepth, realDepth}};
+    for (const auto& [record, real] : pairs)
+    {
+        if (record == nullptr)
+            continue;
+        ClientRenderSurface* client = AsClientSurface(record);
+        client->m_RealSurface = real;
+        if (real != nullptr)
+            client->Head() = *real;
+        client->m_BackBuffer = true;
+    }
+}
+
+void RecordingGfxDevice::ResetBackBufferContentState()
+{
+    for (RenderSurface* record : {m_BackBufferColor, m_BackBufferDepth})
+        if (record != nullptr)
+            AsClientSurface(record)->m_ContentState = kClientSurfaceNoContent;
+}
+
+// Render targets ------------------------------------------------------------------------------
+
+void RecordingGfxDevice::SetBoundContentState(int32_t state, bool colors, bool depth)
+{
+    if (colors)
+        for (int32_t i = 0; i < m_ActiveColorCount && i < 8; ++i)
+            if (m_ActiveColorSurfaces[i] != nullptr)
+                AsClientSurface(m_ActiveColorSurfaces[i])->m_ContentState = state;
+    if (depth && m_ActiveDepthSurface != nullptr)
+        AsClientSurface(m_ActiveDepthSurface)->m_ContentState = state;
+}
+
+void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int32_t count = std::clamp(setup.colorCount, 0, 8);
+    RenderSurface* colors[8] = {};
+    std::copy(setup.color, setup.color + count, colors);
+
+    // A written surface that loses its binding has been stored, for the frame statistics.
+    if (GetFrameStats().IsTiming())
+    {
+        auto storeIfWritten = [](RenderSurface* surface) {
+            if (surface != nullptr && AsClientSurface(surface)->m_ContentState != kClientSurfaceNoContent)
+                AsClientSurface(surface)->m_ContentState = kClientSurfaceStored;
+        };
+        for (int32_t i = 0; i < 8; ++i)
+            if (i >= count || m_ActiveColorSurfaces[i] != colors[i])
+                storeIfWritten(m_ActiveColorSurfaces[i]);
+        if (m_ActiveDepthSurface != setup.depth)
+            storeIfWritten(m_ActiveDepthSurface);
+    }
+    std::copy(colors, colors + 8, m_ActiveColorSurfaces);
+    m_ActiveDepthSurface = setup.depth;
+    m_ActiveColorCount = count;
+
+    const RenderSurface* color = colors[0];
+    const RenderSurface* depth = setup.depth;
+    if (color != nullptr && !color->m_BackBuffer && depth != nullptr &&
+        (color->m_Width != depth->m_Width || color->m_Height != depth->m_Height))
+        ReportError("Dimensions of color surface does not match dimensions of depth surface");
+
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandSetRenderTargets);
+        writer.WriteRecord(&setup, sizeof(RenderTargetSetup), 8);
+        PublishQueue();
+        return;
+    }
+    RenderTargetSetup real = setup;
+    RenderSurface* backColor = m_RealDevice->GetBackBufferColorSurface();
+    RenderSurface* backDepth = m_RealDevice->GetBackBufferDepthSurface();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderSurface* surface = GetRealSurface(setup.color[i]);
+        real.color[i] = surface != nullptr ? surface : backColor;
+    }
+    RenderSurface* realDepth = GetRealSurface(setup.depth);
+    real.depth = realDepth != nullptr ? realDepth : backDepth;
+    SetRenderTargetsValidate(*m_RealDevice, real);
+}
+
+RenderSurface* RecordingGfxDevice::GetActiveRenderColorSurface(int32_t index)
+{
+    if (m_CurrentSubPass != -1)
+    {
+        const RenderPassSetup& pass = m_RenderPassEmulation.pass;
+        if (size_t(m_CurrentSubPass) >= pass.subPasses.size())
+            return nullptr;
+        const RenderSubPass& subPass = pass.subPasses[size_t(m_CurrentSubPass)];
+        if (index < 0 || size_t(index) >= subPass.colorAttachments.size())
+            return nullptr;
+        const int32_t attachment = subPass.colorAttachments[size_t(index)];
+        return attachment >= 0 && size_t(attachment) < pass.attachments.size() ? pass.attachments[size_t(attachment)].surface : nullptr;
+    }
+    return index >= 0 && index < 8 ? m_ActiveColorSurfaces[index] : nullptr;
+}
+
+RenderSurface* RecordingGfxDevice::GetActiveRenderDepthSurface()
+{
+    if (m_CurrentSubPass != -1)
+    {
+        const RenderPassSetup& pass = m_RenderPassEmulation.pass;
+        return pass.depthAttachment >= 0 && size_t(pass.depthAttachment) < pass.attachments.size()
+            ? pass.attachments[size_t(pass.depthAttachment)].surface
+            : nullptr;
+    }
+    return m_ActiveDepthSurface;
+}
+
+int32_t RecordingGfxDevice::GetActiveRenderColorSurfaceCount()
+{
+    if (m_CurrentSubPass != -1)
+    {
+        const RenderPassSetup& pass = m_RenderPassEmulation.pass;
+        return size_t(m_CurrentSubPass) < pass.subPasses.size()
+            ? int32_t(pass.subPasses[size_t(m_CurrentSubPass)].colorAttachments.size())
+            : 0;
+    }
+    return m_ActiveColorCount;
+}
+
+int32_t RecordingGfxDevice::GetCurrentTargetWidth()
+{
+    const RenderSurface* surface = m_ActiveColorSurfaces[0];
+    if (surface == nullptr)
+        return 0;
+    if (surface->m_Width != 0)
+        return surface->m_Width;
+    const RenderSurface* real = GetRealSurface(surface);
+    return real != nullptr ? real->m_Width : 0;
+}
+
+int32_t RecordingGfxDevice::GetCurrentTargetHeight()
+{
+    const RenderSurface* surface = m_ActiveColorSurfaces[0];
+    if (surface == nullptr)
+        return 0;
+    if (surface->m_Height != 0)
+        return surface->m_Height;
+    const RenderSurface* real = GetRealSurface(surface);
+    return real != nullptr ? real->m_Height : 0;
+}
+
+bool RecordingGfxDevice::IsRenderingToBackBuffer()
+{
+    return m_ActiveColorSurfaces[0] != nullptr && m_ActiveColorSurfaces[0]->m_BackBuffer;
+}
+
+void RecordingGfxDevice::ResetActiveTargetsContentState()
+{
+    SetBoundContentState(kClientSurfaceNoContent, true, true);
+}
+
+void RecordingGfxDevice::ResetSurfaceContentState(RenderSurface* surface)
+{
+    if (surface != nullptr)
+        AsClientSurface(surface)->m_ContentState = kClientSurfaceNoContent;
+}
+
+void RecordingGfxDevice::BeforeDrawCall()
+{
+    if (GetFrameStats().IsTiming())
+        SetBoundContentState(kClientSurfaceDrawn, true, true);
+}
+
+void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    if (GetFrameStats().IsTiming())
+        SetBoundContentState(kClientSurfaceCleared, (clearFlags & kClearColorBit) != 0, (clearFlags & kClearDepthStencilBits) != 0);
+    if (!m_Serialize)
+    {
+        m_RealDevice->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    const ClearPayload payload {clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil};
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandClear);
+    writer.WriteRecord(&payload, sizeof(payload), 4);
+    PublishQueue();
+}
+
+void RecordingGfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth)
+{
+    const std::pair<RenderSurface*, RenderSurface*> pairs[2] = {{m_BackBufferColor, color}, {m_BackBufferDepth, depth}};
+    for (const auto& [record, source] : pairs)
+        if (record != nullptr && source != nullptr)
+        {
+            CopyClientSurfaceDesc(*AsClientSurface(record), *AsClientSurface(source));
+            record->m_BackBuffer = true;
+        }
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandSetBackBufferColorDepthSurface);
+        writer.WriteRef(color);
+        writer.WriteRef(depth);
+        PublishQueue();
+        return;
+    }
+    m_RealDevice->SetBackBufferColorDepthSurface(GetRealSurface(color), GetRealSurface(depth));
+}
+
+// Surface records ----------------------------------------------------------------------------
+
+RenderSurface* RecordingGfxDevice::AllocRenderSurface(bool isColor)
+{
+    ClientRenderSurface* record = AllocClientRenderSurface(isColor);
+    if (record == nullptr)
+        return nullptr;
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandAllocRenderSurface);
+        writer.WriteRef(record);
+        writer.WriteByte(isColor ? 1 : 0);
+    }
+    else
+        record->m_RealSurface = m_RealDevice->AllocRenderSurface(isColor);
+    return record;
+}
+
+void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        // The worker frees the record after the real surface, behind every command that used it.
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandDeallocRenderSurface);
+        writer.WriteRef(surface);
+        return;
+    }
+    if (RenderSurface* real = GetRealSurface(surface))
+        m_RealDevice->DeallocRenderSurface(real);
+    FreeClientRenderSurface(surface);
+}
+
+#define QUELT_CLIENT_SURFACE_COMMAND(Name, ...)      \
+    GfxCommandWriter writer(*m_CurrentQueue);         \
+    writer.WriteCommandId(kGfxCommand##Name);         \
+    writer.WriteRef(surface);                         \
+    __VA_ARGS__
+
+bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat)
+{
+    if (m_Serialize)
+    {
+        // The outcome shows only on the real surface; the caller is told it worked.
+        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, writer.WriteI32(colorFormat);)
+        return true;
+    }
+    CopyHeadToReal(surface);
+    return m_RealDevice->CreateColorSurfacePlatform(GetRealSurface(surface), colorFormat);
+}
+
+bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, writer.WriteI32(depthFormat);)
+        return true;
+    }
+    CopyHeadToReal(surface);
+    return m_RealDevice->CreateDepthSurfacePlatform(GetRealSurface(surface), depthFormat);
+}
+
+void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int32_t flag)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        return;
+    }
+    CopyHeadToReal(surface);
+    m_RealDevice->OnTempColorSurfaceReleased(GetRealSurface(surface), flag);
+}
+
+void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int32_t flag)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        return;
+    }
+    CopyHeadToReal(surface);
+    m_RealDevice->OnTempDepthSurfaceReleased(GetRealSurface(surface), flag);
+}
+
+void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int32_t a, int32_t b, int32_t c, float value)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, writer.WriteI32(a); writer.WriteI32(b);
+                                     writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        return;
+    }
+    CopyHeadToReal(surface);
+    m_RealDevice->OnTempColorSurfaceAcquired(GetRealSurface(surface), a, b, c, value);
+}
+
+void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int32_t depthOrStencil, int32_t a, int32_t b, int32_t c, float value)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, writer.WriteByte(uint8_t(depthOrStencil)); writer.WriteI32(a);
+                                     writer.WriteI32(b); writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        return;
+    }
+    CopyHeadToReal(surface);
+    m_RealDevice->OnTempDepthSurfaceAcquired(GetRealSurface(surface), depthOrStencil, a, b, c, value);
+}
+
+void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(DestroyRenderSurfacePlatform)
+        return;
+    }
+    m_RealDevice->DestroyRenderSurfacePlatform(GetRealSurface(surface));
+}
+
+void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, TextureID sourceTexture)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, writer.WriteU32(sourceTexture);)
+        return;
+    }
+    CopyHeadToReal(surface);
+    m_RealDevice->AliasRenderSurfacePlatform(GetRealSurface(surface), sourceTexture);
+}
+
+void RecordingGfxDevice::GenerateMips(RenderSurface* surface)
+{
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(GenerateMips)
+        return;
+    }
+    m_RealDevice->GenerateMips(GetRealSurface(surface));
+}
+
+void RecordingGfxDevice::DiscardContents(RenderSurface* surface)
+{
+    if (surface == nullptr)
+        return;
+    AsClientSurface(surface)->m_ContentState = kClientSurfaceNoContent;
+    surface->m_LoadAction = kRenderLoadActionDontCare;
+    if (m_Serialize)
+    {
+        QUELT_CLIENT_SURFACE_COMMAND(DiscardContents)
+        return;
+    }
+    m_RealDevice->DiscardContents(GetRealSurface(surface));
+}
+#undef QUELT_CLIENT_SURFACE_COMMAND
+
+void RecordingGfxDevice::SetMultisampledSurfaceState(RenderSurface* surface, int32_t value)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetMultisampledSurfaceState(GetRealSurface(surface), value);
+        return;
+    }
+    struct
+    {
+        RenderSurface* surface;
+        int32_t value;
+        int32_t unused;
+    } payload {surface, value, 0};
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetMultisampledSurfaceState);
+    writer.WriteRecord(&payload, 16, 8);
+}
+
+void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const RenderSurface* source)
+{
+    if (destination == nullptr || source == nullptr)
+        return;
+    CopyClientSurfaceDesc(*AsClientSurface(destination), *AsClientSurface(source));
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandCopyRenderSurfaceDesc);
+        writer.WriteRef(destination);
+        writer.WriteRef(source);
+        return;
+    }
+    m_RealDevice->CopyRenderSurfaceDesc(GetRealSurface(destination), GetRealSurface(source));
+}
+
+void RecordingGfxDevice::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination));
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandResolveColorSurface);
+    writer.WriteRef(source);
+    writer.WriteRef(destination);
+}
+
+void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurface* destination)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->ResolveDepthSurface(GetRealSurface(source), GetRealSurface(destination));
+        return;
+    }
+    RenderSurface* surfaces[2] = {source, destination};
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandResolveDepthSurface);
+    writer.WriteRecord(surfaces, sizeof(surfaces), 8);
+}
+
+void* RecordingGfxDevice::GetNativeRenderBufferPtr(RenderSurface* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    // The real surface exists only once its creation has been replayed: take the device over.
+    AcquireThreadOwnership();
+    void* native = m_RealDevice->GetNativeRenderBufferPtr(GetRealSurface(surface));
+    ReleaseThreadOwnership();
+    return native;
+}
+
+void* RecordingGfxDevice::CreateExternalBufferRef()
+{
+    ClientRenderSurface* record = AllocClientRenderSurface(false);
+    return record != nullptr ? record : nullptr;
+}
+
+void RecordingGfxDevice::UpdateExternalBufferRef(void*& handle, void* buffer, size_t size)
+{
+    if (handle == nullptr)
+        return;
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(handle);
+    RenderSurface* real = static_cast<RenderSurface*>(buffer);
+    if (real != nullptr)
+        record->Head() = *real;
+    record->m_RealSurface = real;
+    record->m_ExternalSize = uint32_t(size);
+    record->m_ContentState = kClientSurfaceNoContent;
+}
+
+void RecordingGfxDevice::ReleaseExternalBufferRef(void*& handle)
+{
+    FreeClientRenderSurface(static_cast<RenderSurface*>(handle));
+    handle = nullptr;
+}
+
+// Compute --------------------------------------------------------------------------------------
+
+void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size, size_t offset)
+{
+    SetNotReplayable();
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetComputeBufferData);
+    writer.WriteU32(buffer);
+    writer.WriteU64(size);
+    writer.WriteU64(offset);
+    writer.WriteStreamed(data, size);
+}
+
+void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* outData, size_t size, size_t offset)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->GetComputeBufferData(buffer, outData, size, offset);
+        return;
+    }
+    // The worker writes straight into the caller's memory; this thread waits for it.
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandGetComputeBufferData);
+    writer.WriteU32(buffer);
+    writer.WriteU64(size);
+    writer.WriteU64(offset);
+    writer.WriteRef(outData);
+    PublishQueue();
+    WaitForWorkerCommand();
+}
+
+ComputeProgramHandle RecordingGfxDevice::CreateComputeProgram(const uint8_t* code, size_t codeSize)
+{
+    ClientComputeProgram* box = AllocClientComputeProgram();
+    if (box == nullptr)
+        return 0;
+    if (m_Serialize)
+    {
+        SetNotReplayable();
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandCreateComputeProgram);
+        writer.WriteRef(box);
+        writer.WriteU64(codeSize);
+        writer.WriteStreamed(code, codeSize);
+    }
+    else
+        box->m_RealProgram = m_RealDevice->CreateComputeProgram(code, codeSize);
+    return reinterpret_cast<ComputeProgramHandle>(box);
+}
+
+void RecordingGfxDevice::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    if (program == 0)
+        return;
+    ClientComputeProgram* box = AsClientComputeProgram(program);
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandDestroyComputeProgram);
+        writer.WriteRef(box);
+    }
+    else
+    {
+        m_RealDevice->DestroyComputeProgram(box->m_RealProgram);
+        FreeClientComputeProgram(box);
+    }
+    program = 0;
+}
+
+void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel,
+    ComputeShaderConstantBuffers& constantBuffers, ComputeShaderLooseValues* outLooseValues, bool keepExisting)
+{
+    if (program == 0)
+        return;
+    // The worker answers into the caller's objects while this thread waits.
+    if (!m_Serialize)
+    {
+        m_RealDevice->ResolveComputeProgramResources(GetRealComputeProgram(program), kernel, constantBuffers, outLooseValues, keepExisting);
+        return;
+    }
+    struct
+    {
+        const void* box;
+        ComputeShaderKernel* kernel;
+        ComputeShaderConstantBuffers* constantBuffers;
+        ComputeShaderLooseValues* looseValues;
+        uint32_t keepExisting;
+        uint32_t unused;
+    } payload {AsClientComputeProgram(program), &kernel, &constantBuffers, outLooseValues, keepExisting ? 1u : 0u, 0};
+    static_assert(sizeof(payload) == 40);
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandResolveComputeProgramResources);
+    writer.WriteRecord(&payload, sizeof(payload), 8);
+    PublishQueue();
+    WaitForWorkerCommand();
+}
+
+void RecordingGfxDevice::CreateComputeConstantBuffers(uint32_t count, const uint32_t* byteSizes, ConstantBufferHandle* outBuffers)
+{
+    count = std::min(count, kMaxConstantBuffersPerCall);
+    for (uint32_t i = 0; i < count; ++i)
+        outBuffers[i] = reinterpret_cast<ConstantBufferHandle>(AllocClientConstantBuffer(byteSizes[i]));
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandCreateComputeConstantBuffers);
+        writer.WriteU32(count);
+        writer.WriteRecord(outBuffers, count * 8, 8);
+        return;
+    }
+    ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
+    m_RealDevice->CreateComputeConstantBuffers(count, byteSizes, real);
+    for (uint32_t i = 0; i < count; ++i)
+        if (outBuffers[i] != 0)
+            AsClientConstantBuffer(outBuffers[i])->m_RealBuffer = real[i];
+}
+
+void RecordingGfxDevice::DestroyComputeConstantBuffers(uint32_t count, ConstantBufferHandle* buffers)
+{
+    count = std::min(count, kMaxConstantBuffersPerCall);
+    if (m_Serialize)
+    {
+        GfxCommandWriter writer(*m_CurrentQueue);
+        writer.WriteCommandId(kGfxCommandDestroyComputeConstantBuffers);
+        writer.WriteU32(count);
+        writer.WriteRecord(buffers, count * 8, 8);
+    }
+    else
+    {
+        ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
+        for (uint32_t i = 0; i < count; ++i)
+            real[i] = GetRealConstantBuffer(buffers[i]);
+        m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        for (uint32_t i = 0; i < count; ++i)
+            FreeClientConstantBuffer(AsClientConstantBuffer(buffers[i]));
+    }
+    std::fill(buffers, buffers + count, ConstantBufferHandle(0));
+}
+
+void RecordingGfxDevice::UpdateComputeConstantBuffers(uint32_t count, ConstantBufferHandle* buffers, uint32_t dirtyMask,
+    size_t cpuCopySize, const uint8_t* cpuCopy, const uint32_t* bufferSizes, const uint32_t* cpuOffsets, const int32_t* bindPoints)
+{
+    if (count == 0)
+        return;
+    count = std::min(count, kMaxConstantBuffersPerCall);
+    if (!m_Serialize)
+    {
+        ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
+        for (uint32_t i = 0; i < count; ++i)
+            real[i] = GetRealConstantBuffer(buffers[i]);
+        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, cpuCopySize, cpuCopy, bufferSizes, cpuOffsets, bindPoints);
+        return;
+    }
+    struct Entry
+    {
+        ConstantBufferHandle record;
+        uint32_t size;
+        uint32_t offset;
+        int32_t bindPoint;
+        uint32_t unused;
+    };
+    static_assert(sizeof(Entry) == 24);
+    Entry entries[kMaxConstantBuffersPerCall] = {};
+    for (uint32_t i = 0; i < count; ++i)
+        entries[i] = Entry {buffers[i], bufferSizes[i], cpuOffsets[i], bindPoints[i], 0};
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandUpdateComputeConstantBuffers);
+    writer.WriteU32(count);
+    writer.WriteU32(dirtyMask);
+    writer.WriteRecord(entries, count * uint32_t(sizeof(Entry)), 8);
+    writer.WriteU64(cpuCopySize);
+    writer.WriteStreamed(cpuCopy, cpuCopySize);
+}
+
+void RecordingGfxDevice::UpdateComputeResources(const ComputeKernelResources& resources)
+{
+    // The resource lists have no stream form yet: the real device is taken over for the call,
+    // after the worker has replayed everything recorded before it.
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateComputeResources(resources);
+        return;
+    }
+    SetNotReplayable();
+    AcquireThreadOwnership();
+    m_RealDevice->UpdateComputeResources(resources);
+    ReleaseThreadOwnership();
+}
+
+void RecordingGfxDevice::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (program == 0)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeProgram(GetRealComputeProgram(program));
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetComputeProgram);
+    writer.WriteRef(AsClientComputeProgram(program));
+}
+
+void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
+{
+    if (program == 0)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DispatchComputeProgram(GetRealComputeProgram(program), groupsX, groupsY, groupsZ);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandDispatchComputeProgram);
+    writer.WriteRef(AsClientComputeProgram(program));
+    writer.WriteU32(groupsX);
+    writer.WriteU32(groupsY);
+    writer.WriteU32(groupsZ);
+}
+
+void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    if (program == 0)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DispatchComputeProgramIndirect(GetRealComputeProgram(program), argumentBuffer, argumentOffset);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandDispatchComputeProgramIndirect);
+    writer.WriteRef(AsClientComputeProgram(program));
+    writer.WriteU32(argumentBuffer);
+    writer.WriteU32(argumentOffset);
+}

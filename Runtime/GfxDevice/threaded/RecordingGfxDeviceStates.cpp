@@ -1,0 +1,198 @@
+// The client's state invalidation, device status, interned render states and transform setters.
+// The transform setters and SetInvertProjectionMatrix run the device layer's own body first, so
+// the client's getters answer at once; then the real device is called or the command recorded.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+void RecordingGfxDevice::ResetTransformState()
+{
+    GfxDevice::InvalidateState();
+    m_Context.m_WorldMatrix.SetIdentity();
+    m_Context.m_ProjectionMatrix.SetIdentity();
+    m_Context.m_WorldViewMatrix.SetIdentity();
+    BuiltinShaderParamValues& builtins = m_Context.m_BuiltinParams;
+    for (int32_t matrix : {kShaderMatProj, kShaderMatView, kShaderMatInvView})
+        builtins.GetWritableMatrixParam(matrix).SetIdentity();
+    builtins.SetDirty();
+    m_Context.m_WorldViewDirty = false;
+}
+
+void RecordingGfxDevice::InvalidateState()
+{
+    ResetTransformState();
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->InvalidateState();
+        return;
+    }
+    GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandInvalidateState);
+}
+
+// Plug-in events reach the real device through their own commands; the brackets mean nothing here.
+void RecordingGfxDevice::BeginPluginEvent() {}
+void RecordingGfxDevice::EndPluginEvent() {}
+
+int32_t RecordingGfxDevice::GetRendererLevel()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetRendererLevel() : 0;
+}
+
+void RecordingGfxDevice::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == GetInvertProjectionMatrix())
+        return;
+    GfxDevice::SetInvertProjectionMatrix(invert);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetInvertProjectionMatrix(invert);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetInvertProjectionMatrix);
+    writer.WriteU32(invert ? 1 : 0);
+}
+
+ClientStateObjects& RecordingGfxDevice::GetStateObjects()
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = new ClientStateObjects();
+    return *m_StateObjects;
+}
+
+void RecordingGfxDevice::ClearStateObjectCaches()
+{
+    delete m_StateObjects;
+    m_StateObjects = nullptr;
+}
+
+// A description seen for the first time gets its real state at once, or through the command that
+// makes the worker store it into the entry.
+#define QUELT_CLIENT_CREATE_STATE(Kind, command)                                                         \
+    const Device##Kind##State* RecordingGfxDevice::Create##Kind##State(const Gfx##Kind##State& state)     \
+    {                                                                                                     \
+        bool created = false;                                                                             \
+        Client##Kind##State& entry = GetStateObjects().Get##Kind##State(state, created);                  \
+        if (created)                                                                                      \
+        {                                                                                                 \
+            if (!m_Serialize)                                                                             \
+                entry.m_RealState = m_RealDevice->Create##Kind##State(state);                                  \
+            else                                                                                          \
+            {                                                                                             \
+                GfxCommandWriter writer(*m_CurrentQueue);                                                 \
+                writer.WriteCommandId(command);                                                           \
+                writer.WriteRef(&entry);                                                                  \
+                PublishQueue();                                                                           \
+            }                                                                                             \
+        }                                                                                                 \
+        return AsDeviceState<Client##Kind##State, Device##Kind##State>(entry);                               \
+    }
+QUELT_CLIENT_CREATE_STATE(Blend, kGfxCommandCreateBlendState)
+QUELT_CLIENT_CREATE_STATE(Depth, kGfxCommandCreateDepthState)
+QUELT_CLIENT_CREATE_STATE(Stencil, kGfxCommandCreateStencilState)
+QUELT_CLIENT_CREATE_STATE(Raster, kGfxCommandCreateRasterState)
+#undef QUELT_CLIENT_CREATE_STATE
+
+void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetBlendState(state != nullptr ? AsClientState<ClientBlendState>(state)->m_RealState : nullptr);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetBlendState);
+    writer.WriteRef(state);
+}
+
+void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRasterState(state != nullptr ? AsClientState<ClientRasterState>(state)->m_RealState : nullptr);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetRasterState);
+    writer.WriteRef(state);
+}
+
+void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetDepthState(state != nullptr ? AsClientState<ClientDepthState>(state)->m_RealState : nullptr);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetDepthState);
+    writer.WriteRef(state);
+}
+
+void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetStencilState(state != nullptr ? AsClientState<ClientStencilState>(state)->m_RealState : nullptr, stencilRef);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetStencilState);
+    writer.WriteRef(state);
+    writer.WriteI32(stencilRef);
+}
+
+void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetWorldMatrix(matrix);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetWorldMatrix);
+    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+}
+
+void RecordingGfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetViewMatrix(matrix);
+        return;
+    }
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetViewMatrix);
+    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+}
+
+void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetProjectionMatrix(matrix);
+        return;
+    }
+    // The worker's device converts it again for its own API: the matrix goes as it was given.
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandSetProjectionMatrix);
+    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+}
+
+void RecordingGfxDevice::UpdateViewProjectionMatrix()
+{
+    GfxDevice::UpdateViewProjectionMatrix();
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateViewProjectionMatrix();
+        return;
+    }
+    GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandUpdateViewProjectionMatrix);
+}

@@ -1,0 +1,172 @@
+// The client's texture uploads. They go through the queue whenever the client is threaded or
+// recording, also while this thread owns the real device, so that an upload is never overtaken
+// by the commands before it. A recorded upload makes the block impossible to replay later.
+// Bytes given by reference (bit 0 of the upload flags) stay the caller's until replayed.
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+namespace
+{
+constexpr uint32_t kUploadByReference = 1;
+
+struct Upload2DPayload
+{
+    uint32_t texture, dimension, size, width, height, format, mipCount, flags;
+    int32_t passThrough;
+};
+static_assert(sizeof(Upload2DPayload) == 36);
+
+struct UploadSubData2DPayload
+{
+    uint32_t texture, size, mip, x, y, width, height, format;
+};
+static_assert(sizeof(UploadSubData2DPayload) == 32);
+
+struct UploadCubePayload
+{
+    uint32_t texture, size, faceSize, width, format, mipCount, flags;
+};
+static_assert(sizeof(UploadCubePayload) == 28);
+
+struct Upload3DPayload
+{
+    uint32_t texture, size, width, height, depth, format, mipCount, flags;
+};
+static_assert(sizeof(Upload3DPayload) == 32);
+
+struct Upload2DArrayPayload
+{
+    uint32_t texture, unused;
+    uint64_t sliceSize;
+    uint32_t width, height, sliceCount, format, mipCount, flags;
+};
+static_assert(sizeof(Upload2DArrayPayload) == 40);
+
+struct UploadCubeArrayPayload
+{
+    uint32_t texture, unused;
+    uint64_t faceSize;
+    uint32_t width, cubemapCount, format, mipCount, flags, unused2;
+};
+static_assert(sizeof(UploadCubeArrayPayload) == 40);
+
+struct SparseTilePayload
+{
+    uint32_t texture, tileX, tileY, mip, size, rowPitch;
+};
+static_assert(sizeof(SparseTilePayload) == 24);
+} // namespace
+
+template<typename Payload>
+void RecordingGfxDevice::RecordUpload(int32_t commandId, const Payload& payload, const uint8_t* data, uint64_t size, bool byReference)
+{
+    SetNotReplayable();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(GfxCommandId(commandId));
+    writer.WriteRecord(&payload, sizeof(Payload), alignof(Payload) > 4 ? 8 : 4);
+    WriteDataBlock(data, size, byReference);
+    PublishQueue();
+}
+
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+    int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, passThrough);
+        return;
+    }
+    const Upload2DPayload payload {texture, uint32_t(dimension), uint32_t(dataSize), uint32_t(width), uint32_t(height), uint32_t(format),
+        uint32_t(mipCount), uploadFlags, passThrough};
+    RecordUpload(kGfxCommandUploadTexture2D, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+}
+
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
+    int32_t y, int32_t width, int32_t height, int32_t format)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format);
+        return;
+    }
+    const UploadSubData2DPayload payload {texture, uint32_t(dataSize), uint32_t(mipLevel), uint32_t(x), uint32_t(y), uint32_t(width),
+        uint32_t(height), uint32_t(format)};
+    RecordUpload(kGfxCommandUploadTextureSubData2D, payload, data, dataSize, false);
+}
+
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width,
+    int32_t format, int32_t mipCount, uint32_t uploadFlags)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTextureCube(texture, data, dataSize, faceSize, width, format, mipCount, uploadFlags);
+        return;
+    }
+    const UploadCubePayload payload {texture, uint32_t(dataSize), uint32_t(faceSize), uint32_t(width), uint32_t(format), uint32_t(mipCount),
+        uploadFlags};
+    RecordUpload(kGfxCommandUploadTextureCube, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+}
+
+void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+    int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        return;
+    }
+    const Upload3DPayload payload {texture, uint32_t(dataSize), uint32_t(width), uint32_t(height), uint32_t(depth), uint32_t(format),
+        uint32_t(mipCount), uploadFlags};
+    RecordUpload(kGfxCommandUploadTexture3D, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+}
+
+void RecordingGfxDevice::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
+    int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t uploadFlags)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTexture2DArray(texture, data, sliceSize, width, height, sliceCount, format, mipCount, uploadFlags);
+        return;
+    }
+    const Upload2DArrayPayload payload {texture, 0, sliceSize, uint32_t(width), uint32_t(height), uint32_t(sliceCount), uint32_t(format),
+        uint32_t(mipCount), uploadFlags};
+    const uint64_t size = uint64_t(sliceSize) * uint32_t(sliceCount > 0 ? sliceCount : 0);
+    RecordUpload(kGfxCommandUploadTexture2DArray, payload, data, size, (uploadFlags & kUploadByReference) != 0);
+}
+
+void RecordingGfxDevice::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t cubemapCount,
+    int32_t format, int32_t mipCount, uint32_t uploadFlags)
+{
+    if (!m_Threaded && !m_Serialize)
+    {
+        m_RealDevice->UploadTextureCubeArray(texture, data, faceSize, width, cubemapCount, format, mipCount, uploadFlags);
+        return;
+    }
+    const UploadCubeArrayPayload payload {texture, 0, faceSize, uint32_t(width), uint32_t(cubemapCount), uint32_t(format), uint32_t(mipCount),
+        uploadFlags, 0};
+    const uint64_t size = uint64_t(faceSize) * 6 * uint32_t(cubemapCount > 0 ? cubemapCount : 0);
+    RecordUpload(kGfxCommandUploadTextureCubeArray, payload, data, size, (uploadFlags & kUploadByReference) != 0);
+}
+
+void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+    int32_t dataSize, int32_t dataStride)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataStride);
+        return;
+    }
+    // No bytes travel without data: the worker then uploads none.
+    const uint32_t size = data != nullptr && dataSize > 0 ? uint32_t(dataSize) : 0;
+    const SparseTilePayload payload {texture, uint32_t(tileX), uint32_t(tileY), uint32_t(mip), size, uint32_t(dataStride)};
+    SetNotReplayable();
+    GfxCommandWriter writer(*m_CurrentQueue);
+    writer.WriteCommandId(kGfxCommandUploadSparseTextureTile);
+    writer.WriteRecord(&payload, sizeof(payload), 4);
+    if (size != 0)
+    {
+        WriteDataBlock(data, size, false);
+        PublishQueue();
+    }
+}

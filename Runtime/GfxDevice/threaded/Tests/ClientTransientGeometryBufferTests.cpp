@@ -1,0 +1,194 @@
+// The client's transient geometry buffer: a chunk is written into the client's own memory,
+// released into one fill command that streams the bytes written and drawn by one draw command.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientTestDevices.h"
+
+namespace
+{
+class TransientChunkSink final : public GfxStreamedSink
+{
+public:
+    void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) override
+    {
+        m_Blocks[elementIndex].assign(size_t(size), 0);
+        return m_Blocks[elementIndex].data();
+    }
+    std::vector<uint8_t> m_Blocks[2];
+};
+
+// The commands the client published, fill and draw payloads read in full.
+struct PublishedTransientCommands
+{
+    std::vector<int32_t> ids;
+    std::vector<GfxFillTransientChunkPayload> fills;
+    std::vector<std::vector<uint8_t>> fillVertices;
+    std::vector<std::vector<uint8_t>> fillIndices;
+    std::vector<std::vector<TransientGeometryDrawRange>> drawRanges;
+};
+
+PublishedTransientCommands ReadTransientCommands(RecordingGfxDevice& client)
+{
+    PublishedTransientCommands out;
+    BlockingRingBuffer& queue = *client.GetMainQueue();
+    GfxCommandReader reader(queue);
+    while (queue.HasData())
+    {
+        const int32_t id = reader.ReadCommandId();
+        out.ids.push_back(id);
+        if (id == kGfxCommandFillTransientChunk)
+        {
+            GfxFillTransientChunkPayload fill;
+            TransientChunkSink sink;
+            if (!ReadGfxPayload(reader, fill, sink))
+                break;
+            out.fills.push_back(fill);
+            out.fillVertices.push_back(sink.m_Blocks[0]);
+            out.fillIndices.push_back(sink.m_Blocks[1]);
+        }
+        else if (id == kGfxCommandDrawTransientChunk)
+        {
+            GfxDrawTransientChunkPayload draw;
+            if (!ReadGfxPayload(reader, draw, GetGfxDroppingSink()))
+                break;
+            const auto* items = static_cast<const TransientGeometryDrawRange*>(draw.items);
+            out.drawRanges.emplace_back(items, items + draw.draw.U64(40));
+        }
+        else
+        {
+            break;
+        }
+    }
+    reader.Release();
+    return out;
+}
+
+struct ClientTransientGeometryBufferTest : ::testing::Test
+{
+    QueueOnlyClient client;
+    ClientTransientGeometryBuffer* buffer = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(client->IsSerializing()) << "a threaded client not owned by this thread records";
+        buffer = dynamic_cast<ClientTransientGeometryBuffer*>(GetDeviceTransientGeometryBuffer(client.Get()));
+        ASSERT_NE(buffer, nullptr);
+        client.TakeCommandIds();
+    }
+};
+
+TEST_F(ClientTransientGeometryBufferTest, AChunkOfNothingIsGrantedWithoutMemory)
+{
+    TransientGeometryChunk chunk;
+    EXPECT_TRUE(buffer->GetChunk(16, 0, 0, kTransientTopologyTriangles, chunk));
+    EXPECT_EQ(chunk.m_Vertices, nullptr);
+    EXPECT_EQ(chunk.m_Indices, nullptr);
+    EXPECT_EQ(buffer->GetStagingCapacity(), 0u);
+    buffer->ReleaseChunk(chunk, 0, 0);
+    client->PublishQueue();
+    EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+
+TEST_F(ClientTransientGeometryBufferTest, ReleasingWithoutVerticesRecordsNothingAndFreesTheStaging)
+{
+    TransientGeometryChunk chunk;
+    ASSERT_TRUE(buffer->GetChunk(16, 6, 0, kTransientTopologyTriangles, chunk));
+    ASSERT_NE(chunk.m_Vertices, nullptr);
+    EXPECT_GE(buffer->GetStagingCapacity(), 96u);
+    buffer->ReleaseChunk(chunk, 0, 0);
+    EXPECT_EQ(buffer->GetStagingCapacity(), 0u);
+    client->PublishQueue();
+    EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+
+TEST_F(ClientTransientGeometryBufferTest, AnIndexedChunkReleasedWithoutIndicesRecordsNothing)
+{
+    TransientGeometryChunk chunk;
+    ASSERT_TRUE(buffer->GetChunk(16, 4, 6, kTransientTopologyTriangles, chunk));
+    ASSERT_NE(chunk.m_Indices, nullptr);
+    memset(chunk.m_Vertices, 1, 64);
+    buffer->ReleaseChunk(chunk, 4, 0);
+    EXPECT_EQ(buffer->GetStagingCapacity(), 0u);
+    client->PublishQueue();
+    EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+
+TEST_F(ClientTransientGeometryBufferTest, AReleasedChunkStreamsWhatWasWrittenAndDrawsItWholeWithoutRanges)
+{
+    TransientGeometryChunk chunk;
+    ASSERT_TRUE(buffer->GetChunk(12, 8, 0, kTransientTopologyTriangles, chunk));
+    auto* vertices = static_cast<uint8_t*>(chunk.m_Vertices);
+    for (int i = 0; i < 72; ++i)
+        vertices[i] = uint8_t(i + 1);
+    buffer->ReleaseChunk(chunk, 6, 0);
+    buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+
+    const PublishedTransientCommands commands = ReadTransientCommands(client.Get());
+    ASSERT_EQ(commands.ids, (std::vector<int32_t>{kGfxCommandFillTransientChunk, kGfxCommandDrawTransientChunk}));
+    EXPECT_EQ(commands.fills[0].fill.U32(0), 12u) << "stride";
+    EXPECT_EQ(commands.fills[0].fill.U32(4), 6u) << "vertices written, not asked for";
+    EXPECT_EQ(commands.fills[0].fill.U32(8), 0u);
+    ASSERT_EQ(commands.fillVertices[0].size(), 72u);
+    for (int i = 0; i < 72; ++i)
+        EXPECT_EQ(commands.fillVertices[0][i], uint8_t(i + 1));
+    ASSERT_EQ(commands.drawRanges[0].size(), 1u);
+    EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 6);
+    EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
+    EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
+}
+
+TEST_F(ClientTransientGeometryBufferTest, MoreThanAPageOfVerticesAndIndicesStreamsWhole)
+{
+    TransientGeometryChunk chunk;
+    const uint32_t vertexCount = 300; // 9600 bytes of vertices
+    const uint32_t indexCount = 3000; // 6000 bytes of indices
+    ASSERT_TRUE(buffer->GetChunk(32, vertexCount, indexCount, kTransientTopologyTriangles, chunk));
+    auto* vertices = static_cast<uint8_t*>(chunk.m_Vertices);
+    for (uint32_t i = 0; i < vertexCount * 32; ++i)
+        vertices[i] = uint8_t(i * 7);
+    for (uint32_t i = 0; i < indexCount; ++i)
+        chunk.m_Indices[i] = uint16_t(i % vertexCount);
+    buffer->ReleaseChunk(chunk, vertexCount, indexCount);
+    const TransientGeometryDrawRange ranges[2] = {{32, 0, 100, 0, 300}, {32, 3200, 200, 600, 2700}};
+    buffer->DrawChunk(chunk, 3, 3, nullptr, ranges, 2);
+
+    const PublishedTransientCommands commands = ReadTransientCommands(client.Get());
+    ASSERT_EQ(commands.ids, (std::vector<int32_t>{kGfxCommandFillTransientChunk, kGfxCommandDrawTransientChunk}));
+    ASSERT_EQ(commands.fillVertices[0].size(), size_t(vertexCount) * 32);
+    bool verticesSame = true;
+    for (uint32_t i = 0; i < vertexCount * 32; ++i)
+        verticesSame = verticesSame && commands.fillVertices[0][i] == uint8_t(i * 7);
+    EXPECT_TRUE(verticesSame);
+    ASSERT_EQ(commands.fillIndices[0].size(), size_t(indexCount) * 2);
+    bool indicesSame = true;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint16_t index = 0;
+        memcpy(&index, commands.fillIndices[0].data() + i * 2, 2);
+        indicesSame = indicesSame && index == uint16_t(i % vertexCount);
+    }
+    EXPECT_TRUE(indicesSame);
+    ASSERT_EQ(commands.drawRanges[0].size(), 2u);
+    EXPECT_EQ(commands.drawRanges[0][1].m_VertexByteOffset, 3200);
+    EXPECT_EQ(commands.drawRanges[0][1].m_IndexCount, 2700);
+}
+
+TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNothing)
+{
+    TransientGeometryChunk chunk;
+    ASSERT_TRUE(buffer->GetChunk(16, 4, 0, kTransientTopologyTriangles, chunk));
+    buffer->ReleaseChunk(chunk, 0, 0);
+    buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    client->PublishQueue();
+    EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+} // namespace

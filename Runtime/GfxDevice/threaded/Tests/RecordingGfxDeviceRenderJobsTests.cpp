@@ -1,0 +1,110 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderJobContext.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+namespace
+{
+constexpr int32_t kSlotSetInvertProjectionForJobs = 9;
+constexpr int32_t kSlotSetSRGBWriteForJobs = 22;
+constexpr int32_t kSlotSetUserBackfaceModeForJobs = 24;
+constexpr int32_t kSlotSetForceCullModeForJobs = 25;
+constexpr int32_t kSlotSetWorldMatrixForJobs = 29;
+constexpr int32_t kSlotSetGlobalDepthBiasForJobs = 180;
+
+// Graphics jobs on, as the player settings say while the test runs.
+class RenderJobsConcurrency : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_Saved = GetGlobalManagerByIndex(kGlobalManagerPlayerSettings);
+        m_Settings = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
+        ASSERT_NE(m_Settings, nullptr);
+        m_Settings->Reset();
+        m_Settings->m_GraphicsJobs = true;
+        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Settings);
+        // The shader state copies the setting when it is made.
+        DestroyGlobalShaderState();
+        ASSERT_TRUE(GetGlobalShaderState().AreGraphicsJobsEnabled());
+    }
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Saved);
+        if (m_Settings != nullptr)
+            DestroyObjectInstance(m_Settings);
+        DestroyGlobalShaderState();
+    }
+
+    Object* m_Saved = nullptr;
+    PlayerSettings* m_Settings = nullptr;
+};
+
+struct CountingJobContext final : RenderJobContext
+{
+    void Release() override { released.fetch_add(1); }
+    float translation = 0.0f;
+    std::atomic<int> released{0};
+};
+
+void TranslateJob(RenderJobContext* context, void*)
+{
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    matrix[12] = static_cast<CountingJobContext*>(context)->translation;
+    context->m_Device->SetWorldMatrix(matrix);
+}
+
+TEST_F(RenderJobsConcurrency, JobsRecordedOnJobThreadsReplayInTheOrderTheyWereScheduled)
+{
+    CountingJobContext contexts[3];
+    RenderJobContext* list[3] = {&contexts[0], &contexts[1], &contexts[2]};
+    for (int i = 0; i < 3; ++i)
+        contexts[i].translation = float(i + 1);
+    GfxCallTrace* trace = nullptr;
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    trace = &fixture.Trace();
+    RecordingGfxDevice& client = fixture.Client();
+    client.ExecuteRenderJobs(3, TranslateJob, list, nullptr, nullptr);
+    client.EndAsyncJobFrame();
+    for (const CountingJobContext& context : contexts)
+        EXPECT_EQ(context.released.load(), 1);
+    // The job devices go only once the worker has replayed their queues.
+    client.FinishRendering();
+    DestroyClientDevices(client);
+    fixture.Finish();
+
+    std::vector<std::string> worlds;
+    for (const TracedGfxCall& call : trace->GetCalls())
+        if (call.slot == kSlotSetWorldMatrixForJobs)
+            worlds.push_back(call.arguments);
+    ASSERT_EQ(worlds.size(), 3u);
+    EXPECT_NE(worlds[0].find(" 1 0 0 1}"), std::string::npos) << worlds[0];
+    EXPECT_NE(worlds[1].find(" 2 0 0 1}"), std::string::npos) << worlds[1];
+    EXPECT_NE(worlds[2].find(" 3 0 0 1}"), std::string::npos) << worlds[2];
+}
+
+TEST_F(RenderJobsConcurrency, NoJobsStillGiveTheRenderStateAJobMayChangeAgain)
+{
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    client.ExecuteRenderJobs(0, TranslateJob, nullptr, nullptr, nullptr);
+    fixture.Finish();
+    for (int32_t slot : {kSlotSetInvertProjectionForJobs, kSlotSetUserBackfaceModeForJobs, kSlotSetForceCullModeForJobs,
+             kSlotSetGlobalDepthBiasForJobs, kSlotSetSRGBWriteForJobs})
+        EXPECT_EQ(fixture.Trace().CountCalls(slot), 1) << slot;
+}
+} // namespace

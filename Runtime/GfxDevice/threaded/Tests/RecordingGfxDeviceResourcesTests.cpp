@@ -1,0 +1,343 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
+#include "Runtime/Math/Color.h"
+
+namespace
+{
+constexpr int32_t kSlotSetInvertProjection = 9;
+constexpr int32_t kSlotCreateDepthState = 14;
+constexpr int32_t kSlotBeginBufferWrite = 69;
+constexpr int32_t kSlotEndBufferWrite = 70;
+constexpr int32_t kSlotAllocRenderSurface = 112;
+constexpr int32_t kSlotDeallocRenderSurface = 113;
+constexpr int32_t kSlotDestroyComputeProgram = 213;
+constexpr int32_t kSlotDestroyConstantBuffers = 216;
+constexpr int32_t kSlotSetRenderTargets = 247;
+constexpr const char* kDimensionError = "Dimensions of color surface does not match dimensions of depth surface";
+
+struct ResourceClientMode
+{
+    const char* name;
+    uint32_t flags;
+};
+constexpr ResourceClientMode kResourceModes[] = {{"unthreaded", 0}, {"threaded", kRecordingGfxDeviceThreadedFlag}};
+
+RenderSurface* MakeSurface(RecordingGfxDevice& client, bool color, int32_t width, int32_t height)
+{
+    RenderSurface* surface = client.AllocRenderSurface(color);
+    surface->m_Width = width;
+    surface->m_Height = height;
+    return surface;
+}
+
+RenderTargetSetup Targets(RenderSurface* color, RenderSurface* depth)
+{
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.depth = depth;
+    return setup;
+}
+
+int32_t ContentOf(const RenderSurface* surface)
+{
+    return AsClientSurface(surface)->m_ContentState;
+}
+
+TEST(RecordingGfxDeviceResourcesTest, SurfaceRecordsAreFortyEightBytesWithDefaults)
+{
+    ClientOverTracingDevice fixture(0);
+    RecordingGfxDevice& client = fixture.Client();
+    EXPECT_EQ(client.GetRenderSurfaceSize(true), 48u);
+    EXPECT_EQ(client.GetRenderSurfaceSize(false), 48u);
+    RenderSurface* color = client.AllocRenderSurface(true);
+    EXPECT_EQ(color->m_Samples, 1);
+    EXPECT_EQ(color->m_Dimension, 2);
+    EXPECT_TRUE(color->m_ColorSurface);
+    EXPECT_NE(AsClientSurface(color)->m_RealSurface, nullptr) << "an immediate client makes the real surface at once";
+    client.DeallocRenderSurface(color);
+}
+
+TEST(RecordingGfxDeviceResourcesTest, MismatchedColorAndDepthSizesAreReportedOnceAndBoundAnyway)
+{
+    ClientOverTracingDevice fixture(0);
+    RecordingGfxDevice& client = fixture.Client();
+    RenderSurface* color = MakeSurface(client, true, 256, 256);
+    RenderSurface* depth = MakeSurface(client, false, 128, 128);
+    {
+        LogCapture capture;
+        client.SetRenderTargets(Targets(color, depth));
+        EXPECT_EQ(capture.CountContaining(kDimensionError), 1u);
+        EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+        EXPECT_EQ(client.GetActiveRenderDepthSurface(), depth);
+        EXPECT_EQ(client.GetCurrentTargetWidth(), 256);
+        EXPECT_FALSE(client.IsRenderingToBackBuffer());
+    }
+    {
+        LogCapture capture;
+        client.SetRenderTargets(Targets(client.GetBackBufferColorSurface(), depth));
+        EXPECT_EQ(capture.CountContaining(kDimensionError), 0u) << "the back buffer is not compared";
+        EXPECT_TRUE(client.IsRenderingToBackBuffer());
+    }
+    client.SetRenderTargets(Targets(nullptr, nullptr));
+    EXPECT_EQ(client.GetCurrentTargetWidth(), 0);
+    client.DeallocRenderSurface(color);
+    client.DeallocRenderSurface(depth);
+}
+
+TEST(RecordingGfxDeviceResourcesTest, WrittenSurfacesThatLoseTheirBindingAreStoredWhileTheFrameIsTimed)
+{
+    ClientOverTracingDevice fixture(0);
+    RecordingGfxDevice& client = fixture.Client();
+    RenderSurface* cleared = MakeSurface(client, true, 8, 8);
+    RenderSurface* untouched = MakeSurface(client, true, 8, 8);
+    RenderSurface* next = MakeSurface(client, true, 8, 8);
+
+    client.SetRenderTargets(Targets(cleared, nullptr));
+    client.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(ContentOf(cleared), kClientSurfaceNoContent) << "only timed frames keep content states";
+
+    client.BeginFrameStats();
+    client.Clear(2, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(ContentOf(cleared), kClientSurfaceNoContent) << "a depth clear leaves the colour surfaces";
+    client.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    EXPECT_EQ(ContentOf(cleared), kClientSurfaceCleared);
+    client.SetRenderTargets(Targets(untouched, nullptr));
+    EXPECT_EQ(ContentOf(cleared), kClientSurfaceStored);
+    client.SetRenderTargets(Targets(next, nullptr));
+    EXPECT_EQ(ContentOf(untouched), kClientSurfaceNoContent) << "nothing was written into it";
+    client.BeforeDrawCall();
+    EXPECT_EQ(ContentOf(next), kClientSurfaceDrawn);
+    client.DiscardContents(next);
+    EXPECT_EQ(ContentOf(next), kClientSurfaceNoContent);
+    EXPECT_EQ(next->m_LoadAction, kRenderLoadActionDontCare);
+    client.DiscardContents(nullptr);
+    client.EndFrameStats();
+
+    for (RenderSurface* surface : {cleared, untouched, next})
+        client.DeallocRenderSurface(surface);
+}
+
+TEST(RecordingGfxDeviceResourcesConcurrency, ASurfaceMadeUsedAndFreedInOneFrameReplaysInOrder)
+{
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    RenderSurface* color = MakeSurface(client, true, 64, 64);
+    EXPECT_EQ(AsClientSurface(color)->m_RealSurface, nullptr) << "the worker makes it";
+    EXPECT_TRUE(client.CreateColorSurfacePlatform(color, 0));
+    client.SetRenderTargets(Targets(color, nullptr));
+    client.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    client.SetRenderTargets(Targets(client.GetBackBufferColorSurface(), nullptr));
+    client.DeallocRenderSurface(color);
+    fixture.Finish();
+
+    const std::vector<TracedGfxCall>& calls = fixture.Trace().GetCalls();
+    std::vector<int32_t> order;
+    for (const TracedGfxCall& call : calls)
+        if (call.slot == kSlotAllocRenderSurface || call.slot == kSlotSetRenderTargets || call.slot == kSlotDeallocRenderSurface)
+            order.push_back(call.slot);
+    const std::vector<int32_t> expected = {kSlotAllocRenderSurface, kSlotSetRenderTargets, kSlotSetRenderTargets, kSlotDeallocRenderSurface};
+    ASSERT_GE(order.size(), expected.size());
+    // The back-buffer set-up of the device may come first; the surface's own calls keep their order.
+    EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end()) != order.end());
+}
+
+TEST(RecordingGfxDeviceResourcesTest, EqualStateDescriptionsGiveOneObjectMadeOnce)
+{
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        GfxDepthState state;
+        state.depthFunction = 4;
+        GfxDepthState same;
+        // Padding bytes of the caller's description never reach the key.
+        std::memset(static_cast<void*>(&same), 0x5A, sizeof(same));
+        same.depthWrite = true;
+        same.depthFunction = 4;
+        const DeviceDepthState* first = client.CreateDepthState(state);
+        EXPECT_EQ(client.CreateDepthState(same), first);
+        EXPECT_EQ(first->sourceState.depthFunction, 4);
+        state.depthWrite = false;
+        EXPECT_NE(client.CreateDepthState(state), first);
+        client.SetDepthState(first);
+        fixture.Finish();
+        EXPECT_EQ(fixture.Trace().CountCalls(kSlotCreateDepthState), 2);
+    }
+}
+
+TEST(RecordingGfxDeviceResourcesTest, AnUnchangedProjectionFlipRecordsNothing)
+{
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        client.SetInvertProjectionMatrix(false);
+        EXPECT_FALSE(client.GetInvertProjectionMatrix());
+        client.SetInvertProjectionMatrix(true);
+        EXPECT_TRUE(client.GetInvertProjectionMatrix()) << "the client's getter answers at once";
+        client.SetInvertProjectionMatrix(true);
+        fixture.Finish();
+        EXPECT_EQ(fixture.Trace().CountCalls(kSlotSetInvertProjection), 1);
+    }
+}
+
+TEST(RecordingGfxDeviceResourcesTest, DestroyingAComputeProgramClearsTheHandleOnce)
+{
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        const uint8_t code[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ComputeProgramHandle program = client.CreateComputeProgram(code, sizeof(code));
+        ASSERT_NE(program, 0u);
+        client.DestroyComputeProgram(program);
+        EXPECT_EQ(program, 0u);
+        client.DestroyComputeProgram(program);
+        client.DispatchComputeProgram(program, 1, 1, 1);
+        fixture.Finish();
+        EXPECT_EQ(fixture.Trace().CountCalls(kSlotDestroyComputeProgram), 1);
+    }
+}
+
+TEST(RecordingGfxDeviceResourcesTest, SixteenConstantBuffersAreMadeAndDestroyedInOneCall)
+{
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        uint32_t sizes[16];
+        ConstantBufferHandle buffers[16] = {};
+        for (uint32_t i = 0; i < 16; ++i)
+            sizes[i] = 16 * (i + 1);
+        client.CreateComputeConstantBuffers(16, sizes, buffers);
+        for (uint32_t i = 0; i < 16; ++i)
+        {
+            ASSERT_NE(buffers[i], 0u);
+            EXPECT_EQ(AsClientConstantBuffer(buffers[i])->m_Size, sizes[i]);
+        }
+        client.DestroyComputeConstantBuffers(16, buffers);
+        for (ConstantBufferHandle buffer : buffers)
+            EXPECT_EQ(buffer, 0u);
+        fixture.Finish();
+        const TracedGfxCall* destroy = fixture.Trace().FindLastCall(kSlotDestroyConstantBuffers);
+        ASSERT_NE(destroy, nullptr);
+        EXPECT_EQ(destroy->arguments.substr(0, 3), "16,");
+    }
+}
+
+// Keeps the bytes of the last buffer write the real device was given.
+class BufferWriteCaptureDevice : public TracingGfxDevice
+{
+public:
+    BufferWriteCaptureDevice(GfxCallTrace* trace, std::vector<uint8_t>* written) : TracingGfxDevice(kGfxRendererOpenGLCore, trace), m_Written(written) {}
+
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override
+    {
+        // The tracing device's write pointer is the buffer's own memory at the write's offset.
+        TracingGfxDevice::EndBufferWrite(buffer, bytesWritten);
+        m_Written->push_back(uint8_t(bytesWritten));
+    }
+
+private:
+    std::vector<uint8_t>* m_Written;
+};
+
+TEST(RecordingGfxDeviceResourcesConcurrency, BufferWritesAreCheckedAndRecordedOnlyWithBytes)
+{
+    std::vector<uint8_t> written;
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag, new BufferWriteCaptureDevice(nullptr, &written));
+    RecordingGfxDevice& client = fixture.Client();
+    GfxBufferDesc desc;
+    desc.m_Size = 16;
+    GfxBuffer* buffer = client.CreateBuffer(desc, nullptr, 0);
+    ClientGfxBuffer& record = *AsClientBuffer(buffer);
+
+    void* whole = client.BeginBufferWrite(buffer, 0, 0);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(record.m_PendingSize, 16u) << "offset and size 0 mean the whole buffer";
+    client.EndBufferWrite(buffer, 0);
+    EXPECT_EQ(record.m_StagingBlock, nullptr) << "a write of no bytes still frees its block";
+
+    {
+        LogCapture capture;
+        EXPECT_EQ(client.BeginBufferWrite(buffer, 16, 1), nullptr);
+        EXPECT_EQ(client.BeginBufferWrite(buffer, ~size_t(0), 2), nullptr);
+        EXPECT_EQ(capture.CountContaining("Illegal offset/size in BeginBufferWrite()"), 2u);
+    }
+    uint8_t* part = static_cast<uint8_t*>(client.BeginBufferWrite(buffer, 8, 8));
+    ASSERT_NE(part, nullptr);
+    std::memset(part, 0x42, 8);
+    client.EndBufferWrite(buffer, 8);
+    client.DeleteBuffer(buffer);
+    fixture.Finish();
+    EXPECT_EQ(written, std::vector<uint8_t> {8}) << "only the write with bytes reaches the real device";
+}
+
+// Keeps the bytes an array upload carried.
+class ArrayUploadCaptureDevice : public TracingGfxDevice
+{
+public:
+    explicit ArrayUploadCaptureDevice(std::vector<uint8_t>* uploaded) : TracingGfxDevice(kGfxRendererOpenGLCore, nullptr), m_Uploaded(uploaded) {}
+
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height, int32_t sliceCount,
+        int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        TracingGfxDevice::UploadTexture2DArray(texture, data, sliceSize, width, height, sliceCount, format, mipCount, uploadFlags);
+        m_Uploaded->assign(data, data + sliceSize * size_t(sliceCount));
+    }
+
+private:
+    std::vector<uint8_t>* m_Uploaded;
+};
+
+TEST(RecordingGfxDeviceResourcesConcurrency, AnArrayUploadCarriesEverySlice)
+{
+    std::vector<uint8_t> uploaded;
+    std::vector<uint8_t> pixels(4096);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7);
+    {
+        ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag, new ArrayUploadCaptureDevice(&uploaded));
+        fixture.Client().UploadTexture2DArray(5, pixels.data(), 1024, 16, 16, 4, 0, 1, 0);
+        // Copied, not referenced: the caller may reuse its memory at once.
+        std::fill(pixels.begin(), pixels.end(), 0);
+        fixture.Finish();
+    }
+    ASSERT_EQ(uploaded.size(), 4096u);
+    EXPECT_EQ(uploaded[4095], uint8_t(4095 * 7));
+    EXPECT_EQ(uploaded[1024], uint8_t(1024 * 7));
+}
+
+TEST(RecordingGfxDeviceResourcesTest, CopyingTheClientsOwnContextChangesNothing)
+{
+    ClientOverTracingDevice fixture(0);
+    RecordingGfxDevice& client = fixture.Client();
+    RenderSurface* color = MakeSurface(client, true, 4, 4);
+    client.SetRenderTargets(Targets(color, nullptr));
+    client.CopyContextDataFrom(client);
+    EXPECT_EQ(client.GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(client.GetActiveRenderColorSurfaceCount(), 1);
+    client.DeallocRenderSurface(color);
+}
+
+TEST(RecordingGfxDeviceResourcesTest, AClientWithoutARealDeviceAnswersRendererLevelZero)
+{
+    RecordingGfxDevice* client = new RecordingGfxDevice(kMemGfxDevice, 0, kRecordingGfxDeviceMainQueueSize);
+    EXPECT_EQ(client->GetRendererLevel(), 0);
+    delete client;
+}
+} // namespace
