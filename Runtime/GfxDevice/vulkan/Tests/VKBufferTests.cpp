@@ -127,8 +127,12 @@ TEST_F(VKBufferTest, AFailedStagingBufferFailsTheReadBackWithoutTouchingTheDesti
 
 TEST_F(VKBufferTest, AWriteStartingPastTheEndIsRefusedBeforeAVersionIsTaken)
 {
+    // Device-local versions: the initial upload leaves each one in use, so a write would have to
+    // take a fresh version.
+    VKCapabilityOverrides overrides;
+    overrides.separateDeviceMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
     const std::vector<uint8_t> initial = Ramp(256, 7);
-    // A static buffer takes a fresh version for each write; a compute buffer keeps its own.
     for (uint32_t target : {uint32_t{kVKBufferTargetVertex}, uint32_t{0x4}})
     {
         SCOPED_TRACE(target);
@@ -138,6 +142,7 @@ TEST_F(VKBufferTest, AWriteStartingPastTheEndIsRefusedBeforeAVersionIsTaken)
         const std::vector<uint8_t> update = Ramp(4, 90);
         EXPECT_FALSE(buffer.SetData(update.data(), m_CommandBuffer.get(), 4, 256));
         EXPECT_EQ(buffer.GetCurrentVersion(), version);
+        RunAndWait();
         std::vector<uint8_t> read(256, 0);
         ASSERT_TRUE(buffer.GetData(read.data(), 256, 0, m_CommandBuffer.get()));
         EXPECT_EQ(read, initial) << "the refused write kept the contents";
