@@ -20,8 +20,10 @@ void StampBuffer(VKBufferResource* resource, const VKCommandBuffer* commandBuffe
 }
 
 // Host-visible memory: copy (or zero) up to the end of the buffer, then flush what was written
-// when the memory is not coherent.
-void WriteMapped(VKBufferResource& resource, const void* source, uint64_t length, uint64_t offset)
+// when the memory is not coherent. A partial update flushes its own bytes, widened to whole
+// non-coherent atoms of the memory object and kept inside the allocation; `atom` 0 flushes the
+// whole allocation (a staging buffer is written whole anyway).
+void WriteMapped(VKBufferResource& resource, const void* source, uint64_t length, uint64_t offset, uint64_t atom)
 {
     const uint64_t amount = std::min(length, resource.GetSize() - offset);
     uint8_t* target = static_cast<uint8_t*>(resource.GetMapped()) + offset;
@@ -29,8 +31,18 @@ void WriteMapped(VKBufferResource& resource, const void* source, uint64_t length
         std::memcpy(target, source, amount);
     else
         std::memset(target, 0, amount);
-    if (!resource.IsCoherent())
-        FlushMappedRange(resource.GetDevice(), resource.GetAllocation(), 0, VK_WHOLE_SIZE);
+    if (resource.IsCoherent())
+        return;
+    const VKMemoryAllocation& allocation = resource.GetAllocation();
+    if (atom == 0)
+    {
+        FlushMappedRange(resource.GetDevice(), allocation, 0, VK_WHOLE_SIZE);
+        return;
+    }
+    const uint64_t start = allocation.offset + offset;
+    const uint64_t first = std::max<uint64_t>(start / atom * atom, allocation.offset);
+    const uint64_t last = std::min<uint64_t>((start + amount + atom - 1) / atom * atom, allocation.offset + allocation.size);
+    FlushMappedRange(resource.GetDevice(), allocation, first - allocation.offset, last - first);
 }
 } // namespace
 
@@ -166,7 +178,7 @@ bool VKBuffer::UpdateResource(VKBufferResource& resource, const void* source, ui
     length = std::min(length, resource.GetSize() - offset);
     if (resource.IsHostVisible())
     {
-        WriteMapped(resource, source, length, offset);
+        WriteMapped(resource, source, length, offset, std::max<uint64_t>(m_Allocator.GetNonCoherentAtomSize(), 1));
         return true;
     }
     if (commandBuffer == nullptr)
@@ -174,7 +186,7 @@ bool VKBuffer::UpdateResource(VKBufferResource& resource, const void* source, ui
     VKBufferResource* staging = m_Allocator.CreateBuffer(length, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (staging == nullptr)
         return false;
-    WriteMapped(*staging, source, length, 0);
+    WriteMapped(*staging, source, length, 0, 0);
     VkBufferCopy region = {};
     region.srcOffset = 0;
     region.dstOffset = offset;
@@ -188,6 +200,10 @@ bool VKBuffer::UpdateResource(VKBufferResource& resource, const void* source, ui
 
 bool VKBuffer::SetData(const void* source, VKCommandBuffer* commandBuffer, uint64_t length, uint64_t offset)
 {
+    // A write that starts past the end is refused before a version is taken, so the refusal
+    // neither discards the contents nor retires a version.
+    if (source != nullptr && offset >= m_Desc.m_Size)
+        return false;
     const bool keepsVersions = m_Desc.m_Mode == 1 || m_Desc.m_Mode == 2 || IsComputeKind();
     if (m_Current != nullptr && keepsVersions)
     {
@@ -200,8 +216,6 @@ bool VKBuffer::SetData(const void* source, VKCommandBuffer* commandBuffer, uint6
         return true;
     if (length == 0)
         length = m_Desc.m_Size;
-    if (offset >= m_Desc.m_Size)
-        return false;
     if (IsComputeKind() && commandBuffer != nullptr)
     {
         if (m_Current->IsHostVisible())

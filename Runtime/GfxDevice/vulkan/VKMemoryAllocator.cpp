@@ -106,6 +106,10 @@ VKMemoryAllocation VKPooledMemoryAllocator::Allocate(VkDevice device, const VkPh
 {
     if (memoryTypeIndex >= kMaxMemoryTypes)
         return VKMemoryAllocation{};
+    // Nothing bigger or more aligned than a block can live in one; such a request must not
+    // shape the pool either, since the first request fixes the pool's smallest block.
+    if (size > m_BlockSize || alignment > m_BlockSize)
+        return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
     Pool* pool = GetPool(device, properties, memoryTypeIndex, alignment);
     if (alignment > pool->buddy.GetSmallestBlock())
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);

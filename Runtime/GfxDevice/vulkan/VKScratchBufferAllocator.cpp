@@ -7,25 +7,31 @@
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
 #include "Runtime/Memory/Allocation.h"
 
+namespace
+{
+// An end no chunk reaches even after every thread adds its largest request to it.
+constexpr int64_t kClosedChunkEnd = int64_t{1} << 62;
+} // namespace
+
 VKScratchBufferAllocator::VKScratchBufferAllocator(VKBufferAllocator& bufferAllocator, VkBufferUsageFlags usage,
     uint32_t firstChunkSize, bool mirrorToDeviceLocal, uint32_t alignment, uint32_t memoryMode, VKMappedRangeFlusher& flusher)
     : m_MemoryMode(memoryMode), m_Mirror(mirrorToDeviceLocal), m_BufferAllocator(bufferAllocator), m_Usage(usage),
       m_Alignment(alignment < 1 ? 1 : alignment), m_Flusher(flusher)
 {
-    VKScratchChunk* first = CreateChunk(firstChunkSize);
-    m_Current.store(first, std::memory_order_release);
+    MutexAutoLock lock(m_Mutex);
+    m_Current.store(CreateChunk(firstChunkSize), std::memory_order_release);
     m_LastCapacity = firstChunkSize;
-    if (first != nullptr && !first->upload->IsCoherent())
-    {
-        m_NeedsFlush = true;
-        m_Flusher.Register(this);
-    }
 }
 
 VKScratchBufferAllocator::~VKScratchBufferAllocator()
 {
     DestroyChunk(m_Current.exchange(nullptr));
     ReleaseRetiredChunks();
+    for (VKScratchChunk* chunk : m_FreeRecords)
+    {
+        chunk->~VKScratchChunk();
+        FreeMemory(chunk, kMemGfxDevice);
+    }
 }
 
 bool VKScratchBufferAllocator::TryTake(VKScratchChunk* chunk, uint64_t aligned, uint64_t size, VKScratchAllocation& result)
@@ -33,7 +39,8 @@ bool VKScratchBufferAllocator::TryTake(VKScratchChunk* chunk, uint64_t aligned, 
     if (chunk == nullptr)
         return false;
     const int64_t old = chunk->allocatedEnd.fetch_add(static_cast<int64_t>(aligned), std::memory_order_acq_rel);
-    if (static_cast<uint64_t>(old) + aligned > chunk->capacity)
+    // A closed record's other fields may be rewritten for its next chunk: read none of them.
+    if (old >= kClosedChunkEnd || static_cast<uint64_t>(old) + aligned > chunk->capacity)
         return false;
     const uint32_t offset = static_cast<uint32_t>(old);
     result.data = chunk->mapped + offset;
@@ -60,6 +67,8 @@ VKScratchAllocation VKScratchBufferAllocator::AllocateImpl(uint64_t size, VKComm
     if (size >= kMaxRequest)
         return result;
     const uint64_t aligned = (size + m_Alignment - 1) & ~static_cast<uint64_t>(m_Alignment - 1);
+    if (aligned >= kMaxRequest)
+        return result;
     if (TryTake(m_Current.load(std::memory_order_acquire), aligned, size, result))
         return result;
 
@@ -142,12 +151,35 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
             return nullptr;
         }
     }
-    void* memory = AllocateMemoryForLabel(sizeof(VKScratchChunk), 16, kMemGfxDevice, __FILE__, __LINE__);
-    VKScratchChunk* chunk = new (memory) VKScratchChunk();
+    if (!m_FlushDecided)
+    {
+        m_FlushDecided = true;
+        if (!upload->IsCoherent())
+        {
+            m_NeedsFlush.store(true, std::memory_order_release);
+            m_Flusher.Register(this);
+        }
+    }
+    VKScratchChunk* chunk = nullptr;
+    if (!m_FreeRecords.empty())
+    {
+        chunk = m_FreeRecords.back();
+        m_FreeRecords.pop_back();
+    }
+    else
+    {
+        void* memory = AllocateMemoryForLabel(sizeof(VKScratchChunk), 16, kMemGfxDevice, __FILE__, __LINE__);
+        chunk = new (memory) VKScratchChunk();
+        chunk->allocatedEnd.store(kClosedChunkEnd, std::memory_order_relaxed);
+    }
     chunk->capacity = size;
+    chunk->copiedEnd = 0;
+    chunk->flushedEnd = 0;
     chunk->upload = upload;
     chunk->deviceLocal = deviceLocal;
     chunk->mapped = static_cast<uint8_t*>(upload->GetMapped());
+    // Opens the record: a late adder that sees this value also sees the fields above.
+    chunk->allocatedEnd.store(0, std::memory_order_release);
     return chunk;
 }
 
@@ -155,10 +187,10 @@ void VKScratchBufferAllocator::DestroyChunk(VKScratchChunk* chunk)
 {
     if (chunk == nullptr)
         return;
+    chunk->allocatedEnd.store(kClosedChunkEnd, std::memory_order_relaxed);
     Release(chunk->upload, false);
     Release(chunk->deviceLocal, false);
-    chunk->~VKScratchChunk();
-    FreeMemory(chunk, kMemGfxDevice);
+    m_FreeRecords.push_back(chunk);
 }
 
 void VKScratchBufferAllocator::ReleaseRetiredChunks()
@@ -185,7 +217,7 @@ uint32_t VKScratchBufferAllocator::Flush(VKScratchChunk* chunk)
 {
     const uint64_t allocated = static_cast<uint64_t>(chunk->allocatedEnd.load(std::memory_order_acquire));
     const uint32_t end = static_cast<uint32_t>(allocated < chunk->capacity ? allocated : chunk->capacity);
-    if (!m_NeedsFlush || end <= chunk->flushedEnd)
+    if (!m_NeedsFlush.load(std::memory_order_acquire) || end <= chunk->flushedEnd)
         return end;
     QueueFlush(chunk->upload, chunk->flushedEnd, end);
     chunk->flushedEnd = end;
@@ -209,14 +241,14 @@ void VKScratchBufferAllocator::CopyToDeviceLocal(VKScratchChunk* chunk, VKComman
 
 void VKScratchBufferAllocator::FlushAllocation(const VKScratchAllocation& allocation)
 {
-    if (!m_NeedsFlush || allocation.data == nullptr || allocation.upload == nullptr || allocation.size == 0)
+    if (!m_NeedsFlush.load(std::memory_order_acquire) || allocation.data == nullptr || allocation.upload == nullptr || allocation.size == 0)
         return;
     QueueFlush(allocation.upload, static_cast<uint64_t>(allocation.offset), static_cast<uint64_t>(allocation.offset) + allocation.size);
 }
 
 void VKScratchBufferAllocator::FlushLocked()
 {
-    if (!m_NeedsFlush)
+    if (!m_NeedsFlush.load(std::memory_order_acquire))
         return;
     MutexAutoLock lock(m_Mutex);
     if (VKScratchChunk* chunk = m_Current.load(std::memory_order_acquire))

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 
@@ -53,7 +54,7 @@ class VKScratchBufferAllocator
 {
 public:
     /// Requests from this size on are refused: the growth rule multiplies by four in 32 bits.
-    static constexpr uint64_t kMaxRequest = 1ull << 30;
+    static constexpr uint64_t kMaxRequest = 1ull << 29;
 
     /// memoryMode 1 prefers host-cached memory where the device has it; alignment is a power of two.
     VKScratchBufferAllocator(VKBufferAllocator& bufferAllocator, VkBufferUsageFlags usage, uint32_t firstChunkSize,
@@ -73,7 +74,7 @@ public:
     /// `commandBuffer` may be null only while mirroring is off.
     void CopyToDeviceLocalLocked(VKCommandBuffer* commandBuffer);
 
-    bool NeedsFlush() const { return m_NeedsFlush; }
+    bool NeedsFlush() const { return m_NeedsFlush.load(std::memory_order_acquire); }
     /// Read-only views for tests and the device's statistics.
     const VKScratchChunk* GetCurrentChunk() const { return m_Current.load(std::memory_order_acquire); }
     size_t GetRetiredChunkCount() const { return m_Retired.size(); }
@@ -91,13 +92,19 @@ private:
 
     std::atomic<VKScratchChunk*> m_Current{nullptr};
     std::deque<VKScratchChunk*> m_Retired;
+    /// Records of chunks whose buffers went back. An allocation that read `m_Current` just
+    /// before its chunk changed may still add to the record's end, so records live as long as
+    /// the allocator and are reused for new chunks.
+    std::vector<VKScratchChunk*> m_FreeRecords;
     uint32_t m_MemoryMode;
     bool m_Mirror;
     VKBufferAllocator& m_BufferAllocator;
     VkBufferUsageFlags m_Usage;
     Mutex m_Mutex;
     uint32_t m_Alignment;
-    bool m_NeedsFlush = false;
+    /// Decided by the first chunk that could be made: every chunk has the same kind of memory.
+    std::atomic<bool> m_NeedsFlush{false};
+    bool m_FlushDecided = false;
     /// Capacity of the last chunk made current, for the retry after a chunk could not be made.
     uint32_t m_LastCapacity = 0;
     VKMappedRangeFlusher& m_Flusher;

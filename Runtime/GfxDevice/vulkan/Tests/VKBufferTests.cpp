@@ -125,6 +125,81 @@ TEST_F(VKBufferTest, AFailedStagingBufferFailsTheReadBackWithoutTouchingTheDesti
         Release(taken, false);
 }
 
+TEST_F(VKBufferTest, AWriteStartingPastTheEndIsRefusedBeforeAVersionIsTaken)
+{
+    // Device-local versions: the initial upload leaves each one in use, so a write would have to
+    // take a fresh version.
+    VKCapabilityOverrides overrides;
+    overrides.separateDeviceMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    const std::vector<uint8_t> initial = Ramp(256, 7);
+    for (uint32_t target : {uint32_t{kVKBufferTargetVertex}, uint32_t{0x4}})
+    {
+        SCOPED_TRACE(target);
+        VKBuffer& buffer = Make(256, target, 0, initial.data());
+        VKBufferResource* version = buffer.GetCurrentVersion();
+        ASSERT_NE(version, nullptr);
+        const std::vector<uint8_t> update = Ramp(4, 90);
+        EXPECT_FALSE(buffer.SetData(update.data(), m_CommandBuffer.get(), 4, 256));
+        EXPECT_EQ(buffer.GetCurrentVersion(), version);
+        RunAndWait();
+        std::vector<uint8_t> read(256, 0);
+        ASSERT_TRUE(buffer.GetData(read.data(), 256, 0, m_CommandBuffer.get()));
+        EXPECT_EQ(read, initial) << "the refused write kept the contents";
+    }
+}
+
+namespace
+{
+std::vector<VkMappedMemoryRange> g_BufferFlushes;
+
+VkResult RecordBufferFlush(VkDevice, uint32_t count, const VkMappedMemoryRange* ranges)
+{
+    g_BufferFlushes.insert(g_BufferFlushes.end(), ranges, ranges + count);
+    return VK_SUCCESS;
+}
+} // namespace
+
+TEST_F(VKBufferTest, APartialHostWriteFlushesItsOwnAtomsOfNonCoherentMemory)
+{
+    VKCapabilityOverrides overrides;
+    overrides.nonCoherentMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    VKBuffer& buffer = Make(16384, 0x4, 0);
+    ASSERT_NE(buffer.GetCurrentVersion(), nullptr);
+    ASSERT_TRUE(buffer.GetCurrentVersion()->IsHostVisible());
+    ASSERT_FALSE(buffer.GetCurrentVersion()->IsCoherent());
+    const uint64_t atom = m_Allocator->GetNonCoherentAtomSize();
+    ASSERT_GT(atom, 0u);
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Observe(&RecordBufferFlush);
+    struct Case
+    {
+        uint64_t offset;
+        uint64_t length;
+    };
+    for (const Case& write : {Case{1000, 10}, Case{0, 1}, Case{16380, 64}})
+    {
+        SCOPED_TRACE(write.offset);
+        g_BufferFlushes.clear();
+        const std::vector<uint8_t> bytes(write.length, 0x5A);
+        ASSERT_TRUE(buffer.SetData(bytes.data(), m_CommandBuffer.get(), write.length, write.offset));
+        ASSERT_EQ(g_BufferFlushes.size(), 1u);
+        // A write while the last one may be in flight goes to a fresh version.
+        const VKMemoryAllocation& memory = buffer.GetCurrentVersion()->GetAllocation();
+        const VkMappedMemoryRange& range = g_BufferFlushes[0];
+        const uint64_t start = memory.offset + write.offset;
+        const uint64_t end = std::min(start + write.length, memory.offset + memory.size);
+        EXPECT_EQ(range.memory, memory.memory);
+        EXPECT_EQ(range.offset % atom, 0u);
+        EXPECT_LE(range.offset, start);
+        EXPECT_GE(range.offset, memory.offset);
+        EXPECT_GE(range.offset + range.size, end);
+        EXPECT_LE(range.offset + range.size, memory.offset + memory.size);
+        EXPECT_LT(range.size, 2 * atom + write.length) << "only the written atoms are flushed";
+    }
+}
+
 TEST_F(VKBufferTest, ACounterSetToSevenIsCopiedToOffsetTwelve)
 {
     for (int separate : {0, 1})

@@ -141,6 +141,33 @@ TEST_F(VKMemoryAllocatorTest, PooledRequestsShareBlockMemoryAndLargeOrOveraligne
     EXPECT_EQ(UnmapCalls(), 3) << "the pool's block went with the pool";
 }
 
+TEST_F(VKMemoryAllocatorTest, AFirstRequestBeyondTheBlockIsDedicatedAndLeavesThePoolSound)
+{
+    const VkDevice device = Device();
+    const auto& properties = m_Properties;
+    struct Case
+    {
+        VkDeviceSize size;
+        VkDeviceSize alignment;
+    };
+    for (const Case& first : {Case{64, 0x80000}, Case{64, 0x4000000}, Case{0x80000, 256}, Case{0x40000, 0x80000}})
+    {
+        SCOPED_TRACE(first.alignment);
+        VKPooledMemoryAllocator pool(256, 0x40000, 128);
+        const VKMemoryAllocation dedicated = pool.Allocate(device, properties, first.size, m_HostType, first.alignment);
+        ASSERT_NE(dedicated.memory, VK_NULL_HANDLE);
+        EXPECT_EQ(dedicated.handle, 0u);
+        EXPECT_EQ(dedicated.offset, 0u);
+        const VKMemoryAllocation small = pool.Allocate(device, properties, 300, m_HostType, 256);
+        ASSERT_NE(small.memory, VK_NULL_HANDLE);
+        EXPECT_NE(small.handle, 0u);
+        EXPECT_EQ(small.size, 512u) << "the pool keeps its own smallest block";
+        EXPECT_LT(small.offset, 0x40000u);
+        pool.Free(device, small);
+        pool.Free(device, dedicated);
+    }
+}
+
 TEST_F(VKMemoryAllocatorTest, AFullBlockOpensTheNextAndFailedAllocationsGiveTheEmptyRecord)
 {
     const VkDevice device = Device();

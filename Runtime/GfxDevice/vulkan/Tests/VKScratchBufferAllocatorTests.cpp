@@ -115,6 +115,27 @@ TEST_F(VKScratchBufferAllocatorTest, AChunkWhoseBufferCannotBeMadeGivesAnEmptyAl
     EXPECT_EQ(again.offset, 0);
 }
 
+namespace
+{
+// The ranges of every vkFlushMappedMemoryRanges call, one list per call.
+std::vector<std::vector<VkMappedMemoryRange>> g_FlushedRanges;
+
+VkResult RecordFlush(VkDevice, uint32_t count, const VkMappedMemoryRange* ranges)
+{
+    g_FlushedRanges.emplace_back(ranges, ranges + count);
+    return VK_SUCCESS;
+}
+
+bool Covers(const std::vector<VkMappedMemoryRange>& ranges, const VKScratchAllocation& piece)
+{
+    const VKMemoryAllocation& memory = piece.upload->GetAllocation();
+    const uint64_t start = memory.offset + static_cast<uint64_t>(piece.offset);
+    return std::any_of(ranges.begin(), ranges.end(), [&](const VkMappedMemoryRange& range) {
+        return range.memory == memory.memory && range.offset <= start && range.offset + range.size >= start + piece.size;
+    });
+}
+} // namespace
+
 TEST_F(VKScratchBufferAllocatorTest, NonCoherentMemoryFlushesEachWrittenPieceAndTheWrittenEnd)
 {
     VKCapabilityOverrides overrides;
@@ -124,20 +145,94 @@ TEST_F(VKScratchBufferAllocatorTest, NonCoherentMemoryFlushesEachWrittenPieceAnd
     ASSERT_TRUE(scratch.NeedsFlush());
     ASSERT_TRUE(m_Flusher->HasAllocators());
     ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
-    const VKScratchAllocation piece = scratch.Allocate(100, 1);
-    ASSERT_NE(piece.data, nullptr);
-    // A bulk flush that runs while the piece is still being written...
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Observe(&RecordFlush);
+    g_FlushedRanges.clear();
+    const VKScratchAllocation late = scratch.Allocate(100, 1);
+    ASSERT_NE(late.data, nullptr);
+    // A bulk flush runs while the piece is still being written, then the frame drops its list.
     m_Flusher->Flush();
-    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 1);
-    std::fill_n(static_cast<uint8_t*>(piece.data), 100, uint8_t{0x42});
-    // ...and the piece's own flush once it is complete; both ranges stay pending in threaded
-    // mode until the frame resets the list, so the next flush repeats them.
-    scratch.FlushAllocation(piece);
+    ASSERT_EQ(g_FlushedRanges.size(), 1u);
+    EXPECT_TRUE(Covers(g_FlushedRanges[0], late)) << "the written end is flushed";
+    m_Flusher->Reset();
+    // One piece finished after that flush and reported by its writer, one handed out since and
+    // found by the next bulk flush.
+    std::fill_n(static_cast<uint8_t*>(late.data), 100, uint8_t{0x42});
+    scratch.FlushAllocation(late);
+    const VKScratchAllocation fresh = scratch.Allocate(40, 1);
+    ASSERT_NE(fresh.data, nullptr);
     m_Flusher->Flush();
-    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 2);
+    ASSERT_EQ(g_FlushedRanges.size(), 2u);
+    EXPECT_TRUE(Covers(g_FlushedRanges[1], late)) << "the late writes reach the device";
+    EXPECT_TRUE(Covers(g_FlushedRanges[1], fresh));
     m_Flusher->Reset();
     m_Flusher->Flush();
-    EXPECT_EQ(ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Calls(), 2) << "nothing new was written";
+    EXPECT_EQ(g_FlushedRanges.size(), 2u) << "nothing new was written";
+}
+
+TEST_F(VKScratchBufferAllocatorTest, AFailedFirstChunkStillLetsLaterNonCoherentChunksBeFlushed)
+{
+    VKCapabilityOverrides overrides;
+    overrides.nonCoherentMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    {
+        ScopedVulkanEntry<vkAllocateMemory> allocate;
+        ScopedVulkanEntry<vkAllocateMemory>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        MakeGeometry(1);
+    }
+    VKScratchBufferAllocator& scratch = *m_Scratch;
+    ASSERT_EQ(scratch.GetCurrentChunk(), nullptr);
+    const VKScratchAllocation piece = scratch.Allocate(64, 1);
+    ASSERT_NE(piece.data, nullptr);
+    EXPECT_TRUE(scratch.NeedsFlush());
+    EXPECT_TRUE(m_Flusher->HasAllocators());
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Observe(&RecordFlush);
+    g_FlushedRanges.clear();
+    m_Flusher->Flush();
+    ASSERT_EQ(g_FlushedRanges.size(), 1u);
+    EXPECT_TRUE(Covers(g_FlushedRanges[0], piece));
+}
+
+TEST_F(VKScratchBufferAllocatorTest, RequestsWhoseGrowthWouldOverflowAreRefusedWithoutTouchingTheChunk)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry(0, 256);
+    const VKScratchChunk* first = scratch.GetCurrentChunk();
+    ASSERT_NE(first, nullptr);
+    for (uint64_t size : {VKScratchBufferAllocator::kMaxRequest - 1, (uint64_t{1} << 30) - 16, uint64_t{1} << 32})
+    {
+        SCOPED_TRACE(size);
+        const VKScratchAllocation refused = scratch.Allocate(size, 1);
+        EXPECT_EQ(refused.data, nullptr);
+        EXPECT_EQ(refused.size, 0u);
+        EXPECT_EQ(scratch.GetCurrentChunk(), first);
+        EXPECT_EQ(scratch.GetRetiredChunkCount(), 0u);
+    }
+    EXPECT_EQ(scratch.Allocate(16, 1).offset, 0) << "the chunk still serves from its start";
+}
+
+TEST_F(VKScratchBufferAllocatorTest, ARecordWhoseBuffersWentBackStaysClosedAndIsReused)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    const VKScratchChunk* first = scratch.GetCurrentChunk();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(scratch.Allocate(1 * kMiB, 1).data, nullptr);
+    {
+        // Too big for the rest and for a chunk of the same size: the retired chunk's buffers go
+        // back, and the bigger chunk cannot be made.
+        ScopedVulkanEntry<vkAllocateMemory> allocate;
+        ScopedVulkanEntry<vkAllocateMemory>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        EXPECT_EQ(scratch.Allocate(7 * kMiB / 2, 1).data, nullptr);
+    }
+    EXPECT_EQ(scratch.GetCurrentChunk(), nullptr);
+    EXPECT_EQ(scratch.GetRetiredChunkCount(), 0u);
+    // An allocation that read the old chunk just before the change may still add to its record.
+    EXPECT_GE(static_cast<uint64_t>(first->allocatedEnd.load()), uint64_t{1} << 40) << "no piece of it can be taken";
+    RunAndWait();
+    const VKScratchAllocation piece = scratch.Allocate(7 * kMiB / 2, 2);
+    ASSERT_NE(piece.data, nullptr);
+    EXPECT_EQ(piece.offset, 0);
+    EXPECT_EQ(scratch.GetCurrentChunk(), first) << "the given-back record serves the next chunk";
+    EXPECT_EQ(first->capacity, 14 * kMiB);
 }
 
 TEST_F(VKScratchBufferAllocatorTest, ConcurrencyNeverHandsOutOverlappingPieces)

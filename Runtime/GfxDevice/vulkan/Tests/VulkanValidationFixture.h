@@ -36,6 +36,7 @@ public:
         s_Original = Entry;
         s_Calls = 0;
         s_InjectFrom = -1;
+        s_Observer = nullptr;
         Entry = Thunk(Entry);
     }
     ~ScopedVulkanEntry() { Entry = m_Saved; }
@@ -51,6 +52,8 @@ public:
         s_InjectFrom = s_Calls + fromCall;
     }
     static void StopInjecting() { s_InjectFrom = -1; }
+    /// Shows every call's arguments to `observer` before it goes on (its result is ignored).
+    static void Observe(Function observer) { s_Observer = observer; }
     static Function Original() { return s_Original; }
 
 private:
@@ -59,6 +62,8 @@ private:
     {
         return [](A... arguments) -> R {
             const int call = s_Calls++;
+            if (s_Observer != nullptr)
+                s_Observer(arguments...);
             if constexpr (std::is_same_v<R, VkResult>)
             {
                 if (s_InjectFrom >= 0 && call >= s_InjectFrom)
@@ -72,6 +77,7 @@ private:
     static inline Function s_Original = nullptr;
     static inline int s_Calls = 0;
     static inline int s_InjectFrom = -1;
+    static inline Function s_Observer = nullptr;
     static inline VkResult s_Injected = VK_SUCCESS;
 };
 
