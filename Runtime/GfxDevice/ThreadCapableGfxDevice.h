@@ -16,6 +16,10 @@ public:
 #define QUELT_GFX_SLOT(number, name, base, result, parameters, arguments) virtual result name parameters;
 #include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
 
+    /// Called on the graphics worker thread as it ends: a device lets go of what that thread holds
+    /// for it (the GL device its context and the window system's per-thread data). Does nothing here.
+    virtual void ReleaseWorkerThread() {}
+
 protected:
     explicit ThreadCapableGfxDevice(int32_t memLabel) : GfxDevice(memLabel) {}
 };

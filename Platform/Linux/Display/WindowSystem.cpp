@@ -98,6 +98,11 @@ void ShutdownPlatformWindowSystem()
     SDL_Quit();
 }
 
+void ReleasePlatformWindowSystemThreadData()
+{
+    SDL_TLSCleanup();
+}
+
 // [SECTION] Windows
 
 uint32_t GetPlatformWindowFlags(bool fullscreen, bool resizable)

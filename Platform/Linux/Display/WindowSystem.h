@@ -28,6 +28,9 @@ using PlatformGameController = _SDL_GameController;
 /// Declares the main entry ready and starts the timer, video and game-controller services only.
 bool InitializePlatformWindowSystem();
 void ShutdownPlatformWindowSystem();
+/// Frees what the window system keeps for the calling thread (its error text and the like). A
+/// thread the window system did not start calls it before it ends, or that memory is lost.
+void ReleasePlatformWindowSystemThreadData();
 
 // [SECTION] Windows
 

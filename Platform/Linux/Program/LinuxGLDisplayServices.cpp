@@ -11,6 +11,7 @@
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/ScreenManager.h"
 #include "Platform/Linux/Display/WindowSystem.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 
@@ -115,6 +116,9 @@ bool LinuxGLDisplayServices::AcquireGLContextForThread()
 void LinuxGLDisplayServices::ReleaseGLContextForThread()
 {
     ReleaseCurrentContextIfThreaded();
+    // The graphics worker ends after this: what the window system keeps per thread goes with it.
+    if (!CurrentThread::IsMainThread())
+        ReleasePlatformWindowSystemThreadData();
 }
 
 uint64_t LinuxGLDisplayServices::GetContextHandle(GLDisplayContext* context)

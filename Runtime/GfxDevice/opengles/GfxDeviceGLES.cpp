@@ -199,6 +199,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         gGL = nullptr;
 }
 
+void GfxDeviceGLES::ReleaseWorkerThread()
+{
+    GetGLDisplayServices().ReleaseGLContextForThread();
+}
+
 void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();

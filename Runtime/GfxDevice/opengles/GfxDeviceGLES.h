@@ -51,6 +51,9 @@ class GfxDeviceGLES : public ThreadCapableGfxDevice
 public:
     explicit GfxDeviceGLES(int32_t memLabel);
     ~GfxDeviceGLES() override;
+    /// The context is no longer current on the ending worker thread, which also frees what the
+    /// window system kept for it.
+    void ReleaseWorkerThread() override;
 
     /// The device lives under the memory label "GfxDevice" with alignment 16.
     static void* operator new(size_t size);

@@ -82,6 +82,7 @@ void* GfxDeviceWorker::WorkerThreadMain(void* userData)
     static_cast<ThreadCapableGfxDevice*>(device)->SetThreadedMode(true);
     worker->m_Queue->SetReaderBlockingHook(&TrackWorkerWaitTime);
     worker->RunCommands(*worker->m_Queue);
+    static_cast<ThreadCapableGfxDevice*>(device)->ReleaseWorkerThread();
     return nullptr;
 }
 
