@@ -105,6 +105,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
 #define GFX_RECT(n) p.n = RectInt{1, 2, 3, 4};
 #define GFX_REC(size, align, n) FillRec(p.n);
 #define GFX_RECS(size, align, n, count, max) p.n = f.pattern.data();
+#define GFX_RECS_COPY GFX_RECS
 #define GFX_COUNTED(size, n, max) p.n##Count = 2; p.n = f.pattern.data();
 #define GFX_BLOCK_IF(n, size, cond) p.n = f.pattern.data();
 #define GFX_SIZED_BLOCK_IF(n, cond) p.n##Size = 5; p.n = f.pattern.data();
@@ -129,6 +130,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
 #undef GFX_RECT
 #undef GFX_REC
 #undef GFX_RECS
+#undef GFX_RECS_COPY
 #undef GFX_COUNTED
 #undef GFX_BLOCK_IF
 #undef GFX_SIZED_BLOCK_IF
@@ -151,6 +153,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
 #define GFX_RECT(n) QUELT_CHECK(n, p.n == q.n)
 #define GFX_REC(size, align, n) QUELT_CHECK(n, SameBytes(p.n.bytes, q.n.bytes, size))
 #define GFX_RECS(size, align, n, count, max) QUELT_CHECK(n, SameBytes(p.n, q.n, uint64_t(count) * size))
+#define GFX_RECS_COPY GFX_RECS
 #define GFX_COUNTED(size, n, max) QUELT_CHECK(n, p.n##Count == q.n##Count && SameBytes(p.n, q.n, p.n##Count * size))
 #define GFX_BLOCK_IF(n, size, cond) \
     if (cond) \
@@ -202,6 +205,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
 #undef GFX_RECT
 #undef GFX_REC
 #undef GFX_RECS
+#undef GFX_RECS_COPY
 #undef GFX_COUNTED
 #undef GFX_BLOCK_IF
 #undef GFX_SIZED_BLOCK_IF

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <csignal>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -313,9 +318,10 @@ namespace
 {
 struct ThreadedWorker
 {
-    explicit ThreadedWorker(uint32_t queueSize) : queue(BlockingRingBuffer::kModeBlockingRing, queueSize, kMemGfxThread), writer(queue)
+    explicit ThreadedWorker(uint32_t queueSize, TracingGfxDevice* realDevice = nullptr)
+        : queue(BlockingRingBuffer::kModeBlockingRing, queueSize, kMemGfxThread), writer(queue)
     {
-        device = new TracingGfxDevice();
+        device = realDevice != nullptr ? realDevice : new TracingGfxDevice();
         worker = new GfxDeviceWorker(&queue);
         worker->SetRealDevice(device);
     }
@@ -481,4 +487,238 @@ TEST_F(WorkerTest, ARecordedBlockReplaysTwiceWithEachCallsPatchValuesAndDropsIts
     SetGfxRecordedBlockOps(installed);
     EXPECT_EQ("SetViewport({1 2 3 4})\nSetViewport({5 6 7 8})\nDisableScissor()\n", Trace());
     EXPECT_EQ(1, block.references) << "each replay drops the reference its writer took";
+}
+
+TEST_F(WorkerTest, BadInputInsideARecordedBlockStopsTheStreamThatReplaysIt)
+{
+    TestBlock block;
+    {
+        GfxCommandWriter blockWriter(block.bytes);
+        WriteGfxCommand(blockWriter, GfxSetViewportPayload());
+        block.patchedAt = 4;
+        blockWriter.WriteU32(10021);
+        WriteGfxCommand(blockWriter, GfxEndRecordedBlockPayload());
+        blockWriter.Publish();
+    }
+    const GfxRecordedBlockOps* installed = GetGfxRecordedBlockOps();
+    SetGfxRecordedBlockOps(&kWorkerBlockOps);
+    const RectInt rect{1, 2, 3, 4};
+    GfxReplayRecordedBlockPayload replay;
+    replay.block = &block;
+    replay.patches.data[1] = &rect;
+    replay.patches.bytes[1] = 16;
+    block.references += 1;
+    Write(replay);
+    Write(GfxDisableScissorPayload());
+    Write(GfxEndRecordedBlockPayload());
+    LogCapture capture;
+    Run();
+    SetGfxRecordedBlockOps(installed);
+    EXPECT_EQ(1u, capture.CountContaining("Gfx command not handled: 10021"));
+    EXPECT_TRUE(m_Worker.HasStoppedOnBadInput());
+    EXPECT_EQ("SetViewport({1 2 3 4})\n", Trace()) << "nothing after the replay runs";
+    EXPECT_EQ(1, block.references) << "the stopped replay still drops its reference";
+}
+
+TEST_F(WorkerTest, TheKernelResourceCommandStopsTheStreamInsteadOfHandingOnItsRows)
+{
+    GfxUpdateComputeResourcesPayload resources;
+    std::vector<uint8_t> rows(2 * 24, 1);
+    resources.texturesCount = 2;
+    resources.textures = rows.data();
+    Write(resources);
+    Write(GfxDisableScissorPayload());
+    LogCapture capture;
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ(1u, capture.CountContaining("at command 10167 (Last command: 0): the command has no execution"));
+    EXPECT_TRUE(m_Worker.HasStoppedOnBadInput());
+    EXPECT_FALSE(m_Device->GetTrace().WasCalled(53));
+}
+
+TEST_F(WorkerTest, AProgramRequestWhoseSourceCannotBeCopiedGivesNoProgram)
+{
+    GpuProgram* result = reinterpret_cast<GpuProgram*>(uintptr_t(16));
+    GpuProgramCreationRecord record;
+    const char source[] = "never read";
+    LogCapture capture;
+    // More bytes than any array holds: the copy is refused before anything is read or allocated.
+    GpuProgramRequest* request =
+        EnqueueGpuProgramRequest(*m_Worker.GetProgramRequests(), 10, source, (size_t(1) << 62) + 1, &record, &result);
+    ASSERT_NE(nullptr, request);
+    Write(GfxProcessGpuProgramRequestsPayload());
+    Write(GfxEndRecordedBlockPayload());
+    Run();
+    EXPECT_EQ(1u, capture.CountContaining("cannot be copied: out of memory"));
+    EXPECT_EQ(nullptr, result);
+    EXPECT_FALSE(m_Device->GetTrace().WasCalled(61)) << "no program is built from an empty source";
+    EXPECT_TRUE(request->m_Done.TryWaitForSignal(0.0)) << "the requester is still answered";
+    DestroyGpuProgramRequest(request);
+}
+
+namespace
+{
+// A ring whose released total a test can read.
+class ObservedRing final : public BlockingRingBuffer
+{
+public:
+    using BlockingRingBuffer::BlockingRingBuffer;
+    uint32_t GetReleasedTotal() const { return m_ReleasedCount.load(std::memory_order_acquire); }
+};
+
+// Notes, at each viewport call, how much of the ring the worker had released.
+class ReleaseObservingDevice final : public TracingGfxDevice
+{
+public:
+    explicit ReleaseObservingDevice(const ObservedRing& ring) : m_Ring(ring) {}
+    void SetViewport(const RectInt& rect) override
+    {
+        releasedAtCall.push_back(m_Ring.GetReleasedTotal());
+        TracingGfxDevice::SetViewport(rect);
+    }
+    std::vector<uint32_t> releasedAtCall;
+
+private:
+    const ObservedRing& m_Ring;
+};
+
+// Keeps the constant-buffer columns the worker hands to the device.
+class ConstantBufferCapture final : public TracingGfxDevice
+{
+public:
+    void UpdateComputeConstantBuffers(uint32_t count, ConstantBufferHandle* buffers, uint32_t dirtyMask, size_t cpuCopySize,
+        const uint8_t* cpuCopy, const uint32_t* bufferSizes, const uint32_t* cpuOffsets, const int32_t* bindPoints) override
+    {
+        for (uint32_t index = 0; index < count; ++index)
+            rows.push_back({uint64_t(buffers[index]), bufferSizes[index], cpuOffsets[index], uint64_t(bindPoints[index])});
+        copySize = cpuCopySize;
+        lastCopyByte = cpuCopySize != 0 ? cpuCopy[cpuCopySize - 1] : 0;
+        TracingGfxDevice::UpdateComputeConstantBuffers(count, buffers, dirtyMask, cpuCopySize, cpuCopy, bufferSizes, cpuOffsets, bindPoints);
+    }
+    std::vector<std::array<uint64_t, 4>> rows;
+    size_t copySize = 0;
+    uint8_t lastCopyByte = 0;
+};
+} // namespace
+
+TEST(GfxDeviceWorkerRelease, TheWorkerReleasesAfterEverySixtyFourCommandsWhileMoreAreReady)
+{
+    ObservedRing ring(BlockingRingBuffer::kModeBlockingRing, 65536, kMemGfxThread);
+    GfxCommandWriter writer(ring);
+    for (int index = 0; index < 130; ++index)
+        WriteGfxCommand(writer, GfxSetViewportPayload());
+    WriteGfxCommand(writer, GfxQuitPayload());
+    writer.Publish();
+    ReleaseObservingDevice* device = new ReleaseObservingDevice(ring);
+    GfxDeviceWorker worker(nullptr);
+    worker.SetRealDevice(device);
+    worker.RunCommands(ring);
+    ASSERT_EQ(130u, device->releasedAtCall.size());
+    constexpr uint32_t kViewportBytes = 20;
+    // Entry n is seen while command n + 1 runs, that is after n commands.
+    EXPECT_EQ(0u, device->releasedAtCall[63]) << "63 commands: nothing released yet";
+    EXPECT_EQ(64 * kViewportBytes, device->releasedAtCall[64]) << "64 commands";
+    EXPECT_EQ(64 * kViewportBytes, device->releasedAtCall[127]) << "127 commands";
+    EXPECT_EQ(128 * kViewportBytes, device->releasedAtCall[128]) << "128 commands";
+    EXPECT_EQ(130 * kViewportBytes + 4, ring.GetReleasedTotal()) << "everything, the quit id too, once the loop ends";
+}
+
+TEST(GfxDeviceWorkerConcurrency, AWriterWaitingForSpaceThatFewCommandsHoldIsNotLeftWaiting)
+{
+    // Each command takes exactly a sixteenth of the ring: the writer runs out of space at a
+    // command's start long before the worker has read 64 commands, so only a release before the
+    // worker sleeps for the next command frees it.
+    struct Run
+    {
+        ThreadedWorker threaded{16384};
+        std::atomic<bool> done{false};
+    };
+    Run* run = new Run();
+    ASSERT_TRUE(run->threaded.worker->StartThread());
+    constexpr int kCommands = 40;
+    std::thread writer([run] {
+        std::vector<char> name(1024 - 12, 'n'); // after the id, the texture and the byte count
+        name.back() = '\0';
+        for (int index = 0; index < kCommands; ++index)
+        {
+            GfxSetTextureNamePayload named;
+            named.texture = uint32_t(index);
+            named.nameSize = uint32_t(name.size());
+            named.name = name.data();
+            WriteGfxCommand(run->threaded.writer, named);
+        }
+        run->threaded.Quit();
+        run->done.store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!run->done.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!run->done.load())
+    {
+        // Both sides sleep for good: leave them (and their memory) to the process's end.
+        writer.detach();
+        FAIL() << "the writer and the worker both wait";
+    }
+    writer.join();
+    EXPECT_EQ(kCommands, run->threaded.device->GetTrace().CountCalls(182));
+    delete run;
+}
+
+TEST(GfxDeviceWorkerConcurrency, ConstantBufferEntriesSurviveTheStreamedDataThatFollowsThem)
+{
+    ConstantBufferCapture* device = new ConstantBufferCapture();
+    ThreadedWorker threaded(16384, device);
+    ASSERT_TRUE(threaded.worker->StartThread());
+    ClientConstantBufferRecord records[kGfxMaxCommandConstantBuffers];
+    std::vector<uint8_t> entries(kGfxMaxCommandConstantBuffers * 24, 0);
+    for (uint32_t index = 0; index < kGfxMaxCommandConstantBuffers; ++index)
+    {
+        records[index].m_RealBuffer = 100 + index;
+        uint8_t* entry = entries.data() + index * 24;
+        const void* record = &records[index];
+        const uint32_t size = 16 * (index + 1);
+        const uint32_t offset = 64 * index;
+        const int32_t bindPoint = int32_t(index);
+        memcpy(entry, &record, 8);
+        memcpy(entry + 8, &size, 4);
+        memcpy(entry + 12, &offset, 4);
+        memcpy(entry + 16, &bindPoint, 4);
+    }
+    // Many laps of the ring: the streamed pieces land where the entries were. Zero bytes read as
+    // entries give null records, so an overwrite shows as wrong values rather than a crash.
+    std::vector<uint8_t> data(300000, 0);
+    data.back() = 0x5C;
+    GfxUpdateComputeConstantBuffersPayload update;
+    update.count = kGfxMaxCommandConstantBuffers;
+    update.binding = 3;
+    update.entries = entries.data();
+    update.dataSize = data.size();
+    update.data = data.data();
+    WriteGfxCommand(threaded.writer, update);
+    threaded.Quit();
+    ASSERT_EQ(size_t(kGfxMaxCommandConstantBuffers), device->rows.size());
+    for (uint32_t index = 0; index < kGfxMaxCommandConstantBuffers; ++index)
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ((std::array<uint64_t, 4>{100 + index, 16 * (index + 1), 64 * index, index}), device->rows[index]);
+    }
+    EXPECT_EQ(data.size(), device->copySize);
+    EXPECT_EQ(0x5C, device->lastCopyByte);
+}
+
+TEST(GfxDeviceWorkerDeathTest, TheWorkerThreadEndsTheProcessWhenItStopsOnBadInput)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The fatal messages go to the log's output; the abort is what the client relies on.
+    EXPECT_EXIT(
+        {
+            ThreadedWorker threaded(65536);
+            if (threaded.worker->StartThread())
+            {
+                threaded.writer.WriteU32(10021);
+                threaded.writer.Publish();
+                // Without the worker this would wait forever; the process ends first.
+                threaded.worker->WaitForCommandDone();
+            }
+        },
+        testing::KilledBySignal(SIGABRT), "");
 }

@@ -110,11 +110,6 @@ struct StageValues
     const void* values[6];
     uint32_t sizes[6];
 };
-struct ComputeResourceColumns
-{
-    uint32_t counts[4];
-    const void* lists[4];
-};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -127,7 +122,10 @@ namespace
 class ScratchSink final : public GfxStreamedSink
 {
 public:
-    ScratchSink(dynamic_array<uint8_t>& scratch, const BlockingRingBuffer& queue) : m_Scratch(scratch), m_Queue(queue) {}
+    ScratchSink(dynamic_array<uint8_t>& scratch, GfxCommandReader& reader)
+        : m_Scratch(scratch), m_Queue(reader.GetQueue()), m_Reader(reader)
+    {
+    }
 
     void* GetStreamedDestination(uint32_t, uint64_t size) override
     {
@@ -136,7 +134,11 @@ public:
         if (size > UINT32_MAX || (!ring && !m_Queue.CanReadItem(4 + AlignGfxStreamSize(size), 4)))
             return nullptr;
         if (size > m_Scratch.capacity() && !m_Scratch.reserve(size_t(size)))
+        {
+            // Dropping the bytes would run the command on nothing: the stream cannot go on.
+            m_Reader.Fail("a streamed block does not fit in memory: out of memory");
             return nullptr;
+        }
         m_Scratch.resize_uninitialized(size_t(size));
         return m_Scratch.data();
     }
@@ -144,20 +146,7 @@ public:
 private:
     dynamic_array<uint8_t>& m_Scratch;
     const BlockingRingBuffer& m_Queue;
-};
-
-// The two streamed blocks of a transient chunk fill go straight into the chunk's memory.
-class ChunkSink final : public GfxStreamedSink
-{
-public:
-    explicit ChunkSink(const TransientGeometryChunk& chunk) : m_Chunk(chunk) {}
-    void* GetStreamedDestination(uint32_t elementIndex, uint64_t) override
-    {
-        return elementIndex == 0 ? m_Chunk.m_Vertices : static_cast<void*>(m_Chunk.m_Indices);
-    }
-
-private:
-    const TransientGeometryChunk& m_Chunk;
+    GfxCommandReader& m_Reader;
 };
 
 // Uploads are rare and large: their scratch memory goes back at once (a view is only forgotten).
@@ -170,7 +159,7 @@ void GiveScratchBack(dynamic_array<uint8_t>& scratch)
 
 const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t size, bool byReference)
 {
-    ScratchSink sink(m_Scratch, reader.GetQueue());
+    ScratchSink sink(m_Scratch, reader);
     return reader.ReadDataBlock(size, byReference, sink, 0);
 }
 
@@ -191,7 +180,7 @@ const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t si
 int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
 {
     GfxCommandReader reader(queue);
-    ScratchSink sink(m_Scratch, queue);
+    ScratchSink sink(m_Scratch, reader);
     const int32_t id = reader.ReadCommandId();
     auto Stop = [this](int32_t failedId, GfxCommandReader& failedReader) {
         StopOnBadInput(failedId, failedReader.HasFailed() ? failedReader.GetFailure() : "the payload is malformed");
@@ -692,6 +681,9 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             ReplayBlock(bytes, size);
             if (ops->release != nullptr)
                 ops->release(p.block);
+            // Bad input inside the block ends the whole stream, not only the block's replay.
+            if (HasStoppedOnBadInput())
+                return kGfxCommandLoopStop;
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndRecordedBlock)
@@ -805,9 +797,11 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeProgram) device.SetComputeProgram(RealProgram(p.box)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(UpdateComputeResources)
-        const ComputeResourceColumns columns{{p.texturesCount, p.samplersCount, p.buffersCount, p.randomWriteTargetsCount},
-            {p.textures, p.samplers, p.buffers, p.randomWriteTargets}};
-        device.UpdateComputeResources(*reinterpret_cast<const ComputeKernelResources*>(&columns));
+        // The device's kernel resource record has no layout yet and no client writes this command:
+        // its rows cannot be handed on, so the stream stops like any command without an execution.
+        StopOnBadInput(id, "the command has no execution");
+        m_LastCommand = id;
+        return kGfxCommandLoopStop;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgram) device.DispatchComputeProgram(RealProgram(p.box), p.x, p.y, p.z); QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgramIndirect)

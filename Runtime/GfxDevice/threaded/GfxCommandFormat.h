@@ -91,6 +91,7 @@ const GfxRecordedBlockOps* GetGfxRecordedBlockOps();
 #define GFX_RECT(n) RectInt n;
 #define GFX_REC(size, align, n) GfxRec<size, align> n;
 #define GFX_RECS(size, align, n, count, max) const void* n = nullptr;
+#define GFX_RECS_COPY(size, align, n, count, max) const void* n = nullptr; alignas(8) uint8_t n##Copy[size * max];
 #define GFX_COUNTED(size, n, max) uint32_t n##Count = 0; const void* n = nullptr;
 #define GFX_BLOCK_IF(n, size, cond) const void* n = nullptr;
 #define GFX_SIZED_BLOCK_IF(n, cond) uint32_t n##Size = 0; const void* n = nullptr;
@@ -119,6 +120,7 @@ const GfxRecordedBlockOps* GetGfxRecordedBlockOps();
 #undef GFX_RECT
 #undef GFX_REC
 #undef GFX_RECS
+#undef GFX_RECS_COPY
 #undef GFX_COUNTED
 #undef GFX_BLOCK_IF
 #undef GFX_SIZED_BLOCK_IF
@@ -166,6 +168,7 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 #define GFX_RECS(size, align, n, count, max) \
     if (uint64_t(count) != 0) \
         w.WriteRecord(p.n, uint32_t(uint64_t(count) * size), align);
+#define GFX_RECS_COPY(size, align, n, count, max) GFX_RECS(size, align, n, count, max)
 #define GFX_COUNTED(size, n, max) \
     w.WriteU32(p.n##Count); \
     if (p.n##Count != 0) \
@@ -209,6 +212,7 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 #undef GFX_RECT
 #undef GFX_REC
 #undef GFX_RECS
+#undef GFX_RECS_COPY
 #undef GFX_COUNTED
 #undef GFX_BLOCK_IF
 #undef GFX_SIZED_BLOCK_IF
@@ -238,6 +242,14 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 #define GFX_RECS(size, align, n, count, max) \
     if (uint64_t(count) != 0) \
         QUELT_GFX_READ((p.n = ReadGfxRecords(r, count, size, align, max)) != nullptr)
+#define GFX_RECS_COPY(size, align, n, count, max) \
+    if (uint64_t(count) != 0) \
+    { \
+        const void* n##InPlace = ReadGfxRecords(r, count, size, align, max); \
+        QUELT_GFX_READ(n##InPlace != nullptr) \
+        memcpy(p.n##Copy, n##InPlace, size_t(count) * size); \
+        p.n = p.n##Copy; \
+    }
 #define GFX_COUNTED(size, n, max) \
     QUELT_GFX_READ(r.ReadU32(p.n##Count)) \
     if (p.n##Count != 0) \
@@ -303,6 +315,7 @@ inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32
 #undef GFX_RECT
 #undef GFX_REC
 #undef GFX_RECS
+#undef GFX_RECS_COPY
 #undef GFX_COUNTED
 #undef GFX_BLOCK_IF
 #undef GFX_SIZED_BLOCK_IF

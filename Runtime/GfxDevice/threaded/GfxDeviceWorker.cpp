@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -82,6 +83,13 @@ void* GfxDeviceWorker::WorkerThreadMain(void* userData)
     static_cast<ThreadCapableGfxDevice*>(device)->SetThreadedMode(true);
     worker->m_Queue->SetReaderBlockingHook(&TrackWorkerWaitTime);
     worker->RunCommands(*worker->m_Queue);
+    if (worker->HasStoppedOnBadInput())
+    {
+        // The client's next synchronous operation, wait for queue space or quit would wait for a
+        // worker that is gone: end the process with the fatal message already reported.
+        ReportFixedPlace("The graphics worker stopped on a corrupt command stream; the process ends", kLogModeFatalError);
+        std::abort();
+    }
     static_cast<ThreadCapableGfxDevice*>(device)->ReleaseWorkerThread();
     return nullptr;
 }
@@ -89,8 +97,17 @@ void* GfxDeviceWorker::WorkerThreadMain(void* userData)
 void GfxDeviceWorker::RunCommands(BlockingRingBuffer& queue)
 {
     int sinceRelease = 0;
-    while (RunCommandLoop(queue) == kGfxCommandLoopContinue)
+    for (;;)
     {
+        // About to sleep for the next command while holding read commands: the writer may be
+        // waiting for exactly those bytes. Between commands no in-place pointer is live.
+        if (sinceRelease != 0 && !queue.HasData())
+        {
+            queue.ReleaseReadData();
+            sinceRelease = 0;
+        }
+        if (RunCommandLoop(queue) != kGfxCommandLoopContinue)
+            break;
         if (++sinceRelease == kGfxWorkerReleaseInterval)
         {
             queue.ReleaseReadData();

@@ -10,7 +10,8 @@
 //
 // A stream holding something no writer produces (an id without an entry, a count above the
 // worker's fixed arrays, an item that cannot be in the queue) stops the worker with a fatal
-// error naming the id and the last command; it never reads on.
+// error naming the id and the last command; it never reads on. On the worker thread that ends the
+// process, since the client would otherwise wait for the stopped worker forever.
 #include <atomic>
 #include <cstdint>
 
@@ -50,7 +51,8 @@ public:
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
     /// Executes commands from `queue` until one stops it (quit, end of a block or job queue, or
-    /// bad input); releases the queue every 64 commands. The executing thread.
+    /// bad input); releases the queue every 64 commands and before it waits for the next one.
+    /// The executing thread.
     virtual void RunCommands(BlockingRingBuffer& queue);
     /// Reports an id without an entry: "Gfx command not handled: %d (Last command: %d)".
     virtual void OnUnknownCommand(int32_t id, BlockingRingBuffer& queue);

@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/threaded/GpuProgramRequest.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Threads/AtomicNode.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/Allocation.h"
@@ -20,8 +23,19 @@ GpuProgramRequest* EnqueueGpuProgramRequest(AtomicQueue& queue, int32_t programT
     }
     GpuProgramRequest* request = new (memory) GpuProgramRequest();
     request->m_ProgramType = programType;
-    if (size != 0 && request->m_Source.resize_uninitialized(size))
-        memcpy(request->m_Source.data(), source, size);
+    if (size != 0)
+    {
+        if (request->m_Source.resize_uninitialized(size))
+            memcpy(request->m_Source.data(), source, size);
+        else
+        {
+            // A program built from no source would look valid and render nothing.
+            char message[96];
+            snprintf(message, sizeof(message), "GPU program source of %zu bytes cannot be copied: out of memory", size);
+            ReportError(message);
+            request->m_HasSource = false;
+        }
+    }
     request->m_Record = record;
     request->m_Result = result;
     node->m_Next = nullptr;
@@ -48,8 +62,8 @@ void ProcessGpuProgramRequests(AtomicQueue& queue, GfxDevice& device)
         FreeMemory(node, kMemThread);
         if (request == nullptr)
             continue;
-        GpuProgram* program = device.CreateGpuProgram(request->m_ProgramType, request->m_Source.data(),
-            request->m_Source.size(), *request->m_Record);
+        GpuProgram* program = request->m_HasSource ? device.CreateGpuProgram(request->m_ProgramType, request->m_Source.data(),
+            request->m_Source.size(), *request->m_Record) : nullptr;
         if (request->m_Result != nullptr)
             *request->m_Result = program;
         request->m_Done.Signal();

@@ -27,6 +27,8 @@ struct GpuProgramRequest
     GpuProgramCreationRecord* m_Record = nullptr;
     /// Where the created program is stored.
     GpuProgram** m_Result = nullptr;
+    /// False when the source could not be copied: the request then gives a null program.
+    bool m_HasSource = true;
     /// Posted once the program was created.
     Semaphore m_Done;
 };
