@@ -14,53 +14,17 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Fuzz/FuzzTransfers.h"
+#include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleManager.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/RegisterAllClasses.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
-#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
 template<class T>
-struct TableTarget
+struct TableTarget : FuzzObjectTarget<T>
 {
-    const char* rootName;
-    T* read = nullptr;
-    T* again = nullptr;
-    TypeTree layout{kMemTempAlloc};
-
-    explicit TableTarget(const char* name) : rootName(name)
-    {
-        read = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        again = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        QUELT_FUZZ_CHECK(read != nullptr && again != nullptr, "a bundle object could not be made");
-        TypeTreeBuildTransfer build;
-        build.Init(&layout, 0, read, 256);
-        build.TransferRoot(*read, rootName);
-    }
-
-    bool Read(T& object, bool typeChecked, const uint8_t* data, size_t size)
-    {
-        if (typeChecked)
-            return ReadTypeCheckedFuzzRoot(layout, object, rootName, data, size, 0);
-        return ReadFuzzRoot(object, rootName, data, size);
-    }
-
-    bool RoundTrip(bool typeChecked, const uint8_t* data, size_t size)
-    {
-        if (!Read(*read, typeChecked, data, size))
-            return false;
-        const std::vector<uint8_t> written = WriteFuzzRoot(*read, rootName);
-        QUELT_FUZZ_CHECK(Read(*again, typeChecked, written.data(), written.size()), "a written record was refused");
-        QUELT_FUZZ_CHECK(WriteFuzzRoot(*again, rootName) == written, "a written record read back as another");
-        return true;
-    }
+    explicit TableTarget(const char* name) : FuzzObjectTarget<T>(name, FuzzObjectReset::kNever) {}
 };
 
 void CheckSortedByBytes(const dynamic_array<core::string>& names)
@@ -127,22 +91,11 @@ struct FuzzState
     TableTarget<AssetBundle> bundle{"AssetBundle"};
     TableTarget<AssetBundleManifest> manifest{"AssetBundleManifest"};
 };
-
-FuzzState& State()
-{
-    static FuzzState* state = [] {
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        RegisterBuiltinTypeConverters();
-        return new FuzzState;
-    }();
-    return *state;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzState& state = State();
+    FuzzState& state = FuzzObjectState<FuzzState>();
     if (size == 0)
         return 0;
     const bool manifest = (data[0] & 1) != 0;

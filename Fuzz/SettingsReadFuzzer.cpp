@@ -10,34 +10,17 @@
 // Input: byte 0 picks the class (bits 0-2, modulo the count) and the read (bit 3: type-checked);
 // the rest is the object's bytes.
 #include <cstdint>
-#include <vector>
 
-#include "Fuzz/FuzzCheck.h"
-#include "Fuzz/FuzzTransfers.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/RegisterAllClasses.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
-#include "Runtime/Serialization/TypeTrees/TypeTree.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
-template<class T>
-T& CreateSettingsObject()
-{
-    Object* object = CreateObjectOfType(T::GetClassTypeRecord());
-    QUELT_FUZZ_CHECK(object != nullptr, "a settings object could not be made");
-    object->Reset();
-    return static_cast<T&>(*object);
-}
-
 // Whether a read record is one the round trip must keep.
 template<class T>
 bool KeepsItsRoundTrip(const T&)
@@ -50,40 +33,14 @@ bool KeepsItsRoundTrip(const BuildSettings& settings)
     return !settings.IsIncompatible();
 }
 
-// One class: the object read into, the object the written bytes are read into again, and the
-// class's current layout for the type-checked read.
 template<class T>
-struct SettingsTarget
+struct SettingsTarget : FuzzObjectTarget<T>
 {
-    const char* rootName;
-    T* read = nullptr;
-    T* again = nullptr;
-    TypeTree layout{kMemTempAlloc};
-
-    explicit SettingsTarget(const char* name) : rootName(name)
-    {
-        read = &CreateSettingsObject<T>();
-        again = &CreateSettingsObject<T>();
-        TypeTreeBuildTransfer build;
-        build.Init(&layout, 0, read, 256);
-        build.TransferRoot(*read, rootName);
-    }
-
-    bool Read(T& object, bool typeChecked, const uint8_t* data, size_t size)
-    {
-        object.Reset();
-        if (typeChecked)
-            return ReadTypeCheckedFuzzRoot(layout, object, rootName, data, size, 0);
-        return ReadFuzzRoot(object, rootName, data, size);
-    }
+    explicit SettingsTarget(const char* name) : FuzzObjectTarget<T>(name, FuzzObjectReset::kBeforeEachRead) {}
 
     void Run(bool typeChecked, const uint8_t* data, size_t size)
     {
-        if (!Read(*read, typeChecked, data, size) || !KeepsItsRoundTrip(*read))
-            return;
-        const std::vector<uint8_t> written = WriteFuzzRoot(*read, rootName);
-        QUELT_FUZZ_CHECK(Read(*again, typeChecked, written.data(), written.size()), "a written record was refused");
-        QUELT_FUZZ_CHECK(WriteFuzzRoot(*again, rootName) == written, "a written record read back as another");
+        this->RoundTrip(typeChecked, data, size, [](const T& record) { return KeepsItsRoundTrip(record); });
     }
 };
 
@@ -98,22 +55,11 @@ struct FuzzState
 };
 
 constexpr uint8_t kSettingsClassCount = 6;
-
-FuzzState& State()
-{
-    static FuzzState* state = [] {
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        RegisterBuiltinTypeConverters();
-        return new FuzzState;
-    }();
-    return *state;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzState& state = State();
+    FuzzState& state = FuzzObjectState<FuzzState>();
     if (size == 0)
         return 0;
     const uint8_t target = static_cast<uint8_t>((data[0] & 7) % kSettingsClassCount);

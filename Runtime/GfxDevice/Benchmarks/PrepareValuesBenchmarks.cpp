@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/Benchmarks/BenchmarkShaderParameters.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
@@ -22,26 +22,7 @@ struct PrepareValuesBench
     ShaderParameterSheet sheet;
     size_t valueBytes = 0;
 
-    PrepareValuesBench()
-    {
-        char name[32];
-        float values[16] = {};
-        for (int i = 0; i < 20; ++i)
-        {
-            const ShaderParamType type = i < 6 ? kShaderParamFloat : (i < 16 ? kShaderParamVector : kShaderParamMatrix);
-            std::snprintf(name, sizeof(name), "_PrepareBench%d", i);
-            if (type == kShaderParamMatrix)
-                params.AddMatrixParam(name, i * 64, 0, kShaderParamDataFloat, 4, 4, -1, nullptr);
-            else
-                params.AddVectorParam(name, i * 16, 0, kShaderParamDataFloat, type == kShaderParamFloat ? 1 : 4, -1, nullptr);
-            int32_t id = -1;
-            InternPropertyName(id, name);
-            values[0] = float(i);
-            sheet.AddArrayProperty(id, type, values, 1);
-            valueBytes += GetShaderParamElementSize(type);
-        }
-        params.MakeReady();
-    }
+    PrepareValuesBench() { valueBytes = AddBenchmarkShaderParameters("_PrepareBench", params, sheet); }
 };
 
 PrepareValuesBench& GetPrepareValuesBench()

@@ -4,9 +4,8 @@
 // worker thread replays both on the counting device meanwhile; the times are the main thread's.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/Benchmarks/BenchmarkShaderParameters.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
@@ -17,7 +16,6 @@
 #include "Runtime/GfxDevice/Tests/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
-#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
@@ -31,22 +29,7 @@ struct RecordedPassBench
 
     RecordedPassBench()
     {
-        char name[32];
-        float values[16] = {};
-        for (int i = 0; i < 20; ++i)
-        {
-            const ShaderParamType type = i < 6 ? kShaderParamFloat : (i < 16 ? kShaderParamVector : kShaderParamMatrix);
-            std::snprintf(name, sizeof(name), "_RecordedPassBench%d", i);
-            if (type == kShaderParamMatrix)
-                params.AddMatrixParam(name, i * 64, 0, kShaderParamDataFloat, 4, 4, -1, nullptr);
-            else
-                params.AddVectorParam(name, i * 16, 0, kShaderParamDataFloat, type == kShaderParamFloat ? 1 : 4, -1, nullptr);
-            int32_t id = -1;
-            InternPropertyName(id, name);
-            values[0] = float(i);
-            global.AddArrayProperty(id, type, values, 1);
-        }
-        params.MakeReady();
+        AddBenchmarkShaderParameters("_RecordedPassBench", params, global);
         program.SetKind(0);
         stages.programs[0] = &program;
         stages.parameters[0] = &params;

@@ -1,4 +1,8 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+
+#include <cstdio>
+#include <initializer_list>
+
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
 
@@ -32,6 +36,44 @@ void GLEntryIfEmpty(Function& member, const char* name)
         GLEntryReplace(member, name);
 }
 
+struct GLEntryAlternative
+{
+    const char* extension;
+    const char* name;
+};
+
+// The first extension of the list that the driver offers names the entry; the later ones are
+// not looked at, even when its entry is not found.
+template <typename Function>
+void GLEntryFromFirstExtension(GLApiWrapper& api, Function& member, std::initializer_list<GLEntryAlternative> alternatives)
+{
+    for (const GLEntryAlternative& alternative : alternatives)
+    {
+        if (api.HasExtension(alternative.extension))
+        {
+            GLEntryIfEmpty(member, alternative.name);
+            return;
+        }
+    }
+}
+
+// The debug-output entries under one suffix ("" for the unsuffixed names).
+void GLEntryLoadDebugOutput(GLApiWrapper& api, const char* suffix)
+{
+    const auto load = [suffix](auto& member, const char* name) {
+        char suffixed[64];
+        std::snprintf(suffixed, sizeof(suffixed), "%s%s", name, suffix);
+        GLEntryIfEmpty(member, suffixed);
+    };
+    load(api.glDebugMessageControl, "glDebugMessageControl");
+    load(api.glDebugMessageCallback, "glDebugMessageCallback");
+    load(api.glDebugMessageInsert, "glDebugMessageInsert");
+    load(api.glObjectLabel, "glObjectLabel");
+    load(api.glGetObjectLabel, "glGetObjectLabel");
+    load(api.glPushDebugGroup, "glPushDebugGroup");
+    load(api.glPopDebugGroup, "glPopDebugGroup");
+}
+
 void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
 {
     // 1
@@ -52,25 +94,9 @@ void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
     GLEntryIfEmpty(api.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
     // 4 and 5: ES contexts take the KHR names only, core contexts the unsuffixed ones.
     if (IsGLESContextLevel(level))
-    {
-        GLEntryIfEmpty(api.glDebugMessageControl, "glDebugMessageControlKHR");
-        GLEntryIfEmpty(api.glDebugMessageCallback, "glDebugMessageCallbackKHR");
-        GLEntryIfEmpty(api.glDebugMessageInsert, "glDebugMessageInsertKHR");
-        GLEntryIfEmpty(api.glObjectLabel, "glObjectLabelKHR");
-        GLEntryIfEmpty(api.glGetObjectLabel, "glGetObjectLabelKHR");
-        GLEntryIfEmpty(api.glPushDebugGroup, "glPushDebugGroupKHR");
-        GLEntryIfEmpty(api.glPopDebugGroup, "glPopDebugGroupKHR");
-    }
+        GLEntryLoadDebugOutput(api, "KHR");
     if (IsGLCoreContextLevel(level))
-    {
-        GLEntryIfEmpty(api.glDebugMessageControl, "glDebugMessageControl");
-        GLEntryIfEmpty(api.glDebugMessageCallback, "glDebugMessageCallback");
-        GLEntryIfEmpty(api.glDebugMessageInsert, "glDebugMessageInsert");
-        GLEntryIfEmpty(api.glObjectLabel, "glObjectLabel");
-        GLEntryIfEmpty(api.glGetObjectLabel, "glGetObjectLabel");
-        GLEntryIfEmpty(api.glPushDebugGroup, "glPushDebugGroup");
-        GLEntryIfEmpty(api.glPopDebugGroup, "glPopDebugGroup");
-    }
+        GLEntryLoadDebugOutput(api, "");
     // 6
     GLEntryIfEmpty(api.glPushGroupMarkerEXT, "glPushGroupMarkerEXT");
     GLEntryIfEmpty(api.glPopGroupMarkerEXT, "glPopGroupMarkerEXT");
@@ -95,12 +121,9 @@ void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
     // 9
     if (!core43)
     {
-        if (api.HasExtension("GL_ARB_texture_view"))
-            GLEntryIfEmpty(api.glTextureView, "glTextureView");
-        else if (api.HasExtension("GL_OES_texture_view"))
-            GLEntryIfEmpty(api.glTextureView, "glTextureViewOES");
-        else if (api.HasExtension("GL_EXT_texture_view"))
-            GLEntryIfEmpty(api.glTextureView, "glTextureViewEXT");
+        GLEntryFromFirstExtension(api, api.glTextureView,
+            {{"GL_ARB_texture_view", "glTextureView"}, {"GL_OES_texture_view", "glTextureViewOES"},
+                {"GL_EXT_texture_view", "glTextureViewEXT"}});
     }
     // 10
     if (api.HasExtension("GL_OES_texture_3D"))
@@ -116,10 +139,8 @@ void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
         GLEntryIfEmpty(api.glGenVertexArrays, "glGenVertexArraysOES");
     }
     // 12
-    if (api.HasExtension("GL_EXT_draw_buffers"))
-        GLEntryIfEmpty(api.glDrawBuffers, "glDrawBuffersEXT");
-    else if (api.HasExtension("GL_NV_draw_buffers"))
-        GLEntryIfEmpty(api.glDrawBuffers, "glDrawBuffersNV");
+    GLEntryFromFirstExtension(api, api.glDrawBuffers,
+        {{"GL_EXT_draw_buffers", "glDrawBuffersEXT"}, {"GL_NV_draw_buffers", "glDrawBuffersNV"}});
     // 13, 14, 15
     if (api.HasExtension("GL_NV_read_buffer"))
         GLEntryIfEmpty(api.glReadBuffer, "glReadBufferNV");
@@ -148,31 +169,21 @@ void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
         GLEntryIfEmpty(api.glProgramBinary, "glProgramBinaryOES");
     }
     // 19
-    if (api.HasExtension("GL_OES_copy_image"))
-        GLEntryIfEmpty(api.glCopyImageSubData, "glCopyImageSubDataOES");
-    else if (api.HasExtension("GL_EXT_copy_image"))
-        GLEntryIfEmpty(api.glCopyImageSubData, "glCopyImageSubDataEXT");
+    GLEntryFromFirstExtension(api, api.glCopyImageSubData,
+        {{"GL_OES_copy_image", "glCopyImageSubDataOES"}, {"GL_EXT_copy_image", "glCopyImageSubDataEXT"}});
     // 20
-    if (api.HasExtension("GL_OES_tessellation_shader"))
-        GLEntryIfEmpty(api.glPatchParameteri, "glPatchParameteriOES");
-    else if (api.HasExtension("GL_EXT_tessellation_shader"))
-        GLEntryIfEmpty(api.glPatchParameteri, "glPatchParameteriEXT");
+    GLEntryFromFirstExtension(api, api.glPatchParameteri,
+        {{"GL_OES_tessellation_shader", "glPatchParameteriOES"}, {"GL_EXT_tessellation_shader", "glPatchParameteriEXT"}});
     // 21
-    if (api.HasExtension("GL_OES_draw_elements_base_vertex"))
-    {
-        GLEntryIfEmpty(api.glDrawElementsBaseVertex, "glDrawElementsBaseVertexOES");
-        GLEntryIfEmpty(api.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexOES");
-    }
-    else if (api.HasExtension("GL_EXT_draw_elements_base_vertex"))
-    {
-        GLEntryIfEmpty(api.glDrawElementsBaseVertex, "glDrawElementsBaseVertexEXT");
-        GLEntryIfEmpty(api.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
-    }
+    GLEntryFromFirstExtension(api, api.glDrawElementsBaseVertex,
+        {{"GL_OES_draw_elements_base_vertex", "glDrawElementsBaseVertexOES"},
+            {"GL_EXT_draw_elements_base_vertex", "glDrawElementsBaseVertexEXT"}});
+    GLEntryFromFirstExtension(api, api.glDrawElementsInstancedBaseVertex,
+        {{"GL_OES_draw_elements_base_vertex", "glDrawElementsInstancedBaseVertexOES"},
+            {"GL_EXT_draw_elements_base_vertex", "glDrawElementsInstancedBaseVertexEXT"}});
     // 22
-    if (api.HasExtension("GL_ARB_sparse_texture"))
-        GLEntryIfEmpty(api.glTexPageCommitmentARB, "glTexPageCommitmentARB");
-    else if (api.HasExtension("GL_EXT_sparse_texture"))
-        GLEntryIfEmpty(api.glTexPageCommitmentARB, "glTexPageCommitmentEXT");
+    GLEntryFromFirstExtension(api, api.glTexPageCommitmentARB,
+        {{"GL_ARB_sparse_texture", "glTexPageCommitmentARB"}, {"GL_EXT_sparse_texture", "glTexPageCommitmentEXT"}});
     // 23
     if (api.HasExtension("GL_EXT_texture_storage"))
     {
@@ -180,10 +191,8 @@ void GLEntryLoadAlternatives(GLApiWrapper& api, int32_t level)
         GLEntryIfEmpty(api.glTexStorage3D, "glTexStorage3DEXT");
     }
     // 24
-    if (api.HasExtension("GL_KHR_blend_equation_advanced"))
-        GLEntryIfEmpty(api.glBlendBarrierKHR, "glBlendBarrierKHR");
-    else if (api.HasExtension("GL_NV_blend_equation_advanced"))
-        GLEntryIfEmpty(api.glBlendBarrierKHR, "glBlendBarrierNV");
+    GLEntryFromFirstExtension(api, api.glBlendBarrierKHR,
+        {{"GL_KHR_blend_equation_advanced", "glBlendBarrierKHR"}, {"GL_NV_blend_equation_advanced", "glBlendBarrierNV"}});
     // 25
     if (level >= kGLContextLevelES30 && level <= kGLContextLevelES31AEP && api.HasExtension("GL_OVR_multiview"))
     {

@@ -177,6 +177,29 @@ void VKCommandBuffer::AppendBytes(const void* data, uint64_t size, uint64_t alig
         std::memcpy(target, data, size);
 }
 
+void VKCommandBuffer::AppendClearImage(uint32_t id, VkImage image, VkImageLayout layout, const void* value,
+    uint64_t valueSize, uint32_t rangeCount, const VkImageSubresourceRange* ranges)
+{
+    AppendId(id);
+    AppendValue(image, 8);
+    AppendValue(layout, 4);
+    AppendBytes(value, valueSize, 4);
+    AppendValue(rangeCount, 4);
+    AppendBytes(ranges, uint64_t(rangeCount) * sizeof(VkImageSubresourceRange), 4);
+}
+
+void VKCommandBuffer::AppendImageToImage(uint32_t id, VkImage source, VkImageLayout sourceLayout, VkImage destination,
+    VkImageLayout destinationLayout, uint32_t regionCount, const void* regions, uint64_t regionSize)
+{
+    AppendId(id);
+    AppendValue(source, 8);
+    AppendValue(sourceLayout, 4);
+    AppendValue(destination, 8);
+    AppendValue(destinationLayout, 4);
+    AppendValue(regionCount, 4);
+    AppendBytes(regions, uint64_t(regionCount) * regionSize, 4);
+}
+
 void VKCommandBuffer::BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, VkSubpassContents contents)
 {
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
@@ -269,12 +292,7 @@ void VKCommandBuffer::ClearDepthStencilImage(VkImage image, VkImageLayout layout
         vkCmdClearDepthStencilImage(m_CommandBuffer, image, layout, &value, rangeCount, ranges);
         return;
     }
-    AppendId(kVKCmdClearDepthStencilImage);
-    AppendValue(image, 8);
-    AppendValue(layout, 4);
-    AppendValue(value, 4);
-    AppendValue(rangeCount, 4);
-    AppendBytes(ranges, uint64_t(rangeCount) * sizeof(VkImageSubresourceRange), 4);
+    AppendClearImage(kVKCmdClearDepthStencilImage, image, layout, &value, sizeof(VkClearDepthStencilValue), rangeCount, ranges);
 }
 
 void VKCommandBuffer::ClearColorImage(VkImage image, VkImageLayout layout, const VkClearColorValue& value,
@@ -285,12 +303,7 @@ void VKCommandBuffer::ClearColorImage(VkImage image, VkImageLayout layout, const
         vkCmdClearColorImage(m_CommandBuffer, image, layout, &value, rangeCount, ranges);
         return;
     }
-    AppendId(kVKCmdClearColorImage);
-    AppendValue(image, 8);
-    AppendValue(layout, 4);
-    AppendValue(value, 4);
-    AppendValue(rangeCount, 4);
-    AppendBytes(ranges, uint64_t(rangeCount) * sizeof(VkImageSubresourceRange), 4);
+    AppendClearImage(kVKCmdClearColorImage, image, layout, &value, sizeof(VkClearColorValue), rangeCount, ranges);
 }
 
 void VKCommandBuffer::CopyBuffer(VkBuffer source, VkBuffer destination, uint32_t regionCount, const VkBufferCopy* regions)
@@ -315,13 +328,8 @@ void VKCommandBuffer::CopyImage(VkImage source, VkImageLayout sourceLayout, VkIm
         vkCmdCopyImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
         return;
     }
-    AppendId(kVKCmdCopyImage);
-    AppendValue(source, 8);
-    AppendValue(sourceLayout, 4);
-    AppendValue(destination, 8);
-    AppendValue(destinationLayout, 4);
-    AppendValue(regionCount, 4);
-    AppendBytes(regions, uint64_t(regionCount) * sizeof(VkImageCopy), 4);
+    AppendImageToImage(kVKCmdCopyImage, source, sourceLayout, destination, destinationLayout, regionCount, regions,
+        sizeof(VkImageCopy));
 }
 
 void VKCommandBuffer::CopyBufferToImage(VkBuffer source, VkImage destination, VkImageLayout destinationLayout,
@@ -364,13 +372,8 @@ void VKCommandBuffer::BlitImage(VkImage source, VkImageLayout sourceLayout, VkIm
         vkCmdBlitImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions, filter);
         return;
     }
-    AppendId(kVKCmdBlitImage);
-    AppendValue(source, 8);
-    AppendValue(sourceLayout, 4);
-    AppendValue(destination, 8);
-    AppendValue(destinationLayout, 4);
-    AppendValue(regionCount, 4);
-    AppendBytes(regions, uint64_t(regionCount) * sizeof(VkImageBlit), 4);
+    AppendImageToImage(kVKCmdBlitImage, source, sourceLayout, destination, destinationLayout, regionCount, regions,
+        sizeof(VkImageBlit));
     AppendValue(filter, 4);
 }
 
@@ -382,13 +385,8 @@ void VKCommandBuffer::ResolveImage(VkImage source, VkImageLayout sourceLayout, V
         vkCmdResolveImage(m_CommandBuffer, source, sourceLayout, destination, destinationLayout, regionCount, regions);
         return;
     }
-    AppendId(kVKCmdResolveImage);
-    AppendValue(source, 8);
-    AppendValue(sourceLayout, 4);
-    AppendValue(destination, 8);
-    AppendValue(destinationLayout, 4);
-    AppendValue(regionCount, 4);
-    AppendBytes(regions, uint64_t(regionCount) * sizeof(VkImageResolve), 4);
+    AppendImageToImage(kVKCmdResolveImage, source, sourceLayout, destination, destinationLayout, regionCount, regions,
+        sizeof(VkImageResolve));
 }
 
 void VKCommandBuffer::BeginDebugLabel(const VKDebugLabel& label)

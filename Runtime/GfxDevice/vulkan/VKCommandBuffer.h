@@ -117,6 +117,12 @@ private:
     template <typename T>
     void AppendValue(const T& value, uint64_t alignment);
     void AppendBytes(const void* data, uint64_t size, uint64_t alignment);
+    // The clears share one layout: the image, its layout, the clear value and the ranges.
+    void AppendClearImage(uint32_t id, VkImage image, VkImageLayout layout, const void* value, uint64_t valueSize,
+        uint32_t rangeCount, const VkImageSubresourceRange* ranges);
+    // Copy, blit and resolve between images share one layout up to their regions.
+    void AppendImageToImage(uint32_t id, VkImage source, VkImageLayout sourceLayout, VkImage destination,
+        VkImageLayout destinationLayout, uint32_t regionCount, const void* regions, uint64_t regionSize);
     void CreatePool();
 
     VkCommandBuffer m_CommandBuffer = VK_NULL_HANDLE;

@@ -53,6 +53,23 @@ private:
     bool m_Broken = false;
 };
 
+// Both clears are recorded as the image, its layout, the clear value and the ranges; false when
+// the record runs past the stream.
+template<typename Value>
+bool ReplayClearImage(RecordedStreamReader& reader, VkCommandBuffer target,
+    void (*clear)(VkCommandBuffer, VkImage, VkImageLayout, const Value*, uint32_t, const VkImageSubresourceRange*))
+{
+    const VkImage image = reader.Read<VkImage>(8);
+    const VkImageLayout layout = reader.Read<VkImageLayout>(4);
+    const Value value = reader.Read<Value>(4);
+    const uint32_t rangeCount = reader.Read<uint32_t>(4);
+    const VkImageSubresourceRange* ranges = reader.Array<VkImageSubresourceRange>(rangeCount, 4);
+    if (reader.IsBroken())
+        return false;
+    clear(target, image, layout, &value, rangeCount, ranges);
+    return true;
+}
+
 bool RecordFlushesBarriers(uint32_t id)
 {
     return id <= kVKCmdNextSubpass || (id >= kVKCmdClearDepthStencilImage && id <= kVKCmdResolveImage);
@@ -180,29 +197,13 @@ void VKTaskExecutor::ReplayRecorded(const VKCommandBuffer& object, VkCommandBuff
                 break;
             }
             case kVKCmdClearDepthStencilImage:
-            {
-                const VkImage image = reader.Read<VkImage>(8);
-                const VkImageLayout layout = reader.Read<VkImageLayout>(4);
-                const VkClearDepthStencilValue value = reader.Read<VkClearDepthStencilValue>(4);
-                const uint32_t rangeCount = reader.Read<uint32_t>(4);
-                const VkImageSubresourceRange* ranges = reader.Array<VkImageSubresourceRange>(rangeCount, 4);
-                if (reader.IsBroken())
+                if (!ReplayClearImage<VkClearDepthStencilValue>(reader, target, vkCmdClearDepthStencilImage))
                     return;
-                vkCmdClearDepthStencilImage(target, image, layout, &value, rangeCount, ranges);
                 break;
-            }
             case kVKCmdClearColorImage:
-            {
-                const VkImage image = reader.Read<VkImage>(8);
-                const VkImageLayout layout = reader.Read<VkImageLayout>(4);
-                const VkClearColorValue value = reader.Read<VkClearColorValue>(4);
-                const uint32_t rangeCount = reader.Read<uint32_t>(4);
-                const VkImageSubresourceRange* ranges = reader.Array<VkImageSubresourceRange>(rangeCount, 4);
-                if (reader.IsBroken())
+                if (!ReplayClearImage<VkClearColorValue>(reader, target, vkCmdClearColorImage))
                     return;
-                vkCmdClearColorImage(target, image, layout, &value, rangeCount, ranges);
                 break;
-            }
             case kVKCmdCopyBuffer:
             {
                 const VkBuffer source = reader.Read<VkBuffer>(8);
