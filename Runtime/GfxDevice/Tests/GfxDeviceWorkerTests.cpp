@@ -461,6 +461,8 @@ TEST_F(WorkerTest, ARecordedBlockReplaysTwiceWithEachCallsPatchValuesAndDropsIts
         WriteGfxCommand(blockWriter, GfxEndRecordedBlockPayload());
         blockWriter.Publish();
     }
+    // The installed operations come back afterwards: the client's tests replay real blocks.
+    const GfxRecordedBlockOps* installed = GetGfxRecordedBlockOps();
     SetGfxRecordedBlockOps(&kWorkerBlockOps);
     const RectInt first{1, 2, 3, 4};
     const RectInt second{5, 6, 7, 8};
@@ -476,7 +478,7 @@ TEST_F(WorkerTest, ARecordedBlockReplaysTwiceWithEachCallsPatchValuesAndDropsIts
     Write(GfxDisableScissorPayload());
     Write(GfxEndRecordedBlockPayload());
     Run();
-    SetGfxRecordedBlockOps(nullptr);
+    SetGfxRecordedBlockOps(installed);
     EXPECT_EQ("SetViewport({1 2 3 4})\nSetViewport({5 6 7 8})\nDisableScissor()\n", Trace());
     EXPECT_EQ(1, block.references) << "each replay drops the reference its writer took";
 }
