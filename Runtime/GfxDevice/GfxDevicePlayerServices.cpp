@@ -40,7 +40,8 @@ void GfxDevicePlayerServices::DestroyDevice()
 {
     if (!HasGfxDevice())
         return;
-    // Job devices record into the main client's queue as they go, so they go first.
+    // Job devices record into their own queues, which the main queue names: they go first, once
+    // the worker has replayed everything queued.
     if (RecordingGfxDevice* client = dynamic_cast<RecordingGfxDevice*>(GetMainGfxDevice()))
         DestroyClientDevices(*client);
     DestroyMainGfxDevice();

@@ -98,6 +98,8 @@ void ReleaseClientDevice(RecordingGfxDevice* device)
 
 void DestroyClientDevices(RecordingGfxDevice& mainClient)
 {
+    // The worker may not yet have reached the commands that replay the job devices' queues.
+    mainClient.FinishRendering();
     ClientDeviceList& list = s_ClientDeviceList;
     list.m_Mutex.Lock();
     for (RecordingGfxDevice* device : list.m_Free)

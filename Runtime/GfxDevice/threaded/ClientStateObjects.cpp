@@ -19,6 +19,9 @@ struct KeyWriter
     }
 };
 
+constexpr size_t kStencilFaceKeySize = sizeof(GfxStencilFaceState::compareFunction) + sizeof(GfxStencilFaceState::passOperation)
+    + sizeof(GfxStencilFaceState::failOperation) + sizeof(GfxStencilFaceState::depthFailOperation);
+
 void PutStencilFace(KeyWriter<35>& writer, const GfxStencilFaceState& face)
 {
     writer.Put(face.compareFunction);
@@ -61,6 +64,7 @@ ClientDepthState& ClientStateObjects::GetDepthState(const GfxDepthState& state, 
     KeyWriter<kDepthKeySize> writer;
     writer.Put(uint8_t(state.depthWrite ? 1 : 0));
     writer.Put(state.depthFunction);
+    static_assert(1 + sizeof(state.depthFunction) == kDepthKeySize);
     return Intern<ClientDepthState>(m_Depth, writer.key, state, created);
 }
 
@@ -72,6 +76,7 @@ ClientStencilState& ClientStateObjects::GetStencilState(const GfxStencilState& s
     writer.Put(state.writeMask);
     PutStencilFace(writer, state.front);
     PutStencilFace(writer, state.back);
+    static_assert(1 + sizeof(state.readMask) + sizeof(state.writeMask) + 2 * kStencilFaceKeySize == kStencilKeySize);
     return Intern<ClientStencilState>(m_Stencil, writer.key, state, created);
 }
 
@@ -82,6 +87,7 @@ ClientRasterState& ClientStateObjects::GetRasterState(const GfxRasterState& stat
     writer.Put(state.depthBias);
     writer.Put(state.slopeScaledDepthBias);
     writer.Put(uint8_t(state.depthClip ? 1 : 0));
+    static_assert(sizeof(state.cullMode) + sizeof(state.depthBias) + sizeof(state.slopeScaledDepthBias) + 1 == kRasterKeySize);
     return Intern<ClientRasterState>(m_Raster, writer.key, state, created);
 }
 

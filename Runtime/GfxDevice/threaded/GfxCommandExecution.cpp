@@ -852,13 +852,17 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             {
             }
             jobQueue->ReleaseReadData();
+            // Given back only now: a released device's queue is reset and may serve the next job.
+            void* ended = m_EndedJobDevice;
+            m_EndedJobDevice = nullptr;
+            if (void (*release)(void*) = GetGfxJobDeviceReleaseFunction(); release != nullptr && ended != nullptr)
+                release(ended);
             if (HasStoppedOnBadInput())
                 return kGfxCommandLoopStop;
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndJobQueue)
-        if (void (*release)(void*) = GetGfxJobDeviceReleaseFunction(); release != nullptr && p.device != nullptr)
-            release(p.device);
+        m_EndedJobDevice = p.device;
         answer = kGfxCommandLoopStop;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ProcessGpuProgramRequests)

@@ -113,6 +113,8 @@ private:
     Mutex m_StatsMutex;
     GfxDeviceStats m_Stats;
     int32_t m_LastCommand = 0;
+    /// The job device whose queue just ended; given back once its queue's bytes are released.
+    void* m_EndedJobDevice = nullptr;
     GfxDevice* m_RealDevice = nullptr;
     Thread* m_Thread = nullptr;
     BlockingRingBuffer* m_Queue = nullptr;

@@ -4,11 +4,6 @@
 
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 
-RecordingContext::~RecordingContext()
-{
-    delete m_Queue;
-}
-
 void RecordingContext::Reset()
 {
     m_NotReplayable = false;

@@ -16,8 +16,6 @@ constexpr int32_t kRecordedShaderStageCount = 6;
 struct RecordingContext
 {
     RecordingContext() = default;
-    /// Destroys the queue when the context still holds one.
-    ~RecordingContext();
     RecordingContext(const RecordingContext&) = delete;
     RecordingContext& operator=(const RecordingContext&) = delete;
 
@@ -25,6 +23,7 @@ struct RecordingContext
     /// so that the next block starts clean.
     void Reset();
 
+    /// The client's queue, not the context's: the client made it in its own memory and ends it.
     BlockingRingBuffer* m_Queue = nullptr;
     /// Values, textures and buffers of the queue's bytes that come from a sheet or the built-ins.
     GpuProgramPatchLists m_Patches;

@@ -14,6 +14,7 @@
 // [SECTION] Displays, stereo, background uploads and the transient geometry buffer
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -233,6 +234,23 @@ void RecordingGfxDevice::WaitForWorkerCommand()
         m_Worker->WaitForCommandDone();
 }
 
+BlockingRingBuffer* RecordingGfxDevice::RouteWaitingCall(const char* operation, bool& refused)
+{
+    refused = false;
+    if (m_Worker != nullptr && m_BorrowedWorker)
+    {
+        std::string message = operation;
+        message += ": a render job cannot wait for the graphics thread; call it outside the job";
+        ReportError(message.c_str());
+        refused = true;
+        return nullptr;
+    }
+    if (m_RecordingDepth == 0)
+        return m_Serialize ? m_CurrentQueue : nullptr;
+    SetNotReplayable();
+    return m_Threaded && m_OwnershipCount == 0 ? m_MainQueue : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Device-wide settings, render state and their mirrors
 
@@ -436,9 +454,11 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void
     GpuProgram* result = nullptr;
     GpuProgramRequest* request =
         EnqueueGpuProgramRequest(*m_Worker->GetProgramRequests(), programType, source, size, &record, &result);
+    // Without a request the worker has nothing to answer: leave the program unmade.
+    if (request == nullptr)
+        return nullptr;
     // Always through the main queue, even while a block is being recorded.
-    BlockingRingBuffer* mainQueue = m_RecordingContexts[0] != nullptr ? m_MainQueue : m_CurrentQueue;
-    GfxCommandWriter writer = StartClientCommand(mainQueue, kGfxCommandProcessGpuProgramRequests);
+    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandProcessGpuProgramRequests);
     writer.Publish();
     request->m_Done.WaitForSignal();
     DestroyGpuProgramRequest(request);
@@ -844,9 +864,12 @@ void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, in
 
 SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount)
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("CreateSparseTexture", refused);
+    if (refused)
+        return SparseTextureInfo{};
+    if (queue == nullptr)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
-    SetNotReplayable();
     SparseTextureInfo result{};
     ClientPayloadRecord<32> sparse;
     sparse.Put(0, texture);
@@ -855,7 +878,7 @@ SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int
     sparse.Put(12, format);
     sparse.Put(16, mipCount);
     sparse.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCreateSparseTexture);
+    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCreateSparseTexture);
     WriteClientRecord(writer, sparse, 8);
     writer.Publish();
     WaitForWorkerCommand();
@@ -990,12 +1013,16 @@ void RecordingGfxDevice::Flush()
 
 void RecordingGfxDevice::FinishRendering()
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("FinishRendering", refused);
+    if (refused)
+        return;
+    if (queue == nullptr)
     {
         m_RealDevice->FinishRendering();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandFinishRendering);
+    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandFinishRendering);
     writer.Publish();
     WaitForWorkerCommand();
 }
@@ -1004,7 +1031,8 @@ uint32_t RecordingGfxDevice::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInsertCPUFence);
+    // The worker counts fences as it meets them: one inside a block would count once per replay.
+    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandInsertCPUFence);
     writer.Publish();
     m_LastCPUFence = m_LastCPUFence + 1 == 0 ? 1 : m_LastCPUFence + 1;
     return m_LastCPUFence;
@@ -1161,7 +1189,11 @@ void RecordingGfxDevice::ImmediateEnd()
 
 bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA)
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("CaptureScreenshot", refused);
+    if (refused)
+        return false;
+    if (queue == nullptr)
         return m_RealDevice->CaptureScreenshot(left, bottom, width, height, outRGBA);
     // The worker writes the answer into this frame before it signals.
     bool result = false;
@@ -1172,7 +1204,7 @@ bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t
     capture.Put(12, height);
     capture.Put(16, outRGBA);
     capture.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCaptureScreenshot);
+    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCaptureScreenshot);
     WriteClientRecord(writer, capture, 8);
     writer.Publish();
     WaitForWorkerCommand();
@@ -1181,7 +1213,11 @@ bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t
 
 bool RecordingGfxDevice::ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format)
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("ReadbackImage", refused);
+    if (refused)
+        return false;
+    if (queue == nullptr)
         return m_RealDevice->ReadbackImage(left, bottom, width, height, outPixels, format);
     bool result = false;
     ClientPayloadRecord<40> readback;
@@ -1194,7 +1230,7 @@ bool RecordingGfxDevice::ReadbackImage(int32_t left, int32_t bottom, int32_t wid
     readback.Put(24, format);
     readback.Put(28, int32_t(0));
     readback.Put(32, &result);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandReadbackImage);
+    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandReadbackImage);
     WriteClientRecord(writer, readback, 8);
     writer.Publish();
     WaitForWorkerCommand();
@@ -1222,13 +1258,17 @@ void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface* color, RenderSurfa
 
 void RecordingGfxDevice::SetActiveContext(void* context)
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("SetActiveContext", refused);
+    if (refused)
+        return;
+    if (queue == nullptr)
     {
         m_RealDevice->SetActiveContext(context);
         AttachBackBufferRecords(m_RealDevice->GetBackBufferColorSurface(), m_RealDevice->GetBackBufferDepthSurface());
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetActiveContext);
+    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandSetActiveContext);
     writer.WriteRef(context);
     writer.WriteRef(m_BackBufferColor);
     writer.WriteRef(m_BackBufferDepth);

@@ -362,6 +362,11 @@ private:
     /// Blocks until the worker has executed everything published before the last synchronous
     /// command.
     void WaitForWorkerCommand();
+    /// For a call whose caller waits for its answer: the queue it goes to, or null when it runs on
+    /// the real device here. Such a call never enters a block (a replay would answer into a gone
+    /// frame, and the worker never reads the recording queue); a job device, whose queue runs
+    /// only when the main queue reaches it, refuses it and sets `refused`.
+    BlockingRingBuffer* RouteWaitingCall(const char* operation, bool& refused);
 
     // Provided with the records, state objects and recorded blocks.
 

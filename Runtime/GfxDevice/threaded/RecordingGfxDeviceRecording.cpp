@@ -89,7 +89,8 @@ bool RecordingGfxDevice::EndRecording(GfxDisplayList** outBlock, const ShaderPar
     context.Reset();
 
     --m_RecordingDepth;
-    m_Serialize = m_Threaded || m_RecordingDepth != 0;
+    // While this thread owns the real device it calls it directly, recording or not.
+    m_Serialize = (m_Threaded && m_OwnershipCount == 0) || m_RecordingDepth != 0;
     m_CurrentContext = m_RecordingContexts[m_RecordingDepth];
     m_CurrentQueue = m_CurrentContext->m_Queue;
 

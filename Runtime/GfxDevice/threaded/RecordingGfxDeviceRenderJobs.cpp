@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GfxDevice/RenderTargetValidation.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -34,6 +36,9 @@ void RenderJobTrampoline(void* userData)
     RecordingGfxDevice& jobDevice = *record->jobDevice;
     GfxDevice* previous = GetGfxDevice();
     jobDevice.SetAsThreadDevice();
+    // The job thread fills the job device's transient geometry while the job runs.
+    if (ClientTransientGeometryBuffer* geometry = jobDevice.GetClientTransientGeometryBuffer())
+        geometry->SetOwnerThread(CurrentThread::GetID());
     jobDevice.ReemitJobSensitiveState();
 
     record->function(record->context, record->userData);
@@ -41,8 +46,8 @@ void RenderJobTrampoline(void* userData)
     jobDevice.EndJobQueue();
     record->context->m_Device = nullptr;
     record->context->Release();
-    if (previous != nullptr)
-        previous->SetAsThreadDevice();
+    // A pooled job thread had no device before: it must not keep naming the job device.
+    SetThreadGfxDevice(previous);
     FreeMemory(record, kMemTempJobAlloc);
 }
 } // namespace
@@ -98,17 +103,16 @@ void RecordingGfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* job
     GfxDevice& caller = GetGfxDevice() != nullptr ? *GetGfxDevice() : *this;
     for (int32_t index = 0; index < count; ++index)
     {
-        RecordingGfxDevice* jobDevice = AcquireClientDevice();
-        void* memory = jobDevice != nullptr
+        // The device comes last: a device taken from the list cannot go back from this thread.
+        JobFence* jobFence = AddRenderJobFence();
+        void* memory = jobFence != nullptr
             ? AllocateMemory(sizeof(RenderJobRecord), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__)
             : nullptr;
-        JobFence* jobFence = memory != nullptr ? AddRenderJobFence() : nullptr;
-        if (jobFence == nullptr)
+        RecordingGfxDevice* jobDevice = memory != nullptr ? AcquireClientDevice() : nullptr;
+        if (jobDevice == nullptr)
         {
-            // Nothing could wait for the job: it records here, into this client, instead.
+            // Nothing could record the job apart: it records here, into this client, instead.
             FreeMemory(memory, kMemTempJobAlloc);
-            if (jobDevice != nullptr)
-                ReleaseClientDevice(jobDevice);
             contexts[index]->m_Device = this;
             jobFunction(contexts[index], userData);
             contexts[index]->Release();

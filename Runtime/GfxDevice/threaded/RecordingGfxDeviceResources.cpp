@@ -535,19 +535,23 @@ void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void
 
 void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* outData, size_t size, size_t offset)
 {
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("GetComputeBufferData", refused);
+    if (refused)
+        return;
+    if (queue == nullptr)
     {
         m_RealDevice->GetComputeBufferData(buffer, outData, size, offset);
         return;
     }
     // The worker writes straight into the caller's memory; this thread waits for it.
-    GfxCommandWriter writer(*m_CurrentQueue);
+    GfxCommandWriter writer(*queue);
     writer.WriteCommandId(kGfxCommandGetComputeBufferData);
     writer.WriteU32(buffer);
     writer.WriteU64(size);
     writer.WriteU64(offset);
     writer.WriteRef(outData);
-    PublishQueue();
+    writer.Publish();
     WaitForWorkerCommand();
 }
 
@@ -595,7 +599,11 @@ void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle pro
     if (program == 0)
         return;
     // The worker answers into the caller's objects while this thread waits.
-    if (!m_Serialize)
+    bool refused = false;
+    BlockingRingBuffer* queue = RouteWaitingCall("ResolveComputeProgramResources", refused);
+    if (refused)
+        return;
+    if (queue == nullptr)
     {
         m_RealDevice->ResolveComputeProgramResources(GetRealComputeProgram(program), kernel, constantBuffers, outLooseValues, keepExisting);
         return;
@@ -610,10 +618,10 @@ void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle pro
         uint32_t unused;
     } payload {AsClientComputeProgram(program), &kernel, &constantBuffers, outLooseValues, keepExisting ? 1u : 0u, 0};
     static_assert(sizeof(payload) == 40);
-    GfxCommandWriter writer(*m_CurrentQueue);
+    GfxCommandWriter writer(*queue);
     writer.WriteCommandId(kGfxCommandResolveComputeProgramResources);
     writer.WriteRecord(&payload, sizeof(payload), 8);
-    PublishQueue();
+    writer.Publish();
     WaitForWorkerCommand();
 }
 

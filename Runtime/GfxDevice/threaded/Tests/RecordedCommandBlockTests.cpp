@@ -223,8 +223,10 @@ TEST_F(RecordedCommandBlockTest, ABlockWithoutRecordsWritesNoPatchStream)
 
 TEST_F(RecordedCommandBlockTest, ABlockCopiesItsContextAndTheContextResetsClean)
 {
+    // The context only names the queue: it stays this test's to end.
+    BlockingRingBuffer queue(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
     RecordingContext context;
-    context.m_Queue = new BlockingRingBuffer(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
+    context.m_Queue = &queue;
     context.m_Queue->GetWriteDataPointer(16, 4);
     context.m_ShadersSet = true;
     context.m_NotReplayable = true;

@@ -18,6 +18,8 @@ namespace
 constexpr int32_t kSlotSetWorldMatrix = 29;
 constexpr int32_t kSlotCopyTexture = 137;
 constexpr int32_t kSlotSetShadersThreadable = 252;
+constexpr int32_t kSlotCaptureScreenshot = 168;
+constexpr int32_t kSlotReadbackImage = 169;
 
 int32_t RecordingTestName(const char* name)
 {
@@ -212,5 +214,59 @@ TEST(RecordingGfxDeviceRecordingTest, AReplayGivesTheBlocksStencilBitsAgain)
     block->Call(nullptr);
     EXPECT_EQ(client.GetGlobalStencilRefBits(), 5);
     block->Release();
+}
+
+TEST(RecordingGfxDeviceRecordingTest, AWaitingCallInsideARecordingAnswersAtOnceAndSpoilsTheBlock)
+{
+    for (const ClientMode& mode : kClientModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        ASSERT_TRUE(client.BeginRecording());
+        uint32_t readback[2] = {};
+        EXPECT_TRUE(client.ReadbackImage(0, 0, 2, 1, reinterpret_cast<uint8_t*>(readback), 4));
+        EXPECT_EQ(readback[1], kTracingPixelPattern) << "answered before the recording ends";
+        uint32_t pixels[2] = {};
+        EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 1, reinterpret_cast<uint8_t*>(pixels)));
+        EXPECT_EQ(pixels[0], kTracingPixelPattern);
+        client.FinishRendering();
+        GfxDisplayList* block = nullptr;
+        EXPECT_FALSE(client.EndRecording(&block, nullptr));
+        EXPECT_EQ(block, nullptr);
+        fixture.Finish();
+        EXPECT_EQ(fixture.Trace().CountCalls(kSlotReadbackImage), 1);
+        EXPECT_EQ(fixture.Trace().CountCalls(kSlotCaptureScreenshot), 1);
+    }
+}
+
+TEST(RecordingGfxDeviceRecordingTest, AFenceInsideABlockCountsOnceHoweverOftenTheBlockReplays)
+{
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    ASSERT_TRUE(client.BeginRecording());
+    const uint32_t fence = client.InsertCPUFence();
+    GfxDisplayList* block = nullptr;
+    ASSERT_TRUE(client.EndRecording(&block, nullptr));
+    block->Call(nullptr);
+    block->Call(nullptr);
+    block->Release();
+    client.FinishRendering();
+    EXPECT_EQ(client.GetWorker()->GetFenceCounter(), fence);
+    EXPECT_EQ(client.GetNextCPUFence(), fence + 1);
+}
+
+TEST(RecordingGfxDeviceRecordingTest, AnOwnedDeviceStaysDirectAfterARecording)
+{
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    client.AcquireThreadOwnership();
+    ASSERT_FALSE(client.IsSerializing());
+    ASSERT_TRUE(client.BeginRecording());
+    EXPECT_TRUE(client.IsSerializing());
+    client.EndRecording(nullptr, nullptr);
+    EXPECT_FALSE(client.IsSerializing()) << "this thread still owns the real device";
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsSerializing());
 }
 } // namespace

@@ -22,6 +22,7 @@ constexpr int32_t kSlotSetUserBackfaceModeForJobs = 24;
 constexpr int32_t kSlotSetForceCullModeForJobs = 25;
 constexpr int32_t kSlotSetWorldMatrixForJobs = 29;
 constexpr int32_t kSlotSetGlobalDepthBiasForJobs = 180;
+constexpr int32_t kSlotCaptureScreenshotForJobs = 168;
 
 // Graphics jobs on, as the player settings say while the test runs.
 class RenderJobsConcurrency : public testing::Test
@@ -106,5 +107,45 @@ TEST_F(RenderJobsConcurrency, NoJobsStillGiveTheRenderStateAJobMayChangeAgain)
     for (int32_t slot : {kSlotSetInvertProjectionForJobs, kSlotSetUserBackfaceModeForJobs, kSlotSetForceCullModeForJobs,
              kSlotSetGlobalDepthBiasForJobs, kSlotSetSRGBWriteForJobs})
         EXPECT_EQ(fixture.Trace().CountCalls(slot), 1) << slot;
+}
+
+std::atomic<int> g_RefusedScreenshots{0};
+
+void ScreenshotJob(RenderJobContext* context, void*)
+{
+    uint32_t pixels[2] = {};
+    if (!context->m_Device->CaptureScreenshot(0, 0, 2, 1, reinterpret_cast<uint8_t*>(pixels)) && pixels[0] == 0)
+        g_RefusedScreenshots.fetch_add(1);
+    context->m_Device->FinishRendering();
+}
+
+TEST_F(RenderJobsConcurrency, AJobDeviceRefusesCallsThatWaitForTheWorker)
+{
+    g_RefusedScreenshots = 0;
+    CountingJobContext contexts[2];
+    RenderJobContext* list[2] = {&contexts[0], &contexts[1]};
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    client.ExecuteRenderJobs(2, ScreenshotJob, list, nullptr, nullptr);
+    client.EndAsyncJobFrame();
+    DestroyClientDevices(client);
+    fixture.Finish();
+    EXPECT_EQ(g_RefusedScreenshots.load(), 2);
+    // Queued in a job, the worker would have answered into a frame long gone.
+    EXPECT_EQ(fixture.Trace().CountCalls(kSlotCaptureScreenshotForJobs), 0);
+}
+
+TEST_F(RenderJobsConcurrency, DestroyingTheJobDevicesFirstReplaysTheQueuesTheyRecorded)
+{
+    CountingJobContext contexts[3];
+    RenderJobContext* list[3] = {&contexts[0], &contexts[1], &contexts[2]};
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
+    RecordingGfxDevice& client = fixture.Client();
+    client.ExecuteRenderJobs(3, TranslateJob, list, nullptr, nullptr);
+    client.EndAsyncJobFrame();
+    // No wait here: the job queues must outlive the worker's reading of them.
+    DestroyClientDevices(client);
+    fixture.Finish();
+    EXPECT_EQ(fixture.Trace().CountCalls(kSlotSetWorldMatrixForJobs), 3);
 }
 } // namespace
