@@ -119,26 +119,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
     void Fill(Gfx##name##Payload& p, [[maybe_unused]] FormatFixture& f) { QUELT_GFX_UNPAREN elements }
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-#undef GFX_U32
-#undef GFX_I32
-#undef GFX_F32
-#undef GFX_FLAG
-#undef GFX_BYTE
-#undef GFX_U64
-#undef GFX_REF
-#undef GFX_MATRIX
-#undef GFX_RECT
-#undef GFX_REC
-#undef GFX_RECS
-#undef GFX_RECS_COPY
-#undef GFX_COUNTED
-#undef GFX_BLOCK_IF
-#undef GFX_SIZED_BLOCK_IF
-#undef GFX_DATA_IF
-#undef GFX_STREAMED_IF
-#undef GFX_U64_IF
-#undef GFX_RENDER_PASS
-#undef GFX_PATCHES
+#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
 // Compare: every element as read against what was written; `q` is the read payload.
 #define QUELT_CHECK(n, same) EXPECT_TRUE(same) << "element " #n;
@@ -194,26 +175,7 @@ bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
 #undef QUELT_CHECK
-#undef GFX_U32
-#undef GFX_I32
-#undef GFX_F32
-#undef GFX_FLAG
-#undef GFX_BYTE
-#undef GFX_U64
-#undef GFX_REF
-#undef GFX_MATRIX
-#undef GFX_RECT
-#undef GFX_REC
-#undef GFX_RECS
-#undef GFX_RECS_COPY
-#undef GFX_COUNTED
-#undef GFX_BLOCK_IF
-#undef GFX_SIZED_BLOCK_IF
-#undef GFX_DATA_IF
-#undef GFX_STREAMED_IF
-#undef GFX_U64_IF
-#undef GFX_RENDER_PASS
-#undef GFX_PATCHES
+#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
 template<class Payload>
 void RoundTrip(FormatFixture& f, const char* name)

@@ -93,10 +93,15 @@ Matrix4x4f ToMatrix(const GfxMatrixElement& element)
     return matrix;
 }
 
-// A debug name must end inside its block.
-bool IsTerminatedText(const void* text, uint64_t size)
+// A debug name must end inside its block; otherwise the reader fails and there is no name.
+const char* TerminatedName(GfxCommandReader& reader, const void* text, uint64_t size)
 {
-    return size != 0 && static_cast<const char*>(text)[size - 1] == '\0';
+    if (size == 0 || static_cast<const char*>(text)[size - 1] != '\0')
+    {
+        reader.Fail("a name does not end inside its text");
+        return nullptr;
+    }
+    return static_cast<const char*>(text);
 }
 
 // The device interface names these records without defining them; the stream carries their bytes.
@@ -870,44 +875,34 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             ::ProcessGpuProgramRequests(*m_ProgramRequests, device);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetTextureName)
-        if (!IsTerminatedText(p.name, p.nameSize))
-        {
-            reader.Fail("a name does not end inside its text");
+        const char* name = TerminatedName(reader, p.name, p.nameSize);
+        if (name == nullptr)
             return Stop(id, reader);
-        }
-        device.SetTextureName(p.texture, static_cast<const char*>(p.name));
+        device.SetTextureName(p.texture, name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetRenderSurfaceName)
-        if (!IsTerminatedText(p.name, p.head.U32(8)))
-        {
-            reader.Fail("a name does not end inside its text");
+        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        if (name == nullptr)
             return Stop(id, reader);
-        }
-        device.SetRenderSurfaceName(RealSurface(p.head.Ptr(0)), static_cast<const char*>(p.name));
+        device.SetRenderSurfaceName(RealSurface(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetBufferName)
-        if (!IsTerminatedText(p.name, p.head.U32(8)))
-        {
-            reader.Fail("a name does not end inside its text");
+        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        if (name == nullptr)
             return Stop(id, reader);
-        }
-        device.SetBufferName(RealBuffer(p.head.Ptr(0)), static_cast<const char*>(p.name));
+        device.SetBufferName(RealBuffer(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetGpuProgramName)
-        if (!IsTerminatedText(p.name, p.head.U32(8)))
-        {
-            reader.Fail("a name does not end inside its text");
+        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        if (name == nullptr)
             return Stop(id, reader);
-        }
-        device.SetGpuProgramName(static_cast<GpuProgram*>(p.head.Ptr(0)), static_cast<const char*>(p.name));
+        device.SetGpuProgramName(static_cast<GpuProgram*>(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeProgramName)
-        if (!IsTerminatedText(p.name, p.head.U32(8)))
-        {
-            reader.Fail("a name does not end inside its text");
+        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        if (name == nullptr)
             return Stop(id, reader);
-        }
-        device.SetComputeProgramName(RealProgram(p.head.Ptr(0)), static_cast<const char*>(p.name));
+        device.SetComputeProgramName(RealProgram(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetActiveDisplay) device.SetActiveDisplay(int32_t(p.displayIndex)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(ProcessAsyncUploads)

@@ -109,26 +109,7 @@ const GfxRecordedBlockOps* GetGfxRecordedBlockOps();
     };
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-#undef GFX_U32
-#undef GFX_I32
-#undef GFX_F32
-#undef GFX_FLAG
-#undef GFX_BYTE
-#undef GFX_U64
-#undef GFX_REF
-#undef GFX_MATRIX
-#undef GFX_RECT
-#undef GFX_REC
-#undef GFX_RECS
-#undef GFX_RECS_COPY
-#undef GFX_COUNTED
-#undef GFX_BLOCK_IF
-#undef GFX_SIZED_BLOCK_IF
-#undef GFX_DATA_IF
-#undef GFX_STREAMED_IF
-#undef GFX_U64_IF
-#undef GFX_RENDER_PASS
-#undef GFX_PATCHES
+#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
 // ---------------------------------------------------------------------------------------------
 // Element helpers shared by the expanded writers and readers
@@ -201,26 +182,7 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
     }
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-#undef GFX_U32
-#undef GFX_I32
-#undef GFX_F32
-#undef GFX_FLAG
-#undef GFX_BYTE
-#undef GFX_U64
-#undef GFX_REF
-#undef GFX_MATRIX
-#undef GFX_RECT
-#undef GFX_REC
-#undef GFX_RECS
-#undef GFX_RECS_COPY
-#undef GFX_COUNTED
-#undef GFX_BLOCK_IF
-#undef GFX_SIZED_BLOCK_IF
-#undef GFX_DATA_IF
-#undef GFX_STREAMED_IF
-#undef GFX_U64_IF
-#undef GFX_RENDER_PASS
-#undef GFX_PATCHES
+#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
 // ---------------------------------------------------------------------------------------------
 // Readers: ReadGfxPayload(reader, payload, sink) after the id was read; false when the reader
@@ -304,24 +266,5 @@ inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32
 #define QUELT_GFX_NO_COMMAND(id)
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
 #undef QUELT_GFX_READ
-#undef GFX_U32
-#undef GFX_I32
-#undef GFX_F32
-#undef GFX_FLAG
-#undef GFX_BYTE
-#undef GFX_U64
-#undef GFX_REF
-#undef GFX_MATRIX
-#undef GFX_RECT
-#undef GFX_REC
-#undef GFX_RECS
-#undef GFX_RECS_COPY
-#undef GFX_COUNTED
-#undef GFX_BLOCK_IF
-#undef GFX_SIZED_BLOCK_IF
-#undef GFX_DATA_IF
-#undef GFX_STREAMED_IF
-#undef GFX_U64_IF
-#undef GFX_RENDER_PASS
-#undef GFX_PATCHES
+#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 #undef QUELT_GFX_UNPAREN
