@@ -18,16 +18,14 @@ constexpr int32_t kTriangles = 0;
 constexpr int32_t kQuads = 2;
 const float kClearColor[4] = {0.0f, 0.25f, 0.5f, 1.0f};
 
-class GLDrawTest : public GLContextTest
+class GLDrawTest : public GLRegistryContextTest
 {
 protected:
     void SetUp() override
     {
-        GLContextTest::SetUp();
+        GLRegistryContextTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Api.m_ContextRegistry = &m_Registry;
-        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
         m_Program = MakeTestProgram(m_Api);
         ASSERT_NE(m_Program, 0u);
     }
@@ -39,8 +37,7 @@ protected:
         m_Api.ReleaseQuadIndexBuffer();
         m_Api.DeleteFramebuffer(m_Framebuffer, GLObjectHandle {0, ~0ull});
         m_Api.DeleteRenderbuffer(m_Renderbuffer);
-        m_Registry.Remove(GetMasterHandle());
-        GLContextTest::TearDown();
+        GLRegistryContextTest::TearDown();
     }
 
     // A renderbuffer framebuffer through the wrapper, bound for drawing, with the viewport on it.
@@ -141,7 +138,6 @@ protected:
         EXPECT_EQ(corner[2], 128);
     }
 
-    ContextStateMapGLES m_Registry;
     uint32_t m_Program = 0;
     uint32_t m_Renderbuffer = 0;
     GLObjectHandle m_Framebuffer {kGLInvalidName, kNoGLContext};

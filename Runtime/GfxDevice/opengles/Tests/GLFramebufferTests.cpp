@@ -13,26 +13,16 @@
 
 namespace
 {
-class GLFramebufferTest : public GLContextTest
+class GLFramebufferTest : public GLRegistryContextTest
 {
 protected:
-    void SetUp() override
-    {
-        GLContextTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Api.m_ContextRegistry = &m_Registry;
-        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
-    }
-
     void TearDown() override
     {
         for (uint32_t& renderbuffer : m_Renderbuffers)
             m_Api.DeleteRenderbuffer(renderbuffer);
         for (GLObjectHandle& framebuffer : m_FramebuffersMade)
             m_Api.DeleteFramebuffer(framebuffer, GLObjectHandle {0, ~0ull});
-        m_Registry.Remove(GetMasterHandle());
-        GLContextTest::TearDown();
+        GLRegistryContextTest::TearDown();
     }
 
     // A framebuffer with one colour renderbuffer of the size and samples, cleared to the colour.
@@ -59,7 +49,6 @@ protected:
         return uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
     }
 
-    ContextStateMapGLES m_Registry;
     std::vector<uint32_t> m_Renderbuffers;
     std::vector<GLObjectHandle> m_FramebuffersMade;
 };

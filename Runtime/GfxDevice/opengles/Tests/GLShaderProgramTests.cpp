@@ -14,25 +14,9 @@
 
 namespace
 {
-class GLShaderProgramTest : public GLContextTest
+class GLShaderProgramTest : public GLRegistryContextTest
 {
 protected:
-    void SetUp() override
-    {
-        GLContextTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Api.m_ContextRegistry = &m_Registry;
-        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_Registry.Remove(GetMasterHandle());
-        GLContextTest::TearDown();
-    }
-
-    ContextStateMapGLES m_Registry;
 };
 
 const char* kBrokenFragmentShader = "\n\n#version 330 core\nout vec4 color;\r\nvoid main()\n{\n    color = undeclaredValue;\n}\n";

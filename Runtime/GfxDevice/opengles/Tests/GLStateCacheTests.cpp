@@ -13,24 +13,9 @@
 namespace
 {
 // The context made current through the registry, which runs the state reset.
-class GLStateCacheTest : public GLContextTest
+class GLStateCacheTest : public GLRegistryContextTest
 {
 protected:
-    void SetUp() override
-    {
-        GLContextTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_Api.m_ContextRegistry = &m_Registry;
-        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_Registry.Remove(GetMasterHandle());
-        GLContextTest::TearDown();
-    }
-
     // Every capability bit the cache records against glIsEnabled.
     void ExpectEnabledCapsMatchGL()
     {
@@ -46,7 +31,6 @@ protected:
         }
     }
 
-    ContextStateMapGLES m_Registry;
 };
 
 int32_t GetGLInteger(GLApiWrapper& api, GLenum name)

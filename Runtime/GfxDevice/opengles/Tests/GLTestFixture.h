@@ -134,3 +134,25 @@ private:
     int32_t m_ExpectedErrors = 0;
     int32_t m_ExpectedErrorsSeen = 0;
 };
+
+// A context made current through its own registry, which runs the wrapper's state reset.
+class GLRegistryContextTest : public GLContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Api.m_ContextRegistry = &m_Registry;
+        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_Registry.Remove(GetMasterHandle());
+        GLContextTest::TearDown();
+    }
+
+    ContextStateMapGLES m_Registry;
+};

@@ -9,26 +9,17 @@
 
 namespace
 {
-class RenderStateApplicationTest : public GLContextTest
+class RenderStateApplicationTest : public GLRegistryContextTest
 {
 protected:
     void SetUp() override
     {
-        GLContextTest::SetUp();
+        GLRegistryContextTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_Api.m_ContextRegistry = &m_Registry;
-        ASSERT_NE(m_Registry.MakeCurrent(m_Api, GetMasterHandle()), nullptr);
         m_States.ResetToDefaults();
     }
 
-    void TearDown() override
-    {
-        m_Registry.Remove(GetMasterHandle());
-        GLContextTest::TearDown();
-    }
-
-    ContextStateMapGLES m_Registry;
     RenderStateGLES m_States {m_Api};
 };
 
