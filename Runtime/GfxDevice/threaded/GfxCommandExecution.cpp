@@ -93,6 +93,20 @@ Matrix4x4f ToMatrix(const GfxMatrixElement& element)
     return matrix;
 }
 
+// The stream entries (client buffer record, then stride) as the real device's stream sources; the
+// reader has capped the count at the array's size.
+void RealStreams(const void* entries, uint32_t count, VertexStreamSource* streams)
+{
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const uint8_t* entry = static_cast<const uint8_t*>(entries) + index * 16;
+        void* record;
+        memcpy(&record, entry, sizeof(record));
+        streams[index].m_Buffer = RealBuffer(record);
+        memcpy(&streams[index].m_Stride, entry + 8, 4);
+    }
+}
+
 // A debug name must end inside its block; otherwise the reader fails and there is no name.
 const char* TerminatedName(GfxCommandReader& reader, const void* text, uint64_t size)
 {
@@ -601,28 +615,14 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(DrawBuffers)
         VertexStreamSource streams[kGfxMaxCommandVertexStreams];
         const uint32_t streamCount = p.draw.U32(8);
-        for (uint32_t index = 0; index < streamCount; ++index)
-        {
-            const uint8_t* entry = static_cast<const uint8_t*>(p.streams) + index * 16;
-            void* record;
-            memcpy(&record, entry, sizeof(record));
-            streams[index].m_Buffer = RealBuffer(record);
-            memcpy(&streams[index].m_Stride, entry + 8, 4);
-        }
+        RealStreams(p.streams, streamCount, streams);
         device.DrawBuffers(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), static_cast<const DrawBuffersRange*>(p.ranges),
             int32_t(p.draw.U32(12)), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DrawBuffersIndirect)
         VertexStreamSource streams[kGfxMaxCommandVertexStreams];
         const uint32_t streamCount = p.draw.U32(8);
-        for (uint32_t index = 0; index < streamCount; ++index)
-        {
-            const uint8_t* entry = static_cast<const uint8_t*>(p.streams) + index * 16;
-            void* record;
-            memcpy(&record, entry, sizeof(record));
-            streams[index].m_Buffer = RealBuffer(record);
-            memcpy(&streams[index].m_Stride, entry + 8, 4);
-        }
+        RealStreams(p.streams, streamCount, streams);
         device.DrawBuffersIndirect(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), p.draw.I32(28), p.draw.U32(32),
             p.draw.U32(36), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
         reader.Release();

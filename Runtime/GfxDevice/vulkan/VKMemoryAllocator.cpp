@@ -172,6 +172,20 @@ int32_t FindMemoryType(const VkPhysicalDeviceMemoryProperties& properties, uint3
     return -1;
 }
 
+namespace
+{
+// Memory of a type with the flags for what the requirements allow, or the empty record.
+VKMemoryAllocation AllocateForRequirements(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties,
+    VKMemoryAllocator& allocator, const VkMemoryRequirements& requirements, uint32_t requiredFlags)
+{
+    const int32_t type = FindMemoryType(properties, requirements.memoryTypeBits, requiredFlags);
+    if (type < 0)
+        return VKMemoryAllocation{};
+    VKMemoryAllocation allocation = allocator.Allocate(device, properties, requirements.size, type, requirements.alignment);
+    return allocation.memory != VK_NULL_HANDLE ? allocation : VKMemoryAllocation{};
+}
+} // namespace
+
 VKMemoryAllocation AllocateBufferMemory(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties,
     VKMemoryAllocator& allocator, VkBuffer buffer, uint32_t requiredFlags)
 {
@@ -179,13 +193,9 @@ VKMemoryAllocation AllocateBufferMemory(VkDevice device, const VkPhysicalDeviceM
         return VKMemoryAllocation{};
     VkMemoryRequirements requirements = {};
     vkGetBufferMemoryRequirements(device, buffer, &requirements);
-    const int32_t type = FindMemoryType(properties, requirements.memoryTypeBits, requiredFlags);
-    if (type < 0)
-        return VKMemoryAllocation{};
-    VKMemoryAllocation allocation = allocator.Allocate(device, properties, requirements.size, type, requirements.alignment);
-    if (allocation.memory == VK_NULL_HANDLE)
-        return VKMemoryAllocation{};
-    vkBindBufferMemory(device, buffer, allocation.memory, allocation.offset);
+    VKMemoryAllocation allocation = AllocateForRequirements(device, properties, allocator, requirements, requiredFlags);
+    if (allocation.memory != VK_NULL_HANDLE)
+        vkBindBufferMemory(device, buffer, allocation.memory, allocation.offset);
     return allocation;
 }
 
@@ -196,13 +206,9 @@ VKMemoryAllocation AllocateImageMemory(VkDevice device, const VkPhysicalDeviceMe
         return VKMemoryAllocation{};
     VkMemoryRequirements requirements = {};
     vkGetImageMemoryRequirements(device, image, &requirements);
-    const int32_t type = FindMemoryType(properties, requirements.memoryTypeBits, requiredFlags);
-    if (type < 0)
-        return VKMemoryAllocation{};
-    VKMemoryAllocation allocation = allocator.Allocate(device, properties, requirements.size, type, requirements.alignment);
-    if (allocation.memory == VK_NULL_HANDLE)
-        return VKMemoryAllocation{};
-    vkBindImageMemory(device, image, allocation.memory, allocation.offset);
+    VKMemoryAllocation allocation = AllocateForRequirements(device, properties, allocator, requirements, requiredFlags);
+    if (allocation.memory != VK_NULL_HANDLE)
+        vkBindImageMemory(device, image, allocation.memory, allocation.offset);
     return allocation;
 }
 
