@@ -63,7 +63,8 @@ int32_t GetExecutableSizeMB();
 /// a keyed hash of the machine's identifier ("/etc/machine-id", else "/var/lib/dbus/machine-id",
 /// else the network hardware identifier) under the application's company and product names, so
 /// that the machine's own identifier is never handed out and two games see unrelated values.
-/// Empty when the machine's identifier is empty.
+/// Empty when the machine's identifier is empty. Made on the first call, with the names the player
+/// settings give then (scripts, its callers, run only once the settings are loaded).
 const char* GetDeviceUniqueIdentifier();
 /// The identifier GetDeviceUniqueIdentifier makes of a machine identifier for an application.
 core::string MakeApplicationDeviceIdentifier(const core::string& machineIdentifier, const core::string& company,
