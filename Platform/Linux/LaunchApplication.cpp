@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include "Runtime/Core/Services/ApplicationLauncher.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Memory/Text/TextComparison.h"
 
 // Between fork and exec the child may only make calls that are safe in a copy of a threaded
 // process: no allocation, no locks. So the argument vector is built beforehand, and a failure in
@@ -24,8 +27,8 @@
 
 namespace
 {
-// Exit status of a child whose exec failed, as shells report a command that cannot run.
-constexpr int kLaunchExecFailedStatus = 127;
+// Exit status of a child whose exec failed: the exit value -1.
+constexpr int kLaunchExecFailedStatus = 255;
 
 enum LaunchFailureStage : int32_t
 {
@@ -106,8 +109,9 @@ void ReportLaunchExecFailure(const core::string& program, int errorNumber)
     _exit(kLaunchExecFailedStatus);
 }
 
-[[noreturn]] void ExecLaunchProgram(char** argv, int pipeWrite)
+[[noreturn]] void ExecLaunchProgram(char** argv, int pipeWrite, int descriptorLimit)
 {
+    MarkInheritedDescriptorsCloseOnExec(descriptorLimit);
     execvp(argv[0], argv);
     SendLaunchFailureAndExit(pipeWrite, kLaunchFailureExec, errno);
 }
@@ -137,6 +141,74 @@ pid_t WaitForLaunchChild(pid_t child)
         result = waitpid(child, &status, 0);
     while (result < 0 && errno == EINTR);
     return result;
+}
+
+struct LaunchOutcome
+{
+    // 0 when the program started, else the failing stage.
+    int32_t stage = 0;
+    int32_t errorNumber = 0;
+    bool reaped = false;
+};
+
+LaunchOutcome SpawnLaunchProgram(const core::string& program, std::span<const core::string> arguments, bool quote,
+    bool waitForExit)
+{
+    LaunchOutcome outcome;
+    LaunchArgumentVector vector;
+    int pipeEnds[2];
+    if (!BuildLaunchArgumentVector(program, arguments, quote, vector))
+    {
+        outcome.stage = kLaunchFailureFork;
+        outcome.errorNumber = ENOMEM;
+        return outcome;
+    }
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    {
+        outcome.stage = kLaunchFailureFork;
+        outcome.errorNumber = errno;
+        FreeMemory(vector.block, kMemDefault);
+        return outcome;
+    }
+    const int descriptorLimit = GetInheritedDescriptorLimit();
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        if (waitForExit)
+            ExecLaunchProgram(vector.argv, pipeEnds[1], descriptorLimit);
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            ExecLaunchProgram(vector.argv, pipeEnds[1], descriptorLimit);
+        if (grandchild < 0)
+            SendLaunchFailureAndExit(pipeEnds[1], kLaunchFailureFork, errno);
+        _exit(0);
+    }
+
+    const int forkError = errno;
+    close(pipeEnds[1]);
+    if (child < 0)
+    {
+        close(pipeEnds[0]);
+        FreeMemory(vector.block, kMemDefault);
+        outcome.stage = kLaunchFailureFork;
+        outcome.errorNumber = forkError;
+        return outcome;
+    }
+
+    LaunchFailureRecord failure = {};
+    const bool failed = ReceiveLaunchFailure(pipeEnds[0], failure);
+    close(pipeEnds[0]);
+    FreeMemory(vector.block, kMemDefault);
+    // Waiting reaps the program itself, or the intermediate child that has already exited.
+    outcome.reaped = WaitForLaunchChild(child) == child;
+    if (failed)
+    {
+        outcome.stage = failure.stage;
+        outcome.errorNumber = failure.errorNumber;
+    }
+    return outcome;
 }
 
 // Never destroyed: a launch may come from another static destructor.
@@ -169,56 +241,16 @@ bool OpenWithDefaultApplicationLinux(const core::string& path)
 bool LaunchApplication(const core::string& program, std::span<const core::string> arguments, bool quoteArguments,
     bool waitForExit)
 {
-    LaunchArgumentVector vector;
-    if (!BuildLaunchArgumentVector(program, arguments, quoteArguments, vector))
-        return false;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-    {
-        FreeMemory(vector.block, kMemDefault);
-        ReportLaunchForkFailure(program);
-        return false;
-    }
-
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(pipeEnds[0]);
-        if (waitForExit)
-            ExecLaunchProgram(vector.argv, pipeEnds[1]);
-        const pid_t grandchild = fork();
-        if (grandchild == 0)
-            ExecLaunchProgram(vector.argv, pipeEnds[1]);
-        if (grandchild < 0)
-            SendLaunchFailureAndExit(pipeEnds[1], kLaunchFailureFork, errno);
-        _exit(0);
-    }
-
-    close(pipeEnds[1]);
-    if (child < 0)
-    {
-        close(pipeEnds[0]);
-        FreeMemory(vector.block, kMemDefault);
-        ReportLaunchForkFailure(program);
-        return false;
-    }
-
-    LaunchFailureRecord failure = {};
-    const bool failed = ReceiveLaunchFailure(pipeEnds[0], failure);
-    close(pipeEnds[0]);
-    FreeMemory(vector.block, kMemDefault);
-    // Waiting reaps the program itself, or the intermediate child that has already exited.
-    const bool reaped = WaitForLaunchChild(child) == child;
-
-    if (failed && failure.stage == kLaunchFailureFork)
+    const LaunchOutcome outcome = SpawnLaunchProgram(program, arguments, quoteArguments, waitForExit);
+    if (outcome.stage == kLaunchFailureFork)
     {
         ReportLaunchForkFailure(program);
         return false;
     }
     // The process was started even when the program could not run in it.
-    if (failed)
-        ReportLaunchExecFailure(program, failure.errorNumber);
-    return reaped;
+    if (outcome.stage == kLaunchFailureExec)
+        ReportLaunchExecFailure(program, outcome.errorNumber);
+    return outcome.reaped;
 }
 
 bool LaunchApplication(const core::string& argument, const core::string& program)
@@ -243,4 +275,63 @@ void SetDefaultOpenCommand(const core::string& command)
     DefaultOpenCommandState& state = GetDefaultOpenCommandState();
     MutexAutoLock lock(state.mutex);
     state.command = command;
+}
+
+bool IsOpenableURL(const core::string& url)
+{
+    static const char* const kOpenableSchemes[] = {"http", "https", "mailto", "file"};
+    const size_t colon = url.find(':');
+    if (colon == core::string::npos || colon == 0)
+        return false;
+    for (const char* scheme : kOpenableSchemes)
+    {
+        if (std::strlen(scheme) == colon && StrNICmp(url.c_str(), scheme, colon) == 0)
+            return true;
+    }
+    return false;
+}
+
+void OpenURL(const core::string& url)
+{
+    // A zero byte would end the argument early, after the check saw the whole text.
+    if (!IsOpenableURL(url) || url.find('\0') != core::string::npos)
+    {
+        const core::string message =
+            FormatString("OpenURL refused '%s': only http, https, mailto and file URLs are opened", url.c_str());
+        ReportFixedPlace(message.c_str(), kLogModeError);
+        return;
+    }
+    const LaunchOutcome outcome = SpawnLaunchProgram(core::string("xdg-open"), std::span<const core::string>(&url, 1), false, false);
+    if (outcome.stage == kLaunchFailureFork)
+    {
+        char reason[256];
+        const core::string message = FormatString("Error spawning child process: %s",
+            strerror_r(outcome.errorNumber, reason, sizeof(reason)));
+        ReportFixedPlace(message.c_str(), kLogModeError);
+    }
+    else if (outcome.stage == kLaunchFailureExec)
+    {
+        ReportLaunchExecFailure(core::string("xdg-open"), outcome.errorNumber);
+    }
+}
+
+int GetInheritedDescriptorLimit()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1u << 20))
+        return 1 << 20;
+    return static_cast<int>(limit.rlim_cur);
+}
+
+void MarkInheritedDescriptorsCloseOnExec(int descriptorLimit)
+{
+    // One call on kernels that have it; older ones get each descriptor marked in turn.
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    for (int descriptor = 3; descriptor < descriptorLimit; ++descriptor)
+    {
+        const int flags = fcntl(descriptor, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Starting other programs: with an argument vector through fork and execvp, never through a
 // shell. A launch that does not wait leaves no child behind: the program runs as a grandchild
-// that the system reaps. The child inherits the environment, working directory and descriptors.
-// Any thread.
+// that the system reaps. The child inherits the environment and working directory, and of the
+// descriptors only standard input, output and error: every other one (the single-instance lock,
+// sockets, files the engine has open) is closed when the program starts. Any thread.
 #include <span>
 
 #include "Runtime/Memory/Containers/String.h"
@@ -21,3 +22,20 @@ bool LaunchApplication(const core::string& path);
 core::string GetDefaultOpenCommand();
 /// Replaces the default open command (for desktops without the usual opener, and tests).
 void SetDefaultOpenCommand(const core::string& command);
+
+/// True when the URL starts with a scheme the desktop's browser may be handed: "http", "https",
+/// "mailto" or "file" (any letter case) followed by ':'. Other schemes can name arbitrary
+/// programs' handlers, and a text without a scheme could be read as an option by the opener.
+bool IsOpenableURL(const core::string& url);
+/// Hands an openable URL to "xdg-open" (found on the executable path) without waiting; any other
+/// URL is refused with the error "OpenURL refused '%s': only http, https, mailto and file URLs are
+/// opened". A failed fork reports "Error spawning child process: %s".
+void OpenURL(const core::string& url);
+
+/// The descriptor bound a child made by fork must cover, read before forking (reading it in the
+/// child is not safe in a threaded process).
+int GetInheritedDescriptorLimit();
+/// In a child between fork and exec: marks every descriptor from 3 up close-on-exec, so that the
+/// exec'd program keeps only its standard streams while the child itself may still write to its
+/// own pipes until then. Async-signal-safe.
+void MarkInheritedDescriptorsCloseOnExec(int descriptorLimit);

@@ -254,7 +254,15 @@ void LinuxPlayerPlatformServices::GetJoystickNames(dynamic_array<core::string>& 
 
 bool LinuxPlayerPlatformServices::AcquireSingleInstanceLock(const char* lockFilePath)
 {
-    return AcquireSingleInstanceLockFile(lockFilePath);
+    if (lockFilePath == nullptr)
+        return false;
+    // Made once and never destroyed: the lock is held until the process ends.
+    static SingleInstanceLock* s_Lock = nullptr;
+    if (s_Lock == nullptr)
+        s_Lock = new SingleInstanceLock(core::string(lockFilePath));
+    else if (s_Lock->GetPath() != lockFilePath)
+        return false; // one lock per process: a second file is never taken
+    return s_Lock->AcquireSingleInstanceLock();
 }
 
 void LinuxPlayerPlatformServices::GetMonoRuntimePaths(core::string& libraryPath, core::string& runtimeFolder)

@@ -7,30 +7,38 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 
-namespace
+SingleInstanceLock::SingleInstanceLock(const core::string& lockFilePath)
+    : m_Path(lockFilePath, kMemString)
 {
-// Never closed: closing would give the lock away.
-int g_SingleInstanceLockDescriptor = -1;
-} // namespace
+    // As creat() does, but never handed on to a launched program.
+    m_Descriptor = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    if (m_Descriptor < 0)
+        PrintConsole("Error opening %s: %s\n", m_Path.c_str(), std::strerror(errno));
+}
 
-bool AcquireSingleInstanceLockFile(const char* path)
+SingleInstanceLock::~SingleInstanceLock()
 {
-    if (g_SingleInstanceLockDescriptor >= 0)
+    if (m_Descriptor < 0)
+        return;
+    flock(m_Descriptor, LOCK_UN | LOCK_NB);
+    close(m_Descriptor);
+}
+
+bool SingleInstanceLock::AcquireSingleInstanceLock()
+{
+    if (m_Descriptor < 0)
         return false;
-    if (path == nullptr)
+    if (flock(m_Descriptor, LOCK_EX | LOCK_NB) == 0)
         return false;
-    const int descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-    {
-        g_SingleInstanceLockDescriptor = descriptor;
-        return false;
-    }
     const int error = errno;
-    close(descriptor);
     if (error != EWOULDBLOCK)
-        PrintConsole("Error acquiring lock on %s: %s\n", path, std::strerror(error));
+        PrintConsole("Error acquiring lock on %s: %s\n", m_Path.c_str(), std::strerror(error));
     return true;
+}
+
+SingleInstanceLock* OpenSingleInstanceLockFile(const core::string& folder)
+{
+    return new SingleInstanceLock(AppendPathName(folder, core::string("Lock")));
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/file.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -172,12 +175,19 @@ TEST_F(LaunchApplicationTest, AnArgumentStaysOneArgumentWithOrWithoutQuotes)
 
 TEST_F(LaunchApplicationTest, NoShellInterpretsTheArguments)
 {
-    const core::string arguments[] = {core::string("x; touch injected"), core::string("$HOME"), core::string("*")};
+    // Each argument becomes one file name, byte for byte: nothing splits, expands or runs them.
+    const char* const texts[] = {
+        "x; touch injected", "$HOME", "*", "$(touch substituted)", "`touch backquoted`", "two  spaces ",
+        "\"double\" and 'single' quotes", "a|b&&c>d", "tab\there",
+    };
+    std::vector<core::string> arguments;
+    for (const char* text : texts)
+        arguments.push_back(core::string(text));
     EXPECT_TRUE(LaunchApplication(core::string("/usr/bin/touch"), arguments, false, true));
-    EXPECT_TRUE(Exists(Path("x; touch injected")));
-    EXPECT_TRUE(Exists(Path("$HOME")));
-    EXPECT_TRUE(Exists(Path("*")));
-    EXPECT_FALSE(Exists(Path("injected")));
+    for (const char* text : texts)
+        EXPECT_TRUE(Exists(Path(text))) << text;
+    EXPECT_EQ(ListFolder(m_Folder).size(), std::size(texts));
+    EXPECT_TRUE(HasNoChildren());
 }
 
 TEST_F(LaunchApplicationTest, WaitingReturnsAfterTheProgramEndedWhateverItsStatus)
@@ -272,7 +282,9 @@ TEST_F(LaunchApplicationTest, TheProgramInheritsNoDescriptorOfTheLauncherItself)
     // The program records its id and then becomes a sleeper whose descriptors are exactly those it
     // was started with; any number that this process did not have open before the launch is one
     // the launcher let through (its status pipe).
-    const std::set<std::string> before = OpenDescriptors("self");
+    // A descriptor the engine opened without close-on-exec is not handed on either.
+    const int plain = open(m_Folder.c_str(), O_RDONLY);
+    ASSERT_GE(plain, 3);
     const core::string arguments[] = {core::string("-c"), core::string("echo $$ > pid.tmp && mv pid.tmp pid && exec sleep 3")};
     ASSERT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, false));
     ASSERT_TRUE(AppearsSoon(Path("pid")));
@@ -301,8 +313,100 @@ TEST_F(LaunchApplicationTest, TheProgramInheritsNoDescriptorOfTheLauncherItself)
         }
         inherited = kept;
     }
+    close(plain);
     EXPECT_FALSE(inherited.empty());
     for (const std::string& number : inherited)
-        EXPECT_TRUE(before.count(number) != 0) << "descriptor " << number << " leaked into the program";
+        EXPECT_TRUE(number == "0" || number == "1" || number == "2") << "descriptor " << number << " leaked into the program";
     kill(static_cast<pid_t>(std::atoi(pid.c_str())), SIGTERM);
+}
+
+TEST_F(LaunchApplicationTest, AProgramStillRunningDoesNotKeepALockTheLauncherHeld)
+{
+    // The lock is held through a descriptor without close-on-exec; the program outlives the
+    // launcher's own hold. Were the descriptor inherited, the lock would stay taken.
+    const std::string lockFile = Path("Lock");
+    const int held = open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const core::string arguments[] = {core::string("-c"), core::string("touch started; exec sleep 3")};
+    ASSERT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, false));
+    ASSERT_TRUE(AppearsSoon(Path("started")));
+    close(held);
+
+    const int other = open(lockFile.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the launched program still holds the lock";
+    close(other);
+}
+
+namespace
+{
+// A stand-in opener first on the executable path that records the one argument it was given.
+class OpenURLTest : public LaunchApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        LaunchApplicationTest::SetUp();
+        const std::string script = Path("xdg-open");
+        FILE* file = std::fopen(script.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+                   "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n", file);
+        std::fclose(file);
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+        const char* path = std::getenv("PATH");
+        m_SavedPath = path != nullptr ? path : "";
+        setenv("PATH", (m_Folder + ":" + m_SavedPath).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", m_SavedPath.c_str(), 1);
+        LaunchApplicationTest::TearDown();
+    }
+    std::string m_SavedPath;
+};
+} // namespace
+
+TEST_F(OpenURLTest, OnlyWebMailAndFileURLsReachTheOpenerAndTheyArriveVerbatim)
+{
+    struct Row
+    {
+        const char* url;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"https://example.com/a b?q=$(touch x)&r=`id`;s", true},
+        {"HTTP://EXAMPLE.COM", true},
+        {"mailto:someone@example.com", true},
+        {"file:///tmp/some file.txt", true},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com", false},
+        {"httpx://example.com", false},
+        {"--help", false},
+        {"example.com", false},
+        {":http", false},
+        {"", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(IsOpenableURL(core::string(row.url)), row.opened);
+        LogCapture capture;
+        OpenURL(core::string(row.url));
+        if (row.opened)
+        {
+            EXPECT_TRUE(capture.Messages().empty());
+            ASSERT_TRUE(AppearsSoon(Path("opened")));
+            EXPECT_EQ(ReadFirstLine(Path("opened")), std::string("1|") + row.url);
+            unlink(Path("opened").c_str());
+        }
+        else
+        {
+            EXPECT_EQ(capture.Messages(), std::vector<std::string> {std::string("OpenURL refused '") + row.url +
+                                              "': only http, https, mailto and file URLs are opened"});
+        }
+        EXPECT_TRUE(HasNoChildren());
+    }
+    EXPECT_FALSE(Exists(Path("x")));
 }

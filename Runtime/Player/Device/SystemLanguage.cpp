@@ -76,15 +76,22 @@ SystemLanguage SystemLanguageFromLocale(const char* locale)
     return SystemLanguageFromLanguageCode(code);
 }
 
-SystemLanguage DetermineSystemLanguage()
+core::string GetSystemLanguageCode()
 {
     const char* const variables[] = {"LC_MESSAGES", "LC_ALL", "LANG"};
     for (const char* variable : variables)
     {
-        if (const char* value = getenv(variable))
-            return SystemLanguageFromLocale(value);
+        const char* value = getenv(variable);
+        if (value == nullptr)
+            continue;
+        return strlen(value) >= 2 ? core::string(value, 2) : core::string("en");
     }
-    return SystemLanguageFromLocale(nullptr);
+    return core::string("en");
+}
+
+SystemLanguage DetermineSystemLanguage()
+{
+    return SystemLanguageFromLanguageCode(GetSystemLanguageCode().c_str());
 }
 
 SystemLanguage GetPlatformSystemLanguage()

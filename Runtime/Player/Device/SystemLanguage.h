@@ -60,6 +60,10 @@ SystemLanguage SystemLanguageFromLanguageCode(const char* code);
 /// The value a locale text gives: its first two characters as the code, "en" for a text of at most
 /// one character; null (no locale variable set) counts as the empty text.
 SystemLanguage SystemLanguageFromLocale(const char* locale);
+/// The language code of the current environment's locale, read afresh: the first two characters
+/// of the first of LC_MESSAGES, LC_ALL and LANG that is set (empty counts as set), "en" when that
+/// has fewer or none is set. Main thread (reads the environment).
+core::string GetSystemLanguageCode();
 /// The value of the current environment's locale, read afresh. Main thread (reads the environment).
 SystemLanguage DetermineSystemLanguage();
 /// The process's language, determined on the first call and kept. Main thread.

@@ -96,20 +96,24 @@ TEST(SystemLanguage, TheFirstSetLocaleVariableDecides)
         const char* all;
         const char* lang;
         SystemLanguage expected;
+        const char* code;
     };
     const Row rows[] = {
-        {"fr_FR", "de_DE", "it_IT", kSystemLanguageFrench},
-        {nullptr, "de_DE", "it_IT", kSystemLanguageGerman},
-        {nullptr, nullptr, "it_IT", kSystemLanguageItalian},
-        {"", "de_DE", "it_IT", kSystemLanguageEnglish}, // set but empty still decides
-        {nullptr, nullptr, nullptr, kSystemLanguageEnglish},
+        {"fr_FR", "de_DE", "it_IT", kSystemLanguageFrench, "fr"},
+        {nullptr, "de_DE", "it_IT", kSystemLanguageGerman, "de"},
+        {nullptr, nullptr, "it_IT", kSystemLanguageItalian, "it"},
+        {"", "de_DE", "it_IT", kSystemLanguageEnglish, "en"}, // set but empty still decides
+        {nullptr, "C", "de_DE", kSystemLanguageEnglish, "en"},
+        {nullptr, nullptr, "EN_US", kSystemLanguageUnknown, "EN"},
+        {nullptr, nullptr, nullptr, kSystemLanguageEnglish, "en"},
     };
     for (const Row& row : rows)
     {
         LocaleEnvironment::Set("LC_MESSAGES", row.messages);
         LocaleEnvironment::Set("LC_ALL", row.all);
         LocaleEnvironment::Set("LANG", row.lang);
-        EXPECT_EQ(DetermineSystemLanguage(), row.expected);
+        EXPECT_EQ(DetermineSystemLanguage(), row.expected) << row.code;
+        EXPECT_EQ(GetSystemLanguageCode(), row.code);
     }
 }
 
