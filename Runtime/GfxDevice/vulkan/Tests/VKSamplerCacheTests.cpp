@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
+
+namespace
+{
+uint64_t SamplerTestCompletedCount()
+{
+    return 0;
+}
+
+SamplerDescription DescribeSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy)
+{
+    SamplerDescription description;
+    description.filterMode = filter;
+    description.wrapU = wrapU;
+    description.wrapV = wrapV;
+    description.wrapW = wrapW;
+    description.anisotropy = anisotropy;
+    return description;
+}
+
+// A cache on lavapipe with vkCreateSampler and vkDestroySampler counted from before the cache's
+// construction, so the default sampler's creation is seen too.
+class VKSamplerCacheTest : public VulkanValidationTest
+{
+protected:
+    void SetUp() override
+    {
+        VulkanValidationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Creates = std::make_unique<ScopedVulkanEntry<vkCreateSampler>>();
+        m_Destroys = std::make_unique<ScopedVulkanEntry<vkDestroySampler>>();
+        m_Queue = std::make_unique<VKReleaseQueue>(Device(), &SamplerTestCompletedCount);
+        m_Cache = std::make_unique<VKSamplerCache>(Device(), m_Queue.get());
+    }
+    void TearDown() override
+    {
+        m_Cache.reset();
+        m_Queue.reset();
+        m_Destroys.reset();
+        m_Creates.reset();
+        VulkanValidationTest::TearDown();
+    }
+    static int Creates() { return ScopedVulkanEntry<vkCreateSampler>::Calls(); }
+    static int Destroys() { return ScopedVulkanEntry<vkDestroySampler>::Calls(); }
+
+    std::unique_ptr<ScopedVulkanEntry<vkCreateSampler>> m_Creates;
+    std::unique_ptr<ScopedVulkanEntry<vkDestroySampler>> m_Destroys;
+    std::unique_ptr<VKReleaseQueue> m_Queue;
+    std::unique_ptr<VKSamplerCache> m_Cache;
+};
+} // namespace
+
+TEST_F(VKSamplerCacheTest, OneSamplerPerKeyAndTheDefaultIsTheBilinearRepeatOne)
+{
+    ASSERT_NE(m_Cache->GetDefaultSampler(), nullptr);
+    EXPECT_NE(m_Cache->GetDefaultSampler()->GetHandle(), VK_NULL_HANDLE);
+    EXPECT_EQ(Creates(), 1) << "the default sampler is made with the cache";
+    SamplerDescription bilinearRepeat;
+    bilinearRepeat.depthCompareMode = kVKSamplerNoCompare;
+    EXPECT_EQ(m_Cache->GetDefaultSampler()->GetKey(), PackSamplerKey(bilinearRepeat));
+
+    const SamplerKey key = PackSamplerKey(DescribeSampler(2, 1, 1, 0, 16));
+    VKSampler* first = m_Cache->GetSampler(key);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(m_Cache->GetSampler(key), first);
+    EXPECT_EQ(Creates(), 2) << "the same key twice creates one sampler";
+    EXPECT_EQ(first->GetKey(), key);
+    VKSampler* other = m_Cache->GetSampler(PackSamplerKey(DescribeSampler(2, 1, 1, 1, 16)));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(Creates(), 3);
+    EXPECT_EQ(m_Cache->GetSize(), 3u);
+
+    m_Cache->Shutdown();
+    EXPECT_EQ(Destroys(), 3) << "every cached sampler is destroyed at shutdown";
+    EXPECT_EQ(m_Cache->GetSize(), 0u);
+    EXPECT_EQ(m_Cache->GetSampler(key), nullptr) << "nothing is made after shutdown";
+    EXPECT_EQ(Creates(), 3);
+}
+
+TEST_F(VKSamplerCacheTest, TheBitsTableSharesTheCachesSamplers)
+{
+    VKSampler* defaultSampler = m_Cache->GetDefaultSampler();
+    EXPECT_EQ(m_Cache->GetCachedSampler(kVKDefaultSamplerBits), defaultSampler);
+    EXPECT_EQ(Creates(), 1);
+
+    // Filter value 3 counts as point filtering: the same object as bits 0.
+    VKSampler* point = m_Cache->GetCachedSampler(0);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(m_Cache->GetCachedSampler(3), point);
+    EXPECT_EQ(m_Cache->GetSamplerForBits(3), point);
+    EXPECT_EQ(Creates(), 2);
+
+    // Wraps U clamp, V mirror, W repeat, bilinear, comparing: bits 1 | 1 << 2 | 2 << 4 | 0x100.
+    const uint32_t bits = 1u | (1u << 2) | (2u << 4) | 0x100u;
+    VKSampler* comparing = m_Cache->GetCachedSampler(bits);
+    ASSERT_NE(comparing, nullptr);
+    SamplerDescription expected = DescribeSampler(1, 1, 2, 0, 1);
+    expected.depthCompareMode = kVKSamplerCompareDepth;
+    EXPECT_EQ(comparing->GetKey(), PackSamplerKey(expected));
+    EXPECT_EQ(m_Cache->GetCachedSampler(bits), comparing);
+    EXPECT_EQ(m_Cache->GetCachedSampler(kVKSamplerTableSize - 1), m_Cache->GetSamplerForBits(kVKSamplerTableSize - 1));
+
+    ConsoleCapture console;
+    EXPECT_EQ(m_Cache->GetCachedSampler(kVKSamplerTableSize), nullptr);
+    EXPECT_EQ(m_Cache->GetCachedSampler(0xFFFFFFFFu), nullptr);
+    EXPECT_NE(console.Text().find("sampler table index 512 is outside the table"), std::string::npos) << console.Text();
+}
+
+TEST_F(VKSamplerCacheTest, AFailedCreationCachesNothingAndIsTriedAgain)
+{
+    const SamplerKey key = PackSamplerKey(DescribeSampler(0, 0, 0, 0, 1));
+    ConsoleCapture console;
+    ScopedVulkanEntry<vkCreateSampler>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(m_Cache->GetSampler(key), nullptr);
+    EXPECT_EQ(m_Cache->GetSize(), 1u) << "only the default sampler";
+    EXPECT_NE(console.Text().find("Vulkan error VK_ERROR_OUT_OF_DEVICE_MEMORY"), std::string::npos) << console.Text();
+    ScopedVulkanEntry<vkCreateSampler>::StopInjecting();
+    VKSampler* made = m_Cache->GetSampler(key);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->GetHandle(), VK_NULL_HANDLE);
+    EXPECT_EQ(Creates(), 3);
+    EXPECT_EQ(m_Cache->GetSampler(key), made);
+}
+
+TEST_F(VKSamplerCacheTest, ThreadsAskingForOneNewKeyAtOnceGetOneSampler)
+{
+    const SamplerKey key = PackSamplerKey(DescribeSampler(1, 2, 2, 2, 4));
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<VKSampler*> got(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+    {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+            {
+            }
+            got[i] = m_Cache->GetSampler(key);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(got[0], nullptr);
+    for (VKSampler* sampler : got)
+        EXPECT_EQ(sampler, got[0]);
+    EXPECT_EQ(Creates(), 2);
+}
+
+TEST_F(VKSamplerCacheTest, MirrorOnceSamplersAreValidOnTheDeviceEitherWay)
+{
+    // The layer refuses mirror clamp to edge unless the extension is enabled; the fallback must
+    // take its place when it is not.
+    const bool enabled = VKContext::IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge");
+    EXPECT_EQ(GetVulkanCapabilities().mirrorOnceSupported, enabled);
+    VKSampler* mirrorOnce = m_Cache->GetSampler(PackSamplerKey(DescribeSampler(1, 3, 3, 3, 1)));
+    ASSERT_NE(mirrorOnce, nullptr);
+    EXPECT_EQ(BuildSamplerCreateInfo(mirrorOnce->GetKey()).addressModeU,
+        enabled ? VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE : VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT);
+    // Anisotropy above the device's limit is clamped to it.
+    const SamplerKey steep = PackSamplerKey(DescribeSampler(2, 0, 0, 0, 255));
+    EXPECT_EQ(BuildSamplerCreateInfo(steep).maxAnisotropy, static_cast<float>(GetGpuCapabilities().maxAnisotropy));
+    EXPECT_NE(m_Cache->GetSampler(steep), nullptr);
+}
