@@ -56,7 +56,9 @@ bool IsSafeCacheRelativeName(const char* name, size_t length)
             const size_t componentLength = i - start;
             if (componentLength == 0)
                 return false;
-            if (componentLength == 2 && name[start] == '.' && name[start + 1] == '.')
+            // "." and ".." name no folder of their own: the version would land in another's place.
+            if ((componentLength == 1 && name[start] == '.') ||
+                (componentLength == 2 && name[start] == '.' && name[start + 1] == '.'))
                 return false;
             start = i + 1;
         }

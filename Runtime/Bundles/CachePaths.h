@@ -4,8 +4,8 @@
 // A version's path relative to a cache folder is its bundle folder name, "/" and the hash text.
 // The bundle folder name comes from a bundle name or a URL, both outside input, so a name that
 // could leave the cache folder or land on another version is refused (the result is empty, which
-// every caller reads as "not cacheable"): a ".." component, a leading "/", a "\", a NUL byte or an
-// empty component. Pure functions unless stated: any thread.
+// every caller reads as "not cacheable"): a ".." or "." component, a leading "/", a "\", a NUL byte
+// or an empty component. Pure functions unless stated: any thread.
 #include <cstddef>
 
 #include "Runtime/Memory/Containers/StringFwd.h"
@@ -15,7 +15,7 @@ struct Hash128;
 /// Turns every backslash into "/", in place.
 void ConvertBackslashesToSlashes(core::string& path);
 /// True when the relative folder name can only name a folder below the one it is joined to: not
-/// empty, no leading "/", no "\" or NUL, and no component that is empty or "..".
+/// empty, no leading "/", no "\" or NUL, and no component that is empty, "." or "..".
 bool IsSafeCacheRelativeName(const char* name, size_t length);
 /// The bundle folder name: the bundle name without its last extension when it is not empty,
 /// otherwise the URL's last component (backslashes read as "/") cut before its first "?",
