@@ -167,12 +167,13 @@ protected:
     }
 
     /// A new manager over the scratch per-user folder, installed as the process's, every index read.
-    CachingManager& StartManager()
+    CachingManager& StartManager(bool waitForIndexes = true)
     {
         DropManager();
         m_Manager = new CachingManager(core::string(m_Home.c_str()), core::string(kCachedAppName));
         m_Previous = ExchangeCachingManager(m_Manager);
-        WaitForIndexes();
+        if (waitForIndexes)
+            WaitForIndexes();
         return *m_Manager;
     }
 
@@ -544,6 +545,57 @@ TEST_F(CachingManagerTest, CachedVersionsAreListedOnceInTheOrderOfTheirLittleEnd
     for (const Hash128& hash : versions)
         texts.emplace_back(Hash128ToString(hash).c_str());
     EXPECT_EQ(texts, (std::vector<std::string>{low, high}));
+}
+
+class CachingManagerConcurrency : public CachingManagerTest
+{
+protected:
+    // Versions enough that the reader is still walking them when the main thread acts.
+    std::vector<std::string> WriteManyVersions(size_t count)
+    {
+        std::vector<std::string> versions;
+        for (size_t i = 0; i < count; ++i)
+        {
+            versions.push_back(DefaultFolder() + "/many" + std::to_string(i) + "/" + kCachedHashText);
+            WriteCachedVersion(versions.back(), GetUnixTime() - 1000 + static_cast<int64_t>(i % 7), 16);
+        }
+        return versions;
+    }
+};
+
+TEST_F(CachingManagerConcurrency, ClearingWhileTheIndexIsReadStopsTheReaderAndDeletesEveryVersion)
+{
+    const std::vector<std::string> versions = WriteManyVersions(300);
+    CachingManager& manager = StartManager(false);
+    Cache& cache = *manager.GetDefaultCache();
+    // The main thread uses the index while the reader fills it.
+    for (int i = 0; i < 50; ++i)
+    {
+        std::vector<CacheIndexEntry> entries;
+        cache.GetIndexEntries(entries);
+        cache.LockVersion(core::string(versions[i].c_str()));
+        cache.UnlockVersion(core::string(versions[i].c_str()));
+        cache.MakeSpace(0);
+    }
+    EXPECT_TRUE(manager.ClearCache());
+    EXPECT_TRUE(cache.IsReady());
+    EXPECT_EQ(cache.GetOccupied(), 0);
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>());
+    for (const std::string& version : versions)
+        EXPECT_FALSE(CachedPathExists(version)) << version;
+}
+
+TEST_F(CachingManagerConcurrency, AManagerDestroyedWhileItsReadersRunStopsThemAndReleasesItsLocks)
+{
+    const std::vector<std::string> versions = WriteManyVersions(300);
+    CachingManager& manager = StartManager(false);
+    manager.AddCache(core::string(DefaultFolder().c_str()), true);
+    manager.GetDefaultCache()->LockVersion(core::string(versions[0].c_str()));
+    DropManager();
+    EXPECT_FALSE(CachedPathExists(versions[0] + "/__lock"));
+    // Whatever the readers reached, every version is still there, and a new manager indexes all.
+    CachingManager& restarted = StartManager();
+    EXPECT_EQ(IndexPaths(*restarted.GetDefaultCache()).size(), versions.size());
 }
 
 TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
