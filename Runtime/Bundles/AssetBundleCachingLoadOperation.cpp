@@ -1,6 +1,7 @@
 #include "Runtime/Bundles/AssetBundleCachingLoadOperation.h"
 
 #include "Runtime/Bundles/CachePaths.h"
+#include "Runtime/Bundles/CachingManager.h"
 
 AssetBundleCachingLoadOperation::AssetBundleCachingLoadOperation(MemLabelIdentifier label, const core::string& url)
     : AssetBundleConvertingLoadOperation(label)
@@ -15,4 +16,5 @@ void AssetBundleCachingLoadOperation::SetCacheIdentity(const core::string& bundl
     m_BundleName = bundleName;
     m_Hash = hash;
     m_CacheRelativePath = GetCachedVersionRelativePath(m_Url, bundleName, hash);
+    HoldCacheForWriting(m_CacheRelativePath.empty() ? nullptr : GetCachingManager().GetCurrentCacheForWriting());
 }

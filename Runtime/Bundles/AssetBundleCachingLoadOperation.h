@@ -10,7 +10,8 @@
 //     load->FeedData(bytes, count); ... load->FinishData();
 //     load->CompleteSynchronously();
 //
-// Threads: as the converting operation; SetCacheIdentity before the first FeedData.
+// Threads: as the converting operation; SetCacheIdentity on the main thread before the first
+// FeedData.
 #include "Runtime/Bundles/AssetBundleConvertingLoadOperation.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
 
@@ -21,7 +22,8 @@ public:
     AssetBundleCachingLoadOperation(MemLabelIdentifier label, const core::string& url);
 
     /// Stores the bundle name and hash and the version's relative path in the cache (empty, so
-    /// not cached, when the name the URL or bundle name gives is refused).
+    /// not cached, when the name the URL or bundle name gives is refused), and holds the current
+    /// cache for writing the version will go to. Main thread.
     void SetCacheIdentity(const core::string& bundleName, const Hash128& hash);
 
     const core::string& GetUrl() const { return m_Url; }

@@ -193,14 +193,10 @@ bool AssetBundleConvertingLoadOperation::OnDirectoryRead(ArchiveConverter& conve
 
 bool AssetBundleConvertingLoadOperation::PrepareCacheOutputFolder()
 {
-    if (m_CacheRelativePath.empty())
+    Cache* cache = m_Cache;
+    CachingManager* manager = FindCachingManager();
+    if (m_CacheRelativePath.empty() || cache == nullptr || cache->IsReadOnly() || manager == nullptr)
         return false;
-    CachingManager& manager = GetCachingManager();
-    Cache* cache = manager.GetCurrentCacheForWriting();
-    if (cache == nullptr || cache->IsReadOnly())
-        return false;
-    cache->Retain();
-    m_Cache = cache;
     const core::string destination = cache->GetPathFor(m_CacheRelativePath, false);
     // Only a version folder (one holding "__info") inside the cache is ever replaced.
     if (IsFileOrDirectoryCreated(destination) && !DeleteCacheVersionFolder(destination, cache->GetPath()))
@@ -214,7 +210,7 @@ bool AssetBundleConvertingLoadOperation::PrepareCacheOutputFolder()
         ReportWarning(FormatString("Not enough space in cache to write file '%s'.", destination.c_str()).c_str());
         return false;
     }
-    const core::string folder = GetCachingTempDirectory(manager.GetUserCacheFolder());
+    const core::string folder = GetCachingTempDirectory(manager->GetUserCacheFolder());
     if (folder.empty() || !CreateDirectory(folder))
     {
         ReportWarning(FormatString("Couldn't create temporary cache directory '%s'!", folder.c_str()).c_str());
@@ -223,6 +219,15 @@ bool AssetBundleConvertingLoadOperation::PrepareCacheOutputFolder()
     m_DataPath = folder;
     m_DataInCache = true;
     return true;
+}
+
+void AssetBundleConvertingLoadOperation::HoldCacheForWriting(Cache* cache)
+{
+    if (cache != nullptr)
+        cache->Retain();
+    if (m_Cache != nullptr)
+        m_Cache->Release();
+    m_Cache = cache;
 }
 
 bool AssetBundleConvertingLoadOperation::MoveOutputIntoCache()

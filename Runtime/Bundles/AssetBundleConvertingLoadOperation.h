@@ -76,6 +76,9 @@ protected:
     /// A new "mem:/" folder named by a GUID (the bundle is then not cached); false when none could
     /// be made.
     bool PrepareTemporaryOutputFolder();
+    /// Holds the cache a version will be written to (one reference, taken on the calling thread,
+    /// the main thread of the caller that names the version); null holds nothing.
+    void HoldCacheForWriting(Cache* cache);
     /// Moves a finished cache version into place, writes its "__info", holds and indexes it; true
     /// without a relative cache path. Code 3 with its message when a step fails.
     bool MoveOutputIntoCache();
@@ -103,8 +106,9 @@ private:
     bool m_ConverterClosing = false;
     std::atomic<float> m_ConversionProgress{0.0f};
     File m_LockFile;
-    // The cache being written to: one reference from PrepareCacheOutputFolder until the version is
-    // in place (or the operation is destroyed).
+    // The cache being written to: one reference from HoldCacheForWriting until the version is in
+    // place (or the operation is destroyed). Taken on the main thread, where the manager's list
+    // lives: the converter's thread, which prepares the folder, never touches the list.
     Cache* m_Cache = nullptr;
 
 protected:

@@ -309,6 +309,47 @@ TEST_F(CachingManagerTest, ABundleWhoseNameCouldLeaveTheCacheLoadsUncached)
     EXPECT_FALSE(CachedPathExists(DefaultFolder()));
 }
 
+TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory)
+{
+    const std::string version = DefaultFolder() + "/cached/" + kCachedHashText;
+    struct Row
+    {
+        const char* label;
+        bool noRoom;
+        bool foreignFolderInPlace;
+        std::string warning;
+    };
+    const Row rows[] = {
+        {"no room", true, false, "Not enough space in cache to write file '" + version + "'."},
+        // A folder without "__info" at the version's place is not the cache's to replace.
+        {"a folder that is no version in its place", false, true, "Couldn't remove existing cached file '" + version + "'."},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        CachingManager& manager = StartManager();
+        manager.GetDefaultCache()->SetMaximumAvailableDiskSpace(row.noRoom ? 0 : kCacheUnlimitedDiskSpace);
+        if (row.foreignFolderInPlace)
+        {
+            MakeFolders(version);
+            WriteWholeFile(version + "/mine.txt", "not a bundle");
+        }
+        LogCapture capture;
+        AssetBundle* bundle = LoadIntoCache(kCachedUrl, "", CachedHash(kCachedHashText));
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_FALSE(bundle->m_DataInCache);
+        EXPECT_EQ(std::string(bundle->m_DataPath.c_str()).rfind("mem:/", 0), 0u);
+        EXPECT_EQ(CachedStoryOf(*bundle), "kept on disk");
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{row.warning});
+        EXPECT_FALSE(CachedPathExists(version + "/__data"));
+        UnloadAllFixtureBundles();
+        if (row.foreignFolderInPlace)
+        {
+            EXPECT_EQ(ReadWholeFile(version + "/mine.txt"), "not a bundle");
+        }
+    }
+}
+
 TEST_F(CachingManagerTest, EvictionClearingAndCleaningSkipWhatAnotherProcessHolds)
 {
     const int64_t now = GetUnixTime();
