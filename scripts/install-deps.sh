@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libunwind-dev
   liblz4-dev liblzma-dev libglu1-mesa-dev
   libxxhash-dev xz-utils
+  # The asset-bundle cache's older folder names are SHA-1 digests (libcrypto).
+  libssl-dev
   # The player preferences files are XML.
   libtinyxml-dev
   # The managed runtime (loaded from the data folder through the engine's own runtime library) and

@@ -2,8 +2,16 @@
 
 #include <new>
 
+#include "Runtime/Bundles/Cache.h"
+#include "Runtime/Bundles/CacheInfoFile.h"
+#include "Runtime/Bundles/CachePaths.h"
+#include "Runtime/Bundles/CachingFolders.h"
+#include "Runtime/Bundles/CachingManager.h"
+#include "Runtime/Core/Files/FileAccess.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/FileSystem/Archive/ArchiveConverter.h"
 #include "Runtime/FileSystem/FileEntry.h"
+#include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/TemporaryPaths.h"
 #include "Runtime/Memory/Allocation.h"
@@ -45,6 +53,8 @@ AssetBundleConvertingLoadOperation::~AssetBundleConvertingLoadOperation()
 {
     DestroyConverter();
     m_LockFile.Close();
+    if (m_Cache != nullptr)
+        m_Cache->Release();
 }
 
 void AssetBundleConvertingLoadOperation::DestroyConverter()
@@ -120,13 +130,12 @@ bool AssetBundleConvertingLoadOperation::FinishConversion()
     if (!closed || m_DataPath.empty())
         return false;
 
-    const core::string dataFile = GetOutputDataPath();
     if (m_ExpectedCrc != 0)
     {
         if (crc == 0)
         {
             // Copied unchanged: the CRC comes from reading the copy once.
-            if (OpenArchiveInPlace(dataFile, 0) != kAssetBundleOpenedInPlace)
+            if (OpenArchiveInPlace(GetOutputDataPath(), 0) != kAssetBundleOpenedInPlace)
                 return false;
             ReleaseArchiveReader();
         }
@@ -140,7 +149,10 @@ bool AssetBundleConvertingLoadOperation::FinishConversion()
         }
         m_ExpectedCrc = 0;
     }
-    return OpenArchiveInPlace(dataFile, 0) == kAssetBundleOpenedInPlace;
+    // Only checked data becomes a cache version; the bundle then reads it where it now lies.
+    if (!MoveOutputIntoCache())
+        return false;
+    return OpenArchiveInPlace(GetOutputDataPath(), 0) == kAssetBundleOpenedInPlace;
 }
 
 uint64_t AssetBundleConvertingLoadOperation::GetArchiveFileSize() const
@@ -179,8 +191,95 @@ bool AssetBundleConvertingLoadOperation::OnDirectoryRead(ArchiveConverter& conve
     return ValidateArchiveDirectory();
 }
 
+bool AssetBundleConvertingLoadOperation::PrepareCacheOutputFolder()
+{
+    Cache* cache = m_Cache;
+    CachingManager* manager = FindCachingManager();
+    if (m_CacheRelativePath.empty() || cache == nullptr || cache->IsReadOnly() || manager == nullptr)
+        return false;
+    const core::string destination = cache->GetPathFor(m_CacheRelativePath, false);
+    // Only a version folder (one holding "__info") inside the cache is ever replaced.
+    if (IsFileOrDirectoryCreated(destination) && !DeleteCacheVersionFolder(destination, cache->GetPath()))
+    {
+        ReportWarning(FormatString("Couldn't remove existing cached file '%s'.", destination.c_str()).c_str());
+        return false;
+    }
+    const uint64_t needed = m_Converter != nullptr ? m_Converter->GetSourceTotalSize() : GetBundleSize();
+    if (cache->GetSpaceFree() < needed && !cache->MakeSpaceOnDisk(needed))
+    {
+        ReportWarning(FormatString("Not enough space in cache to write file '%s'.", destination.c_str()).c_str());
+        return false;
+    }
+    const core::string folder = GetCachingTempDirectory(manager->GetUserCacheFolder());
+    if (folder.empty() || !CreateDirectory(folder))
+    {
+        ReportWarning(FormatString("Couldn't create temporary cache directory '%s'!", folder.c_str()).c_str());
+        return false;
+    }
+    m_DataPath = folder;
+    m_DataInCache = true;
+    return true;
+}
+
+void AssetBundleConvertingLoadOperation::HoldCacheForWriting(Cache* cache)
+{
+    if (cache != nullptr)
+        cache->Retain();
+    if (m_Cache != nullptr)
+        m_Cache->Release();
+    m_Cache = cache;
+}
+
+bool AssetBundleConvertingLoadOperation::MoveOutputIntoCache()
+{
+    if (m_CacheRelativePath.empty())
+        return true;
+    if (m_Cache == nullptr)
+        return false;
+    m_LockFile.Close();
+    DeleteFile(AssetBundleOutputFile(m_DataPath, "__lock"));
+    if (m_Cache->GetPathFor(core::string(), true).empty())
+    {
+        SetError(kAssetBundleLoadCacheInitFailed,
+            FormatString("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataPath.c_str(),
+                m_DisplayName.c_str())
+                .c_str());
+        return false;
+    }
+    const core::string destination = m_Cache->GetPathFor(m_CacheRelativePath, false);
+    const core::string parent = DeleteLastPathNameComponent(destination);
+    if (!IsDirectoryCreated(parent) && !CreateDirectoryRecursive(parent))
+        return false;
+    if (!MoveCacheFile(m_DataPath, destination))
+    {
+        SetError(kAssetBundleLoadCacheInitFailed,
+            FormatString("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.", m_DataPath.c_str(),
+                destination.c_str(), m_DisplayName.c_str())
+                .c_str());
+        return false;
+    }
+    CacheFileNameList names;
+    names.emplace_back("__data");
+    const uint64_t infoSize = WriteCacheInfoFileNow(destination, names);
+    if (infoSize == 0)
+    {
+        SetError(kAssetBundleLoadCacheInitFailed,
+            FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_DisplayName.c_str()).c_str());
+        return false;
+    }
+    const uint64_t dataSize = GetFileLength(AssetBundleOutputFile(destination, "__data"));
+    m_Cache->LockVersion(destination);
+    m_Cache->AddIndexEntry(destination, dataSize + infoSize);
+    m_DataPath = destination;
+    m_DataInCache = true;
+    m_Cache->Release();
+    m_Cache = nullptr;
+    return true;
+}
+
 bool AssetBundleConvertingLoadOperation::PrepareTemporaryOutputFolder()
 {
+    m_CacheRelativePath.clear();
     FileSystem* fileSystem = GetFileSystem();
     if (fileSystem == nullptr)
         return false;
@@ -208,7 +307,7 @@ int32_t AssetBundleConvertingLoadOperation::GetOutputCompression()
 
 bool AssetBundleConvertingLoadOperation::PrepareLockedOutputFolder()
 {
-    if (!PrepareTemporaryOutputFolder())
+    if (!PrepareCacheOutputFolder() && !PrepareTemporaryOutputFolder())
     {
         SetError(kAssetBundleLoadCacheInitFailed);
         return false;

@@ -2,14 +2,15 @@
 // A bundle load whose bytes go through an archive converter: an archive that arrives piece by
 // piece (memory, a download, a file that cannot be read in place) is written as a new archive
 // file "__data" into an output folder of its own, which is then opened in place. The output folder
-// is an in-memory folder "mem:/" named by a new GUID, never by a name the bundle carries, and it
-// holds a "__lock" file while it is written.
+// holds a "__lock" file while it is written, and is either
+//   - a version being written into the asset-bundle cache, when the operation has a relative cache
+//     path (AssetBundleCachingLoadOperation): a temporary write folder under the per-user cache
+//     folder's "Temp", moved into the cache for writing once the data is complete and checked; or
+//   - an in-memory folder "mem:/" named by a new GUID, never by a name the bundle carries (also
+//     when the cache cannot take the version: the bundle still loads, uncached).
 //
 //     operation->FeedData(bytes, count);   // as the bytes arrive
 //     operation->FinishData();             // no more bytes: close, check the CRC, open in place
-//
-// Writing into the asset-bundle cache is left to the cache manager's build: without a relative
-// cache path (always, here) the output is an in-memory folder.
 //
 // Threads: FeedData and FinishData on one thread at a time (the source's); the listener calls run
 // on whichever thread converts (the converter's worker with convertOnOwnThread).
@@ -20,6 +21,7 @@
 #include "Runtime/FileSystem/File.h"
 
 class ArchiveConverter;
+class Cache;
 
 /// Block size of converted archives: small enough to read in place without decoding much more
 /// than is asked for.
@@ -36,7 +38,7 @@ class AssetBundleConvertingLoadOperation : public AssetBundleLoadOperation, publ
 public:
     /// No converter, progress 0, not converting on its own thread.
     explicit AssetBundleConvertingLoadOperation(MemLabelIdentifier label);
-    /// Frees a remaining converter and closes the lock file.
+    /// Frees a remaining converter, closes the lock file and drops a cache reference still held.
     ~AssetBundleConvertingLoadOperation() override;
 
     /// Hands the next bytes to the converter (made on the first call); false once a failure is
@@ -68,9 +70,20 @@ protected:
     bool m_WrittenWithoutConverter = false;
 
 protected:
-    /// A new "mem:/" folder named by a GUID; false when none could be made.
+    /// A temporary write folder for a version of the cache for writing, when there is a relative
+    /// cache path, room (after evicting) and the folder could be made; false otherwise (warned).
+    bool PrepareCacheOutputFolder();
+    /// A new "mem:/" folder named by a GUID (the bundle is then not cached); false when none could
+    /// be made.
     bool PrepareTemporaryOutputFolder();
-    /// The output folder made and its "__lock" opened and locked; code 3 when that fails.
+    /// Holds the cache a version will be written to (one reference, taken on the calling thread,
+    /// the main thread of the caller that names the version); null holds nothing.
+    void HoldCacheForWriting(Cache* cache);
+    /// Moves a finished cache version into place, writes its "__info", holds and indexes it; true
+    /// without a relative cache path. Code 3 with its message when a step fails.
+    bool MoveOutputIntoCache();
+    /// The output folder made (the cache's, else an in-memory one) and its "__lock" opened and
+    /// locked; code 3 when that fails.
     bool PrepareLockedOutputFolder();
     /// Code 4 unless the nodes (null: not known) hold a serialized file.
     bool ValidateNodes(const ArchiveNodeList* nodes);
@@ -93,4 +106,12 @@ private:
     bool m_ConverterClosing = false;
     std::atomic<float> m_ConversionProgress{0.0f};
     File m_LockFile;
+    // The cache being written to: one reference from HoldCacheForWriting until the version is in
+    // place (or the operation is destroyed). Taken on the main thread, where the manager's list
+    // lives: the converter's thread, which prepares the folder, never touches the list.
+    Cache* m_Cache = nullptr;
+
+protected:
+    /// The version's path relative to a cache folder; empty: the bundle is not to be cached.
+    core::string m_CacheRelativePath;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Bundles/AssetBundleUnloading.h"
 
+#include "Runtime/Bundles/CachingManager.h"
+
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/SeamSlot.h"
@@ -115,6 +117,8 @@ void ReleaseAssetBundleDataFolder(const core::string& dataPath, bool dataInCache
         const AssetBundleUnloadServices* services = GetAssetBundleUnloadServices();
         if (services != nullptr && services->m_UnlockCachedVersion != nullptr)
             services->m_UnlockCachedVersion(dataPath.c_str());
+        else if (CachingManager* manager = FindCachingManager())
+            manager->UnlockVersion(dataPath);
         return;
     }
     DeleteFileOrDirectory(dataPath);

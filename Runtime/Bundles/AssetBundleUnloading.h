@@ -29,7 +29,8 @@ struct AssetBundleUnloadServices
 {
     /// Called for every node of an unloaded bundle, serialized file or not, before it is closed.
     void (*m_NotifyFileClosing)(const char* path) = nullptr;
-    /// Releases the cache version folder a bundle's data was read from.
+    /// Releases the cache version folder a bundle's data was read from; when null the process's
+    /// cache manager releases it.
     void (*m_UnlockCachedVersion)(const char* path) = nullptr;
 };
 

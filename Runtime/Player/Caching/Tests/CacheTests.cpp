@@ -2,74 +2,8 @@
 
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Player/Caching/Cache.h"
 #include "Runtime/Player/Caching/CacheStringLess.h"
 #include "Runtime/Player/Caching/DefaultCacheFolder.h"
-
-TEST(CacheRecord, ANewRecordIsEmptyNotReadyAndHasTheDefaultLimitsUnderEitherConstructor)
-{
-    struct Row
-    {
-        const char* label;
-        bool withLabel;
-        MemLabelIdentifier expectedLabel;
-    };
-    const Row rows[] = {{"without a label", false, kCacheDefaultLabel}, {"with a label", true, kMemAssetReference}};
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.label);
-        const int32_t expectedIdentifier = Cache::PeekNextCacheIdentifier();
-        Cache fresh;
-        Cache labelled(kMemAssetReference);
-        const Cache& cache = row.withLabel ? labelled : fresh;
-
-        EXPECT_EQ(cache.GetReferenceCount(), 1);
-        EXPECT_EQ(cache.GetMemoryLabel(), row.expectedLabel);
-        EXPECT_EQ(cache.GetCacheIdentifier(), expectedIdentifier + (row.withLabel ? 1 : 0));
-        EXPECT_TRUE(cache.GetPath().empty());
-        EXPECT_TRUE(cache.GetName().empty());
-        EXPECT_EQ(cache.GetPath().GetMemoryLabel(), kMemString);
-        EXPECT_EQ(cache.GetName().GetMemoryLabel(), kMemString);
-        EXPECT_TRUE(cache.GetCachedBundles().empty());
-        EXPECT_TRUE(cache.GetPendingRemovals().empty());
-        EXPECT_EQ(cache.GetMaximumAvailableDiskSpace(), 2147483647);
-        EXPECT_EQ(cache.GetBytesUsed(), 0);
-        EXPECT_EQ(cache.GetExpirationDelay(), 12960000);
-        EXPECT_FALSE(cache.IsReady());
-        EXPECT_FALSE(cache.IsReadOnly());
-    }
-}
-
-TEST(CacheRecord, RecordsMadeOneAfterAnotherHaveConsecutiveIdentifiersThatAreNeverReused)
-{
-    int32_t first = 0;
-    {
-        Cache cache;
-        first = cache.GetCacheIdentifier();
-    }
-    Cache* made = Cache::Create(kMemDefault);
-    ASSERT_NE(made, nullptr);
-    Cache second(kMemDefault);
-
-    EXPECT_EQ(made->GetCacheIdentifier(), first + 1);
-    EXPECT_EQ(second.GetCacheIdentifier(), first + 2);
-    EXPECT_EQ(Cache::PeekNextCacheIdentifier(), first + 3);
-    made->Release();
-}
-
-TEST(CacheRecord, AMadeRecordLivesUntilItsLastReferenceIsReleased)
-{
-    Cache* cache = Cache::Create();
-    ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache->GetMemoryLabel(), kCacheDefaultLabel);
-    cache->Retain();
-    EXPECT_EQ(cache->GetReferenceCount(), 2);
-    cache->Release();
-    EXPECT_EQ(cache->GetReferenceCount(), 1);
-    // The last release frees the block under its label; the sanitizer run would see a leak or a
-    // wrong free.
-    cache->Release();
-}
 
 TEST(CacheStringOrder, BytesCompareUnsignedAndAnEqualPrefixPutsTheShorterFirst)
 {
