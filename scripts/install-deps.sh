@@ -11,15 +11,14 @@ packages=(
   zlib1g-dev libunwind-dev
   liblz4-dev liblzma-dev libglu1-mesa-dev
   libxxhash-dev xz-utils
-  # The asset-bundle cache's older folder names are SHA-1 digests (libcrypto).
+  # libcrypto: the asset-bundle cache's older folder names (SHA-1 digests), the platform layer's
+  # digests and RSA signature check.
   libssl-dev
   # The player preferences files are XML.
   libtinyxml-dev
   # The managed runtime (loaded from the data folder through the engine's own runtime library) and
   # the C# compiler of the engine's assemblies.
   mono-runtime libmono-2.0-dev libmonosgen-2.0-dev mono-mcs
-  # The platform layer's digests and RSA signature check.
-  libssl-dev
   # The window, its OpenGL context and input; the tests' X server and Mesa's software OpenGL.
   libsdl2-dev xvfb xauth x11-utils libgl1-mesa-dri
   # The GL device's types (GL/glcorearb.h) and the EGL library behind SDL2's offscreen driver, on
