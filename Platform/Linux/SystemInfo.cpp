@@ -225,8 +225,12 @@ core::string GetDistributionText(const char* toolPath)
     const pid_t child = fork();
     if (child == 0)
     {
-        // Only async-signal-safe calls until the tool runs: dup2 clears close-on-exec on the copy.
-        if (dup2(pipeEnds[1], STDOUT_FILENO) < 0)
+        // Only async-signal-safe calls until the tool runs: dup2 clears close-on-exec on the copy,
+        // but does nothing when the write end already is standard output (the player started
+        // without one), so then the flag is cleared by hand.
+        const bool redirected = pipeEnds[1] == STDOUT_FILENO ? fcntl(STDOUT_FILENO, F_SETFD, 0) == 0
+                                                             : dup2(pipeEnds[1], STDOUT_FILENO) >= 0;
+        if (!redirected)
             _exit(1);
         MarkInheritedDescriptorsCloseOnExec(descriptorLimit);
         execl(toolPath, toolPath, "--id", "--release", static_cast<char*>(nullptr));

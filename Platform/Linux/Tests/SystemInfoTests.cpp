@@ -176,6 +176,26 @@ TEST_F(SystemInfoFilesTest, TheDistributionComesFromAToolThatSucceeds)
     EXPECT_EQ(GetDistributionText(m_Folder.c_str()), "unknown");  // exists but cannot run
 }
 
+TEST_F(SystemInfoFilesTest, TheToolWritesToThePipeWhenThePlayerHasNoStandardStreams)
+{
+    // A player started with standard input and output closed gets those numbers for the pipe's
+    // ends, so the write end already is the tool's standard output.
+    const std::string tool = Write("tool", "#!/bin/sh\nprintf 'Distributor ID:\\tUbuntu\\nRelease:\\t18.04\\n'\n", true);
+    std::fflush(stdout);
+    const int savedInput = dup(STDIN_FILENO);
+    const int savedOutput = dup(STDOUT_FILENO);
+    ASSERT_GE(savedOutput, 0);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    const core::string text = GetDistributionText(tool.c_str());
+    if (savedInput >= 0)
+        dup2(savedInput, STDIN_FILENO);
+    dup2(savedOutput, STDOUT_FILENO);
+    close(savedInput);
+    close(savedOutput);
+    EXPECT_EQ(text, "Ubuntu 18.04");
+}
+
 TEST(SystemInfo, TheOperatingSystemNameMatchesTheKernelAndTheDistributionTool)
 {
     std::string release = Trimmed(ReadWhole("/proc/sys/kernel/osrelease"));
