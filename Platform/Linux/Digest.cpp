@@ -8,12 +8,17 @@
 
 namespace
 {
-// The one-shot EVP call initialises, updates once and finalises; it fails only when the library
-// cannot allocate its context, which the callers' contracts leave no room for.
-void ComputeDigestOfKind(const EVP_MD* kind, const void* data, size_t length, uint8_t* digest)
+// The one-shot EVP call fails when the library cannot allocate its context or refuses the kind
+// (a policy that disables MD5): the digest is then zeroed, never left as whatever the stack held.
+bool ComputeDigestOfKind(const EVP_MD* kind, const void* data, size_t length, uint8_t* digest,
+    size_t digestSize)
 {
     unsigned int size = 0;
-    EVP_Digest(data, length, digest, &size, kind, nullptr);
+    if (kind != nullptr && EVP_Digest(data, length, digest, &size, kind, nullptr) == 1 && size == digestSize)
+        return true;
+    for (size_t i = 0; i < digestSize; ++i)
+        digest[i] = 0;
+    return false;
 }
 } // namespace
 
@@ -26,14 +31,12 @@ core::string HexDigest(const void* data, size_t length)
 
 bool ComputeMD5(const void* data, size_t length, uint8_t (&digest)[kMD5DigestSize])
 {
-    ComputeDigestOfKind(EVP_md5(), data, length, digest);
-    return true;
+    return ComputeDigestOfKind(EVP_md5(), data, length, digest, kMD5DigestSize);
 }
 
 bool ComputeSHA1(const void* data, size_t length, uint8_t (&digest)[kSHA1DigestSize])
 {
-    ComputeDigestOfKind(EVP_sha1(), data, length, digest);
-    return true;
+    return ComputeDigestOfKind(EVP_sha1(), data, length, digest, kSHA1DigestSize);
 }
 
 bool ComputeHMACSHA256(const void* key, size_t keyLength, const void* data, size_t length,
