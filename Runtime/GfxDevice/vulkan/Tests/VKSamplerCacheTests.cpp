@@ -285,3 +285,21 @@ TEST_F(VKSamplerCacheTest, DescriptorWritesOfACachedSamplerAreValidOnTheDevice)
     vkFreeMemory(device, memory[0], nullptr);
     vkFreeMemory(device, memory[1], nullptr);
 }
+
+// Keys come from outside the cache as 8 plain bytes; one with bits in the zero field is no sampler
+// description, and the two all-0xFE and all-0xFF keys are the map's own bucket markers.
+TEST_F(VKSamplerCacheTest, KeysWithTheZeroFieldSetAreRefused)
+{
+    ConsoleCapture console;
+    const SamplerKey valid = PackSamplerKey(DescribeSampler(1, 0, 0, 0, 1));
+    for (const uint64_t bits : {0xfefefefefefefefeull, 0xffffffffffffffffull, valid.bits | (1ull << 18), valid.bits | (1ull << 31)})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << bits);
+        EXPECT_EQ(m_Cache->GetSampler({bits}), nullptr);
+        EXPECT_EQ(m_Cache->GetSampler({bits}), nullptr);
+    }
+    EXPECT_EQ(Creates(), 1) << "only the default sampler was made";
+    EXPECT_EQ(m_Cache->GetSize(), 1u);
+    EXPECT_NE(console.Text().find("Vulkan: sampler key 0xfefefefefefefefe is not a sampler description"), std::string::npos)
+        << console.Text();
+}
