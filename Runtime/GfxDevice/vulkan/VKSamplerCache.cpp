@@ -16,6 +16,7 @@ namespace VKSamplerCacheDetail
 constexpr const char* kSamplerCacheUnit = "Runtime/GfxDevice/vulkan/VKSamplerCache.cpp";
 constexpr uint32_t kSamplerHashSeed = 0x8f37154b;
 constexpr size_t kSamplerCacheAlignment = 16;
+constexpr uint64_t kSamplerKeyZeroBits = 0xFFFC0000ull;
 
 struct SamplerKeyHash
 {
@@ -23,8 +24,8 @@ struct SamplerKeyHash
 };
 } // namespace VKSamplerCacheDetail
 
-// Free buckets hold all-0xFE keys, erased ones all-0xFF; no packed key is either, since bits 18-31
-// are always zero.
+// Free buckets hold all-0xFE keys, erased ones all-0xFF; GetSampler refuses both with every other
+// key whose bits 18-31 are not zero.
 struct VKSamplerCache::Map
 {
     using Table = google::dense_hash_map<uint64_t, VKSampler*, VKSamplerCacheDetail::SamplerKeyHash, std::equal_to<uint64_t>,
@@ -59,6 +60,13 @@ VKSamplerCache::~VKSamplerCache()
 
 VKSampler* VKSamplerCache::GetSampler(SamplerKey key)
 {
+    // A packed description has bits 18-31 clear, so this also keeps the map's two marker keys out
+    // of it: stored under one, a sampler would be invisible to lookups and to Shutdown.
+    if ((key.bits & VKSamplerCacheDetail::kSamplerKeyZeroBits) != 0)
+    {
+        PrintConsole("Vulkan: sampler key 0x%016llx is not a sampler description\n", static_cast<unsigned long long>(key.bits));
+        return nullptr;
+    }
     {
         PackedReadLock read(m_Lock);
         if (m_Map == nullptr)

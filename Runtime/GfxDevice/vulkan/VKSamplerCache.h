@@ -45,8 +45,8 @@ public:
     VKSamplerCache(const VKSamplerCache&) = delete;
     VKSamplerCache& operator=(const VKSamplerCache&) = delete;
 
-    /// The key's sampler, made on first sight. Null when vkCreateSampler fails (reported); nothing
-    /// is cached then, so a later call tries again.
+    /// The key's sampler, made on first sight. Null (reported) for a key with bits 18-31 set, and
+    /// when vkCreateSampler fails (reported); nothing is cached then, so a later call tries again.
     VKSampler* GetSampler(SamplerKey key);
     /// The sampler of a packed-bits description (anisotropy 1, mip bias 0).
     VKSampler* GetSamplerForBits(uint32_t bits);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 
 namespace
 {
@@ -17,6 +19,21 @@ VkSamplerAddressMode g_SamplerAddressModes[4] = {VK_SAMPLER_ADDRESS_MODE_REPEAT,
 uint32_t SamplerKeyField(SamplerKey key, int shift, uint32_t mask)
 {
     return static_cast<uint32_t>(key.bits >> shift) & mask;
+}
+
+// A texture keeps whatever bias it was saved with, but the device refuses one past its limit; the
+// key keeps the saved bias, so textures that differ only there still share the clamped sampler.
+float DeviceMipBias(SamplerKey key)
+{
+    const uint32_t bits = static_cast<uint32_t>(key.bits >> 32);
+    float bias = 0.0f;
+    std::memcpy(&bias, &bits, sizeof(bias));
+    if (std::isnan(bias))
+        return 0.0f;
+    const VkPhysicalDeviceLimits* limits = GetVulkanCapabilities().limits;
+    if (limits == nullptr)
+        return bias;
+    return std::clamp(bias, -limits->maxSamplerLodBias, limits->maxSamplerLodBias);
 }
 } // namespace
 
@@ -43,8 +60,7 @@ VkSamplerCreateInfo BuildSamplerCreateInfo(SamplerKey key)
     info.addressModeU = g_SamplerAddressModes[SamplerKeyField(key, 12, 3)];
     info.addressModeV = g_SamplerAddressModes[SamplerKeyField(key, 14, 3)];
     info.addressModeW = g_SamplerAddressModes[SamplerKeyField(key, 16, 3)];
-    const uint32_t mipBias = static_cast<uint32_t>(key.bits >> 32);
-    std::memcpy(&info.mipLodBias, &mipBias, sizeof(mipBias));
+    info.mipLodBias = DeviceMipBias(key);
     const bool compare = SamplerKeyField(key, 10, 3) == kVKSamplerCompareDepth;
     info.compareEnable = compare ? VK_TRUE : VK_FALSE;
     info.compareOp = compare ? VK_COMPARE_OP_GREATER : VK_COMPARE_OP_NEVER;

@@ -6,9 +6,10 @@
 //     const SamplerKey key = PackSamplerKey(description);
 //     const VkSamplerCreateInfo info = BuildSamplerCreateInfo(key);
 //
-// Pure but for two process-wide facts read when the create-info is built: the device's maximum
-// anisotropy (graphics capabilities) and whether mirror-once addressing exists
-// (SetMirrorOnceSupported, set once per device creation before any sampler is made).
+// Pure but for the process-wide facts read when the create-info is built: the device's maximum
+// anisotropy (graphics capabilities) and mip bias (its limits, when described), and whether
+// mirror-once addressing exists (SetMirrorOnceSupported, set once per device creation before any
+// sampler is made).
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
@@ -52,6 +53,7 @@ struct SamplerKey
 
 /// Fields are cut to their widths (anisotropy to 8 bits, the modes to 2).
 SamplerKey PackSamplerKey(const SamplerDescription& description);
+/// The anisotropy level and the mip bias are clamped to the device's limits (a NaN bias is 0).
 VkSamplerCreateInfo BuildSamplerCreateInfo(SamplerKey key);
 /// Without the extension, mirror-once addressing becomes mirrored repeat; with it, mirror clamp
 /// to edge again.

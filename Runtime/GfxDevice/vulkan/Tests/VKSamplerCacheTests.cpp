@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -284,4 +285,47 @@ TEST_F(VKSamplerCacheTest, DescriptorWritesOfACachedSamplerAreValidOnTheDevice)
     vkDestroyBuffer(device, buffer, nullptr);
     vkFreeMemory(device, memory[0], nullptr);
     vkFreeMemory(device, memory[1], nullptr);
+}
+
+// Keys come from outside the cache as 8 plain bytes; one with bits in the zero field is no sampler
+// description, and the two all-0xFE and all-0xFF keys are the map's own bucket markers.
+TEST_F(VKSamplerCacheTest, KeysWithTheZeroFieldSetAreRefused)
+{
+    ConsoleCapture console;
+    const SamplerKey valid = PackSamplerKey(DescribeSampler(1, 0, 0, 0, 1));
+    for (const uint64_t bits : {0xfefefefefefefefeull, 0xffffffffffffffffull, valid.bits | (1ull << 18), valid.bits | (1ull << 31)})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << bits);
+        EXPECT_EQ(m_Cache->GetSampler({bits}), nullptr);
+        EXPECT_EQ(m_Cache->GetSampler({bits}), nullptr);
+    }
+    EXPECT_EQ(Creates(), 1) << "only the default sampler was made";
+    EXPECT_EQ(m_Cache->GetSize(), 1u);
+    EXPECT_NE(console.Text().find("Vulkan: sampler key 0xfefefefefefefefe is not a sampler description"), std::string::npos)
+        << console.Text();
+}
+
+// A texture's mip bias is any float it was saved with; the device takes only biases within its
+// limit, and the layer reports any other.
+TEST_F(VKSamplerCacheTest, MipBiasesPastTheDeviceLimitAreClampedToIt)
+{
+    const float limit = GetVulkanCapabilities().limits->maxSamplerLodBias;
+    ASSERT_GT(limit, 0.0f);
+    const struct
+    {
+        float bias;
+        float expected;
+    } cases[] = {{100.0f, limit}, {-100.0f, -limit}, {std::numeric_limits<float>::infinity(), limit},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {-1.5f, -1.5f}, {limit, limit}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bias);
+        SamplerDescription description = DescribeSampler(2, 0, 0, 0, 1);
+        description.mipBias = c.bias;
+        const SamplerKey key = PackSamplerKey(description);
+        EXPECT_EQ(BuildSamplerCreateInfo(key).mipLodBias, c.expected);
+        VKSampler* sampler = m_Cache->GetSampler(key);
+        ASSERT_NE(sampler, nullptr);
+        EXPECT_EQ(sampler->GetKey(), key) << "the key keeps the bias it was given";
+    }
 }
