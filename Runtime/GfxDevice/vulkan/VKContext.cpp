@@ -8,7 +8,6 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Services/SeamSlot.h"
-#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
