@@ -1,0 +1,380 @@
+// The GL device's render targets on a real context: the request signature, lazy binding with its
+// viewport and load actions, clears that reach every channel, surface storage and formats, the
+// framebuffer cache and the release of surfaces in this and other contexts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/Math/Color.h"
+#include "Platform/Linux/Display/GLContexts.h"
+
+namespace
+{
+const ColorRGBAf kClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+
+TEST_F(GLRenderTargetTest, ARepeatedRequestChangesNothingAndCountsOneTargetChange)
+{
+    RenderSurface* color = Color(16, 16);
+    RenderSurface* depth = Depth(16, 16);
+    m_Device->GetFrameStats().BeginFrameStats();
+    const int32_t before = m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges;
+    m_Device->SetRenderTargets(Targets(color, depth));
+    {
+        GLCallCounter<&GLApiWrapper::glBindFramebuffer> binds(GL());
+        GLCallCounter<&GLApiWrapper::glGenFramebuffers> made(GL());
+        m_Device->SetRenderTargets(Targets(color, depth));
+        EXPECT_EQ(binds.Count(), 0);
+        EXPECT_EQ(made.Count(), 0);
+    }
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 1);
+
+    // A different mip level or face is a different request; flag 0x10 forces even the same one.
+    RenderTargetSetup face = Targets(color, depth);
+    face.mipLevel = 0;
+    face.cubeFace = 2;
+    m_Device->SetRenderTargets(face);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 2);
+    face.flags = 0x10;
+    m_Device->SetRenderTargets(face);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 3);
+    EXPECT_FALSE(Frame().AreTargetsPending()) << "flag 0x10 binds at once";
+    m_Device->GetFrameStats().EndFrameStats();
+}
+
+TEST_F(GLRenderTargetTest, ASingleColourWithoutStorageCountsAsNoColour)
+{
+    RenderSurface* depth = Depth(16, 16);
+    RenderSurfaceGLES placeholder = {};
+    placeholder.m_Flags = kSurfaceNoStorage;
+    placeholder.m_ColorSurface = true;
+    placeholder.m_Width = placeholder.m_Height = 16;
+    RenderTargetSetup withPlaceholder = Targets(&placeholder, depth);
+    RenderTargetSetup depthOnly = Targets(nullptr, depth);
+    EXPECT_TRUE(SameRenderTargets(withPlaceholder, depthOnly));
+    EXPECT_EQ(MakeFramebufferDesc(withPlaceholder), MakeFramebufferDesc(depthOnly));
+    EXPECT_EQ(MakeFramebufferDesc(withPlaceholder).colorCount, 0u);
+
+    // The framebuffer has only the depth and stencil attachments.
+    const GLObjectHandle framebuffer = Frame().GetFramebuffer(withPlaceholder);
+    EXPECT_EQ(framebuffer, Frame().GetFramebuffer(depthOnly));
+    GL().BindFramebuffer(kGLDrawFramebuffer, framebuffer);
+    GLint colorType = -1, depthType = -1;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colorType);
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+    EXPECT_EQ(colorType, GL_NONE);
+    EXPECT_EQ(depthType, GL_RENDERBUFFER);
+}
+
+TEST_F(GLRenderTargetTest, RequestsBindLazilyWithTheirViewportAndLoadActionsOnce)
+{
+    RenderSurface* first = Color(16, 16);
+    RenderSurface* second = Color(8, 4);
+    RenderTargetSetup a = Targets(first, nullptr);
+    RenderTargetSetup b = Targets(second, nullptr);
+    second->m_LoadAction = kSurfaceLoadDontCare;
+    m_Device->SetRenderTargets(a);
+    Frame().GetFramebuffer(b); // made (and bound for that) before counting
+    GLCallCounter<&GLApiWrapper::glBindFramebuffer> binds(GL());
+    GLCallCounter<&GLApiWrapper::glViewport> viewports(GL());
+    m_Device->SetRenderTargets(b);
+    EXPECT_EQ(binds.Count(), 0) << "a request alone binds nothing";
+    const RectInt rect {1, 1, 4, 2};
+    m_Device->SetViewport(rect);
+    EXPECT_EQ(viewports.Count(), 0) << "the viewport waits for the bind";
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(viewports.Count(), 1);
+    EXPECT_EQ(second->m_LoadAction, 0) << "consumed by the bind";
+    GLint viewport[4] = {};
+    GL().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 1, 4, 2}));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1) << "nothing pending, nothing bound again";
+
+    // After the state is invalidated the next draw binds and sets the viewport again.
+    m_Device->InvalidateState();
+    GL().m_Framebuffers[kGLDrawFramebuffer] = {kGLInvalidName, kNoGLContext};
+    binds.Reset();
+    viewports.Reset();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(viewports.Count(), 1) << "the same rectangle is given to GL again";
+}
+
+TEST_F(GLRenderTargetTest, AClearReachesEveryChannelAndDepthWhateverTheStateLeft)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    // The renderer's last state writes no colour and no depth.
+    GfxBlendState noColor;
+    for (GfxBlendTargetState& target : noColor.renderTarget)
+        target.writeMask = 0;
+    const DeviceBlendState* blend = m_Device->CreateBlendState(noColor);
+    GfxDepthState noWrites;
+    noWrites.depthWrite = false;
+    noWrites.depthFunction = 4;
+    const DeviceDepthState* depthState = m_Device->CreateDepthState(noWrites);
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depthState);
+
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(3, 3), (std::vector<uint8_t>{64, 128, 191, 255}));
+    GLint mask[4] = {}, depthMask = 0;
+    GL().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    GL().glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(std::vector<GLint>(mask, mask + 4), (std::vector<GLint>{1, 1, 1, 1})) << "the variant stays current";
+    EXPECT_EQ(depthMask, GL_TRUE);
+    {
+        // A second clear finds the variants current and switches no state.
+        GLCallCounter<&GLApiWrapper::glColorMask> masks(GL());
+        GLCallCounter<&GLApiWrapper::glDepthMask> depthMasks(GL());
+        m_Device->Clear(3, kClearColor, 1.0f, 0);
+        EXPECT_EQ(masks.Count(), 0);
+        EXPECT_EQ(depthMasks.Count(), 0);
+    }
+    // The renderer's own objects are applied again.
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depthState);
+    GL().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    GL().glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(std::vector<GLint>(mask, mask + 4), (std::vector<GLint>{0, 0, 0, 0}));
+    EXPECT_EQ(depthMask, GL_FALSE);
+}
+
+TEST_F(GLRenderTargetTest, ColourFormatsFollowTheTableAndTheSurfacesColourSpace)
+{
+    struct FormatCase
+    {
+        int32_t renderTextureFormat;
+        uint32_t flags;
+        uint32_t graphicsFormat;
+    };
+    const FormatCase cases[] = {
+        {25, kSurfaceSRGB, 2}, {25, 0, 6}, {2, kSurfaceSRGB, 48}, {0, kSurfaceSRGB, 4}, {0, 0, 8}, {11, 0, 52},
+    };
+    for (const FormatCase& c : cases)
+    {
+        SCOPED_TRACE(c.renderTextureFormat);
+        RenderSurface* surface = Color(4, 4, c.renderTextureFormat, c.flags);
+        EXPECT_EQ(AsSurfaceGLES(surface)->format, c.graphicsFormat);
+        EXPECT_FALSE(IsSurfaceWithoutStorage(surface));
+        EXPECT_NE(GLTexture(surface), 0u);
+        EXPECT_EQ(*AsSurfaceGLES(surface)->refCount, 1u);
+    }
+}
+
+TEST_F(GLRenderTargetTest, ASurfaceThatGetsNoStorageIsReportedAsFailedAndMarked)
+{
+    LogCapture log;
+    // Format 28 is outside the table: no graphics format, no GL internal format, no storage.
+    RenderSurface* texture = Color(4, 4, 28);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(texture));
+    // The same for a renderbuffer surface.
+    RenderSurface* renderbuffer = m_Device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 28, 0);
+    m_Surfaces.push_back(renderbuffer);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(renderbuffer));
+    EXPECT_EQ(AsSurfaceGLES(renderbuffer)->renderbuffer, 0u);
+    // A target set of such a surface attaches nothing and clearing it is harmless.
+    m_Device->SetRenderTargets(Targets(renderbuffer, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+}
+
+TEST_F(GLRenderTargetTest, TheCacheSharesAFramebufferPerAttachmentsFaceLevelAndSlice)
+{
+    RenderSurface* cube = Color(8, 8, 0, kSurfaceMipmapped, 4);
+    RenderTargetSetup faceTwo = Targets(cube, nullptr);
+    faceTwo.cubeFace = 2;
+    RenderTargetSetup faceThree = faceTwo;
+    faceThree.cubeFace = 3;
+    RenderTargetSetup levelOne = faceTwo;
+    levelOne.mipLevel = 1;
+    const GLObjectHandle a = Frame().GetFramebuffer(faceTwo);
+    EXPECT_EQ(a, Frame().GetFramebuffer(faceTwo));
+    EXPECT_NE(a, Frame().GetFramebuffer(faceThree));
+    EXPECT_NE(a, Frame().GetFramebuffer(levelOne));
+
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(faceThree));
+    GLint face = 0;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
+    EXPECT_EQ(face, GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3);
+}
+
+TEST_F(GLRenderTargetTest, AMipLevelBeyondTheChainAttachesTheLastAndOtherLevelsNeedTheAbility)
+{
+    RenderSurface* mipmapped = Color(4, 4, 0, kSurfaceMipmapped); // 3 levels
+    RenderTargetSetup levelFive = Targets(mipmapped, nullptr);
+    levelFive.mipLevel = 5;
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.gles.shaderTextureLodEnabled = true;
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(levelFive));
+    GLint level = -1;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+    EXPECT_EQ(level, 2);
+
+    caps.gles.shaderTextureLodEnabled = false;
+    LogCapture log;
+    RenderTargetSetup levelOne = Targets(mipmapped, nullptr);
+    levelOne.mipLevel = 1;
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(levelOne));
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(log.CountContaining("Warning: Rendering to mipmap levels other than zero is not supported on this device"), 1u);
+}
+
+TEST_F(GLRenderTargetTest, ResolvingANonColourSurfaceWarnsAndResolvesNothing)
+{
+    RenderSurface* color = Color(4, 4);
+    RenderSurface* depth = Depth(4, 4);
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glBlitFramebuffer> blits(GL());
+    m_Device->ResolveColorSurface(depth, color);
+    m_Device->ResolveColorSurface(color, depth);
+    EXPECT_EQ(log.CountContaining("RenderTexture: Resolving non-color surfaces."), 2u);
+    // A texture surface as source has no renderbuffer to resolve from.
+    m_Device->ResolveColorSurface(color, color);
+    EXPECT_EQ(log.CountContaining("RenderTexture: Resolving NULL buffers."), 1u);
+    EXPECT_EQ(blits.Count(), 0);
+}
+
+TEST_F(GLRenderTargetTest, DestroyingTheActiveTextureFallsBackToTheWindowAndForgetsItsFramebuffers)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    const size_t cached = Frame().GetCachedFramebufferCount();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), cached + 1);
+    LogCapture log;
+    Destroy(color);
+    EXPECT_EQ(log.CountContaining("RenderTexture warning: Destroying active render texture. Switching to main context."), 1u);
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), cached);
+    EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer);
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u) << "the next clear goes to the window";
+    // Destroying a surface no set uses reports nothing.
+    Destroy(depth);
+    EXPECT_EQ(log.CountContaining("Destroying active render texture"), 1u);
+}
+
+TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithTheSurface)
+{
+    RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
+    RenderSurface* other = Color(8, 8);
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
+    {
+        GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
+        m_Device->SetRenderTargets(Targets(other, nullptr));
+        m_Device->BeforeDrawCall();
+        EXPECT_EQ(mipmaps.Count(), 1) << "generated when the next set is applied";
+        EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+    }
+    // Bound twice: listed twice; destroying it removes both entries.
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    m_Device->InvalidateState();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u) << "the rebind generated the first";
+    m_Device->InvalidateState();
+    Frame().PrepareTargets();
+    m_Device->SetRenderTargets(Targets(other, nullptr));
+    Destroy(automatic);
+    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+}
+
+TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
+{
+    RenderSurface* active = Color(4, 4);
+    RenderSurface* idle = Color(4, 4);
+    m_Device->SetRenderTargets(Targets(active, nullptr));
+    idle->m_StoreAction = 1;
+    m_Device->DiscardContents(idle);
+    m_Device->DiscardContents(active);
+    EXPECT_EQ(idle->m_StoreAction, 0);
+    EXPECT_EQ(active->m_StoreAction, kSurfaceStoreDontCare);
+    // Leaving the bound set applies its store action once.
+    m_Device->BeforeDrawCall();
+    GLCallCounter<&GLApiWrapper::glInvalidateFramebuffer> invalidations(GL());
+    m_Device->SetRenderTargets(Targets(idle, nullptr));
+    m_Device->SetRenderTargets(Targets(active, nullptr));
+    EXPECT_EQ(invalidations.Count(), 1);
+    EXPECT_EQ(active->m_StoreAction, 0);
+}
+
+TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
+{
+    RenderSurface* source = Color(4, 4);
+    const GLuint name = GLTexture(source);
+    using IsTexture = GLboolean(APIENTRYP)(GLuint);
+    const auto isTexture = reinterpret_cast<IsTexture>(m_Display.GetGLProcAddress("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    RenderSurface* alias = m_Device->AllocRenderSurface(true);
+    m_Device->CopyRenderSurfaceDesc(alias, source);
+    alias->m_TextureID = m_Device->CreateTextureID();
+    m_Device->AliasRenderSurfacePlatform(alias, source->m_TextureID);
+    m_Surfaces.push_back(alias);
+    EXPECT_EQ(*AsSurfaceGLES(source)->refCount, 2u);
+    EXPECT_EQ(GLTexture(alias), name);
+    const uint32_t aliasID = alias->m_TextureID;
+    Destroy(alias);
+    EXPECT_EQ(FindTextureGLES(aliasID), nullptr);
+    EXPECT_EQ(GLTexture(source), name);
+    EXPECT_TRUE(isTexture(name));
+    Destroy(source);
+    EXPECT_FALSE(isTexture(name));
+}
+
+// Two contexts of one device: each keeps its own cache, and a surface destroyed while one is not
+// current leaves that context's framebuffers when it is current again.
+TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
+{
+    LinuxGLDisplayServices& display = m_Display;
+    GLDisplayContext* master = GetMaster();
+    GLContext* second = CreateGraphicsContext(0, GetMasterGraphicsContext()->window);
+    ASSERT_NE(second, nullptr);
+    GLDisplayContext* secondContext = reinterpret_cast<GLDisplayContext*>(second);
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    InstallDebugCallback(GL());
+    FrameBufferGLES& secondFrame = Frame();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{64, 128, 191, 255}));
+    const size_t secondCached = secondFrame.GetCachedFramebufferCount();
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    m_Device->SetActiveContext(master);
+    FrameBufferGLES& mainFrame = Frame();
+    ASSERT_NE(&mainFrame, &secondFrame);
+    const size_t mainCached = mainFrame.GetCachedFramebufferCount();
+    EXPECT_EQ(mainFrame.GetActiveFramebuffer().name, 0u) << "the main context starts on its window";
+
+    Destroy(color);
+    EXPECT_EQ(mainFrame.GetCachedFramebufferCount(), mainCached);
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCached) << "no GL call for a context that is not current";
+    EXPECT_EQ(secondFrame.GetPendingTextureReleases().size(), 1u);
+    EXPECT_FALSE(secondFrame.IsActiveValid());
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCached - 1);
+    EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
+    EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    m_Device->SetActiveContext(master);
+    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
+    DestroyGraphicsContext(second);
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+}
+} // namespace
