@@ -39,6 +39,8 @@ protected:
     {
         if (m_Device != nullptr)
         {
+            // The window first, so that no surface goes while it is active.
+            m_Device->SetRenderTargets(WindowTargets());
             for (RenderSurface*& surface : m_Surfaces)
                 m_Device->DestroyRenderSurface(surface);
             EXPECT_EQ(GL().glGetError(), GLenum(GL_NO_ERROR));

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -351,22 +354,34 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{64, 128, 191, 255}));
     const size_t secondCached = secondFrame.GetCachedFramebufferCount();
 
+    // Mipmaps owed by a surface rendered in this context are made right after the switch.
+    RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
+    const size_t secondCachedWithAutomatic = secondFrame.GetCachedFramebufferCount();
+
     ASSERT_TRUE(display.ActivateGLContext(master, true));
+    GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
     m_Device->SetActiveContext(master);
+    EXPECT_EQ(mipmaps.Count(), 1);
+    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
     FrameBufferGLES& mainFrame = Frame();
     ASSERT_NE(&mainFrame, &secondFrame);
     const size_t mainCached = mainFrame.GetCachedFramebufferCount();
     EXPECT_EQ(mainFrame.GetActiveFramebuffer().name, 0u) << "the main context starts on its window";
 
-    Destroy(color);
+    Destroy(automatic); // the second context's active target
     EXPECT_EQ(mainFrame.GetCachedFramebufferCount(), mainCached);
-    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCached) << "no GL call for a context that is not current";
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic) << "no GL call for a context that is not current";
     EXPECT_EQ(secondFrame.GetPendingTextureReleases().size(), 1u);
     EXPECT_FALSE(secondFrame.IsActiveValid());
+    EXPECT_EQ(secondFrame.GetActiveTargets().colorCount, 0) << "the surface left the other context's target sets";
 
     ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
     m_Device->SetActiveContext(secondContext);
-    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCached - 1);
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic - 1);
+    EXPECT_EQ(secondCachedWithAutomatic, secondCached + 1);
     EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
     EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
     m_Device->Clear(1, kClearColor, 1.0f, 0);
@@ -376,5 +391,138 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
     DestroyGraphicsContext(second);
     ASSERT_TRUE(display.ActivateGLContext(master, true));
+}
+} // namespace
+
+namespace
+{
+TEST(FramebufferDescGLES, KeysHoldOnlyTheUsedFieldsZeroFilled)
+{
+    RenderSurfaceGLES color = {}, other = {}, depth = {};
+    color.m_TextureID = 5;
+    other.m_TextureID = 6;
+    depth.renderbuffer = 9;
+    depth.stencilRenderbuffer = 10;
+    RenderTargetSetup a;
+    a.color[0] = &color;
+    a.colorCount = 1;
+    RenderTargetSetup b = a;
+    b.color[1] = &other; // beyond the count: not part of the key
+    b.depthLoadAction = 2;
+    EXPECT_EQ(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+    EXPECT_TRUE(SameRenderTargets(a, b));
+
+    // A depth surface without storage is no depth.
+    depth.m_Flags = kSurfaceNoStorage;
+    b.depth = &depth;
+    EXPECT_EQ(MakeFramebufferDesc(b).hasDepth, 0);
+    EXPECT_EQ(MakeFramebufferDesc(b).depthRenderbuffer, 0u);
+    EXPECT_EQ(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+    depth.m_Flags = 0;
+    EXPECT_NE(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+
+    // References: by texture, renderbuffer or stencil renderbuffer, never by a 0 field.
+    const FramebufferDescGLES key = MakeFramebufferDesc(b);
+    EXPECT_TRUE(FramebufferDescReferences(key, &color));
+    EXPECT_FALSE(FramebufferDescReferences(key, &other));
+    EXPECT_TRUE(FramebufferDescReferences(key, &depth));
+    RenderSurfaceGLES stencilOnly = {};
+    stencilOnly.stencilRenderbuffer = 10;
+    EXPECT_TRUE(FramebufferDescReferences(key, &stencilOnly));
+    RenderSurfaceGLES empty = {};
+    EXPECT_FALSE(FramebufferDescReferences(key, &empty));
+
+    // Ordering is strict and field by field: a differing face orders after the colour fields.
+    RenderTargetSetup c = a;
+    c.cubeFace = 3;
+    EXPECT_TRUE(MakeFramebufferDesc(a) < MakeFramebufferDesc(c));
+    EXPECT_FALSE(MakeFramebufferDesc(c) < MakeFramebufferDesc(a));
+    EXPECT_FALSE(SameRenderTargets(a, c));
+}
+
+TEST(RenderSurfaceRecords, AWindowSurfaceHasNoStorageAndItsOwnCount)
+{
+    RenderSurfaceGLES surface = {};
+    surface.m_TextureID = 3;
+    surface.m_Flags = kSurfaceMipmapped;
+    InitBackBufferSurface(surface, true, 32, 16, true);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(&surface));
+    EXPECT_EQ(surface.m_TextureID, 0u);
+    EXPECT_EQ(surface.m_Width, 32);
+    EXPECT_TRUE(surface.m_BackBuffer);
+    EXPECT_TRUE(surface.m_ColorSurface);
+    ASSERT_NE(surface.refCount, nullptr);
+    EXPECT_EQ(*surface.refCount, 1u);
+    FreeMemory(surface.refCount, kMemGfxDevice);
+}
+
+// Records the attachments of each glInvalidateFramebuffer call instead of making it.
+std::vector<std::vector<GLenum>> g_Invalidations;
+void APIENTRY RecordInvalidation(GLenum, GLsizei count, const GLenum* attachments)
+{
+    g_Invalidations.emplace_back(attachments, attachments + count);
+}
+
+TEST_F(GLRenderTargetTest, InvalidationNamesWindowAndFramebufferAttachmentsByTheirOwnEnums)
+{
+    auto original = GL().glInvalidateFramebuffer;
+    GL().glInvalidateFramebuffer = &RecordInvalidation;
+    g_Invalidations.clear();
+    RenderSurface* color = Color(4, 4);
+    RenderSurface* depth = Depth(4, 4);
+    const bool colorOnly[kMaxColorRenderTargets] = {true};
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->BeforeDrawCall();
+    Frame().Invalidate(colorOnly, true, false);
+    Frame().Invalidate(colorOnly, true, true);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+    Frame().Invalidate(colorOnly, true, false); // the window's depth has no depth format: colour alone
+    GL().glInvalidateFramebuffer = original;
+    const std::vector<std::vector<GLenum>> expected = {
+        {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT},
+        {GL_STENCIL_ATTACHMENT},
+        {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT},
+        {GL_COLOR},
+    };
+    EXPECT_EQ(g_Invalidations, expected);
+}
+
+std::vector<GLenum> g_DrawBuffers;
+void APIENTRY RecordDrawBuffer(GLenum buffer)
+{
+    g_DrawBuffers.push_back(buffer);
+}
+
+TEST_F(GLRenderTargetTest, TheStereoTargetSelectsTheWindowsRightOrLeftBuffer)
+{
+    auto original = GL().glDrawBuffer;
+    GL().glDrawBuffer = &RecordDrawBuffer;
+    g_DrawBuffers.clear();
+    m_Device->SetStereoTarget(1);
+    m_Device->SetStereoTarget(0);
+    GL().glDrawBuffer = original;
+    EXPECT_EQ(g_DrawBuffers, (std::vector<GLenum>{GL_BACK_RIGHT, GL_BACK_LEFT}));
+}
+
+TEST_F(GLRenderTargetTest, TheWindowEntriesOfTheCacheFollowTheBackBufferFramebuffer)
+{
+    // The window's own framebuffer 0: one entry for the back-buffer set.
+    Frame().Reset();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), 1u);
+    EXPECT_TRUE(Frame().IsInitialised());
+    // Back-buffer surfaces with storage get a framebuffer of their own; the plain window
+    // description then maps to framebuffer 0.
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    EXPECT_NE(Frame().m_BackBufferFramebuffer.name, 0u);
+    Frame().Reset();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), 2u);
+    RenderSurfaceGLES plainColor = {}, plainDepth = {};
+    plainColor.m_ColorSurface = true;
+    EXPECT_EQ(Frame().GetFramebuffer(Targets(&plainColor, &plainDepth)).name, 0u);
+    // Back to the window so that the fixture's surfaces can go.
+    m_Device->SetActiveContext(GetMaster());
 }
 } // namespace
