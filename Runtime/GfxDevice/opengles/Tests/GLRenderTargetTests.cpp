@@ -526,3 +526,109 @@ TEST_F(GLRenderTargetTest, TheWindowEntriesOfTheCacheFollowTheBackBufferFramebuf
     m_Device->SetActiveContext(GetMaster());
 }
 } // namespace
+
+namespace
+{
+// Tile-based GPUs: don't-care loads become an invalidation (Adreno) or a cheap clear (PowerVR,
+// Mali) when the targets are bound, unless the first clear covers the whole target anyway.
+TEST_F(GLRenderTargetTest, DontCareLoadsBecomeInvalidationsOrClearsWhereTheGpuWantsThem)
+{
+    struct SwitchCase
+    {
+        const char* name;
+        bool invalidate;
+        bool clear;
+        /// The request's own clear: 0 none, 1 the whole target, 2 a part of it.
+        int32_t requestedClear;
+        int64_t invalidations;
+        int64_t clears;
+    };
+    const SwitchCase cases[] = {
+        {"plain GPU", false, false, 0, 0, 0},
+        {"Adreno", true, false, 0, 1, 0},
+        {"PowerVR", false, true, 0, 0, 1},
+        {"PowerVR, whole clear", false, true, 1, 0, 1},
+        {"PowerVR, partial clear", false, true, 2, 0, 2},
+    };
+    GpuCapabilities& caps = GetGpuCapabilities();
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    for (const SwitchCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.gles.invalidateOnTargetSwitch = c.invalidate;
+        caps.gles.clearOnTargetSwitch = c.clear;
+        m_Device->SetRenderTargets(WindowTargets());
+        m_Device->BeforeDrawCall();
+        RenderTargetSetup targets = Targets(color, depth);
+        color->m_LoadAction = kSurfaceLoadDontCare;
+        depth->m_LoadAction = kSurfaceLoadDontCare;
+        GLCallCounter<&GLApiWrapper::glInvalidateFramebuffer> invalidations(GL());
+        GLCallCounter<&GLApiWrapper::glClear> clears(GL());
+        m_Device->SetRenderTargets(targets);
+        if (c.requestedClear == 2)
+            m_Device->SetViewport(RectInt {0, 0, 4, 4});
+        if (c.requestedClear != 0)
+            m_Device->Clear(7, kClearColor, 1.0f, 0);
+        else
+            m_Device->BeforeDrawCall();
+        EXPECT_EQ(invalidations.Count(), c.invalidations);
+        EXPECT_EQ(clears.Count(), c.clears);
+    }
+    caps.gles.invalidateOnTargetSwitch = false;
+    caps.gles.clearOnTargetSwitch = false;
+}
+
+TEST_F(GLRenderTargetTest, AMultisampledRenderbufferResolvesIntoTheTexture)
+{
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    ASSERT_NE(AsSurfaceGLES(multisampled)->renderbuffer, 0u);
+    RenderSurface* resolved = Color(8, 8);
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    m_Device->ResolveColorSurface(multisampled, resolved);
+    m_Device->SetRenderTargets(Targets(resolved, nullptr));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(ReadPixel(5, 5), (std::vector<uint8_t>{64, 128, 191, 255}));
+}
+
+TEST_F(GLRenderTargetTest, TheDefaultFormatsAreTheWindowsAndHalfFloatWhereItRenders)
+{
+    EXPECT_EQ(m_Device->GetDefaultRTFormat(), GetGpuCapabilities().gles.backBufferFormat);
+    EXPECT_EQ(m_Device->GetDefaultRTFormat(), 0);
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), 2) << "llvmpipe renders RGBA16F";
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const uint32_t saved = caps.formatCaps[kFormatR16G16B16A16_SFloat];
+    caps.formatCaps[kFormatR16G16B16A16_SFloat] = 0;
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), m_Device->GetDefaultRTFormat());
+    caps.formatCaps[kFormatR16G16B16A16_SFloat] = saved;
+}
+
+// The same request, clear and read-back on an OpenGL ES 2.0 context, which has one framebuffer
+// target and unsized texture formats.
+using GLES2RenderTargetTest = GLRenderTargetTestAt<kGLContextLevelES20>;
+
+TEST_F(GLES2RenderTargetTest, ATextureAndDepthTargetClearsAndTheWindowAfterIt)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->BeginFrame();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    GLint framebuffer = 0;
+    GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_NE(framebuffer, 0);
+    EXPECT_EQ(GL().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(4);
+    GL().glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{64, 128, 191, 255}));
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+    GL().glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
+    m_Device->EndFrame();
+}
+} // namespace
