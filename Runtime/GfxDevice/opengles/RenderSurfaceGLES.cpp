@@ -238,7 +238,11 @@ void AliasSurfaceTexture(RenderSurfaceGLES& surface, uint32_t sourceTextureID)
     if (source == nullptr)
         return;
     const TextureGLES copy = *source;
-    if (TextureGLES* alias = InsertNewTextureGLES(surface.m_TextureID))
+    // A record the alias id already has takes the copy in place, so none is left unowned.
+    TextureGLES* alias = FindTextureGLES(surface.m_TextureID);
+    if (alias == nullptr)
+        alias = InsertNewTextureGLES(surface.m_TextureID);
+    if (alias != nullptr && alias != source)
         *alias = copy;
 }
 
