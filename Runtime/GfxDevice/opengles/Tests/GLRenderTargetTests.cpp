@@ -108,6 +108,17 @@ TEST_F(GLRenderTargetTest, RequestsBindLazilyWithTheirViewportAndLoadActionsOnce
     EXPECT_EQ(viewports.Count(), 1) << "the same rectangle is given to GL again";
 }
 
+TEST_F(GLRenderTargetTest, ADepthOnlySetGetsTheViewportOfItsDepthSurface)
+{
+    RenderSurface* shadow = Depth(32, 16, true, 1);
+    m_Device->SetRenderTargets(Targets(nullptr, shadow));
+    m_Device->BeforeDrawCall();
+    GLint viewport[4] = {};
+    GL().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 32, 16}));
+    m_Device->Clear(2, kClearColor, 1.0f, 0);
+}
+
 TEST_F(GLRenderTargetTest, AClearReachesEveryChannelAndDepthWhateverTheStateLeft)
 {
     RenderSurface* color = Color(8, 8);
