@@ -119,6 +119,28 @@ TEST_F(GLRenderTargetTest, ADepthOnlySetGetsTheViewportOfItsDepthSurface)
     m_Device->Clear(2, kClearColor, 1.0f, 0);
 }
 
+TEST_F(GLRenderTargetTest, StencilGoesInTheDepthRenderbufferOnlyWherePackedDepthStencilExists)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    for (const bool packed : {true, false})
+    {
+        SCOPED_TRACE(packed ? "packed" : "separate");
+        caps.gles.hasPackedDepthStencil = packed;
+        RenderSurfaceGLES& depth = *AsSurfaceGLES(Depth(8, 8));
+        EXPECT_EQ(depth.stencilRenderbuffer != 0, !packed);
+        GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetDepthFramebuffer(&depth));
+        GLint stencilName = 0;
+        GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_EQ(GLuint(stencilName), packed ? depth.renderbuffer : depth.stencilRenderbuffer);
+        // A 16-bit depth format has no stencil: nothing is attached at the stencil point.
+        RenderSurfaceGLES& plain = *AsSurfaceGLES(Depth(8, 8, false, 1));
+        GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetDepthFramebuffer(&plain));
+        GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_EQ(stencilName, 0);
+    }
+    caps.gles.hasPackedDepthStencil = true;
+}
+
 TEST_F(GLRenderTargetTest, AClearReachesEveryChannelAndDepthWhateverTheStateLeft)
 {
     RenderSurface* color = Color(8, 8);
