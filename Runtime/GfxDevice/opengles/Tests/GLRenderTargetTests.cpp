@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Math/Color.h"
 #include "Platform/Linux/Display/GLContexts.h"
 
@@ -663,5 +664,63 @@ TEST_F(GLES2RenderTargetTest, ATextureAndDepthTargetClearsAndTheWindowAfterIt)
     GL().glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
     m_Device->EndFrame();
+}
+} // namespace
+
+namespace
+{
+// A VR device that hands out its own eye texture and releases it itself.
+struct TestVRDevice
+{
+    static bool Provide(uint32_t& glName, RenderSurface*, int32_t, TextureGLES*)
+    {
+        ++s_Provided;
+        glName = s_EyeTexture;
+        return true;
+    }
+    static bool Release(int32_t, RenderSurface*)
+    {
+        ++s_Released;
+        return true;
+    }
+    static inline GLuint s_EyeTexture = 0;
+    static inline int32_t s_Provided = 0;
+    static inline int32_t s_Released = 0;
+};
+
+TEST_F(GLRenderTargetTest, AnEyeTextureComesFromTheVRDeviceWhichAlsoReleasesIt)
+{
+    using IsTexture = GLboolean(APIENTRYP)(GLuint);
+    const auto isTexture = reinterpret_cast<IsTexture>(m_Display.GetGLProcAddress("glIsTexture"));
+    GL().glGenTextures(1, &TestVRDevice::s_EyeTexture);
+    GL().glBindTexture(GL_TEXTURE_2D, TestVRDevice::s_EyeTexture);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+    GL().glBindTexture(GL_TEXTURE_2D, 0);
+    GL().m_TextureNames[GL().m_ActiveTextureUnit] = kGLInvalidName;
+    const VREyeTextureServicesGLES vr = {&TestVRDevice::Provide, &TestVRDevice::Release};
+    SetVREyeTextureServicesGLES(&vr);
+    TestVRDevice::s_Provided = TestVRDevice::s_Released = 0;
+
+    RenderSurface* eye = Color(8, 8, 0, kSurfaceVREyeTexture);
+    EXPECT_EQ(TestVRDevice::s_Provided, 1);
+    EXPECT_EQ(GLTexture(eye), TestVRDevice::s_EyeTexture) << "the VR device's texture stands for the surface";
+    m_Device->SetRenderTargets(Targets(eye, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(0, 0), (std::vector<uint8_t>{64, 128, 191, 255}));
+    m_Device->SetRenderTargets(WindowTargets());
+    const uint32_t id = eye->m_TextureID;
+    Destroy(eye);
+    EXPECT_EQ(TestVRDevice::s_Released, 1);
+    EXPECT_EQ(FindTextureGLES(id), nullptr);
+    EXPECT_TRUE(isTexture(TestVRDevice::s_EyeTexture)) << "released by the VR device, not deleted";
+
+    // Without a VR device an eye surface is an ordinary texture.
+    SetVREyeTextureServicesGLES(nullptr);
+    RenderSurface* plain = Color(8, 8, 0, kSurfaceVREyeTexture);
+    const GLuint own = GLTexture(plain);
+    EXPECT_NE(own, TestVRDevice::s_EyeTexture);
+    Destroy(plain);
+    EXPECT_FALSE(isTexture(own));
+    GL().glDeleteTextures(1, &TestVRDevice::s_EyeTexture);
 }
 } // namespace
