@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
 #include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Math/Color.h"
-#include "Platform/Linux/Display/GLContexts.h"
 
 namespace
 {
@@ -373,9 +372,8 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
 {
     LinuxGLDisplayServices& display = m_Display;
     GLDisplayContext* master = GetMaster();
-    GLContext* second = CreateGraphicsContext(0, GetMasterGraphicsContext()->window);
-    ASSERT_NE(second, nullptr);
-    GLDisplayContext* secondContext = reinterpret_cast<GLDisplayContext*>(second);
+    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
+    ASSERT_NE(secondContext, nullptr);
     RenderSurface* color = Color(8, 8);
     RenderSurface* depth = Depth(8, 8);
 
@@ -423,7 +421,7 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     ASSERT_TRUE(display.ActivateGLContext(master, true));
     m_Device->SetActiveContext(master);
     m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
-    DestroyGraphicsContext(second);
+    DestroyGLContextForTesting(secondContext);
     ASSERT_TRUE(display.ActivateGLContext(master, true));
 }
 } // namespace
