@@ -85,7 +85,10 @@ VKBuffer::VKBuffer(VKBufferAllocator& allocator, const GfxBufferDesc& desc, cons
     if (initialData != nullptr)
     {
         if (AcquireVersion())
+        {
+            TransitionForWrite(commandBuffer);
             UpdateResource(*m_Current, initialData, m_Desc.m_Size, 0, commandBuffer);
+        }
     }
     else if (IsComputeKind())
         AcquireVersion();
@@ -216,13 +219,7 @@ bool VKBuffer::SetData(const void* source, VKCommandBuffer* commandBuffer, uint6
         return true;
     if (length == 0)
         length = m_Desc.m_Size;
-    if (IsComputeKind() && commandBuffer != nullptr)
-    {
-        if (m_Current->IsHostVisible())
-            TransitionBuffer(*commandBuffer, kHostStage, VK_ACCESS_HOST_WRITE_BIT);
-        else
-            TransitionBuffer(*commandBuffer, kTransferStage, VK_ACCESS_TRANSFER_WRITE_BIT);
-    }
+    TransitionForWrite(commandBuffer);
     return UpdateResource(*m_Current, source, length, offset, commandBuffer);
 }
 
@@ -293,6 +290,18 @@ VkBuffer VKBuffer::GetBufferForUse(VKCommandBuffer& commandBuffer)
 VkBuffer VKBuffer::GetVkBuffer() const
 {
     return m_Current != nullptr ? m_Current->GetBuffer() : VK_NULL_HANDLE;
+}
+
+void VKBuffer::TransitionForWrite(VKCommandBuffer* commandBuffer)
+{
+    if (commandBuffer == nullptr)
+        return;
+    // A staging copy writes by transfer whatever the kind, and a later copy or read of the buffer
+    // must wait for it; host writes are tracked for the kinds shaders write as well.
+    if (!m_Current->IsHostVisible())
+        TransitionBuffer(*commandBuffer, kTransferStage, VK_ACCESS_TRANSFER_WRITE_BIT);
+    else if (IsComputeKind())
+        TransitionBuffer(*commandBuffer, kHostStage, VK_ACCESS_HOST_WRITE_BIT);
 }
 
 VKBufferResource* VKBuffer::TransitionBuffer(VKCommandBuffer& commandBuffer, uint32_t stages, uint32_t access)

@@ -52,6 +52,9 @@ public:
     VkBuffer GetBufferForUse(VKCommandBuffer& commandBuffer);
     VkBuffer GetVkBuffer() const;
     VKBufferResource* TransitionBuffer(VKCommandBuffer& commandBuffer, uint32_t stages, uint32_t access);
+    /// Records the coming write of the current version in the tracked access (nothing without a
+    /// command buffer).
+    void TransitionForWrite(VKCommandBuffer* commandBuffer);
     VKBufferResource* TransitionCounter(VKCommandBuffer& commandBuffer, uint32_t stages, uint32_t access);
     /// Kind 1 float, 2 signed, 3 unsigned; 0 or a buffer without views gives null.
     VkBufferView GetTexelView(uint32_t kind) const;

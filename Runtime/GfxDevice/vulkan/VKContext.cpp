@@ -1,11 +1,14 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 
+#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
+
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -405,8 +408,8 @@ VKContext* CreateVulkanContext()
     LoadVulkanDeviceFunctions(g_VulkanContext.instance);
     if (!VKContext::CreateDevice(g_VulkanContext.instance, preferred))
         return nullptr;
-    // The format table of the images code is filled here once it exists; the description's
-    // stand-in lookups need nothing filled.
+    // Once per process: a later context finds the features already there.
+    QueryFormatFeatures(g_VulkanContext.physicalDevice);
     return &g_VulkanContext;
 }
 

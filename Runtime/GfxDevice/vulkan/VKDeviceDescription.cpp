@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 namespace
@@ -34,11 +35,7 @@ constexpr uint32_t kVendorARM = 0x13B5;
 constexpr uint32_t kVendorNVIDIA = 0x10DE;
 constexpr uint32_t kVendorNVIDIAOther = 0x4144564E;
 
-// Engine numbers the stand-in format table knows.
-constexpr int kTextureRGBA32 = 4;
-constexpr int kTextureBGRA32 = 14;
-constexpr int kTextureRGBAHalf = 17;
-constexpr int kTextureRGBAFloat = 20;
+// Render-texture numbers the description decides from.
 constexpr int kRenderTextureARGB32 = 0;
 constexpr int kRenderTextureDepth = 1;
 constexpr int kRenderTextureARGBHalf = 2;
@@ -47,50 +44,12 @@ constexpr int kRenderTextureDefault = 7;
 constexpr int kRenderTextureARGB2101010 = 8;
 constexpr int kRenderTextureDefaultHDR = 9;
 constexpr int kRenderTextureARGBFloat = 11;
-constexpr int kRenderTextureBGRA32 = 20;
 constexpr int kVertexChannelFormatCount = 13;
 
-VkFormat StandInTextureFormat(int format, int srgb)
+VkFormat DescribedTextureFormat(int format, int srgb)
 {
-    switch (format)
-    {
-        case kTextureRGBA32: return srgb ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_R8G8B8A8_UNORM;
-        case kTextureBGRA32: return srgb ? VK_FORMAT_B8G8R8A8_SRGB : VK_FORMAT_B8G8R8A8_UNORM;
-        case kTextureRGBAHalf: return VK_FORMAT_R16G16B16A16_SFLOAT;
-        case kTextureRGBAFloat: return VK_FORMAT_R32G32B32A32_SFLOAT;
-        default: return VK_FORMAT_UNDEFINED;
-    }
-}
-
-VkFormat StandInRenderTextureFormat(int format, int srgb)
-{
-    switch (format)
-    {
-        case kRenderTextureARGB32:
-        case kRenderTextureDefault: return srgb ? VK_FORMAT_R8G8B8A8_SRGB : VK_FORMAT_R8G8B8A8_UNORM;
-        case kRenderTextureDepth:
-        case kRenderTextureShadowMap: return g_VulkanCapabilities.defaultDepthStencilFormat;
-        case kRenderTextureARGBHalf: return VK_FORMAT_R16G16B16A16_SFLOAT;
-        case kRenderTextureARGBFloat: return VK_FORMAT_R32G32B32A32_SFLOAT;
-        case kRenderTextureBGRA32: return srgb ? VK_FORMAT_B8G8R8A8_SRGB : VK_FORMAT_B8G8R8A8_UNORM;
-        default: return VK_FORMAT_UNDEFINED;
-    }
-}
-
-VkFormat StandInGraphicsFormat(int format)
-{
-    switch (format)
-    {
-        case kFormatR8G8B8A8_UNorm: return VK_FORMAT_R8G8B8A8_UNORM;
-        case kFormatR8G8B8A8_SRGB: return VK_FORMAT_R8G8B8A8_SRGB;
-        case kFormatB8G8R8A8_UNorm: return VK_FORMAT_B8G8R8A8_UNORM;
-        case kFormatR16G16B16A16_SFloat: return VK_FORMAT_R16G16B16A16_SFLOAT;
-        case kFormatR32G32B32A32_SFloat: return VK_FORMAT_R32G32B32A32_SFLOAT;
-        case kFormatD16_UNorm: return VK_FORMAT_D16_UNORM;
-        case kFormatD24_UNorm_S8_UInt: return VK_FORMAT_D24_UNORM_S8_UINT;
-        case kFormatD32_SFloat: return VK_FORMAT_D32_SFLOAT;
-        default: return VK_FORMAT_UNDEFINED;
-    }
+    // A swizzled format is sampled all the same, so it counts as held.
+    return TextureFormatToVulkan(format, srgb).format;
 }
 
 // Channel format 0 is 32-bit float; the stand-in knows no other.
@@ -103,9 +62,9 @@ VkFormat StandInVertexFormat(int channelFormat, int components)
     return VK_FORMAT_UNDEFINED;
 }
 
-const VKFormatTableHooks kStandInVulkanFormatTable = {&StandInTextureFormat, &StandInRenderTextureFormat,
-    &StandInGraphicsFormat, &StandInVertexFormat};
-constinit SeamSlot<const VKFormatTableHooks*> g_VulkanFormatTable{&kStandInVulkanFormatTable};
+const VKFormatTableHooks kDefaultVulkanFormatLookups = {&DescribedTextureFormat, &RenderFormatToVulkan,
+    &GetVkFormatForGraphicsFormat, &StandInVertexFormat};
+constinit SeamSlot<const VKFormatTableHooks*> g_VulkanFormatTable{&kDefaultVulkanFormatLookups};
 
 VkFormatProperties QueryFormatProperties(VkPhysicalDevice device, VkFormat format)
 {

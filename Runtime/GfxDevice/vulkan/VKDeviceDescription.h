@@ -86,9 +86,9 @@ struct VKCapabilityOverrides
 /// the device's own values).
 void SetVulkanCapabilityOverrides(const VKCapabilityOverrides& overrides);
 
-/// The format lookups the description asks; the image issue's format table installs its own.
-/// Until then the stand-in knows RGBA8, BGRA8, RGBA16F and RGBA32F (and the depth formats it
-/// picks itself).
+/// The format lookups the description asks. By default the texture, render-texture and graphics
+/// formats come from the format capabilities (VKFormatCapabilities.h); the vertex lookup is a
+/// stand-in that knows only 32-bit float channels until the vertex-input code installs its own.
 struct VKFormatTableHooks
 {
     /// Texture format 0-63 (sRGB 0 or 1) -> VkFormat, 0 when unmapped.
@@ -100,7 +100,7 @@ struct VKFormatTableHooks
     /// Vertex channel format 0-12 with 1-4 components -> VkFormat.
     VkFormat (*vertexFormat)(int channelFormat, int components);
 };
-/// Installs the lookups; null restores the stand-in.
+/// Installs the lookups; null restores the defaults.
 void SetVulkanFormatTableHooks(const VKFormatTableHooks* hooks);
 const VKFormatTableHooks& GetVulkanFormatTableHooks();
 

@@ -169,7 +169,8 @@ TEST_F(VKDeviceDescriptionTest, LavapipeHasOneCoherentHeapAndTheFourFormatsAndAD
     EXPECT_EQ(console.Text().find("Can't find any supported Vulkan depth-stencil format"), std::string::npos);
     for (const int texture : {4, 14, 17, 20})
         EXPECT_TRUE(caps.supportsTextureFormat[texture]) << texture;
-    EXPECT_FALSE(caps.supportsTextureFormat[1]) << "unmapped formats are unsupported";
+    EXPECT_TRUE(caps.supportsTextureFormat[1]) << "a swizzled format is sampled all the same";
+    EXPECT_FALSE(caps.supportsTextureFormat[21]) << "formats without a Vulkan equivalent are unsupported";
     for (const int renderTexture : {0, 1, 2, 3, 7, 9, 11})
         EXPECT_TRUE(caps.supportsRenderTextureFormat[renderTexture]) << renderTexture;
     EXPECT_EQ(vk.defaultHDRRenderTextureFormat, 11) << "RGBA32F filters and blends on lavapipe";

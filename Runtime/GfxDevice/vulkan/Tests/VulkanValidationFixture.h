@@ -1,10 +1,10 @@
 #pragma once
 // Test support for every Vulkan test that runs on the real driver: brings up the context on
 // lavapipe with the Khronos validation layer and fails the test on any warning or error the layer
-// reports, from instance creation to the leak reports of the device's and the instance's
-// destruction. HOME and XDG_CACHE_HOME point at a scratch folder (the layer writes its cache
-// there). Also: single function-table entries replaced to count calls and inject results, and
-// the capability overrides for the paths lavapipe never takes.
+// reports, synchronisation hazards included, from instance creation to the leak reports of the
+// device's and the instance's destruction. HOME and XDG_CACHE_HOME point at a scratch folder (the
+// layer writes its cache there). Also: the capability overrides for the paths lavapipe never
+// takes; single function-table entries are counted and failed through ScopedVulkanEntry.
 //
 //     class MyTest : public VulkanValidationTest {};
 //     TEST_F(MyTest, X) { VkDevice device = Context().device; ... }  // TearDown checks the messages
@@ -22,64 +22,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
-
-/// Replaces one table entry for the object's lifetime and counts its calls; from the n-th call on
-/// (Inject) the replaced entry answers the given result without calling the driver.
-template <auto& Entry>
-class ScopedVulkanEntry
-{
-    using Function = std::remove_reference_t<decltype(Entry)>;
-
-public:
-    ScopedVulkanEntry() : m_Saved(Entry)
-    {
-        s_Original = Entry;
-        s_Calls = 0;
-        s_InjectFrom = -1;
-        s_Observer = nullptr;
-        Entry = Thunk(Entry);
-    }
-    ~ScopedVulkanEntry() { Entry = m_Saved; }
-    ScopedVulkanEntry(const ScopedVulkanEntry&) = delete;
-    ScopedVulkanEntry& operator=(const ScopedVulkanEntry&) = delete;
-
-    /// Calls made through the entry since the object was made.
-    static int Calls() { return s_Calls; }
-    /// From call number `fromCall` (0 = the next call) on, answer `result` instead of calling through.
-    static void Inject(VkResult result, int fromCall = 0)
-    {
-        s_Injected = result;
-        s_InjectFrom = s_Calls + fromCall;
-    }
-    static void StopInjecting() { s_InjectFrom = -1; }
-    /// Shows every call's arguments to `observer` before it goes on (its result is ignored).
-    static void Observe(Function observer) { s_Observer = observer; }
-    static Function Original() { return s_Original; }
-
-private:
-    template <typename R, typename... A>
-    static auto Thunk(R (*)(A...)) -> R (*)(A...)
-    {
-        return [](A... arguments) -> R {
-            const int call = s_Calls++;
-            if (s_Observer != nullptr)
-                s_Observer(arguments...);
-            if constexpr (std::is_same_v<R, VkResult>)
-            {
-                if (s_InjectFrom >= 0 && call >= s_InjectFrom)
-                    return s_Injected;
-            }
-            return s_Original(arguments...);
-        };
-    }
-
-    Function m_Saved;
-    static inline Function s_Original = nullptr;
-    static inline int s_Calls = 0;
-    static inline int s_InjectFrom = -1;
-    static inline Function s_Observer = nullptr;
-    static inline VkResult s_Injected = VK_SUCCESS;
-};
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 
 /// Forces capability facts for the object's lifetime; the record's own values come back with it.
 class ScopedVulkanCapabilityOverrides
@@ -168,6 +111,8 @@ inline void SetVulkanValidationEnvironment()
         std::filesystem::create_directories(scratch + "/cache");
     }
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    // Layout and barrier faults are reported as hazards only with synchronisation validation on.
+    setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
     setenv("HOME", scratch.c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
 }
