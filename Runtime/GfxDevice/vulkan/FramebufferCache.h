@@ -5,7 +5,7 @@
 // it until one of its views is removed or the cache is destroyed with the device. Key building
 // asks the render surfaces for their views (VKRenderSurfaceServices.h) before the mutex is taken;
 // every map access runs under it, so several recording threads and image destruction on another
-// thread share one cache.
+// thread share one cache. Images tell it of their dying views as its VKFramebufferViewListener.
 //
 //     FramebufferSetup framebuffer;
 //     cache.GetOrCreate(framebuffer, commandBuffer, setup, renderPass, imageIndex);
@@ -15,6 +15,7 @@
 #include <map>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurfaceServices.h"
 #include "Runtime/Memory/STLAllocator.h"
 
@@ -55,7 +56,7 @@ struct FramebufferSetup
     bool HasFlaggedAttachment() const;
 };
 
-class FramebufferCache
+class FramebufferCache final : public VKFramebufferViewListener
 {
 public:
     explicit FramebufferCache(VkDevice device);
@@ -74,6 +75,8 @@ public:
     /// Destroys and forgets every framebuffer that binds the view; called before the view is
     /// destroyed. Any thread.
     void RemoveImageView(VkImageView view);
+    /// What an image calls while it destroys one of its attachment views.
+    void RemoveFramebuffersUsing(VkImageView view) override { RemoveImageView(view); }
     /// Keys cached. Any thread.
     size_t GetSize() const;
 

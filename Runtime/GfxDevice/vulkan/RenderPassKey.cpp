@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurfaceServices.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -11,18 +12,10 @@ namespace
 {
 const char kRenderPassKeyUnit[] = "Runtime/GfxDevice/vulkan/RenderPassKey";
 
-// Until the format capabilities arrive: the depth formats of the core format list.
-bool KeyFormatHasDepth(VkFormat format)
-{
-    return (format >= VK_FORMAT_D16_UNORM && format <= VK_FORMAT_D32_SFLOAT) ||
-        (format >= VK_FORMAT_D16_UNORM_S8_UINT && format <= VK_FORMAT_D32_SFLOAT_S8_UINT);
-}
-
-// log2 of the smallest power of two at or above the request, 1 to 64 samples.
-uint8_t KeySampleBits(int32_t samples)
+uint8_t SampleBits(int32_t samples)
 {
     uint8_t bits = 0;
-    while (bits < 6 && (1 << bits) < samples)
+    for (uint32_t count = SampleCountBits(samples); count > 1; count >>= 1)
         ++bits;
     return bits;
 }
@@ -98,10 +91,10 @@ void FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment&
         const RenderSurface& surface = *source.surface;
         const VkFormat format = GetVKRenderSurfaceServices().surfaceFormat(surface);
         record.format = uint8_t(format);
-        record.samples = KeySampleBits(surface.m_Samples);
+        record.samples = SampleBits(surface.m_Samples);
         if (RenderSurfaceHasResolve(surface))
             record.samples |= kRenderPassKeyNeedsResolve;
-        if (KeyFormatHasDepth(format))
+        if (FormatHasDepth(format))
             record.samples |= kRenderPassKeyDepth;
     }
     const uint8_t load = LoadOperation(source.loadAction);
@@ -218,6 +211,15 @@ VkRenderPass CreateRenderPass(VkDevice device, const RenderPassKey& key)
     VkAttachmentDescription attachments[kRenderPassKeyMaxAttachments] = {};
     const uint32_t attachmentCount = key.attachmentCount < kRenderPassKeyMaxAttachments ? key.attachmentCount
                                                                                         : kRenderPassKeyMaxAttachments;
+    // The driver cannot describe an attachment without a format (a surface that has no image).
+    for (uint32_t i = 0; i < attachmentCount; ++i)
+    {
+        if (key.attachments[i].format == VK_FORMAT_UNDEFINED)
+        {
+            ReportError(FormatString("Render pass refused: attachment %d has no image format", int32_t(i)).c_str());
+            return VK_NULL_HANDLE;
+        }
+    }
     auto isDepth = [&](uint8_t index) {
         return index < attachmentCount && (key.attachments[index].samples & kRenderPassKeyDepth) != 0;
     };

@@ -103,5 +103,6 @@ bool BuildRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key);
 /// BuildRenderPassKey, then every attachment's load, store and resolve-target choices set to the
 /// neutral ones, so setups that differ only in them share one key.
 bool BuildCompatibleRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key);
-/// Creates the render pass a key describes; VK_NULL_HANDLE (reported) when the driver fails.
+/// Creates the render pass a key describes; VK_NULL_HANDLE (reported) when an attachment has no
+/// format or the driver fails.
 VkRenderPass CreateRenderPass(VkDevice device, const RenderPassKey& key);
