@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/PackedAttachmentTarget.h"
@@ -338,5 +341,58 @@ TEST(FramebufferKeyTest, KeysOrderByCountSizePassViewsAndLayers)
         EXPECT_TRUE(base < changed);
         EXPECT_FALSE(changed < base);
     }
+}
+} // namespace
+
+namespace
+{
+// Recording threads share framebuffers while another thread keeps removing one of the views.
+TEST_F(FramebufferCacheTest, ConcurrencyLookupsAndViewRemovalShareTheCache)
+{
+    ScopedVulkanEntry<vkCreateFramebuffer> creates;   // both entries run under the cache's mutex only
+    ScopedVulkanEntry<vkDestroyFramebuffer> destroys;
+    VKImage* kept = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage);
+    VKImage* removed = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage);
+    TestRenderSurface keptSurface = Surface(kept);
+    TestRenderSurface removedSurface = Surface(removed);
+    RenderPassSetup onlyKept;
+    RenderPassSetup both;
+    FillTestSetup(onlyKept, {{&keptSurface}}, {{{0}, {}}});
+    FillTestSetup(both, {{&keptSurface}, {&removedSurface}}, {{{0, 1}, {}}});
+    RenderPassKey key;
+    ASSERT_TRUE(BuildCompatibleRenderPassKey(onlyKept, key));
+    const VkRenderPass single = m_RenderPasses->GetOrCreate(key);
+    ASSERT_TRUE(BuildCompatibleRenderPassKey(both, key));
+    const VkRenderPass pair = m_RenderPasses->GetOrCreate(key);
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> nullResults {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+            {
+                FramebufferSetup result;
+                m_Framebuffers->GetOrCreate(result, *m_CommandBuffer, i % 2 == 0 ? onlyKept : both,
+                    i % 2 == 0 ? single : pair, 0);
+                if (result.framebuffer == VK_NULL_HANDLE)
+                    ++nullResults;
+            }
+        });
+    }
+    std::thread remover([&] {
+        while (!stop.load())
+            m_Framebuffers->RemoveImageView(removed->m_MainView);
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    stop = true;
+    remover.join();
+    EXPECT_EQ(nullResults.load(), 0);
+    // The framebuffer of the kept view alone was made once and never removed.
+    EXPECT_EQ(size_t(creates.Calls() - destroys.Calls()), m_Framebuffers->GetSize());
+    m_Framebuffers->RemoveImageView(removed->m_MainView);
+    EXPECT_EQ(m_Framebuffers->GetSize(), 1u);
 }
 } // namespace

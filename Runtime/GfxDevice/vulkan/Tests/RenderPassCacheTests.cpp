@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/Tests/RenderPassTestSupport.h"
@@ -277,5 +279,50 @@ TEST_F(RenderPassCacheTest, AMultisampledClearResolvesIntoTheAppendedTarget)
     const ImageCompareResult compared = CompareImages(pixels, ComparedImage::Filled(kSize, kSize, 255, 0, 128, 255),
         ImageCompareOptions {1, 0, ""});
     EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderPassCacheTest, ConcurrencyThreadsAskingForTheSameKeysShareOneRenderPassEach)
+{
+    ScopedVulkanEntry<vkCreateRenderPass> creates;  // called under the cache's mutex only
+    constexpr int kKeys = 4;
+    TestRenderSurface color;
+    RenderPassKey keys[kKeys];
+    for (int k = 0; k < kKeys; ++k)
+    {
+        FillTestSetup(m_Setup, {{&color, k % 3, k / 3 == 0 ? 0 : 3}}, {{{0}, {}}});
+        ASSERT_TRUE(BuildRenderPassKey(m_Setup, keys[k]));
+    }
+    constexpr int kThreads = 8;
+    VkRenderPass seen[kThreads][kKeys] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+            {
+                for (int k = 0; k < kKeys; ++k)
+                {
+                    const int key = (k + t) % kKeys;
+                    const VkRenderPass pass = m_RenderPasses->GetOrCreate(keys[key]);
+                    if (round == 0)
+                        seen[t][key] = pass;
+                    else if (seen[t][key] != pass)
+                        seen[t][key] = VK_NULL_HANDLE;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(creates.Calls(), kKeys);
+    for (int k = 0; k < kKeys; ++k)
+    {
+        EXPECT_NE(seen[0][k], VK_NULL_HANDLE) << k;
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(seen[t][k], seen[0][k]) << t << " " << k;
+    }
 }
 } // namespace
