@@ -38,7 +38,8 @@ using SurfaceViewFunction = void (*)(AttachmentView&, const RenderSurface&, VKCo
 void AppendView(FramebufferKey& key, FramebufferSetup& result, SurfaceViewFunction makeView,
     const RenderPassAttachment& attachment, VKCommandBuffer& commandBuffer, int32_t imageIndex, const char* missing)
 {
-    AttachmentView view;
+    AttachmentView& view = result.views[key.attachmentCount];
+    view = AttachmentView();
     if (attachment.surface != nullptr)
     {
         const AttachmentTarget target = UnpackAttachmentTarget(attachment.target);
@@ -48,10 +49,10 @@ void AppendView(FramebufferKey& key, FramebufferSetup& result, SurfaceViewFuncti
     const VkImageView handle = view.GetVkImageView();
     if (handle == VK_NULL_HANDLE)
     {
+        view = AttachmentView();
         LogOnce(missing, kLogModeError, 0);
         return;
     }
-    result.views[key.attachmentCount] = view;
     key.views[key.attachmentCount] = uint64_t(handle);
     ++key.attachmentCount;
 }
@@ -111,7 +112,12 @@ FramebufferCache::~FramebufferCache()
 void FramebufferCache::GetOrCreate(FramebufferSetup& result, VKCommandBuffer& commandBuffer,
     const RenderPassSetup& setup, VkRenderPass renderPass, int32_t imageIndex)
 {
-    result = FramebufferSetup();
+    // Records past the count are never read: only the used ones are written, which keeps a hit
+    // from clearing and copying all seventeen.
+    result.framebuffer = VK_NULL_HANDLE;
+    result.width = 0;
+    result.height = 0;
+    result.attachmentCount = 0;
     if (setup.attachments.empty() || setup.attachments[0].surface == nullptr)
     {
         ReportError("Framebuffer refused: a render pass needs a first attachment with a surface");

@@ -46,7 +46,7 @@ struct FramebufferSetup
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     uint32_t width = 0;
     uint32_t height = 0;
-    /// One record per used view slot, in the key's order.
+    /// One record per used view slot, in the key's order; the others are empty or stale.
     AttachmentView views[kFramebufferMaxViews];
     uint32_t attachmentCount = 0;
 
