@@ -396,3 +396,59 @@ TEST_F(FramebufferCacheTest, ConcurrencyLookupsAndViewRemovalShareTheCache)
     EXPECT_EQ(m_Framebuffers->GetSize(), 1u);
 }
 } // namespace
+
+namespace
+{
+// A record made for an image sub-range takes its view from the surfaces and gives its layout back
+// to them when released; a record with a view of its own does neither.
+TEST_F(FramebufferCacheTest, SubRangeRecordsAskTheSurfacesForTheirViewAndRestoreOnRelease)
+{
+    static VKImage* s_Image = nullptr;
+    static int s_ViewRequests = 0;
+    static int s_Restores = 0;
+    s_Image = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage, VK_SAMPLE_COUNT_1_BIT, 2);
+    s_ViewRequests = 0;
+    s_Restores = 0;
+    static const VKRenderSurfaceServices kSubRanges = {
+        [](const RenderSurface&) { return VK_FORMAT_R8G8B8A8_UNORM; },
+        [](const RenderSurface&) { return false; },
+        [](const RenderSurface&) { return 2u; },
+        [](AttachmentView& out, const RenderSurface&, VKCommandBuffer&, int32_t face, int32_t slice, int32_t, int32_t mip) {
+            out = AttachmentView();
+            out.image = s_Image;
+            out.face = face;
+            out.slice = slice;
+            out.mip = mip;
+        },
+        [](AttachmentView& out, const RenderSurface&, VKCommandBuffer&, int32_t, int32_t, int32_t, int32_t) {
+            out = AttachmentView();
+        },
+        [](const AttachmentView& view) {
+            ++s_ViewRequests;
+            return view.image->GetView(kVKImageViewSampleOrAttachment, view.face, view.slice, view.mip);
+        },
+        [](const AttachmentView& view, VKCommandBuffer&) { ++s_Restores; },
+    };
+    SetVKRenderSurfaceServices(&kSubRanges);
+    TestRenderSurface surface(VK_FORMAT_R8G8B8A8_UNORM, 1, 16, 16);
+    const VkRenderPass pass = Describe({{&surface, 0, 0, PackAttachmentTarget(0, -1, 1)}}, {{{0}, {}}});
+    FramebufferSetup result = Get(pass);
+    ASSERT_NE(result.framebuffer, VK_NULL_HANDLE);
+    ASSERT_EQ(result.attachmentCount, 1u);
+    EXPECT_EQ(result.views[0].GetVkImageView(), s_Image->GetView(kVKImageViewSampleOrAttachment, -1, 1, 0));
+    EXPECT_GE(s_ViewRequests, 1);
+    result.Release(*m_CommandBuffer);
+    EXPECT_EQ(s_Restores, 1);
+    EXPECT_EQ(result.views[0].image, nullptr);
+
+    AttachmentView direct;
+    direct.view = s_Image->m_MainView;
+    EXPECT_EQ(direct.GetVkImageView(), s_Image->m_MainView);
+    const int requests = s_ViewRequests;
+    direct.Release(*m_CommandBuffer);
+    EXPECT_EQ(s_Restores, 1);
+    EXPECT_EQ(s_ViewRequests, requests);
+    EXPECT_EQ(direct.view, VK_NULL_HANDLE);
+    SetVKRenderSurfaceServices(nullptr);
+}
+} // namespace

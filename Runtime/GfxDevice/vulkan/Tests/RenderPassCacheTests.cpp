@@ -199,8 +199,8 @@ TEST_F(RenderPassCacheTest, AClearingRenderPassOnACachedFramebufferMatchesAPlain
         EXPECT_EQ(framebuffer.height, kSize);
 
         const VkImageLayout before = frame == 0 ? VK_IMAGE_LAYOUT_UNDEFINED : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        Barrier(target->m_Image, before, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        Barrier(*target, before, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         VkRenderPassBeginInfo begin = {};
         begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
         begin.renderPass = pass;
@@ -212,7 +212,7 @@ TEST_F(RenderPassCacheTest, AClearingRenderPassOnACachedFramebufferMatchesAPlain
         m_CommandBuffer->EndRenderPass(pass, VK_NULL_HANDLE);
         framebuffer.Release(*m_CommandBuffer);
         EXPECT_EQ(framebuffer.attachmentCount, 0u);
-        const ComparedImage rendered = ReadPixels(target->m_Image, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        const ComparedImage rendered = ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
         ASSERT_EQ(rendered.rgba.size(), size_t(kSize) * kSize * 4);
         EXPECT_EQ(std::vector<uint8_t>(rendered.Pixel(17, 40), rendered.Pixel(17, 40) + 4),
@@ -220,12 +220,12 @@ TEST_F(RenderPassCacheTest, AClearingRenderPassOnACachedFramebufferMatchesAPlain
 
         if (frame == 0)
         {
-            Barrier(reference->m_Image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+            Barrier(*reference, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT);
             const VkImageSubresourceRange range = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
             vkCmdClearColorImage(m_CommandBuffer->GetCommandBuffer(), reference->m_Image,
                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clearValue.color, 1, &range);
-            const ComparedImage expected = ReadPixels(reference->m_Image, kSize, kSize,
+            const ComparedImage expected = ReadPixels(*reference, kSize, kSize,
                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
             const ImageCompareResult compared = CompareImages(rendered, expected, ImageCompareOptions());
             EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
@@ -259,9 +259,8 @@ TEST_F(RenderPassCacheTest, AMultisampledClearResolvesIntoTheAppendedTarget)
     EXPECT_EQ(framebuffer.views[1].GetVkImageView(), resolved->m_MainView);
 
     for (VKImage* image : {samples, resolved})
-        Barrier(image->m_Image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+        Barrier(*image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
     VkClearValue clearValues[2] = {};
     clearValues[0].color = {{1.0f, 0.0f, 0.5f, 1.0f}};
     VkRenderPassBeginInfo begin = {};
@@ -274,7 +273,7 @@ TEST_F(RenderPassCacheTest, AMultisampledClearResolvesIntoTheAppendedTarget)
     m_CommandBuffer->BeginRenderPass(begin, VK_SUBPASS_CONTENTS_INLINE);
     m_CommandBuffer->EndRenderPass(pass, VK_NULL_HANDLE);
     framebuffer.Release(*m_CommandBuffer);
-    const ComparedImage pixels = ReadPixels(resolved->m_Image, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+    const ComparedImage pixels = ReadPixels(*resolved, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     const ImageCompareResult compared = CompareImages(pixels, ComparedImage::Filled(kSize, kSize, 255, 0, 128, 255),
         ImageCompareOptions {1, 0, ""});

@@ -226,28 +226,18 @@ protected:
         VKReleasable::Destroy(image);
     }
 
-    void Barrier(VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
-        VkAccessFlags sourceAccess, VkPipelineStageFlags destinationStages, VkAccessFlags destinationAccess)
+    /// One barrier over the whole image; the destination access is the new layout's.
+    void Barrier(const VKImage& image, VkImageLayout oldLayout, VkImageLayout newLayout,
+        VkPipelineStageFlags sourceStages, VkAccessFlags sourceAccess, VkPipelineStageFlags destinationStages)
     {
-        VkImageMemoryBarrier barrier = {};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = sourceAccess;
-        barrier.dstAccessMask = destinationAccess;
-        barrier.oldLayout = oldLayout;
-        barrier.newLayout = newLayout;
-        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, VK_REMAINING_ARRAY_LAYERS};
-        m_CommandBuffer->ImageBarrier(sourceStages, destinationStages, 1, &barrier);
+        VKImage::RecordBarrier(*m_CommandBuffer, image, sourceAccess, oldLayout, newLayout, sourceStages, destinationStages);
     }
     /// Moves a colour image from where the last colour-attachment write left it to a transfer
     /// source, copies layer 0 into a host-visible buffer, runs and returns the RGBA8 pixels.
-    ComparedImage ReadPixels(VkImage image, uint32_t width, uint32_t height, VkImageLayout layout,
+    ComparedImage ReadPixels(const VKImage& image, uint32_t width, uint32_t height, VkImageLayout layout,
         VkPipelineStageFlags writeStages, VkAccessFlags writeAccess)
     {
-        Barrier(image, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, writeStages, writeAccess,
-            VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT);
+        Barrier(image, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, writeStages, writeAccess, VK_PIPELINE_STAGE_TRANSFER_BIT);
         VKBufferResource* staging = m_Allocator->CreateBuffer(VkDeviceSize(width) * height * 4,
             VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
         EXPECT_NE(staging, nullptr);
@@ -258,7 +248,7 @@ protected:
         VkBufferImageCopy region = {};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {width, height, 1};
-        m_CommandBuffer->CopyImageToBuffer(image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging->GetBuffer(), 1, &region);
+        m_CommandBuffer->CopyImageToBuffer(image.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging->GetBuffer(), 1, &region);
         VkBufferMemoryBarrier hostRead = {};
         hostRead.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
         hostRead.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
