@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/RenderPassKey.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -22,12 +23,6 @@ uint32_t ShiftedSize(int32_t size, int32_t mip)
 {
     const uint32_t shifted = size > 0 ? uint32_t(size) >> mip : 0;
     return shifted > 0 ? shifted : 1;
-}
-
-bool AddsResolveView(const RenderPassAttachment& attachment)
-{
-    return attachment.surface != nullptr && (attachment.storeAction == 1 || attachment.storeAction == 2) &&
-        RenderSurfaceHasResolve(*attachment.surface);
 }
 
 using SurfaceViewFunction = void (*)(AttachmentView&, const RenderSurface&, VKCommandBuffer&, int32_t, int32_t, int32_t,
@@ -125,7 +120,7 @@ void FramebufferCache::GetOrCreate(FramebufferSetup& result, VKCommandBuffer& co
     }
     size_t viewCount = setup.attachments.size();
     for (const RenderPassAttachment& attachment : setup.attachments)
-        viewCount += AddsResolveView(attachment) ? 1 : 0;
+        viewCount += AttachmentResolvesInPass(attachment) ? 1 : 0;
     if (viewCount > kFramebufferMaxViews)
     {
         ReportError(FormatString("Framebuffer refused: %d views with the resolve views, a framebuffer binds at most %d",
@@ -146,7 +141,7 @@ void FramebufferCache::GetOrCreate(FramebufferSetup& result, VKCommandBuffer& co
             "Missing Vulkan framebuffer attachment image?");
     for (const RenderPassAttachment& attachment : setup.attachments)
     {
-        if (AddsResolveView(attachment))
+        if (AttachmentResolvesInPass(attachment))
             AppendView(key, result, surfaces.resolveView, attachment, commandBuffer, imageIndex,
                 "Missing Vulkan framebuffer attachment resolve image?");
     }

@@ -35,11 +35,6 @@ bool StoreIsDontCare(int32_t storeAction)
     return storeAction == 1 || storeAction == 3;
 }
 
-bool StoreResolves(int32_t storeAction)
-{
-    return storeAction == 1 || storeAction == 2;
-}
-
 bool Refuse(RenderPassKey& key, const core::string& message)
 {
     key.Clear();
@@ -106,11 +101,13 @@ void FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment&
     record.targetSlice[1] = uint8_t(source.target >> 8);
 }
 
-bool NeedsAppendedResolve(const RenderPassKeyAttachment& record, int32_t storeAction)
-{
-    return (record.samples & kRenderPassKeyNeedsResolve) != 0 && StoreResolves(storeAction);
-}
 } // namespace
+
+bool AttachmentResolvesInPass(const RenderPassAttachment& attachment)
+{
+    return attachment.surface != nullptr && (attachment.storeAction == 1 || attachment.storeAction == 2) &&
+        RenderSurfaceHasResolve(*attachment.surface);
+}
 
 bool BuildRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key)
 {
@@ -131,7 +128,7 @@ bool BuildRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key)
     for (int32_t i = 0; i < attachmentCount; ++i)
     {
         resolveOf[i] = -1;
-        if (NeedsAppendedResolve(key.attachments[i], setup.attachments[i].storeAction))
+        if (AttachmentResolvesInPass(setup.attachments[i]))
             resolveOf[i] = total++;
     }
     if (total > kRenderPassKeyMaxAttachments)

@@ -16,6 +16,7 @@
 
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 
+struct RenderPassAttachment;
 struct RenderPassSetup;
 
 /// Attachments a key holds, appended resolve targets included.
@@ -94,6 +95,10 @@ static_assert(sizeof(RenderPassKey) == 386);
 static_assert(offsetof(RenderPassKey, subpassCount) == 56);
 static_assert(offsetof(RenderPassKeySubpass, resolves) == 21);
 static_assert(offsetof(RenderPassKeySubpass, depth) == 39);
+
+/// Whether the pass resolves the attachment into an appended target (and its framebuffer binds
+/// the resolve view): a surface that resolves in render passes, with store action 1 or 2.
+bool AttachmentResolvesInPass(const RenderPassAttachment& attachment);
 
 /// Fills `key` from the setup. A setup the key cannot hold (more than 9 attachments with their
 /// resolve targets, more than 8 subpasses, more than 8 colour or input attachments in a subpass)
