@@ -198,6 +198,15 @@ VkImageView VKImage::CreateView(VkImageViewType type, VkFormat format, const VkC
     info.format = format;
     info.components = mapping;
     info.subresourceRange = {aspect, baseMip, mipCount, baseLayer, layerCount};
+    // A storage image read through a format that cannot be stored to (the sRGB views of a linear
+    // storage image) must leave storage out of the view's usage.
+    VkImageViewUsageCreateInfo viewUsage = {};
+    if ((m_Usage & VK_IMAGE_USAGE_STORAGE_BIT) && !FormatSupports(format, m_Tiling, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+    {
+        viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
+        viewUsage.usage = m_Usage & ~VkImageUsageFlags(VK_IMAGE_USAGE_STORAGE_BIT);
+        info.pNext = &viewUsage;
+    }
     VkImageView view = VK_NULL_HANDLE;
     if (QUELT_VK_CHECK(vkCreateImageView(m_Device, &info, nullptr, &view), kVKImageUnit) != VK_SUCCESS)
         return VK_NULL_HANDLE;
@@ -207,9 +216,12 @@ VkImageView VKImage::CreateView(VkImageViewType type, VkFormat format, const VkC
 void VKImage::CreateViews(VkDevice device, const VkComponentMapping& mapping, VkFormat storageFormat)
 {
     m_Device = device;
-    const VkImageViewType type = ViewTypeForDimension(m_Dimension);
     const uint32_t mips = static_cast<uint32_t>(m_MipCount);
     const uint32_t layers = static_cast<uint32_t>(m_LayerCount);
+    // A 2D image of several layers (the layered back buffer) is seen whole as an array.
+    VkImageViewType type = ViewTypeForDimension(m_Dimension);
+    if (type == VK_IMAGE_VIEW_TYPE_2D && layers > 1)
+        type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
     m_MainView = CreateView(type, m_Format, mapping, m_AspectMask, 0, mips, 0, layers);
     if (m_Usage & VK_IMAGE_USAGE_STORAGE_BIT)
         m_StorageView = CreateView(type, storageFormat, mapping, m_AspectMask, 0, mips, 0, layers);

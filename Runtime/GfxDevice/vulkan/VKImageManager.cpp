@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
@@ -283,15 +284,23 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
 VKImage* VKImageManager::CreateRenderColorImage(int32_t dimension, int32_t layerCount, VkExtent3D extent,
     int32_t renderTextureFormat, int32_t sRGB, int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples)
 {
-    const VkFormat viewFormat = RenderFormatToVulkan(renderTextureFormat, sRGB);
+    VkFormat viewFormat = RenderFormatToVulkan(renderTextureFormat, sRGB);
     if (viewFormat == VK_FORMAT_UNDEFINED)
     {
         PrintUnsupportedImageFormat(renderTextureFormat, sRGB);
         return nullptr;
     }
     // Storage writes cannot go to an sRGB format: such an image is made linear, and only its
-    // sampling and attachment views read it as sRGB.
-    const VkFormat format = (usage & VK_IMAGE_USAGE_STORAGE_BIT) && sRGB == 1 ? RenderFormatToVulkan(renderTextureFormat, 0) : viewFormat;
+    // sampling and attachment views read it as sRGB. Those views must leave storage out of their
+    // usage, which a Vulkan 1.0 device can say only with the maintenance2 extension; without it
+    // the image is linear throughout (valid, though sampled without the sRGB decode).
+    VkFormat format = viewFormat;
+    if ((usage & VK_IMAGE_USAGE_STORAGE_BIT) && sRGB == 1)
+    {
+        format = RenderFormatToVulkan(renderTextureFormat, 0);
+        if (!VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_2_EXTENSION_NAME))
+            viewFormat = format;
+    }
     usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
     if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
         usage |= kTransferUsage;
