@@ -17,7 +17,6 @@ constexpr VkImageUsageFlags kAttachmentUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_B
 // dependencies between two transfers on the same image (a transfer is no graphics stage), and
 // the layout's access mask must be one the stages can perform.
 constexpr VkPipelineStageFlags kVKImageAnyStage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-constexpr VkAccessFlags kVKImageTransferAccess = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
 
 bool IsUntrackableLayout(VkImageLayout layout)
 {
@@ -56,6 +55,13 @@ VkOffset3D VKImageOffsetPlus(VkOffset3D offset, VkExtent3D extent)
 {
     return {offset.x + static_cast<int32_t>(extent.width), offset.y + static_cast<int32_t>(extent.height),
         offset.z + static_cast<int32_t>(extent.depth)};
+}
+
+// A whole-image copy covers the mips both images have: a region naming a mip the destination
+// lacks would write outside it.
+int32_t CommonVKImageMips(const VKImage& source, const VKImage& destination)
+{
+    return std::max(std::min(source.m_MipCount, destination.m_MipCount), 0);
 }
 
 void StampVKImage(VKImage& image, const VKCommandBuffer& recorder)
@@ -192,6 +198,15 @@ VkImageView VKImage::CreateView(VkImageViewType type, VkFormat format, const VkC
     info.format = format;
     info.components = mapping;
     info.subresourceRange = {aspect, baseMip, mipCount, baseLayer, layerCount};
+    // A storage image read through a format that cannot be stored to (the sRGB views of a linear
+    // storage image) must leave storage out of the view's usage.
+    VkImageViewUsageCreateInfo viewUsage = {};
+    if ((m_Usage & VK_IMAGE_USAGE_STORAGE_BIT) && !FormatSupports(format, m_Tiling, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+    {
+        viewUsage.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO;
+        viewUsage.usage = m_Usage & ~VkImageUsageFlags(VK_IMAGE_USAGE_STORAGE_BIT);
+        info.pNext = &viewUsage;
+    }
     VkImageView view = VK_NULL_HANDLE;
     if (QUELT_VK_CHECK(vkCreateImageView(m_Device, &info, nullptr, &view), kVKImageUnit) != VK_SUCCESS)
         return VK_NULL_HANDLE;
@@ -201,9 +216,12 @@ VkImageView VKImage::CreateView(VkImageViewType type, VkFormat format, const VkC
 void VKImage::CreateViews(VkDevice device, const VkComponentMapping& mapping, VkFormat storageFormat)
 {
     m_Device = device;
-    const VkImageViewType type = ViewTypeForDimension(m_Dimension);
     const uint32_t mips = static_cast<uint32_t>(m_MipCount);
     const uint32_t layers = static_cast<uint32_t>(m_LayerCount);
+    // A 2D image of several layers (the layered back buffer) is seen whole as an array.
+    VkImageViewType type = ViewTypeForDimension(m_Dimension);
+    if (type == VK_IMAGE_VIEW_TYPE_2D && layers > 1)
+        type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
     m_MainView = CreateView(type, m_Format, mapping, m_AspectMask, 0, mips, 0, layers);
     if (m_Usage & VK_IMAGE_USAGE_STORAGE_BIT)
         m_StorageView = CreateView(type, storageFormat, mapping, m_AspectMask, 0, mips, 0, layers);
@@ -355,11 +373,11 @@ void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
 {
     if (m_MipCount < 2)
         return;
-    const VkImageSubresourceRange range = WholeVKImageRange(*this);
-    // The barriers inside the chain carry the transfer accesses that really happen: the general
-    // layout's own mask names shader and attachment accesses no transfer stage performs.
-    RecordVKImageBarrier(recorder, *this, m_AccessMask, kVKImageTransferAccess, m_Layout, VK_IMAGE_LAYOUT_GENERAL,
-        kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, range);
+    // Each level is written in TRANSFER_DST and then read in TRANSFER_SRC by the blit of the
+    // level below it: the general layout would serve both, but the driver copies slower in it.
+    const VkImageSubresourceRange whole = WholeVKImageRange(*this);
+    RecordVKImageBarrier(recorder, *this, m_AccessMask, VK_ACCESS_TRANSFER_WRITE_BIT, m_Layout,
+        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, whole);
     StampVKImage(*this, recorder);
     const VKBlockExtent block = FormatBlockSize(m_Format);
     auto levelCorner = [&](int32_t level) {
@@ -367,25 +385,48 @@ void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
             static_cast<int32_t>(std::max(m_Extent.height >> level, block.height)),
             static_cast<int32_t>(std::max(m_Extent.depth >> level, 1u))};
     };
+    auto levelRange = [&](int32_t first, int32_t count) {
+        VkImageSubresourceRange range = whole;
+        range.baseMipLevel = static_cast<uint32_t>(first);
+        range.levelCount = static_cast<uint32_t>(count);
+        return range;
+    };
     for (int32_t level = 1; level < m_MipCount; ++level)
     {
+        RecordVKImageBarrier(recorder, *this, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_TRANSFER_BIT, levelRange(level - 1, 1));
         VkImageBlit blit = {};
         blit.srcSubresource = SubresourceLayers(slice, level - 1);
         blit.srcOffsets[1] = levelCorner(level - 1);
         blit.dstSubresource = SubresourceLayers(slice, level);
         blit.dstOffsets[1] = levelCorner(level);
-        recorder.BlitImage(m_Image, VK_IMAGE_LAYOUT_GENERAL, m_Image, VK_IMAGE_LAYOUT_GENERAL, 1, &blit, VK_FILTER_LINEAR);
-        RecordVKImageBarrier(recorder, *this, VK_ACCESS_TRANSFER_WRITE_BIT, kVKImageTransferAccess, VK_IMAGE_LAYOUT_GENERAL,
-            VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, range);
+        recorder.BlitImage(m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, m_Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+            &blit, VK_FILTER_LINEAR);
     }
+    // Now every level but the last is a blit source and the last one a destination.
+    const int32_t last = m_MipCount - 1;
+    VkImageLayout back = m_Layout;
     if (IsUntrackableLayout(m_Layout))
     {
-        m_Layout = VK_IMAGE_LAYOUT_GENERAL;
-        m_AccessMask = kVKImageTransferAccess;
-        return;
+        m_Layout = back = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        m_AccessMask = VK_ACCESS_TRANSFER_READ_BIT;
     }
-    RecordVKImageBarrier(recorder, *this, VK_ACCESS_TRANSFER_WRITE_BIT, AccessMaskForLayout(m_Layout), VK_IMAGE_LAYOUT_GENERAL,
-        m_Layout, VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, range);
+    VkImageMemoryBarrier barriers[2] = {};
+    const VkImageLayout from[2] = {VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL};
+    const VkImageSubresourceRange ranges[2] = {levelRange(0, last), levelRange(last, 1)};
+    for (int i = 0; i < 2; ++i)
+    {
+        barriers[i].sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+        barriers[i].srcAccessMask = i == 0 ? VkAccessFlags(0) : VkAccessFlags(VK_ACCESS_TRANSFER_WRITE_BIT);
+        barriers[i].dstAccessMask = AccessMaskForLayout(back);
+        barriers[i].oldLayout = from[i];
+        barriers[i].newLayout = back;
+        barriers[i].srcQueueFamilyIndex = barriers[i].dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barriers[i].image = m_Image;
+        barriers[i].subresourceRange = ranges[i];
+    }
+    recorder.ImageBarrier(VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, 2, barriers);
 }
 
 void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
@@ -403,8 +444,9 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
 void VKImage::CopyAll(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
 {
     dynamic_array<VkImageCopy> regions(kMemTempAlloc);
-    regions.reserve(static_cast<size_t>(std::max(source.m_MipCount, 0)));
-    for (int32_t mip = 0; mip < source.m_MipCount; ++mip)
+    const int32_t mips = CommonVKImageMips(source, destination);
+    regions.reserve(static_cast<size_t>(mips));
+    for (int32_t mip = 0; mip < mips; ++mip)
         regions.push_back(MakeVKImageCopy(source, -1, mip, {0, 0, 0}, source.GetMipExtent(mip), destination, -1, mip, {0, 0, 0}));
     VKImagePairScope scope(recorder, source, destination);
     recorder.CopyImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
@@ -421,8 +463,9 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
     if (!CanBlitBetween(source.m_Format, destination.m_Format))
         return;
     dynamic_array<VkImageBlit> regions(kMemTempAlloc);
-    regions.reserve(static_cast<size_t>(std::max(source.m_MipCount, 0)));
-    for (int32_t mip = 0; mip < source.m_MipCount; ++mip)
+    const int32_t mips = CommonVKImageMips(source, destination);
+    regions.reserve(static_cast<size_t>(mips));
+    for (int32_t mip = 0; mip < mips; ++mip)
     {
         VkImageBlit blit = {};
         blit.srcSubresource = source.SubresourceLayers(-1, mip);
