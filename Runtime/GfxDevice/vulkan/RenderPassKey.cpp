@@ -74,6 +74,12 @@ bool CheckSubpasses(const RenderPassSetup& setup, RenderPassKey& key)
                         "attachments", int32_t(s), index, attachmentCount));
             }
         }
+        for (int32_t index : subpass.colorAttachments)
+        {
+            if (index == setup.depthAttachment)
+                return Refuse(key, FormatString("Render pass refused: subpass %d draws the depth attachment %d as a colour "
+                    "attachment", int32_t(s), index));
+        }
     }
     return true;
 }

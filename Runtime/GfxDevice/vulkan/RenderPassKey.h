@@ -102,8 +102,9 @@ bool AttachmentResolvesInPass(const RenderPassAttachment& attachment);
 
 /// Fills `key` from the setup. A setup the key cannot hold (more than 9 attachments with their
 /// resolve targets, more than 8 subpasses, more than 8 colour or input attachments in a subpass)
-/// or one whose subpasses or depth index name an attachment outside its list is reported and
-/// refused: false, and `key` is left all zero (it names no render pass).
+/// or one whose subpasses or depth index name an attachment outside its list, or that draws its
+/// depth attachment as a colour, is reported and refused: false, and `key` is left all zero (it
+/// names no render pass).
 bool BuildRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key);
 /// BuildRenderPassKey, then every attachment's load, store and resolve-target choices set to the
 /// neutral ones, so setups that differ only in them share one key.

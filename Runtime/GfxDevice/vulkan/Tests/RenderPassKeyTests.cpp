@@ -264,6 +264,8 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
         {"negative input index", attachments(plain, 2, 0), {{{0}, {-1}}}, -1, "subpass 0 names attachment -1"},
         {"depth index past the list", attachments(plain, 2, 0), {{{0}, {}}}, 2, "depth attachment 2 is outside"},
         {"depth index below -1", attachments(plain, 2, 0), {{{0}, {}}}, -2, "depth attachment -2 is outside"},
+        {"depth drawn as colour", attachments(plain, 2, 0), {{{0}, {}}, {{0, 1}, {}}}, 1,
+            "subpass 1 draws the depth attachment 1 as a colour"},
     };
     for (const Case& c : cases)
     {
