@@ -21,6 +21,8 @@ constexpr int kMaxSupportedGpuProgramTypes = 10;
 /// The Vulkan device's own section; that device layer fills it.
 struct GraphicsCapsVK
 {
+    /// Multisampled attachments are resolved by the render pass that draws them.
+    bool resolvesInRenderPass = false;
 };
 
 /// The capabilities record. Fields are in their declared order; the ones named only by what

@@ -291,6 +291,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     vk.independentBlend = features.independentBlend != VK_FALSE;
     vk.logicOp = features.logicOp != VK_FALSE;
     caps.supportsMemorylessRenderBuffers = vk.hasLazilyAllocatedMemory;
+    // Every Vulkan device resolves through a subpass's resolve attachments.
+    caps.vk.resolvesInRenderPass = true;
 
     ChooseDefaultDepthStencilFormat(device);
 

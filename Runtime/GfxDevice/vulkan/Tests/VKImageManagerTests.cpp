@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
+#include "Runtime/Math/HalfFloat.h"
+
+namespace
+{
+std::vector<VkImageCreateInfo> g_CreatedImages;
+std::vector<VkBufferImageCopy> g_UploadRegions;
+std::vector<uint32_t> g_ImageCopyLayers;
+
+VkResult ObserveCreateImage(VkDevice, const VkImageCreateInfo* info, const VkAllocationCallbacks*, VkImage*)
+{
+    g_CreatedImages.push_back(*info);
+    return VK_SUCCESS;
+}
+
+void ObserveUpload(VkCommandBuffer, VkBuffer, VkImage, VkImageLayout, uint32_t count, const VkBufferImageCopy* regions)
+{
+    g_UploadRegions.insert(g_UploadRegions.end(), regions, regions + count);
+}
+
+void ObserveImageCopy(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout, uint32_t count, const VkImageCopy* regions)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        g_ImageCopyLayers.push_back(regions[i].dstSubresource.layerCount);
+}
+
+/// Every layer's every level, tightly packed, layer after layer, with distinct bytes.
+std::vector<uint8_t> MakeLevels(uint64_t bytesPerLayer, uint32_t layers, uint8_t seed)
+{
+    std::vector<uint8_t> data(bytesPerLayer * layers);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(seed + i * 7 + (i >> 8) * 13);
+    return data;
+}
+
+uint64_t LayerBytes(VkExtent3D extent, int32_t mips, int32_t textureFormat)
+{
+    uint64_t bytes = 0;
+    for (int32_t mip = 0; mip < mips; ++mip)
+        bytes += ComputeMipLevelByteSize(int32_t(extent.width), int32_t(extent.height), textureFormat, mip) *
+            std::max(extent.depth >> mip, 1u);
+    return bytes;
+}
+
+class VKImageManagerTest : public VulkanImageTest
+{
+protected:
+    void SetUp() override
+    {
+        VulkanImageTest::SetUp();
+        g_CreatedImages.clear();
+        g_UploadRegions.clear();
+        g_ImageCopyLayers.clear();
+    }
+
+    /// Reads every layer and mip and expects the bytes of the source, level by level.
+    void ExpectLevels(VKImage& image, const std::vector<uint8_t>& source, uint64_t bytesPerLayer, int32_t textureFormat)
+    {
+        for (int32_t layer = 0; layer < image.m_LayerCount; ++layer)
+        {
+            uint64_t offset = uint64_t(layer) * bytesPerLayer;
+            for (int32_t mip = 0; mip < image.m_MipCount; ++mip)
+            {
+                SCOPED_TRACE(testing::Message() << "layer " << layer << " mip " << mip);
+                const VkExtent3D extent = image.GetMipExtent(mip);
+                const uint64_t size = ComputeImageByteSize(int32_t(extent.width), int32_t(extent.height), textureFormat) * extent.depth;
+                const std::vector<uint8_t> expected(source.begin() + offset, source.begin() + offset + size);
+                const std::vector<uint8_t> read = ReadLevel(image, layer, mip);
+                if (textureFormat == 4)
+                    EXPECT_TRUE(SameRGBA8(read, expected, extent.width, extent.height));
+                else
+                    EXPECT_EQ(read, expected);
+                offset += size;
+            }
+        }
+    }
+};
+
+struct UploadCase
+{
+    const char* name;
+    int32_t dimension;
+    uint32_t layers;
+    VkExtent3D extent;
+    int32_t mips;
+    int32_t textureFormat;
+    uint64_t alignment;
+};
+
+TEST_F(VKImageManagerTest, UploadedTexturesReadBackEqualToTheirSourcesAtAlignedStagingOffsets)
+{
+    const UploadCase cases[] = {
+        {"2D RGBA32 with a full mip chain", 2, 1, {64, 64, 1}, 7, 4, 4},
+        {"cube RGBA32", 4, 6, {16, 16, 1}, 3, 4, 4},
+        {"2D array RGBA32", 5, 4, {8, 4, 1}, 2, 4, 4},
+        {"2D RGBAHalf", 2, 1, {8, 8, 1}, 2, 17, 8},
+        {"2D RGBAFloat", 2, 1, {4, 4, 1}, 1, 20, 16},
+        {"2D RGB24 of three-byte texels", 2, 1, {5, 3, 1}, 3, 3, 12},
+    };
+    for (const UploadCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const VKTextureFormatMapping held = TextureFormatToVulkan(test.textureFormat, 0);
+        if (!FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
+        {
+            // Only lavapipe's three-byte formats may be missing; the others are required to be there.
+            ASSERT_EQ(test.textureFormat, 3);
+            continue;
+        }
+        g_CreatedImages.clear();
+        g_UploadRegions.clear();
+        const uint64_t perLayer = LayerBytes(test.extent, test.mips, test.textureFormat);
+        const std::vector<uint8_t> source = MakeLevels(perLayer, test.layers, uint8_t(test.textureFormat));
+        VKImage* image = nullptr;
+        {
+            ScopedVulkanEntry<vkCreateImage> creates;
+            ScopedVulkanEntry<vkCmdCopyBufferToImage> uploads;
+            ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+            ScopedVulkanEntry<vkCmdCopyBufferToImage>::Observe(&ObserveUpload);
+            image = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, test.dimension, {source.data(), perLayer, test.layers},
+                test.extent, test.textureFormat, 0, test.mips, 0));
+        }
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->m_Format, held.format);
+        EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        EXPECT_EQ(image->m_LayerCount, int32_t(test.layers));
+        ASSERT_EQ(g_CreatedImages.size(), 1u);
+        EXPECT_EQ(g_CreatedImages[0].arrayLayers, test.layers);
+        EXPECT_EQ((g_CreatedImages[0].flags & VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT) != 0, test.dimension == 4);
+        ASSERT_EQ(g_UploadRegions.size(), size_t(test.layers) * test.mips);
+        for (size_t i = 0; i < g_UploadRegions.size(); ++i)
+        {
+            EXPECT_EQ(g_UploadRegions[i].bufferOffset % test.alignment, 0u) << "region " << i;
+            if (i > 0)
+            {
+                EXPECT_GT(g_UploadRegions[i].bufferOffset, g_UploadRegions[i - 1].bufferOffset);
+            }
+        }
+        SubmitAndWait();
+        ExpectLevels(*image, source, perLayer, test.textureFormat);
+    }
+}
+
+TEST_F(VKImageManagerTest, AFormatTheDeviceLacksIsConvertedToTheNextOnItsChain)
+{
+    // BGRA32 is held as RGBA8 with a swizzle, which an attachment may not have: the attachment
+    // takes four 8-bit channels in RGBA order, converted.
+    const std::vector<uint8_t> bgra = MakeLevels(4 * 4 * 4, 1, 3);
+    VKImage* attachment = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {bgra.data(), bgra.size(), 1}, {4, 4, 1},
+        14, 0, 1, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->m_Format, VK_FORMAT_R8G8B8A8_UNORM);
+    std::vector<uint8_t> rgba = bgra;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    SubmitAndWait();
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*attachment, 0, 0), rgba, 4, 4));
+
+    // A device that cannot sample 32-bit floats gets RGBAFloat as halves.
+    const std::vector<float> floats = {0.0f, 0.5f, -2.0f, 1024.0f, 0.25f, 1.0f, -0.125f, 65504.0f,
+        3.0f, 0.75f, -1.0f, 8.0f, 0.0625f, 2.5f, -16.0f, 1.5f};
+    std::vector<uint8_t> twoByTwo(floats.size() * 4);
+    std::memcpy(twoByTwo.data(), floats.data(), twoByTwo.size());
+    VkFormatFeatureFlags floatFeatures = GetVulkanFormatDesc(VK_FORMAT_R32G32B32A32_SFLOAT).properties.optimalTilingFeatures;
+    ScopedFormatFeatures noFloats(VK_FORMAT_R32G32B32A32_SFLOAT, floatFeatures & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    VKImage* halves = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {twoByTwo.data(), twoByTwo.size(), 1}, {2, 2, 1},
+        20, 0, 1, 0));
+    ASSERT_NE(halves, nullptr);
+    EXPECT_EQ(halves->m_Format, VK_FORMAT_R16G16B16A16_SFLOAT);
+    SubmitAndWait();
+    const std::vector<uint8_t> read = ReadLevel(*halves, 0, 0);
+    ASSERT_EQ(read.size(), floats.size() * 2);
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        uint16_t half;
+        std::memcpy(&half, &read[i * 2], 2);
+        EXPECT_EQ(half, FloatToHalf(floats[i])) << floats[i];
+    }
+}
+
+TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
+{
+    struct RefusedCase
+    {
+        const char* name;
+        int32_t textureFormat;
+        uint64_t bytesPerLayer;
+        const char* message;
+    };
+    const std::vector<uint8_t> pixels(4 * 4 * 16, 1);
+    const VkFormatFeatureFlags bc1 = GetVulkanFormatDesc(VK_FORMAT_BC1_RGB_UNORM_BLOCK).properties.optimalTilingFeatures;
+    // A block format the device lacks falls back to four 8-bit channels, which no decoder makes here.
+    ScopedFormatFeatures noBC1(VK_FORMAT_BC1_RGB_UNORM_BLOCK, bc1 & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    const RefusedCase cases[] = {
+        {"a format without a Vulkan row", 21, pixels.size(), "Warning: Unsupported format 21 0, will likely crash!\n"},
+        {"a number outside the table", 99, pixels.size(), "Warning: Unsupported format 99 0, will likely crash!\n"},
+        {"a block format needing a decoder", 10, pixels.size(), "Warning: Unsupported format 10 0, will likely crash!\n"},
+        {"a layer shorter than its levels", 4, 63, "Texture upload refused: 63 bytes per layer given, 64 needed.\n"},
+    };
+    for (const RefusedCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ConsoleCapture console;
+        ScopedVulkanEntry<vkCreateImage> creates;
+        EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {pixels.data(), test.bytesPerLayer, 1}, {4, 4, 1},
+                      test.textureFormat, 0, 1, 0),
+            nullptr);
+        EXPECT_EQ(console.Text(), test.message);
+        EXPECT_EQ(creates.Calls(), 0) << "refused before an image is made";
+    }
+}
+
+TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned)
+{
+    {
+        ScopedVulkanEntry<vkAllocateMemory> allocations;
+        ScopedVulkanEntry<vkDestroyImage> destroys;
+        ScopedVulkanEntry<vkAllocateMemory>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        EXPECT_EQ(m_Manager->CreateImage(2, 1, {64, 64, 1}, VK_FORMAT_R8G8B8A8_UNORM, 1, VK_IMAGE_USAGE_SAMPLED_BIT,
+                      VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED),
+            nullptr);
+        EXPECT_GE(allocations.Calls(), 2) << "device-local first, then any memory";
+        EXPECT_EQ(destroys.Calls(), 1) << "the VkImage made before the memory went with it";
+        std::vector<uint8_t> pixels(16 * 16 * 4, 5);
+        EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {pixels.data(), pixels.size(), 1}, {16, 16, 1}, 4, 0, 1, 0), nullptr);
+        EXPECT_EQ(m_Manager->CreateRenderColorImage(2, 1, {16, 16, 1}, 0, 0, 1, 0, VK_SAMPLE_COUNT_1_BIT), nullptr);
+    }
+    VKImage* image = Keep(m_Manager->CreateImage(2, 1, {64, 64, 1}, VK_FORMAT_R8G8B8A8_UNORM, 1, VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
+    ASSERT_NE(image, nullptr) << "once memory is there again";
+    EXPECT_NE(image->m_Memory.memory, VK_NULL_HANDLE);
+}
+
+TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsideItsLevels)
+{
+    const VkExtent3D extent = {8, 8, 1};
+    const uint64_t perLayer = LayerBytes(extent, 3, 4);
+    const std::vector<uint8_t> source = MakeLevels(perLayer, 6, 40);
+    VKImage* cube = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 4, {source.data(), perLayer, 6}, extent, 4, 0, 3, 0));
+    ASSERT_NE(cube, nullptr);
+    VKImage* copy = nullptr;
+    {
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        ScopedVulkanEntry<vkCmdCopyImage>::Observe(&ObserveImageCopy);
+        copy = Keep(m_Manager->CopyToNewImage(*m_CommandBuffer, *cube, 4, 4, 0));
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(g_ImageCopyLayers, (std::vector<uint32_t>{6, 6, 6})) << "one region per mip over all six faces";
+    EXPECT_EQ(copy->m_Layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) << "ready for the upload that follows";
+    EXPECT_EQ(cube->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    SubmitAndWait();
+    ExpectLevels(*copy, source, perLayer, 4);
+
+    // A 2 x 2 patch into mip 1 of the first face at (1, 2).
+    const std::vector<uint8_t> patch(2 * 2 * 4, 0xAB);
+    ASSERT_TRUE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {patch.data(), patch.size(), 1}, 1, {1, 2}, {2, 2, 1}));
+    EXPECT_EQ(copy->m_Layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    std::vector<uint8_t> expected(source.begin() + 8 * 8 * 4, source.begin() + 8 * 8 * 4 + 4 * 4 * 4);
+    for (uint32_t y = 2; y < 4; ++y)
+        for (uint32_t x = 1; x < 3; ++x)
+            std::fill_n(expected.begin() + (y * 4 + x) * 4, 4, uint8_t{0xAB});
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*copy, 0, 1), expected, 4, 4));
+
+    struct RefusedUpload
+    {
+        const char* name;
+        int32_t mip;
+        VkOffset2D offset;
+        VkExtent3D extent;
+        uint64_t bytes;
+    };
+    const RefusedUpload refused[] = {
+        {"a mip past the chain", 3, {0, 0}, {1, 1, 1}, 4},
+        {"a box past the level's edge", 1, {3, 0}, {2, 2, 1}, 16},
+        {"a negative offset", 0, {-1, 0}, {2, 2, 1}, 16},
+        {"data shorter than the box", 0, {0, 0}, {2, 2, 1}, 15},
+    };
+    for (const RefusedUpload& test : refused)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedVulkanEntry<vkCmdCopyBufferToImage> uploads;
+        EXPECT_FALSE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {patch.data(), test.bytes, 1}, test.mip, test.offset, test.extent));
+        EXPECT_EQ(uploads.Calls(), 0);
+    }
+}
+
+TEST_F(VKImageManagerTest, RenderTargetsTakeTheirFormatsUsageAndSamples)
+{
+    VKImage* depth16 = Keep(m_Manager->CreateRenderDepthImage(2, 1, {8, 8, 1}, 1, 1, VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(depth16, nullptr);
+    EXPECT_EQ(depth16->m_Format, VK_FORMAT_D16_UNORM);
+    EXPECT_EQ(depth16->m_AspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
+    EXPECT_EQ(depth16->m_Usage & 0xa3, 0xa3u);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(m_Manager->CreateRenderDepthImage(2, 1, {8, 8, 1}, 0, 1, 0, VK_SAMPLE_COUNT_1_BIT), nullptr) << "no depth";
+        EXPECT_EQ(m_Manager->CreateRenderColorImage(2, 1, {8, 8, 1}, 27, 0, 1, 0, VK_SAMPLE_COUNT_1_BIT), nullptr) << "no Vulkan format";
+    }
+
+    VKImage* transient = Keep(m_Manager->CreateRenderColorImage(2, 1, {8, 8, 1}, 0, 0, 1, VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT,
+        VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(transient, nullptr) << "a device without lazily allocated memory still gives transient attachments memory";
+    EXPECT_EQ(transient->m_Usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0u);
+
+    VKImage* color = Keep(m_Manager->CreateRenderColorImage(2, 2, {16, 8, 1}, 0, 0, 1, 0, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->m_Usage & 0x93, 0x93u);
+    VKImage* multisampled = Keep(m_Manager->CreateImageLike(*color, VK_SAMPLE_COUNT_4_BIT, 0));
+    ASSERT_NE(multisampled, nullptr);
+    EXPECT_EQ(multisampled->m_Samples, VK_SAMPLE_COUNT_4_BIT);
+    EXPECT_EQ(multisampled->m_LayerCount, 2);
+    EXPECT_EQ(multisampled->m_Dimension, kVKImageDimension2D);
+    EXPECT_EQ(multisampled->m_Extent.width, 16u);
+    EXPECT_NE(multisampled->m_MainView, VK_NULL_HANDLE);
+
+    VKImage* resolve = Keep(m_Manager->CreateResolveImage(*color, {4, 4, 1}, false));
+    ASSERT_NE(resolve, nullptr);
+    EXPECT_EQ(resolve->m_Extent.width, 4u);
+    EXPECT_EQ(resolve->m_Usage, VkImageUsageFlags(VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT));
+    ScopedFormatFeatures noAttachment(VK_FORMAT_R8G8B8A8_UNORM, 0);
+    EXPECT_EQ(m_Manager->CreateResolveImage(*color, {0, 0, 0}, false), nullptr) << "the format cannot be a colour attachment";
+}
+
+// The sRGB views of a linear storage image need the device extension that lets a view narrow its usage.
+class VKImageManagerMaintenance2Test : public VKImageManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        VKContext::AddDeviceExtension(VK_KHR_MAINTENANCE_2_EXTENSION_NAME);
+        VKImageManagerTest::SetUp();
+    }
+};
+
+TEST_F(VKImageManagerMaintenance2Test, AStorageSRGBRenderTextureIsLinearWithAnSRGBMainView)
+{
+    ASSERT_TRUE(VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_2_EXTENSION_NAME));
+    VKImage* image = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImage> creates;
+        ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+        image = Keep(m_Manager->CreateRenderColorImage(2, 1, {8, 8, 1}, 0, 1, 1, VK_IMAGE_USAGE_STORAGE_BIT, VK_SAMPLE_COUNT_1_BIT));
+    }
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(g_CreatedImages.size(), 1u);
+    EXPECT_EQ(g_CreatedImages[0].format, VK_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_NE(g_CreatedImages[0].flags & VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT, 0u);
+    EXPECT_EQ(image->m_Format, VK_FORMAT_R8G8B8A8_SRGB);
+    EXPECT_NE(image->m_StorageView, VK_NULL_HANDLE);
+    EXPECT_EQ(image->GetView(kVKImageViewStorage, 0, 0, 0), image->m_StorageView);
+}
+} // namespace

@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SpirvTestModules.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
+
+namespace
+{
+struct SubViewCase
+{
+    int32_t dimension;
+    int32_t layers;
+    int32_t mips;
+    VkImageUsageFlags usage;
+    int32_t face;
+    int32_t slice;
+    int32_t mip;
+    int32_t expected;
+};
+
+TEST(VKImageSubViews, IndexingFollowsLayersThenMipsAndAnythingOutsideGivesTheMainView)
+{
+    const SubViewCase cases[] = {
+        {5, 4, 3, 0x10, -1, 2, 1, 10},  // after the 3 per-mip views: 3 + 2 x 3 + 1
+        {5, 4, 3, 0x10, -1, -1, 1, 1},  // all layers of mip 1
+        {5, 4, 3, 0x10, -1, 3, 2, 14},
+        {5, 4, 3, 0x10, -1, 4, 0, -1},  // past the layers
+        {5, 4, 3, 0x10, -1, 0, 3, -1},  // past the mips
+        {5, 4, 3, 0x10, -1, -2, 0, -1},
+        {5, 4, 3, 0x10, -1, 1, -1, -1},
+        {2, 1, 1, 0x10, 3, 5, 7, -1},   // one mip, one layer: never a sub-view
+        {4, 6, 1, 0x10, 3, 0, 0, 3},    // a cube picks by face
+        {4, 6, 1, 0x10, -1, 3, 0, -1},  // ... not by slice
+        {2, 1, 4, 0x20, 0, 0, 2, 2},    // 2D depth with mips: layer 0
+        {2, 1, 4, 0x4, 0, 0, 2, -1},    // not an attachment: no sub-views
+        {3, 1, 3, 0x10, 0, 0, 1, 1},    // a 3D image has one layer
+        {3, 1, 3, 0x10, 0, 1, 1, -1},
+    };
+    for (const SubViewCase& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << test.dimension << " layers " << test.layers << " mips "
+                                        << test.mips << " face " << test.face << " slice " << test.slice << " mip " << test.mip);
+        VKImage image(nullptr, nullptr, nullptr);
+        image.m_Dimension = test.dimension;
+        image.m_LayerCount = test.layers;
+        image.m_MipCount = test.mips;
+        image.m_Usage = test.usage;
+        EXPECT_EQ(image.GetSubViewIndex(test.face, test.slice, test.mip), test.expected);
+    }
+    EXPECT_EQ(VKImage::SubViewCount(4, 3, 0x10), 15u);
+    EXPECT_EQ(VKImage::SubViewCount(6, 1, 0x10), 6u);
+    EXPECT_EQ(VKImage::SubViewCount(1, 4, 0x20), 4u);
+    EXPECT_EQ(VKImage::SubViewCount(1, 1, 0x10), 0u);
+    EXPECT_EQ(VKImage::SubViewCount(4, 3, 0x4), 0u);
+}
+
+class CountingFramebufferCache final : public VKFramebufferViewListener
+{
+public:
+    void RemoveFramebuffersUsing(VkImageView view) override { removed.push_back(view); }
+    std::vector<VkImageView> removed;
+};
+
+class CountingViewListener final : public VKResourceListener
+{
+public:
+    CountingViewListener() : VKResourceListener((1u << kVKEventImageDestroyed) | (1u << kVKEventImageViewDestroyed)) {}
+    void OnImageDestroyed(VkImage image) override { images.push_back(image); }
+    void OnImageViewDestroyed(VkImageView view) override { views.push_back(view); }
+    std::vector<VkImage> images;
+    std::vector<VkImageView> views;
+};
+
+class VKImageTest : public VulkanImageTest
+{
+protected:
+    /// A texture of `layers` layers of a pattern at level 0 (lower levels zero), every level in the data.
+    VKImage* MakePatternTexture(int32_t dimension, uint32_t layers, VkExtent3D extent, int32_t mips, std::vector<uint8_t>& levelZero)
+    {
+        uint64_t perLayer = 0;
+        for (int32_t mip = 0; mip < mips; ++mip)
+            perLayer += uint64_t(std::max(extent.width >> mip, 1u)) * std::max(extent.height >> mip, 1u) * 4;
+        std::vector<uint8_t> data(perLayer * layers, 0);
+        const size_t levelBytes = size_t(extent.width) * extent.height * 4;
+        levelZero.assign(levelBytes * layers, 0);
+        for (uint32_t layer = 0; layer < layers; ++layer)
+            for (size_t i = 0; i < levelBytes; ++i)
+            {
+                const uint8_t value = uint8_t((i * 37 + (i / 4) * 11 + layer * 71) ^ (i >> 5));
+                data[layer * perLayer + i] = value;
+                levelZero[layer * levelBytes + i] = value;
+            }
+        const VKTextureSourceData source = {data.data(), perLayer, layers};
+        return Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, dimension, source, extent, 4, 0, mips, 0));
+    }
+
+    VKImage* MakeColorTarget(VkExtent3D extent, VkSampleCountFlagBits samples)
+    {
+        return Keep(m_Manager->CreateRenderColorImage(2, 1, extent, 0, 0, 1, 0, samples));
+    }
+};
+
+TEST_F(VKImageTest, AnAttachmentArrayHasItsSubViewsAndTellsTheCachesAboutEachOneItDestroys)
+{
+    CountingFramebufferCache cache;
+    CountingViewListener listener;
+    GetResourceEventRegistry().Register(&listener, listener.GetEventMask());
+    {
+        VKImageManager manager(Context().physicalDevice, Device(), *m_Allocator, &cache, *m_Queue);
+        VKImage* array = manager.CreateRenderColorImage(5, 4, {32, 32, 1}, 0, 0, 3, 0, VK_SAMPLE_COUNT_1_BIT);
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(array->m_SubViews.size(), 15u);
+        std::vector<VkImageView> views = {array->m_MainView};
+        for (VkImageView view : array->m_SubViews)
+        {
+            EXPECT_NE(view, VK_NULL_HANDLE);
+            views.push_back(view);
+        }
+        EXPECT_EQ(array->GetView(kVKImageViewSampleOrAttachment, -1, 2, 1), array->m_SubViews[10]);
+        EXPECT_EQ(array->GetView(kVKImageViewSampleOrAttachment, -1, -1, 1), array->m_SubViews[1]);
+        EXPECT_EQ(array->GetView(kVKImageViewSampleOrAttachment, -1, 9, 0), array->m_MainView);
+        EXPECT_EQ(array->GetView(kVKImageViewSampleOrAttachment, -1, 0, 5), array->m_MainView);
+        EXPECT_EQ(array->GetView(kVKImageViewDepthOnly, -1, 2, 1), array->m_MainView) << "no depth: the main view";
+        EXPECT_EQ(array->GetView(kVKImageViewStorage, -1, 0, 0), VkImageView(VK_NULL_HANDLE));
+        const VkImage handle = array->m_Image;
+        VKReleasable::Destroy(array);
+        EXPECT_EQ(listener.views, views);
+        EXPECT_EQ(cache.removed, views) << "the main view and every sub-view of an attachment";
+        EXPECT_EQ(listener.images, std::vector<VkImage>{handle});
+
+        // A texture is no attachment: its views die without the framebuffer cache.
+        cache.removed.clear();
+        std::vector<uint8_t> pixels(16 * 16 * 4, 9);
+        VKImage* texture = manager.CreateTextureImage(*m_CommandBuffer, 2, {pixels.data(), pixels.size(), 1}, {16, 16, 1}, 4, 0, 1, 0);
+        ASSERT_NE(texture, nullptr);
+        SubmitAndWait();
+        VKReleasable::Destroy(texture);
+        EXPECT_TRUE(cache.removed.empty());
+
+        // Depth: a combined depth-stencil image has a depth-only view, 16-bit depth has none.
+        VKImage* combined = manager.CreateRenderDepthImage(2, 1, {16, 16, 1}, 2, 1, 0, VK_SAMPLE_COUNT_1_BIT);
+        ASSERT_NE(combined, nullptr);
+        if (FormatIsDepthStencil(combined->m_Format))
+        {
+            EXPECT_NE(combined->m_DepthOnlyView, VK_NULL_HANDLE);
+            EXPECT_EQ(combined->GetView(kVKImageViewDepthOnly, 0, 0, 0), combined->m_DepthOnlyView);
+        }
+        VKImage* depth16 = manager.CreateRenderDepthImage(2, 1, {16, 16, 1}, 1, 2, 0, VK_SAMPLE_COUNT_1_BIT);
+        ASSERT_NE(depth16, nullptr);
+        EXPECT_EQ(depth16->m_Format, VK_FORMAT_D16_UNORM);
+        EXPECT_EQ(depth16->m_DepthOnlyView, VK_NULL_HANDLE);
+        ASSERT_EQ(depth16->m_SubViews.size(), 2u);
+        EXPECT_EQ(depth16->GetView(kVKImageViewDepthOnly, 0, 0, 1), depth16->m_MainView) << "also with sub-views";
+        VKReleasable::Destroy(combined);
+        VKReleasable::Destroy(depth16);
+    }
+    GetResourceEventRegistry().Unregister(&listener);
+}
+
+TEST_F(VKImageTest, AClearReadsBackAsTheDriversOwnClearAndTransfersKeepTheTrackedLayout)
+{
+    const VkClearColorValue color = {{0.25f, 0.5f, 0.75f, 1.0f}};
+    VKImage* image = MakeColorTarget({64, 64, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(image, nullptr);
+    image->TransitionTo(*m_CommandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    EXPECT_EQ(image->m_AccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    image->ClearColor(*m_CommandBuffer, color);
+    EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(image->m_AccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    VKBufferResource* staging = image->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, {64, 64, 1});
+    ASSERT_NE(staging, nullptr);
+    EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    SubmitAndWait();
+    const std::vector<uint8_t> product = TakeBuffer(staging, 64 * 64 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(product.begin(), product.begin() + 4), (std::vector<uint8_t>{64, 128, 191, 255}));
+
+    VkImage reference = MakeRawImage(VK_FORMAT_R8G8B8A8_UNORM, {64, 64, 1}, 1, 1, VK_SAMPLE_COUNT_1_BIT,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    VkCommandBuffer raw = BeginRaw();
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, 1, 1);
+    const VkImageSubresourceRange range = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdClearColorImage(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, 1, 1);
+    RunRaw(raw);
+    EXPECT_TRUE(SameRGBA8(product, ReadRawLevel(reference, VK_FORMAT_R8G8B8A8_UNORM, {64, 64, 1}, 0, 0), 64, 64));
+
+    // A fresh image cannot go back to UNDEFINED: it keeps the layout the clear left it in.
+    VKImage* fresh = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(fresh, nullptr);
+    fresh->ClearColor(*m_CommandBuffer, color);
+    EXPECT_EQ(fresh->m_Layout, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    EXPECT_EQ(fresh->m_AccessMask, VkAccessFlags(VK_ACCESS_TRANSFER_WRITE_BIT));
+    const std::vector<uint8_t> freshPixels = ReadLevel(*fresh, 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(freshPixels.begin(), freshPixels.begin() + 4), (std::vector<uint8_t>{64, 128, 191, 255}));
+}
+
+TEST_F(VKImageTest, GeneratedMipsEqualTheDriversBlitChainRecordedDirectlyOrReplayed)
+{
+    const VkExtent3D extent = {37, 20, 1};
+    const int32_t mips = 5;
+    const uint32_t layers = 2;
+    for (int32_t mode : {int32_t(kVKCommandBufferPrimary), int32_t(kVKCommandBufferSecondaryRecorded)})
+    {
+        SCOPED_TRACE(mode);
+        std::vector<uint8_t> levelZero;
+        VKImage* image = MakePatternTexture(kVKImageDimension2DArray, layers, extent, mips, levelZero);
+        ASSERT_NE(image, nullptr);
+        SubmitAndWait();
+        if (mode == kVKCommandBufferPrimary)
+            image->GenerateMips(*m_CommandBuffer, -1);
+        else
+        {
+            VKCommandBuffer job(Device(), Context().queueFamilyIndex);
+            job.Reset(m_CommandBuffer->GetFenceValue());
+            job.Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+            image->GenerateMips(job, -1);
+            job.End();
+            VKCommandBuffer* jobs[] = {&job};
+            m_Executor->ExecuteCommandBuffers(jobs, 1);
+            SubmitAndWait();
+        }
+        EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+        // The reference: level 0 from the test's own staging buffer, then one blit per level.
+        VkImage reference = MakeRawImage(VK_FORMAT_R8G8B8A8_UNORM, extent, mips, layers, VK_SAMPLE_COUNT_1_BIT,
+            VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+        Raw staging = MakeRawBuffer(levelZero.size());
+        std::memcpy(staging.mapped, levelZero.data(), levelZero.size());
+        VkCommandBuffer raw = BeginRaw();
+        RawBarrier(raw, reference, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, mips, layers);
+        VkBufferImageCopy upload = {};
+        upload.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, layers};
+        upload.imageExtent = extent;
+        vkCmdCopyBufferToImage(raw, staging.buffer, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &upload);
+        for (int32_t level = 1; level < mips; ++level)
+        {
+            RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, level - 1, 1, layers);
+            VkImageBlit blit = {};
+            blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level - 1), 0, layers};
+            blit.srcOffsets[1] = {int32_t(std::max(extent.width >> (level - 1), 1u)), int32_t(std::max(extent.height >> (level - 1), 1u)), 1};
+            blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level), 0, layers};
+            blit.dstOffsets[1] = {int32_t(std::max(extent.width >> level, 1u)), int32_t(std::max(extent.height >> level, 1u)), 1};
+            vkCmdBlitImage(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                &blit, VK_FILTER_LINEAR);
+        }
+        RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, mips - 1, 1, layers);
+        RunRaw(raw);
+
+        for (uint32_t layer = 0; layer < layers; ++layer)
+            for (int32_t level = 0; level < mips; ++level)
+            {
+                SCOPED_TRACE(testing::Message() << "layer " << layer << " mip " << level);
+                const VkExtent3D size = image->GetMipExtent(level);
+                EXPECT_TRUE(SameRGBA8(ReadLevel(*image, int32_t(layer), level),
+                    ReadRawLevel(reference, VK_FORMAT_R8G8B8A8_UNORM, extent, layer, uint32_t(level)), size.width, size.height));
+            }
+    }
+}
+
+// The test's own pipeline that draws the corner triangle into a 4-sample target.
+struct CornerTrianglePass
+{
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkShaderModule modules[2] = {};
+
+    void Create(VkDevice device, VkFormat format, VkImageView view, uint32_t size)
+    {
+        VkAttachmentDescription attachment = {};
+        attachment.format = format;
+        attachment.samples = VK_SAMPLE_COUNT_4_BIT;
+        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+        VkSubpassDescription subpass = {};
+        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+        subpass.colorAttachmentCount = 1;
+        subpass.pColorAttachments = &reference;
+        VkRenderPassCreateInfo pass = {};
+        pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+        pass.attachmentCount = 1;
+        pass.pAttachments = &attachment;
+        pass.subpassCount = 1;
+        pass.pSubpasses = &subpass;
+        vkCreateRenderPass(device, &pass, nullptr, &renderPass);
+        VkFramebufferCreateInfo framebufferInfo = {};
+        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebufferInfo.renderPass = renderPass;
+        framebufferInfo.attachmentCount = 1;
+        framebufferInfo.pAttachments = &view;
+        framebufferInfo.width = framebufferInfo.height = size;
+        framebufferInfo.layers = 1;
+        vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer);
+
+        const char* names[2] = {"CornerTriangle.vert", "SolidColor.frag"};
+        VkPipelineShaderStageCreateInfo stages[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::vector<uint32_t> words = LoadTestShaderModule(names[i]);
+            VkShaderModuleCreateInfo module = {};
+            module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+            module.codeSize = words.size() * 4;
+            module.pCode = words.data();
+            vkCreateShaderModule(device, &module, nullptr, &modules[i]);
+            stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+            stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+            stages[i].module = modules[i];
+            stages[i].pName = "main";
+        }
+        VkPipelineLayoutCreateInfo layoutInfo = {};
+        layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+        vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout);
+        VkPipelineVertexInputStateCreateInfo vertexInput = {};
+        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+        VkPipelineInputAssemblyStateCreateInfo assembly = {};
+        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        const VkViewport viewport = {0, 0, float(size), float(size), 0, 1};
+        const VkRect2D scissor = {{0, 0}, {size, size}};
+        VkPipelineViewportStateCreateInfo viewportState = {};
+        viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+        viewportState.viewportCount = 1;
+        viewportState.pViewports = &viewport;
+        viewportState.scissorCount = 1;
+        viewportState.pScissors = &scissor;
+        VkPipelineRasterizationStateCreateInfo raster = {};
+        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+        raster.polygonMode = VK_POLYGON_MODE_FILL;
+        raster.cullMode = VK_CULL_MODE_NONE;
+        raster.lineWidth = 1.0f;
+        VkPipelineMultisampleStateCreateInfo multisample = {};
+        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+        multisample.rasterizationSamples = VK_SAMPLE_COUNT_4_BIT;
+        VkPipelineColorBlendAttachmentState blend = {};
+        blend.colorWriteMask = 0xF;
+        VkPipelineColorBlendStateCreateInfo blendState = {};
+        blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+        blendState.attachmentCount = 1;
+        blendState.pAttachments = &blend;
+        VkGraphicsPipelineCreateInfo pipelineInfo = {};
+        pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+        pipelineInfo.stageCount = 2;
+        pipelineInfo.pStages = stages;
+        pipelineInfo.pVertexInputState = &vertexInput;
+        pipelineInfo.pInputAssemblyState = &assembly;
+        pipelineInfo.pViewportState = &viewportState;
+        pipelineInfo.pRasterizationState = &raster;
+        pipelineInfo.pMultisampleState = &multisample;
+        pipelineInfo.pColorBlendState = &blendState;
+        pipelineInfo.layout = layout;
+        pipelineInfo.renderPass = renderPass;
+        vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline);
+    }
+
+    void Record(VkCommandBuffer commandBuffer, uint32_t size) const
+    {
+        const VkClearValue clear = {};
+        VkRenderPassBeginInfo begin = {};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = renderPass;
+        begin.framebuffer = framebuffer;
+        begin.renderArea = {{0, 0}, {size, size}};
+        begin.clearValueCount = 1;
+        begin.pClearValues = &clear;
+        vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vkCmdDraw(commandBuffer, 3, 1, 0, 0);
+        vkCmdEndRenderPass(commandBuffer);
+    }
+
+    void Destroy(VkDevice device)
+    {
+        vkDestroyPipeline(device, pipeline, nullptr);
+        vkDestroyPipelineLayout(device, layout, nullptr);
+        for (VkShaderModule module : modules)
+            vkDestroyShaderModule(device, module, nullptr);
+        vkDestroyFramebuffer(device, framebuffer, nullptr);
+        vkDestroyRenderPass(device, renderPass, nullptr);
+    }
+};
+
+TEST_F(VKImageTest, AFourSampleResolveEqualsTheDriversResolve)
+{
+    constexpr uint32_t kSize = 32;
+    VKImage* multisampled = MakeColorTarget({kSize, kSize, 1}, VK_SAMPLE_COUNT_4_BIT);
+    ASSERT_NE(multisampled, nullptr);
+    ASSERT_EQ(multisampled->m_Samples, VK_SAMPLE_COUNT_4_BIT);
+    CornerTrianglePass pass;
+    pass.Create(Device(), multisampled->m_Format, multisampled->GetView(kVKImageViewSampleOrAttachment, -1, -1, 0), kSize);
+    pass.Record(m_CommandBuffer->GetCommandBuffer(), kSize);
+    // What the render pass leaves, as the device's render-pass code records it.
+    multisampled->m_Layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    multisampled->m_AccessMask = VKImage::AccessMaskForLayout(VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+
+    VKImage* resolved = Keep(m_Manager->CreateResolveImage(*multisampled, {0, 0, 0}, false));
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->m_Extent.width, kSize) << "an all-zero extent takes the source's";
+    EXPECT_EQ(resolved->m_Samples, VK_SAMPLE_COUNT_1_BIT);
+    VKImage::ResolveMip(*m_CommandBuffer, *multisampled, *resolved, -1, 0);
+    EXPECT_EQ(multisampled->m_Layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    const std::vector<uint8_t> product = ReadLevel(*resolved, 0, 0);
+
+    VkImage reference = MakeRawImage(multisampled->m_Format, {kSize, kSize, 1}, 1, 1, VK_SAMPLE_COUNT_1_BIT,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    VkCommandBuffer raw = BeginRaw();
+    RawBarrier(raw, multisampled->m_Image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, 1, 1);
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, 1, 1);
+    VkImageResolve region = {};
+    region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.extent = {kSize, kSize, 1};
+    vkCmdResolveImage(raw, multisampled->m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, reference,
+        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, 1, 1);
+    RawBarrier(raw, multisampled->m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, 0, 1, 1);
+    RunRaw(raw);
+    EXPECT_TRUE(SameRGBA8(product, ReadRawLevel(reference, multisampled->m_Format, {kSize, kSize, 1}, 0, 0), kSize, kSize));
+
+    // The slanted edge covers some pixels only partly: the resolve averaged their samples.
+    int partial = 0;
+    for (size_t i = 0; i < product.size(); i += 4)
+        partial += product[i] != 0 && product[i] != 255;
+    EXPECT_GT(partial, 0);
+    pass.Destroy(Device());
+}
+
+TEST_F(VKImageTest, CopiesShiftTheRegionByTheSourceMipAndConvertingCopiesBlitOnlyWhatCanBeBlitted)
+{
+    std::vector<uint8_t> levelZero;
+    VKImage* source = MakePatternTexture(kVKImageDimension2D, 1, {8, 8, 1}, 2, levelZero);
+    ASSERT_NE(source, nullptr);
+    source->GenerateMips(*m_CommandBuffer, -1);
+    const std::vector<uint8_t> sourceMip1 = ReadLevel(*source, 0, 1);
+
+    // Mip 1 of the source, named by the mip-0 extent 8 x 8, lands as 4 x 4 at (2, 2).
+    VKImage* target = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(target, nullptr);
+    target->ClearColor(*m_CommandBuffer, {{0.0f, 0.0f, 1.0f, 1.0f}});
+    VKImage::CopyRegion(*m_CommandBuffer, *source, 0, 1, {0, 0, 0}, {8, 8, 1}, *target, 0, 0, {2, 2, 0});
+    const std::vector<uint8_t> copied = ReadLevel(*target, 0, 0);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+            const uint8_t* pixel = &copied[(y * 8 + x) * 4];
+            const std::vector<uint8_t> expected = inside
+                ? std::vector<uint8_t>(sourceMip1.begin() + ((y - 2) * 4 + (x - 2)) * 4, sourceMip1.begin() + ((y - 2) * 4 + (x - 2)) * 4 + 4)
+                : std::vector<uint8_t>{0, 0, 255, 255};
+            EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), expected) << x << ", " << y;
+        }
+
+    // RGBA to BGRA blits (both can blit); depth to colour records nothing.
+    ASSERT_TRUE(CanBlitBetween(VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM));
+    VKImage* bgra = Keep(m_Manager->CreatePlainImage(VK_FORMAT_B8G8R8A8_UNORM, 2, 1, {8, 8, 1}, false,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(bgra, nullptr);
+    EXPECT_EQ(bgra->m_MainView, VK_NULL_HANDLE) << "plain images have no views";
+    bgra->ClearColor(*m_CommandBuffer, {{0.0f, 1.0f, 0.0f, 1.0f}});
+    {
+        ScopedVulkanEntry<vkCmdBlitImage> blits;
+        VKImage::CopyAllConverting(*m_CommandBuffer, *source, *bgra);
+        EXPECT_EQ(blits.Calls(), 1);
+    }
+    const std::vector<uint8_t> swapped = ReadLevel(*bgra, 0, 0);
+    for (size_t i = 0; i < swapped.size(); i += 4)
+    {
+        const uint8_t expected[4] = {levelZero[i + 2], levelZero[i + 1], levelZero[i], levelZero[i + 3]};
+        ASSERT_EQ(std::vector<uint8_t>(swapped.begin() + i, swapped.begin() + i + 4), std::vector<uint8_t>(expected, expected + 4)) << i / 4;
+    }
+
+    VKImage* depth = Keep(m_Manager->CreateRenderDepthImage(2, 1, {8, 8, 1}, 1, 1, 0, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(depth, nullptr);
+    depth->ClearDepthStencil(*m_CommandBuffer, 0, 0.5f);
+    {
+        ScopedVulkanEntry<vkCmdBlitImage> blits;
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        VKImage::CopyAllConverting(*m_CommandBuffer, *depth, *bgra);
+        VKImage::CopyRegionConverting(*m_CommandBuffer, *depth, 0, 0, {0, 0, 0}, {8, 8, 1}, *bgra, 0, 0, {0, 0, 0});
+        EXPECT_EQ(blits.Calls(), 0);
+        EXPECT_EQ(copies.Calls(), 0);
+        // Equal formats copy, whatever they are.
+        VKImage::CopyRegionConverting(*m_CommandBuffer, *source, 0, 0, {0, 0, 0}, {2, 2, 1}, *target, 0, 0, {0, 0, 0});
+        EXPECT_EQ(copies.Calls(), 1);
+    }
+    EXPECT_EQ(ReadLevel(*bgra, 0, 0), swapped) << "nothing reached the colour image";
+}
+} // namespace

@@ -1,0 +1,403 @@
+#include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/BlitImage.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKResultNames.h"
+
+namespace
+{
+constexpr const char* kVKImageManagerUnit = "Runtime/GfxDevice/vulkan/VKImageManager";
+constexpr VkImageUsageFlags kTransferUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+
+// Formats whose colour space is not theirs to choose (single channels, floats, integers, the
+// formats without an sRGB variant).
+bool TextureFormatIgnoresSRGB(int32_t format)
+{
+    return format == 1 || format == 9 || (format >= 15 && format <= 20) || format == 23 || format == 24 ||
+        (format >= 41 && format <= 44);
+}
+
+// Requested formats that only a block decoder turns into pixels the device can hold.
+bool TextureFormatNeedsDecoding(int32_t format)
+{
+    return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
+}
+
+void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
+{
+    PrintConsole("Warning: Unsupported format %d %d, will likely crash!\n", format, sRGB);
+}
+
+uint32_t MipDimension(uint32_t size, int32_t mip)
+{
+    return std::max(size >> mip, 1u);
+}
+
+// One level of the staging layout: where its bytes start in the staging buffer and in the source.
+struct VKUploadLevel
+{
+    uint64_t stagingOffset;
+    uint64_t sourceOffset;
+    uint32_t layer;
+    int32_t mip;
+    VkExtent3D extent;
+};
+} // namespace
+
+VKImageManager::VKImageManager(VkPhysicalDevice physicalDevice, VkDevice device, VKBufferAllocator& buffers,
+    VKFramebufferViewListener* framebufferCache, VKReleaseQueue& releaseQueue)
+    : m_PhysicalDevice(physicalDevice), m_Device(device), m_Buffers(buffers), m_FramebufferCache(framebufferCache),
+      m_ReleaseQueue(releaseQueue)
+{
+    m_ImageMemory.emplace(256, 262144, 128);
+    vkGetPhysicalDeviceMemoryProperties(m_PhysicalDevice, &m_MemoryProperties);
+}
+
+VKImageManager::~VKImageManager()
+{
+    Shutdown();
+}
+
+void VKImageManager::Shutdown()
+{
+    m_ImageMemory.reset();
+}
+
+VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, VkFormat format,
+    int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples, bool linearTiling, VkFormat viewFormat)
+{
+    if (!m_ImageMemory.has_value() || layerCount < 1 || mipCount < 1)
+        return nullptr;
+    VKImage* image = NewReleasable<VKImage>(&m_ReleaseQueue, m_FramebufferCache, &*m_ImageMemory);
+    image->m_Device = m_Device;
+
+    VkImageCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    if (dimension == kVKImageDimensionCube || dimension == kVKImageDimensionCubeArray)
+        info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
+    if (viewFormat != VK_FORMAT_UNDEFINED && viewFormat != format)
+        info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+    info.imageType = dimension == kVKImageDimension3D ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
+    info.format = format;
+    info.extent = extent;
+    info.mipLevels = static_cast<uint32_t>(mipCount);
+    info.arrayLayers = static_cast<uint32_t>(layerCount);
+    info.samples = samples;
+    info.tiling = linearTiling ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL;
+    info.usage = usage;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (QUELT_VK_CHECK(vkCreateImage(m_Device, &info, nullptr, &image->m_Image), kVKImageManagerUnit) != VK_SUCCESS)
+        image->m_Image = VK_NULL_HANDLE;
+
+    uint32_t memoryFlags = linearTiling ? (VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)
+                                        : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    // Only a device that has lazily allocated memory can be asked for it; elsewhere a transient
+    // attachment takes ordinary memory instead of none.
+    if ((usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT) && GetVulkanCapabilities().hasLazilyAllocatedMemory)
+        memoryFlags |= VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT;
+    image->m_Memory = AllocateImageMemory(m_Device, m_MemoryProperties, *m_ImageMemory, image->m_Image, memoryFlags);
+    if (image->m_Memory.memory == VK_NULL_HANDLE && (memoryFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT))
+        image->m_Memory = AllocateImageMemory(m_Device, m_MemoryProperties, *m_ImageMemory, image->m_Image,
+            memoryFlags & ~VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (image->m_Memory.memory == VK_NULL_HANDLE)
+    {
+        // Nothing used the image yet: it goes at once, and the caller gets no image at all.
+        VKReleasable::Destroy(image);
+        return nullptr;
+    }
+
+    image->m_Layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    image->m_AccessMask = 0;
+    image->m_Usage = usage;
+    image->m_Format = viewFormat != VK_FORMAT_UNDEFINED ? viewFormat : format;
+    image->m_Extent = extent;
+    image->m_Tiling = info.tiling;
+    image->m_ImageType = info.imageType;
+    image->m_Samples = samples;
+    image->m_LayerCount = layerCount;
+    image->m_MipCount = mipCount;
+    image->m_Dimension = dimension;
+    VkImageAspectFlags aspect = 0;
+    if (FormatHasDepth(format))
+        aspect |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (FormatHasStencil(format))
+        aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    image->m_AspectMask = aspect != 0 ? aspect : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT);
+    return image;
+}
+
+VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int32_t dimension,
+    const VKTextureSourceData& source, VkExtent3D extent, int32_t textureFormat, int32_t sRGB, int32_t mipCount,
+    VkImageUsageFlags usage)
+{
+    if (TextureFormatIgnoresSRGB(textureFormat))
+        sRGB = 0;
+    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
+        usage |= kTransferUsage | VK_IMAGE_USAGE_SAMPLED_BIT;
+    const bool swizzleAllowed = !(usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT));
+    const int32_t held = FindSupportedTextureFormat(textureFormat, sRGB, VK_IMAGE_TILING_OPTIMAL,
+        VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT, swizzleAllowed);
+    const VKTextureFormatMapping mapping = TextureFormatToVulkan(held, sRGB);
+    if (held == 0 || mapping.format == VK_FORMAT_UNDEFINED)
+    {
+        PrintUnsupportedImageFormat(textureFormat, sRGB);
+        return nullptr;
+    }
+
+    // The staging layout: layers outermost, mips inner, each level at a multiple of the
+    // least common multiple of 4 and the held format's block size.
+    dynamic_array<VKUploadLevel> levels(kMemTempAlloc);
+    uint64_t stagingSize = 0;
+    uint64_t sourceLayerSize = 0;
+    if (source.data != nullptr)
+    {
+        const uint64_t alignment = std::lcm<uint64_t>(4, std::max<uint32_t>(FormatBytesPerBlock(mapping.format), 1));
+        levels.reserve(size_t(source.layerCount) * size_t(std::max(mipCount, 0)));
+        for (uint32_t layer = 0; layer < source.layerCount; ++layer)
+        {
+            uint64_t sourceOffset = uint64_t(layer) * source.bytesPerLayer;
+            for (int32_t mip = 0; mip < mipCount; ++mip)
+            {
+                const VkExtent3D level = {MipDimension(extent.width, mip), MipDimension(extent.height, mip),
+                    MipDimension(extent.depth, mip)};
+                stagingSize = (stagingSize + alignment - 1) / alignment * alignment;
+                levels.push_back({stagingSize, sourceOffset, layer, mip, level});
+                stagingSize += ComputeImageByteSize(int32_t(level.width), int32_t(level.height), held) * level.depth;
+                sourceOffset += ComputeImageByteSize(int32_t(level.width), int32_t(level.height), textureFormat) * level.depth;
+            }
+            if (layer == 0)
+                sourceLayerSize = sourceOffset;
+        }
+        // The source comes from a file: a layer shorter than its levels would be read past its end.
+        if (sourceLayerSize == 0 || source.bytesPerLayer < sourceLayerSize)
+        {
+            PrintConsole("Texture upload refused: %llu bytes per layer given, %llu needed.\n",
+                static_cast<unsigned long long>(source.bytesPerLayer), static_cast<unsigned long long>(sourceLayerSize));
+            return nullptr;
+        }
+        if (held != textureFormat && TextureFormatNeedsDecoding(textureFormat) &&
+            GetImageConversionServices().decodeCompressedBlocksToRGBA == nullptr)
+        {
+            PrintUnsupportedImageFormat(textureFormat, sRGB);
+            return nullptr;
+        }
+    }
+
+    VKImage* image = CreateImage(dimension, int32_t(source.layerCount), extent, mapping.format, mipCount, usage,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED);
+    if (image == nullptr)
+        return nullptr;
+    image->CreateViews(m_Device, mapping.swizzle, mapping.format);
+    if (source.data == nullptr)
+        return image;
+
+    VKBufferResource* staging = m_Buffers.CreateBuffer(stagingSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    if (staging == nullptr)
+    {
+        // A texture without its contents would be drawn as garbage: no texture instead.
+        VKReleasable::Destroy(image);
+        return nullptr;
+    }
+    uint8_t* mapped = static_cast<uint8_t*>(staging->GetMapped());
+    const uint8_t* from = static_cast<const uint8_t*>(source.data);
+    const VKBlockExtent block = FormatBlockSize(mapping.format);
+    dynamic_array<VkBufferImageCopy> regions(kMemTempAlloc);
+    regions.reserve(levels.size());
+    bool filled = true;
+    for (const VKUploadLevel& level : levels)
+    {
+        const int32_t width = int32_t(level.extent.width);
+        const int32_t height = int32_t(level.extent.height);
+        const uint64_t heldSlice = ComputeImageByteSize(width, height, held);
+        const uint64_t sourceSlice = ComputeImageByteSize(width, height, textureFormat);
+        uint8_t* to = mapped + level.stagingOffset;
+        const uint8_t* in = from + level.sourceOffset;
+        if (held == textureFormat)
+            std::memcpy(to, in, heldSlice * level.extent.depth);
+        else if (TextureFormatNeedsDecoding(textureFormat))
+        {
+            for (uint32_t z = 0; z < level.extent.depth && filled; ++z)
+                filled = DecodeCompressedBlocksToRGBA(textureFormat, held, width, height, in + z * sourceSlice, width,
+                    height, to + z * heldSlice);
+        }
+        else
+        {
+            for (uint32_t z = 0; z < level.extent.depth && filled; ++z)
+            {
+                ImageView sourceView;
+                sourceView.format = textureFormat;
+                sourceView.width = width;
+                sourceView.height = height;
+                sourceView.rowBytes = int32_t(RowByteSizeOfFormat(width, textureFormat));
+                sourceView.data = const_cast<uint8_t*>(in + z * sourceSlice);
+                ImageView heldView;
+                heldView.format = held;
+                heldView.width = width;
+                heldView.height = height;
+                heldView.rowBytes = int32_t(RowByteSizeOfFormat(width, held));
+                heldView.data = to + z * heldSlice;
+                filled = BlitImage(heldView, sourceView);
+            }
+        }
+        VkBufferImageCopy region = {};
+        region.bufferOffset = level.stagingOffset;
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level.mip), level.layer, 1};
+        region.imageExtent = {std::max(level.extent.width, block.width), std::max(level.extent.height, block.height),
+            level.extent.depth};
+        regions.push_back(region);
+    }
+    if (!filled)
+    {
+        PrintUnsupportedImageFormat(textureFormat, sRGB);
+        Release(staging, false);
+        VKReleasable::Destroy(image);
+        return nullptr;
+    }
+    if (!staging->IsCoherent())
+        FlushMappedRange(m_Device, staging->GetAllocation(), 0, VK_WHOLE_SIZE);
+
+    image->TransitionTo(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+        VK_PIPELINE_STAGE_TRANSFER_BIT);
+    commandBuffer.CopyBufferToImage(staging->GetBuffer(), image->m_Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+        static_cast<uint32_t>(regions.size()), regions.data());
+    // Whoever samples the texture next waits for the copy; the top of the pipe performs no read.
+    image->TransitionTo(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    SetFenceValue(staging, commandBuffer.GetFenceValue());
+    SetFenceValue(image, commandBuffer.GetFenceValue());
+    Release(staging, false);
+    return image;
+}
+
+VKImage* VKImageManager::CreateRenderColorImage(int32_t dimension, int32_t layerCount, VkExtent3D extent,
+    int32_t renderTextureFormat, int32_t sRGB, int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples)
+{
+    VkFormat viewFormat = RenderFormatToVulkan(renderTextureFormat, sRGB);
+    if (viewFormat == VK_FORMAT_UNDEFINED)
+    {
+        PrintUnsupportedImageFormat(renderTextureFormat, sRGB);
+        return nullptr;
+    }
+    // Storage writes cannot go to an sRGB format: such an image is made linear, and only its
+    // sampling and attachment views read it as sRGB. Those views must leave storage out of their
+    // usage, which a Vulkan 1.0 device can say only with the maintenance2 extension; without it
+    // the image is linear throughout (valid, though sampled without the sRGB decode).
+    VkFormat format = viewFormat;
+    if ((usage & VK_IMAGE_USAGE_STORAGE_BIT) && sRGB == 1)
+    {
+        format = RenderFormatToVulkan(renderTextureFormat, 0);
+        if (!VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_2_EXTENSION_NAME))
+            viewFormat = format;
+    }
+    usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
+    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
+        usage |= kTransferUsage;
+    VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, viewFormat);
+    if (image != nullptr)
+        image->CreateViews(m_Device, VkComponentMapping{}, format);
+    return image;
+}
+
+VKImage* VKImageManager::CreateRenderDepthImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, int32_t depthFormat,
+    int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples)
+{
+    const VkFormat format = DepthFormatToVulkan(depthFormat, (usage & VK_IMAGE_USAGE_SAMPLED_BIT) != 0);
+    if (format == VK_FORMAT_UNDEFINED)
+    {
+        PrintUnsupportedImageFormat(depthFormat, 0);
+        return nullptr;
+    }
+    usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
+    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
+        usage |= kTransferUsage;
+    VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, VK_FORMAT_UNDEFINED);
+    if (image != nullptr)
+        image->CreateViews(m_Device, VkComponentMapping{}, format);
+    return image;
+}
+
+VKImage* VKImageManager::CreatePlainImage(VkFormat format, int32_t dimension, int32_t layerCount, VkExtent3D extent,
+    bool linearTiling, VkImageUsageFlags usage, VkSampleCountFlagBits samples)
+{
+    return CreateImage(dimension, layerCount, extent, format, 1, usage, samples, linearTiling, VK_FORMAT_UNDEFINED);
+}
+
+VKImage* VKImageManager::CreateResolveImage(const VKImage& source, VkExtent3D extent, bool linearTiling)
+{
+    if (!FormatSupports(source.m_Format, linearTiling ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL,
+            VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT))
+        return nullptr;
+    if (extent.width == 0 && extent.height == 0 && extent.depth == 0)
+        extent = source.m_Extent;
+    return CreateImage(source.m_Dimension, source.m_LayerCount, extent, source.m_Format, source.m_MipCount, kTransferUsage,
+        VK_SAMPLE_COUNT_1_BIT, linearTiling, VK_FORMAT_UNDEFINED);
+}
+
+VKImage* VKImageManager::CreateImageLike(const VKImage& source, VkSampleCountFlagBits samples, VkImageUsageFlags usage)
+{
+    VKImage* image = CreateImage(kVKImageDimension2D, source.m_LayerCount, source.m_Extent, source.m_Format,
+        source.m_MipCount, usage | kTransferUsage | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, samples, false, VK_FORMAT_UNDEFINED);
+    if (image != nullptr)
+        image->CreateViews(m_Device, VkComponentMapping{}, source.m_Format);
+    return image;
+}
+
+VKImage* VKImageManager::CopyToNewImage(VKCommandBuffer& commandBuffer, VKImage& source, int32_t dimension,
+    int32_t textureFormat, int32_t sRGB)
+{
+    const VKTextureFormatMapping mapping = TextureFormatToVulkan(textureFormat, sRGB);
+    if (mapping.format == VK_FORMAT_UNDEFINED)
+        return nullptr;
+    VKImage* image = CreateImage(dimension, source.m_LayerCount, source.m_Extent, mapping.format, source.m_MipCount,
+        source.m_Usage, VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED);
+    if (image == nullptr)
+        return nullptr;
+    image->CreateViews(m_Device, mapping.swizzle, mapping.format);
+    image->TransitionTo(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+        VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VKImage::CopyAll(commandBuffer, source, *image);
+    return image;
+}
+
+bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& image, const VKTextureSourceData& source,
+    int32_t mip, VkOffset2D offset, VkExtent3D extent)
+{
+    if (source.data == nullptr || mip < 0 || mip >= image.m_MipCount || offset.x < 0 || offset.y < 0)
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    if (uint64_t(offset.x) + extent.width > level.width || uint64_t(offset.y) + extent.height > level.height ||
+        extent.depth > level.depth || extent.width == 0 || extent.height == 0 || extent.depth == 0)
+        return false;
+    const uint64_t size = source.bytesPerLayer * source.layerCount;
+    if (size < FormatImageSize(image.m_Format, extent))
+        return false;
+    VKBufferResource* staging = m_Buffers.CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    if (staging == nullptr)
+        return false;
+    std::memcpy(staging->GetMapped(), source.data, size);
+    if (!staging->IsCoherent())
+        FlushMappedRange(m_Device, staging->GetAllocation(), 0, VK_WHOLE_SIZE);
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {image.m_AspectMask, uint32_t(mip), 0, 1};
+    region.imageOffset = {offset.x, offset.y, 0};
+    region.imageExtent = extent;
+    {
+        VKImage::ScopedImageLayout scope(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        commandBuffer.CopyBufferToImage(staging->GetBuffer(), image.m_Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+        SetFenceValue(staging, commandBuffer.GetFenceValue());
+        Release(staging, false);
+    }
+    return true;
+}
