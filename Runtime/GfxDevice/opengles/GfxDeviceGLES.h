@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
@@ -139,12 +140,44 @@ public:
     TransientGeometryBuffer* CreateDynamicVBO() override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
 
-private:
-    /// One display's presentation record (filled by the secondary-display support).
-    struct DisplayOutput
+    // Contexts, thread ownership, plug-in events and secondary displays (GLContextGLES.cpp,
+    // PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp).
+
+    /// Errors a plug-in's own GL calls leave are reported with this prefix.
+    static constexpr const char* kPluginErrorPrefix = "OPENGL NATIVE PLUG-IN ERROR";
+    /// The requested targets are bound, then pending GL errors (the engine's own) are reported.
+    void BeginPluginEvent() override;
+    /// Pending GL errors (the plug-in's) are reported, then every cached GL state is forgotten.
+    void EndPluginEvent() override;
+    void Flush() override;
+    /// Makes the main context current on the calling thread.
+    void AcquireThreadOwnership() override;
+    /// Flushes; when rendering is threaded, no context stays current on the calling thread.
+    void ReleaseThreadOwnership() override;
+    /// As AcquireThreadOwnership, answering whether the main context is current now (false
+    /// without one).
+    bool TakeThreadOwnership();
+    /// The main context made current on the calling thread through the display layer, which does
+    /// not call SetActiveContext back.
+    bool AttachToThread();
+    /// The worker thread's attachment (either value attaches the calling thread).
+    void SetThreadedMode(bool threaded) override;
+    /// The display's window and context made; false for display 0, a display that is not
+    /// present, or when either cannot be made.
+    bool ActivateDisplay(int32_t displayIndex);
+    int32_t InitDisplayContext(int32_t displayIndex) override;
+    /// Following rendering goes to the display's window (its context current, the viewport its
+    /// size); 0 and nothing changed for display 0 or a display without a window.
+    int32_t SetActiveDisplay(int32_t displayIndex) override;
+    /// Presents every secondary window, then makes the main context current again when one was;
+    /// answers whether one was presented. PresentFrame calls it before the main window's swap.
+    bool PresentDisplayWindows();
+    const GLDisplayWindow* GetDisplayWindow(int32_t displayIndex) const
     {
-        int32_t display = 0;
-    };
+        return displayIndex >= 0 && size_t(displayIndex) < m_DisplayOutputs.size() ? &m_DisplayOutputs[displayIndex] : nullptr;
+    }
+
+private:
 
     void InitDeviceStateGLES();
 
@@ -157,7 +190,7 @@ private:
     std::map<uint32_t, void*> m_ComputeBuffers;
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     dynamic_array<RenderSurface*> m_PendingMipmapSurfaces;
-    dynamic_array<DisplayOutput> m_DisplayOutputs;
+    dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };
