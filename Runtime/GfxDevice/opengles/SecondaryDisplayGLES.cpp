@@ -36,8 +36,9 @@ bool GfxDeviceGLES::PresentDisplayWindows()
     bool presented = false;
     for (GLDisplayWindow& output : m_DisplayOutputs)
         presented |= display.PresentDisplayWindow(output);
-    // The main window's swap and the next frame's display 0 use the main context.
+    // The main window's swap and the next frame's display 0 use the main context; the device
+    // switches to it itself, whether or not the display layer's notice reaches it.
     if (presented)
-        display.ActivateGLContext(display.GetMainGLContext(), false);
+        SetActiveContext(display.GetMainGLContext());
     return presented;
 }
