@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
+#include "Runtime/GfxDevice/opengles/PendingMipmapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
@@ -42,6 +43,10 @@ struct DeviceStateGLES
     uint64_t m_CommandSerial = 1;
     uint32_t m_PendingBarriers = 0;
     uint32_t m_BarrierMask = 0;
+    /// The device's interned state objects, for the clears of the framebuffer state.
+    RenderStateGLES* m_RenderStates = nullptr;
+    /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
+    PendingMipmapsGLES* m_PendingMipmaps = nullptr;
 };
 
 /// The device's state record while a GL device lives, else null.
@@ -81,7 +86,6 @@ public:
     bool HandleInvalidState() override;
     void SetActiveContext(void* context) override;
     bool HasActiveRandomWriteTarget() override;
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -113,35 +117,58 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
-    void DiscardContents(RenderSurface* surface) override;
-    RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
-    RenderSurface* GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderColorSurfaceCount() override;
-    size_t GetRenderSurfaceSize(bool isColor) override;
-    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
-    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
-    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height, int32_t format) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     int32_t GetPresentTiming() override;
-    void BeginFrame() override;
-    void EndFrame() override;
-    void PresentFrame() override;
     bool IsValidState() override;
     void FinishRendering() override;
-    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA) override;
     bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
-    void SetRenderTargets(const RenderTargetSetup& setup) override;
 
-    // Contexts, thread ownership, plug-in events and secondary displays (GLContextGLES.cpp,
-    // PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp).
+
+    // [SECTION] Frames, render targets and render surfaces (GfxDeviceGLESFrames.cpp)
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    /// Dropped when it names the targets already active (same signature), unless flag 0x10 asks
+    /// for the bind at once.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void ResolveDepthSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface* surface) override;
+    /// The active (requested) set, which may not be bound yet.
+    RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurface* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderColorSurfaceCount() override;
+    void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
+    size_t GetRenderSurfaceSize(bool isColor) override;
+    /// False (the base then marks the surface without storage) when no GL storage was made.
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurface* surface, TextureID sourceTexture) override;
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA) override;
+    int32_t GetDefaultRTFormat() override;
+    int32_t GetDefaultHDRRTFormat() override;
+    /// The window's right (eye 1) or left (eye 0) back buffer as draw buffer.
+    void SetStereoTarget(int32_t eye);
+    /// The back buffer's depth and stencil are invalidated whether or not it is bound.
+    void DiscardDepthStencil();
+    /// The framebuffer state of the current context.
+    FrameBufferGLES& GetFrameBuffer() { return m_ContextRegistry->GetFrameBuffer(); }
+    const PendingMipmapsGLES& GetPendingMipmapSurfaces() const { return m_PendingMipmapSurfaces; }
+    /// Mipmaps owed by surfaces rendered with automatic generation, in the current context.
+    void GeneratePendingMipmaps() { m_PendingMipmapSurfaces.Generate(m_GLApi); }
+
+    // Contexts, thread ownership, plug-in events, secondary displays and debug labels
+    // (GLContextGLES.cpp, PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp, DebugLabelsGLES.cpp).
 
     /// Errors a plug-in's own GL calls leave are reported with this prefix.
     static constexpr const char* kPluginErrorPrefix = "OPENGL NATIVE PLUG-IN ERROR";
@@ -176,9 +203,12 @@ public:
     {
         return displayIndex >= 0 && size_t(displayIndex) < m_DisplayOutputs.size() ? &m_DisplayOutputs[displayIndex] : nullptr;
     }
+    /// Debug labels (DebugLabelsGLES.cpp): the texture's GL texture; a surface's texture or
+    /// renderbuffer (nothing for a surface without storage or while the driver has no labels).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
 
 private:
-
     void InitDeviceStateGLES();
 
     std::unique_ptr<ContextStateMapGLES> m_ContextRegistry;
@@ -189,7 +219,7 @@ private:
     void* m_CounterBindings[256] = {};
     std::map<uint32_t, void*> m_ComputeBuffers;
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
-    dynamic_array<RenderSurface*> m_PendingMipmapSurfaces;
+    PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;

@@ -6,6 +6,9 @@
 
 void GfxDeviceGLES::BeginPluginEvent()
 {
+    // The plug-in finds the requested targets bound with their viewport and scissor.
+    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+        GetFrameBuffer().PrepareTargets();
     // Errors found here are the engine's own, left before the plug-in runs.
     CheckGLErrors(m_GLApi, kPluginErrorPrefix, __FILE__, __LINE__);
 }
