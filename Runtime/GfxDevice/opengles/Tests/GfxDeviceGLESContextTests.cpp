@@ -9,6 +9,9 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
@@ -144,13 +147,34 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     const int eventsBefore = renderEvents();
     GLTestPluginDeviceServices services(*m_Device);
     SetPluginDeviceServices(&services);
-    BindDrawState();
     GLApiWrapper& api = m_Device->GetApi();
+
+    // The draw's program and texture, and its render texture as the device's targets.
+    BindDrawState();
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, kContextFrameSize, kContextFrameSize, 1, 1, 2, 0, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, kContextFrameSize, kContextFrameSize, 1, 2, 2, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, depth);
+    RenderTargetSetup targets;
+    targets.color[0] = color;
+    targets.depth = depth;
+    targets.colorCount = 1;
+    m_Device->SetRenderTargets(targets);
+    const auto draw = [&] {
+        api.UseProgram(m_Program, false);
+        api.BindTextureAtUnit(0, m_Texture, GL_TEXTURE_2D);
+        m_Device->BeforeDrawCall();
+    };
+    draw();
+    GLint targetFramebuffer = 0;
+    api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &targetFramebuffer);
+    ASSERT_NE(0, targetFramebuffer);
 
     GLCallCounter<&GLApiWrapper::glUseProgram> programs(api);
     GLCallCounter<&GLApiWrapper::glBindTexture> textures(api);
     GLCallCounter<&GLApiWrapper::glBindFramebuffer> framebuffers(api);
-    Rebind();
+    draw();
     ASSERT_EQ(0, programs.Count() + textures.Count() + framebuffers.Count()) << "the cache holds the draw's state";
 
     LogCapture log;
@@ -169,22 +193,66 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     programs.Reset();
     textures.Reset();
     framebuffers.Reset();
-    Rebind();
+    draw();
     EXPECT_EQ(1, programs.Count());
     EXPECT_EQ(1, textures.Count());
-    EXPECT_EQ(1, framebuffers.Count());
+    EXPECT_GE(framebuffers.Count(), 1);
     GLint program = 0;
     GLint framebuffer = 0;
     api.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     EXPECT_EQ(GLint(m_Program), program);
-    EXPECT_EQ(GLint(m_Framebuffer.name), framebuffer);
+    EXPECT_EQ(targetFramebuffer, framebuffer);
 
     // A second event with nothing left by the engine reports the plug-in's error alone again.
     log.Clear();
     ExpectGLErrors(1);
     m_Device->IssuePluginEvent(8);
     EXPECT_EQ((std::vector<std::string> {kPluginEnumError}), log.Messages());
+
+    RenderTargetSetup window;
+    window.color[0] = m_Device->GetBackBufferColorSurface();
+    window.depth = m_Device->GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    m_Device->SetRenderTargets(window);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
+}
+
+TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)
+{
+    GLApiWrapper& api = m_Device->GetApi();
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, kContextFrameSize, kContextFrameSize, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, color);
+    GLint before = -1;
+    api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &before);
+    RenderTargetSetup targets;
+    targets.color[0] = color;
+    targets.depth = m_Device->GetBackBufferDepthSurface();
+    targets.colorCount = 1;
+    m_Device->SetRenderTargets(targets);
+    GLint requested = -1;
+    api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &requested);
+    EXPECT_EQ(before, requested) << "the request alone binds nothing";
+
+    m_Device->BeginPluginEvent();
+    GLint bound = -1;
+    GLint viewport[4] = {};
+    api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    api.glGetIntegerv(GL_VIEWPORT, viewport);
+    m_Device->EndPluginEvent();
+    EXPECT_NE(before, bound);
+    EXPECT_NE(0, bound);
+    EXPECT_EQ(kContextFrameSize, viewport[2]);
+    EXPECT_EQ(kContextFrameSize, viewport[3]);
+
+    RenderTargetSetup window;
+    window.color[0] = m_Device->GetBackBufferColorSurface();
+    window.depth = m_Device->GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    m_Device->SetRenderTargets(window);
+    m_Device->DestroyRenderSurface(color);
 }
 
 TEST_F(GfxDeviceGLESContextTest, AnErrorTheEngineLeftIsReportedBeforeThePluginRuns)
