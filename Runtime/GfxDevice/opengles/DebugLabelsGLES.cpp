@@ -23,5 +23,7 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* nam
             m_GLApi.ObjectLabel(kGLObjectTexture, record->glName, name);
         return;
     }
-    m_GLApi.ObjectLabel(kGLObjectRenderbuffer, AsSurfaceGLES(surface)->renderbuffer, name);
+    // Name 0 is no renderbuffer: GL would refuse the label.
+    if (const uint32_t renderbuffer = AsSurfaceGLES(surface)->renderbuffer; renderbuffer != 0)
+        m_GLApi.ObjectLabel(kGLObjectRenderbuffer, renderbuffer, name);
 }

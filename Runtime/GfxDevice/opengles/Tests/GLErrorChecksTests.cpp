@@ -41,7 +41,7 @@ protected:
     GLApiWrapper m_Api;
 };
 
-const char* const kPrefix = "OPENGL NATIVE PLUG-IN ERROR";
+const char* const kGLErrorCheckPrefix = "OPENGL NATIVE PLUG-IN ERROR";
 } // namespace
 
 TEST(GLErrorNamesTest, EveryCodeHasItsFixedText)
@@ -70,7 +70,7 @@ TEST_F(GLErrorChecksTest, NoPendingErrorReadsOnceAndReportsNothing)
 {
     Script({});
     LogCapture log;
-    EXPECT_TRUE(CheckGLErrors(m_Api, kPrefix, "file.cpp", 7));
+    EXPECT_TRUE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "file.cpp", 7));
     EXPECT_EQ(1, gScriptedErrorReads);
     EXPECT_TRUE(log.Empty());
 }
@@ -79,7 +79,7 @@ TEST_F(GLErrorChecksTest, WithoutTheEntryPointEveryCheckSucceeds)
 {
     m_Api.glGetError = nullptr;
     LogCapture log;
-    EXPECT_TRUE(CheckGLErrors(m_Api, kPrefix, "file.cpp", 7));
+    EXPECT_TRUE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "file.cpp", 7));
     EXPECT_TRUE(log.Empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(GLErrorChecksTest, OneErrorIsOneAssertEntryWithThePrefixAndTheCallersPlac
 {
     Script({GL_INVALID_OPERATION});
     LogCapture log;
-    EXPECT_FALSE(CheckGLErrors(m_Api, kPrefix, "plugin.cpp", 42));
+    EXPECT_FALSE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "plugin.cpp", 42));
     const std::vector<CapturedLogEntry> entries = log.Entries();
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_OPERATION: Operation illegal in current state", entries[0].message);
@@ -119,7 +119,7 @@ TEST_F(GLErrorChecksTest, ACheckReportsElevenErrorsThenTheNoticeAndLeavesTheRest
         Script(std::vector<GLenum>(c.pending, GL_INVALID_VALUE));
         LogCapture log;
         ConsoleCapture console;
-        EXPECT_FALSE(CheckGLErrors(m_Api, kPrefix, "f", 1));
+        EXPECT_FALSE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "f", 1));
         EXPECT_EQ(std::min<size_t>(c.pending, 11), log.CountContaining("GL_INVALID_VALUE: Numeric argument out of range"));
         const bool notice = c.pending >= 11;
         EXPECT_EQ(notice, console.Text().find("GLES: error count exceeds 10, stop reporting errors\n") != std::string::npos)
@@ -140,9 +140,9 @@ TEST_F(GLErrorChecksContextTest, ADriversErrorIsDrainedByTheCheck)
     ExpectGLErrors(1);
     m_Api.glEnable(0xFFFF);
     LogCapture log;
-    EXPECT_FALSE(CheckGLErrors(m_Api, kPrefix, "f", 3));
+    EXPECT_FALSE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "f", 3));
     EXPECT_EQ((std::vector<std::string> {"OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"}), log.Messages());
-    EXPECT_TRUE(CheckGLErrors(m_Api, kPrefix, "f", 3));
+    EXPECT_TRUE(CheckGLErrors(m_Api, kGLErrorCheckPrefix, "f", 3));
     EXPECT_EQ(1, ExpectedGLErrorsSeen());
 }
 

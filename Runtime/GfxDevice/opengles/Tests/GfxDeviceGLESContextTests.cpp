@@ -12,8 +12,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -50,6 +54,8 @@ protected:
         GLContextTest::SetUp();
         if (HasFatalFailure())
             return;
+        // Render surfaces keep their GL textures' records in the map, as with the player's device.
+        CreateTextureIdMap();
         m_Device = CreateGfxDeviceGLES(17);
         ASSERT_NE(nullptr, m_Device);
         InstallDebugCallback(m_Device->GetApi());
@@ -71,6 +77,7 @@ protected:
             EXPECT_EQ(GLenum(GL_NO_ERROR), api.glGetError());
             delete m_Device;
         }
+        DestroyTextureIdMap();
         GLContextTest::TearDown();
     }
 
@@ -341,4 +348,47 @@ TEST_F(GfxDeviceGLESContextTest, MakingTheCurrentContextActiveAgainMakesNoSwitch
     programs.Reset();
     Rebind();
     EXPECT_EQ(1, programs.Count());
+}
+
+TEST_F(GfxDeviceGLESContextTest, SurfacesAndTexturesAreLabelledThroughTheirGLObjects)
+{
+    GLApiWrapper& api = m_Device->GetApi();
+    if (!GetGpuCapabilities().gles.hasDebugLabels || api.glGetObjectLabelEXT == nullptr)
+        GTEST_SKIP() << "the driver has no GL_EXT_debug_label";
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, kContextFrameSize, kContextFrameSize, 1, 1, 2, 0, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, kContextFrameSize, kContextFrameSize, 1, 2, 2, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, depth);
+    const TextureGLES* record = FindTextureGLES(texture);
+    ASSERT_NE(nullptr, record);
+    const uint32_t renderbuffer = static_cast<RenderSurfaceGLES*>(depth)->renderbuffer;
+    ASSERT_NE(0u, renderbuffer);
+    const auto labelOf = [&](GLenum identifier, uint32_t name) {
+        char text[64] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabelEXT(identifier, name, sizeof(text), &length, text);
+        return std::string(text, size_t(length));
+    };
+
+    GLCallCounter<&GLApiWrapper::glLabelObjectEXT> labels(api);
+    m_Device->SetRenderSurfaceName(m_Device->GetBackBufferColorSurface(), "window");
+    m_Device->SetRenderSurfaceName(nullptr, "none");
+    m_Device->SetTextureName(m_Device->CreateTextureID(), "no record");
+    EXPECT_EQ(0, labels.Count()) << "a window surface and a texture without a GL record have nothing to label";
+    GetGpuCapabilities().gles.hasDebugLabels = false;
+    m_Device->SetRenderSurfaceName(color, "off");
+    EXPECT_EQ(0, labels.Count());
+    GetGpuCapabilities().gles.hasDebugLabels = true;
+
+    m_Device->SetRenderSurfaceName(color, "shadow map");
+    m_Device->SetRenderSurfaceName(depth, "depth buffer");
+    EXPECT_EQ(2, labels.Count());
+    EXPECT_EQ("shadow map", labelOf(GL_TEXTURE, record->glName));
+    EXPECT_EQ("depth buffer", labelOf(GL_RENDERBUFFER, renderbuffer));
+    m_Device->SetTextureName(texture, "albedo");
+    EXPECT_EQ("albedo", labelOf(GL_TEXTURE, record->glName));
+
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
 }
