@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
@@ -168,16 +170,31 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         if (desc.internalFormat == 0 || record->target == 0)
             return false;
         const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
-        int32_t mipCount = 1;
-        if ((surface.m_Flags & kSurfaceMipmapped) != 0)
-            mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+        // An eye texture is offered to the XR device first, which may make it its own.
+        bool storageProvided = false;
+        if ((surface.m_Flags & kSurfaceVREyeTexture) != 0)
+        {
+            uint32_t name = record->glName;
+            storageProvided = GetVRDeviceInterface().ProvideEyeTexture(name, &surface, 0, record);
+            if (name != record->glName)
+            {
+                DeleteGLTexture(gl, record->glName);
+                record->glName = name;
+            }
+        }
         gl.SetActiveTextureUnit(0);
         gl.BindTexture(record->glName, record->target);
-        AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
-        record->width = uint32_t(surface.m_Width);
-        record->height = uint32_t(surface.m_Height);
-        record->depth = uint32_t(depth);
-        record->mipCount = uint32_t(mipCount);
+        if (!storageProvided)
+        {
+            int32_t mipCount = 1;
+            if ((surface.m_Flags & kSurfaceMipmapped) != 0)
+                mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+            AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
+            record->width = uint32_t(surface.m_Width);
+            record->height = uint32_t(surface.m_Height);
+            record->depth = uint32_t(depth);
+            record->mipCount = uint32_t(mipCount);
+        }
         if (surface.m_Dimension == 2)
         {
             // Render textures sample bilinear and clamped until the texture's own settings come.
@@ -214,10 +231,13 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         FreeMemory(surface.refCount, kMemGfxDevice);
         surface.refCount = nullptr;
     }
+    // An XR device that released its eye texture itself leaves only the map entry to remove.
+    const bool releasedByDevice =
+        (surface.m_Flags & kSurfaceVREyeTexture) != 0 && GetVRDeviceInterface().ReleaseEyeTexture(0, &surface);
     if (surface.m_TextureID != 0)
     {
         TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-        if (record != nullptr)
+        if (record != nullptr && !releasedByDevice)
             DeleteGLTexture(gl, record->glName);
         EraseTextureGLES(surface.m_TextureID);
     }
