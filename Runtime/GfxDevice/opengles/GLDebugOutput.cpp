@@ -64,7 +64,7 @@ bool GLDebugMessageHas(const char* message, const char* part)
 }
 
 // Messages some drivers raise for correct use.
-bool IsKnownDriverNoise(GLenum type, GLuint id, const char* message, const GLCallSite& site)
+bool GLDebugIsKnownDriverNoise(GLenum type, GLuint id, const char* message, const GLCallSite& site)
 {
     const GpuCapabilitiesGLES& gles = GetGpuCapabilities().gles;
     if (gles.isTegra)
@@ -109,7 +109,7 @@ void APIENTRY DebugOutputCallback(GLenum source, GLenum type, GLuint id, GLenum 
 {
     static const GLCallSite kNoCallSite;
     const GLCallSite& site = user != nullptr ? *static_cast<const GLCallSite*>(user) : kNoCallSite;
-    if (IsKnownDriverNoise(type, id, message, site))
+    if (GLDebugIsKnownDriverNoise(type, id, message, site))
         return;
     PrintConsole("OPENGL DEBUG: %s: %s(%s) %d: %s (%s:%ld, %s)\n", GLDebugSourceWord(source), GLDebugTypeWord(type),
         GLDebugSeverityWord(severity), int32_t(id), message != nullptr ? message : "", site.file != nullptr ? site.file : "",

@@ -13,7 +13,7 @@
 
 namespace
 {
-struct LabelCall
+struct GLLabelCall
 {
     int32_t calls = 0;
     GLenum identifier = 0;
@@ -21,8 +21,8 @@ struct LabelCall
     GLsizei length = 99;
     std::string label;
 };
-LabelCall gLabelEXT;
-LabelCall gLabelKHR;
+GLLabelCall gLabelEXT;
+GLLabelCall gLabelKHR;
 
 void APIENTRY RecordLabelEXT(GLenum type, GLuint object, GLsizei length, const GLchar* label)
 {
@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         GLContextTest::SetUp();
-        gLabelEXT = LabelCall();
-        gLabelKHR = LabelCall();
+        gLabelEXT = GLLabelCall();
+        gLabelKHR = GLLabelCall();
     }
     GpuCapabilitiesGLES& Gles() { return GetGpuCapabilities().gles; }
 };

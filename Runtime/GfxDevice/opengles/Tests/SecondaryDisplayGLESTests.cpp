@@ -15,10 +15,10 @@
 namespace
 {
 // The display seam as the device uses it, each present and activation noted in order.
-class RecordingDisplayServices final : public GLDisplayServices
+class PresentOrderDisplayServices final : public GLDisplayServices
 {
 public:
-    explicit RecordingDisplayServices(GLDisplayServices& inner) : m_Inner(inner) {}
+    explicit PresentOrderDisplayServices(GLDisplayServices& inner) : m_Inner(inner) {}
 
     void SetGLContextLevel(int32_t level) override { m_Inner.SetGLContextLevel(level); }
     int32_t GetGLContextLevel() override { return m_Inner.GetGLContextLevel(); }
@@ -69,7 +69,7 @@ private:
 };
 
 // The window system's live windows (their ids are handed out in order).
-int32_t CountLiveWindows()
+int32_t CountLivePlatformWindows()
 {
     int32_t count = 0;
     for (Uint32 id = 1; id < 256; ++id)
@@ -77,8 +77,8 @@ int32_t CountLiveWindows()
     return count;
 }
 
-constexpr int32_t kDisplayWidth = 48;
-constexpr int32_t kDisplayHeight = 40;
+constexpr int32_t kSecondaryDisplayWidth = 48;
+constexpr int32_t kSecondaryDisplayHeight = 40;
 
 class SecondaryDisplayGLESTest : public GLContextTest
 {
@@ -97,7 +97,7 @@ protected:
 
     void MakeDevice(int32_t displayCount)
     {
-        SetFakeDisplayTableForTesting(displayCount, kDisplayWidth, kDisplayHeight);
+        SetFakeDisplayTableForTesting(displayCount, kSecondaryDisplayWidth, kSecondaryDisplayHeight);
         m_Device = CreateGfxDeviceGLES(17);
         ASSERT_NE(nullptr, m_Device);
         InstallDebugCallback(m_Device->GetApi());
@@ -141,8 +141,8 @@ TEST_F(SecondaryDisplayGLESTest, ASecondDisplayGetsItsOwnWindowAndContextAndIsPr
     EXPECT_EQ(first.window, m_Device->GetDisplayWindow(1)->window) << "one window";
     EXPECT_EQ(first.context, m_Device->GetDisplayWindow(1)->context);
     EXPECT_EQ(1, first.displayIndex);
-    EXPECT_EQ(kDisplayWidth, first.width);
-    EXPECT_EQ(kDisplayHeight, first.height);
+    EXPECT_EQ(kSecondaryDisplayWidth, first.width);
+    EXPECT_EQ(kSecondaryDisplayHeight, first.height);
     ASSERT_NE(0u, HandleOf(1));
     EXPECT_NE(GetMasterHandle(), HandleOf(1));
     EXPECT_EQ(GetMasterHandle(), GetCurrentGLContext()) << "making the window leaves the main context current";
@@ -153,13 +153,13 @@ TEST_F(SecondaryDisplayGLESTest, ASecondDisplayGetsItsOwnWindowAndContextAndIsPr
     const RectInt viewport = m_Device->GetViewport();
     EXPECT_EQ(0, viewport.x);
     EXPECT_EQ(0, viewport.y);
-    EXPECT_EQ(kDisplayWidth, viewport.width);
-    EXPECT_EQ(kDisplayHeight, viewport.height);
+    EXPECT_EQ(kSecondaryDisplayWidth, viewport.width);
+    EXPECT_EQ(kSecondaryDisplayHeight, viewport.height);
     // Rendering into the display's own framebuffer makes no error.
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     m_Device->GetApi().Clear(GL_COLOR_BUFFER_BIT, red, false, 1.0f, 0);
 
-    RecordingDisplayServices recorder(m_Display);
+    PresentOrderDisplayServices recorder(m_Display);
     SetGLDisplayServices(&recorder);
     m_Device->PresentFrame();
     SetGLDisplayServices(&m_Display);
@@ -172,18 +172,18 @@ TEST_F(SecondaryDisplayGLESTest, ASecondDisplayGetsItsOwnWindowAndContextAndIsPr
 TEST_F(SecondaryDisplayGLESTest, ADisplayWhoseContextFailsKeepsNoWindowAndActivatesLaterWithOne)
 {
     MakeDevice(2);
-    const int32_t windowsBefore = CountLiveWindows();
+    const int32_t windowsBefore = CountLivePlatformWindows();
     SetGLContextCreationFailsForTesting(true);
     EXPECT_FALSE(m_Device->ActivateDisplay(1));
     SetGLContextCreationFailsForTesting(false);
     EXPECT_EQ(nullptr, m_Device->GetDisplayWindow(1)->window);
     EXPECT_EQ(nullptr, m_Device->GetDisplayWindow(1)->context);
-    EXPECT_EQ(windowsBefore, CountLiveWindows()) << "the window made for the failed context is gone";
+    EXPECT_EQ(windowsBefore, CountLivePlatformWindows()) << "the window made for the failed context is gone";
     EXPECT_EQ(0, m_Device->SetActiveDisplay(1));
     EXPECT_EQ(GetMasterHandle(), GetCurrentGLContext());
 
     ASSERT_TRUE(m_Device->ActivateDisplay(1)) << "a later activation tries again";
-    EXPECT_EQ(windowsBefore + 1, CountLiveWindows());
+    EXPECT_EQ(windowsBefore + 1, CountLivePlatformWindows());
     EXPECT_EQ(1, m_Device->SetActiveDisplay(1));
     EXPECT_NE(kNoGLContext, GetCurrentGLContext());
     EXPECT_EQ(HandleOf(1), GetCurrentGLContext());
@@ -192,7 +192,7 @@ TEST_F(SecondaryDisplayGLESTest, ADisplayWhoseContextFailsKeepsNoWindowAndActiva
 TEST_F(SecondaryDisplayGLESTest, PresentingMakesTheMainContextCurrentAgainOnlyAfterAWindowWasPresented)
 {
     MakeDevice(3);
-    RecordingDisplayServices recorder(m_Display);
+    PresentOrderDisplayServices recorder(m_Display);
     SetGLDisplayServices(&recorder);
     EXPECT_FALSE(m_Device->PresentDisplayWindows());
     EXPECT_TRUE(recorder.m_Calls.empty());
