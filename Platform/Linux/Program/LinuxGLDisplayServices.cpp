@@ -317,3 +317,18 @@ void SetGLContextCreationFailsForTesting(bool fails)
     // No version's index is at or below 1 among the core versions, and ES indexes are not core.
     SetGLContextCreationLimitForTesting(fails ? 1 : 0);
 }
+
+GLDisplayContext* CreateSharedGLContextForTesting()
+{
+    GLContext* master = ::GetMasterGraphicsContext();
+    if (master == nullptr)
+        return nullptr;
+    return LinuxGLDisplayOpaque(CreateGraphicsContext(0, master->window));
+}
+
+void DestroyGLContextForTesting(GLDisplayContext* context)
+{
+    GLContext* record = LinuxGLDisplayRecord(context);
+    if (record != nullptr)
+        DestroyGraphicsContext(record);
+}

@@ -67,3 +67,8 @@ void RestoreVideoDriverForTesting();
 void SetFakeDisplayTableForTesting(int32_t count, int32_t width, int32_t height);
 /// For the GL tests: while set, no GL context can be made (as on a driver without any version).
 void SetGLContextCreationFailsForTesting(bool fails);
+/// For the GL tests: a further context for the master's window, sharing the master's objects
+/// (made while the master is current); null when it cannot be made. Destroy it with
+/// DestroyGLContextForTesting (the master becomes current when it was).
+GLDisplayContext* CreateSharedGLContextForTesting();
+void DestroyGLContextForTesting(GLDisplayContext* context);

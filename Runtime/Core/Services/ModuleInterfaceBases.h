@@ -229,22 +229,6 @@ public:
     /// True when the device presents the rendered frame itself instead of the graphics device.
     /// Main thread.
     virtual bool PresentsFrameItself() const { return false; }
-    /// A render surface flagged as an eye texture is given its GL texture (`glName`, which the
-    /// device may replace with a texture of its own) before the graphics device makes storage;
-    /// true when the device made the storage itself. `textureRecord` is the graphics device's
-    /// record of the texture. Graphics device thread.
-    virtual bool ProvideEyeTexture(uint32_t& glName, void* surface, int32_t reserved, void* textureRecord)
-    {
-        (void)glName, (void)surface, (void)reserved, (void)textureRecord;
-        return false;
-    }
-    /// The eye texture's surface is destroyed: true when the device released the texture itself.
-    /// Graphics device thread.
-    virtual bool ReleaseEyeTexture(int32_t reserved, void* surface)
-    {
-        (void)reserved, (void)surface;
-        return false;
-    }
 };
 
 /// The 3D physics queries, as core code sees it.

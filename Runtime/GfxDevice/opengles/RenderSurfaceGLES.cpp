@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Runtime/Core/Services/ModuleInterfaceBases.h"
-#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -169,13 +168,12 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         // A format with no GL equivalent makes no storage; the caller marks the surface.
         if (desc.internalFormat == 0 || record->target == 0)
             return false;
-        const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
-        // An eye texture is offered to the XR device first, which may make it its own.
-        bool storageProvided = false;
+        bool provided = false;
         if ((surface.m_Flags & kSurfaceVREyeTexture) != 0)
         {
+            // The VR device may put a texture of its own in place of the surface's.
             uint32_t name = record->glName;
-            storageProvided = GetVRDeviceInterface().ProvideEyeTexture(name, &surface, 0, record);
+            provided = ProvideVREyeTextureGLES(name, &surface, record);
             if (name != record->glName)
             {
                 DeleteGLTexture(gl, record->glName);
@@ -184,8 +182,9 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         }
         gl.SetActiveTextureUnit(0);
         gl.BindTexture(record->glName, record->target);
-        if (!storageProvided)
+        if (!provided)
         {
+            const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
             int32_t mipCount = 1;
             if ((surface.m_Flags & kSurfaceMipmapped) != 0)
                 mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
@@ -231,13 +230,12 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         FreeMemory(surface.refCount, kMemGfxDevice);
         surface.refCount = nullptr;
     }
-    // An XR device that released its eye texture itself leaves only the map entry to remove.
-    const bool releasedByDevice =
-        (surface.m_Flags & kSurfaceVREyeTexture) != 0 && GetVRDeviceInterface().ReleaseEyeTexture(0, &surface);
+    // An eye texture the VR device released itself only leaves the texture map.
+    const bool releasedByVR = (surface.m_Flags & kSurfaceVREyeTexture) != 0 && ReleaseVREyeTextureGLES(&surface);
     if (surface.m_TextureID != 0)
     {
         TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-        if (record != nullptr && !releasedByDevice)
+        if (record != nullptr && !releasedByVR)
             DeleteGLTexture(gl, record->glName);
         EraseTextureGLES(surface.m_TextureID);
     }
@@ -258,7 +256,11 @@ void AliasSurfaceTexture(RenderSurfaceGLES& surface, uint32_t sourceTextureID)
     if (source == nullptr)
         return;
     const TextureGLES copy = *source;
-    if (TextureGLES* alias = InsertNewTextureGLES(surface.m_TextureID))
+    // A record the alias id already has takes the copy in place, so none is left unowned.
+    TextureGLES* alias = FindTextureGLES(surface.m_TextureID);
+    if (alias == nullptr)
+        alias = InsertNewTextureGLES(surface.m_TextureID);
+    if (alias != nullptr && alias != source)
         *alias = copy;
 }
 
