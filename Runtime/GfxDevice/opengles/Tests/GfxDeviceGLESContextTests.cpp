@@ -106,27 +106,6 @@ protected:
         api.BindFramebuffer(kGLDrawFramebuffer, m_Framebuffer);
     }
 
-    // A clear and a triangle through the device's wrapper, read back by plain GL calls, top row
-    // first.
-    ComparedImage RenderFrame()
-    {
-        GLApiWrapper& api = m_Device->GetApi();
-        Rebind();
-        api.Clear(GL_COLOR_BUFFER_BIT, kContextClearColor, false, 1.0f, 0);
-        api.DrawArrays(0, 0, 3, 1);
-        ComparedImage image;
-        image.width = image.height = kContextFrameSize;
-        image.rgba.resize(size_t(kContextFrameSize) * kContextFrameSize * 4);
-        std::vector<uint8_t> rows(image.rgba.size());
-        api.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer.name);
-        api.glReadPixels(0, 0, kContextFrameSize, kContextFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        api.m_Framebuffers[kGLReadFramebuffer] = GLObjectHandle {kGLInvalidName, kNoGLContext};
-        const size_t rowBytes = size_t(kContextFrameSize) * 4;
-        for (int32_t y = 0; y < kContextFrameSize; ++y)
-            std::copy_n(rows.data() + size_t(kContextFrameSize - 1 - y) * rowBytes, rowBytes, image.rgba.data() + size_t(y) * rowBytes);
-        return image;
-    }
-
     GfxDeviceGLES* m_Device = nullptr;
     uint32_t m_Program = 0;
     uint32_t m_Texture = 0;
@@ -281,10 +260,43 @@ TEST_F(GfxDeviceGLESContextTest, AnErrorTheEngineLeftIsReportedBeforeThePluginRu
 TEST_F(GfxDeviceGLESContextTest, AFrameRenderedOnAnotherThreadEqualsTheMainThreadsFrame)
 {
     BindDrawState();
-    const ComparedImage mainFrame = RenderFrame();
+    GLApiWrapper& api = m_Device->GetApi();
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, kContextFrameSize, kContextFrameSize, 1, 1, 2, 0, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, kContextFrameSize, kContextFrameSize, 1, 2, 2, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_NE(nullptr, depth);
+    // The device clears its render texture and the triangle is drawn into the targets it bound;
+    // the test reads the texture back with its own GL calls.
+    const auto renderFrame = [&] {
+        RenderTargetSetup targets;
+        targets.color[0] = color;
+        targets.depth = depth;
+        targets.colorCount = 1;
+        m_Device->SetRenderTargets(targets);
+        const ColorRGBAf clear(kContextClearColor[0], kContextClearColor[1], kContextClearColor[2], kContextClearColor[3]);
+        m_Device->Clear(7, clear, 1.0f, 0);
+        api.UseProgram(m_Program, false);
+        m_Device->BeforeDrawCall();
+        api.DrawArrays(0, 0, 3, 1);
+        GLint framebuffer = 0;
+        api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        ComparedImage image;
+        image.width = image.height = kContextFrameSize;
+        image.rgba.resize(size_t(kContextFrameSize) * kContextFrameSize * 4);
+        std::vector<uint8_t> rows(image.rgba.size());
+        api.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
+        api.glReadPixels(0, 0, kContextFrameSize, kContextFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        api.m_Framebuffers[kGLReadFramebuffer] = GLObjectHandle {kGLInvalidName, kNoGLContext};
+        const size_t rowBytes = size_t(kContextFrameSize) * 4;
+        for (int32_t y = 0; y < kContextFrameSize; ++y)
+            std::copy_n(rows.data() + size_t(kContextFrameSize - 1 - y) * rowBytes, rowBytes, image.rgba.data() + size_t(y) * rowBytes);
+        return image;
+    };
+    const ComparedImage mainFrame = renderFrame();
     SetGfxThreadingMode(1);
 
-    GLCallCounter<&GLApiWrapper::glFlush> flushes(m_Device->GetApi());
+    GLCallCounter<&GLApiWrapper::glFlush> flushes(api);
     m_Device->ReleaseThreadOwnership();
     EXPECT_EQ(1, flushes.Count());
     EXPECT_EQ(kNoGLContext, GetCurrentGLContext()) << "a threaded device lets the context go";
@@ -296,7 +308,7 @@ TEST_F(GfxDeviceGLESContextTest, AFrameRenderedOnAnotherThreadEqualsTheMainThrea
         attached = m_Device->AttachToThread();
         threadContext = GetCurrentGLContext();
         if (attached)
-            threadFrame = RenderFrame();
+            threadFrame = renderFrame();
         m_Device->ReleaseThreadOwnership();
         m_Device->ReleaseWorkerThread();
     });
@@ -311,6 +323,14 @@ TEST_F(GfxDeviceGLESContextTest, AFrameRenderedOnAnotherThreadEqualsTheMainThrea
     // The frame is the scene, not a clear alone: the triangle's colour and the clear colour.
     EXPECT_EQ(255, mainFrame.Pixel(kContextFrameSize / 2 - 4, kContextFrameSize / 2 - 4)[0]);
     EXPECT_EQ(64, mainFrame.Pixel(0, 0)[1]);
+
+    RenderTargetSetup window;
+    window.color[0] = m_Device->GetBackBufferColorSurface();
+    window.depth = m_Device->GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    m_Device->SetRenderTargets(window);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
 }
 
 TEST_F(GfxDeviceGLESContextTest, ReleasingASingleThreadedDeviceFlushesAndKeepsTheContext)
