@@ -96,6 +96,24 @@ void GfxDevicePlayerServices::ReleaseThreadOwnership()
         device->ReleaseThreadOwnership();
 }
 
+int32_t GfxDevicePlayerServices::GetThreadingMode() const
+{
+    return GetGfxThreadingMode();
+}
+
+void GfxDevicePlayerServices::SetActiveContext(void* context)
+{
+    GfxDevice* device = ::IsGfxExecutionThread() ? GetExecutingGfxDevice() : GetMainGfxDevice();
+    if (device != nullptr)
+        device->SetActiveContext(context);
+}
+
+bool GfxDevicePlayerServices::ActivateDisplay(int32_t displayIndex)
+{
+    GfxDevice* device = GetMainGfxDevice();
+    return device != nullptr && device->InitDisplayContext(displayIndex) != 0;
+}
+
 bool GfxDeviceFrameServices::HasDevice() const
 {
     return FrameGfxDevice() != nullptr;

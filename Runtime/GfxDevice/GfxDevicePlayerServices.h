@@ -37,6 +37,11 @@ public:
     bool IsGfxExecutionThread() const override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
+    int32_t GetThreadingMode() const override;
+    /// To the executing device on the graphics execution thread, else to the main device.
+    void SetActiveContext(void* context) override;
+    /// The main device's InitDisplayContext.
+    bool ActivateDisplay(int32_t displayIndex) override;
 
 private:
     GfxRendererCheck m_RendererCheck;

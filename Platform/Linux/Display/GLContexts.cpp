@@ -237,6 +237,16 @@ bool InitializeDisplays()
     return true;
 }
 
+void SetDisplayTableForTesting(const DisplayRecord* records, int32_t count)
+{
+    ClearDisplays();
+    s_DisplayCount = records != nullptr ? std::clamp(count, 0, kMaxDisplays) : 0;
+    for (int32_t i = 0; i < s_DisplayCount; ++i)
+        s_Displays[i] = records[i];
+    if (s_DisplayCount > 0)
+        s_Displays[0].active = true;
+}
+
 void ClearDisplays()
 {
     for (DisplayRecord& record : s_Displays)
@@ -310,19 +320,28 @@ int32_t GetMainDisplayIndex()
 
 bool OpenDisplayWindow(DisplayOutput& output, int32_t displayIndex)
 {
-    if (output.window != nullptr)
+    if (output.window != nullptr && output.context != nullptr)
         return true;
-    int32_t width = 0;
-    int32_t height = 0;
-    GetDisplayRenderingSize(displayIndex, width, height);
-    output.displayIndex = displayIndex;
-    output.width = width;
-    output.height = height;
-    output.window = CreateWindowOnDisplay("", width, height, displayIndex, displayIndex != 0);
     if (output.window == nullptr)
-        return false;
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        GetDisplayRenderingSize(displayIndex, width, height);
+        output.displayIndex = displayIndex;
+        output.width = width;
+        output.height = height;
+        output.window = CreateWindowOnDisplay("", width, height, displayIndex, displayIndex != 0);
+        if (output.window == nullptr)
+            return false;
+    }
     output.context = CreateGraphicsContext(s_ContextVersionIndex, output.window);
-    return output.context != nullptr;
+    if (output.context != nullptr)
+        return true;
+    // A window without a context would pass for an active display whose activation makes no
+    // context current.
+    DestroyPlatformWindow(output.window);
+    output.window = nullptr;
+    return false;
 }
 
 bool PresentDisplayWindow(DisplayOutput& output)

@@ -80,6 +80,9 @@ struct DisplayRecord
 
 /// False with the null device (no displays); otherwise lists up to 8 displays, display 0 active.
 bool InitializeDisplays();
+/// Replaces the display table with the given records (at most 8; display 0 active), as a window
+/// system with that many displays would list them; for tests of secondary displays.
+void SetDisplayTableForTesting(const DisplayRecord* records, int32_t count);
 /// Forgets every display (tests and shutdown).
 void ClearDisplays();
 int32_t GetDisplayCount();
@@ -93,7 +96,9 @@ void GetDisplayRenderingSize(int32_t index, int32_t& width, int32_t& height);
 bool ActivateDisplay(int32_t index);
 int32_t GetMainDisplayIndex();
 
-/// An extra display's window and context for the GL device.
+/// An extra display's window and context for the GL device. Opening succeeds at once when the
+/// window and its context exist; a window whose context cannot be made is destroyed again, so an
+/// output never has a window without a context.
 struct DisplayOutput
 {
     int32_t displayIndex = 0;

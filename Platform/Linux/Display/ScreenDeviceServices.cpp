@@ -34,6 +34,21 @@ void ScreenDeviceServices::ReleaseThreadOwnership()
     GetGfxDeviceServices().ReleaseThreadOwnership();
 }
 
+int32_t ScreenDeviceServices::GetThreadingMode()
+{
+    return GetGfxDeviceServices().GetThreadingMode();
+}
+
+void ScreenDeviceServices::SetActiveContext(GLContext* context)
+{
+    GetGfxDeviceServices().SetActiveContext(context);
+}
+
+bool ScreenDeviceServices::ActivateDisplay(int32_t deviceDisplayIndex)
+{
+    return GetGfxDeviceServices().ActivateDisplay(deviceDisplayIndex);
+}
+
 void SetScreenDeviceServices(ScreenDeviceServices* services)
 {
     s_ScreenDeviceServicesSlot.Set(services);

@@ -3,7 +3,8 @@
 // the platform layer: its renderer, the thread-ownership bracket, the back-buffer surfaces of the
 // downscaled viewport, the blit and clears of the present step, the swap-interval limit and the
 // screen-size record. The device layer installs its object when it creates a device; the default
-// answers for the device services the player knows (the null device): no surfaces, nothing drawn.
+// answers for the device services the player knows (the null device): no surfaces, nothing drawn;
+// the threading mode, the context notice and display activation go to the player's device seam.
 // Main thread.
 #include <cstdint>
 
@@ -22,7 +23,7 @@ public:
     virtual bool HasDevice();
     virtual int32_t GetRenderer();
     /// 0 when the device is not threaded.
-    virtual int32_t GetThreadingMode() { return 0; }
+    virtual int32_t GetThreadingMode();
     virtual bool IsGfxExecutionThread();
     virtual void AcquireThreadOwnership();
     virtual void ReleaseThreadOwnership();
@@ -63,18 +64,15 @@ public:
     virtual void Clear() {}
     /// The after-present bookkeeping.
     virtual void AfterPresent() {}
-    virtual void SetActiveContext(GLContext* context) { (void)context; }
+    /// The device follows the context the display layer made current.
+    virtual void SetActiveContext(GLContext* context);
     virtual int32_t GetMaxSwapInterval() { return 4; }
     /// The device's screen-size record.
     virtual void SetScreenSize(int32_t width, int32_t height) { (void)width, (void)height; }
     /// Every camera recomputes its implicit aspect ratio.
     virtual void ResetCameraAspects() {}
     /// Switches the device's output for a secondary display on; false when it cannot.
-    virtual bool ActivateDisplay(int32_t deviceDisplayIndex)
-    {
-        (void)deviceDisplayIndex;
-        return false;
-    }
+    virtual bool ActivateDisplay(int32_t deviceDisplayIndex);
     /// Deletes the device texture of the lower-resolution blit texture, when there is one.
     virtual void DeleteLowerResBlitTexture() {}
 };

@@ -174,6 +174,64 @@ int32_t LinuxGLDisplayServices::GetDisplayCount()
 
 namespace
 {
+DisplayOutput LinuxGLDisplayOutputOf(const GLDisplayWindow& output)
+{
+    DisplayOutput platform;
+    platform.displayIndex = output.displayIndex;
+    platform.width = output.width;
+    platform.height = output.height;
+    platform.context = LinuxGLDisplayRecord(output.context);
+    platform.window = static_cast<PlatformWindow*>(output.window);
+    return platform;
+}
+
+void LinuxGLDisplayStoreOutput(const DisplayOutput& platform, GLDisplayWindow& output)
+{
+    output.displayIndex = platform.displayIndex;
+    output.width = platform.width;
+    output.height = platform.height;
+    output.context = LinuxGLDisplayOpaque(platform.context);
+    output.window = platform.window;
+}
+} // namespace
+
+bool LinuxGLDisplayServices::MakeCurrentOnThread(GLDisplayContext* context)
+{
+    GLContext* record = LinuxGLDisplayRecord(context);
+    if (record == nullptr)
+        return MakeGLContextCurrent(nullptr, nullptr);
+    return MakeGLContextCurrent(record->window, record->context);
+}
+
+bool LinuxGLDisplayServices::IsSecondaryDisplayPresent(int32_t displayIndex)
+{
+    const DisplayRecord* record = GetDisplayInfo(displayIndex);
+    return record != nullptr && !record->primary && record->connected;
+}
+
+bool LinuxGLDisplayServices::CreateDisplayWindow(GLDisplayWindow& output, int32_t displayIndex)
+{
+    DisplayOutput platform = LinuxGLDisplayOutputOf(output);
+    const bool created = OpenDisplayWindow(platform, displayIndex);
+    LinuxGLDisplayStoreOutput(platform, output);
+    return created;
+}
+
+bool LinuxGLDisplayServices::PresentDisplayWindow(GLDisplayWindow& output)
+{
+    DisplayOutput platform = LinuxGLDisplayOutputOf(output);
+    return ::PresentDisplayWindow(platform);
+}
+
+void LinuxGLDisplayServices::DestroyDisplayWindow(GLDisplayWindow& output)
+{
+    DisplayOutput platform = LinuxGLDisplayOutputOf(output);
+    CloseDisplayWindow(platform);
+    LinuxGLDisplayStoreOutput(platform, output);
+}
+
+namespace
+{
 // The video driver the process had before the tests asked for the offscreen one.
 bool s_HadVideoDriver = false;
 std::string s_VideoDriver;
@@ -236,6 +294,28 @@ void RestoreVideoDriverForTesting()
         setenv("SDL_VIDEODRIVER", s_VideoDriver.c_str(), 1);
     else
         unsetenv("SDL_VIDEODRIVER");
+}
+
+void SetFakeDisplayTableForTesting(int32_t count, int32_t width, int32_t height)
+{
+    DisplayRecord records[kMaxDisplays];
+    count = count < 0 ? 0 : (count > kMaxDisplays ? kMaxDisplays : count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        DisplayRecord& record = records[i];
+        record.displayIndex = record.deviceDisplayIndex = i;
+        record.systemWidth = record.renderingWidth = width;
+        record.systemHeight = record.renderingHeight = height;
+        record.connected = true;
+        record.primary = i == 0;
+    }
+    SetDisplayTableForTesting(records, count);
+}
+
+void SetGLContextCreationFailsForTesting(bool fails)
+{
+    // No version's index is at or below 1 among the core versions, and ES indexes are not core.
+    SetGLContextCreationLimitForTesting(fails ? 1 : 0);
 }
 
 GLDisplayContext* CreateSharedGLContextForTesting()

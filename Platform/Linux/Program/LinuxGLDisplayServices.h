@@ -34,6 +34,11 @@ public:
     void PresentMainWindow() override;
     void ShutdownGLContexts() override;
     int32_t GetDisplayCount() override;
+    bool MakeCurrentOnThread(GLDisplayContext* context) override;
+    bool IsSecondaryDisplayPresent(int32_t displayIndex) override;
+    bool CreateDisplayWindow(GLDisplayWindow& output, int32_t displayIndex) override;
+    bool PresentDisplayWindow(GLDisplayWindow& output) override;
+    void DestroyDisplayWindow(GLDisplayWindow& output) override;
 
     /// The window a master context is made for when none exists yet (the tests' offscreen
     /// window; the player's screen manager makes its master itself).
@@ -56,6 +61,12 @@ SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height);
 /// own video driver choice back.
 void StopOffscreenGLDisplayForTesting(SDL_Window* window);
 void RestoreVideoDriverForTesting();
+
+/// For the GL tests of secondary displays: the display layer lists `count` displays of that size
+/// (display 0 the primary; 0 lists none), whatever the window system has.
+void SetFakeDisplayTableForTesting(int32_t count, int32_t width, int32_t height);
+/// For the GL tests: while set, no GL context can be made (as on a driver without any version).
+void SetGLContextCreationFailsForTesting(bool fails);
 /// For the GL tests: a further context for the master's window, sharing the master's objects
 /// (made while the master is current); null when it cannot be made. Destroy it with
 /// DestroyGLContextForTesting (the master becomes current when it was).

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -707,4 +708,83 @@ TEST_F(PlayerProgramTest, AWindowedRunOpensTheGamesWindowOfTheAskedSizeWhichAScr
     EXPECT_EQ(prefs["Screenmanager Resolution Width"], "640");
     EXPECT_EQ(prefs["Screenmanager Resolution Height"], "480");
     EXPECT_EQ(prefs["Screenmanager Is Fullscreen mode"], "0");
+}
+
+TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScriptQuitsInEveryThreadingMode)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1"};
+    SampleGameOptions options;
+    options.withScripts = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+
+    const struct
+    {
+        const char* name;
+        const char* threading;
+        /// The client line the log must hold, or null when it must hold none.
+        const char* clientLine;
+        /// Whether the graphics worker thread runs; the default mode's choice is the player's.
+        std::optional<bool> workerThread;
+    } cases[] = {
+        {"default", nullptr, nullptr, std::nullopt},
+        {"direct", "-force-gfx-direct", nullptr, false},
+        {"multi-threaded", "-force-gfx-mt", "GfxDevice: creating device client; threaded=1\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string logName = std::string(c.name) + ".log";
+        std::vector<std::string> arguments = {"-force-glcore45", "-screen-width", "640", "-screen-height", "480", "-logfile", Path(logName)};
+        if (c.threading != nullptr)
+            arguments.push_back(c.threading);
+        const pid_t player = Start("QueltPlayer", arguments, c.name);
+        // The worker is looked for while the game runs: its script ends the run by itself.
+        bool sawWorker = false;
+        int status = kPlayerProgramTimedOut;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const std::vector<std::string> threads = ThreadNamesOf(player);
+            sawWorker |= std::any_of(threads.begin(), threads.end(),
+                [](const std::string& name) { return name.rfind("QueltGfxDeviceW", 0) == 0; });
+            status = Wait(player, 0.02);
+            if (status != kPlayerProgramTimedOut)
+                break;
+        }
+        const std::string log = Read(logName);
+        EXPECT_EQ(0, status) << log << Read(c.name);
+        if (c.workerThread.has_value())
+        {
+            EXPECT_EQ(*c.workerThread, sawWorker);
+        }
+
+        EXPECT_NE(log.find("Forcing GfxDevice: OpenGL Core\n"), std::string::npos) << log;
+        const size_t renderer = log.find("Renderer: ");
+        const size_t version = log.find("Version:  ", renderer);
+        const size_t device = log.find("OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; Context handle ");
+        EXPECT_NE(renderer, std::string::npos) << log;
+        EXPECT_NE(version, std::string::npos) << log;
+        EXPECT_NE(device, std::string::npos) << log;
+        EXPECT_LT(version, device) << log;
+        if (c.clientLine != nullptr)
+        {
+            EXPECT_NE(log.find(c.clientLine), std::string::npos) << log;
+        }
+        else if (c.threading != nullptr)
+        {
+            EXPECT_EQ(log.find("GfxDevice: creating device client"), std::string::npos) << log;
+        }
+
+        // The game went through its frames to the script's quit.
+        const std::vector<std::string> lines = PlayerProgramLogLines(log);
+        const auto updates = std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Player.Update ", 0) == 0; });
+        EXPECT_GE(updates, 10) << log;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Player quits after ", 0) == 0; }))
+            << log;
+        for (const char* error : {"OPENGL NATIVE PLUG-IN ERROR", "OPENGL DEBUG", "GL_INVALID_", "GL_OUT_OF_MEMORY", "GLContext: failed to activate"})
+            EXPECT_EQ(log.find(error), std::string::npos) << error << "\n" << log;
+    }
 }

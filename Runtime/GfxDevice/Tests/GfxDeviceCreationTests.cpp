@@ -487,6 +487,15 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
                 s.ReleaseThreadOwnership();
             },
             "AcquireThreadOwnership()\nReleaseThreadOwnership()\n"},
+        {"the display layer's context notice",
+            [](GfxDevicePlayerServices& s, GfxDeviceFrameServices&) {
+                static int context = 0;
+                s.SetActiveContext(&context);
+            },
+            "SetActiveContext(set)\n"},
+        {"secondary display activation",
+            [](GfxDevicePlayerServices& s, GfxDeviceFrameServices&) { EXPECT_FALSE(s.ActivateDisplay(1)); },
+            "InitDisplayContext(1)\n"},
     };
     for (const Row& row : rows)
     {
@@ -498,9 +507,15 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
         EXPECT_EQ(calls.substr(0, row.calls.size()), row.calls) << calls;
     }
     EXPECT_TRUE(frame.GetSRGBWrite());
+    SetGfxThreadingMode(1);
+    EXPECT_EQ(1, m_Services.GetThreadingMode());
+    SetGfxThreadingMode(0);
+    EXPECT_EQ(0, m_Services.GetThreadingMode());
 
     m_Services.DestroyDevice();
     EXPECT_FALSE(m_Services.HasDevice());
+    EXPECT_FALSE(m_Services.ActivateDisplay(1));
+    m_Services.SetActiveContext(nullptr);
     EXPECT_FALSE(frame.HasDevice());
     EXPECT_FALSE(TextureIdMap::Insert(20, this));
 }

@@ -40,7 +40,7 @@ GLApiWrapper::GLApiWrapper()
 {
     m_Caps = &GetGpuCapabilities();
     m_FormatTableOwner = new GLFormatTable();
-    m_DebugOutputOwner = new GLDebugOutput();
+    m_DebugOutputOwner = new GLDebugOutput(this);
     m_FormatTable = m_FormatTableOwner;
     m_DebugOutput = m_DebugOutputOwner;
 }

@@ -33,6 +33,7 @@ struct DeviceBlendState;
 enum GraphicsFormat : int32_t;
 enum GLCapability : int32_t;
 enum GLShaderStage : int32_t;
+enum GLObjectType : int32_t;
 struct DeviceBlendStateGLES;
 struct DeviceStencilStateGLES;
 
@@ -222,6 +223,18 @@ public:
     void Clear(uint32_t mask, const float color[4], bool alphaOnly, float depth, int32_t stencil);
     /// Deletes the index buffer quad draws use (device teardown, context current).
     void ReleaseQuadIndexBuffer();
+
+    // [SECTION] Debug groups and object labels (GLApiWrapperDebugLabels.cpp)
+
+    /// With the debug-group capability (hasObjectLabels): glPushDebugGroup under KHR debug, else
+    /// glPushGroupMarkerEXT. Without it no GL call.
+    void PushDebugGroup(const char* text);
+    void PopDebugGroup();
+    /// With the debug-label capability (GL_EXT_debug_label): glObjectLabel under KHR debug, else
+    /// glLabelObjectEXT with length 0, with the kind's identifier of the format table. Without it
+    /// no GL call.
+    void ObjectLabel(GLObjectType kind, uint32_t name, const char* label);
+    void GetObjectLabel(GLObjectType kind, uint32_t name, int32_t bufferSize, int32_t* length, char* label);
 
     /// The name to hand GL for a handle: 0 stays 0, another context's name becomes 0xFFFFFFFF.
     uint32_t NameInThisContext(const GLObjectHandle& handle) const

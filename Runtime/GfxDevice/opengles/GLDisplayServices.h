@@ -12,6 +12,18 @@
 /// The display layer's record of a window and its GL context; opaque to the GL device.
 struct GLDisplayContext;
 
+/// A secondary display's window and GL context, as the display layer makes them. All zero until
+/// the window is made; a record without a window is inactive.
+struct GLDisplayWindow
+{
+    int32_t displayIndex = 0;
+    /// The display's size when the window was made.
+    int32_t width = 0;
+    int32_t height = 0;
+    GLDisplayContext* context = nullptr;
+    void* window = nullptr;
+};
+
 class GLDisplayServices
 {
 public:
@@ -61,6 +73,27 @@ public:
     virtual void ShutdownGLContexts() {}
     /// The number of displays the display layer lists.
     virtual int32_t GetDisplayCount() { return 0; }
+
+    // Thread hand-over and secondary display windows.
+
+    /// Makes the record's context current on the calling thread with its window, or none for
+    /// null, without the device's ownership bracket or notice; false when that failed.
+    virtual bool MakeCurrentOnThread(GLDisplayContext* context) { (void)context; return false; }
+    /// Whether the display exists, is not the main one and is present.
+    virtual bool IsSecondaryDisplayPresent(int32_t displayIndex) { (void)displayIndex; return false; }
+    /// True at once when the record has its window and context. Otherwise makes a full-screen
+    /// window of the display's size on it and a context for the window; when the context cannot
+    /// be made the window is destroyed again and the record left without one.
+    virtual bool CreateDisplayWindow(GLDisplayWindow& output, int32_t displayIndex)
+    {
+        (void)output, (void)displayIndex;
+        return false;
+    }
+    /// Activates the record's context (the device told) and swaps its window; false without a
+    /// window or when the context could not be activated.
+    virtual bool PresentDisplayWindow(GLDisplayWindow& output) { (void)output; return false; }
+    /// Destroys the record's context when it has window and context.
+    virtual void DestroyDisplayWindow(GLDisplayWindow& output) { (void)output; }
 };
 
 /// Installs the services (kept, not copied); null restores the default.

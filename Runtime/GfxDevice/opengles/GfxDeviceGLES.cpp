@@ -123,7 +123,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     const GpuCapabilities& caps = GetGpuCapabilities();
 
     SetActiveContext(master);
-    m_GLApi.m_DebugOutput->InsertMessage(m_GLApi, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    m_GLApi.m_DebugOutput->InsertMessage("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
         IsGLESContextLevel(level) ? " ES " : " ", caps.gles.glMajorVersion, caps.gles.glMinorVersion,
         GetGLContextLevelName(level), int32_t(uint32_t(m_GLApi.m_Context)));
@@ -170,6 +170,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         display.ActivateGLContext(display.GetCurrentGraphicsContext(), true);
         m_ContextRegistry->MakeCurrent(m_GLApi, display.GetContextHandle(master));
 
+        for (GLDisplayWindow& output : m_DisplayOutputs)
+            display.DestroyDisplayWindow(output);
         m_DisplayOutputs.clear();
         SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
@@ -253,7 +255,13 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     if (m_ContextRegistry == nullptr)
         return;
     GLDisplayContext* record = static_cast<GLDisplayContext*>(context);
-    ContextStateGLES* state = m_ContextRegistry->MakeCurrent(m_GLApi, GetGLDisplayServices().GetContextHandle(record));
+    GLDisplayServices& display = GetGLDisplayServices();
+    const uint64_t handle = display.GetContextHandle(record);
+    // A failed activation is reported by the display layer; the device goes on with whatever
+    // context is current. Skipping the notice keeps the display layer from calling back here.
+    if (handle != GetCurrentGLContext())
+        display.ActivateGLContext(record, true);
+    ContextStateGLES* state = m_ContextRegistry->MakeCurrent(m_GLApi, handle);
     m_RenderState.ResetToDefaults();
     if (state != nullptr)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
 #include "Runtime/GfxDevice/opengles/PendingMipmapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
@@ -166,13 +167,48 @@ public:
     /// Mipmaps owed by surfaces rendered with automatic generation, in the current context.
     void GeneratePendingMipmaps() { m_PendingMipmapSurfaces.Generate(m_GLApi); }
 
-private:
-    /// One display's presentation record (filled by the secondary-display support).
-    struct DisplayOutput
-    {
-        int32_t display = 0;
-    };
+    // Contexts, thread ownership, plug-in events, secondary displays and debug labels
+    // (GLContextGLES.cpp, PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp, DebugLabelsGLES.cpp).
 
+    /// Errors a plug-in's own GL calls leave are reported with this prefix.
+    static constexpr const char* kPluginErrorPrefix = "OPENGL NATIVE PLUG-IN ERROR";
+    /// The requested targets are bound, then pending GL errors (the engine's own) are reported.
+    void BeginPluginEvent() override;
+    /// Pending GL errors (the plug-in's) are reported, then every cached GL state is forgotten.
+    void EndPluginEvent() override;
+    void Flush() override;
+    /// Makes the main context current on the calling thread.
+    void AcquireThreadOwnership() override;
+    /// Flushes; when rendering is threaded, no context stays current on the calling thread.
+    void ReleaseThreadOwnership() override;
+    /// As AcquireThreadOwnership, answering whether the main context is current now (false
+    /// without one).
+    bool TakeThreadOwnership();
+    /// The main context made current on the calling thread through the display layer, which does
+    /// not call SetActiveContext back.
+    bool AttachToThread();
+    /// The worker thread's attachment (either value attaches the calling thread).
+    void SetThreadedMode(bool threaded) override;
+    /// The display's window and context made; false for display 0, a display that is not
+    /// present, or when either cannot be made.
+    bool ActivateDisplay(int32_t displayIndex);
+    int32_t InitDisplayContext(int32_t displayIndex) override;
+    /// Following rendering goes to the display's window (its context current, the viewport its
+    /// size); 0 and nothing changed for display 0 or a display without a window.
+    int32_t SetActiveDisplay(int32_t displayIndex) override;
+    /// Presents every secondary window, then makes the main context current again when one was;
+    /// answers whether one was presented. PresentFrame calls it before the main window's swap.
+    bool PresentDisplayWindows();
+    const GLDisplayWindow* GetDisplayWindow(int32_t displayIndex) const
+    {
+        return displayIndex >= 0 && size_t(displayIndex) < m_DisplayOutputs.size() ? &m_DisplayOutputs[displayIndex] : nullptr;
+    }
+    /// Debug labels (DebugLabelsGLES.cpp): the texture's GL texture; a surface's texture or
+    /// renderbuffer (nothing for a surface without storage or while the driver has no labels).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+
+private:
     void InitDeviceStateGLES();
 
     std::unique_ptr<ContextStateMapGLES> m_ContextRegistry;
@@ -184,7 +220,7 @@ private:
     std::map<uint32_t, void*> m_ComputeBuffers;
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     PendingMipmapsGLES m_PendingMipmapSurfaces;
-    dynamic_array<DisplayOutput> m_DisplayOutputs;
+    dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };

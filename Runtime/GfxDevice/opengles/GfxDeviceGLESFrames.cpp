@@ -62,7 +62,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
-    // The secondary display windows are presented before the main window once they exist.
+    PresentDisplayWindows();
     GetGLDisplayServices().PresentMainWindow();
 }
 

@@ -44,6 +44,17 @@ public:
     virtual bool IsGfxExecutionThread() const { return true; }
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
+    /// The device set-up's threading mode, 0 when rendering is not threaded.
+    virtual int32_t GetThreadingMode() const { return 0; }
+    /// The display layer made the GL context record current for rendering: the device on the
+    /// calling thread follows it.
+    virtual void SetActiveContext(void* context) { (void)context; }
+    /// Makes a secondary display's output; false when the device cannot.
+    virtual bool ActivateDisplay(int32_t displayIndex)
+    {
+        (void)displayIndex;
+        return false;
+    }
 
 protected:
     static constexpr int32_t kNoRenderer = -1;

@@ -1,9 +1,12 @@
 #include "Platform/Linux/Display/Tests/WindowSystemTestFixture.h"
 
 #include <string>
+#include <vector>
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/Startup/GfxDeviceServices.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 
 namespace
 {
@@ -133,4 +136,79 @@ TEST_F(GLContextsTest, AnExtraDisplayWindowGetsItsOwnContext)
     CloseDisplayWindow(output);
     EXPECT_EQ(output.context, nullptr);
     DestroyPlatformWindow(output.window);
+}
+
+TEST_F(GLContextsTest, AnExtraDisplayWindowWhoseContextFailsIsDestroyedAgain)
+{
+    InitializeMasterGraphicsContext(12, m_Window);
+    DisplayRecord records[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        records[i].displayIndex = records[i].deviceDisplayIndex = i;
+        records[i].systemWidth = records[i].renderingWidth = 64;
+        records[i].systemHeight = records[i].renderingHeight = 48;
+        records[i].connected = true;
+        records[i].primary = i == 0;
+    }
+    SetDisplayTableForTesting(records, 2);
+    ASSERT_EQ(GetDisplayCount(), 2);
+    EXPECT_TRUE(GetDisplayInfo(0)->active);
+    EXPECT_FALSE(GetDisplayInfo(1)->active);
+
+    DisplayOutput output;
+    SetGLContextCreationLimitForTesting(1);
+    EXPECT_FALSE(OpenDisplayWindow(output, 1));
+    SetGLContextCreationLimitForTesting(0);
+    EXPECT_EQ(output.window, nullptr) << "no window without its context";
+    EXPECT_EQ(output.context, nullptr);
+    EXPECT_FALSE(PresentDisplayWindow(output));
+
+    ASSERT_TRUE(OpenDisplayWindow(output, 1)) << "the next open makes both";
+    EXPECT_NE(output.window, nullptr);
+    EXPECT_NE(output.context, nullptr);
+    EXPECT_EQ(output.width, 64);
+    EXPECT_EQ(output.height, 48);
+    CloseDisplayWindow(output);
+    DestroyPlatformWindow(output.window);
+}
+
+namespace
+{
+// The player's device seam with an OpenGL core device on a threaded set-up, noting what reaches it.
+class NoticeRecordingGfxDeviceServices final : public GfxDeviceServices
+{
+public:
+    bool HasDevice() const override { return true; }
+    int32_t GetRenderer() const override { return kGfxRendererOpenGLCore; }
+    int32_t GetThreadingMode() const override { return 1; }
+    void SetActiveContext(void* context) override { m_Contexts.push_back(context); }
+    bool ActivateDisplay(int32_t displayIndex) override
+    {
+        m_Displays.push_back(displayIndex);
+        return true;
+    }
+    std::vector<void*> m_Contexts;
+    std::vector<int32_t> m_Displays;
+};
+} // namespace
+
+TEST_F(GLContextsTest, TheContextNoticeThreadingModeAndDisplayActivationReachThePlayersDeviceSeam)
+{
+    InitializeMasterGraphicsContext(12, m_Window);
+    GLContext* master = GetMasterGraphicsContext();
+    ASSERT_NE(master, nullptr);
+    NoticeRecordingGfxDeviceServices device;
+    SetGfxDeviceServices(&device);
+    ScreenDeviceServices& screen = GetScreenDeviceServices();
+    EXPECT_EQ(screen.GetThreadingMode(), 1);
+    EXPECT_TRUE(ActivateGLContext(master, false));
+    EXPECT_TRUE(ActivateGLContext(master, true));
+    EXPECT_EQ(device.m_Contexts, std::vector<void*> {master}) << "only the activation that is not silent tells the device";
+    EXPECT_TRUE(screen.ActivateDisplay(3));
+    EXPECT_EQ(device.m_Displays, std::vector<int32_t> {3});
+    // A threaded device's context leaves the thread that gives it up.
+    ReleaseCurrentContextIfThreaded();
+    EXPECT_EQ(GetCurrentPlatformGLContext(), nullptr);
+    SetGfxDeviceServices(nullptr);
+    EXPECT_EQ(screen.GetThreadingMode(), 0);
 }
