@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerKey.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
 namespace
@@ -278,6 +279,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     vk.maxAnisotropy = vk.anisotropicFiltering && limits.maxSamplerAnisotropy >= 1.0f
         ? static_cast<int>(limits.maxSamplerAnisotropy)
         : 1;
+    // Samplers clamp their anisotropy level to it.
+    caps.maxAnisotropy = vk.maxAnisotropy;
     vk.textureUnits = static_cast<int>(std::min<uint32_t>(limits.maxPerStageDescriptorSampledImages, 32));
     caps.maxTextureSize = static_cast<int32_t>(limits.maxImageDimension2D);
     caps.maxRenderTextureSize = static_cast<int32_t>(limits.maxImageDimension2D);
@@ -380,6 +383,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.deviceFeatures[2] = caps.supportsRenderTextureFormat[kRenderTextureShadowMap];
 
     vk.mirrorOnceSupported = VKContext::IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge");
+    SetMirrorOnceSupported(vk.mirrorOnceSupported);
 
     if (features.geometryShader)
         caps.shaderCaps |= 0x1000;

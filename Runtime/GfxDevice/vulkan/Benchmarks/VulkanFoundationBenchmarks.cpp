@@ -252,6 +252,8 @@ protected:
         // VulkanImageBenchmarks.cpp
         PrintRatio("BM_ImageManagerTextureUpload", Time("BM_ImageManagerTextureUpload"), "BM_MappedStagingCopyBufferToImage",
             Time("BM_MappedStagingCopyBufferToImage"));
+        // VulkanSamplerBenchmarks.cpp
+        PrintRatio("BM_SamplerCacheHit", Time("BM_SamplerCacheHit"), "BM_VkCreateSampler", Time("BM_VkCreateSampler"));
     }
 };
 } // namespace

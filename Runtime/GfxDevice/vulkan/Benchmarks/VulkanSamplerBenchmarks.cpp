@@ -1,0 +1,98 @@
+// A sampler cache hit against the driver's vkCreateSampler (with its vkDestroySampler, so the
+// peer makes nothing that outlives the iteration) for the same create-info, on the machine's
+// Vulkan device. The ratio is printed by the folder's main.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
+
+namespace
+{
+uint64_t SamplerBenchCompletedCount()
+{
+    return ~0ull;
+}
+
+struct SamplerBenchDevice
+{
+    VKContext* context = nullptr;
+    std::unique_ptr<VKReleaseQueue> queue;
+    std::unique_ptr<VKSamplerCache> cache;
+
+    bool Ready()
+    {
+        if (context != nullptr)
+            return true;
+        if (!LoadVulkanLibrary())
+            return false;
+        context = CreateVulkanContext();
+        if (context == nullptr)
+            return false;
+        // As at start-up: the description gives the samplers their anisotropy limit and addressing.
+        CreateGpuCapabilities();
+        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
+        queue = std::make_unique<VKReleaseQueue>(context->device, &SamplerBenchCompletedCount);
+        cache = std::make_unique<VKSamplerCache>(context->device, queue.get());
+        return true;
+    }
+};
+
+SamplerBenchDevice& SamplerBench()
+{
+    static SamplerBenchDevice device;
+    return device;
+}
+
+SamplerKey SamplerBenchKey()
+{
+    SamplerDescription description;
+    description.filterMode = kVKSamplerFilterTrilinear;
+    description.wrapU = kVKSamplerWrapClamp;
+    description.anisotropy = 1;
+    return PackSamplerKey(description);
+}
+
+void BM_SamplerCacheHit(benchmark::State& state)
+{
+    if (!SamplerBench().Ready())
+    {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    VKSamplerCache& cache = *SamplerBench().cache;
+    const SamplerKey key = SamplerBenchKey();
+    cache.GetSampler(key);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.GetSampler(key));
+}
+
+void BM_VkCreateSampler(benchmark::State& state)
+{
+    if (!SamplerBench().Ready())
+    {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    const VkDevice device = SamplerBench().context->device;
+    const VkSamplerCreateInfo info = BuildSamplerCreateInfo(SamplerBenchKey());
+    for (auto _ : state)
+    {
+        VkSampler sampler = VK_NULL_HANDLE;
+        if (vkCreateSampler(device, &info, nullptr, &sampler) != VK_SUCCESS)
+        {
+            state.SkipWithError("vkCreateSampler failed");
+            return;
+        }
+        benchmark::DoNotOptimize(sampler);
+        vkDestroySampler(device, sampler, nullptr);
+    }
+}
+} // namespace
+
+BENCHMARK(BM_SamplerCacheHit);
+BENCHMARK(BM_VkCreateSampler);
