@@ -57,10 +57,9 @@ struct VKUploadLevel
 
 VKImageManager::VKImageManager(VkPhysicalDevice physicalDevice, VkDevice device, VKBufferAllocator& buffers,
     VKFramebufferViewListener* framebufferCache, VKReleaseQueue& releaseQueue)
-    : m_PhysicalDevice(physicalDevice), m_Device(device), m_Buffers(buffers), m_FramebufferCache(framebufferCache),
-      m_ReleaseQueue(releaseQueue)
+    : m_PhysicalDevice(physicalDevice), m_Device(device), m_ImageMemory(std::in_place, 256, 262144, 128), m_Buffers(buffers),
+      m_Samplers(device, &releaseQueue), m_FramebufferCache(framebufferCache), m_ReleaseQueue(releaseQueue)
 {
-    m_ImageMemory.emplace(256, 262144, 128);
     vkGetPhysicalDeviceMemoryProperties(m_PhysicalDevice, &m_MemoryProperties);
 }
 
@@ -71,6 +70,8 @@ VKImageManager::~VKImageManager()
 
 void VKImageManager::Shutdown()
 {
+    m_Samplers.Shutdown();
+    m_ComputeBuffers.Clear();
     m_ImageMemory.reset();
 }
 
