@@ -214,6 +214,13 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
         EXPECT_EQ(console.Text(), test.message);
         EXPECT_EQ(creates.Calls(), 0) << "refused before an image is made";
     }
+
+    // Without a staging buffer the image made for the contents goes again.
+    ScopedVulkanEntry<vkCreateBuffer> buffers;
+    ScopedVulkanEntry<vkDestroyImage> destroys;
+    ScopedVulkanEntry<vkCreateBuffer>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {pixels.data(), 64, 1}, {4, 4, 1}, 4, 0, 1, 0), nullptr);
+    EXPECT_EQ(destroys.Calls(), 1);
 }
 
 TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned)

@@ -246,6 +246,15 @@ TEST_F(VKImageTest, AClearReadsBackAsTheDriversOwnClearAndTransfersKeepTheTracke
     RunRaw(raw);
     EXPECT_TRUE(SameRGBA8(product, ReadRawLevel(reference, VK_FORMAT_R8G8B8A8_UNORM, {64, 64, 1}, 0, 0), 64, 64));
 
+    // No staging buffer, no read-back: nothing is recorded, not even the barriers around it.
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+        ScopedVulkanEntry<vkCreateBuffer>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        EXPECT_EQ(image->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, {64, 64, 1}), nullptr);
+        EXPECT_EQ(barriers.Calls(), 0);
+    }
+
     // A fresh image cannot go back to UNDEFINED: it keeps the layout the clear left it in.
     VKImage* fresh = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
     ASSERT_NE(fresh, nullptr);
