@@ -41,7 +41,7 @@ void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 
 uint32_t MipDimension(uint32_t size, int32_t mip)
 {
-    return std::max(size >> mip, 1u);
+    return mip < 32 ? std::max(size >> mip, 1u) : 1u;
 }
 
 // One level of the staging layout: where its bytes start in the staging buffer and in the source.
