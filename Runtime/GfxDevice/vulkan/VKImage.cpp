@@ -46,11 +46,6 @@ VkImageSubresourceRange WholeVKImageRange(const VKImage& image)
     return {image.m_AspectMask, 0, static_cast<uint32_t>(image.m_MipCount), 0, static_cast<uint32_t>(image.m_LayerCount)};
 }
 
-VkOffset3D VKImageExtentCorner(VkExtent3D extent)
-{
-    return {static_cast<int32_t>(extent.width), static_cast<int32_t>(extent.height), static_cast<int32_t>(extent.depth)};
-}
-
 VkOffset3D VKImageOffsetPlus(VkOffset3D offset, VkExtent3D extent)
 {
     return {offset.x + static_cast<int32_t>(extent.width), offset.y + static_cast<int32_t>(extent.height),
@@ -469,7 +464,7 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
     {
         VkImageBlit blit = {};
         blit.srcSubresource = source.SubresourceLayers(-1, mip);
-        blit.srcOffsets[1] = VKImageExtentCorner(source.GetMipExtent(mip));
+        blit.srcOffsets[1] = VKImageOffsetPlus({0, 0, 0}, source.GetMipExtent(mip));
         blit.dstSubresource = destination.SubresourceLayers(-1, mip);
         blit.dstOffsets[1] = blit.srcOffsets[1];
         regions.push_back(blit);

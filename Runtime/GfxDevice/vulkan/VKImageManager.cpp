@@ -41,7 +41,7 @@ void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 
 uint32_t MipDimension(uint32_t size, int32_t mip)
 {
-    return std::max(size >> mip, 1u);
+    return mip < 32 ? std::max(size >> mip, 1u) : 1u;
 }
 
 // One level of the staging layout: where its bytes start in the staging buffer and in the source.
@@ -57,10 +57,9 @@ struct VKUploadLevel
 
 VKImageManager::VKImageManager(VkPhysicalDevice physicalDevice, VkDevice device, VKBufferAllocator& buffers,
     VKFramebufferViewListener* framebufferCache, VKReleaseQueue& releaseQueue)
-    : m_PhysicalDevice(physicalDevice), m_Device(device), m_Buffers(buffers), m_FramebufferCache(framebufferCache),
-      m_ReleaseQueue(releaseQueue)
+    : m_PhysicalDevice(physicalDevice), m_Device(device), m_ImageMemory(std::in_place, 256, 262144, 128), m_Buffers(buffers),
+      m_Samplers(device, &releaseQueue), m_FramebufferCache(framebufferCache), m_ReleaseQueue(releaseQueue)
 {
-    m_ImageMemory.emplace(256, 262144, 128);
     vkGetPhysicalDeviceMemoryProperties(m_PhysicalDevice, &m_MemoryProperties);
 }
 
@@ -71,6 +70,8 @@ VKImageManager::~VKImageManager()
 
 void VKImageManager::Shutdown()
 {
+    m_Samplers.Shutdown();
+    m_ComputeBuffers.Clear();
     m_ImageMemory.reset();
 }
 

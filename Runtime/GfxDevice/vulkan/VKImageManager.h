@@ -4,7 +4,7 @@
 // copies of an image and copy-on-write copies, and sub-region uploads into existing images.
 // Uploads go through a staging buffer and the command buffer the caller passes. Image memory comes
 // from the manager's own pooled allocator; an image that gets no memory is destroyed, never handed
-// out without it.
+// out without it. The manager also holds the device's sampler cache and compute-buffer table.
 //
 //     VKTextureSourceData pixels = {data, bytesPerLayer, 1};
 //     VKImage* texture = manager.CreateTextureImage(uploads, kVKImageDimension2D, pixels, {256, 256, 1},
@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "Runtime/GfxDevice/vulkan/VKComputeBufferTable.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 
 class VKBufferAllocator;
 class VKCommandBuffer;
@@ -69,8 +71,12 @@ public:
     /// short or no staging buffer can be made.
     bool UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& image, const VKTextureSourceData& source, int32_t mip,
         VkOffset2D offset, VkExtent3D extent);
-    /// Destroys the image memory pools; every image must have been destroyed before.
+    /// Releases every sampler, empties the compute-buffer table and destroys the image memory
+    /// pools; every image must have been destroyed before. Runs once.
     void Shutdown();
+
+    VKSamplerCache& GetSamplerCache() { return m_Samplers; }
+    VKComputeBufferTable& GetComputeBuffers() { return m_ComputeBuffers; }
 
     VkDevice GetDevice() const { return m_Device; }
     const VkPhysicalDeviceMemoryProperties& GetMemoryProperties() const { return m_MemoryProperties; }
@@ -81,6 +87,8 @@ private:
     VkDevice m_Device;
     std::optional<VKPooledMemoryAllocator> m_ImageMemory;
     VKBufferAllocator& m_Buffers;
+    VKSamplerCache m_Samplers;
     VKFramebufferViewListener* m_FramebufferCache;
     VKReleaseQueue& m_ReleaseQueue;
+    VKComputeBufferTable m_ComputeBuffers;
 };

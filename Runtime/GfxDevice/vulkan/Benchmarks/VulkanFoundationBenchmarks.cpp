@@ -249,6 +249,9 @@ protected:
             Time("BM_BareRingSync/real_time"));
         PrintRatio("BM_DynamicBufferWrite", Time("BM_DynamicBufferWrite"), "BM_MemcpyIntoMappedMemory", Time("BM_MemcpyIntoMappedMemory"));
         PrintRatio("BM_PooledAllocation", Time("BM_PooledAllocation"), "BM_VkAllocateMemoryPerRequest", Time("BM_VkAllocateMemoryPerRequest"));
+        // VulkanImageBenchmarks.cpp
+        PrintRatio("BM_ImageManagerTextureUpload", Time("BM_ImageManagerTextureUpload"), "BM_MappedStagingCopyBufferToImage",
+            Time("BM_MappedStagingCopyBufferToImage"));
         // VulkanSamplerBenchmarks.cpp
         PrintRatio("BM_SamplerCacheHit", Time("BM_SamplerCacheHit"), "BM_VkCreateSampler", Time("BM_VkCreateSampler"));
     }

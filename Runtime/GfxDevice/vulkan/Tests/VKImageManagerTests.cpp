@@ -106,18 +106,13 @@ TEST_F(VKImageManagerTest, UploadedTexturesReadBackEqualToTheirSourcesAtAlignedS
         {"2D array RGBA32", 5, 4, {8, 4, 1}, 2, 4, 4},
         {"2D RGBAHalf", 2, 1, {8, 8, 1}, 2, 17, 8},
         {"2D RGBAFloat", 2, 1, {4, 4, 1}, 1, 20, 16},
-        {"2D RGB24 of three-byte texels", 2, 1, {5, 3, 1}, 3, 3, 12},
+        {"2D Alpha8 of one-byte texels, levels of 15, 2 and 1 bytes", 2, 1, {5, 3, 1}, 3, 1, 4},
     };
     for (const UploadCase& test : cases)
     {
         SCOPED_TRACE(test.name);
         const VKTextureFormatMapping held = TextureFormatToVulkan(test.textureFormat, 0);
-        if (!FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
-        {
-            // Only lavapipe's three-byte formats may be missing; the others are required to be there.
-            ASSERT_EQ(test.textureFormat, 3);
-            continue;
-        }
+        ASSERT_TRUE(FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT));
         g_CreatedImages.clear();
         g_UploadRegions.clear();
         const uint64_t perLayer = LayerBytes(test.extent, test.mips, test.textureFormat);
@@ -219,6 +214,13 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
         EXPECT_EQ(console.Text(), test.message);
         EXPECT_EQ(creates.Calls(), 0) << "refused before an image is made";
     }
+
+    // Without a staging buffer the image made for the contents goes again.
+    ScopedVulkanEntry<vkCreateBuffer> buffers;
+    ScopedVulkanEntry<vkDestroyImage> destroys;
+    ScopedVulkanEntry<vkCreateBuffer>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {pixels.data(), 64, 1}, {4, 4, 1}, 4, 0, 1, 0), nullptr);
+    EXPECT_EQ(destroys.Calls(), 1);
 }
 
 TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned)
@@ -240,6 +242,9 @@ TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned
         VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
     ASSERT_NE(image, nullptr) << "once memory is there again";
     EXPECT_NE(image->m_Memory.memory, VK_NULL_HANDLE);
+    // The manager's sampler cache came up with its default sampler, released at its shutdown.
+    ASSERT_NE(m_Manager->GetSamplerCache().GetDefaultSampler(), nullptr);
+    EXPECT_NE(m_Manager->GetSamplerCache().GetDefaultSampler()->GetHandle(), VK_NULL_HANDLE);
 }
 
 TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsideItsLevels)

@@ -59,6 +59,15 @@ TEST(VKImageSubViews, IndexingFollowsLayersThenMipsAndAnythingOutsideGivesTheMai
     EXPECT_EQ(VKImage::SubViewCount(4, 3, 0x4), 0u);
 }
 
+std::vector<VkImageSubresourceRange> g_BarrierRanges;
+
+void ObserveImageBarriers(VkCommandBuffer, VkPipelineStageFlags, VkPipelineStageFlags, VkDependencyFlags, uint32_t,
+    const VkMemoryBarrier*, uint32_t, const VkBufferMemoryBarrier*, uint32_t count, const VkImageMemoryBarrier* barriers)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        g_BarrierRanges.push_back(barriers[i].subresourceRange);
+}
+
 class CountingFramebufferCache final : public VKFramebufferViewListener
 {
 public:
@@ -162,6 +171,53 @@ TEST_F(VKImageTest, AnAttachmentArrayHasItsSubViewsAndTellsTheCachesAboutEachOne
     GetResourceEventRegistry().Unregister(&listener);
 }
 
+TEST_F(VKImageTest, ASubRangeBarrierNamesOneMipAndTheLayerOfItsFaceOrSlice)
+{
+    struct RangeCase
+    {
+        int32_t dimension;
+        int32_t layers;
+        int32_t mips;
+        int32_t face;
+        int32_t slice;
+        int32_t mip;
+        VkImageSubresourceRange expected;
+    };
+    const RangeCase cases[] = {
+        {5, 3, 2, -1, 1, 1, {VK_IMAGE_ASPECT_COLOR_BIT, 1, 1, 1, 1}},
+        {5, 3, 2, 2, -1, 0, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 3}},  // an array picks by slice
+        {5, 3, 2, -1, 5, -1, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 2, 0, 3}}, // a slice it lacks: all of them
+        {4, 6, 1, 2, 0, -1, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 2, 1}},  // a cube picks by face
+        {2, 1, 1, 3, 3, 0, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}},
+    };
+    for (const RangeCase& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << test.dimension << " face " << test.face << " slice " << test.slice
+                                        << " mip " << test.mip);
+        VKImage* image = Keep(m_Manager->CreateRenderColorImage(test.dimension, test.layers, {8, 8, 1}, 0, 0, test.mips, 0,
+            VK_SAMPLE_COUNT_1_BIT));
+        ASSERT_NE(image, nullptr);
+        image->TransitionTo(*m_CommandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+        g_BarrierRanges.clear();
+        {
+            ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+            ScopedVulkanEntry<vkCmdPipelineBarrier>::Observe(&ObserveImageBarriers);
+            EXPECT_EQ(VKImage::RecordBarrierRange(*m_CommandBuffer, *image, VK_ACCESS_SHADER_READ_BIT,
+                          VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                          VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, test.face, test.slice, test.mip),
+                VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+        }
+        ASSERT_EQ(g_BarrierRanges.size(), 1u);
+        const VkImageSubresourceRange& range = g_BarrierRanges[0];
+        EXPECT_EQ(range.baseMipLevel, test.expected.baseMipLevel);
+        EXPECT_EQ(range.levelCount, test.expected.levelCount);
+        EXPECT_EQ(range.baseArrayLayer, test.expected.baseArrayLayer);
+        EXPECT_EQ(range.layerCount, test.expected.layerCount);
+        EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) << "the tracked state is not touched";
+    }
+}
+
 TEST_F(VKImageTest, AClearReadsBackAsTheDriversOwnClearAndTransfersKeepTheTrackedLayout)
 {
     const VkClearColorValue color = {{0.25f, 0.5f, 0.75f, 1.0f}};
@@ -189,6 +245,15 @@ TEST_F(VKImageTest, AClearReadsBackAsTheDriversOwnClearAndTransfersKeepTheTracke
     RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, 0, 1, 1);
     RunRaw(raw);
     EXPECT_TRUE(SameRGBA8(product, ReadRawLevel(reference, VK_FORMAT_R8G8B8A8_UNORM, {64, 64, 1}, 0, 0), 64, 64));
+
+    // No staging buffer, no read-back: nothing is recorded, not even the barriers around it.
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+        ScopedVulkanEntry<vkCreateBuffer>::Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        EXPECT_EQ(image->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, {64, 64, 1}), nullptr);
+        EXPECT_EQ(barriers.Calls(), 0);
+    }
 
     // A fresh image cannot go back to UNDEFINED: it keeps the layout the clear left it in.
     VKImage* fresh = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
@@ -427,6 +492,16 @@ TEST_F(VKImageTest, AFourSampleResolveEqualsTheDriversResolve)
     RunRaw(raw);
     EXPECT_TRUE(SameRGBA8(product, ReadRawLevel(reference, multisampled->m_Format, {kSize, kSize, 1}, 0, 0), kSize, kSize));
 
+    // A 16 x 16 box from (8, 8) resolved to the corner of another image.
+    VKImage* corner = Keep(m_Manager->CreateResolveImage(*multisampled, {16, 16, 1}, false));
+    ASSERT_NE(corner, nullptr);
+    VKImage::ResolveRegion(*m_CommandBuffer, *multisampled, 0, 0, {8, 8, 0}, {16, 16, 1}, *corner, 0, 0, {0, 0, 0});
+    const std::vector<uint8_t> box = ReadLevel(*corner, 0, 0);
+    const std::vector<uint8_t> whole = ReadRawLevel(reference, multisampled->m_Format, {kSize, kSize, 1}, 0, 0);
+    for (uint32_t y = 0; y < 16; ++y)
+        EXPECT_TRUE(std::equal(box.begin() + y * 16 * 4, box.begin() + (y + 1) * 16 * 4, whole.begin() + ((y + 8) * kSize + 8) * 4))
+            << "row " << y;
+
     // The slanted edge covers some pixels only partly: the resolve averaged their samples.
     int partial = 0;
     for (size_t i = 0; i < product.size(); i += 4)
@@ -494,5 +569,12 @@ TEST_F(VKImageTest, CopiesShiftTheRegionByTheSourceMipAndConvertingCopiesBlitOnl
         EXPECT_EQ(copies.Calls(), 1);
     }
     EXPECT_EQ(ReadLevel(*bgra, 0, 0), swapped) << "nothing reached the colour image";
+
+    // A blit between equal boxes is a copy, filtered or not.
+    VKImage* blitted = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(blitted, nullptr);
+    const VkOffset3D box[2] = {{0, 0, 0}, {8, 8, 1}};
+    VKImage::BlitRegion(*m_CommandBuffer, *target, 0, 0, box, *blitted, 0, 0, box);
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*blitted, 0, 0), ReadLevel(*target, 0, 0), 8, 8));
 }
 } // namespace

@@ -1,0 +1,197 @@
+// A 4 MiB texture upload (1024 x 1024 RGBA32, one mip) through the image manager against its
+// bare peer in the same run: the benchmark's own persistently mapped staging buffer, a memcpy and
+// vkCmdCopyBufferToImage into an image made once. Both sides submit and wait for the queue each
+// iteration. The ratio is printed by the folder's main.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+
+namespace
+{
+constexpr uint32_t kImageBenchSize = 1024;
+constexpr uint64_t kImageBenchBytes = uint64_t(kImageBenchSize) * kImageBenchSize * 4;
+
+uint64_t g_ImageBenchCompleted = 0;
+uint64_t ImageBenchCompletedCount()
+{
+    return g_ImageBenchCompleted;
+}
+
+struct ImageBenchDevice
+{
+    VKContext* context = nullptr;
+    std::unique_ptr<VKReleaseQueue> queue;
+    std::unique_ptr<VKBufferAllocator> buffers;
+    std::unique_ptr<VKImageManager> images;
+    std::unique_ptr<VKCommandBuffer> commandBuffer;
+    std::vector<uint8_t> pixels;
+
+    bool Ready()
+    {
+        if (context != nullptr)
+            return true;
+        if (!LoadVulkanLibrary())
+            return false;
+        context = CreateVulkanContext();
+        if (context == nullptr)
+            return false;
+        queue = std::make_unique<VKReleaseQueue>(context->device, &ImageBenchCompletedCount);
+        buffers = std::make_unique<VKBufferAllocator>();
+        buffers->Initialize(context->physicalDevice, context->device, queue.get());
+        images = std::make_unique<VKImageManager>(context->physicalDevice, context->device, *buffers, nullptr, *queue);
+        commandBuffer = std::make_unique<VKCommandBuffer>(context->device, context->queueFamilyIndex);
+        pixels.resize(kImageBenchBytes);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 31);
+        return true;
+    }
+
+    VKCommandBuffer& Begin()
+    {
+        commandBuffer->Reset(g_ImageBenchCompleted + 1);
+        commandBuffer->Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+        return *commandBuffer;
+    }
+
+    void SubmitAndWait(VkCommandBuffer handle)
+    {
+        VkSubmitInfo submit = {};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &handle;
+        vkQueueSubmit(context->graphicsQueue, 1, &submit, VK_NULL_HANDLE);
+        vkQueueWaitIdle(context->graphicsQueue);
+        g_ImageBenchCompleted = commandBuffer->GetFenceValue();
+        queue->Collect();
+    }
+};
+
+ImageBenchDevice& ImageBench()
+{
+    static ImageBenchDevice device;
+    return device;
+}
+
+void BM_ImageManagerTextureUpload(benchmark::State& state)
+{
+    ImageBenchDevice& bench = ImageBench();
+    if (!bench.Ready())
+    {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    const VKTextureSourceData source = {bench.pixels.data(), kImageBenchBytes, 1};
+    for (auto _ : state)
+    {
+        VKCommandBuffer& commandBuffer = bench.Begin();
+        VKImage* image = bench.images->CreateTextureImage(commandBuffer, 2, source, {kImageBenchSize, kImageBenchSize, 1}, 4, 0, 1, 0);
+        if (image == nullptr)
+        {
+            state.SkipWithError("the upload failed");
+            commandBuffer.End();
+            break;
+        }
+        bench.SubmitAndWait(commandBuffer.End());
+        Release(image, false);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
+}
+
+void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
+{
+    ImageBenchDevice& bench = ImageBench();
+    if (!bench.Ready())
+    {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    const VkDevice device = bench.context->device;
+    VkPhysicalDeviceMemoryProperties properties = {};
+    vkGetPhysicalDeviceMemoryProperties(bench.context->physicalDevice, &properties);
+    VkBufferCreateInfo bufferInfo = {};
+    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bufferInfo.size = kImageBenchBytes;
+    bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    VkBuffer buffer = VK_NULL_HANDLE;
+    vkCreateBuffer(device, &bufferInfo, nullptr, &buffer);
+    VkMemoryRequirements bufferNeeds = {};
+    vkGetBufferMemoryRequirements(device, buffer, &bufferNeeds);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = bufferNeeds.size;
+    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, bufferNeeds.memoryTypeBits,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
+    VkDeviceMemory bufferMemory = VK_NULL_HANDLE;
+    vkAllocateMemory(device, &allocate, nullptr, &bufferMemory);
+    vkBindBufferMemory(device, buffer, bufferMemory, 0);
+    void* mapped = nullptr;
+    vkMapMemory(device, bufferMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
+
+    VkImageCreateInfo imageInfo = {};
+    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    imageInfo.imageType = VK_IMAGE_TYPE_2D;
+    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+    imageInfo.extent = {kImageBenchSize, kImageBenchSize, 1};
+    imageInfo.mipLevels = 1;
+    imageInfo.arrayLayers = 1;
+    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
+    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    VkImage image = VK_NULL_HANDLE;
+    vkCreateImage(device, &imageInfo, nullptr, &image);
+    VkMemoryRequirements imageNeeds = {};
+    vkGetImageMemoryRequirements(device, image, &imageNeeds);
+    allocate.allocationSize = imageNeeds.size;
+    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, imageNeeds.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT));
+    VkDeviceMemory imageMemory = VK_NULL_HANDLE;
+    vkAllocateMemory(device, &allocate, nullptr, &imageMemory);
+    vkBindImageMemory(device, image, imageMemory, 0);
+
+    VkImageMemoryBarrier barrier = {};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {kImageBenchSize, kImageBenchSize, 1};
+    for (auto _ : state)
+    {
+        std::memcpy(mapped, bench.pixels.data(), kImageBenchBytes);
+        VKCommandBuffer& commandBuffer = bench.Begin();
+        const VkCommandBuffer handle = commandBuffer.GetCommandBuffer();
+        barrier.srcAccessMask = 0;
+        barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        vkCmdPipelineBarrier(handle, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+            nullptr, 1, &barrier);
+        vkCmdCopyBufferToImage(handle, buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+        barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        vkCmdPipelineBarrier(handle, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
+            nullptr, 1, &barrier);
+        bench.SubmitAndWait(commandBuffer.End());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
+    vkDestroyImage(device, image, nullptr);
+    vkFreeMemory(device, imageMemory, nullptr);
+    vkDestroyBuffer(device, buffer, nullptr);
+    vkFreeMemory(device, bufferMemory, nullptr);
+}
+} // namespace
+
+BENCHMARK(BM_ImageManagerTextureUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MappedStagingCopyBufferToImage)->Unit(benchmark::kMillisecond);
