@@ -3,6 +3,7 @@
 // otherwise the draw is reported once and skipped. A primitive type outside the table is refused.
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"

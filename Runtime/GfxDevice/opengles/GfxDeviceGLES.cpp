@@ -227,8 +227,7 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     if (m_ContextRegistry == nullptr)
         return;
-    m_GLApi.ResetState();
-    m_RenderState.ResetToDefaults();
+    ResetDeviceStateGLES(m_State, m_RenderState);
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
@@ -253,6 +252,8 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         m_GLApi.BindFramebuffer(kGLDrawFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
         m_GLApi.BindFramebuffer(kGLReadFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
     }
+    // The registry's switch reset GL; what the device recorded belongs to the other context.
+    ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
 }
 
@@ -375,14 +376,6 @@ RectInt GfxDeviceGLES::GetScissorRect()
     return m_State.m_Scissor;
 }
 
-void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
-{
-}
-
-void GfxDeviceGLES::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerSettings&)
-{
-}
-
 void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&)
 {
 }
@@ -457,26 +450,6 @@ bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface*, int32_t)
 }
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface*)
-{
-}
-
-void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID)
 {
 }
 
