@@ -79,13 +79,13 @@ void DecodeDXT1Block(const uint8_t* block, uint8_t* rgba)
         }
         else
         {
-            // Three colours and transparent black.
+            // Three colours and black.
             palette[2][c] = uint8_t((a + b) / 2);
             palette[3][c] = 0;
         }
     }
-    palette[2][3] = 255;
-    palette[3][3] = color0 > color1 ? 255 : 0;
+    // The engine's DXT1 formats carry no alpha: the three-colour mode's fourth entry is black.
+    palette[2][3] = palette[3][3] = 255;
     for (int texel = 0; texel < 16; ++texel)
         std::memcpy(rgba + texel * 4, palette[(indices >> (2 * texel)) & 3], 4);
 }

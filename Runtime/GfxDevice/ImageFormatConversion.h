@@ -27,7 +27,8 @@ bool ConvertImageFormat(GraphicsFormat sourceFormat, const void* source, Graphic
 /// The stand-in: a format into itself, and DXT1 into 8-bit RGBA.
 bool ConvertImageFormatBuiltin(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat,
     void* destination, int32_t width, int32_t height, int32_t depth);
-/// Decodes one 8-byte DXT1 block into 16 RGBA8 texels, row by row.
+/// Decodes one 8-byte DXT1 block into 16 RGBA8 texels, row by row; alpha is always opaque
+/// (the engine's DXT1 formats have no alpha).
 void DecodeDXT1Block(const uint8_t* block, uint8_t* rgba);
 
 /// The warning that a texture of `format` is decompressed because the device cannot sample it.
