@@ -88,6 +88,9 @@ struct GpuCapabilitiesGLES
     bool hasNVDepthNonlinear;
     bool hasNVCoverageSample;
     bool shaderTextureLodEnabled;
+    /// Invalidation sends the stencil entry in a call of its own; no driver needs it yet, so the
+    /// query leaves it clear.
+    bool invalidateStencilSeparately;
     int32_t glMajorVersion;
     int32_t glMinorVersion;
 };

@@ -24,7 +24,8 @@ public:
     {
         const uint32_t unit = gl.m_ActiveTextureUnit < uint32_t(kGLTextureUnitCount) ? gl.m_ActiveTextureUnit : 0;
         m_Name = gl.m_TextureNames[unit];
-        m_Target = gl.m_TextureTargets[unit];
+        // A unit never bound has no target yet; GL takes the 2D one with name 0.
+        m_Target = gl.m_TextureTargets[unit] != 0 ? gl.m_TextureTargets[unit] : GL_TEXTURE_2D;
         gl.BindTexture(texture, target);
     }
     ~ScopedTextureBinding() { m_GL.BindTexture(m_Name, m_Target); }

@@ -115,6 +115,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_ContextRegistry = std::make_unique<ContextStateMapGLES>();
     m_GLApi.Init(m_ContextRegistry.get(), level);
     m_State.m_Api = &m_GLApi;
+    m_State.m_RenderStates = &m_RenderState;
+    m_State.m_PendingMipmaps = &m_PendingMipmapSurfaces;
     gGL = &m_GLApi;
 
     // The render-state objects read the capabilities the query just filled.
@@ -190,7 +192,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_VertexDeclarations.DestroyAll();
     }
     m_DisplayOutputs.clear();
-    m_PendingMipmapSurfaces.clear();
+    m_PendingMipmapSurfaces.Clear();
     m_ComputeBuffers.clear();
     m_ComputeConstantBuffers.clear();
     if (gDeviceStateGLES == &m_State)
@@ -228,6 +230,8 @@ void GfxDeviceGLES::InvalidateState()
     if (m_ContextRegistry == nullptr)
         return;
     ResetDeviceStateGLES(m_State, m_RenderState);
+    if (m_ContextRegistry->GetCurrent() != nullptr)
+        GetFrameBuffer().InvalidateCachedState();
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
@@ -238,6 +242,8 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (recreated)
         ReloadResources();
     InvalidateState();
+    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+        GetFrameBuffer().UpdateBackBufferSize();
     return true;
 }
 
@@ -247,14 +253,15 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         return;
     GLDisplayContext* record = static_cast<GLDisplayContext*>(context);
     ContextStateGLES* state = m_ContextRegistry->MakeCurrent(m_GLApi, GetGLDisplayServices().GetContextHandle(record));
-    if (state != nullptr)
-    {
-        m_GLApi.BindFramebuffer(kGLDrawFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
-        m_GLApi.BindFramebuffer(kGLReadFramebuffer, state->m_FrameBuffer.m_BackBufferFramebuffer);
-    }
     // The registry's switch reset GL; what the device recorded belongs to the other context.
     ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
+    if (state != nullptr)
+    {
+        // Mipmaps owed by surfaces of the context left are made in the new one.
+        GeneratePendingMipmaps();
+        state->m_FrameBuffer.ActivateContext(&m_BackBufferColor, &m_BackBufferDepth);
+    }
 }
 
 bool GfxDeviceGLES::HasActiveRandomWriteTarget()
@@ -264,10 +271,6 @@ bool GfxDeviceGLES::HasActiveRandomWriteTarget()
 
 // [operations] Those whose GL translation comes with later work keep the device usable: state a
 // caller reads back is recorded, nothing else happens.
-
-void GfxDeviceGLES::Clear(uint32_t, const ColorRGBAf&, float, uint32_t)
-{
-}
 
 const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
 {
@@ -348,6 +351,11 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
     m_State.m_Viewport = rect;
+    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+    {
+        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
+        GetFrameBuffer().SetViewport(gl);
+    }
 }
 
 RectInt GfxDeviceGLES::GetViewport()
@@ -359,6 +367,11 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
 {
     m_State.m_Scissor = rect;
     m_State.m_ScissorEnabled = true;
+    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+    {
+        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
+        GetFrameBuffer().SetScissor(gl);
+    }
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -411,66 +424,9 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
 {
 }
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurface*, RenderSurface*)
-{
-}
-
-void GfxDeviceGLES::DiscardContents(RenderSurface*)
-{
-}
-
-RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t)
-{
-    return nullptr;
-}
-
-RenderSurface* GfxDeviceGLES::GetActiveRenderDepthSurface()
-{
-    return nullptr;
-}
-
-int32_t GfxDeviceGLES::GetActiveRenderColorSurfaceCount()
-{
-    return 0;
-}
-
-size_t GfxDeviceGLES::GetRenderSurfaceSize(bool)
-{
-    return sizeof(RenderSurface);
-}
-
-bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface*, int32_t)
-{
-    return false;
-}
-
-bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface*, int32_t)
-{
-    return false;
-}
-
-void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface*)
-{
-}
-
 int32_t GfxDeviceGLES::GetPresentTiming()
 {
     return 0;
-}
-
-void GfxDeviceGLES::BeginFrame()
-{
-    SetInsideFrame(true);
-}
-
-void GfxDeviceGLES::EndFrame()
-{
-    SetInsideFrame(false);
-}
-
-void GfxDeviceGLES::PresentFrame()
-{
-    GetGLDisplayServices().PresentMainWindow();
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -481,11 +437,6 @@ bool GfxDeviceGLES::IsValidState()
 void GfxDeviceGLES::FinishRendering()
 {
     m_GLApi.Submit(1);
-}
-
-bool GfxDeviceGLES::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*)
-{
-    return false;
 }
 
 bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t)
@@ -499,6 +450,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+        GetFrameBuffer().PrepareTargets();
 }
 
 TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
@@ -506,6 +459,3 @@ TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
     return new SystemMemoryTransientGeometryBuffer(*this);
 }
 
-void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup&)
-{
-}

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/PendingMipmapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
@@ -61,6 +62,10 @@ struct DeviceStateGLES
     /// Only what differs from the record reaches GL.
     void BindTexture(uint32_t name, uint32_t target, int32_t unit, int32_t samplerState);
     void SetActiveTextureUnit(int32_t unit);
+    /// The device's interned state objects, for the clears of the framebuffer state.
+    RenderStateGLES* m_RenderStates = nullptr;
+    /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
+    PendingMipmapsGLES* m_PendingMipmaps = nullptr;
 };
 
 /// Forgets what a texture unit holds, so that the next bind there reaches GL.
@@ -112,7 +117,6 @@ public:
     bool HandleInvalidState() override;
     void SetActiveContext(void* context) override;
     bool HasActiveRandomWriteTarget() override;
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
@@ -142,27 +146,50 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
-    void DiscardContents(RenderSurface* surface) override;
-    RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
-    RenderSurface* GetActiveRenderDepthSurface() override;
-    int32_t GetActiveRenderColorSurfaceCount() override;
-    size_t GetRenderSurfaceSize(bool isColor) override;
-    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
-    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
-    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     int32_t GetPresentTiming() override;
-    void BeginFrame() override;
-    void EndFrame() override;
-    void PresentFrame() override;
     bool IsValidState() override;
     void FinishRendering() override;
-    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA) override;
     bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+
+
+    // [SECTION] Frames, render targets and render surfaces (GfxDeviceGLESFrames.cpp)
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    /// Dropped when it names the targets already active (same signature), unless flag 0x10 asks
+    /// for the bind at once.
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void ResolveDepthSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface* surface) override;
+    /// The active (requested) set, which may not be bound yet.
+    RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurface* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderColorSurfaceCount() override;
+    void SetBackBufferColorDepthSurface(RenderSurface* color, RenderSurface* depth) override;
+    size_t GetRenderSurfaceSize(bool isColor) override;
+    /// False (the base then marks the surface without storage) when no GL storage was made.
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurface* surface, TextureID sourceTexture) override;
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA) override;
+    int32_t GetDefaultRTFormat() override;
+    int32_t GetDefaultHDRRTFormat() override;
+    /// The window's right (eye 1) or left (eye 0) back buffer as draw buffer.
+    void SetStereoTarget(int32_t eye);
+    /// The back buffer's depth and stencil are invalidated whether or not it is bound.
+    void DiscardDepthStencil();
+    /// The framebuffer state of the current context.
+    FrameBufferGLES& GetFrameBuffer() { return m_ContextRegistry->GetFrameBuffer(); }
+    const PendingMipmapsGLES& GetPendingMipmapSurfaces() const { return m_PendingMipmapSurfaces; }
+    /// Mipmaps owed by surfaces rendered with automatic generation, in the current context.
+    void GeneratePendingMipmaps() { m_PendingMipmapSurfaces.Generate(m_GLApi); }
 
     // Textures (GfxDeviceGLESTextures.cpp): records, uploads, native textures, copies.
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
@@ -201,7 +228,7 @@ private:
     void* m_CounterBindings[256] = {};
     std::map<uint32_t, void*> m_ComputeBuffers;
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
-    dynamic_array<RenderSurface*> m_PendingMipmapSurfaces;
+    PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<DisplayOutput> m_DisplayOutputs;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;

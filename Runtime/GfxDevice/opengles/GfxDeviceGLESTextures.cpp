@@ -154,8 +154,7 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeText
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
 {
     // The GL texture stays its owner's.
-    if (TextureGLES* record = FindTextureGLES(texture))
-        DestroyTextureRecordGLES(texture, record);
+    EraseTextureGLES(texture);
 }
 
 intptr_t GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
@@ -249,7 +248,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
             ResetTextureUnit(m_State.m_TextureUnits[unit]);
     uint32_t name = record->glName;
     uint32_t view = record->linearView;
-    DestroyTextureRecordGLES(texture, record);
+    EraseTextureGLES(texture);
     m_GLApi.DeleteTexture(name);
     m_GLApi.DeleteTexture(view);
 }

@@ -19,30 +19,53 @@ uint32_t GetGLTextureTargetOfDimension(int32_t dimension)
     }
 }
 
-TextureGLES* FindTextureGLES(TextureID texture)
+TextureGLES* FindTextureGLES(uint32_t textureID)
 {
-    return static_cast<TextureGLES*>(TextureIdMap::Find(texture));
+    return textureID != 0 ? static_cast<TextureGLES*>(TextureIdMap::Find(textureID)) : nullptr;
 }
 
-TextureGLES* GetOrCreateTextureRecordGLES(TextureID texture)
+TextureGLES* InsertNewTextureGLES(uint32_t textureID)
 {
-    if (TextureGLES* record = FindTextureGLES(texture))
-        return record;
-    void* block = AllocateMemory(sizeof(TextureGLES), 16, kMemGfxDevice);
-    TextureGLES* record = new (block) TextureGLES();
-    if (!TextureIdMap::Insert(texture, record))
+    if (textureID == 0)
+        return nullptr;
+    void* memory = AllocateMemory(sizeof(TextureGLES), 16, kMemGfxDevice);
+    if (memory == nullptr)
+        return nullptr;
+    TextureGLES* record = new (memory) TextureGLES();
+    if (!TextureIdMap::Insert(textureID, record))
     {
-        // No map (or a reserved id): nothing could find the record again.
-        record->~TextureGLES();
-        FreeMemory(block, kMemGfxDevice);
+        FreeTextureGLES(record);
         return nullptr;
     }
     return record;
 }
 
-TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, TextureID texture, uint32_t target)
+void FreeTextureGLES(TextureGLES* record)
 {
-    TextureGLES* record = GetOrCreateTextureRecordGLES(texture);
+    if (record == nullptr)
+        return;
+    record->~TextureGLES();
+    FreeMemory(record, kMemGfxDevice);
+}
+
+void EraseTextureGLES(uint32_t textureID)
+{
+    TextureGLES* record = FindTextureGLES(textureID);
+    if (record == nullptr)
+        return;
+    TextureIdMap::Erase(textureID);
+    FreeTextureGLES(record);
+}
+
+TextureGLES* GetOrCreateTextureRecordGLES(uint32_t textureID)
+{
+    TextureGLES* record = FindTextureGLES(textureID);
+    return record != nullptr ? record : InsertNewTextureGLES(textureID);
+}
+
+TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32_t target)
+{
+    TextureGLES* record = GetOrCreateTextureRecordGLES(textureID);
     if (record != nullptr && record->glName == 0)
     {
         record->glName = gl.GenTexture();
@@ -51,19 +74,10 @@ TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, TextureID texture, uint32_
     return record;
 }
 
-void DestroyTextureRecordGLES(TextureID texture, TextureGLES* record)
+bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID)
 {
-    TextureIdMap::Erase(texture);
-    if (record == nullptr)
-        return;
-    record->~TextureGLES();
-    FreeMemory(record, kMemGfxDevice);
-}
-
-bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, TextureID texture)
-{
-    TextureGLES* record = FindTextureGLES(texture);
-    if (record == nullptr)
+    TextureGLES* record = FindTextureGLES(textureID);
+    if (record == nullptr || !IsValidGLName(record->glName))
         return false;
     gl.GenerateMipmap(record->glName, record->target);
     return true;

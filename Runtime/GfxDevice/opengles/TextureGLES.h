@@ -1,22 +1,24 @@
 #pragma once
-// The GL device's record of one engine texture, kept per TextureID in the process-wide texture-id
-// map, and the lookups the device makes there. Records are made and freed by the device thread
-// only; other threads may find them (the map's own lock guards every lookup, never a GL call).
+// The GL device's record of one engine texture, kept per texture id in the process-wide
+// TextureIdMap: the GL name and target, and the format, size and mip count its storage was made
+// with. Uploads and render surfaces make the records of their textures; lookups may come from any
+// thread (the map's lock, never held across a GL call), records are made and freed by the device
+// thread only.
 //
 //     TextureGLES* texture = GetOrCreateTextureGLES(api, id, GL_TEXTURE_2D);   // has a GL name
 //     api.UploadTexture(*texture, format, data, 0, 64, 64, 1, 7);
+//     TextureGLES* record = FindTextureGLES(surface->m_TextureID);            // null when none
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
 #include "Runtime/GfxDevice/GraphicsFormat.h" // GraphicsFormat
 
 class GLApiWrapper;
 
 struct TextureGLES
 {
-    /// GL texture name; 0 none yet.
+    /// 0 until a GL name is made.
     uint32_t glName = 0;
-    /// Command serial of the last GPU write through an image binding.
+    /// Command serial of the last GPU write (image store).
     uint64_t lastWriteSerial = 0;
     uint32_t target = 0x0DE1; // GL_TEXTURE_2D
     /// The graphics format the texture has on this device (after any fallback).
@@ -27,7 +29,7 @@ struct TextureGLES
     uint32_t depth = 1;
     uint32_t mipCount = 1;
     uint32_t glInternalFormat = 0;
-    /// View with the linear format of an sRGB texture; 0 none.
+    /// GL texture view with the linear format of an sRGB texture; 0 none.
     uint32_t linearView = 0;
 };
 
@@ -35,14 +37,20 @@ struct TextureGLES
 /// 0 for any other dimension.
 uint32_t GetGLTextureTargetOfDimension(int32_t dimension);
 
-/// The record of the id; null when there is none.
-TextureGLES* FindTextureGLES(TextureID texture);
+/// The record of the id (map reader lock); null when there is none.
+TextureGLES* FindTextureGLES(uint32_t textureID);
+/// A new record with the defaults (label "GfxDevice", alignment 16), stored under the id (map
+/// writer lock; a record stored meanwhile is replaced, not freed). Null for id 0.
+TextureGLES* InsertNewTextureGLES(uint32_t textureID);
+/// Frees a record that no map entry names any more.
+void FreeTextureGLES(TextureGLES* record);
+/// Removes the id's entry and frees its record; the GL texture is not touched.
+void EraseTextureGLES(uint32_t textureID);
+
 /// The record of the id, made with the defaults when there is none; no GL name is made.
-TextureGLES* GetOrCreateTextureRecordGLES(TextureID texture);
+TextureGLES* GetOrCreateTextureRecordGLES(uint32_t textureID);
 /// The record of the id with a GL name: a record without one gets a new name and `target`.
-TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, TextureID texture, uint32_t target);
-/// Forgets the id and frees its record (the GL texture is the caller's to delete or keep).
-void DestroyTextureRecordGLES(TextureID texture, TextureGLES* record);
+TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32_t target);
 /// Generates the mip levels of the id's texture; false (nothing done) without a record. Device
 /// thread, with a context current that shares the texture.
-bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, TextureID texture);
+bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID);

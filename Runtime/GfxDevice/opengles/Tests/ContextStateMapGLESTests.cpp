@@ -30,7 +30,7 @@ protected:
 
     std::unique_ptr<ContextStateMapGLES> m_Registry;
     uint64_t m_Handle = 0;
-    RenderSurface m_Surface = {};
+    RenderSurfaceGLES m_Surface = {};
 };
 
 TEST_F(ContextStateMapGLESTest, TheFirstRecordIsTheMainOneAndHandleOneSelectsItWithoutALookup)

@@ -1,0 +1,260 @@
+// GL storage of render surfaces: texture or renderbuffers at creation, shared counts, deletion by
+// the last owner.
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Memory/Allocation.h"
+
+namespace
+{
+uint32_t* NewSharedCount()
+{
+    void* memory = AllocateMemory(sizeof(uint32_t), alignof(uint32_t), kMemGfxDevice);
+    uint32_t* count = static_cast<uint32_t*>(memory);
+    if (count != nullptr)
+        *count = 1;
+    return count;
+}
+
+bool IsDepthOrStencilFormat(uint32_t format)
+{
+    const uint32_t flags = GetGraphicsFormatDesc(GraphicsFormat(format)).flags;
+    return (flags & (kFormatFlagDepth | kFormatFlagStencil)) != 0;
+}
+
+// Shared count, clamped samples and the texture record: the steps before storage.
+TextureGLES* PrepareSurface(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
+{
+    surface.format = uint32_t(std::max(format, 0));
+    surface.refCount = NewSharedCount();
+    const int32_t maxSamples = std::max(GetGpuCapabilities().gles.maxSamples, 1);
+    surface.m_Samples = std::clamp(surface.m_Samples, 1, maxSamples);
+    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
+    if (surface.m_TextureID != 0 && surface.renderbuffer == 0)
+        record = GetOrCreateSurfaceTextureGLES(gl, surface);
+    if (record != nullptr)
+        record->format = GraphicsFormat(surface.format);
+    return record;
+}
+
+// Immutable storage where the format and context allow it, else level 0 (every face) and the
+// rest of the chain by mipmap generation. The texture is bound on the active unit.
+void AllocateTextureStorage(GLApiWrapper& gl, const GLFormatDesc& desc, uint32_t target, int32_t dimension,
+    int32_t mipCount, int32_t width, int32_t height, int32_t depth)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (caps.gles.hasTextureBaseLevel)
+    {
+        gl.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    }
+    const bool layered = dimension == 3 || dimension == 5 || dimension == 6;
+    if ((desc.flags & kGLFormatImmutableStorage) != 0 && caps.gles.hasTextureStorage)
+    {
+        if (layered)
+            gl.glTexStorage3D(target, mipCount, desc.internalFormat, width, height, depth);
+        else
+            gl.glTexStorage2D(target, mipCount, desc.internalFormat, width, height);
+        return;
+    }
+    const bool es2 = caps.gles.contextLevel == kGLContextLevelES20;
+    const GLint internal = GLint(es2 ? desc.format : desc.internalFormat);
+    if (layered)
+        gl.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.format, desc.type, nullptr);
+    else if (dimension == 4)
+        for (uint32_t face = 0; face < 6; ++face)
+            gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, width, height, 0, desc.format, desc.type, nullptr);
+    else
+        gl.glTexImage2D(target, 0, internal, width, height, 0, desc.format, desc.type, nullptr);
+    if (mipCount > 1)
+        gl.glGenerateMipmap(target);
+}
+
+void DeleteGLTexture(GLApiWrapper& gl, uint32_t name)
+{
+    if (!IsValidGLName(name))
+        return;
+    // GL unbinds a deleted texture from every unit; the cache follows.
+    for (int32_t unit = 0; unit < kGLTextureUnitCount; ++unit)
+        if (gl.m_TextureNames[unit] == name)
+            gl.m_TextureNames[unit] = 0;
+    gl.glDeleteTextures(1, &name);
+}
+} // namespace
+
+uint32_t GetTextureTargetOfDimension(int32_t dimension)
+{
+    switch (dimension)
+    {
+        case 2: return GL_TEXTURE_2D;
+        case 3: return GL_TEXTURE_3D;
+        case 4: return GL_TEXTURE_CUBE_MAP;
+        case 5: return GL_TEXTURE_2D_ARRAY;
+        case 6: return GL_TEXTURE_CUBE_MAP_ARRAY;
+        case 7: return GL_TEXTURE_BUFFER;
+        default: return 0;
+    }
+}
+
+int32_t CountMipLevelsGLES(int32_t width, int32_t height, int32_t depth)
+{
+    int32_t largest = std::max({width, height, depth, 1});
+    int32_t levels = 1;
+    while (largest > 1)
+    {
+        largest >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
+{
+    PrepareSurface(gl, surface, format);
+    if (IsSurfaceWithoutStorage(&surface))
+        return true;
+    return CreateSurfaceStorageGLES(gl, surface);
+}
+
+bool CreateDepthSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
+{
+    PrepareSurface(gl, surface, format);
+    if (IsSurfaceWithoutStorage(&surface))
+        return true;
+    const bool stored = CreateSurfaceStorageGLES(gl, surface);
+    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
+    if (stored && record != nullptr && record->glName != 0 && (surface.m_Flags & kSurfaceShadowCompare) != 0 &&
+        surface.m_Samples < 2)
+    {
+        gl.glTexParameteri(record->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl.glTexParameteri(record->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    return stored;
+}
+
+TextureGLES* GetOrCreateSurfaceTextureGLES(GLApiWrapper& gl, const RenderSurfaceGLES& surface)
+{
+    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
+    if (record == nullptr)
+        record = InsertNewTextureGLES(surface.m_TextureID);
+    if (record != nullptr && record->glName == 0)
+    {
+        gl.glGenTextures(1, &record->glName);
+        record->target = GetTextureTargetOfDimension(surface.m_Dimension);
+    }
+    return record;
+}
+
+bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
+    const GLFormatDesc& desc = gl.m_FormatTable->GetFormat(GraphicsFormat(surface.format));
+    if (record != nullptr)
+        record->glInternalFormat = desc.internalFormat;
+    if (record != nullptr && record->glName != 0)
+    {
+        // A format with no GL equivalent makes no storage; the caller marks the surface.
+        if (desc.internalFormat == 0 || record->target == 0)
+            return false;
+        const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
+        int32_t mipCount = 1;
+        if ((surface.m_Flags & kSurfaceMipmapped) != 0)
+            mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+        gl.SetActiveTextureUnit(0);
+        gl.BindTexture(record->glName, record->target);
+        AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
+        record->width = uint32_t(surface.m_Width);
+        record->height = uint32_t(surface.m_Height);
+        record->depth = uint32_t(depth);
+        record->mipCount = uint32_t(mipCount);
+        if (surface.m_Dimension == 2)
+        {
+            // Render textures sample bilinear and clamped until the texture's own settings come.
+            gl.glTexParameteri(record->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl.glTexParameteri(record->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl.glTexParameteri(record->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.glTexParameteri(record->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        return true;
+    }
+    if (surface.renderbuffer == 0)
+        surface.renderbuffer = gl.CreateRenderbuffer(surface.m_Samples, GraphicsFormat(surface.format), surface.m_Width, surface.m_Height);
+    if (surface.renderbuffer == 0)
+        return false;
+    if (surface.stencilRenderbuffer == 0 && !caps.gles.noDepthCubemap && !caps.gles.hasPackedDepthStencil &&
+        IsDepthOrStencilFormat(surface.format))
+    {
+        surface.stencilRenderbuffer =
+            gl.CreateRenderbuffer(surface.m_Samples, kFormatS8_UInt, surface.m_Width, surface.m_Height);
+    }
+    return true;
+}
+
+void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
+{
+    if (surface.refCount != nullptr)
+    {
+        std::atomic_ref<uint32_t> count(*surface.refCount);
+        if (count.fetch_sub(1) > 1)
+        {
+            EraseTextureGLES(surface.m_TextureID);
+            return;
+        }
+        FreeMemory(surface.refCount, kMemGfxDevice);
+        surface.refCount = nullptr;
+    }
+    if (surface.m_TextureID != 0)
+    {
+        TextureGLES* record = FindTextureGLES(surface.m_TextureID);
+        if (record != nullptr)
+            DeleteGLTexture(gl, record->glName);
+        EraseTextureGLES(surface.m_TextureID);
+    }
+    if (surface.renderbuffer != 0)
+        gl.DeleteRenderbuffer(surface.renderbuffer);
+    if (surface.stencilRenderbuffer != 0)
+        gl.DeleteRenderbuffer(surface.stencilRenderbuffer);
+}
+
+void AliasSurfaceTexture(RenderSurfaceGLES& surface, uint32_t sourceTextureID)
+{
+    if (surface.refCount != nullptr)
+        std::atomic_ref<uint32_t>(*surface.refCount).fetch_add(1);
+    if (sourceTextureID == 0)
+        return;
+    // Only a created texture can be aliased: without a source record there is nothing to share.
+    const TextureGLES* source = FindTextureGLES(sourceTextureID);
+    if (source == nullptr)
+        return;
+    const TextureGLES copy = *source;
+    if (TextureGLES* alias = InsertNewTextureGLES(surface.m_TextureID))
+        *alias = copy;
+}
+
+void InitBackBufferSurface(RenderSurfaceGLES& surface, bool isColor, int32_t width, int32_t height, bool isBackBuffer)
+{
+    surface.m_TextureID = 0;
+    surface.m_VolumeDepth = 0;
+    surface.m_LoadAction = 0;
+    surface.m_StoreAction = 0;
+    surface.m_Samples = 1;
+    surface.m_Dimension = 2;
+    surface.m_ColorSurface = isColor;
+    surface.m_Width = width;
+    surface.m_Height = height;
+    surface.m_BackBuffer = isBackBuffer;
+    surface.m_Flags = kSurfaceNoStorage;
+    if (surface.refCount == nullptr)
+        surface.refCount = NewSharedCount();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The harness's own GL path: read-backs and the small objects references draw into, through raw
+// entry points only (never the device's wrapper operations or caches). Each helper leaves the
+// framebuffer binding as it found it. Rows of the images are top first.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+
+class GLApiWrapper;
+
+/// Reads a rectangle of a framebuffer (0 the window).
+bool ReadFramebufferImage(GLApiWrapper& gl, uint32_t framebuffer, int32_t width, int32_t height, ComparedImage& image);
+/// Reads level 0 of a 2D colour texture through a framebuffer of the harness's own.
+bool ReadTexture2DImage(GLApiWrapper& gl, uint32_t texture, int32_t width, int32_t height, ComparedImage& image);
+/// `bottom` under `top`, both of one width.
+ComparedImage StackImages(const ComparedImage& top, const ComparedImage& bottom);
+/// The GL texture name the device made for a texture id (its texture record); 0 when none.
+uint32_t FindDeviceGLTexture(uint32_t textureID);
+/// An RGBA8 2D texture of the size without data (ES 2.0 takes the unsized form).
+uint32_t MakeReferenceTexture(GLApiWrapper& gl, int32_t width, int32_t height, bool es2);
