@@ -174,20 +174,6 @@ TEST_F(GLCoreTextureDeviceTest, ASubRegionUploadReplacesOnlyItsRectangle)
 
 // [SECTION] DXT1: native where the device samples it, decompressed with one warning where not
 
-// An 8x8 DXT1 image: four blocks in both colour modes. Decoders may round the thirds of the
-// four-colour mode differently; they agree from a full end point down to a zero one, so those
-// blocks use only such channels. The three-colour blocks' halves are whole (0 and 132, 0 and 48).
-std::vector<uint8_t> MakeDXT1Image()
-{
-    std::vector<uint8_t> blocks;
-    const uint16_t red132 = 16 << 11, green48 = 12 << 5, blue132 = 16, white = 0xFFFF;
-    AppendDXT1Block(blocks, white, 0, 0xE4E4E4E4);                     // four colours: 255, 170, 85, 0
-    AppendDXT1Block(blocks, red132, uint16_t(red132 | green48 | blue132), 0x1B1B1B1B); // three colours and black
-    AppendDXT1Block(blocks, 0xFFFF, 0x001F, 0x00FF55AA);               // white to blue in thirds
-    AppendDXT1Block(blocks, blue132, uint16_t(blue132 | green48), 0xFFAA5500);
-    return blocks;
-}
-
 TEST_F(GLCoreTextureDeviceTest, ADXT1TextureIsUploadedCompressedAndSamplesAsItsBlocksDecode)
 {
     const std::vector<uint8_t> blocks = MakeDXT1Image();
