@@ -393,6 +393,44 @@ TEST_F(GLCoreTextureDeviceTest, ANativeTextureIsFoundByItsIdAndOutlivesItsUnregi
     Api().glDeleteTextures(1, &native);
 }
 
+// [SECTION] Texture units and sampler objects
+
+TEST_F(GLCoreTextureDeviceTest, TextureUnitsReachGLOnlyWithWhatChanged)
+{
+    ASSERT_NE(0u, GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit);
+    const TextureID id = m_NextId++;
+    const std::vector<uint8_t> data = Pattern(2, 2, 1, 0, 0);
+    m_Device->UploadTexture2D(id, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const uint32_t name = Record(id).glName;
+    DeviceStateGLES& state = *GetDeviceStateGLES();
+    m_Device->InvalidateState();
+    GLCallCounter<&GLApiWrapper::glBindTexture> binds(Api());
+    GLCallCounter<&GLApiWrapper::glBindSampler> samplers(Api());
+
+    // A unit above the count always binds and raises the count; the same bind again does nothing.
+    state.BindTexture(name, GL_TEXTURE_2D, 6, -1);
+    EXPECT_EQ(7, state.m_TextureUnitCount);
+    state.BindTexture(name, GL_TEXTURE_2D, 6, -1);
+    EXPECT_EQ(1, binds.Count());
+    // Only the sampler state changes: the sampler is bound, the texture is not.
+    state.BindTexture(name, GL_TEXTURE_2D, 6, 0x15);
+    EXPECT_EQ(1, binds.Count());
+    EXPECT_EQ(1, samplers.Count());
+    const uint32_t sampler = state.m_SamplerObjects[0x15];
+    EXPECT_NE(0u, sampler);
+    EXPECT_EQ(sampler, Api().m_Samplers[6]);
+    // A state past the 512 sampler objects binds no sampler object.
+    state.BindTexture(name, GL_TEXTURE_2D, 6, 600);
+    EXPECT_EQ(0u, Api().m_Samplers[6]);
+    // After the state is invalidated the same bind reaches GL again.
+    m_Device->InvalidateState();
+    binds.Reset();
+    state.BindTexture(name, GL_TEXTURE_2D, 6, -1);
+    EXPECT_EQ(1, binds.Count());
+    EXPECT_EQ(sampler, state.m_SamplerObjects[0x15]); // sampler objects live on
+    m_Device->InvalidateState();
+}
+
 struct PluginUpdateLog
 {
     std::vector<int32_t> events;
