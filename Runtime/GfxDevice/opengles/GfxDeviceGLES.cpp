@@ -179,8 +179,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
             for (uint32_t& sampler : m_State.m_SamplerObjects)
             {
-                if (IsValidGLName(sampler))
-                    m_GLApi.glDeleteSamplers(1, &sampler);
+                m_GLApi.DeleteSampler(sampler);
                 sampler = kGLInvalidName;
             }
         m_ContextRegistry.reset();
