@@ -237,3 +237,18 @@ void RestoreVideoDriverForTesting()
     else
         unsetenv("SDL_VIDEODRIVER");
 }
+
+GLDisplayContext* CreateSharedGLContextForTesting()
+{
+    GLContext* master = ::GetMasterGraphicsContext();
+    if (master == nullptr)
+        return nullptr;
+    return LinuxGLDisplayOpaque(CreateGraphicsContext(0, master->window));
+}
+
+void DestroyGLContextForTesting(GLDisplayContext* context)
+{
+    GLContext* record = LinuxGLDisplayRecord(context);
+    if (record != nullptr)
+        DestroyGraphicsContext(record);
+}

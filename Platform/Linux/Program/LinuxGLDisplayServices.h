@@ -56,3 +56,8 @@ SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height);
 /// own video driver choice back.
 void StopOffscreenGLDisplayForTesting(SDL_Window* window);
 void RestoreVideoDriverForTesting();
+/// For the GL tests: a further context for the master's window, sharing the master's objects
+/// (made while the master is current); null when it cannot be made. Destroy it with
+/// DestroyGLContextForTesting (the master becomes current when it was).
+GLDisplayContext* CreateSharedGLContextForTesting();
+void DestroyGLContextForTesting(GLDisplayContext* context);

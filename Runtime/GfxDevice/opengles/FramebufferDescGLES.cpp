@@ -129,6 +129,11 @@ bool FramebufferDescReferences(const FramebufferDescGLES& desc, const RenderSurf
 
 bool SameRenderTargets(const RenderTargetSetup& a, const RenderTargetSetup& b)
 {
+    // The common repeat names the very same surfaces: no surface needs to be read.
+    if (a.colorCount == b.colorCount && a.depth == b.depth && a.mipLevel == b.mipLevel && a.cubeFace == b.cubeFace &&
+        a.depthSlice == b.depthSlice && a.colorCount >= 0 && a.colorCount <= kMaxColorRenderTargets &&
+        std::equal(a.color, a.color + a.colorCount, b.color))
+        return true;
     const int32_t count = GetUsedColorCount(a);
     if (count != GetUsedColorCount(b))
         return false;

@@ -241,5 +241,8 @@ GfxDeviceGLES* CreateGfxDeviceGLES(int32_t renderer);
 GfxDevice* CreateGfxDeviceGLESForType(int32_t type, uint32_t flag);
 /// Registers the GL device's creation for renderers 8, 11 and 17 (null unregisters).
 void RegisterGfxDeviceGLES(bool registered);
+/// The framebuffer state of the executing device's current context (the display layer reads its
+/// back-buffer framebuffer).
+FrameBufferGLES& GetCurrentFrameBufferGLES();
 /// The display name of a context level (" <OpenGL 4.5>").
 const char* GetCurrentGLContextLevelName();

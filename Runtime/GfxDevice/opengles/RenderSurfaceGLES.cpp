@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -167,17 +168,32 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         // A format with no GL equivalent makes no storage; the caller marks the surface.
         if (desc.internalFormat == 0 || record->target == 0)
             return false;
-        const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
-        int32_t mipCount = 1;
-        if ((surface.m_Flags & kSurfaceMipmapped) != 0)
-            mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+        bool provided = false;
+        if ((surface.m_Flags & kSurfaceVREyeTexture) != 0)
+        {
+            // The VR device may put a texture of its own in place of the surface's.
+            uint32_t name = record->glName;
+            provided = ProvideVREyeTextureGLES(name, &surface, record);
+            if (name != record->glName)
+            {
+                DeleteGLTexture(gl, record->glName);
+                record->glName = name;
+            }
+        }
         gl.SetActiveTextureUnit(0);
         gl.BindTexture(record->glName, record->target);
-        AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
-        record->width = uint32_t(surface.m_Width);
-        record->height = uint32_t(surface.m_Height);
-        record->depth = uint32_t(depth);
-        record->mipCount = uint32_t(mipCount);
+        if (!provided)
+        {
+            const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
+            int32_t mipCount = 1;
+            if ((surface.m_Flags & kSurfaceMipmapped) != 0)
+                mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+            AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
+            record->width = uint32_t(surface.m_Width);
+            record->height = uint32_t(surface.m_Height);
+            record->depth = uint32_t(depth);
+            record->mipCount = uint32_t(mipCount);
+        }
         if (surface.m_Dimension == 2)
         {
             // Render textures sample bilinear and clamped until the texture's own settings come.
@@ -214,10 +230,12 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         FreeMemory(surface.refCount, kMemGfxDevice);
         surface.refCount = nullptr;
     }
+    // An eye texture the VR device released itself only leaves the texture map.
+    const bool releasedByVR = (surface.m_Flags & kSurfaceVREyeTexture) != 0 && ReleaseVREyeTextureGLES(&surface);
     if (surface.m_TextureID != 0)
     {
         TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-        if (record != nullptr)
+        if (record != nullptr && !releasedByVR)
             DeleteGLTexture(gl, record->glName);
         EraseTextureGLES(surface.m_TextureID);
     }
@@ -238,7 +256,11 @@ void AliasSurfaceTexture(RenderSurfaceGLES& surface, uint32_t sourceTextureID)
     if (source == nullptr)
         return;
     const TextureGLES copy = *source;
-    if (TextureGLES* alias = InsertNewTextureGLES(surface.m_TextureID))
+    // A record the alias id already has takes the copy in place, so none is left unowned.
+    TextureGLES* alias = FindTextureGLES(surface.m_TextureID);
+    if (alias == nullptr)
+        alias = InsertNewTextureGLES(surface.m_TextureID);
+    if (alias != nullptr && alias != source)
         *alias = copy;
 }
 

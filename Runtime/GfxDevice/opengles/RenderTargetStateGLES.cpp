@@ -60,8 +60,9 @@ void FrameBufferGLES::SetActive(const RenderTargetSetup& setup)
     m_ActiveTargets = request;
     m_ActiveValid = true;
     m_TargetsPending = true;
-    const RenderSurface* color = m_ActiveTargets.color[0];
-    SetRect(m_RequestedViewport, 0, 0, color != nullptr ? color->m_Width : 0, color != nullptr ? color->m_Height : 0);
+    // A depth-only set (shadow maps) takes its depth surface's size rather than an empty rectangle.
+    const RenderSurface* sized = m_ActiveTargets.color[0] != nullptr ? m_ActiveTargets.color[0] : m_ActiveTargets.depth;
+    SetRect(m_RequestedViewport, 0, 0, sized != nullptr ? sized->m_Width : 0, sized != nullptr ? sized->m_Height : 0);
     std::memcpy(m_RequestedScissor, m_RequestedViewport, sizeof(m_RequestedScissor));
     m_ActiveFramebuffer = GetFramebuffer(m_ActiveTargets);
 }

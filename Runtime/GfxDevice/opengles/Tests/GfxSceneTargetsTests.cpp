@@ -46,6 +46,8 @@ TEST(GfxSceneTargets, BadArgumentsEndWithTheUsageAndWriteNoImage)
         "--device glcore --threading many",
         "--device glcore --size 0x10",
         "--device glcore --level 13",
+        "--device gles2 --level 12",
+        "--device glcore --level 3",
     };
     for (const char* arguments : cases)
     {

@@ -149,6 +149,15 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         std::fprintf(stderr, "QueltGfxScene: --device wants glcore, gles3 or gles2\n");
         return false;
     }
+    // A level of the other API would make another device than the one named.
+    const bool levelFits = options.level == 0 || (options.device == "glcore" && IsGLCoreContextLevel(options.level)) ||
+                           (options.device == "gles3" && options.level >= kGLContextLevelES30 && IsGLESContextLevel(options.level)) ||
+                           (options.device == "gles2" && options.level == kGLContextLevelES20);
+    if (!levelFits)
+    {
+        std::fprintf(stderr, "QueltGfxScene: level %d is not a %s level\n", options.level, options.device.c_str());
+        return false;
+    }
     if (options.scene.empty() || options.out.empty())
         return false;
     if (FindGfxScene(options.scene) == nullptr)

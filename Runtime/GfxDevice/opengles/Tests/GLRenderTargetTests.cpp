@@ -1,0 +1,724 @@
+// The GL device's render targets on a real context: the request signature, lazy binding with its
+// viewport and load actions, clears that reach every channel, surface storage and formats, the
+// framebuffer cache and the release of surfaces in this and other contexts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
+#include "Runtime/Math/Color.h"
+
+namespace
+{
+const ColorRGBAf kClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+
+TEST_F(GLRenderTargetTest, ARepeatedRequestChangesNothingAndCountsOneTargetChange)
+{
+    RenderSurface* color = Color(16, 16);
+    RenderSurface* depth = Depth(16, 16);
+    m_Device->GetFrameStats().BeginFrameStats();
+    const int32_t before = m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges;
+    m_Device->SetRenderTargets(Targets(color, depth));
+    {
+        GLCallCounter<&GLApiWrapper::glBindFramebuffer> binds(GL());
+        GLCallCounter<&GLApiWrapper::glGenFramebuffers> made(GL());
+        m_Device->SetRenderTargets(Targets(color, depth));
+        EXPECT_EQ(binds.Count(), 0);
+        EXPECT_EQ(made.Count(), 0);
+    }
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 1);
+
+    // A different mip level or face is a different request; flag 0x10 forces even the same one.
+    RenderTargetSetup face = Targets(color, depth);
+    face.mipLevel = 0;
+    face.cubeFace = 2;
+    m_Device->SetRenderTargets(face);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 2);
+    face.flags = 0x10;
+    m_Device->SetRenderTargets(face);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_RenderTextureChanges, before + 3);
+    EXPECT_FALSE(Frame().AreTargetsPending()) << "flag 0x10 binds at once";
+    m_Device->GetFrameStats().EndFrameStats();
+}
+
+TEST_F(GLRenderTargetTest, ASingleColourWithoutStorageCountsAsNoColour)
+{
+    RenderSurface* depth = Depth(16, 16);
+    RenderSurfaceGLES placeholder = {};
+    placeholder.m_Flags = kSurfaceNoStorage;
+    placeholder.m_ColorSurface = true;
+    placeholder.m_Width = placeholder.m_Height = 16;
+    RenderTargetSetup withPlaceholder = Targets(&placeholder, depth);
+    RenderTargetSetup depthOnly = Targets(nullptr, depth);
+    EXPECT_TRUE(SameRenderTargets(withPlaceholder, depthOnly));
+    EXPECT_EQ(MakeFramebufferDesc(withPlaceholder), MakeFramebufferDesc(depthOnly));
+    EXPECT_EQ(MakeFramebufferDesc(withPlaceholder).colorCount, 0u);
+
+    // The framebuffer has only the depth and stencil attachments.
+    const GLObjectHandle framebuffer = Frame().GetFramebuffer(withPlaceholder);
+    EXPECT_EQ(framebuffer, Frame().GetFramebuffer(depthOnly));
+    GL().BindFramebuffer(kGLDrawFramebuffer, framebuffer);
+    GLint colorType = -1, depthType = -1;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &colorType);
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+    EXPECT_EQ(colorType, GL_NONE);
+    EXPECT_EQ(depthType, GL_RENDERBUFFER);
+}
+
+TEST_F(GLRenderTargetTest, RequestsBindLazilyWithTheirViewportAndLoadActionsOnce)
+{
+    RenderSurface* first = Color(16, 16);
+    RenderSurface* second = Color(8, 4);
+    RenderTargetSetup a = Targets(first, nullptr);
+    RenderTargetSetup b = Targets(second, nullptr);
+    second->m_LoadAction = kSurfaceLoadDontCare;
+    m_Device->SetRenderTargets(a);
+    Frame().GetFramebuffer(b); // made (and bound for that) before counting
+    GLCallCounter<&GLApiWrapper::glBindFramebuffer> binds(GL());
+    GLCallCounter<&GLApiWrapper::glViewport> viewports(GL());
+    m_Device->SetRenderTargets(b);
+    EXPECT_EQ(binds.Count(), 0) << "a request alone binds nothing";
+    const RectInt rect {1, 1, 4, 2};
+    m_Device->SetViewport(rect);
+    EXPECT_EQ(viewports.Count(), 0) << "the viewport waits for the bind";
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(viewports.Count(), 1);
+    EXPECT_EQ(second->m_LoadAction, 0) << "consumed by the bind";
+    GLint viewport[4] = {};
+    GL().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 1, 4, 2}));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1) << "nothing pending, nothing bound again";
+
+    // After the state is invalidated the next draw binds and sets the viewport again.
+    m_Device->InvalidateState();
+    GL().m_Framebuffers[kGLDrawFramebuffer] = {kGLInvalidName, kNoGLContext};
+    binds.Reset();
+    viewports.Reset();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(binds.Count(), 1);
+    EXPECT_EQ(viewports.Count(), 1) << "the same rectangle is given to GL again";
+}
+
+TEST_F(GLRenderTargetTest, ADepthOnlySetGetsTheViewportOfItsDepthSurface)
+{
+    RenderSurface* shadow = Depth(32, 16, true, 1);
+    m_Device->SetRenderTargets(Targets(nullptr, shadow));
+    m_Device->BeforeDrawCall();
+    GLint viewport[4] = {};
+    GL().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 32, 16}));
+    m_Device->Clear(2, kClearColor, 1.0f, 0);
+}
+
+TEST_F(GLRenderTargetTest, StencilGoesInTheDepthRenderbufferOnlyWherePackedDepthStencilExists)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    for (const bool packed : {true, false})
+    {
+        SCOPED_TRACE(packed ? "packed" : "separate");
+        caps.gles.hasPackedDepthStencil = packed;
+        RenderSurfaceGLES& depth = *AsSurfaceGLES(Depth(8, 8));
+        EXPECT_EQ(depth.stencilRenderbuffer != 0, !packed);
+        GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetDepthFramebuffer(&depth));
+        GLint stencilName = 0;
+        GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_EQ(GLuint(stencilName), packed ? depth.renderbuffer : depth.stencilRenderbuffer);
+        // A 16-bit depth format has no stencil: nothing is attached at the stencil point.
+        RenderSurfaceGLES& plain = *AsSurfaceGLES(Depth(8, 8, false, 1));
+        GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetDepthFramebuffer(&plain));
+        GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &stencilName);
+        EXPECT_EQ(stencilName, 0);
+    }
+    caps.gles.hasPackedDepthStencil = true;
+}
+
+TEST_F(GLRenderTargetTest, AClearReachesEveryChannelAndDepthWhateverTheStateLeft)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    // The renderer's last state writes no colour and no depth.
+    GfxBlendState noColor;
+    for (GfxBlendTargetState& target : noColor.renderTarget)
+        target.writeMask = 0;
+    const DeviceBlendState* blend = m_Device->CreateBlendState(noColor);
+    GfxDepthState noWrites;
+    noWrites.depthWrite = false;
+    noWrites.depthFunction = 4;
+    const DeviceDepthState* depthState = m_Device->CreateDepthState(noWrites);
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depthState);
+
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(3, 3), (std::vector<uint8_t>{64, 128, 191, 255}));
+    GLint mask[4] = {}, depthMask = 0;
+    GL().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    GL().glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(std::vector<GLint>(mask, mask + 4), (std::vector<GLint>{1, 1, 1, 1})) << "the variant stays current";
+    EXPECT_EQ(depthMask, GL_TRUE);
+    {
+        // A second clear finds the variants current and switches no state.
+        GLCallCounter<&GLApiWrapper::glColorMask> masks(GL());
+        GLCallCounter<&GLApiWrapper::glDepthMask> depthMasks(GL());
+        m_Device->Clear(3, kClearColor, 1.0f, 0);
+        EXPECT_EQ(masks.Count(), 0);
+        EXPECT_EQ(depthMasks.Count(), 0);
+    }
+    // The renderer's own objects are applied again.
+    m_Device->SetBlendState(blend);
+    m_Device->SetDepthState(depthState);
+    GL().glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    GL().glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(std::vector<GLint>(mask, mask + 4), (std::vector<GLint>{0, 0, 0, 0}));
+    EXPECT_EQ(depthMask, GL_FALSE);
+}
+
+TEST_F(GLRenderTargetTest, ColourFormatsFollowTheTableAndTheSurfacesColourSpace)
+{
+    struct FormatCase
+    {
+        int32_t renderTextureFormat;
+        uint32_t flags;
+        uint32_t graphicsFormat;
+    };
+    const FormatCase cases[] = {
+        {25, kSurfaceSRGB, 2}, {25, 0, 6}, {2, kSurfaceSRGB, 48}, {0, kSurfaceSRGB, 4}, {0, 0, 8}, {11, 0, 52},
+    };
+    for (const FormatCase& c : cases)
+    {
+        SCOPED_TRACE(c.renderTextureFormat);
+        RenderSurface* surface = Color(4, 4, c.renderTextureFormat, c.flags);
+        EXPECT_EQ(AsSurfaceGLES(surface)->format, c.graphicsFormat);
+        EXPECT_FALSE(IsSurfaceWithoutStorage(surface));
+        EXPECT_NE(GLTexture(surface), 0u);
+        EXPECT_EQ(*AsSurfaceGLES(surface)->refCount, 1u);
+    }
+}
+
+TEST_F(GLRenderTargetTest, ASurfaceThatGetsNoStorageIsReportedAsFailedAndMarked)
+{
+    LogCapture log;
+    // Format 28 is outside the table: no graphics format, no GL internal format, no storage.
+    RenderSurface* texture = Color(4, 4, 28);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(texture));
+    // The same for a renderbuffer surface.
+    RenderSurface* renderbuffer = m_Device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 28, 0);
+    m_Surfaces.push_back(renderbuffer);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(renderbuffer));
+    EXPECT_EQ(AsSurfaceGLES(renderbuffer)->renderbuffer, 0u);
+    // A target set of such a surface attaches nothing and clearing it is harmless.
+    m_Device->SetRenderTargets(Targets(renderbuffer, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+}
+
+TEST_F(GLRenderTargetTest, TheCacheSharesAFramebufferPerAttachmentsFaceLevelAndSlice)
+{
+    RenderSurface* cube = Color(8, 8, 0, kSurfaceMipmapped, 4);
+    RenderTargetSetup faceTwo = Targets(cube, nullptr);
+    faceTwo.cubeFace = 2;
+    RenderTargetSetup faceThree = faceTwo;
+    faceThree.cubeFace = 3;
+    RenderTargetSetup levelOne = faceTwo;
+    levelOne.mipLevel = 1;
+    const GLObjectHandle a = Frame().GetFramebuffer(faceTwo);
+    EXPECT_EQ(a, Frame().GetFramebuffer(faceTwo));
+    EXPECT_NE(a, Frame().GetFramebuffer(faceThree));
+    EXPECT_NE(a, Frame().GetFramebuffer(levelOne));
+
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(faceThree));
+    GLint face = 0;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
+    EXPECT_EQ(face, GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3);
+}
+
+TEST_F(GLRenderTargetTest, AMipLevelBeyondTheChainAttachesTheLastAndOtherLevelsNeedTheAbility)
+{
+    RenderSurface* mipmapped = Color(4, 4, 0, kSurfaceMipmapped); // 3 levels
+    RenderTargetSetup levelFive = Targets(mipmapped, nullptr);
+    levelFive.mipLevel = 5;
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.gles.shaderTextureLodEnabled = true;
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(levelFive));
+    GLint level = -1;
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+    EXPECT_EQ(level, 2);
+
+    caps.gles.shaderTextureLodEnabled = false;
+    LogCapture log;
+    RenderTargetSetup levelOne = Targets(mipmapped, nullptr);
+    levelOne.mipLevel = 1;
+    GL().BindFramebuffer(kGLDrawFramebuffer, Frame().GetFramebuffer(levelOne));
+    GL().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(log.CountContaining("Warning: Rendering to mipmap levels other than zero is not supported on this device"), 1u);
+}
+
+TEST_F(GLRenderTargetTest, ResolvingANonColourSurfaceWarnsAndResolvesNothing)
+{
+    RenderSurface* color = Color(4, 4);
+    RenderSurface* depth = Depth(4, 4);
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glBlitFramebuffer> blits(GL());
+    m_Device->ResolveColorSurface(depth, color);
+    m_Device->ResolveColorSurface(color, depth);
+    EXPECT_EQ(log.CountContaining("RenderTexture: Resolving non-color surfaces."), 2u);
+    // A texture surface as source has no renderbuffer to resolve from.
+    m_Device->ResolveColorSurface(color, color);
+    EXPECT_EQ(log.CountContaining("RenderTexture: Resolving NULL buffers."), 1u);
+    EXPECT_EQ(blits.Count(), 0);
+}
+
+TEST_F(GLRenderTargetTest, DestroyingTheActiveTextureFallsBackToTheWindowAndForgetsItsFramebuffers)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    const size_t cached = Frame().GetCachedFramebufferCount();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), cached + 1);
+    LogCapture log;
+    Destroy(color);
+    EXPECT_EQ(log.CountContaining("RenderTexture warning: Destroying active render texture. Switching to main context."), 1u);
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), cached);
+    EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer);
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u) << "the next clear goes to the window";
+    // Destroying a surface no set uses reports nothing.
+    Destroy(depth);
+    EXPECT_EQ(log.CountContaining("Destroying active render texture"), 1u);
+}
+
+TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithTheSurface)
+{
+    RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
+    RenderSurface* other = Color(8, 8);
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
+    {
+        GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
+        m_Device->SetRenderTargets(Targets(other, nullptr));
+        m_Device->BeforeDrawCall();
+        EXPECT_EQ(mipmaps.Count(), 1) << "generated when the next set is applied";
+        EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+    }
+    // Bound twice: listed twice; destroying it removes both entries.
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    m_Device->InvalidateState();
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u) << "the rebind generated the first";
+    m_Device->InvalidateState();
+    Frame().PrepareTargets();
+    m_Device->SetRenderTargets(Targets(other, nullptr));
+    Destroy(automatic);
+    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+}
+
+TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
+{
+    RenderSurface* active = Color(4, 4);
+    RenderSurface* idle = Color(4, 4);
+    m_Device->SetRenderTargets(Targets(active, nullptr));
+    idle->m_StoreAction = 1;
+    m_Device->DiscardContents(idle);
+    m_Device->DiscardContents(active);
+    EXPECT_EQ(idle->m_StoreAction, 0);
+    EXPECT_EQ(active->m_StoreAction, kSurfaceStoreDontCare);
+    // Leaving the bound set applies its store action once.
+    m_Device->BeforeDrawCall();
+    GLCallCounter<&GLApiWrapper::glInvalidateFramebuffer> invalidations(GL());
+    m_Device->SetRenderTargets(Targets(idle, nullptr));
+    m_Device->SetRenderTargets(Targets(active, nullptr));
+    EXPECT_EQ(invalidations.Count(), 1);
+    EXPECT_EQ(active->m_StoreAction, 0);
+}
+
+TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
+{
+    RenderSurface* source = Color(4, 4);
+    const GLuint name = GLTexture(source);
+    using IsTexture = GLboolean(APIENTRYP)(GLuint);
+    const auto isTexture = reinterpret_cast<IsTexture>(m_Display.GetGLProcAddress("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    RenderSurface* alias = m_Device->AllocRenderSurface(true);
+    m_Device->CopyRenderSurfaceDesc(alias, source);
+    alias->m_TextureID = m_Device->CreateTextureID();
+    m_Device->AliasRenderSurfacePlatform(alias, source->m_TextureID);
+    m_Surfaces.push_back(alias);
+    EXPECT_EQ(*AsSurfaceGLES(source)->refCount, 2u);
+    EXPECT_EQ(GLTexture(alias), name);
+    const uint32_t aliasID = alias->m_TextureID;
+    Destroy(alias);
+    EXPECT_EQ(FindTextureGLES(aliasID), nullptr);
+    EXPECT_EQ(GLTexture(source), name);
+    EXPECT_TRUE(isTexture(name));
+    Destroy(source);
+    EXPECT_FALSE(isTexture(name));
+}
+
+// Two contexts of one device: each keeps its own cache, and a surface destroyed while one is not
+// current leaves that context's framebuffers when it is current again.
+TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
+{
+    LinuxGLDisplayServices& display = m_Display;
+    GLDisplayContext* master = GetMaster();
+    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
+    ASSERT_NE(secondContext, nullptr);
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    InstallDebugCallback(GL());
+    FrameBufferGLES& secondFrame = Frame();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{64, 128, 191, 255}));
+    const size_t secondCached = secondFrame.GetCachedFramebufferCount();
+
+    // Mipmaps owed by a surface rendered in this context are made right after the switch.
+    RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
+    m_Device->SetRenderTargets(Targets(automatic, nullptr));
+    m_Device->BeforeDrawCall();
+    ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
+    const size_t secondCachedWithAutomatic = secondFrame.GetCachedFramebufferCount();
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
+    m_Device->SetActiveContext(master);
+    EXPECT_EQ(mipmaps.Count(), 1);
+    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+    FrameBufferGLES& mainFrame = Frame();
+    ASSERT_NE(&mainFrame, &secondFrame);
+    const size_t mainCached = mainFrame.GetCachedFramebufferCount();
+    EXPECT_EQ(mainFrame.GetActiveFramebuffer().name, 0u) << "the main context starts on its window";
+
+    Destroy(automatic); // the second context's active target
+    EXPECT_EQ(mainFrame.GetCachedFramebufferCount(), mainCached);
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic) << "no GL call for a context that is not current";
+    EXPECT_EQ(secondFrame.GetPendingTextureReleases().size(), 1u);
+    EXPECT_FALSE(secondFrame.IsActiveValid());
+    EXPECT_EQ(secondFrame.GetActiveTargets().colorCount, 0) << "the surface left the other context's target sets";
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic - 1);
+    EXPECT_EQ(secondCachedWithAutomatic, secondCached + 1);
+    EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
+    EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    m_Device->SetActiveContext(master);
+    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
+    DestroyGLContextForTesting(secondContext);
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+}
+} // namespace
+
+namespace
+{
+TEST(FramebufferDescGLES, KeysHoldOnlyTheUsedFieldsZeroFilled)
+{
+    RenderSurfaceGLES color = {}, other = {}, depth = {};
+    color.m_TextureID = 5;
+    other.m_TextureID = 6;
+    depth.renderbuffer = 9;
+    depth.stencilRenderbuffer = 10;
+    RenderTargetSetup a;
+    a.color[0] = &color;
+    a.colorCount = 1;
+    RenderTargetSetup b = a;
+    b.color[1] = &other; // beyond the count: not part of the key
+    b.depthLoadAction = 2;
+    EXPECT_EQ(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+    EXPECT_TRUE(SameRenderTargets(a, b));
+
+    // A depth surface without storage is no depth.
+    depth.m_Flags = kSurfaceNoStorage;
+    b.depth = &depth;
+    EXPECT_EQ(MakeFramebufferDesc(b).hasDepth, 0);
+    EXPECT_EQ(MakeFramebufferDesc(b).depthRenderbuffer, 0u);
+    EXPECT_EQ(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+    depth.m_Flags = 0;
+    EXPECT_NE(MakeFramebufferDesc(a), MakeFramebufferDesc(b));
+
+    // References: by texture, renderbuffer or stencil renderbuffer, never by a 0 field.
+    const FramebufferDescGLES key = MakeFramebufferDesc(b);
+    EXPECT_TRUE(FramebufferDescReferences(key, &color));
+    EXPECT_FALSE(FramebufferDescReferences(key, &other));
+    EXPECT_TRUE(FramebufferDescReferences(key, &depth));
+    RenderSurfaceGLES stencilOnly = {};
+    stencilOnly.stencilRenderbuffer = 10;
+    EXPECT_TRUE(FramebufferDescReferences(key, &stencilOnly));
+    RenderSurfaceGLES empty = {};
+    EXPECT_FALSE(FramebufferDescReferences(key, &empty));
+
+    // Ordering is strict and field by field: a differing face orders after the colour fields.
+    RenderTargetSetup c = a;
+    c.cubeFace = 3;
+    EXPECT_TRUE(MakeFramebufferDesc(a) < MakeFramebufferDesc(c));
+    EXPECT_FALSE(MakeFramebufferDesc(c) < MakeFramebufferDesc(a));
+    EXPECT_FALSE(SameRenderTargets(a, c));
+}
+
+TEST(RenderSurfaceRecords, AWindowSurfaceHasNoStorageAndItsOwnCount)
+{
+    RenderSurfaceGLES surface = {};
+    surface.m_TextureID = 3;
+    surface.m_Flags = kSurfaceMipmapped;
+    InitBackBufferSurface(surface, true, 32, 16, true);
+    EXPECT_TRUE(IsSurfaceWithoutStorage(&surface));
+    EXPECT_EQ(surface.m_TextureID, 0u);
+    EXPECT_EQ(surface.m_Width, 32);
+    EXPECT_TRUE(surface.m_BackBuffer);
+    EXPECT_TRUE(surface.m_ColorSurface);
+    ASSERT_NE(surface.refCount, nullptr);
+    EXPECT_EQ(*surface.refCount, 1u);
+    FreeMemory(surface.refCount, kMemGfxDevice);
+}
+
+// Records the attachments of each glInvalidateFramebuffer call instead of making it.
+std::vector<std::vector<GLenum>> g_Invalidations;
+void APIENTRY RecordInvalidation(GLenum, GLsizei count, const GLenum* attachments)
+{
+    g_Invalidations.emplace_back(attachments, attachments + count);
+}
+
+TEST_F(GLRenderTargetTest, InvalidationNamesWindowAndFramebufferAttachmentsByTheirOwnEnums)
+{
+    auto original = GL().glInvalidateFramebuffer;
+    GL().glInvalidateFramebuffer = &RecordInvalidation;
+    g_Invalidations.clear();
+    RenderSurface* color = Color(4, 4);
+    RenderSurface* depth = Depth(4, 4);
+    const bool colorOnly[kMaxColorRenderTargets] = {true};
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->BeforeDrawCall();
+    Frame().Invalidate(colorOnly, true, false);
+    Frame().Invalidate(colorOnly, true, true);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+    Frame().Invalidate(colorOnly, true, false); // the window's depth has no depth format: colour alone
+    GL().glInvalidateFramebuffer = original;
+    const std::vector<std::vector<GLenum>> expected = {
+        {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT},
+        {GL_STENCIL_ATTACHMENT},
+        {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT},
+        {GL_COLOR},
+    };
+    EXPECT_EQ(g_Invalidations, expected);
+}
+
+std::vector<GLenum> g_DrawBuffers;
+void APIENTRY RecordDrawBuffer(GLenum buffer)
+{
+    g_DrawBuffers.push_back(buffer);
+}
+
+TEST_F(GLRenderTargetTest, TheStereoTargetSelectsTheWindowsRightOrLeftBuffer)
+{
+    auto original = GL().glDrawBuffer;
+    GL().glDrawBuffer = &RecordDrawBuffer;
+    g_DrawBuffers.clear();
+    m_Device->SetStereoTarget(1);
+    m_Device->SetStereoTarget(0);
+    GL().glDrawBuffer = original;
+    EXPECT_EQ(g_DrawBuffers, (std::vector<GLenum>{GL_BACK_RIGHT, GL_BACK_LEFT}));
+}
+
+TEST_F(GLRenderTargetTest, TheWindowEntriesOfTheCacheFollowTheBackBufferFramebuffer)
+{
+    // The window's own framebuffer 0: one entry for the back-buffer set.
+    Frame().Reset();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), 1u);
+    EXPECT_TRUE(Frame().IsInitialised());
+    // Back-buffer surfaces with storage get a framebuffer of their own; the plain window
+    // description then maps to framebuffer 0.
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    EXPECT_NE(Frame().m_BackBufferFramebuffer.name, 0u);
+    Frame().Reset();
+    EXPECT_EQ(Frame().GetCachedFramebufferCount(), 2u);
+    RenderSurfaceGLES plainColor = {}, plainDepth = {};
+    plainColor.m_ColorSurface = true;
+    EXPECT_EQ(Frame().GetFramebuffer(Targets(&plainColor, &plainDepth)).name, 0u);
+    // Back to the window so that the fixture's surfaces can go.
+    m_Device->SetActiveContext(GetMaster());
+}
+} // namespace
+
+namespace
+{
+// Tile-based GPUs: don't-care loads become an invalidation (Adreno) or a cheap clear (PowerVR,
+// Mali) when the targets are bound, unless the first clear covers the whole target anyway.
+TEST_F(GLRenderTargetTest, DontCareLoadsBecomeInvalidationsOrClearsWhereTheGpuWantsThem)
+{
+    struct SwitchCase
+    {
+        const char* name;
+        bool invalidate;
+        bool clear;
+        /// The request's own clear: 0 none, 1 the whole target, 2 a part of it.
+        int32_t requestedClear;
+        int64_t invalidations;
+        int64_t clears;
+    };
+    const SwitchCase cases[] = {
+        {"plain GPU", false, false, 0, 0, 0},
+        {"Adreno", true, false, 0, 1, 0},
+        {"PowerVR", false, true, 0, 0, 1},
+        {"PowerVR, whole clear", false, true, 1, 0, 1},
+        {"PowerVR, partial clear", false, true, 2, 0, 2},
+    };
+    GpuCapabilities& caps = GetGpuCapabilities();
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    for (const SwitchCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.gles.invalidateOnTargetSwitch = c.invalidate;
+        caps.gles.clearOnTargetSwitch = c.clear;
+        m_Device->SetRenderTargets(WindowTargets());
+        m_Device->BeforeDrawCall();
+        RenderTargetSetup targets = Targets(color, depth);
+        color->m_LoadAction = kSurfaceLoadDontCare;
+        depth->m_LoadAction = kSurfaceLoadDontCare;
+        GLCallCounter<&GLApiWrapper::glInvalidateFramebuffer> invalidations(GL());
+        GLCallCounter<&GLApiWrapper::glClear> clears(GL());
+        m_Device->SetRenderTargets(targets);
+        if (c.requestedClear == 2)
+            m_Device->SetViewport(RectInt {0, 0, 4, 4});
+        if (c.requestedClear != 0)
+            m_Device->Clear(7, kClearColor, 1.0f, 0);
+        else
+            m_Device->BeforeDrawCall();
+        EXPECT_EQ(invalidations.Count(), c.invalidations);
+        EXPECT_EQ(clears.Count(), c.clears);
+    }
+    caps.gles.invalidateOnTargetSwitch = false;
+    caps.gles.clearOnTargetSwitch = false;
+}
+
+TEST_F(GLRenderTargetTest, AMultisampledRenderbufferResolvesIntoTheTexture)
+{
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    ASSERT_NE(AsSurfaceGLES(multisampled)->renderbuffer, 0u);
+    RenderSurface* resolved = Color(8, 8);
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    m_Device->ResolveColorSurface(multisampled, resolved);
+    m_Device->SetRenderTargets(Targets(resolved, nullptr));
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(ReadPixel(5, 5), (std::vector<uint8_t>{64, 128, 191, 255}));
+}
+
+TEST_F(GLRenderTargetTest, TheDefaultFormatsAreTheWindowsAndHalfFloatWhereItRenders)
+{
+    EXPECT_EQ(m_Device->GetDefaultRTFormat(), GetGpuCapabilities().gles.backBufferFormat);
+    EXPECT_EQ(m_Device->GetDefaultRTFormat(), 0);
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), 2) << "llvmpipe renders RGBA16F";
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const uint32_t saved = caps.formatCaps[kFormatR16G16B16A16_SFloat];
+    caps.formatCaps[kFormatR16G16B16A16_SFloat] = 0;
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), m_Device->GetDefaultRTFormat());
+    caps.formatCaps[kFormatR16G16B16A16_SFloat] = saved;
+}
+
+// The same request, clear and read-back on an OpenGL ES 2.0 context, which has one framebuffer
+// target and unsized texture formats.
+using GLES2RenderTargetTest = GLRenderTargetTestAt<kGLContextLevelES20>;
+
+TEST_F(GLES2RenderTargetTest, ATextureAndDepthTargetClearsAndTheWindowAfterIt)
+{
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->BeginFrame();
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(7, kClearColor, 1.0f, 0);
+    GLint framebuffer = 0;
+    GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_NE(framebuffer, 0);
+    EXPECT_EQ(GL().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> rgba(4);
+    GL().glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{64, 128, 191, 255}));
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+    GL().glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255}));
+    m_Device->EndFrame();
+}
+} // namespace
+
+namespace
+{
+// A VR device that hands out its own eye texture and releases it itself.
+struct TestVRDevice
+{
+    static bool Provide(uint32_t& glName, RenderSurface*, int32_t, TextureGLES*)
+    {
+        ++s_Provided;
+        glName = s_EyeTexture;
+        return true;
+    }
+    static bool Release(int32_t, RenderSurface*)
+    {
+        ++s_Released;
+        return true;
+    }
+    static inline GLuint s_EyeTexture = 0;
+    static inline int32_t s_Provided = 0;
+    static inline int32_t s_Released = 0;
+};
+
+TEST_F(GLRenderTargetTest, AnEyeTextureComesFromTheVRDeviceWhichAlsoReleasesIt)
+{
+    using IsTexture = GLboolean(APIENTRYP)(GLuint);
+    const auto isTexture = reinterpret_cast<IsTexture>(m_Display.GetGLProcAddress("glIsTexture"));
+    GL().glGenTextures(1, &TestVRDevice::s_EyeTexture);
+    GL().glBindTexture(GL_TEXTURE_2D, TestVRDevice::s_EyeTexture);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+    GL().glBindTexture(GL_TEXTURE_2D, 0);
+    GL().m_TextureNames[GL().m_ActiveTextureUnit] = kGLInvalidName;
+    const VREyeTextureServicesGLES vr = {&TestVRDevice::Provide, &TestVRDevice::Release};
+    SetVREyeTextureServicesGLES(&vr);
+    TestVRDevice::s_Provided = TestVRDevice::s_Released = 0;
+
+    RenderSurface* eye = Color(8, 8, 0, kSurfaceVREyeTexture);
+    EXPECT_EQ(TestVRDevice::s_Provided, 1);
+    EXPECT_EQ(GLTexture(eye), TestVRDevice::s_EyeTexture) << "the VR device's texture stands for the surface";
+    m_Device->SetRenderTargets(Targets(eye, nullptr));
+    m_Device->Clear(1, kClearColor, 1.0f, 0);
+    EXPECT_EQ(ReadPixel(0, 0), (std::vector<uint8_t>{64, 128, 191, 255}));
+    m_Device->SetRenderTargets(WindowTargets());
+    const uint32_t id = eye->m_TextureID;
+    Destroy(eye);
+    EXPECT_EQ(TestVRDevice::s_Released, 1);
+    EXPECT_EQ(FindTextureGLES(id), nullptr);
+    EXPECT_TRUE(isTexture(TestVRDevice::s_EyeTexture)) << "released by the VR device, not deleted";
+
+    // Without a VR device an eye surface is an ordinary texture.
+    SetVREyeTextureServicesGLES(nullptr);
+    RenderSurface* plain = Color(8, 8, 0, kSurfaceVREyeTexture);
+    const GLuint own = GLTexture(plain);
+    EXPECT_NE(own, TestVRDevice::s_EyeTexture);
+    Destroy(plain);
+    EXPECT_FALSE(isTexture(own));
+    GL().glDeleteTextures(1, &TestVRDevice::s_EyeTexture);
+}
+} // namespace
