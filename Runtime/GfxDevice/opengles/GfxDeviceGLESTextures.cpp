@@ -149,6 +149,9 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeText
         return;
     record->glName = uint32_t(nativeTexture);
     record->target = m_GLApi.ResolveTextureTarget(dimension, record->glName);
+    // A dimension without a GL target (reported by the resolver) leaves nothing to bind.
+    if (record->target == 0)
+        EraseTextureGLES(texture);
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
@@ -190,8 +193,18 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         ReportTextureError(FormatString("UploadTextureSubData2D: mip %d at (%d, %d) is not a texture region", mipLevel, x, y));
         return;
     }
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D))
-        m_GLApi.UploadTextureRegion2D(record->glName, GraphicsFormat(format), data, mipLevel, x, y, width, height);
+    TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D);
+    if (record == nullptr)
+        return;
+    const int32_t levelWidth = std::max(1, int32_t(record->width >> std::min(mipLevel, 31)));
+    const int32_t levelHeight = std::max(1, int32_t(record->height >> std::min(mipLevel, 31)));
+    if (uint32_t(mipLevel) >= record->mipCount || x + width > levelWidth || y + height > levelHeight)
+    {
+        ReportTextureError(FormatString("UploadTextureSubData2D: a %dx%d region at (%d, %d) of mip %d is outside the %ux%u texture of %u mip levels",
+            width, height, x, y, mipLevel, record->width, record->height, record->mipCount));
+        return;
+    }
+    m_GLApi.UploadTextureRegion2D(record->glName, GraphicsFormat(format), data, mipLevel, x, y, width, height);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width,

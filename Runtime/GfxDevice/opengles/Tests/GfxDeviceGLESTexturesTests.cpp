@@ -287,6 +287,23 @@ TEST_F(GLCoreTextureDeviceTest, UploadsOfUnknownFormatsOrTooLittleDataAreRefused
         EXPECT_EQ(1u, log.CountContaining(c.message));
         EXPECT_EQ(nullptr, FindTextureGLES(id));
     }
+    // A region outside the texture's level, and a level the texture does not have.
+    const TextureID small = m_NextId++;
+    m_Device->UploadTexture2D(small, 2, data.data(), 4 * 4 * 4, 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    for (const int32_t mip : {0, 1})
+    {
+        LogCapture log;
+        m_Device->UploadTextureSubData2D(small, data.data(), data.size(), mip, 2, 2, 3, 1, kFormatR8G8B8A8_UNorm);
+        EXPECT_EQ(1u, log.CountContaining("UploadTextureSubData2D: a 3x1 region at (2, 2) of mip " + std::to_string(mip) +
+                                          " is outside the 4x4 texture of 1 mip levels"));
+    }
+    // A native texture of a dimension without a GL target is not registered.
+    {
+        LogCapture log;
+        m_Device->RegisterNativeTexture(m_NextId, 1, 9);
+        EXPECT_EQ(nullptr, FindTextureGLES(m_NextId));
+        EXPECT_TRUE(log.Contains("texture dimension 9"));
+    }
     // A cube whose faces are closer than one face's chain.
     LogCapture log;
     m_Device->UploadTextureCube(m_NextId, data.data(), data.size(), 8, 2, kFormatR8G8B8A8_UNorm, 1, 0);
