@@ -223,19 +223,29 @@ TEST_F(GLMutableTextureTest, AMutableCubeIsAllocatedFaceByFaceThenMipmapped)
 
 TEST_F(GLMutableTextureTest, AMutableUploadOfEveryLevelReadsBack)
 {
-    std::vector<uint8_t> data;
-    AppendChain(data, 8, 4, 1, 0, 4);
-    TextureGLES texture;
-    texture.glName = m_Api.GenTexture();
-    EXPECT_EQ(data.size(), m_Api.UploadTexture(texture, kFormatR8G8B8A8_UNorm, data.data(), 0, 8, 4, 1, 4));
-    EXPECT_EQ(4u, texture.mipCount);
-    for (int32_t level = 0; level < 4; ++level)
+    // A 2D array gets its storage first even without immutable storage; its layers are sub-images.
+    for (const uint32_t target : {uint32_t(GL_TEXTURE_2D), uint32_t(GL_TEXTURE_2D_ARRAY)})
     {
-        const int32_t w = std::max(1, 8 >> level), h = std::max(1, 4 >> level);
-        EXPECT_TRUE(SameTexels(Pattern(w, h, 1, 0, level), ReadTexels(m_Api, texture.glName, GL_TEXTURE_2D, level, 0, w, h), w)) << level;
+        SCOPED_TRACE(target);
+        const int32_t layers = target == GL_TEXTURE_2D ? 1 : 2;
+        std::vector<uint8_t> data;
+        for (int32_t layer = 0; layer < layers; ++layer)
+            AppendChain(data, 8, 4, 1, layer, 4);
+        TextureGLES texture;
+        texture.glName = m_Api.GenTexture();
+        texture.target = target;
+        EXPECT_EQ(data.size(), m_Api.UploadTexture(texture, kFormatR8G8B8A8_UNorm, data.data(), data.size() / size_t(layers), 8, 4, layers, 4));
+        EXPECT_EQ(4u, texture.mipCount);
+        for (int32_t layer = 0; layer < layers; ++layer)
+            for (int32_t level = 0; level < 4; ++level)
+            {
+                const int32_t w = std::max(1, 8 >> level), h = std::max(1, 4 >> level);
+                EXPECT_TRUE(SameTexels(Pattern(w, h, 1, layer, level), ReadTexels(m_Api, texture.glName, target, level, layer, w, h), w))
+                    << "layer " << layer << " level " << level;
+            }
+        m_Api.ResetState();
+        m_Api.DeleteTexture(texture.glName);
     }
-    m_Api.ResetState();
-    m_Api.DeleteTexture(texture.glName);
 }
 
 // OpenGL ES 2.0 takes the pixel format as the internal format of mutable images.

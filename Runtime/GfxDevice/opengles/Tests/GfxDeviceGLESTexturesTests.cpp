@@ -66,6 +66,14 @@ public:
         static TextureGLES none;
         return record != nullptr ? *record : none;
     }
+    GLint SwizzleOf(const TextureGLES& record, GLenum component)
+    {
+        GLint value = -1;
+        Api().glBindTexture(record.target, record.glName);
+        Api().glGetTexParameteriv(record.target, component, &value);
+        m_Device->InvalidateState();
+        return value;
+    }
     /// Read-back binds behind the wrapper's cache; the device forgets its state after it.
     std::vector<uint8_t> Read(TextureID id, int32_t level, int32_t layer, int32_t width, int32_t height)
     {
@@ -183,7 +191,9 @@ TEST_F(GLCoreTextureDeviceTest, ADXT1TextureIsUploadedCompressedAndSamplesAsItsB
     EXPECT_EQ(kFormatRGBA_DXT1_UNorm, Record(id).format);
     EXPECT_EQ(0u, log.CountContaining("decompressed"));
     EXPECT_TRUE(SameTexels(DecodeDXT1(blocks.data(), 8, 8), GetTexImageRGBA(Api(), Record(id).glName, 8, 8), 8));
-    m_Device->InvalidateState();
+    // The format's own component sources: DXT1 has no alpha, which reads as one.
+    EXPECT_EQ(GL_ONE, SwizzleOf(Record(id), GL_TEXTURE_SWIZZLE_A));
+    EXPECT_EQ(GL_RED, SwizzleOf(Record(id), GL_TEXTURE_SWIZZLE_R));
 }
 
 TEST_F(GLESClampedTextureDeviceTest, ADXT1TextureFallsBackToRGBA8WithOneWarning)
@@ -198,6 +208,9 @@ TEST_F(GLESClampedTextureDeviceTest, ADXT1TextureFallsBackToRGBA8WithOneWarning)
     m_Device->UploadTexture2D(id, 2, blocks.data(), blocks.size(), 8, 8, kFormatRGBA_DXT1_UNorm, 3, 0, 0);
     EXPECT_EQ(kFormatR8G8B8A8_UNorm, Record(id).format);
     EXPECT_EQ(3u, Record(id).mipCount);
+    // A fallback format keeps GL's component sources.
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasTextureSwizzle);
+    EXPECT_EQ(GL_ALPHA, SwizzleOf(Record(id), GL_TEXTURE_SWIZZLE_A));
     EXPECT_EQ(1u, log.CountContaining("DXT1 texture format (graphics format 94) is not supported on this device; the texture is decompressed"));
     EXPECT_TRUE(SameTexels(DecodeDXT1(blocks.data(), 8, 8), Read(id, 0, 0, 8, 8), 8));
     EXPECT_TRUE(SameTexels(DecodeDXT1(blocks.data() + 32, 4, 4), Read(id, 1, 0, 4, 4), 4));
