@@ -49,6 +49,9 @@ public:
     {
         if (m_Device != nullptr)
         {
+            // The textures the test made go as their owners' would.
+            for (TextureID id = kFirstId; id <= m_NextId; ++id)
+                m_Device->DeleteTexture(id);
             EXPECT_EQ(GLenum(GL_NO_ERROR), Api().glGetError());
             delete m_Device;
         }
@@ -85,7 +88,8 @@ public:
 
     std::unique_ptr<ScopedTestCommandLine> m_CommandLine;
     GfxDeviceGLES* m_Device = nullptr;
-    TextureID m_NextId = 100;
+    static constexpr TextureID kFirstId = 100;
+    TextureID m_NextId = kFirstId;
 };
 
 using GLCoreTextureDeviceTest = GLTextureDeviceTest<kGLContextLevelCore45, 17>;
