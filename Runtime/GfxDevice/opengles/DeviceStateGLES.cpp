@@ -1,5 +1,6 @@
-// The device's texture units and sampler objects, and the reset of its cached state when GL can
-// no longer be trusted to hold what the device recorded (state invalidation, context switch).
+// The device's texture units, sampler objects and current program, and the reset of its cached
+// state when GL can no longer be trusted to hold what the device recorded (state invalidation,
+// context switch).
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -53,6 +54,21 @@ void DeviceStateGLES::BindTexture(uint32_t name, uint32_t target, int32_t unit, 
     m_Api->BindTexture(name, target);
     entry.name = name;
     entry.target = target;
+}
+
+void DeviceStateGLES::BindProgram(uint32_t program, bool tessellation, int32_t patchVertices, uint32_t clipMask)
+{
+    if (m_Api->m_Program != program)
+        m_Api->UseProgram(program, tessellation);
+    constexpr uint32_t kTessellationFeatureBits = 0x30000;
+    if (tessellation && (GetGpuCapabilities().shaderCaps & kTessellationFeatureBits) != 0 &&
+        (!m_Api->m_CacheValid || m_Api->m_PatchVertices != patchVertices))
+    {
+        m_Api->glPatchParameteri(GL_PATCH_VERTICES, patchVertices);
+        m_Api->m_PatchVertices = patchVertices;
+    }
+    m_Api->SetClipDistances(clipMask);
+    m_MatricesDirty = true;
 }
 
 void ResetTextureUnit(TextureUnitStateGLES& unit)

@@ -62,6 +62,9 @@ struct DeviceStateGLES
     /// Only what differs from the record reaches GL.
     void BindTexture(uint32_t name, uint32_t target, int32_t unit, int32_t samplerState);
     void SetActiveTextureUnit(int32_t unit);
+    /// Makes the program current (a GL call only when another one is), with its patch size when
+    /// it tessellates and its clip distances; the built-in matrices become due again.
+    void BindProgram(uint32_t program, bool tessellation, int32_t patchVertices, uint32_t clipMask);
     /// The device's interned state objects, for the clears of the framebuffer state.
     RenderStateGLES* m_RenderStates = nullptr;
     /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTextureTestSupport.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
@@ -463,6 +464,28 @@ TEST_F(GLCoreTextureDeviceTest, TextureUnitsReachGLOnlyWithWhatChanged)
     EXPECT_EQ(1, binds.Count());
     EXPECT_EQ(sampler, state.m_SamplerObjects[0x15]); // sampler objects live on
     m_Device->InvalidateState();
+}
+
+TEST_F(GLCoreTextureDeviceTest, BindingAProgramReachesGLOnceAndMakesTheMatricesDue)
+{
+    uint32_t program = MakeTestProgram(Api());
+    DeviceStateGLES& state = *GetDeviceStateGLES();
+    GLCallCounter<&GLApiWrapper::glUseProgram> uses(Api());
+    GLCallCounter<&GLApiWrapper::glPatchParameteri> patches(Api());
+    state.m_MatricesDirty = false;
+    state.BindProgram(program, false, 0, 0x3);
+    state.BindProgram(program, false, 0, 0x3);
+    EXPECT_EQ(1, uses.Count());
+    EXPECT_EQ(0, patches.Count());
+    EXPECT_TRUE(state.m_MatricesDirty);
+    EXPECT_EQ(0x3u, Api().m_ClipDistances);
+    // A tessellating program sets its patch size once.
+    state.BindProgram(program, true, 3, 0);
+    state.BindProgram(program, true, 3, 0);
+    EXPECT_EQ(1, patches.Count());
+    EXPECT_EQ(0u, Api().m_ClipDistances);
+    state.BindProgram(0, false, 0, 0);
+    Api().DeleteProgram(program);
 }
 
 struct PluginUpdateLog
