@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/BatchIndices.h" // kMeshTopologyTriangles
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/InstancingProps.h"

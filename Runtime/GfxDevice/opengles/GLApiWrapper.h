@@ -19,6 +19,7 @@
 // Only the state reset (ResetState) sets m_CacheValid.
 //
 // One thread: the one on which the device's GL context is current. No lock.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/opengles/GLFramebufferTypes.h"
@@ -36,6 +37,8 @@ enum GLShaderStage : int32_t;
 enum GLObjectType : int32_t;
 struct DeviceBlendStateGLES;
 struct DeviceStencilStateGLES;
+struct GfxTextureSamplerSettings;
+struct TextureGLES;
 
 constexpr int32_t kGLBufferBindingCount = 106;
 constexpr int32_t kGLUniformBindingFirst = 6;
@@ -235,6 +238,75 @@ public:
     /// no GL call.
     void ObjectLabel(GLObjectType kind, uint32_t name, const char* label);
     void GetObjectLabel(GLObjectType kind, uint32_t name, int32_t bufferSize, int32_t* length, char* label);
+
+    // [SECTION] Texture objects (GLApiWrapperTextures.cpp), sampling state and sampler objects
+    // (GLApiWrapperSamplers.cpp), uploads with format fallback (GLTextureUpload.cpp).
+    // An operation that needs its texture bound binds it on the active unit through the cache and
+    // puts the unit's binding back afterwards. Pixel data is tightly packed (the state reset's
+    // unpack alignment 1). Sizes are texels of the level; cube faces and array layers are images.
+
+    /// A new GL texture name.
+    uint32_t GenTexture();
+    /// A new texture with its storage (TextureStorage).
+    uint32_t CreateTexture(uint32_t target, GraphicsFormat format, int32_t mipCount, int32_t samples, int32_t width,
+        int32_t height, int32_t depth);
+    /// Allocates the texture's levels (immutable storage where the format table says so, else
+    /// level 0 and generated levels). A block format never gets levels smaller than one block;
+    /// answers the level count the texture has. Storage that is immutable already is kept.
+    int32_t TextureStorage(uint32_t texture, uint32_t target, GraphicsFormat format, int32_t mipCount, int32_t samples,
+        int32_t width, int32_t height, int32_t depth);
+    /// Writes one image (cube face +X, -X, +Y, -Y, +Z, -Z or array layer) of one level.
+    void UploadTextureLevel(uint32_t texture, uint32_t target, int32_t image, GraphicsFormat format, int32_t level,
+        int32_t width, int32_t height, int32_t depth, size_t size, const void* data);
+    /// Writes a region of one level; a cube face is addressed by its face target.
+    void UpdateTextureRegion(uint32_t texture, uint32_t target, GraphicsFormat format, int32_t level, int32_t x, int32_t y,
+        int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data);
+    /// One side of an image copy.
+    struct TextureImageRef
+    {
+        uint32_t name;
+        uint32_t target;
+        int32_t layer;
+        int32_t level;
+        int32_t x;
+        int32_t y;
+        int32_t z;
+    };
+    /// Copies layer by layer (outermost) and level by level; nothing without copy-image support.
+    void CopyTextureImage(const TextureImageRef& source, const TextureImageRef& destination, int32_t layerCount,
+        int32_t mipCount, int32_t width, int32_t height, int32_t depth);
+    void GenerateMipmap(uint32_t texture, uint32_t target);
+    void SetTextureBuffer(uint32_t texture, GraphicsFormat format, uint32_t buffer);
+    /// Unbinds it from every unit that holds it, deletes it; the name becomes kGLInvalidName.
+    /// 0 and kGLInvalidName are ignored.
+    void DeleteTexture(uint32_t& texture);
+    /// The first call for a dimension picks that dimension's resolver (by trial when extra
+    /// candidate targets are registered) and installs it; then resolves with it.
+    uint32_t ProbeTextureTargetResolver(int32_t dimension, uint32_t texture);
+
+    /// Sampling parameters of the texture bound to `target` on the active unit; `srgbDecode` 0
+    /// skips sRGB decoding, 1 decodes.
+    void SetTextureSamplingState(uint32_t target, const GfxTextureSamplerSettings& settings, int32_t srgbDecode);
+    /// Component sources (0..3 red..alpha, 4 zero, 5 one) of the bound texture.
+    void SetTextureSwizzle(uint32_t target, int32_t red, int32_t green, int32_t blue, int32_t alpha);
+    /// A sampler object; minification never uses mipmaps.
+    uint32_t CreateSampler(int32_t filter, int32_t wrapU, int32_t wrapV, int32_t wrapW, int32_t anisotropy);
+    void BindSampler(uint32_t unit, uint32_t sampler);
+    /// 0 and kGLInvalidName are ignored; the name becomes kGLInvalidName.
+    void DeleteSampler(uint32_t& sampler);
+
+    /// Uploads every image and level of a texture into its record, in the first format of the
+    /// requested format's fallback chain that the device samples (converted level by level through
+    /// one buffer); answers the bytes uploaded. A format outside the table is refused (message).
+    size_t UploadTexture(TextureGLES& texture, GraphicsFormat format, const uint8_t* data, size_t imageStride,
+        int32_t width, int32_t height, int32_t depth, int32_t mipCount);
+    /// The image-by-level loop of UploadTexture; `conversionBuffer` null when no conversion is due.
+    size_t UploadTextureImages(uint32_t texture, uint32_t target, int32_t imageCount, GraphicsFormat sourceFormat,
+        const uint8_t* data, size_t imageStride, GraphicsFormat uploadFormat, int32_t width, int32_t height, int32_t depth,
+        int32_t mipCount, uint8_t* conversionBuffer);
+    /// Updates a rectangle of one level of a 2D texture, converted like UploadTexture.
+    void UploadTextureRegion2D(uint32_t texture, GraphicsFormat format, const uint8_t* data, int32_t level, int32_t x,
+        int32_t y, int32_t width, int32_t height);
 
     /// The name to hand GL for a handle: 0 stays 0, another context's name becomes 0xFFFFFFFF.
     uint32_t NameInThisContext(const GLObjectHandle& handle) const

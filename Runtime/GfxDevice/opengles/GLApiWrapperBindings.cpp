@@ -55,10 +55,10 @@ uint32_t GLApiWrapper::ResolveTextureTarget(int32_t dimension, uint32_t name)
         ReportGLOutOfTable("texture dimension", dimension);
         return 0;
     }
-    // Until the texture-target probe has installed a resolver, the fixed target answers.
+    // An empty slot is the texture-target probe's: its first run installs the dimension's resolver.
     const TextureTargetResolver resolver = m_TextureTargetResolvers[dimension - 2];
     if (resolver == nullptr)
-        return ResolveTextureTargetByDimension(dimension, name);
+        return ProbeTextureTargetResolver(dimension, name);
     return (this->*resolver)(name);
 }
 

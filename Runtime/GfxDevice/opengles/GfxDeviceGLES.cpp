@@ -181,8 +181,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
             for (uint32_t& sampler : m_State.m_SamplerObjects)
             {
-                if (IsValidGLName(sampler))
-                    m_GLApi.glDeleteSamplers(1, &sampler);
+                m_GLApi.DeleteSampler(sampler);
                 sampler = kGLInvalidName;
             }
         m_ContextRegistry.reset();
@@ -231,8 +230,7 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     if (m_ContextRegistry == nullptr)
         return;
-    m_GLApi.ResetState();
-    m_RenderState.ResetToDefaults();
+    ResetDeviceStateGLES(m_State, m_RenderState);
     if (m_ContextRegistry->GetCurrent() != nullptr)
         GetFrameBuffer().InvalidateCachedState();
 }
@@ -262,6 +260,8 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     if (handle != GetCurrentGLContext())
         display.ActivateGLContext(record, true);
     ContextStateGLES* state = m_ContextRegistry->MakeCurrent(m_GLApi, handle);
+    // The registry's switch reset GL; what the device recorded belongs to the other context.
+    ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
     if (state != nullptr)
     {
@@ -396,14 +396,6 @@ RectInt GfxDeviceGLES::GetScissorRect()
     return m_State.m_Scissor;
 }
 
-void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
-{
-}
-
-void GfxDeviceGLES::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerSettings&)
-{
-}
-
 void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&)
 {
 }
@@ -436,26 +428,6 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t)
 }
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
-{
-}
-
-void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)
-{
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID)
 {
 }
 

@@ -26,11 +26,25 @@
 
 struct RenderSurface;
 
+/// What the device bound on one texture unit; all unset ({kGLInvalidName, -1, 0}) after a reset.
+struct TextureUnitStateGLES
+{
+    uint32_t name = kGLInvalidName;
+    int32_t samplerState = -1;
+    uint32_t target = 0;
+};
+
 /// The device's cached GL state beyond the wrapper's bound-object cache.
 struct DeviceStateGLES
 {
     GLApiWrapper* m_Api = nullptr;
     bool m_MatricesDirty = false;
+    // Texture units (DeviceStateGLES.cpp).
+    TextureUnitStateGLES m_TextureUnits[kGLTextureUnitCount];
+    /// Highest unit bound + 1.
+    int32_t m_TextureUnitCount = 0;
+    /// Last unit selected; -1 unset.
+    int32_t m_ActiveTextureUnit = -1;
     /// GL sampler object per 9-bit sampler state; 0 not created, 0xFFFFFFFF deleted.
     uint32_t m_SamplerObjects[512] = {};
     RectInt m_Viewport = {};
@@ -43,11 +57,32 @@ struct DeviceStateGLES
     uint64_t m_CommandSerial = 1;
     uint32_t m_PendingBarriers = 0;
     uint32_t m_BarrierMask = 0;
+
+    /// Binds the texture on the unit with the sampler object of its 9-bit sampler state (-1:
+    /// none, the texture's own parameters apply; sampler objects only on devices with compute).
+    /// Only what differs from the record reaches GL.
+    void BindTexture(uint32_t name, uint32_t target, int32_t unit, int32_t samplerState);
+    void SetActiveTextureUnit(int32_t unit);
+    /// Makes the program current (a GL call only when another one is), with its patch size when
+    /// it tessellates and its clip distances; the built-in matrices become due again.
+    void BindProgram(uint32_t program, bool tessellation, int32_t patchVertices, uint32_t clipMask);
     /// The device's interned state objects, for the clears of the framebuffer state.
     RenderStateGLES* m_RenderStates = nullptr;
     /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
     PendingMipmapsGLES* m_PendingMipmaps = nullptr;
 };
+
+/// Forgets what a texture unit holds, so that the next bind there reaches GL.
+void ResetTextureUnit(TextureUnitStateGLES& unit);
+/// Forgets every cached binding of the device state (texture units, active unit) and puts GL
+/// and the device's render states back to their defaults.
+void ResetDeviceStateGLES(DeviceStateGLES& state, RenderStateGLES& renderState);
+/// GL and the wrapper cache to their defaults for the current context, the default render-state
+/// objects current, scissor off.
+void ApplyDefaultRenderStates(DeviceStateGLES& state, RenderStateGLES& renderState);
+/// The texture-unit part of ResetDeviceStateGLES alone, for a context switch whose registry
+/// has reset GL already.
+void ForgetTextureUnitsGLES(DeviceStateGLES& state);
 
 /// The device's state record while a GL device lives, else null.
 DeviceStateGLES* GetDeviceStateGLES();
@@ -107,8 +142,6 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
-    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override;
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
     bool IsShaderActive(int32_t shaderStage) override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
@@ -117,11 +150,6 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height, int32_t format) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     int32_t GetPresentTiming() override;
     bool IsValidState() override;
     void FinishRendering() override;
@@ -166,6 +194,26 @@ public:
     const PendingMipmapsGLES& GetPendingMipmapSurfaces() const { return m_PendingMipmapSurfaces; }
     /// Mipmaps owed by surfaces rendered with automatic generation, in the current context.
     void GeneratePendingMipmaps() { m_PendingMipmapSurfaces.Generate(m_GLApi); }
+
+    // Textures (GfxDeviceGLESTextures.cpp): records, uploads, native textures, copies.
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x, int32_t y, int32_t width, int32_t height, int32_t format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height, int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t cubemapCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    /// Generates the mip levels of the surface's texture.
+    void GenerateMips(RenderSurface* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginCallback callback, void* updateParameters) override;
 
     // Contexts, thread ownership, plug-in events, secondary displays and debug labels
     // (GLContextGLES.cpp, PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp, DebugLabelsGLES.cpp).

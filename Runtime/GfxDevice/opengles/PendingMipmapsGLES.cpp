@@ -19,20 +19,9 @@ void PendingMipmapsGLES::Remove(RenderSurface* surface)
 
 void PendingMipmapsGLES::Generate(GLApiWrapper& gl)
 {
+    // Each texture is bound on the active unit for the call and the unit's texture put back.
     for (RenderSurface* surface : m_Surfaces)
-    {
-        const TextureGLES* record = FindTextureGLES(surface->m_TextureID);
-        if (record == nullptr || !IsValidGLName(record->glName))
-            continue;
-        // Bound on the active unit for the call, the unit's texture put back after.
-        const uint32_t unit = gl.m_ActiveTextureUnit;
-        const uint32_t previousName = gl.m_TextureNames[unit];
-        const uint32_t previousTarget = gl.m_TextureTargets[unit];
-        gl.BindTexture(record->glName, record->target);
-        gl.glGenerateMipmap(record->target);
-        if (previousName != record->glName)
-            gl.BindTexture(previousName, previousTarget != 0 ? previousTarget : GL_TEXTURE_2D);
-    }
+        GenerateTextureMipmapsGLES(gl, surface->m_TextureID);
     Clear();
 }
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
@@ -40,84 +41,13 @@ TextureGLES* PrepareSurface(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_
     surface.m_Samples = std::clamp(surface.m_Samples, 1, maxSamples);
     TextureGLES* record = FindTextureGLES(surface.m_TextureID);
     if (surface.m_TextureID != 0 && surface.renderbuffer == 0)
-        record = GetOrCreateSurfaceTextureGLES(gl, surface);
+        record = GetOrCreateTextureGLES(gl, surface.m_TextureID, GetGLTextureTargetOfDimension(surface.m_Dimension));
     if (record != nullptr)
-        record->format = surface.format;
+        record->format = GraphicsFormat(surface.format);
     return record;
 }
 
-// Immutable storage where the format and context allow it, else level 0 (every face) and the
-// rest of the chain by mipmap generation. The texture is bound on the active unit.
-void AllocateTextureStorage(GLApiWrapper& gl, const GLFormatDesc& desc, uint32_t target, int32_t dimension,
-    int32_t mipCount, int32_t width, int32_t height, int32_t depth)
-{
-    const GpuCapabilities& caps = GetGpuCapabilities();
-    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (caps.gles.hasTextureBaseLevel)
-    {
-        gl.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
-        gl.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
-    }
-    const bool layered = dimension == 3 || dimension == 5 || dimension == 6;
-    if ((desc.flags & kGLFormatImmutableStorage) != 0 && caps.gles.hasTextureStorage)
-    {
-        if (layered)
-            gl.glTexStorage3D(target, mipCount, desc.internalFormat, width, height, depth);
-        else
-            gl.glTexStorage2D(target, mipCount, desc.internalFormat, width, height);
-        return;
-    }
-    const bool es2 = caps.gles.contextLevel == kGLContextLevelES20;
-    const GLint internal = GLint(es2 ? desc.format : desc.internalFormat);
-    if (layered)
-        gl.glTexImage3D(target, 0, internal, width, height, depth, 0, desc.format, desc.type, nullptr);
-    else if (dimension == 4)
-        for (uint32_t face = 0; face < 6; ++face)
-            gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, width, height, 0, desc.format, desc.type, nullptr);
-    else
-        gl.glTexImage2D(target, 0, internal, width, height, 0, desc.format, desc.type, nullptr);
-    if (mipCount > 1)
-        gl.glGenerateMipmap(target);
-}
-
-void DeleteGLTexture(GLApiWrapper& gl, uint32_t name)
-{
-    if (!IsValidGLName(name))
-        return;
-    // GL unbinds a deleted texture from every unit; the cache follows.
-    for (int32_t unit = 0; unit < kGLTextureUnitCount; ++unit)
-        if (gl.m_TextureNames[unit] == name)
-            gl.m_TextureNames[unit] = 0;
-    gl.glDeleteTextures(1, &name);
-}
 } // namespace
-
-uint32_t GetTextureTargetOfDimension(int32_t dimension)
-{
-    switch (dimension)
-    {
-        case 2: return GL_TEXTURE_2D;
-        case 3: return GL_TEXTURE_3D;
-        case 4: return GL_TEXTURE_CUBE_MAP;
-        case 5: return GL_TEXTURE_2D_ARRAY;
-        case 6: return GL_TEXTURE_CUBE_MAP_ARRAY;
-        case 7: return GL_TEXTURE_BUFFER;
-        default: return 0;
-    }
-}
-
-int32_t CountMipLevelsGLES(int32_t width, int32_t height, int32_t depth)
-{
-    int32_t largest = std::max({width, height, depth, 1});
-    int32_t levels = 1;
-    while (largest > 1)
-    {
-        largest >>= 1;
-        ++levels;
-    }
-    return levels;
-}
 
 bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
 {
@@ -143,19 +73,6 @@ bool CreateDepthSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_
     return stored;
 }
 
-TextureGLES* GetOrCreateSurfaceTextureGLES(GLApiWrapper& gl, const RenderSurfaceGLES& surface)
-{
-    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-    if (record == nullptr)
-        record = InsertNewTextureGLES(surface.m_TextureID);
-    if (record != nullptr && record->glName == 0)
-    {
-        gl.glGenTextures(1, &record->glName);
-        record->target = GetTextureTargetOfDimension(surface.m_Dimension);
-    }
-    return record;
-}
-
 bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
@@ -176,7 +93,7 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
             provided = ProvideVREyeTextureGLES(name, &surface, record);
             if (name != record->glName)
             {
-                DeleteGLTexture(gl, record->glName);
+                gl.DeleteTexture(record->glName);
                 record->glName = name;
             }
         }
@@ -187,8 +104,9 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
             const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
             int32_t mipCount = 1;
             if ((surface.m_Flags & kSurfaceMipmapped) != 0)
-                mipCount = CountMipLevelsGLES(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
-            AllocateTextureStorage(gl, desc, record->target, surface.m_Dimension, mipCount, surface.m_Width, surface.m_Height, depth);
+                mipCount = CountMipLevels(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);
+            mipCount = gl.TextureStorage(record->glName, record->target, GraphicsFormat(surface.format), mipCount, surface.m_Samples,
+                surface.m_Width, surface.m_Height, depth);
             record->width = uint32_t(surface.m_Width);
             record->height = uint32_t(surface.m_Height);
             record->depth = uint32_t(depth);
@@ -236,7 +154,10 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
     {
         TextureGLES* record = FindTextureGLES(surface.m_TextureID);
         if (record != nullptr && !releasedByVR)
-            DeleteGLTexture(gl, record->glName);
+        {
+            uint32_t name = record->glName;
+            gl.DeleteTexture(name);
+        }
         EraseTextureGLES(surface.m_TextureID);
     }
     if (surface.renderbuffer != 0)

@@ -48,12 +48,6 @@ inline RenderSurfaceGLES* AsSurfaceGLES(RenderSurface* surface)
     return static_cast<RenderSurfaceGLES*>(surface);
 }
 
-/// The GL target of a texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array, 7 buffer);
-/// 0 for any other.
-uint32_t GetTextureTargetOfDimension(int32_t dimension);
-/// 1 + floor(log2) of the largest of the three.
-int32_t CountMipLevelsGLES(int32_t width, int32_t height, int32_t depth);
-
 /// Gives the surface its shared count and GL storage for the graphics format; false when no GL
 /// storage could be made (a format without a GL equivalent, a failed renderbuffer).
 bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format);
@@ -61,8 +55,6 @@ bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_
 bool CreateDepthSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format);
 /// Texture storage or renderbuffers for a described surface; false when none was made.
 bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface);
-/// The surface texture's record, made with a new GL name when absent.
-TextureGLES* GetOrCreateSurfaceTextureGLES(GLApiWrapper& gl, const RenderSurfaceGLES& surface);
 /// Drops one owner; the last deletes the texture and the renderbuffers. Other owners keep the GL
 /// texture but lose this surface's texture-map entry.
 void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface);

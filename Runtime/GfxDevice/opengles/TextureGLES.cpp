@@ -3,7 +3,21 @@
 #include <new>
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Memory/Allocation.h"
+
+uint32_t GetGLTextureTargetOfDimension(int32_t dimension)
+{
+    switch (dimension)
+    {
+        case 2: return GL_TEXTURE_2D;
+        case 3: return GL_TEXTURE_3D;
+        case 4: return GL_TEXTURE_CUBE_MAP;
+        case 5: return GL_TEXTURE_2D_ARRAY;
+        case 6: return GL_TEXTURE_CUBE_MAP_ARRAY;
+        default: return 0;
+    }
+}
 
 TextureGLES* FindTextureGLES(uint32_t textureID)
 {
@@ -41,4 +55,30 @@ void EraseTextureGLES(uint32_t textureID)
         return;
     TextureIdMap::Erase(textureID);
     FreeTextureGLES(record);
+}
+
+TextureGLES* GetOrCreateTextureRecordGLES(uint32_t textureID)
+{
+    TextureGLES* record = FindTextureGLES(textureID);
+    return record != nullptr ? record : InsertNewTextureGLES(textureID);
+}
+
+TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32_t target)
+{
+    TextureGLES* record = GetOrCreateTextureRecordGLES(textureID);
+    if (record != nullptr && record->glName == 0)
+    {
+        record->glName = gl.GenTexture();
+        record->target = target;
+    }
+    return record;
+}
+
+bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID)
+{
+    TextureGLES* record = FindTextureGLES(textureID);
+    if (record == nullptr || !IsValidGLName(record->glName))
+        return false;
+    gl.GenerateMipmap(record->glName, record->target);
+    return true;
 }

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Runtime/Player/Plugins/PluginDeviceServices.h"
 #include "Tests/TestPaths.h"

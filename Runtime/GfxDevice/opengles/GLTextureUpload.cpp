@@ -1,0 +1,151 @@
+// Texture uploads with format fallback: a texture whose format the device cannot sample gets the
+// first format of the format's fallback chain that it can, and its texels are converted level by
+// level through one buffer of the size of one image's level 0.
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/ImageFormatConversion.h"
+#include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
+
+namespace
+{
+// Uploads bind on unit 0 through the device's texture units when this wrapper is the device's,
+// so that the device's record of unit 0 stays true.
+void BindForUpload(GLApiWrapper& gl, uint32_t texture, uint32_t target)
+{
+    DeviceStateGLES* state = GetDeviceStateGLES();
+    if (state != nullptr && state->m_Api == &gl)
+        state->BindTexture(texture, target, 0, -1);
+    else
+        gl.BindTextureAtUnit(0, texture, target);
+}
+
+// The format the texels go to GL in; kFormatNone (reported) when the requested one is outside
+// the table or nothing of its fallback chain can be sampled here.
+GraphicsFormat ChooseUploadFormat(GraphicsFormat format, const char* operation)
+{
+    if (!IsValidGraphicsFormat(format) || format == kFormatNone)
+    {
+        const core::string message = FormatString("%s: graphics format %d is not a texture format; nothing is uploaded", operation, int32_t(format));
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        return kFormatNone;
+    }
+    const GraphicsFormat upload = FindSupportedFormatFallback(GetGpuCapabilities(), format);
+    if (upload == kFormatNone)
+    {
+        const core::string message = FormatString("%s: neither graphics format %d nor a format it falls back to can be sampled on this device; nothing is uploaded",
+            operation, int32_t(format));
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
+    return upload;
+}
+} // namespace
+
+size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, const uint8_t* data, size_t imageStride,
+    int32_t width, int32_t height, int32_t depth, int32_t mipCount)
+{
+    const int32_t dimension = m_FormatTable->GetTextureDimension(texture.target);
+    BindForUpload(*this, texture.glName, texture.target);
+    const GraphicsFormat uploadFormat = ChooseUploadFormat(format, "UploadTexture");
+    if (uploadFormat == kFormatNone)
+        return 0;
+    if (GetGpuCapabilities().gles.hasTextureSwizzle && uploadFormat == format)
+    {
+        const int32_t* components = GetGraphicsFormatDesc(format).components;
+        SetTextureSwizzle(texture.target, components[0], components[1], components[2], components[3]);
+    }
+    texture.format = uploadFormat;
+    texture.width = uint32_t(width);
+    texture.height = uint32_t(height);
+    texture.depth = uint32_t(depth);
+    texture.glInternalFormat = m_FormatTable->GetFormat(uploadFormat).internalFormat;
+    if (IsCompressedGraphicsFormat(format) && format != uploadFormat)
+        ReportFormatDecompression(format);
+    if ((m_FormatTable->GetFormat(uploadFormat).flags & kGLFormatImmutableStorage) != 0 || dimension == 5 || dimension == 6)
+        mipCount = TextureStorage(texture.glName, texture.target, uploadFormat, mipCount, 1, width, height, depth);
+    texture.mipCount = uint32_t(mipCount);
+
+    int32_t imageCount = 1;
+    int32_t imageDepth = depth;
+    if (dimension == 4)
+    {
+        imageCount = 6;
+        imageDepth = 1;
+        texture.depth = 6;
+    }
+    else if (dimension == 5 || dimension == 6)
+    {
+        imageCount = depth;
+        imageDepth = 1;
+    }
+
+    if (uploadFormat == format)
+        return UploadTextureImages(texture.glName, texture.target, imageCount, format, data, imageStride, uploadFormat, width,
+            height, imageDepth, mipCount, nullptr);
+    const size_t bufferSize = ComputeImageSize(width, height, imageDepth, uploadFormat);
+    uint8_t* buffer = static_cast<uint8_t*>(AllocateMemory(bufferSize, 1, kMemTempAlloc));
+    const size_t uploaded = UploadTextureImages(texture.glName, texture.target, imageCount, format, data, imageStride,
+        uploadFormat, width, height, imageDepth, mipCount, buffer);
+    FreeMemory(buffer, kMemTempAlloc);
+    return uploaded;
+}
+
+size_t GLApiWrapper::UploadTextureImages(uint32_t texture, uint32_t target, int32_t imageCount, GraphicsFormat sourceFormat,
+    const uint8_t* data, size_t imageStride, GraphicsFormat uploadFormat, int32_t width, int32_t height, int32_t depth,
+    int32_t mipCount, uint8_t* conversionBuffer)
+{
+    size_t uploaded = 0;
+    for (int32_t image = 0; image < imageCount; ++image)
+    {
+        const uint8_t* source = data + size_t(image) * imageStride;
+        for (int32_t level = 0; level < mipCount; ++level)
+        {
+            const int32_t w = std::max(1, width >> level);
+            const int32_t h = std::max(1, height >> level);
+            const int32_t d = std::max(1, depth >> level);
+            const size_t sourceSize = ComputeImageSize(w, h, d, sourceFormat);
+            if (conversionBuffer == nullptr)
+            {
+                UploadTextureLevel(texture, target, image, sourceFormat, level, w, h, d, sourceSize, source);
+                uploaded += sourceSize;
+            }
+            else
+            {
+                ConvertImageFormat(sourceFormat, source, uploadFormat, conversionBuffer, w, h, d);
+                const size_t convertedSize = ComputeImageSize(w, h, d, uploadFormat);
+                UploadTextureLevel(texture, target, image, uploadFormat, level, w, h, d, convertedSize, conversionBuffer);
+                uploaded += convertedSize;
+            }
+            source += sourceSize;
+        }
+    }
+    return uploaded;
+}
+
+void GLApiWrapper::UploadTextureRegion2D(uint32_t texture, GraphicsFormat format, const uint8_t* data, int32_t level,
+    int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    BindForUpload(*this, texture, GL_TEXTURE_2D);
+    const GraphicsFormat uploadFormat = ChooseUploadFormat(format, "UploadTextureRegion2D");
+    if (uploadFormat == kFormatNone)
+        return;
+    if (uploadFormat == format)
+    {
+        UpdateTextureRegion(texture, GL_TEXTURE_2D, format, level, x, y, 0, width, height, 1,
+            ComputeLevelSize(width, height, format), data);
+        return;
+    }
+    const size_t size = ComputeLevelSize(width, height, uploadFormat);
+    uint8_t* buffer = static_cast<uint8_t*>(AllocateMemory(size, 1, kMemTempAlloc));
+    ConvertImageFormat(format, data, uploadFormat, buffer, width, height, 1);
+    UpdateTextureRegion(texture, GL_TEXTURE_2D, uploadFormat, level, x, y, 0, width, height, 1, size, buffer);
+    FreeMemory(buffer, kMemTempAlloc);
+}
