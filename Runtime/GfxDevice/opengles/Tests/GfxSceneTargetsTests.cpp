@@ -19,6 +19,8 @@ TEST(GfxSceneTargets, TheRenderTextureAndTheBackBufferReadBackTheClearColourOnEv
         {"--device gles3"},
         {"--device gles2"},
         {"--device glcore --threading st --size 40x24"},
+        {"--device glcore --threading mt"},
+        {"--device gles3 --threading mt"},
         {"--device glcore --level 5"},
     };
     for (const TargetsCase& c : cases)

@@ -30,6 +30,7 @@ TEST(GfxSceneTextures, EveryTextureReadsBackAsItsDirectGLReference)
         {"--device gles3", false},
         {"--device gles3 -force-clamped", true},
         {"--device glcore --threading st", false},
+        {"--device glcore --threading mt", false},
     };
     for (const TexturesCase& c : cases)
     {
