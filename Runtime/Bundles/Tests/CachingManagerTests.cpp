@@ -82,12 +82,12 @@ void WriteCachedVersion(const std::string& versionFolder, int64_t time, size_t d
     WriteWholeFile(versionFolder + "/__info", BuildVersionInfoText(names, time).c_str());
 }
 
-// Another process holding "__lock" files: a forked child takes exclusive locks on them and keeps
-// them until Finish. The child only makes system calls.
+// Another process holding "__lock" files: a forked child takes exclusive (or shared) locks on them
+// and keeps them until Finish. The child only makes system calls.
 class ForeignLockHolder
 {
 public:
-    explicit ForeignLockHolder(const std::vector<std::string>& lockFiles) : m_Files(lockFiles)
+    explicit ForeignLockHolder(const std::vector<std::string>& lockFiles, bool shared = false) : m_Files(lockFiles)
     {
         std::vector<const char*> paths;
         for (const std::string& file : m_Files)
@@ -103,7 +103,7 @@ public:
             for (const char* path : paths)
             {
                 const int descriptor = open(path, O_RDWR | O_CREAT, 0644);
-                if (descriptor < 0 || flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+                if (descriptor < 0 || flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
                     _exit(2);
             }
             char byte = 'r';
@@ -652,5 +652,47 @@ TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
     EXPECT_TRUE(manager.UnlockVersion(path));
     EXPECT_FALSE(CachedPathExists(version + "/__lock"));
     EXPECT_FALSE(manager.UnlockVersion(path));
+}
+
+TEST_F(CachingManagerTest, AVersionTwoProcessesUseStaysLockedUntilBothLetGo)
+{
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    const Hash128 hash = CachedHash(kCachedHashText);
+    struct Case
+    {
+        const char* name;
+        bool otherShares;
+    };
+    // The other process uses the version as this one does (shared), or holds it alone.
+    for (const Case& test : {Case{"shared", true}, Case{"exclusive", false}})
+    {
+        SCOPED_TRACE(test.name);
+        const std::string version = DefaultFolder() + "/" + test.name + "/" + kCachedHashText;
+        WriteCachedVersion(version, GetUnixTime(), 4);
+        ForeignLockHolder other({version + "/__lock"}, test.otherShares);
+        ASSERT_TRUE(other.IsHolding());
+        const core::string path(version.c_str());
+        EXPECT_TRUE(cache.LockVersion(path));
+        EXPECT_TRUE(cache.UnlockVersion(path));
+        // Letting go here must leave the other process's lock in place.
+        EXPECT_TRUE(IsFileLocked(core::string((version + "/__lock").c_str())));
+        LogCapture capture;
+        EXPECT_FALSE(manager.ClearCachedVersion(core::string(test.name), hash));
+        EXPECT_TRUE(CachedPathExists(version + "/__data"));
+        EXPECT_EQ(other.Finish(), 0);
+        EXPECT_TRUE(manager.ClearCachedVersion(core::string(test.name), hash));
+        EXPECT_FALSE(CachedPathExists(version));
+    }
+    // Two users at once: each holds a lock, and only the last to let go deletes the file.
+    const std::string version = DefaultFolder() + "/both/" + kCachedHashText;
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    const core::string path(version.c_str());
+    ASSERT_TRUE(cache.LockVersion(path));
+    ForeignLockHolder other({version + "/__lock"}, true);
+    EXPECT_TRUE(other.IsHolding());
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(cache.UnlockVersion(path));
+    EXPECT_FALSE(CachedPathExists(version + "/__lock"));
 }
 } // namespace
