@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -237,6 +238,34 @@ AssetBundle* LoadIntoCache(const char* url, const char* bundleName, const Hash12
     return bundle;
 }
 
+// Counts this process's descriptors open on "__lock" files below the folder, and of them those a
+// launched program would inherit (no close-on-exec).
+size_t CountLockDescriptors(const std::string& folder, size_t& inheritable)
+{
+    size_t count = 0;
+    inheritable = 0;
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (descriptors == nullptr)
+        return 0;
+    while (dirent* entry = readdir(descriptors))
+    {
+        const int descriptor = atoi(entry->d_name);
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (length <= 0)
+            continue;
+        const std::string path(target, static_cast<size_t>(length));
+        if (path.rfind(folder, 0) != 0 || path.size() < 7 || path.compare(path.size() - 7, 7, "/__lock") != 0)
+            continue;
+        ++count;
+        if ((fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0)
+            ++inheritable;
+    }
+    closedir(descriptors);
+    return count;
+}
+
 constexpr const char kCachedUrl[] = "https://cdn.example/bundles/cached.bundle?v=2";
 constexpr const char kCachedHashText[] = "00112233445566778899aabbccddeeff";
 
@@ -289,6 +318,17 @@ TEST_F(CachingManagerTest, ACachingLoadLeavesAVersionThatARestartedManagerFindsA
     EXPECT_FALSE(CachedPathExists(version));
     EXPECT_EQ(cache->GetOccupied(), 0);
     EXPECT_FALSE(restarted.IsVersionCached(core::string(kCachedUrl), core::string(), hash));
+}
+
+TEST_F(CachingManagerTest, NoCacheLockIsInheritedByALaunchedProgramWhileABundleIsLoaded)
+{
+    StartManager();
+    ASSERT_NE(LoadIntoCache(kCachedUrl, "", CachedHash(kCachedHashText)), nullptr);
+    size_t inheritable = 0;
+    EXPECT_EQ(CountLockDescriptors(DefaultFolder() + "/", inheritable), 1u);
+    EXPECT_EQ(inheritable, 0u);
+    // The write folder's lock went with the folder.
+    EXPECT_EQ(CountLockDescriptors(m_Home + "/Temp/", inheritable), 0u);
 }
 
 TEST_F(CachingManagerTest, ABundleWhoseNameCouldLeaveTheCacheLoadsUncached)
