@@ -178,11 +178,10 @@ void Cache::AddIndexEntry(const core::string& versionFolder, uint64_t size)
 {
     int64_t time = 0;
     ReadCacheInfoFile(versionFolder, &time, nullptr);
-    if (time > 0 && time < GetUnixTime() - GetExpirationDelay() && !m_ReadOnly)
-    {
-        DeleteCacheVersionFolder(versionFolder, m_Path);
+    // An expired version still in use somewhere is indexed instead, as the oldest: it goes once free.
+    if (time > 0 && time < GetUnixTime() - GetExpirationDelay() && !m_ReadOnly &&
+        DeleteCacheVersionFolder(versionFolder, m_Path))
         return;
-    }
     MutexAutoLock lock(m_Lock);
     m_Occupied.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
     // A multimap inserts after the entries of an equal time: versions used in the same second

@@ -352,28 +352,42 @@ TEST_F(CachingManagerTest, ABundleWhoseNameCouldLeaveTheCacheLoadsUncached)
 TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory)
 {
     const std::string version = DefaultFolder() + "/cached/" + kCachedHashText;
+    enum class InPlace
+    {
+        kNothing,
+        kForeignFolder,
+        kVersionInUse,
+    };
     struct Row
     {
         const char* label;
         bool noRoom;
-        bool foreignFolderInPlace;
+        InPlace inPlace;
         std::string warning;
     };
+    const std::string cannotRemove = "Couldn't remove existing cached file '" + version + "'.";
     const Row rows[] = {
-        {"no room", true, false, "Not enough space in cache to write file '" + version + "'."},
+        {"no room", true, InPlace::kNothing, "Not enough space in cache to write file '" + version + "'."},
         // A folder without "__info" at the version's place is not the cache's to replace.
-        {"a folder that is no version in its place", false, true, "Couldn't remove existing cached file '" + version + "'."},
+        {"a folder that is no version in its place", false, InPlace::kForeignFolder, cannotRemove},
+        // Nor is a version another process has loaded.
+        {"a version another process uses in its place", false, InPlace::kVersionInUse, cannotRemove},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
         CachingManager& manager = StartManager();
         manager.GetDefaultCache()->SetMaximumAvailableDiskSpace(row.noRoom ? 0 : kCacheUnlimitedDiskSpace);
-        if (row.foreignFolderInPlace)
+        if (row.inPlace == InPlace::kForeignFolder)
         {
             MakeFolders(version);
             WriteWholeFile(version + "/mine.txt", "not a bundle");
         }
+        if (row.inPlace == InPlace::kVersionInUse)
+            WriteCachedVersion(version, GetUnixTime(), 16);
+        ForeignLockHolder other(
+            row.inPlace == InPlace::kVersionInUse ? std::vector<std::string>{version + "/__lock"} : std::vector<std::string>{},
+            true);
         LogCapture capture;
         AssetBundle* bundle = LoadIntoCache(kCachedUrl, "", CachedHash(kCachedHashText));
         ASSERT_NE(bundle, nullptr);
@@ -381,13 +395,47 @@ TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory
         EXPECT_EQ(std::string(bundle->m_DataPath.c_str()).rfind("mem:/", 0), 0u);
         EXPECT_EQ(CachedStoryOf(*bundle), "kept on disk");
         EXPECT_EQ(capture.Messages(), std::vector<std::string>{row.warning});
-        EXPECT_FALSE(CachedPathExists(version + "/__data"));
         UnloadAllFixtureBundles();
-        if (row.foreignFolderInPlace)
+        if (row.inPlace == InPlace::kVersionInUse)
+        {
+            EXPECT_EQ(ReadWholeFile(version + "/__data"), std::string(16, 'd'));
+        }
+        else
+        {
+            EXPECT_FALSE(CachedPathExists(version + "/__data"));
+        }
+        if (row.inPlace == InPlace::kForeignFolder)
         {
             EXPECT_EQ(ReadWholeFile(version + "/mine.txt"), "not a bundle");
         }
+        EXPECT_EQ(other.Finish(), 0);
+        if (row.inPlace == InPlace::kVersionInUse)
+        {
+            EXPECT_TRUE(manager.ClearCache());
+        }
     }
+}
+
+TEST_F(CachingManagerTest, TheIndexKeepsAnExpiredVersionAnotherProcessStillUses)
+{
+    const int64_t expired = GetUnixTime() - kCacheMaximumExpirationDelay - 100;
+    const std::string used = DefaultFolder() + "/used/" + kCachedHashText;
+    const std::string unused = DefaultFolder() + "/unused/" + kCachedHashText;
+    WriteCachedVersion(used, expired, 8);
+    WriteCachedVersion(unused, expired, 8);
+    ForeignLockHolder other({used + "/__lock"}, true);
+    ASSERT_TRUE(other.IsHolding());
+
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    EXPECT_TRUE(CachedPathExists(used + "/__data"));
+    EXPECT_FALSE(CachedPathExists(unused));
+    // Indexed at its old time: the first to go once it is free.
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>{used});
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(manager.ClearExpiration(0));
+    EXPECT_FALSE(CachedPathExists(used));
+    EXPECT_EQ(cache.GetOccupied(), 0);
 }
 
 TEST_F(CachingManagerTest, EvictionClearingAndCleaningSkipWhatAnotherProcessHolds)
