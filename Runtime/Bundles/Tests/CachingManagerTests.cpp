@@ -416,6 +416,52 @@ TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory
     }
 }
 
+TEST_F(CachingManagerTest, AnInfoFileThatIsNoSmallTextFileMakesNoVersionAndBlocksNoReader)
+{
+    const int64_t now = GetUnixTime();
+    const std::string root = DefaultFolder();
+    // Valid at its start, then padded past any size an info file has.
+    std::string huge = "-1\n" + std::to_string(now) + "\n1\n__data\n";
+    huge += std::string(2 << 20, 'p');
+    struct Row
+    {
+        const char* name;
+        bool pipe;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"pipe", true, ""},
+        {"huge", false, huge},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string version = root + "/" + row.name + "/" + kCachedHashText;
+        MakeFolders(version);
+        WriteWholeFile(version + "/__data", "data");
+        if (row.pipe)
+        {
+            ASSERT_EQ(mkfifo((version + "/__info").c_str(), 0644), 0);
+        }
+        else
+        {
+            WriteWholeFile(version + "/__info", row.text);
+        }
+    }
+    CachingManager& manager = StartManager();
+    EXPECT_TRUE(manager.IsReady());
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(manager.IsVersionCached(core::string(), core::string(row.name), CachedHash(kCachedHashText)));
+    }
+    // Indexed as versions of unknown age, so the first to go.
+    std::vector<CacheIndexEntry> entries;
+    manager.GetDefaultCache()->GetIndexEntries(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].time, 0);
+    EXPECT_EQ(entries[1].time, 0);
+}
+
 TEST_F(CachingManagerTest, TheIndexKeepsAnExpiredVersionAnotherProcessStillUses)
 {
     const int64_t expired = GetUnixTime() - kCacheMaximumExpirationDelay - 100;
