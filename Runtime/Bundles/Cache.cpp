@@ -183,6 +183,10 @@ void Cache::AddIndexEntry(const core::string& versionFolder, uint64_t size)
         DeleteCacheVersionFolder(versionFolder, m_Path))
         return;
     MutexAutoLock lock(m_Lock);
+    // Clearing and eviction delete under the lock: a version gone by now went after the reader listed it,
+    // and indexing it would count its bytes for good.
+    if (!IsDirectoryCreated(versionFolder))
+        return;
     m_Occupied.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
     // A multimap inserts after the entries of an equal time: versions used in the same second
     // leave in the order they came.

@@ -773,6 +773,20 @@ TEST_F(CachingManagerConcurrency, AManagerDestroyedWhileItsReadersRunStopsThemAn
     EXPECT_EQ(IndexPaths(*restarted.GetDefaultCache()).size(), versions.size());
 }
 
+TEST_F(CachingManagerTest, AVersionDeletedBeforeTheReaderReachesItIsNotIndexed)
+{
+    // The reader lists the folder first and indexes later: a version cleared in between must not
+    // come back as an entry whose bytes count against the cache for good.
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    const std::string version = DefaultFolder() + "/gone/" + kCachedHashText;
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    EXPECT_TRUE(manager.ClearCachedVersion(core::string("gone"), CachedHash(kCachedHashText)));
+    cache.AddIndexEntry(core::string(version.c_str()), 100);
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>());
+    EXPECT_EQ(cache.GetOccupied(), 0);
+}
+
 TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
 {
     CachingManager& manager = StartManager();
