@@ -12,8 +12,8 @@
 // are read without it.
 //
 // Deletions never leave the cache folder: a version folder is deleted only when it lies inside the
-// cache folder once links are resolved and holds a version info "__info". A read-only cache is
-// never written to nor deleted from.
+// cache folder once links are resolved, holds a version info "__info" and no process (this one
+// included) holds its "__lock". A read-only cache is never written to nor deleted from.
 //
 // Main thread, except the reader and what load operations call while they write (the index
 // operations and the space operations, each under the lock).
