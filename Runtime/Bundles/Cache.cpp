@@ -187,6 +187,9 @@ void Cache::AddIndexEntry(const core::string& versionFolder, uint64_t size)
     // and indexing it would count its bytes for good.
     if (!IsDirectoryCreated(versionFolder))
         return;
+    // One entry per folder: the reader, which lists the folder once at its start, may meet a version
+    // a load wrote meanwhile, and a version written again over an older one replaces it.
+    RemoveIndexEntry(versionFolder);
     m_Occupied.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
     // A multimap inserts after the entries of an equal time: versions used in the same second
     // leave in the order they came.

@@ -109,7 +109,8 @@ public:
 
     /// The folder joined with relative; with create, passed through EnsureDirectoryExists.
     core::string GetPathFor(const core::string& relative, bool create) const;
-    /// Indexes one version, or deletes it when its last use is older than the delay.
+    /// Indexes one version (replacing an entry of the same folder; nothing when the folder is gone),
+    /// or deletes it when its last use is older than the delay and nobody holds it.
     void AddIndexEntry(const core::string& versionFolder, uint64_t size);
     /// Moves the first entry of that path to the new time; nothing when there is none.
     void UpdateEntryTime(const core::string& versionFolder, int64_t time);

@@ -773,7 +773,7 @@ TEST_F(CachingManagerConcurrency, AManagerDestroyedWhileItsReadersRunStopsThemAn
     EXPECT_EQ(IndexPaths(*restarted.GetDefaultCache()).size(), versions.size());
 }
 
-TEST_F(CachingManagerTest, AVersionDeletedBeforeTheReaderReachesItIsNotIndexed)
+TEST_F(CachingManagerTest, TheReaderAndAWriterMeetingOneVersionIndexItOnceAndOnlyWhileItExists)
 {
     // The reader lists the folder first and indexes later: a version cleared in between must not
     // come back as an entry whose bytes count against the cache for good.
@@ -785,6 +785,14 @@ TEST_F(CachingManagerTest, AVersionDeletedBeforeTheReaderReachesItIsNotIndexed)
     cache.AddIndexEntry(core::string(version.c_str()), 100);
     EXPECT_EQ(IndexPaths(cache), std::vector<std::string>());
     EXPECT_EQ(cache.GetOccupied(), 0);
+
+    // A version written while the reader runs is indexed by the writer and may be met by the
+    // reader too: it is one entry, its bytes counted once.
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    cache.AddIndexEntry(core::string(version.c_str()), 100);
+    cache.AddIndexEntry(core::string(version.c_str()), 60);
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>{version});
+    EXPECT_EQ(cache.GetOccupied(), 60);
 }
 
 TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
