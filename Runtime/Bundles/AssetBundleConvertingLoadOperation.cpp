@@ -236,8 +236,8 @@ bool AssetBundleConvertingLoadOperation::MoveOutputIntoCache()
         return true;
     if (m_Cache == nullptr)
         return false;
-    m_LockFile.Close();
-    DeleteFile(AssetBundleOutputFile(m_DataPath, "__lock"));
+    // The last moment the write folder needs its lock: it is deleted with it, not moved along.
+    m_CacheWriteLock.Release();
     if (m_Cache->GetPathFor(core::string(), true).empty())
     {
         SetError(kAssetBundleLoadCacheInitFailed,
@@ -314,6 +314,15 @@ bool AssetBundleConvertingLoadOperation::PrepareLockedOutputFolder()
     }
     FileEntry folder(m_DataPath.c_str());
     folder.SetFileFlags(3, 3);
+    if (m_DataInCache)
+    {
+        if (!m_CacheWriteLock.Acquire(AssetBundleOutputFile(m_DataPath, "__lock"), true))
+        {
+            SetError(kAssetBundleLoadCacheInitFailed);
+            return false;
+        }
+        return true;
+    }
     if (!m_LockFile.Open(AssetBundleOutputFile(m_DataPath, "__lock"), kFileAccessWrite, 0))
     {
         SetError(kAssetBundleLoadCacheInitFailed);

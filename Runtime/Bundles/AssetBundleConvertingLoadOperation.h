@@ -18,6 +18,7 @@
 
 #include "Runtime/Bundles/AssetBundleLoadOperation.h"
 #include "Runtime/FileSystem/Archive/ArchiveConverterListener.h"
+#include "Runtime/Bundles/CacheLockFile.h"
 #include "Runtime/FileSystem/File.h"
 
 class ArchiveConverter;
@@ -105,7 +106,10 @@ private:
     // The converter is being closed: its thread is joined, so its priority stays as it is.
     bool m_ConverterClosing = false;
     std::atomic<float> m_ConversionProgress{0.0f};
+    // The lock of an in-memory output folder, and that of a cache write folder: held, close-on-exec,
+    // until the version is moved into place, so that no other process's start-up cleans it away.
     File m_LockFile;
+    CacheLockFile m_CacheWriteLock;
     // The cache being written to: one reference from HoldCacheForWriting until the version is in
     // place (or the operation is destroyed). Taken on the main thread, where the manager's list
     // lives: the converter's thread, which prepares the folder, never touches the list.

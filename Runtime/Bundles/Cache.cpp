@@ -3,11 +3,11 @@
 #include <new>
 
 #include "Runtime/Bundles/CacheInfoFile.h"
+#include "Runtime/Bundles/CacheLockFile.h"
 #include "Runtime/Bundles/CachePaths.h"
 #include "Runtime/Bundles/CachingFolders.h"
 #include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/FileSystem/File.h"
 #include "Runtime/FileSystem/FileListingEntry.h"
 #include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/FileSystem/FileOperations.h"
@@ -77,7 +77,7 @@ Cache::~Cache()
         held.swap(m_InUse);
     }
     for (auto& [path, file] : held)
-        ReleaseLockFile(path, file);
+        ReleaseLockFile(file);
 }
 
 void Cache::Retain()
@@ -178,12 +178,18 @@ void Cache::AddIndexEntry(const core::string& versionFolder, uint64_t size)
 {
     int64_t time = 0;
     ReadCacheInfoFile(versionFolder, &time, nullptr);
-    if (time > 0 && time < GetUnixTime() - GetExpirationDelay() && !m_ReadOnly)
-    {
-        DeleteCacheVersionFolder(versionFolder, m_Path);
+    // An expired version still in use somewhere is indexed instead, as the oldest: it goes once free.
+    if (time > 0 && time < GetUnixTime() - GetExpirationDelay() && !m_ReadOnly &&
+        DeleteCacheVersionFolder(versionFolder, m_Path))
         return;
-    }
     MutexAutoLock lock(m_Lock);
+    // Clearing and eviction delete under the lock: a version gone by now went after the reader listed it,
+    // and indexing it would count its bytes for good.
+    if (!IsDirectoryCreated(versionFolder))
+        return;
+    // One entry per folder: the reader, which lists the folder once at its start, may meet a version
+    // a load wrote meanwhile, and a version written again over an older one replaces it.
+    RemoveIndexEntry(versionFolder);
     m_Occupied.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
     // A multimap inserts after the entries of an equal time: versions used in the same second
     // leave in the order they came.
@@ -233,15 +239,15 @@ bool Cache::LockVersion(const core::string& versionFolder)
     if (m_InUse.find(versionFolder) != m_InUse.end())
         return true;
     // A read-only cache gets no lock file: the version is held by this process alone.
-    File* file = nullptr;
+    CacheLockFile* file = nullptr;
     if (!m_ReadOnly)
     {
-        void* memory = AllocateMemory(sizeof(File), alignof(File), kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
-        file = new (memory) File();
-        // The table keeps the file whether or not the lock was granted: the version is this
-        // process's either way, and releasing it deletes the lock file.
-        if (file->Open(CacheLockFilePath(versionFolder), kFileAccessWrite, 0))
-            file->Lock(kFileLockExclusive);
+        void* memory = AllocateMemory(sizeof(CacheLockFile), alignof(CacheLockFile), kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+        file = new (memory) CacheLockFile();
+        // The table keeps the path whether or not the lock was granted: the version is this
+        // process's either way. Without the lock nothing is deleted on release: the file is then
+        // another holder's.
+        file->Acquire(CacheLockFilePath(versionFolder), false);
     }
     m_InUse.emplace(versionFolder, file);
     return true;
@@ -249,7 +255,7 @@ bool Cache::LockVersion(const core::string& versionFolder)
 
 bool Cache::UnlockVersion(const core::string& versionFolder)
 {
-    File* file = nullptr;
+    CacheLockFile* file = nullptr;
     {
         MutexAutoLock lock(m_Lock);
         auto held = m_InUse.find(versionFolder);
@@ -258,21 +264,15 @@ bool Cache::UnlockVersion(const core::string& versionFolder)
         file = held->second;
         m_InUse.erase(held);
     }
-    ReleaseLockFile(versionFolder, file);
+    ReleaseLockFile(file);
     return true;
 }
 
-void Cache::ReleaseLockFile(const core::string& versionFolder, File* file)
+void Cache::ReleaseLockFile(CacheLockFile* file)
 {
     if (file == nullptr)
         return;
-    if (file->IsOpen())
-    {
-        file->Lock(kFileUnlock);
-        file->Close();
-        DeleteFile(CacheLockFilePath(versionFolder));
-    }
-    file->~File();
+    file->~CacheLockFile();
     FreeMemory(file, kMemFile);
 }
 

@@ -12,8 +12,8 @@
 // are read without it.
 //
 // Deletions never leave the cache folder: a version folder is deleted only when it lies inside the
-// cache folder once links are resolved and holds a version info "__info". A read-only cache is
-// never written to nor deleted from.
+// cache folder once links are resolved, holds a version info "__info" and no process (this one
+// included) holds its "__lock". A read-only cache is never written to nor deleted from.
 //
 // Main thread, except the reader and what load operations call while they write (the index
 // operations and the space operations, each under the lock).
@@ -29,7 +29,7 @@
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Player/Caching/CacheStringLess.h"
 
-class File;
+class CacheLockFile;
 struct Hash128;
 
 /// The label of records made without one, and of their tables' nodes.
@@ -109,18 +109,19 @@ public:
 
     /// The folder joined with relative; with create, passed through EnsureDirectoryExists.
     core::string GetPathFor(const core::string& relative, bool create) const;
-    /// Indexes one version, or deletes it when its last use is older than the delay.
+    /// Indexes one version (replacing an entry of the same folder; nothing when the folder is gone),
+    /// or deletes it when its last use is older than the delay and nobody holds it.
     void AddIndexEntry(const core::string& versionFolder, uint64_t size);
     /// Moves the first entry of that path to the new time; nothing when there is none.
     void UpdateEntryTime(const core::string& versionFolder, int64_t time);
     /// A copy of the index, oldest first.
     void GetIndexEntries(std::vector<CacheIndexEntry>& out) const;
 
-    /// Records the version as held by this process and locks its "__lock" (a held path stays as
-    /// it is). True when the path is held afterwards.
+    /// Records the version as held by this process and locks its "__lock" shared with the other
+    /// processes that use it (a held path stays as it is). True when the path is held afterwards.
     bool LockVersion(const core::string& versionFolder);
-    /// Releases a held version: its "__lock" is unlocked, closed and deleted. False when the path
-    /// was not held.
+    /// Releases a held version: its "__lock" is unlocked and closed, and deleted when no other
+    /// process holds it. False when the path was not held.
     bool UnlockVersion(const core::string& versionFolder);
     /// Whether this process holds versions of the cache.
     bool HasVersionsInUse() const;
@@ -147,15 +148,15 @@ public:
 private:
     using EntryMap = std::multimap<int64_t, CacheIndexEntry, std::less<int64_t>,
         stl_allocator<std::pair<const int64_t, CacheIndexEntry>, kCacheDefaultLabel>>;
-    using InUseMap = std::map<core::string, File*, CacheStringLess,
-        stl_allocator<std::pair<const core::string, File*>, kCacheDefaultLabel>>;
+    using InUseMap = std::map<core::string, CacheLockFile*, CacheStringLess,
+        stl_allocator<std::pair<const core::string, CacheLockFile*>, kCacheDefaultLabel>>;
 
     static void* ReadCacheIndexThreadMain(void* cache);
     /// Deletes the entry's version when it may go; the entry stays when it may not. Under the lock.
     bool TryEvict(EntryMap::iterator& entry);
     /// Removes the first entry with exactly that path (occupied drops by its size). Under the lock.
     void RemoveIndexEntry(const core::string& versionFolder);
-    static void ReleaseLockFile(const core::string& versionFolder, File* file);
+    static void ReleaseLockFile(CacheLockFile* file);
 
     std::atomic<int32_t> m_RefCount{1};
     MemLabelIdentifier m_MemoryLabel;

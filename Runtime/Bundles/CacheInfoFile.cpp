@@ -1,17 +1,24 @@
 #include "Runtime/Bundles/CacheInfoFile.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Runtime/FileSystem/File.h"
-#include "Runtime/FileSystem/FileContents.h"
 #include "Runtime/FileSystem/FileModes.h"
+#include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Memory/Text/NumberParsing.h"
 
 namespace
 {
+// Far above what any info file holds (a count and a list of file names).
+constexpr off_t kCacheTextFileMaximumSize = 1 << 20;
+
 // The non-empty "\n"-separated pieces of the text, each NUL-terminated (a NUL inside a piece ends
 // its number, as it would end a C text).
 CacheFileNameList SplitCacheInfoLines(const char* text, size_t length)
@@ -105,7 +112,34 @@ CacheInfoFields ParseCacheInfoText(const char* text, size_t length)
 
 bool ReadCacheTextFile(const core::string& path, core::string& text)
 {
-    return ReadStringFromFile(text, path);
+    // Only a small regular file is read: a pipe left under the name would block the reader (and the
+    // main thread's lookups) for good, a device or a huge file would never end.
+    const core::string nativePath = PathToAbsolutePath(path);
+    const int descriptor = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    struct stat info;
+    bool read = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kCacheTextFileMaximumSize;
+    if (read)
+    {
+        const size_t size = static_cast<size_t>(info.st_size);
+        text.resize(size);
+        size_t done = 0;
+        while (done < size)
+        {
+            const ssize_t count = ::read(descriptor, text.data() + done, size - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            done += static_cast<size_t>(count);
+        }
+        read = done == size;
+    }
+    close(descriptor);
+    if (!read)
+        text.clear();
+    return read;
 }
 
 bool WriteCacheTextFile(const core::string& path, const core::string& text)

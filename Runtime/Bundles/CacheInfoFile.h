@@ -55,5 +55,6 @@ uint64_t WriteCacheInfoFile(const core::string& versionFolder, const CacheFileNa
 uint64_t WriteCacheInfoFileNow(const core::string& versionFolder, const CacheFileNameList& fileNames);
 /// Writes text as the file at path (created or truncated, with retries); false on any failure.
 bool WriteCacheTextFile(const core::string& path, const core::string& text);
-/// Reads the whole file at path; false when it cannot be opened or read whole.
+/// Reads the whole file at path; false when it cannot be opened or read whole, or is no regular
+/// file of at most 1 MiB.
 bool ReadCacheTextFile(const core::string& path, core::string& text);

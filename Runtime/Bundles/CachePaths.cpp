@@ -131,7 +131,8 @@ bool IsCacheVersionFolder(const core::string& path)
 
 bool DeleteCacheVersionFolder(const core::string& path, const core::string& cacheFolder)
 {
-    if (!IsCacheVersionFolder(path) || !IsPathInsideCacheFolder(path, cacheFolder))
+    // A version some process holds (its "__lock" locked) is in use there, whatever this one knows.
+    if (!IsCacheVersionFolder(path) || !IsPathInsideCacheFolder(path, cacheFolder) || IsFileLocked(path))
         return false;
     return DeleteFileOrDirectory(path);
 }

@@ -33,6 +33,6 @@ bool IsPathInsideCacheFolder(const core::string& path, const core::string& folde
 /// True when the folder holds a version info file "__info": the only kind of folder the cache
 /// ever deletes. Any thread (asks the file system).
 bool IsCacheVersionFolder(const core::string& path);
-/// Deletes the version folder with its content when it lies inside cacheFolder and holds
-/// "__info"; false, nothing deleted, otherwise or when the deletion fails. Any thread.
+/// Deletes the version folder with its content when it lies inside cacheFolder, holds "__info" and
+/// no process locks it; false, nothing deleted, otherwise or when the deletion fails. Any thread.
 bool DeleteCacheVersionFolder(const core::string& path, const core::string& cacheFolder);

@@ -265,7 +265,8 @@ bool PosixFileSystemHandler::IsLocked(FileEntry& entry)
         for (const core::string& name : names)
         {
             FileEntry child(name.c_str());
-            if (child.IsLocked())
+            // What a link leads to lies elsewhere (or loops back here): only the folder's own count.
+            if (!child.IsSymLink() && child.IsLocked())
                 return true;
         }
         return false;

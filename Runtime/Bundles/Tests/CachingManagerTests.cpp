@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -82,12 +83,12 @@ void WriteCachedVersion(const std::string& versionFolder, int64_t time, size_t d
     WriteWholeFile(versionFolder + "/__info", BuildVersionInfoText(names, time).c_str());
 }
 
-// Another process holding "__lock" files: a forked child takes exclusive locks on them and keeps
-// them until Finish. The child only makes system calls.
+// Another process holding "__lock" files: a forked child takes exclusive (or shared) locks on them
+// and keeps them until Finish. The child only makes system calls.
 class ForeignLockHolder
 {
 public:
-    explicit ForeignLockHolder(const std::vector<std::string>& lockFiles) : m_Files(lockFiles)
+    explicit ForeignLockHolder(const std::vector<std::string>& lockFiles, bool shared = false) : m_Files(lockFiles)
     {
         std::vector<const char*> paths;
         for (const std::string& file : m_Files)
@@ -103,7 +104,7 @@ public:
             for (const char* path : paths)
             {
                 const int descriptor = open(path, O_RDWR | O_CREAT, 0644);
-                if (descriptor < 0 || flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+                if (descriptor < 0 || flock(descriptor, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
                     _exit(2);
             }
             char byte = 'r';
@@ -237,6 +238,34 @@ AssetBundle* LoadIntoCache(const char* url, const char* bundleName, const Hash12
     return bundle;
 }
 
+// Counts this process's descriptors open on "__lock" files below the folder, and of them those a
+// launched program would inherit (no close-on-exec).
+size_t CountLockDescriptors(const std::string& folder, size_t& inheritable)
+{
+    size_t count = 0;
+    inheritable = 0;
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (descriptors == nullptr)
+        return 0;
+    while (dirent* entry = readdir(descriptors))
+    {
+        const int descriptor = atoi(entry->d_name);
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        if (length <= 0)
+            continue;
+        const std::string path(target, static_cast<size_t>(length));
+        if (path.rfind(folder, 0) != 0 || path.size() < 7 || path.compare(path.size() - 7, 7, "/__lock") != 0)
+            continue;
+        ++count;
+        if ((fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0)
+            ++inheritable;
+    }
+    closedir(descriptors);
+    return count;
+}
+
 constexpr const char kCachedUrl[] = "https://cdn.example/bundles/cached.bundle?v=2";
 constexpr const char kCachedHashText[] = "00112233445566778899aabbccddeeff";
 
@@ -291,6 +320,17 @@ TEST_F(CachingManagerTest, ACachingLoadLeavesAVersionThatARestartedManagerFindsA
     EXPECT_FALSE(restarted.IsVersionCached(core::string(kCachedUrl), core::string(), hash));
 }
 
+TEST_F(CachingManagerTest, NoCacheLockIsInheritedByALaunchedProgramWhileABundleIsLoaded)
+{
+    StartManager();
+    ASSERT_NE(LoadIntoCache(kCachedUrl, "", CachedHash(kCachedHashText)), nullptr);
+    size_t inheritable = 0;
+    EXPECT_EQ(CountLockDescriptors(DefaultFolder() + "/", inheritable), 1u);
+    EXPECT_EQ(inheritable, 0u);
+    // The write folder's lock went with the folder.
+    EXPECT_EQ(CountLockDescriptors(m_Home + "/Temp/", inheritable), 0u);
+}
+
 TEST_F(CachingManagerTest, ABundleWhoseNameCouldLeaveTheCacheLoadsUncached)
 {
     StartManager();
@@ -312,28 +352,42 @@ TEST_F(CachingManagerTest, ABundleWhoseNameCouldLeaveTheCacheLoadsUncached)
 TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory)
 {
     const std::string version = DefaultFolder() + "/cached/" + kCachedHashText;
+    enum class InPlace
+    {
+        kNothing,
+        kForeignFolder,
+        kVersionInUse,
+    };
     struct Row
     {
         const char* label;
         bool noRoom;
-        bool foreignFolderInPlace;
+        InPlace inPlace;
         std::string warning;
     };
+    const std::string cannotRemove = "Couldn't remove existing cached file '" + version + "'.";
     const Row rows[] = {
-        {"no room", true, false, "Not enough space in cache to write file '" + version + "'."},
+        {"no room", true, InPlace::kNothing, "Not enough space in cache to write file '" + version + "'."},
         // A folder without "__info" at the version's place is not the cache's to replace.
-        {"a folder that is no version in its place", false, true, "Couldn't remove existing cached file '" + version + "'."},
+        {"a folder that is no version in its place", false, InPlace::kForeignFolder, cannotRemove},
+        // Nor is a version another process has loaded.
+        {"a version another process uses in its place", false, InPlace::kVersionInUse, cannotRemove},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.label);
         CachingManager& manager = StartManager();
         manager.GetDefaultCache()->SetMaximumAvailableDiskSpace(row.noRoom ? 0 : kCacheUnlimitedDiskSpace);
-        if (row.foreignFolderInPlace)
+        if (row.inPlace == InPlace::kForeignFolder)
         {
             MakeFolders(version);
             WriteWholeFile(version + "/mine.txt", "not a bundle");
         }
+        if (row.inPlace == InPlace::kVersionInUse)
+            WriteCachedVersion(version, GetUnixTime(), 16);
+        ForeignLockHolder other(
+            row.inPlace == InPlace::kVersionInUse ? std::vector<std::string>{version + "/__lock"} : std::vector<std::string>{},
+            true);
         LogCapture capture;
         AssetBundle* bundle = LoadIntoCache(kCachedUrl, "", CachedHash(kCachedHashText));
         ASSERT_NE(bundle, nullptr);
@@ -341,13 +395,93 @@ TEST_F(CachingManagerTest, ABundleTheCacheCannotTakeWarnsAndStillLoadsFromMemory
         EXPECT_EQ(std::string(bundle->m_DataPath.c_str()).rfind("mem:/", 0), 0u);
         EXPECT_EQ(CachedStoryOf(*bundle), "kept on disk");
         EXPECT_EQ(capture.Messages(), std::vector<std::string>{row.warning});
-        EXPECT_FALSE(CachedPathExists(version + "/__data"));
         UnloadAllFixtureBundles();
-        if (row.foreignFolderInPlace)
+        if (row.inPlace == InPlace::kVersionInUse)
+        {
+            EXPECT_EQ(ReadWholeFile(version + "/__data"), std::string(16, 'd'));
+        }
+        else
+        {
+            EXPECT_FALSE(CachedPathExists(version + "/__data"));
+        }
+        if (row.inPlace == InPlace::kForeignFolder)
         {
             EXPECT_EQ(ReadWholeFile(version + "/mine.txt"), "not a bundle");
         }
+        EXPECT_EQ(other.Finish(), 0);
+        if (row.inPlace == InPlace::kVersionInUse)
+        {
+            EXPECT_TRUE(manager.ClearCache());
+        }
     }
+}
+
+TEST_F(CachingManagerTest, AnInfoFileThatIsNoSmallTextFileMakesNoVersionAndBlocksNoReader)
+{
+    const int64_t now = GetUnixTime();
+    const std::string root = DefaultFolder();
+    // Valid at its start, then padded past any size an info file has.
+    std::string huge = "-1\n" + std::to_string(now) + "\n1\n__data\n";
+    huge += std::string(2 << 20, 'p');
+    struct Row
+    {
+        const char* name;
+        bool pipe;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"pipe", true, ""},
+        {"huge", false, huge},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string version = root + "/" + row.name + "/" + kCachedHashText;
+        MakeFolders(version);
+        WriteWholeFile(version + "/__data", "data");
+        if (row.pipe)
+        {
+            ASSERT_EQ(mkfifo((version + "/__info").c_str(), 0644), 0);
+        }
+        else
+        {
+            WriteWholeFile(version + "/__info", row.text);
+        }
+    }
+    CachingManager& manager = StartManager();
+    EXPECT_TRUE(manager.IsReady());
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(manager.IsVersionCached(core::string(), core::string(row.name), CachedHash(kCachedHashText)));
+    }
+    // Indexed as versions of unknown age, so the first to go.
+    std::vector<CacheIndexEntry> entries;
+    manager.GetDefaultCache()->GetIndexEntries(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].time, 0);
+    EXPECT_EQ(entries[1].time, 0);
+}
+
+TEST_F(CachingManagerTest, TheIndexKeepsAnExpiredVersionAnotherProcessStillUses)
+{
+    const int64_t expired = GetUnixTime() - kCacheMaximumExpirationDelay - 100;
+    const std::string used = DefaultFolder() + "/used/" + kCachedHashText;
+    const std::string unused = DefaultFolder() + "/unused/" + kCachedHashText;
+    WriteCachedVersion(used, expired, 8);
+    WriteCachedVersion(unused, expired, 8);
+    ForeignLockHolder other({used + "/__lock"}, true);
+    ASSERT_TRUE(other.IsHolding());
+
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    EXPECT_TRUE(CachedPathExists(used + "/__data"));
+    EXPECT_FALSE(CachedPathExists(unused));
+    // Indexed at its old time: the first to go once it is free.
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>{used});
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(manager.ClearExpiration(0));
+    EXPECT_FALSE(CachedPathExists(used));
+    EXPECT_EQ(cache.GetOccupied(), 0);
 }
 
 TEST_F(CachingManagerTest, EvictionClearingAndCleaningSkipWhatAnotherProcessHolds)
@@ -639,6 +773,28 @@ TEST_F(CachingManagerConcurrency, AManagerDestroyedWhileItsReadersRunStopsThemAn
     EXPECT_EQ(IndexPaths(*restarted.GetDefaultCache()).size(), versions.size());
 }
 
+TEST_F(CachingManagerTest, TheReaderAndAWriterMeetingOneVersionIndexItOnceAndOnlyWhileItExists)
+{
+    // The reader lists the folder first and indexes later: a version cleared in between must not
+    // come back as an entry whose bytes count against the cache for good.
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    const std::string version = DefaultFolder() + "/gone/" + kCachedHashText;
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    EXPECT_TRUE(manager.ClearCachedVersion(core::string("gone"), CachedHash(kCachedHashText)));
+    cache.AddIndexEntry(core::string(version.c_str()), 100);
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>());
+    EXPECT_EQ(cache.GetOccupied(), 0);
+
+    // A version written while the reader runs is indexed by the writer and may be met by the
+    // reader too: it is one entry, its bytes counted once.
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    cache.AddIndexEntry(core::string(version.c_str()), 100);
+    cache.AddIndexEntry(core::string(version.c_str()), 60);
+    EXPECT_EQ(IndexPaths(cache), std::vector<std::string>{version});
+    EXPECT_EQ(cache.GetOccupied(), 60);
+}
+
 TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
 {
     CachingManager& manager = StartManager();
@@ -652,5 +808,47 @@ TEST_F(CachingManagerTest, AVersionLockedTwiceKeepsOneLockFileUntilItIsUnlocked)
     EXPECT_TRUE(manager.UnlockVersion(path));
     EXPECT_FALSE(CachedPathExists(version + "/__lock"));
     EXPECT_FALSE(manager.UnlockVersion(path));
+}
+
+TEST_F(CachingManagerTest, AVersionTwoProcessesUseStaysLockedUntilBothLetGo)
+{
+    CachingManager& manager = StartManager();
+    Cache& cache = *manager.GetDefaultCache();
+    const Hash128 hash = CachedHash(kCachedHashText);
+    struct Case
+    {
+        const char* name;
+        bool otherShares;
+    };
+    // The other process uses the version as this one does (shared), or holds it alone.
+    for (const Case& test : {Case{"shared", true}, Case{"exclusive", false}})
+    {
+        SCOPED_TRACE(test.name);
+        const std::string version = DefaultFolder() + "/" + test.name + "/" + kCachedHashText;
+        WriteCachedVersion(version, GetUnixTime(), 4);
+        ForeignLockHolder other({version + "/__lock"}, test.otherShares);
+        ASSERT_TRUE(other.IsHolding());
+        const core::string path(version.c_str());
+        EXPECT_TRUE(cache.LockVersion(path));
+        EXPECT_TRUE(cache.UnlockVersion(path));
+        // Letting go here must leave the other process's lock in place.
+        EXPECT_TRUE(IsFileLocked(core::string((version + "/__lock").c_str())));
+        LogCapture capture;
+        EXPECT_FALSE(manager.ClearCachedVersion(core::string(test.name), hash));
+        EXPECT_TRUE(CachedPathExists(version + "/__data"));
+        EXPECT_EQ(other.Finish(), 0);
+        EXPECT_TRUE(manager.ClearCachedVersion(core::string(test.name), hash));
+        EXPECT_FALSE(CachedPathExists(version));
+    }
+    // Two users at once: each holds a lock, and only the last to let go deletes the file.
+    const std::string version = DefaultFolder() + "/both/" + kCachedHashText;
+    WriteCachedVersion(version, GetUnixTime(), 4);
+    const core::string path(version.c_str());
+    ASSERT_TRUE(cache.LockVersion(path));
+    ForeignLockHolder other({version + "/__lock"}, true);
+    EXPECT_TRUE(other.IsHolding());
+    EXPECT_EQ(other.Finish(), 0);
+    EXPECT_TRUE(cache.UnlockVersion(path));
+    EXPECT_FALSE(CachedPathExists(version + "/__lock"));
 }
 } // namespace

@@ -216,6 +216,30 @@ TEST_F(LocalFileSystemHandlerTest, ALockHeldElsewhereRefusesTheLockAndShowsAsLoc
     EXPECT_EQ(entry.GetOpenFile(), nullptr);
 }
 
+TEST_F(LocalFileSystemHandlerTest, AFolderIsLockedOnlyByWhatLiesInsideItNotBehindItsLinks)
+{
+    MakeDiskFolder("outside");
+    WriteDiskFile("outside/held", "x");
+    MakeDiskFolder("folder");
+    MakeDiskFolder("folder/sub");
+    // Links out of the folder and back up to it: neither is walked (two loops would take forever).
+    ASSERT_EQ(symlink(DiskPath("outside").c_str(), DiskPath("folder/sub/out").c_str()), 0);
+    ASSERT_EQ(symlink("..", DiskPath("folder/sub/up1").c_str()), 0);
+    ASSERT_EQ(symlink("..", DiskPath("folder/sub/up2").c_str()), 0);
+    const int other = open(DiskPath("outside/held").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    FileEntry folder(DiskPath("folder").c_str());
+    EXPECT_FALSE(folder.IsLocked());
+    WriteDiskFile("folder/sub/own", "x");
+    const int inside = open(DiskPath("folder/sub/own").c_str(), O_RDONLY);
+    ASSERT_GE(inside, 0);
+    ASSERT_EQ(flock(inside, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(folder.IsLocked());
+    close(inside);
+    close(other);
+}
+
 TEST_F(LocalFileSystemHandlerTest, OnACaseSensitiveFileSystemEntriesTakeTheCaseOnDisk)
 {
     MakeDiskFolder("Assets");
