@@ -291,6 +291,21 @@ TEST_F(FramebufferCacheTest, SetupsWithoutAFirstSurfaceOrWithMoreThanSeventeenVi
     EXPECT_EQ(m_Framebuffers->GetSize(), 0u);
 }
 
+// A render pass whose creation failed reaches the cache as a null handle; the driver must not see
+// it, and no view is asked for (nothing would release it).
+TEST_F(FramebufferCacheTest, ANullRenderPassGetsNoFramebuffer)
+{
+    ScopedVulkanEntry<vkCreateFramebuffer> creates;
+    TestRenderSurface surface = Surface(MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage));
+    FillTestSetup(m_Setup, {{&surface}}, {{{0}, {}}});
+    const FramebufferSetup result = Get(VK_NULL_HANDLE);
+    EXPECT_EQ(result.framebuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(result.attachmentCount, 0u);
+    EXPECT_EQ(surface.askedMip, -2);
+    EXPECT_EQ(creates.Calls(), 0);
+    EXPECT_EQ(m_Framebuffers->GetSize(), 0u);
+}
+
 TEST_F(FramebufferCacheTest, AMemorylessAttachmentFlagsTheResult)
 {
     TestRenderSurface first = Surface(MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage));
