@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -26,8 +27,8 @@ RenderSurface* CreateRenderSurfaceRecord(GfxDevice& device, bool isColor, Textur
     surface->m_BackBuffer = false;
     if ((flags & kRenderSurfaceMemoryless) != 0 && GetGpuCapabilities().supportsMemorylessRenderBuffers)
     {
-        surface->m_LoadAction = 2;
-        surface->m_StoreAction = 3;
+        surface->m_LoadAction = kRenderLoadActionDontCare;
+        surface->m_StoreAction = kRenderStoreActionDontCare;
     }
     return surface;
 }

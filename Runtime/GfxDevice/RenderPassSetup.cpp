@@ -29,8 +29,8 @@ RenderPassAttachment MakeTargetAttachment(RenderSurface* surface, int32_t loadAc
     RenderPassAttachment attachment;
     attachment.surface = surface;
     attachment.loadAction = loadAction;
-    // A multisampled surface must be resolved to be read, unless it keeps its samples as well.
-    attachment.storeAction = surface != nullptr && surface->m_Samples > 1 && storeAction != kRenderStoreActionStoreAndResolve
+    // A multisampled surface must be resolved to be read, unless its contents are not wanted.
+    attachment.storeAction = surface != nullptr && surface->m_Samples > 1 && storeAction != kRenderStoreActionDontCare
         ? kRenderStoreActionResolve
         : storeAction;
     attachment.target = target;

@@ -26,15 +26,17 @@ enum RenderLoadAction : int32_t
     kRenderLoadActionDontCare = 2,
 };
 
-/// What happens to an attachment's contents when rendering into it ends (other values are the
-/// device's own).
+/// What happens to an attachment's contents when rendering into it ends. The device layer and
+/// the Vulkan render-pass key read the same numbers; any other value stores.
 enum RenderStoreAction : int32_t
 {
     kRenderStoreActionStore = 0,
-    /// Resolve the samples of a multisampled surface.
+    /// Resolve the samples of a multisampled surface and drop them.
     kRenderStoreActionResolve = 1,
     /// Keep the samples and resolve them too.
-    kRenderStoreActionStoreAndResolve = 3,
+    kRenderStoreActionStoreAndResolve = 2,
+    /// Neither keep nor resolve the contents.
+    kRenderStoreActionDontCare = 3,
 };
 
 /// A target set.

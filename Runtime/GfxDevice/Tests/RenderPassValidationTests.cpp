@@ -422,7 +422,10 @@ TEST(RenderPassSetupFromRenderTargets, ATargetSetBecomesOneSubPass)
         {"a depth without memory is left out", {&color0}, &depthNoMemory, 0, 0, 1, -1, 1, 0, 0},
         {"no depth", {&color0}, nullptr, 2, 0, 1, -1, 1, 2, 0},
         {"multisampled colour is resolved", {&multisampled}, nullptr, 0, 0, 1, -1, 1, 1, 0},
-        {"multisampled colour keeps store-and-resolve", {&multisampled}, nullptr, 3, 0, 1, -1, 1, 3, 0},
+        {"multisampled store-and-resolve is resolved", {&multisampled}, nullptr, kRenderStoreActionStoreAndResolve, 0, 1,
+            -1, 1, kRenderStoreActionResolve, 0},
+        {"multisampled colour keeps don't care", {&multisampled}, nullptr, kRenderStoreActionDontCare, 0, 1, -1, 1,
+            kRenderStoreActionDontCare, 0},
         {"bit 6 of the flags makes the depth read-only", {&color0}, &depth, 0, 0x40, 2, 1, 1, 0, 1},
     };
     for (const Row& row : rows)

@@ -128,6 +128,10 @@ void FramebufferCache::GetOrCreate(FramebufferSetup& result, VKCommandBuffer& co
                         .c_str());
         return;
     }
+    // A render pass whose creation failed (already reported) binds nothing; no view is asked for,
+    // so there is nothing to release either.
+    if (renderPass == VK_NULL_HANDLE)
+        return;
 
     const RenderPassAttachment& first = setup.attachments[0];
     const VKRenderSurfaceServices& surfaces = GetVKRenderSurfaceServices();

@@ -68,7 +68,7 @@ public:
     /// Fills `result` with the framebuffer of the setup's views for the render pass, made on first
     /// request. A view the surfaces cannot give is reported once and left out. A setup without
     /// attachments, with a first attachment without a surface, or needing more than 17 views is
-    /// reported and answers an empty result. A failed creation answers a null framebuffer (reported)
+    /// reported and answers an empty result; a null render pass answers one too. A failed creation answers a null framebuffer (reported)
     /// and is tried again by the next request. The recording thread of `commandBuffer`.
     void GetOrCreate(FramebufferSetup& result, VKCommandBuffer& commandBuffer, const RenderPassSetup& setup,
         VkRenderPass renderPass, int32_t imageIndex);

@@ -29,10 +29,10 @@ uint8_t LoadOperation(int32_t loadAction)
     return VK_ATTACHMENT_LOAD_OP_LOAD;
 }
 
-// Store actions 1 (resolve) and 3 (don't care) keep nothing of the samples; 2 keeps and resolves.
+// Resolving alone keeps nothing of the samples; store-and-resolve keeps them.
 bool StoreIsDontCare(int32_t storeAction)
 {
-    return storeAction == 1 || storeAction == 3;
+    return storeAction == kRenderStoreActionResolve || storeAction == kRenderStoreActionDontCare;
 }
 
 bool Refuse(RenderPassKey& key, const core::string& message)
@@ -111,7 +111,8 @@ void FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment&
 
 bool AttachmentResolvesInPass(const RenderPassAttachment& attachment)
 {
-    return attachment.surface != nullptr && (attachment.storeAction == 1 || attachment.storeAction == 2) &&
+    return attachment.surface != nullptr &&
+        (attachment.storeAction == kRenderStoreActionResolve || attachment.storeAction == kRenderStoreActionStoreAndResolve) &&
         RenderSurfaceHasResolve(*attachment.surface);
 }
 

@@ -97,7 +97,8 @@ static_assert(offsetof(RenderPassKeySubpass, resolves) == 21);
 static_assert(offsetof(RenderPassKeySubpass, depth) == 39);
 
 /// Whether the pass resolves the attachment into an appended target (and its framebuffer binds
-/// the resolve view): a surface that resolves in render passes, with store action 1 or 2.
+/// the resolve view): a surface that resolves in render passes, stored with resolve or with
+/// store-and-resolve.
 bool AttachmentResolvesInPass(const RenderPassAttachment& attachment);
 
 /// Fills `key` from the setup. A setup the key cannot hold (more than 9 attachments with their

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassKey.h"
@@ -73,11 +74,31 @@ struct RenderPassBench
     RenderPassKey keys[32];
     VkRenderPass renderPass = VK_NULL_HANDLE;
 
+    ~RenderPassBench()
+    {
+        if (context == nullptr)
+            return;
+        framebuffers.reset();
+        renderPasses.reset();
+        commandBuffer.reset();
+        for (BenchSurface& surface : surfaces)
+        {
+            if (surface.view != VK_NULL_HANDLE)
+                vkDestroyImageView(context->device, surface.view, nullptr);
+            if (surface.image != VK_NULL_HANDLE)
+                vkDestroyImage(context->device, surface.image, nullptr);
+            if (surface.memory.memory != VK_NULL_HANDLE)
+                GetDefaultMemoryAllocator().Free(context->device, surface.memory);
+        }
+        SetVKRenderSurfaceServices(nullptr);
+        g_BenchSurfaces = nullptr;
+    }
+
     bool Ready()
     {
         if (context != nullptr)
             return renderPass != VK_NULL_HANDLE;
-        if (!LoadVulkanLibrary() || (context = CreateVulkanContext()) == nullptr)
+        if ((context = GetBenchmarkVulkanContext()) == nullptr)
             return false;
         VkDevice device = context->device;
         VkPhysicalDeviceMemoryProperties properties = {};
@@ -143,11 +164,9 @@ struct RenderPassBench
     }
 };
 
-// Never destroyed: the function table is unloaded at exit before static objects would be, and the
-// process takes the driver's objects with it.
 RenderPassBench& Bench()
 {
-    static RenderPassBench* bench = new RenderPassBench();
+    static RenderPassBench* bench = KeepUntilBenchmarkExit(new RenderPassBench());
     return *bench;
 }
 

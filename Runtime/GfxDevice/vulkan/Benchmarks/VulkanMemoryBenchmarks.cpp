@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
@@ -43,9 +44,7 @@ struct BenchDevice
     {
         if (context != nullptr)
             return true;
-        if (!LoadVulkanLibrary())
-            return false;
-        context = CreateVulkanContext();
+        context = GetBenchmarkVulkanContext();
         if (context == nullptr)
             return false;
         queue = std::make_unique<VKReleaseQueue>(context->device, &BenchCompletedCount);
@@ -59,8 +58,8 @@ struct BenchDevice
 
 BenchDevice& Bench()
 {
-    static BenchDevice device;
-    return device;
+    static BenchDevice* device = KeepUntilBenchmarkExit(new BenchDevice());
+    return *device;
 }
 
 // ---- Scratch allocation ----

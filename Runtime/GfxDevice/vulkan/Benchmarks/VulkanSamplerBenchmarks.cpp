@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
@@ -28,9 +29,7 @@ struct SamplerBenchDevice
     {
         if (context != nullptr)
             return true;
-        if (!LoadVulkanLibrary())
-            return false;
-        context = CreateVulkanContext();
+        context = GetBenchmarkVulkanContext();
         if (context == nullptr)
             return false;
         // As at start-up: the description gives the samplers their anisotropy limit and addressing.
@@ -44,8 +43,8 @@ struct SamplerBenchDevice
 
 SamplerBenchDevice& SamplerBench()
 {
-    static SamplerBenchDevice device;
-    return device;
+    static SamplerBenchDevice* device = KeepUntilBenchmarkExit(new SamplerBenchDevice());
+    return *device;
 }
 
 SamplerKey SamplerBenchKey()

@@ -126,7 +126,7 @@ TEST_F(FramebufferCacheTest, ResolveViewsFollowAllPrimaryViewsForStoreActionsTha
     VKImage* samples = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage, VK_SAMPLE_COUNT_4_BIT);
     VKImage* resolved = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage);
     VKImage* other = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage, VK_SAMPLE_COUNT_4_BIT);
-    for (int32_t storeAction : {0, 1, 2, 3})
+    for (int32_t storeAction : {kRenderStoreActionStore, kRenderStoreActionResolve, kRenderStoreActionStoreAndResolve, kRenderStoreActionDontCare})
     {
         SCOPED_TRACE(storeAction);
         TestRenderSurface multisampled = Surface(samples, 4);
@@ -136,7 +136,7 @@ TEST_F(FramebufferCacheTest, ResolveViewsFollowAllPrimaryViewsForStoreActionsTha
         ASSERT_NE(pass, VK_NULL_HANDLE);
         const FramebufferSetup result = Get(pass);
         EXPECT_NE(result.framebuffer, VK_NULL_HANDLE);
-        const bool resolves = storeAction == 1 || storeAction == 2;
+        const bool resolves = storeAction == kRenderStoreActionResolve || storeAction == kRenderStoreActionStoreAndResolve;
         ASSERT_EQ(result.attachmentCount, resolves ? 3u : 2u);
         EXPECT_EQ(result.views[0].GetVkImageView(), samples->m_MainView);
         EXPECT_EQ(result.views[1].GetVkImageView(), other->m_MainView);
@@ -231,7 +231,7 @@ TEST_F(FramebufferCacheTest, AMissingViewIsReportedOnceAndLeftOut)
     TestRenderSurface unresolved = Surface(samples, 4);
     unresolved.hasResolveTarget = true;  // but no view of it
     const VkRenderPass storing = Describe({{&unresolved}}, {{{0}, {}}});
-    FillTestSetup(m_Setup, {{&unresolved, 0, 2}}, {{{0}, {}}});
+    FillTestSetup(m_Setup, {{&unresolved, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve}}, {{{0}, {}}});
     const FramebufferSetup result = Get(storing);
     EXPECT_NE(result.framebuffer, VK_NULL_HANDLE);
     EXPECT_EQ(result.attachmentCount, 1u);
@@ -258,7 +258,7 @@ TEST_F(FramebufferCacheTest, SetupsWithoutAFirstSurfaceOrWithMoreThanSeventeenVi
     for (TestRenderSurface& surface : multisampled)
     {
         surface.hasResolveTarget = true;
-        nineResolved.push_back({&surface, 0, 1});
+        nineResolved.push_back({&surface, kRenderLoadActionLoad, kRenderStoreActionResolve});
     }
     TestRenderSurface second;
     struct Case
@@ -287,6 +287,21 @@ TEST_F(FramebufferCacheTest, SetupsWithoutAFirstSurfaceOrWithMoreThanSeventeenVi
         for (const TestRenderSurface& surface : surfaces)
             EXPECT_EQ(surface.askedMip, -2);  // no view was asked for
     }
+    EXPECT_EQ(creates.Calls(), 0);
+    EXPECT_EQ(m_Framebuffers->GetSize(), 0u);
+}
+
+// A render pass whose creation failed reaches the cache as a null handle; the driver must not see
+// it, and no view is asked for (nothing would release it).
+TEST_F(FramebufferCacheTest, ANullRenderPassGetsNoFramebuffer)
+{
+    ScopedVulkanEntry<vkCreateFramebuffer> creates;
+    TestRenderSurface surface = Surface(MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage));
+    FillTestSetup(m_Setup, {{&surface}}, {{{0}, {}}});
+    const FramebufferSetup result = Get(VK_NULL_HANDLE);
+    EXPECT_EQ(result.framebuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(result.attachmentCount, 0u);
+    EXPECT_EQ(surface.askedMip, -2);
     EXPECT_EQ(creates.Calls(), 0);
     EXPECT_EQ(m_Framebuffers->GetSize(), 0u);
 }

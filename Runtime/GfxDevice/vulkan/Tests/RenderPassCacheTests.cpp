@@ -95,8 +95,8 @@ TEST_F(RenderPassCacheTest, ARenderPassIsCreatedFromItsKeyWithItsLayoutsResolves
     // Subpass 1 reads the first colour and the depth attachment and draws the other two colours,
     // of which only the first resolves. Every subpass shares the depth attachment, so all draw
     // with 4 samples.
-    ASSERT_NE(PassFor({{&color, kRenderLoadActionClear, 3}, {&depth, kRenderLoadActionDontCare, 0},
-                  {&multisampled, kRenderLoadActionLoad, 1}, {&multisampledToo}},
+    ASSERT_NE(PassFor({{&color, kRenderLoadActionClear, kRenderStoreActionDontCare}, {&depth, kRenderLoadActionDontCare, kRenderStoreActionStore},
+                  {&multisampled, kRenderLoadActionLoad, kRenderStoreActionResolve}, {&multisampledToo}},
                   {{{0}, {}}, {{2, 3}, {0, 1}, 1}}, 1),
         VK_NULL_HANDLE);
     ASSERT_EQ(s_Seen.attachments.size(), 5u);
@@ -155,7 +155,7 @@ TEST_F(RenderPassCacheTest, ASubpassWithoutResolvesOrDepthPassesNone)
     TestRenderSurface multisampled(VK_FORMAT_R8G8B8A8_UNORM, 4);
     multisampled.hasResolveTarget = true;
     // Resolved in subpass 0; subpass 1 draws only the plain colour.
-    ASSERT_NE(PassFor({{&color}, {&multisampled, 0, 2}}, {{{1}, {}}, {{0}, {}}}), VK_NULL_HANDLE);
+    ASSERT_NE(PassFor({{&color}, {&multisampled, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve}}, {{{1}, {}}, {{0}, {}}}), VK_NULL_HANDLE);
     EXPECT_FALSE(s_Seen.hasResolves);
     EXPECT_EQ(s_Seen.depth.attachment, VK_ATTACHMENT_UNUSED);
     EXPECT_EQ(s_Seen.attachments.size(), 3u);
@@ -246,7 +246,7 @@ TEST_F(RenderPassCacheTest, AMultisampledClearResolvesIntoTheAppendedTarget)
     TestRenderSurface surface(VK_FORMAT_UNDEFINED, 4, kSize, kSize);
     surface.image = samples;
     surface.resolveImage = resolved;
-    FillTestSetup(m_Setup, {{&surface, kRenderLoadActionClear, 2}}, {{{0}, {}}});
+    FillTestSetup(m_Setup, {{&surface, kRenderLoadActionClear, kRenderStoreActionStoreAndResolve}}, {{{0}, {}}});
     RenderPassKey key;
     ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
     ASSERT_EQ(key.attachmentCount, 2);
@@ -291,7 +291,7 @@ TEST_F(RenderPassCacheTest, ConcurrencyThreadsAskingForTheSameKeysShareOneRender
     RenderPassKey keys[kKeys];
     for (int k = 0; k < kKeys; ++k)
     {
-        FillTestSetup(m_Setup, {{&color, k % 3, k / 3 == 0 ? 0 : 3}}, {{{0}, {}}});
+        FillTestSetup(m_Setup, {{&color, k % 3, k / 3 == 0 ? kRenderStoreActionStore : kRenderStoreActionDontCare}}, {{{0}, {}}});
         ASSERT_TRUE(BuildRenderPassKey(m_Setup, keys[k]));
     }
     constexpr int kThreads = 8;

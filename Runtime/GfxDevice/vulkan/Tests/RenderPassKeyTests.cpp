@@ -87,9 +87,9 @@ TEST_F(RenderPassKeyTest, LoadAndStoreActionsMapToTheirOperations)
         {1, 0, 0x05},   // CLEAR
         {2, 0, 0x0A},   // DONT_CARE
         {7, 0, 0x00},   // an unknown load action loads
-        {0, 1, 0x10},   // resolve only: the samples are not kept
-        {0, 2, 0x00},   // store and resolve
-        {0, 3, 0x10},   // don't care
+        {0, kRenderStoreActionResolve, 0x10},   // the samples are not kept
+        {0, kRenderStoreActionStoreAndResolve, 0x00},
+        {0, kRenderStoreActionDontCare, 0x10},
         {0, 9, 0x00},   // an unknown store action stores
     };
     for (const Case& c : cases)
@@ -128,13 +128,13 @@ TEST_F(RenderPassKeyTest, AResolvedMultisampledAttachmentGetsASingleSampledResol
         uint8_t primaryOperations;
     };
     const Case cases[] = {
-        {"store and resolve", 4, true, true, 2, true, 0x00},
-        {"resolve only", 4, true, true, 1, true, 0x10},
-        {"store without resolve", 4, true, true, 0, false, 0x00},
-        {"don't care", 4, true, true, 3, false, 0x10},
-        {"no resolve target", 4, false, true, 2, false, 0x00},
-        {"device does not resolve", 4, true, false, 2, false, 0x00},
-        {"single sample", 1, true, true, 2, false, 0x00},
+        {"store and resolve", 4, true, true, kRenderStoreActionStoreAndResolve, true, 0x00},
+        {"resolve only", 4, true, true, kRenderStoreActionResolve, true, 0x10},
+        {"store without resolve", 4, true, true, kRenderStoreActionStore, false, 0x00},
+        {"don't care", 4, true, true, kRenderStoreActionDontCare, false, 0x10},
+        {"no resolve target", 4, false, true, kRenderStoreActionStoreAndResolve, false, 0x00},
+        {"device does not resolve", 4, true, false, kRenderStoreActionStoreAndResolve, false, 0x00},
+        {"single sample", 1, true, true, kRenderStoreActionStoreAndResolve, false, 0x00},
     };
     for (const Case& c : cases)
     {
@@ -163,12 +163,48 @@ TEST_F(RenderPassKeyTest, AResolvedMultisampledAttachmentGetsASingleSampledResol
     }
 }
 
+// A target set goes through the device layer's description on its way to the key: both must read
+// one numbering of store actions.
+TEST_F(RenderPassKeyTest, TheStoreActionsOfATargetSetKeepTheirMeaningInTheKey)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t samples;
+        uint8_t storeAction;
+        bool stored;
+        bool resolved;
+    };
+    const Case cases[] = {
+        {"store", 1, kRenderStoreActionStore, true, false},
+        {"don't care", 1, kRenderStoreActionDontCare, false, false},
+        {"multisampled store", 4, kRenderStoreActionStore, false, true},
+        {"multisampled store and resolve", 4, kRenderStoreActionStoreAndResolve, false, true},
+        {"multisampled don't care", 4, kRenderStoreActionDontCare, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestRenderSurface color(VK_FORMAT_R8G8B8A8_UNORM, c.samples);
+        color.hasResolveTarget = true;
+        RenderTargetSetup targets;
+        targets.color[0] = &color.surface;
+        targets.colorCount = 1;
+        targets.colorStoreAction[0] = c.storeAction;
+        RenderPassSetupFromRenderTargets(m_Setup, targets);
+        RenderPassKey key;
+        ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
+        EXPECT_EQ((key.attachments[0].operations & kRenderPassKeyStoreDontCare) == 0, c.stored);
+        EXPECT_EQ(key.attachmentCount, c.resolved ? 2 : 1);
+    }
+}
+
 TEST_F(RenderPassKeyTest, TheResolveGoesToTheLastSubpassDrawingTheSourceAtTheSlotThatDrawsIt)
 {
     TestRenderSurface plain;
     TestRenderSurface multisampled(VK_FORMAT_R8G8B8A8_UNORM, 4);
     multisampled.hasResolveTarget = true;
-    const RenderPassKey key = Build({{&plain, 0, 0}, {&multisampled, 0, 2}},
+    const RenderPassKey key = Build({{&plain}, {&multisampled, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve}},
         {{{1}, {}}, {{0, 1}, {}}, {{0}, {1}}});
     ASSERT_TRUE(m_Built);
     ASSERT_EQ(key.attachmentCount, 3);
@@ -184,7 +220,7 @@ TEST_F(RenderPassKeyTest, TheDepthAttachmentIsMarkedAndNamedByEverySubpass)
 {
     TestRenderSurface color;
     TestRenderSurface depth(VK_FORMAT_D32_SFLOAT_S8_UINT);
-    const RenderPassKey key = Build({{&color, 0, 0}, {&depth, kRenderLoadActionClear, 3}},
+    const RenderPassKey key = Build({{&color}, {&depth, kRenderLoadActionClear, kRenderStoreActionDontCare}},
         {{{0}, {}, 0}, {{0}, {1}, 1}}, 1);
     ASSERT_TRUE(m_Built);
     EXPECT_EQ(key.attachments[0].samples & kRenderPassKeyDepth, 0);
@@ -208,7 +244,7 @@ TEST_F(RenderPassKeyTest, TheCompatibleKeyNeutralisesLoadStoreAndResolveTargetCh
     const int32_t loads[3] = {kRenderLoadActionClear, kRenderLoadActionLoad, kRenderLoadActionDontCare};
     for (int i = 0; i < 3; ++i)
     {
-        FillTestSetup(m_Setup, {{&multisampled, loads[i], 1}}, {{{0}, {}}});
+        FillTestSetup(m_Setup, {{&multisampled, loads[i], kRenderStoreActionResolve}}, {{{0}, {}}});
         ASSERT_TRUE(BuildRenderPassKey(m_Setup, keys[i]));
         ASSERT_TRUE(BuildCompatibleRenderPassKey(m_Setup, compatible[i]));
     }
@@ -238,7 +274,7 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
     TestRenderSurface multisampledDepth(VK_FORMAT_D32_SFLOAT, 4);
     multisampledDepth.hasResolveTarget = true;
     std::vector<TestAttachment> eightColoursAndDepth = attachments(plain, 8, 0);
-    eightColoursAndDepth.push_back({&multisampledDepth, 0, 2});
+    eightColoursAndDepth.push_back({&multisampledDepth, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve});
     struct Case
     {
         const char* name;
@@ -251,7 +287,7 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
         {"ten attachments", attachments(plain, 10, 0), {{{0}, {}}}, -1, "10 attachments"},
         {"eight colours, a depth and its resolve", eightColoursAndDepth,
             {{{0, 1, 2, 3, 4, 5, 6, 7}, {}}}, 8, "10 attachments with their resolve targets"},
-        {"five resolved colours", attachments(multisampled, 5, 1), {{{0, 1, 2, 3, 4}, {}}}, -1,
+        {"five resolved colours", attachments(multisampled, 5, kRenderStoreActionResolve), {{{0, 1, 2, 3, 4}, {}}}, -1,
             "10 attachments with their resolve targets"},
         {"nine subpasses", attachments(plain, 1, 0), std::vector<TestSubpass>(9, TestSubpass {{0}, {}}), -1,
             "9 subpasses"},
@@ -277,7 +313,7 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
         EXPECT_TRUE(capture.Contains(c.message)) << testing::PrintToString(capture.Messages());
     }
     // Nine with their resolve targets still fit.
-    FillTestSetup(m_Setup, attachments(multisampled, 4, 2), {{{0, 1, 2, 3}, {}}});
+    FillTestSetup(m_Setup, attachments(multisampled, 4, kRenderStoreActionStoreAndResolve), {{{0, 1, 2, 3}, {}}});
     m_Setup.attachments.push_back(RenderPassAttachment());
     m_Setup.attachments.back().surface = &plain[0].surface;
     RenderPassKey key;
@@ -300,7 +336,7 @@ TEST_F(RenderPassKeyTest, WithoutSurfaceServicesAttachmentsHaveNoFormat)
     SetVKRenderSurfaceServices(nullptr);
     TestRenderSurface color(VK_FORMAT_R8G8B8A8_UNORM, 4);
     color.hasResolveTarget = true;
-    const RenderPassKey key = Build({{&color, 0, 2}}, {{{0}, {}}});
+    const RenderPassKey key = Build({{&color, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve}}, {{{0}, {}}});
     ASSERT_TRUE(m_Built);
     EXPECT_EQ(key.attachmentCount, 1);
     EXPECT_EQ(key.attachments[0].format, 0);
