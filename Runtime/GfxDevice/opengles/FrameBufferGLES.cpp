@@ -47,6 +47,17 @@ void ReadSurfaceLabel(GLApiWrapper& gl, const RenderSurfaceGLES& surface, char (
         gl.glGetObjectLabel(gl.m_FormatTable->GetObjectLabelType(kGLObjectRenderbuffer), surface.renderbuffer, kLabelLength, &length, label);
     label[std::min<size_t>(size_t(std::max(length, 0)), kLabelLength - 1)] = '\0';
 }
+
+// A surface without storage is in no key, so a set can still point at it after the keys say it is
+// gone; the pointer goes too, in place, which leaves the set's key and framebuffer as they were.
+void ForgetSurfacePointer(RenderTargetSetup& setup, const RenderSurface* surface)
+{
+    for (RenderSurface*& color : setup.color)
+        if (color == surface)
+            color = nullptr;
+    if (setup.depth == surface)
+        setup.depth = nullptr;
+}
 } // namespace
 
 FrameBufferGLES::FrameBufferGLES(GLApiWrapper& api, ContextStateGLES* owner)
@@ -390,6 +401,8 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     }
     else if (boundUsed)
         BindTargets(kTargetsActive);
+    ForgetSurfacePointer(m_ActiveTargets, surface);
+    ForgetSurfacePointer(m_BoundTargets, surface);
 
     DestroySurfaceGLES(gl, *AsSurfaceGLES(surface));
 }

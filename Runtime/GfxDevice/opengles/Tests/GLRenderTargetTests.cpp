@@ -3,6 +3,7 @@
 // framebuffer cache and the release of surfaces in this and other contexts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,41 @@ TEST_F(GLRenderTargetTest, ASurfaceThatGetsNoStorageIsReportedAsFailedAndMarked)
     // A target set of such a surface attaches nothing and clearing it is harmless.
     m_Device->SetRenderTargets(Targets(renderbuffer, nullptr));
     m_Device->Clear(1, kClearColor, 1.0f, 0);
+}
+
+// A surface without storage is in no cache key, yet the target sets still point at it: its
+// destruction must leave no pointer behind for the next store actions, clears or queries.
+TEST_F(GLRenderTargetTest, ADestroyedSurfaceWithoutStorageLeavesTheTargetSets)
+{
+    struct StorelessCase
+    {
+        const char* name;
+        bool storelessIsDepth;
+    };
+    const StorelessCase cases[] = {{"no depth (format 0)", true}, {"a colour that got no storage", false}};
+    for (const StorelessCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RenderSurface* storeless = c.storelessIsDepth ? Depth(8, 8, false, 0) : Color(8, 8, 28);
+        ASSERT_TRUE(IsSurfaceWithoutStorage(storeless));
+        RenderSurface* other = c.storelessIsDepth ? Color(8, 8) : Depth(8, 8);
+        const RenderTargetSetup targets = c.storelessIsDepth ? Targets(other, storeless) : Targets(storeless, other);
+        m_Device->SetRenderTargets(targets);
+        m_Device->BeforeDrawCall();
+        const auto gone = reinterpret_cast<uintptr_t>(storeless);
+        Destroy(storeless);
+        EXPECT_EQ(log.CountContaining("Destroying active render texture"), 0u) << "its framebuffer is still good";
+        for (const RenderTargetSetup* set : {&Frame().GetActiveTargets(), &Frame().GetBoundTargets()})
+        {
+            EXPECT_NE(reinterpret_cast<uintptr_t>(set->depth), gone);
+            for (RenderSurface* color : set->color)
+                EXPECT_NE(reinterpret_cast<uintptr_t>(color), gone);
+        }
+        // Leaving the set applies the store actions of what is still there.
+        m_Device->SetRenderTargets(WindowTargets());
+        m_Device->Clear(7, kClearColor, 1.0f, 0);
+    }
 }
 
 TEST_F(GLRenderTargetTest, TheCacheSharesAFramebufferPerAttachmentsFaceLevelAndSlice)
