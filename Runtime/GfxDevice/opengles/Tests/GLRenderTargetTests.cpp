@@ -237,6 +237,10 @@ TEST_F(GLRenderTargetTest, ADestroyedSurfaceWithoutStorageLeavesTheTargetSets)
         LogCapture log;
         RenderSurface* storeless = c.storelessIsDepth ? Depth(8, 8, false, 0) : Color(8, 8, 28);
         ASSERT_TRUE(IsSurfaceWithoutStorage(storeless));
+        if (c.storelessIsDepth)
+        {
+            EXPECT_TRUE(log.Empty()) << "a depth surface of format none is no error: " << log.Messages().front();
+        }
         RenderSurface* other = c.storelessIsDepth ? Color(8, 8) : Depth(8, 8);
         const RenderTargetSetup targets = c.storelessIsDepth ? Targets(other, storeless) : Targets(storeless, other);
         m_Device->SetRenderTargets(targets);
