@@ -93,20 +93,6 @@ void DeleteGLTexture(GLApiWrapper& gl, uint32_t name)
 }
 } // namespace
 
-uint32_t GetTextureTargetOfDimension(int32_t dimension)
-{
-    switch (dimension)
-    {
-        case 2: return GL_TEXTURE_2D;
-        case 3: return GL_TEXTURE_3D;
-        case 4: return GL_TEXTURE_CUBE_MAP;
-        case 5: return GL_TEXTURE_2D_ARRAY;
-        case 6: return GL_TEXTURE_CUBE_MAP_ARRAY;
-        case 7: return GL_TEXTURE_BUFFER;
-        default: return 0;
-    }
-}
-
 int32_t CountMipLevelsGLES(int32_t width, int32_t height, int32_t depth)
 {
     int32_t largest = std::max({width, height, depth, 1});
@@ -151,7 +137,7 @@ TextureGLES* GetOrCreateSurfaceTextureGLES(GLApiWrapper& gl, const RenderSurface
     if (record != nullptr && record->glName == 0)
     {
         gl.glGenTextures(1, &record->glName);
-        record->target = GetTextureTargetOfDimension(surface.m_Dimension);
+        record->target = gl.ResolveTextureTargetByDimension(surface.m_Dimension, record->glName);
     }
     return record;
 }

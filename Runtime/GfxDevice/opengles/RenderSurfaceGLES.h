@@ -48,9 +48,6 @@ inline RenderSurfaceGLES* AsSurfaceGLES(RenderSurface* surface)
     return static_cast<RenderSurfaceGLES*>(surface);
 }
 
-/// The GL target of a texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array, 7 buffer);
-/// 0 for any other.
-uint32_t GetTextureTargetOfDimension(int32_t dimension);
 /// 1 + floor(log2) of the largest of the three.
 int32_t CountMipLevelsGLES(int32_t width, int32_t height, int32_t depth);
 
