@@ -351,17 +351,29 @@ TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithThe
         EXPECT_EQ(mipmaps.Count(), 1) << "generated when the next set is applied";
         EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
     }
-    // Bound twice: listed twice; destroying it removes both entries.
+    // A rebind generates what the bind before it owed, then owes again.
     m_Device->SetRenderTargets(Targets(automatic, nullptr));
     m_Device->BeforeDrawCall();
     m_Device->InvalidateState();
     m_Device->BeforeDrawCall();
     EXPECT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u) << "the rebind generated the first";
-    m_Device->InvalidateState();
-    Frame().PrepareTargets();
+    // Listed twice: generated twice; destroying it removes both entries and keeps the others.
+    PendingMipmapsGLES& pending = *GetDeviceStateGLES()->m_PendingMipmaps;
+    pending.Clear();
+    for (RenderSurface* listed : {automatic, other, automatic})
+        pending.Append(listed);
+    {
+        GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
+        pending.Generate(GL());
+        EXPECT_EQ(mipmaps.Count(), 3);
+    }
+    for (RenderSurface* listed : {automatic, other, automatic})
+        pending.Append(listed);
     m_Device->SetRenderTargets(Targets(other, nullptr));
     Destroy(automatic);
-    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+    EXPECT_EQ(pending.GetSurfaces().size(), 1u);
+    EXPECT_EQ(pending.GetSurfaces()[0], other);
+    pending.Clear();
 }
 
 TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
