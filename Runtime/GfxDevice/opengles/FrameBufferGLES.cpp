@@ -367,6 +367,7 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     GLApiWrapper& gl = m_Api;
     const GLObjectHandle remembered = gl.GetBoundFramebuffer(kGLDrawFramebuffer);
     bool rebind = true;
+    bool backBufferReleased = false;
     for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
     {
         if (!FramebufferDescReferences(entry->first, surface))
@@ -377,6 +378,7 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
         const GLObjectHandle handle = entry->second;
         if (handle == remembered || (handle.name == 0 && remembered.name == 0))
             rebind = false;
+        backBufferReleased = backBufferReleased || (handle.name != 0 && handle == m_BackBufferFramebuffer);
         entry = ReleaseEntry(entry);
     }
     if (rebind)
@@ -387,6 +389,10 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     const bool boundUsed = FramebufferDescReferences(MakeFramebufferDesc(m_BoundTargets), surface);
     m_ActiveValid = !activeUsed;
     m_BoundValid = !boundUsed;
+    // The back buffer had been moved to this surface (a downscaled viewport): its framebuffer is
+    // gone with it, so the window is the back buffer again.
+    if (backBufferReleased)
+        InitBackBuffer(nullptr, nullptr, kWindowFramebuffer);
     if (activeUsed)
     {
         ReportLogEntry("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, "", 0,

@@ -589,6 +589,29 @@ TEST_F(GLRenderTargetTest, TheStereoTargetSelectsTheWindowsRightOrLeftBuffer)
     EXPECT_EQ(g_DrawBuffers, (std::vector<GLenum>{GL_BACK_RIGHT, GL_BACK_LEFT}));
 }
 
+// The display layer moves the back buffer to a render texture (a downscaled viewport), hands the
+// window's surfaces back and destroys the texture: the window must be the back buffer again, not
+// the framebuffer that was deleted with the texture.
+TEST_F(GLRenderTargetTest, DestroyingTheSurfacesTheBackBufferMovedToReturnsItToTheWindow)
+{
+    RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
+    RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    ASSERT_NE(Frame().m_BackBufferFramebuffer.name, 0u);
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+    Destroy(color);
+    Destroy(depth);
+    EXPECT_EQ(Frame().m_BackBufferFramebuffer.name, 0u);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
 TEST_F(GLRenderTargetTest, TheWindowEntriesOfTheCacheFollowTheBackBufferFramebuffer)
 {
     // The window's own framebuffer 0: one entry for the back-buffer set.
