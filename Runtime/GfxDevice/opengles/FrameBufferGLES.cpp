@@ -448,14 +448,27 @@ void FrameBufferGLES::DeferSurfaceRelease(RenderSurface* surface)
 
 void FrameBufferGLES::ProcessDeferredReleases()
 {
+    const GLObjectHandle backBuffer = m_BackBufferFramebuffer;
+    bool backBufferReleased = false;
+    const auto release = [&](FramebufferMap::iterator entry) {
+        backBufferReleased = backBufferReleased || (entry->second.name != 0 && entry->second == backBuffer);
+        return ReleaseEntry(entry);
+    };
     for (const uint32_t texture : m_PendingTextureReleases)
         for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
-            entry = FramebufferDescUsesTexture(entry->first, texture) ? ReleaseEntry(entry) : std::next(entry);
+            entry = FramebufferDescUsesTexture(entry->first, texture) ? release(entry) : std::next(entry);
     for (const uint32_t renderbuffer : m_PendingRenderbufferReleases)
         for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
-            entry = entry->second.name != 0 && FramebufferDescUsesRenderbuffer(entry->first, renderbuffer) ? ReleaseEntry(entry)
+            entry = entry->second.name != 0 && FramebufferDescUsesRenderbuffer(entry->first, renderbuffer) ? release(entry)
                                                                                                          : std::next(entry);
     FreePendingReleases();
+    if (!backBufferReleased)
+        return;
+    // The back buffer had been moved to a surface that is gone: the window is the back buffer
+    // again, and a request for the back buffer now names the window's framebuffer.
+    InitBackBuffer(nullptr, nullptr, kWindowFramebuffer);
+    if (m_ActiveFramebuffer == backBuffer)
+        SetActive(m_BackBufferTargets);
 }
 
 void FrameBufferGLES::FreePendingReleases()

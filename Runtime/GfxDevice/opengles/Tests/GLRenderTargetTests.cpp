@@ -476,6 +476,46 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     DestroyGLContextForTesting(secondContext);
     ASSERT_TRUE(display.ActivateGLContext(master, true));
 }
+// The same in a context that is not current when the surfaces go: its back buffer is the window
+// again when it is current once more.
+TEST_F(GLRenderTargetTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSurfacesGo)
+{
+    LinuxGLDisplayServices& display = m_Display;
+    GLDisplayContext* master = GetMaster();
+    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
+    ASSERT_NE(secondContext, nullptr);
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    InstallDebugCallback(GL());
+    FrameBufferGLES& secondFrame = Frame();
+    RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
+    RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    m_Device->SetActiveContext(master);
+    Destroy(color);
+    Destroy(depth);
+
+    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
+    m_Device->SetActiveContext(secondContext);
+    EXPECT_EQ(secondFrame.m_BackBufferFramebuffer.name, 0u);
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    m_Device->SetActiveContext(master);
+    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
+    DestroyGLContextForTesting(secondContext);
+    ASSERT_TRUE(display.ActivateGLContext(master, true));
+}
 } // namespace
 
 namespace
