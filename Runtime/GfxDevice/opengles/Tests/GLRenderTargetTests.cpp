@@ -422,16 +422,12 @@ TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
 // current leaves that context's framebuffers when it is current again.
 TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
 {
-    LinuxGLDisplayServices& display = m_Display;
-    GLDisplayContext* master = GetMaster();
     GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
     ASSERT_NE(secondContext, nullptr);
     RenderSurface* color = Color(8, 8);
     RenderSurface* depth = Depth(8, 8);
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
-    InstallDebugCallback(GL());
+    SwitchTo(secondContext, true);
     FrameBufferGLES& secondFrame = Frame();
     m_Device->SetRenderTargets(Targets(color, depth));
     m_Device->Clear(7, kClearColor, 1.0f, 0);
@@ -445,9 +441,9 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
     const size_t secondCachedWithAutomatic = secondFrame.GetCachedFramebufferCount();
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    ASSERT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
     GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
-    m_Device->SetActiveContext(master);
+    m_Device->SetActiveContext(GetMaster());
     EXPECT_EQ(mipmaps.Count(), 1);
     EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
     FrameBufferGLES& mainFrame = Frame();
@@ -462,34 +458,25 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     EXPECT_FALSE(secondFrame.IsActiveValid());
     EXPECT_EQ(secondFrame.GetActiveTargets().colorCount, 0) << "the surface left the other context's target sets";
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
+    SwitchTo(secondContext);
     EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic - 1);
     EXPECT_EQ(secondCachedWithAutomatic, secondCached + 1);
     EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
     EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
     m_Device->Clear(1, kClearColor, 1.0f, 0);
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
-    m_Device->SetActiveContext(master);
-    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
-    DestroyGLContextForTesting(secondContext);
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    DropContext(secondContext);
 }
 // The same in a context that is not current when the surfaces go: its back buffer is the window
 // again when it is current once more.
 TEST_F(GLRenderTargetTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSurfacesGo)
 {
-    LinuxGLDisplayServices& display = m_Display;
-    GLDisplayContext* master = GetMaster();
     GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
     ASSERT_NE(secondContext, nullptr);
     RenderSurface* color = Color(8, 8);
     RenderSurface* depth = Depth(8, 8);
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
-    InstallDebugCallback(GL());
+    SwitchTo(secondContext, true);
     FrameBufferGLES& secondFrame = Frame();
     RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
     RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
@@ -498,23 +485,17 @@ TEST_F(GLRenderTargetTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSur
     m_Device->SetRenderTargets(WindowTargets());
     m_Device->BeforeDrawCall();
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
-    m_Device->SetActiveContext(master);
+    SwitchTo(GetMaster());
     Destroy(color);
     Destroy(depth);
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
+    SwitchTo(secondContext);
     EXPECT_EQ(secondFrame.m_BackBufferFramebuffer.name, 0u);
     m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
     EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
-    m_Device->SetActiveContext(master);
-    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
-    DestroyGLContextForTesting(secondContext);
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    DropContext(secondContext);
 }
 } // namespace
 
