@@ -47,6 +47,17 @@ void ReadSurfaceLabel(GLApiWrapper& gl, const RenderSurfaceGLES& surface, char (
         gl.glGetObjectLabel(gl.m_FormatTable->GetObjectLabelType(kGLObjectRenderbuffer), surface.renderbuffer, kLabelLength, &length, label);
     label[std::min<size_t>(size_t(std::max(length, 0)), kLabelLength - 1)] = '\0';
 }
+
+// A surface without storage is in no key, so a set can still point at it after the keys say it is
+// gone; the pointer goes too, in place, which leaves the set's key and framebuffer as they were.
+void ForgetSurfacePointer(RenderTargetSetup& setup, const RenderSurface* surface)
+{
+    for (RenderSurface*& color : setup.color)
+        if (color == surface)
+            color = nullptr;
+    if (setup.depth == surface)
+        setup.depth = nullptr;
+}
 } // namespace
 
 FrameBufferGLES::FrameBufferGLES(GLApiWrapper& api, ContextStateGLES* owner)
@@ -356,6 +367,7 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     GLApiWrapper& gl = m_Api;
     const GLObjectHandle remembered = gl.GetBoundFramebuffer(kGLDrawFramebuffer);
     bool rebind = true;
+    bool backBufferReleased = false;
     for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
     {
         if (!FramebufferDescReferences(entry->first, surface))
@@ -366,6 +378,7 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
         const GLObjectHandle handle = entry->second;
         if (handle == remembered || (handle.name == 0 && remembered.name == 0))
             rebind = false;
+        backBufferReleased = backBufferReleased || (handle.name != 0 && handle == m_BackBufferFramebuffer);
         entry = ReleaseEntry(entry);
     }
     if (rebind)
@@ -376,6 +389,10 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     const bool boundUsed = FramebufferDescReferences(MakeFramebufferDesc(m_BoundTargets), surface);
     m_ActiveValid = !activeUsed;
     m_BoundValid = !boundUsed;
+    // The back buffer had been moved to this surface (a downscaled viewport): its framebuffer is
+    // gone with it, so the window is the back buffer again.
+    if (backBufferReleased)
+        InitBackBuffer(nullptr, nullptr, kWindowFramebuffer);
     if (activeUsed)
     {
         ReportLogEntry("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, "", 0,
@@ -390,6 +407,8 @@ void FrameBufferGLES::ReleaseSurface(RenderSurface* surface, ContextStateMapGLES
     }
     else if (boundUsed)
         BindTargets(kTargetsActive);
+    ForgetSurfacePointer(m_ActiveTargets, surface);
+    ForgetSurfacePointer(m_BoundTargets, surface);
 
     DestroySurfaceGLES(gl, *AsSurfaceGLES(surface));
 }
@@ -429,14 +448,27 @@ void FrameBufferGLES::DeferSurfaceRelease(RenderSurface* surface)
 
 void FrameBufferGLES::ProcessDeferredReleases()
 {
+    const GLObjectHandle backBuffer = m_BackBufferFramebuffer;
+    bool backBufferReleased = false;
+    const auto release = [&](FramebufferMap::iterator entry) {
+        backBufferReleased = backBufferReleased || (entry->second.name != 0 && entry->second == backBuffer);
+        return ReleaseEntry(entry);
+    };
     for (const uint32_t texture : m_PendingTextureReleases)
         for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
-            entry = FramebufferDescUsesTexture(entry->first, texture) ? ReleaseEntry(entry) : std::next(entry);
+            entry = FramebufferDescUsesTexture(entry->first, texture) ? release(entry) : std::next(entry);
     for (const uint32_t renderbuffer : m_PendingRenderbufferReleases)
         for (auto entry = m_Framebuffers.begin(); entry != m_Framebuffers.end();)
-            entry = entry->second.name != 0 && FramebufferDescUsesRenderbuffer(entry->first, renderbuffer) ? ReleaseEntry(entry)
+            entry = entry->second.name != 0 && FramebufferDescUsesRenderbuffer(entry->first, renderbuffer) ? release(entry)
                                                                                                          : std::next(entry);
     FreePendingReleases();
+    if (!backBufferReleased)
+        return;
+    // The back buffer had been moved to a surface that is gone: the window is the back buffer
+    // again, and a request for the back buffer now names the window's framebuffer.
+    InitBackBuffer(nullptr, nullptr, kWindowFramebuffer);
+    if (m_ActiveFramebuffer == backBuffer)
+        SetActive(m_BackBufferTargets);
 }
 
 void FrameBufferGLES::FreePendingReleases()

@@ -122,6 +122,10 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         }
         return true;
     }
+    // Format none is a target set's "no depth" (a render texture made without one): nothing to
+    // store and nothing to complain about.
+    if (surface.renderbuffer == 0 && surface.format == kFormatNone)
+        return false;
     if (surface.renderbuffer == 0)
         surface.renderbuffer = gl.CreateRenderbuffer(surface.m_Samples, GraphicsFormat(surface.format), surface.m_Width, surface.m_Height);
     if (surface.renderbuffer == 0)

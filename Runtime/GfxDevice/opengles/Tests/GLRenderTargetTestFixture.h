@@ -106,6 +106,24 @@ protected:
         return record != nullptr ? record->glName : 0;
     }
 
+    /// Makes the context current and selects its state in the device; a context new to the test
+    /// gets the GL-error guard too.
+    void SwitchTo(GLDisplayContext* context, bool guard = false)
+    {
+        ASSERT_TRUE(m_Display.ActivateGLContext(context, true));
+        m_Device->SetActiveContext(context);
+        if (guard)
+            InstallDebugCallback(GL());
+    }
+    /// Back on the master; the further context's state and the context itself go.
+    void DropContext(GLDisplayContext* context)
+    {
+        SwitchTo(GetMaster());
+        m_Device->GetContextRegistry()->Remove(m_Display.GetContextHandle(context));
+        DestroyGLContextForTesting(context);
+        ASSERT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
+    }
+
     GLApiWrapper& GL() { return m_Device->GetApi(); }
     FrameBufferGLES& Frame() { return m_Device->GetFrameBuffer(); }
 

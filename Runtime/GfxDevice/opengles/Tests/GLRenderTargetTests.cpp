@@ -3,6 +3,7 @@
 // framebuffer cache and the release of surfaces in this and other contexts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,45 @@ TEST_F(GLRenderTargetTest, ASurfaceThatGetsNoStorageIsReportedAsFailedAndMarked)
     m_Device->Clear(1, kClearColor, 1.0f, 0);
 }
 
+// A surface without storage is in no cache key, yet the target sets still point at it: its
+// destruction must leave no pointer behind for the next store actions, clears or queries.
+TEST_F(GLRenderTargetTest, ADestroyedSurfaceWithoutStorageLeavesTheTargetSets)
+{
+    struct StorelessCase
+    {
+        const char* name;
+        bool storelessIsDepth;
+    };
+    const StorelessCase cases[] = {{"no depth (format 0)", true}, {"a colour that got no storage", false}};
+    for (const StorelessCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        RenderSurface* storeless = c.storelessIsDepth ? Depth(8, 8, false, 0) : Color(8, 8, 28);
+        ASSERT_TRUE(IsSurfaceWithoutStorage(storeless));
+        if (c.storelessIsDepth)
+        {
+            EXPECT_TRUE(log.Empty()) << "a depth surface of format none is no error: " << log.Messages().front();
+        }
+        RenderSurface* other = c.storelessIsDepth ? Color(8, 8) : Depth(8, 8);
+        const RenderTargetSetup targets = c.storelessIsDepth ? Targets(other, storeless) : Targets(storeless, other);
+        m_Device->SetRenderTargets(targets);
+        m_Device->BeforeDrawCall();
+        const auto gone = reinterpret_cast<uintptr_t>(storeless);
+        Destroy(storeless);
+        EXPECT_EQ(log.CountContaining("Destroying active render texture"), 0u) << "its framebuffer is still good";
+        for (const RenderTargetSetup* set : {&Frame().GetActiveTargets(), &Frame().GetBoundTargets()})
+        {
+            EXPECT_NE(reinterpret_cast<uintptr_t>(set->depth), gone);
+            for (RenderSurface* color : set->color)
+                EXPECT_NE(reinterpret_cast<uintptr_t>(color), gone);
+        }
+        // Leaving the set applies the store actions of what is still there.
+        m_Device->SetRenderTargets(WindowTargets());
+        m_Device->Clear(7, kClearColor, 1.0f, 0);
+    }
+}
+
 TEST_F(GLRenderTargetTest, TheCacheSharesAFramebufferPerAttachmentsFaceLevelAndSlice)
 {
     RenderSurface* cube = Color(8, 8, 0, kSurfaceMipmapped, 4);
@@ -311,17 +351,29 @@ TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithThe
         EXPECT_EQ(mipmaps.Count(), 1) << "generated when the next set is applied";
         EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
     }
-    // Bound twice: listed twice; destroying it removes both entries.
+    // A rebind generates what the bind before it owed, then owes again.
     m_Device->SetRenderTargets(Targets(automatic, nullptr));
     m_Device->BeforeDrawCall();
     m_Device->InvalidateState();
     m_Device->BeforeDrawCall();
     EXPECT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u) << "the rebind generated the first";
-    m_Device->InvalidateState();
-    Frame().PrepareTargets();
+    // Listed twice: generated twice; destroying it removes both entries and keeps the others.
+    PendingMipmapsGLES& pending = *GetDeviceStateGLES()->m_PendingMipmaps;
+    pending.Clear();
+    for (RenderSurface* listed : {automatic, other, automatic})
+        pending.Append(listed);
+    {
+        GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
+        pending.Generate(GL());
+        EXPECT_EQ(mipmaps.Count(), 3);
+    }
+    for (RenderSurface* listed : {automatic, other, automatic})
+        pending.Append(listed);
     m_Device->SetRenderTargets(Targets(other, nullptr));
     Destroy(automatic);
-    EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
+    EXPECT_EQ(pending.GetSurfaces().size(), 1u);
+    EXPECT_EQ(pending.GetSurfaces()[0], other);
+    pending.Clear();
 }
 
 TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
@@ -370,16 +422,12 @@ TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
 // current leaves that context's framebuffers when it is current again.
 TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
 {
-    LinuxGLDisplayServices& display = m_Display;
-    GLDisplayContext* master = GetMaster();
     GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
     ASSERT_NE(secondContext, nullptr);
     RenderSurface* color = Color(8, 8);
     RenderSurface* depth = Depth(8, 8);
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
-    InstallDebugCallback(GL());
+    SwitchTo(secondContext, true);
     FrameBufferGLES& secondFrame = Frame();
     m_Device->SetRenderTargets(Targets(color, depth));
     m_Device->Clear(7, kClearColor, 1.0f, 0);
@@ -393,9 +441,9 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     ASSERT_EQ(m_Device->GetPendingMipmapSurfaces().GetSurfaces().size(), 1u);
     const size_t secondCachedWithAutomatic = secondFrame.GetCachedFramebufferCount();
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    ASSERT_TRUE(m_Display.ActivateGLContext(GetMaster(), true));
     GLCallCounter<&GLApiWrapper::glGenerateMipmap> mipmaps(GL());
-    m_Device->SetActiveContext(master);
+    m_Device->SetActiveContext(GetMaster());
     EXPECT_EQ(mipmaps.Count(), 1);
     EXPECT_TRUE(m_Device->GetPendingMipmapSurfaces().GetSurfaces().empty());
     FrameBufferGLES& mainFrame = Frame();
@@ -410,19 +458,44 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     EXPECT_FALSE(secondFrame.IsActiveValid());
     EXPECT_EQ(secondFrame.GetActiveTargets().colorCount, 0) << "the surface left the other context's target sets";
 
-    ASSERT_TRUE(display.ActivateGLContext(secondContext, true));
-    m_Device->SetActiveContext(secondContext);
+    SwitchTo(secondContext);
     EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic - 1);
     EXPECT_EQ(secondCachedWithAutomatic, secondCached + 1);
     EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
     EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
     m_Device->Clear(1, kClearColor, 1.0f, 0);
 
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
-    m_Device->SetActiveContext(master);
-    m_Device->GetContextRegistry()->Remove(display.GetContextHandle(secondContext));
-    DestroyGLContextForTesting(secondContext);
-    ASSERT_TRUE(display.ActivateGLContext(master, true));
+    DropContext(secondContext);
+}
+// The same in a context that is not current when the surfaces go: its back buffer is the window
+// again when it is current once more.
+TEST_F(GLRenderTargetTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSurfacesGo)
+{
+    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
+    ASSERT_NE(secondContext, nullptr);
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+
+    SwitchTo(secondContext, true);
+    FrameBufferGLES& secondFrame = Frame();
+    RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
+    RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+
+    SwitchTo(GetMaster());
+    Destroy(color);
+    Destroy(depth);
+
+    SwitchTo(secondContext);
+    EXPECT_EQ(secondFrame.m_BackBufferFramebuffer.name, 0u);
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
+
+    DropContext(secondContext);
 }
 } // namespace
 
@@ -535,6 +608,29 @@ TEST_F(GLRenderTargetTest, TheStereoTargetSelectsTheWindowsRightOrLeftBuffer)
     m_Device->SetStereoTarget(0);
     GL().glDrawBuffer = original;
     EXPECT_EQ(g_DrawBuffers, (std::vector<GLenum>{GL_BACK_RIGHT, GL_BACK_LEFT}));
+}
+
+// The display layer moves the back buffer to a render texture (a downscaled viewport), hands the
+// window's surfaces back and destroys the texture: the window must be the back buffer again, not
+// the framebuffer that was deleted with the texture.
+TEST_F(GLRenderTargetTest, DestroyingTheSurfacesTheBackBufferMovedToReturnsItToTheWindow)
+{
+    RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
+    RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
+    RenderSurface* color = Color(8, 8);
+    RenderSurface* depth = Depth(8, 8);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    ASSERT_NE(Frame().m_BackBufferFramebuffer.name, 0u);
+    m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->BeforeDrawCall();
+    Destroy(color);
+    Destroy(depth);
+    EXPECT_EQ(Frame().m_BackBufferFramebuffer.name, 0u);
+    m_Device->SetRenderTargets(WindowTargets());
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
+    EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
 TEST_F(GLRenderTargetTest, TheWindowEntriesOfTheCacheFollowTheBackBufferFramebuffer)
