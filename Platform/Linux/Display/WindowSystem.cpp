@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -328,6 +329,12 @@ PlatformGLContext* CreateGLContextForWindow(PlatformWindow* window)
         const int32_t next = index - 1 >= kGLCoreVersionFirst && index - 1 <= kGLCoreVersionLast ? index - 1 : kGLCoreVersionLast;
         SetGLCoreProfileVersion(next);
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The window system unloads the GL driver with the last GL window, before the leak check at
+    // exit, which could then not tell the driver's own allocations (suppressed by its library's
+    // name) from the engine's. With a context the driver is loaded: it stays.
+    KeepGraphicsDriverLibrariesLoaded();
+#endif
     PrintConsole("New context %p created with attributes:\n", context);
     // Creating made the new context current; the caller's stays in charge.
     SDL_GL_MakeCurrent(previousContext != nullptr ? previousWindow : window, previousContext);

@@ -1,16 +1,13 @@
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/ScreenManager.h"
 #include "Platform/Linux/Display/WindowSystem.h"
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
@@ -264,22 +261,7 @@ void StopOffscreenGLDisplayForTesting(SDL_Window* window)
     // unloaded, what they keep for themselves would be reported as leaks of the run, and no longer
     // by their names, which the leak check's suppressions match. They are pinned before the last
     // GL window goes, because that unloads them.
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name == nullptr || name[0] == '\0')
-                return 0;
-            for (const char* library : {"_dri.so", "libEGL", "libglapi.so", "libGLdispatch.so", "libLLVM"})
-            {
-                if (std::strstr(name, library) != nullptr)
-                {
-                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                    break;
-                }
-            }
-            return 0;
-        },
-        nullptr);
+    KeepGraphicsDriverLibrariesLoaded();
     DestroyMasterGraphicsContext();
     SetCurrentGraphicsContext(nullptr);
     if (window != nullptr)

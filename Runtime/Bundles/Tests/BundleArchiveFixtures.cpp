@@ -40,6 +40,11 @@ void BundleLoadTest::SetUp()
 
 void BundleLoadTest::TearDown()
 {
+    // A load that is already done (a cancelled one) may still have its background job on the way
+    // to queueing it with the manager: that job must have run before the wait below can see the
+    // operation, and before the manager goes.
+    if (BackgroundWorker* worker = GetBackgroundWorker())
+        worker->WaitForAllJobs();
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     UnloadAllFixtureBundles();
     DestroyPreloadManager();

@@ -675,6 +675,8 @@ TEST_F(CachingManagerTest, TheSearchOrderAndTheCacheForWritingFollowTheListOpera
     EXPECT_FALSE(manager.RemoveCache(99));
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Cannot remove the default cache."});
     EXPECT_EQ(manager.GetCacheCount(), 2u);
+    // The added cache reads its index on a thread of its own.
+    WaitForIndexes();
     EXPECT_TRUE(manager.IsReady());
 }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -16,6 +18,8 @@
 // request queue moves data words from node to node and hands back a different node than the one
 // enqueued (see AtomicQueue.h), so keeping the request in the words themselves means no node
 // ever has to find "its" request again; nodes simply circulate between the pool and the queue.
+// A job travels the same way, {function, user data, worker} in a node of the same pool, so that
+// the worker can count it from scheduling until its function has returned.
 
 namespace
 {
@@ -76,25 +80,77 @@ BackgroundWorker::~BackgroundWorker()
     }
 }
 
+AtomicNode* BackgroundWorker::TakeNode()
+{
+    if (m_RequestPool == nullptr)
+        return nullptr;
+    AtomicNode* node = m_RequestPool->Pop();
+    if (node == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(AtomicNode), 16, m_RequestLabel, kAllocateOptionNone, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        node = new (memory) AtomicNode();
+    }
+    return node;
+}
+
+void BackgroundWorker::RunCountedJob(void* data)
+{
+    AtomicNode* node = static_cast<AtomicNode*>(data);
+    const JobFunction function = reinterpret_cast<JobFunction>(__atomic_load_n(&node->m_Data[0], __ATOMIC_RELAXED));
+    void* userData = __atomic_load_n(&node->m_Data[1], __ATOMIC_RELAXED);
+    BackgroundWorker* worker = static_cast<BackgroundWorker*>(__atomic_load_n(&node->m_Data[2], __ATOMIC_RELAXED));
+    worker->m_RequestPool->Push(node);
+    function(userData);
+    // After the function: a job it scheduled was counted before this one stops counting, so the
+    // count never touches 0 while work is still on its way.
+    worker->m_UnfinishedJobs.fetch_sub(1, std::memory_order_release);
+}
+
 JobFence BackgroundWorker::ScheduleJobDepends(JobFunction function, void* userData, const JobFence& dependsOn)
 {
     if (m_Queue == nullptr)
         return JobFence();
-    return m_Queue->ScheduleGroup(function, userData, dependsOn, kJobScheduleDefault);
+    AtomicNode* node = TakeNode();
+    // Without memory for the node the job still runs, only WaitForAllJobs does not see it.
+    if (node == nullptr)
+        return m_Queue->ScheduleGroup(function, userData, dependsOn, kJobScheduleDefault);
+    __atomic_store_n(&node->m_Data[0], reinterpret_cast<void*>(function), __ATOMIC_RELAXED);
+    __atomic_store_n(&node->m_Data[1], userData, __ATOMIC_RELAXED);
+    __atomic_store_n(&node->m_Data[2], static_cast<void*>(this), __ATOMIC_RELAXED);
+    m_UnfinishedJobs.fetch_add(1, std::memory_order_relaxed);
+    const JobFence fence = m_Queue->ScheduleGroup(&BackgroundWorker::RunCountedJob, node, dependsOn, kJobScheduleDefault);
+    if (fence.IsEmpty())
+    {
+        // Refused: the job will never run.
+        m_UnfinishedJobs.fetch_sub(1, std::memory_order_relaxed);
+        m_RequestPool->Push(node);
+    }
+    return fence;
+}
+
+void BackgroundWorker::WaitForAllJobs()
+{
+    if (m_Queue == nullptr)
+        return;
+    while (m_UnfinishedJobs.load(std::memory_order_acquire) != 0)
+    {
+        // The workers' blocking work stays off the waiting thread, unless the workers are gone:
+        // then nobody else would run it.
+        const bool stopped = m_Queue->GetQuitMode() != JobQueue::kQuitNone;
+        if (!stopped || !m_Queue->ExecuteOneJob())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void BackgroundWorker::QueueRequest(JobFunction function, void* userData)
 {
     if (m_Requests == nullptr || m_RequestPool == nullptr)
         return;
-    AtomicNode* node = m_RequestPool->Pop();
+    AtomicNode* node = TakeNode();
     if (node == nullptr)
-    {
-        void* memory = AllocateMemory(sizeof(AtomicNode), 16, m_RequestLabel, kAllocateOptionNone, __FILE__, __LINE__);
-        if (memory == nullptr)
-            return;
-        node = new (memory) AtomicNode();
-    }
+        return;
     // Atomic stores: a consumer with a stale view may read these words while its swap fails.
     __atomic_store_n(&node->m_Data[0], reinterpret_cast<void*>(function), __ATOMIC_RELAXED);
     __atomic_store_n(&node->m_Data[1], userData, __ATOMIC_RELAXED);

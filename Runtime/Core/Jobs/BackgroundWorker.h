@@ -6,9 +6,12 @@
 //     JobFence fence = GetBackgroundWorker()->ScheduleJobDepends(ReadFile, request, JobFence());
 //     GetBackgroundWorker()->QueueRequest(OnReadDone, request);   // from the background job
 //     SyncFence(fence);                                           // the ordinary fence wait
+#include <atomic>
+
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
+struct AtomicNode;
 class AtomicQueue;
 class AtomicStack;
 class JobQueue;
@@ -39,12 +42,21 @@ public:
     void ProcessRequests();
     /// Lets the workers finish all queued work, then stops them. The main thread.
     void Stop();
+    /// Blocks until every job scheduled so far has run, and every job those scheduled in turn;
+    /// the workers keep running (after Stop the waiting thread runs the jobs). The main thread,
+    /// before what the jobs reach (the preload manager they queue with) goes away.
+    void WaitForAllJobs();
 
     /// The background queue.
     JobQueue* GetQueue() const { return m_Queue; }
 
 private:
+    static void RunCountedJob(void* node);
+    AtomicNode* TakeNode();
+
     JobQueue* m_Queue = nullptr;
+    // Jobs scheduled whose function has not returned yet.
+    std::atomic<int32_t> m_UnfinishedJobs{0};
     AtomicQueue* m_Requests = nullptr;
     AtomicStack* m_RequestPool = nullptr;
     MemLabelIdentifier m_RequestLabel;

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 
+#include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <functional>
 #include <map>
 
@@ -79,4 +81,27 @@ void UnloadDynamicLibrary(void* handle)
             return;
         }
     }
+}
+
+void KeepGraphicsDriverLibrariesLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name == nullptr || name[0] == '\0')
+                return 0;
+            for (const char* library : {"_dri.so", "libEGL", "libglapi.so", "libGLdispatch.so", "libLLVM",
+                     "libvulkan_lvp.so", "libVkLayer_khronos_validation.so"})
+            {
+                if (std::strstr(name, library) != nullptr)
+                {
+                    // The reference taken here is never given back, and the flag outlives any
+                    // other holder's last close.
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    break;
+                }
+            }
+            return 0;
+        },
+        nullptr);
 }

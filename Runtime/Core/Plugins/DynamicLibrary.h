@@ -9,3 +9,11 @@ void* FindOrLoadDynamicLibrary(const char* name);
 void* LoadDynamicLibrarySymbol(void* handle, const char* symbolName);
 /// Closes the library of `handle` and forgets its name; an unknown handle does nothing.
 void UnloadDynamicLibrary(void* handle);
+
+/// Keeps the graphics driver libraries loaded now (the GL drivers with their EGL and dispatch
+/// libraries, the Vulkan driver and validation layer, and the compiler library both run on) loaded
+/// until the process ends, whoever unloads them later. A leak check at exit names the library of
+/// each block it reports, and its suppressions of the drivers' own allocations match those names:
+/// a block of a library unloaded by then can be named by nobody. Call it while the drivers are
+/// loaded (a GL context or a Vulkan instance exists). Any thread.
+void KeepGraphicsDriverLibrariesLoaded();

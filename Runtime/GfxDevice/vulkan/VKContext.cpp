@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
@@ -310,6 +311,12 @@ VkInstance VKContext::CreateInstance()
         CheckVkResult(created, kContextUnit, kCreateInstanceSite);
         return VK_NULL_HANDLE;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The loader unloads the driver and the layers with the last instance, before the leak check
+    // at exit, which could then not tell their own allocations (suppressed by library name) from
+    // the engine's. With an instance they are loaded: they stay.
+    KeepGraphicsDriverLibrariesLoaded();
+#endif
     return instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/BackgroundWorker.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -184,6 +185,11 @@ bool RequestQuit(bool force)
     }
 
     GetCallbackRegistry().quitting.Invoke();
+    // Background jobs hand their finished work to the preload manager: they must all have run
+    // before it goes, or one would queue with a manager that is gone (or make a new one on its
+    // worker thread, which nothing ever frees).
+    if (BackgroundWorker* worker = GetBackgroundWorker())
+        worker->WaitForAllJobs();
     DestroyPreloadManager();
     PlayerPrefs::Sync();
     CleanupEngine();

@@ -8,15 +8,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Platform/Linux/Display/ScreenDeviceServices.h"
 #include "Platform/Linux/Display/WindowSystem.h"
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Player/Startup/GfxRenderer.h"
 
 /// Starts the window system for each test and stops it afterwards.
@@ -36,28 +34,14 @@ protected:
     {
         if (m_Started)
         {
-            KeepOpenGLDriversLoaded();
+            // Closing the display unloads the OpenGL driver, and what the driver keeps for itself
+            // would then be reported by the leak check of a whole test run under no name.
+            KeepGraphicsDriverLibrariesLoaded();
             ShutdownPlatformWindowSystem();
         }
     }
 
 private:
-    // Closing the display unloads the OpenGL driver, and what the driver keeps for itself would
-    // then be reported by the leak check of a whole test run: the drivers loaded so far stay
-    // loaded for the rest of the process.
-    static void KeepOpenGLDriversLoaded()
-    {
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, size_t, void*) {
-                const char* name = info->dlpi_name;
-                const size_t length = name != nullptr ? std::strlen(name) : 0;
-                if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0)
-                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                return 0;
-            },
-            nullptr);
-    }
-
     bool m_Started = false;
 };
 

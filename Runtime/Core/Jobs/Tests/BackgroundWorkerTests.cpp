@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -204,6 +205,77 @@ TEST(BackgroundWorker, StopLetsQueuedWorkFinish)
         worker.ScheduleJobDepends(&CountJob, &counter, JobFence());
     worker.Stop();
     EXPECT_EQ(100, counter.load());
+}
+
+namespace
+{
+// Each link counts itself and, after a pause that lets a waiter look, schedules the next one.
+struct JobChain
+{
+    BackgroundWorker* worker = nullptr;
+    std::atomic<int32_t>* finished = nullptr;
+    int32_t linksLeft = 0;
+};
+
+void ChainLinkJob(void* data)
+{
+    JobChain* chain = static_cast<JobChain*>(data);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (--chain->linksLeft > 0)
+        chain->worker->ScheduleJobDepends(&ChainLinkJob, chain, JobFence());
+    chain->finished->fetch_add(1);
+}
+} // namespace
+
+TEST(BackgroundWorker, WaitingForAllJobsCoversTheJobsTheyScheduleInTurn)
+{
+    BackgroundWorker worker;
+    std::atomic<int32_t> finished{0};
+    std::vector<JobChain> chains(4);
+    for (JobChain& chain : chains)
+    {
+        chain = JobChain{&worker, &finished, 5};
+        worker.ScheduleJobDepends(&ChainLinkJob, &chain, JobFence());
+    }
+    worker.WaitForAllJobs();
+    EXPECT_EQ(finished.load(), 20);
+
+    // The workers still run afterwards, and a second wait with nothing left returns at once.
+    std::atomic<int32_t> counter{0};
+    worker.ScheduleJobDepends(&CountJob, &counter, JobFence());
+    worker.WaitForAllJobs();
+    EXPECT_EQ(counter.load(), 1);
+    worker.WaitForAllJobs();
+}
+
+TEST(BackgroundWorker, WaitingForAllJobsWaitsForOneThatIsStillRunning)
+{
+    BackgroundWorker worker;
+    Gate gate;
+    worker.ScheduleJobDepends(&BlockingJob, &gate, JobFence());
+    ASSERT_TRUE(PollUntil([&gate] { return gate.entered.load() == 1; }));
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        worker.WaitForAllJobs();
+        waited.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(waited.load()) << "the wait ended while the job was still blocked";
+    gate.open.store(1);
+    waiter.join();
+    EXPECT_TRUE(waited.load());
+    EXPECT_EQ(gate.left.load(), 1);
+}
+
+TEST(BackgroundWorker, WaitingForAllJobsOfAStoppedWorkerRunsThemOnTheWaitingThread)
+{
+    BackgroundWorker worker;
+    worker.Stop();
+    std::atomic<int32_t> counter{0};
+    for (int i = 0; i < 3; ++i)
+        worker.ScheduleJobDepends(&CountJob, &counter, JobFence());
+    worker.WaitForAllJobs();
+    EXPECT_EQ(counter.load(), 3);
 }
 
 TEST(JobSystem, StartUpCreatesTheQueueAndTheWorkerAndCleanUpRemovesThem)

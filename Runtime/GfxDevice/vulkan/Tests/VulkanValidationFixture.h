@@ -10,7 +10,6 @@
 //     TEST_F(MyTest, X) { VkDevice device = Context().device; ... }  // TearDown checks the messages
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
@@ -181,19 +181,9 @@ protected:
         const VkDebugUtilsMessengerCreateInfoEXT info = VulkanValidationMessages::MessengerInfo();
         ASSERT_EQ(create(m_Context->instance, &info, nullptr, &m_Messenger), VK_SUCCESS);
         LogVulkanPhysicalDevice(GetGpuCapabilities(), *m_Context);
-        KeepDriverLibrariesMapped();
-    }
-
-    /// The loader closes the driver and the layer with the last instance; a sanitizer's leak
-    /// report at exit could then not name the library a block came from, and the suppressions
-    /// match by library name. Loaded ones are kept until the process ends.
-    static void KeepDriverLibrariesMapped()
-    {
-        for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so", "libLLVM-15.so.1"})
-        {
-            if (void* library = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-                dlclose(library);
-        }
+        // The loader closes the driver and the layer with the last instance; a sanitizer's leak
+        // report at exit could then not name the library a block came from.
+        KeepGraphicsDriverLibrariesLoaded();
     }
 
     /// Destroys the device (its leak reports still heard), the messenger and the context.

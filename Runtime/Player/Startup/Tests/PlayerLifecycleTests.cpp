@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -26,6 +30,9 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Loading/PreloadManagerOperation.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
@@ -463,6 +470,62 @@ TEST_F(PlayerLifecycleTest, AQuitThatGoesAheadShutsTheEngineDownInItsOrder)
                     "job system false\n";
         EXPECT_EQ(result.transcript, expected);
     }
+    nftw(folder, [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+namespace
+{
+std::atomic<bool> g_PlayerLifecycleQuitMessageSent{false};
+std::atomic<bool> g_PlayerLifecycleLateOperationGone{false};
+
+class PlayerLifecycleLateOperation : public PreloadManagerOperation
+{
+public:
+    explicit PlayerLifecycleLateOperation(MemLabelIdentifier label) : PreloadManagerOperation(label) {}
+    ~PlayerLifecycleLateOperation() override { g_PlayerLifecycleLateOperationGone.store(true); }
+    void Perform() override {}
+};
+
+// A background load that finishes while the player quits: once the quit is under way it hands
+// its operation to the preload manager and drops the reference that kept it alive until then.
+void PlayerLifecycleLateLoadJob(void* operation)
+{
+    PollUntil([] { return g_PlayerLifecycleQuitMessageSent.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto* late = static_cast<PlayerLifecycleLateOperation*>(operation);
+    GetPreloadManager().AddToQueue(late);
+    late->Release();
+}
+} // namespace
+
+TEST_F(PlayerLifecycleTest, AQuitWaitsForTheBackgroundJobsBeforeThePreloadManagerGoes)
+{
+    char folder[] = "/tmp/quelt-lifecycle-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_PlayerLifecycleConfigFolder = folder;
+    const EngineChildResult result = RunInEngineChild([this] {
+        ApplicationServices application;
+        application.m_GetUserConfigFolder = &PlayerLifecycleConfigFolder;
+        SetApplicationServices(&application);
+        CreateAsyncReadManager();
+        InitializeJobSystem();
+        CreateStoredObjectManager();
+        EngineCleanupServices cleanup;
+        SetEngineCleanupServices(&cleanup);
+        m_Listener->m_OnQuit = [] { g_PlayerLifecycleQuitMessageSent.store(true); };
+
+        auto* operation = CreateAsyncOperation<PlayerLifecycleLateOperation>(kMemDefault);
+        GetPreloadManager();
+        GetBackgroundWorker()->ScheduleJobDepends(&PlayerLifecycleLateLoadJob, operation, JobFence());
+        const bool quit = RequestQuit(false);
+        // A job that queued after the manager was destroyed made a new one, which holds the
+        // operation for ever.
+        return std::string("result ") + PlayerLifecycleFlag(quit) + ", operation released "
+            + PlayerLifecycleFlag(g_PlayerLifecycleLateOperationGone.load()) + "\n";
+    });
+    EXPECT_EQ(result.status, "exit 0");
+    EXPECT_EQ(result.transcript, "result true, operation released true\n");
     nftw(folder, [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
         FTW_DEPTH | FTW_PHYS);
 }
