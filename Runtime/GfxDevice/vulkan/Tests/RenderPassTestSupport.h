@@ -5,6 +5,7 @@
 // from a short description.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -86,9 +87,10 @@ private:
         out = AttachmentView();
         out.view = image != nullptr ? image->GetView(kVKImageViewSampleOrAttachment, face, slice, mip) : view;
         out.memoryless = test.memoryless;
-        test.askedFace = face;
-        test.askedSlice = slice;
-        test.askedMip = mip;
+        // The concurrency tests ask for views of one surface from several threads at once.
+        std::atomic_ref<int32_t>(test.askedFace).store(face, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(test.askedSlice).store(slice, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(test.askedMip).store(mip, std::memory_order_relaxed);
     }
     static inline const VKRenderSurfaceServices kServices = {
         [](const RenderSurface& s) { return Of(s).image != nullptr ? Of(s).image->m_Format : Of(s).format; },
