@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
+#include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
@@ -32,21 +33,6 @@ namespace
 constexpr int32_t kContextFrameSize = 32;
 const float kContextClearColor[4] = {0.0f, 0.25f, 0.5f, 1.0f};
 
-// The plug-in loader's view of the device under test.
-class GLTestPluginDeviceServices final : public PluginDeviceServices
-{
-public:
-    explicit GLTestPluginDeviceServices(GfxDeviceGLES& device) : m_Device(device) {}
-    bool HasDevice() const override { return true; }
-    int32_t GetRendererType() const override { return int32_t(m_Device.GetRenderer()); }
-    void InvalidateState() override { m_Device.InvalidateState(); }
-    void BeginPluginEvent() override { m_Device.BeginPluginEvent(); }
-    void EndPluginEvent() override { m_Device.EndPluginEvent(); }
-
-private:
-    GfxDeviceGLES& m_Device;
-};
-
 class GfxDeviceGLESContextTest : public GLContextTest
 {
 protected:
@@ -66,6 +52,11 @@ protected:
     {
         SetGfxThreadingMode(0);
         SetPluginDeviceServices(nullptr);
+        if (GetMainGfxDevice() == m_Device)
+        {
+            SetGfxDevice(nullptr);
+            SetExecutingGfxDevice(nullptr);
+        }
         if (m_Device != nullptr)
         {
             GLApiWrapper& api = m_Device->GetApi();
@@ -132,7 +123,10 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     auto renderEvents = reinterpret_cast<int (*)()>(LoadDynamicLibrarySymbol(library, "QueltGLErrorPluginRenderEvents"));
     ASSERT_NE(nullptr, renderEvents);
     const int eventsBefore = renderEvents();
-    GLTestPluginDeviceServices services(*m_Device);
+    // The player's plug-in services, with the device under test as the process's device.
+    SetGfxDevice(m_Device);
+    SetExecutingGfxDevice(m_Device);
+    GfxDevicePluginServices services;
     SetPluginDeviceServices(&services);
     GLApiWrapper& api = m_Device->GetApi();
 
