@@ -90,6 +90,19 @@ protected:
         Rebind();
     }
 
+    // The window's targets active again, then the test's surfaces (either may be null) go.
+    void DestroyTargets(RenderSurface* color, RenderSurface* depth)
+    {
+        RenderTargetSetup window;
+        window.color[0] = m_Device->GetBackBufferColorSurface();
+        window.depth = m_Device->GetBackBufferDepthSurface();
+        window.colorCount = 1;
+        m_Device->SetRenderTargets(window);
+        for (RenderSurface* surface : {color, depth})
+            if (surface != nullptr)
+                m_Device->DestroyRenderSurface(surface);
+    }
+
     void Rebind()
     {
         GLApiWrapper& api = m_Device->GetApi();
@@ -191,13 +204,7 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     m_Device->IssuePluginEvent(8);
     EXPECT_EQ((std::vector<std::string> {kPluginEnumError}), log.Messages());
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    DestroyTargets(color, depth);
 }
 
 TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)
@@ -228,12 +235,7 @@ TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)
     EXPECT_EQ(kContextFrameSize, viewport[2]);
     EXPECT_EQ(kContextFrameSize, viewport[3]);
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
+    DestroyTargets(color, nullptr);
 }
 
 TEST_F(GfxDeviceGLESContextTest, AnErrorTheEngineLeftIsReportedBeforeThePluginRuns)
@@ -319,13 +321,7 @@ TEST_F(GfxDeviceGLESContextTest, AFrameRenderedOnAnotherThreadEqualsTheMainThrea
     EXPECT_EQ(255, mainFrame.Pixel(kContextFrameSize / 2 - 4, kContextFrameSize / 2 - 4)[0]);
     EXPECT_EQ(64, mainFrame.Pixel(0, 0)[1]);
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    DestroyTargets(color, depth);
 }
 
 TEST_F(GfxDeviceGLESContextTest, ReleasingASingleThreadedDeviceFlushesAndKeepsTheContext)
