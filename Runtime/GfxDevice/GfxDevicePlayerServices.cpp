@@ -15,12 +15,21 @@ namespace
 {
 GfxDevicePlayerServices s_GfxDevicePlayerServices{nullptr};
 GfxDeviceFrameServices s_GfxDeviceFrameServices;
+GfxDevicePluginServices s_GfxDevicePluginServices;
 
 // The frame speaks to the calling thread's device: the main thread's is the main device (or the
 // client in front of the real one).
 GfxDevice* FrameGfxDevice()
 {
     return GetGfxDevice();
+}
+
+// The device whose commands the calling thread runs: the real device behind a threaded client on
+// the thread that holds its ownership, the main device elsewhere.
+GfxDevice* CallingThreadGfxDevice()
+{
+    GfxDevice* executing = ::IsGfxExecutionThread() ? GetExecutingGfxDevice() : nullptr;
+    return executing != nullptr ? executing : GetMainGfxDevice();
 }
 } // namespace
 
@@ -103,15 +112,66 @@ int32_t GfxDevicePlayerServices::GetThreadingMode() const
 
 void GfxDevicePlayerServices::SetActiveContext(void* context)
 {
-    GfxDevice* device = ::IsGfxExecutionThread() ? GetExecutingGfxDevice() : GetMainGfxDevice();
-    if (device != nullptr)
+    if (GfxDevice* device = CallingThreadGfxDevice())
         device->SetActiveContext(context);
 }
 
 bool GfxDevicePlayerServices::ActivateDisplay(int32_t displayIndex)
 {
-    GfxDevice* device = GetMainGfxDevice();
+    GfxDevice* device = CallingThreadGfxDevice();
     return device != nullptr && device->InitDisplayContext(displayIndex) != 0;
+}
+
+bool GfxDevicePluginServices::HasDevice() const
+{
+    return HasGfxDevice();
+}
+
+void* GfxDevicePluginServices::GetNativeDevice() const
+{
+    GfxDevice* device = GetMainGfxDevice();
+    return device != nullptr ? device->GetNativeGfxDevice() : nullptr;
+}
+
+int32_t GfxDevicePluginServices::GetRendererType() const
+{
+    const GfxDevice* device = GetMainGfxDevice();
+    return device != nullptr ? int32_t(device->GetRenderer()) : PluginDeviceServices::GetRendererType();
+}
+
+bool GfxDevicePluginServices::IsExecutionThread() const
+{
+    return ::IsGfxExecutionThread();
+}
+
+void GfxDevicePluginServices::AcquireThreadOwnership()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->AcquireThreadOwnership();
+}
+
+void GfxDevicePluginServices::ReleaseThreadOwnership()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->ReleaseThreadOwnership();
+}
+
+void GfxDevicePluginServices::InvalidateState()
+{
+    if (GfxDevice* device = GetMainGfxDevice())
+        device->InvalidateState();
+}
+
+void GfxDevicePluginServices::BeginPluginEvent()
+{
+    if (GfxDevice* device = CallingThreadGfxDevice())
+        device->BeginPluginEvent();
+}
+
+void GfxDevicePluginServices::EndPluginEvent()
+{
+    if (GfxDevice* device = CallingThreadGfxDevice())
+        device->EndPluginEvent();
 }
 
 bool GfxDeviceFrameServices::HasDevice() const
@@ -212,10 +272,12 @@ void InstallGfxDevicePlayerServices(GfxRendererCheck rendererCheck)
     s_GfxDevicePlayerServices = GfxDevicePlayerServices(rendererCheck);
     SetGfxDeviceServices(&s_GfxDevicePlayerServices);
     SetFrameDeviceServices(&s_GfxDeviceFrameServices);
+    SetPluginDeviceServices(&s_GfxDevicePluginServices);
 }
 
 void UninstallGfxDevicePlayerServices()
 {
+    SetPluginDeviceServices(nullptr);
     SetFrameDeviceServices(nullptr);
     SetGfxDeviceServices(nullptr);
 }

@@ -2,12 +2,16 @@
 // The device layer's answers behind the player's two device seams: the start-up's
 // (GfxDeviceServices: the renderer check, the main device's creation and destruction, the
 // requirements check, thread ownership) and the frame's (FrameDeviceServices: validity, the frame
-// bracket, presenting, statistics and the transient geometry frame). Both speak to the main
-// device of the registry; without one they give the neutral answers. The program installs them
-// before start-up (InstallGfxDevicePlayerServices). Main thread.
+// bracket, presenting, statistics and the transient geometry frame), and the native plug-in
+// loader's (PluginDeviceServices: the device plug-ins are told of, the bracket around their render
+// events). They speak to the main device of the registry; without one they give the neutral
+// answers. The program installs them before start-up (InstallGfxDevicePlayerServices). Main
+// thread, but for the plug-in bracket, which runs on the thread that executes the device's
+// commands.
 #include <cstdint>
 
 #include "Runtime/Player/Loop/FrameDeviceServices.h"
+#include "Runtime/Player/Plugins/PluginDeviceServices.h"
 #include "Runtime/Player/Startup/GfxDeviceServices.h"
 
 /// The platform's check whether a renderer can run for the window (the OpenGL core context at the
@@ -40,7 +44,9 @@ public:
     int32_t GetThreadingMode() const override;
     /// To the executing device on the graphics execution thread, else to the main device.
     void SetActiveContext(void* context) override;
-    /// The main device's InitDisplayContext.
+    /// InitDisplayContext of the device that runs the calling thread's commands: the display
+    /// layer asks while it holds the device's thread ownership, so with a threaded device that is
+    /// the real device (the client in front of it makes no display outputs).
     bool ActivateDisplay(int32_t displayIndex) override;
 
 private:
@@ -72,7 +78,24 @@ public:
     void SelectDisplay(int32_t displayIndex) override;
 };
 
-/// Installs both services over the player's seams with the platform's renderer check; null
+class GfxDevicePluginServices final : public PluginDeviceServices
+{
+public:
+    // See: PluginDeviceServices. Identity, ownership and state are the main device's.
+    bool HasDevice() const override;
+    void* GetNativeDevice() const override;
+    int32_t GetRendererType() const override;
+    bool IsExecutionThread() const override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void InvalidateState() override;
+    /// The bracket goes to the device that runs the calling thread's commands: a render event
+    /// replays on the graphics worker with a threaded device.
+    void BeginPluginEvent() override;
+    void EndPluginEvent() override;
+};
+
+/// Installs the three services over the player's seams with the platform's renderer check; null
 /// rendererCheck lets only the null device run. Main thread, before start-up.
 void InstallGfxDevicePlayerServices(GfxRendererCheck rendererCheck);
 /// Puts the player's own defaults back. Main thread, after shutdown.

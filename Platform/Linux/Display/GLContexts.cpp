@@ -357,4 +357,7 @@ void CloseDisplayWindow(DisplayOutput& output)
 {
     if (output.window != nullptr && output.context != nullptr)
         DestroyGraphicsContext(output.context);
+    // The window would otherwise stay on its display until the window system shuts down.
+    DestroyPlatformWindow(output.window);
+    output.window = nullptr;
 }

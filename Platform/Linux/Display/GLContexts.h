@@ -98,7 +98,7 @@ int32_t GetMainDisplayIndex();
 
 /// An extra display's window and context for the GL device. Opening succeeds at once when the
 /// window and its context exist; a window whose context cannot be made is destroyed again, so an
-/// output never has a window without a context.
+/// output never has a window without a context. Closing destroys both.
 struct DisplayOutput
 {
     int32_t displayIndex = 0;

@@ -20,18 +20,26 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Plugins/PluginDeviceServices.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
+// Device interface slots the plug-in and display cases look for in a trace.
+constexpr int32_t kInvalidateStateSlot = 2;
+constexpr int32_t kBeginPluginEventSlot = 3;
+constexpr int32_t kEndPluginEventSlot = 4;
+constexpr int32_t kInitDisplayContextSlot = 233;
+
 // Every attempt the registered factories saw, and the types they are told to fail.
 std::vector<int32_t> g_CreationAttempts;
 std::set<int32_t> g_FailingTypes;
@@ -518,6 +526,66 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
     m_Services.SetActiveContext(nullptr);
     EXPECT_FALSE(frame.HasDevice());
     EXPECT_FALSE(TextureIdMap::Insert(20, this));
+}
+
+TEST_F(GfxDeviceCreationTest, TheInstalledServicesTellPluginsOfTheMainDeviceAndBracketItsRenderEvents)
+{
+    UseSettings({});
+    InstallGfxDevicePlayerServices(nullptr);
+    PluginDeviceServices& plugins = GetPluginDeviceServices();
+    EXPECT_FALSE(plugins.HasDevice());
+
+    ASSERT_TRUE(m_Services.CreateMainDevice());
+    auto* device = static_cast<TracingGfxDevice*>(GetMainGfxDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(plugins.HasDevice());
+    EXPECT_EQ(plugins.GetRendererType(), kGfxRendererOpenGLCore);
+    EXPECT_TRUE(plugins.IsExecutionThread());
+    GfxCallTrace& trace = device->GetTrace();
+    trace.Clear();
+    plugins.BeginPluginEvent();
+    EXPECT_EQ(trace.GetCalls().at(0).name, std::string("BeginPluginEvent"));
+    plugins.EndPluginEvent();
+    EXPECT_EQ(trace.CountCalls(kBeginPluginEventSlot), 1);
+    EXPECT_EQ(trace.CountCalls(kEndPluginEventSlot), 1);
+    trace.Clear();
+    plugins.InvalidateState();
+    EXPECT_EQ(trace.CountCalls(kInvalidateStateSlot), 1) << trace.Format();
+
+    m_Services.DestroyDevice();
+    EXPECT_FALSE(plugins.HasDevice());
+    UninstallGfxDevicePlayerServices();
+    EXPECT_NE(&GetPluginDeviceServices(), &plugins) << "the neutral services are back";
+}
+
+TEST_F(GfxDeviceCreationTest, WithAThreadedDeviceTheOwnerOfTheRealDeviceActivatesDisplaysAndBracketsPluginEvents)
+{
+    UseSettings({});
+    GetGfxDeviceOptions().threadingMode = kGfxThreadingMultiThreaded;
+    ASSERT_TRUE(m_Services.CreateMainDevice());
+    auto* client = dynamic_cast<RecordingGfxDevice*>(GetMainGfxDevice());
+    ASSERT_NE(client, nullptr);
+    auto* real = static_cast<TracingGfxDevice*>(client->GetRealDevice());
+    ASSERT_NE(real, nullptr);
+    GfxDevicePluginServices plugins;
+
+    // The display layer asks while it holds the device's ownership: the real device makes the
+    // display's output, since the client in front of it makes none.
+    m_Services.AcquireThreadOwnership();
+    GfxCallTrace& trace = real->GetTrace();
+    trace.Clear();
+    m_Services.ActivateDisplay(2);
+    plugins.BeginPluginEvent();
+    plugins.EndPluginEvent();
+    const TracedGfxCall* display = trace.FindLastCall(kInitDisplayContextSlot);
+    const int begins = trace.CountCalls(kBeginPluginEventSlot);
+    const int ends = trace.CountCalls(kEndPluginEventSlot);
+    m_Services.ReleaseThreadOwnership();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->arguments, "2");
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    m_Services.DestroyDevice();
 }
 
 TEST_F(GfxDeviceCreationTest, RenderJobCountsFollowTheGraphicsJobsFlagTheGlobalShaderStateCopied)

@@ -92,7 +92,7 @@ public:
     /// Activates the record's context (the device told) and swaps its window; false without a
     /// window or when the context could not be activated.
     virtual bool PresentDisplayWindow(GLDisplayWindow& output) { (void)output; return false; }
-    /// Destroys the record's context when it has window and context.
+    /// Destroys the record's context and window; the record is left without either.
     virtual void DestroyDisplayWindow(GLDisplayWindow& output) { (void)output; }
 };
 

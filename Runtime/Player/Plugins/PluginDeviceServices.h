@@ -1,9 +1,9 @@
 #pragma once
 // What the plug-in loader needs of the graphics device layer, which sits above the player: whether
 // a device exists, what it is, its thread ownership, and the bracket around a plug-in's render
-// event. The device layer installs its object when the main device is made and removes it when the
-// device goes; until then the neutral answers below hold (no device: plug-ins are told of none and
-// render events are not forwarded). Main thread.
+// event. The device layer installs its object with the player's device services; it answers for
+// the main device while one exists. Without it the neutral answers below hold (no device: plug-ins
+// are told of none and render events are not forwarded). Main thread.
 #include <cstdint>
 
 /// The device layer's side; the base class answers for no device.

@@ -1,5 +1,7 @@
 #include "Platform/Linux/Display/Tests/WindowSystemTestFixture.h"
 
+#include <SDL2/SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -133,9 +135,11 @@ TEST_F(GLContextsTest, AnExtraDisplayWindowGetsItsOwnContext)
     EXPECT_NE(output.context->context, GetMasterGraphicsContext()->context);
     EXPECT_TRUE(OpenDisplayWindow(output, 0)) << "a second open keeps the window";
     EXPECT_TRUE(PresentDisplayWindow(output));
+    const uint32_t windowId = SDL_GetWindowID(output.window);
     CloseDisplayWindow(output);
     EXPECT_EQ(output.context, nullptr);
-    DestroyPlatformWindow(output.window);
+    EXPECT_EQ(output.window, nullptr);
+    EXPECT_EQ(SDL_GetWindowFromID(windowId), nullptr) << "closing destroys the window with its context";
 }
 
 TEST_F(GLContextsTest, AnExtraDisplayWindowWhoseContextFailsIsDestroyedAgain)
@@ -169,7 +173,7 @@ TEST_F(GLContextsTest, AnExtraDisplayWindowWhoseContextFailsIsDestroyedAgain)
     EXPECT_EQ(output.width, 64);
     EXPECT_EQ(output.height, 48);
     CloseDisplayWindow(output);
-    DestroyPlatformWindow(output.window);
+    EXPECT_EQ(output.window, nullptr);
 }
 
 namespace

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
+#include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
@@ -32,21 +33,6 @@ namespace
 constexpr int32_t kContextFrameSize = 32;
 const float kContextClearColor[4] = {0.0f, 0.25f, 0.5f, 1.0f};
 
-// The plug-in loader's view of the device under test.
-class GLTestPluginDeviceServices final : public PluginDeviceServices
-{
-public:
-    explicit GLTestPluginDeviceServices(GfxDeviceGLES& device) : m_Device(device) {}
-    bool HasDevice() const override { return true; }
-    int32_t GetRendererType() const override { return int32_t(m_Device.GetRenderer()); }
-    void InvalidateState() override { m_Device.InvalidateState(); }
-    void BeginPluginEvent() override { m_Device.BeginPluginEvent(); }
-    void EndPluginEvent() override { m_Device.EndPluginEvent(); }
-
-private:
-    GfxDeviceGLES& m_Device;
-};
-
 class GfxDeviceGLESContextTest : public GLContextTest
 {
 protected:
@@ -66,6 +52,11 @@ protected:
     {
         SetGfxThreadingMode(0);
         SetPluginDeviceServices(nullptr);
+        if (GetMainGfxDevice() == m_Device)
+        {
+            SetGfxDevice(nullptr);
+            SetExecutingGfxDevice(nullptr);
+        }
         if (m_Device != nullptr)
         {
             GLApiWrapper& api = m_Device->GetApi();
@@ -97,6 +88,19 @@ protected:
         ASSERT_TRUE(api.CheckFramebufferStatus(m_Framebuffer, true));
         api.glViewport(0, 0, kContextFrameSize, kContextFrameSize);
         Rebind();
+    }
+
+    // The window's targets active again, then the test's surfaces (either may be null) go.
+    void DestroyTargets(RenderSurface* color, RenderSurface* depth)
+    {
+        RenderTargetSetup window;
+        window.color[0] = m_Device->GetBackBufferColorSurface();
+        window.depth = m_Device->GetBackBufferDepthSurface();
+        window.colorCount = 1;
+        m_Device->SetRenderTargets(window);
+        for (RenderSurface* surface : {color, depth})
+            if (surface != nullptr)
+                m_Device->DestroyRenderSurface(surface);
     }
 
     void Rebind()
@@ -132,7 +136,10 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     auto renderEvents = reinterpret_cast<int (*)()>(LoadDynamicLibrarySymbol(library, "QueltGLErrorPluginRenderEvents"));
     ASSERT_NE(nullptr, renderEvents);
     const int eventsBefore = renderEvents();
-    GLTestPluginDeviceServices services(*m_Device);
+    // The player's plug-in services, with the device under test as the process's device.
+    SetGfxDevice(m_Device);
+    SetExecutingGfxDevice(m_Device);
+    GfxDevicePluginServices services;
     SetPluginDeviceServices(&services);
     GLApiWrapper& api = m_Device->GetApi();
 
@@ -197,13 +204,7 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     m_Device->IssuePluginEvent(8);
     EXPECT_EQ((std::vector<std::string> {kPluginEnumError}), log.Messages());
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    DestroyTargets(color, depth);
 }
 
 TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)
@@ -234,12 +235,7 @@ TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)
     EXPECT_EQ(kContextFrameSize, viewport[2]);
     EXPECT_EQ(kContextFrameSize, viewport[3]);
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
+    DestroyTargets(color, nullptr);
 }
 
 TEST_F(GfxDeviceGLESContextTest, AnErrorTheEngineLeftIsReportedBeforeThePluginRuns)
@@ -325,13 +321,7 @@ TEST_F(GfxDeviceGLESContextTest, AFrameRenderedOnAnotherThreadEqualsTheMainThrea
     EXPECT_EQ(255, mainFrame.Pixel(kContextFrameSize / 2 - 4, kContextFrameSize / 2 - 4)[0]);
     EXPECT_EQ(64, mainFrame.Pixel(0, 0)[1]);
 
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
-    m_Device->DestroyRenderSurface(color);
-    m_Device->DestroyRenderSurface(depth);
+    DestroyTargets(color, depth);
 }
 
 TEST_F(GfxDeviceGLESContextTest, ReleasingASingleThreadedDeviceFlushesAndKeepsTheContext)

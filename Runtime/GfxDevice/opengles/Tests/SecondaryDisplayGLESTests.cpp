@@ -207,3 +207,15 @@ TEST_F(SecondaryDisplayGLESTest, PresentingMakesTheMainContextCurrentAgainOnlyAf
     EXPECT_EQ((std::vector<std::string> {"present display 1", "present display 2", "activate main"}), recorder.m_Calls);
     EXPECT_EQ(GetMasterHandle(), GetCurrentGLContext());
 }
+
+TEST_F(SecondaryDisplayGLESTest, TheDevicesTeardownDestroysTheDisplayWindowsItMade)
+{
+    const int32_t windowsBefore = CountLivePlatformWindows();
+    MakeDevice(3);
+    ASSERT_TRUE(m_Device->ActivateDisplay(1));
+    ASSERT_TRUE(m_Device->ActivateDisplay(2));
+    EXPECT_EQ(windowsBefore + 2, CountLivePlatformWindows());
+    delete m_Device;
+    m_Device = nullptr;
+    EXPECT_EQ(windowsBefore, CountLivePlatformWindows()) << "no display window outlives the device";
+}
