@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,6 +328,35 @@ TEST_F(GLCoreTextureDeviceTest, UploadsOfUnknownFormatsOrTooLittleDataAreRefused
     m_Device->UploadTextureCube(m_NextId, data.data(), data.size(), 8, 2, kFormatR8G8B8A8_UNorm, 1, 0);
     EXPECT_EQ(1u, log.CountContaining("UploadTextureCube: the texture data"));
     EXPECT_EQ(nullptr, FindTextureGLES(m_NextId));
+}
+
+// Sizes whose byte counts pass what a size_t holds must not wrap into small counts that the data
+// seems to cover: each is refused before GL or a read past the data sees it.
+TEST_F(GLCoreTextureDeviceTest, UploadsWhoseByteCountsOverflowAreRefused)
+{
+    const std::vector<uint8_t> data(64 * 4, 1);
+    LogCapture log;
+    // 2^30 x 2^30 texels of 16 bytes: 2^64 bytes, 0 when wrapped.
+    const TextureID huge = m_NextId++;
+    m_Device->UploadTexture2D(huge, 2, data.data(), data.size(), 1 << 30, 1 << 30, kFormatR32G32B32A32_SFloat, 1, 0, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture2D: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(huge));
+    // Faces this far apart put the sixth one 2^64 + 4 bytes after the first, 4 when wrapped.
+    const TextureID cube = m_NextId++;
+    const size_t faceStride = (SIZE_MAX / 5) + 1;
+    m_Device->UploadTextureCube(cube, data.data(), data.size(), faceStride, 2, kFormatR8G8B8A8_UNorm, 1, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureCube: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(cube));
+    // Layers whose total passes a size_t.
+    const TextureID array = m_NextId++;
+    m_Device->UploadTexture2DArray(array, data.data(), SIZE_MAX / 2, 2, 2, 3, kFormatR8G8B8A8_UNorm, 1, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture2DArray: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(array));
+    // A region whose right edge passes the int range.
+    const TextureID small = m_NextId++;
+    m_Device->UploadTexture2D(small, 2, data.data(), 4 * 4 * 4, 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTextureSubData2D(small, data.data(), data.size(), 0, INT32_MAX - 1, 0, 3, 1, kFormatR8G8B8A8_UNorm);
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureSubData2D: a 3x1 region at (2147483646, 0) of mip 0 is outside the 4x4 texture"));
 }
 
 // [SECTION] Binding, parameters, deletion, native textures, plug-in updates
