@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -357,6 +358,24 @@ TEST_F(GLCoreTextureDeviceTest, UploadsWhoseByteCountsOverflowAreRefused)
     m_Device->UploadTexture2D(small, 2, data.data(), 4 * 4 * 4, 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
     m_Device->UploadTextureSubData2D(small, data.data(), data.size(), 0, INT32_MAX - 1, 0, 3, 1, kFormatR8G8B8A8_UNorm);
     EXPECT_EQ(1u, log.CountContaining("UploadTextureSubData2D: a 3x1 region at (2147483646, 0) of mip 0 is outside the 4x4 texture"));
+}
+
+// 24-bit depth texels are 3 bytes in the engine's format but GL takes them as 32-bit integers: the
+// data the slot checked holds 3 bytes a texel, so GL must not be handed it.
+TEST_F(GLCoreTextureDeviceTest, AFormatWhoseGLTexelsAreLargerThanItsOwnIsNotUploaded)
+{
+    ASSERT_EQ(uint32_t(GL_UNSIGNED_INT), Api().m_FormatTable->GetFormat(kFormatD24_UNorm).type);
+    const std::vector<uint8_t> depth(4 * 4 * 3, 0x7F);
+    const TextureID id = m_NextId++;
+    GLCallCounter<&GLApiWrapper::glTexSubImage2D> uploads(Api());
+    GLCallCounter<&GLApiWrapper::glTexImage2D> images(Api());
+    LogCapture log;
+    m_Device->UploadTexture2D(id, 2, depth.data(), depth.size(), 4, 4, kFormatD24_UNorm, 1, 0, 0);
+    // The refused upload left the record at its 1x1 default: a region inside it reaches the upload.
+    m_Device->UploadTextureSubData2D(id, depth.data(), depth.size(), 0, 0, 0, 1, 1, kFormatD24_UNorm);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture: GL reads 4 bytes a texel of graphics format 88, which has 3; nothing is uploaded"));
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureRegion2D: GL reads 4 bytes a texel of graphics format 88, which has 3"));
+    EXPECT_EQ(0, uploads.Count() + images.Count());
 }
 
 // [SECTION] Binding, parameters, deletion, native textures, plug-in updates
