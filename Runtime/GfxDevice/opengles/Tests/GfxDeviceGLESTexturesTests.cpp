@@ -515,6 +515,47 @@ TEST_F(GLCoreTextureDeviceTest, TextureUnitsReachGLOnlyWithWhatChanged)
     m_Device->InvalidateState();
 }
 
+// A render texture's storage is made on unit 0 through the wrapper, behind the device's record of
+// its units: the texture slots that follow must still bind what they name where they name it.
+TEST_F(GLCoreTextureDeviceTest, TextureBindsAfterARenderTextureIsMadeReachTheirUnits)
+{
+    const TextureID first = m_NextId++, second = m_NextId++;
+    const std::vector<uint8_t> data = Pattern(2, 2, 1, 0, 0);
+    m_Device->UploadTexture2D(first, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(second, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    auto boundOn = [this](uint32_t unit) {
+        Api().glActiveTexture(GL_TEXTURE0 + unit);
+        GLint name = -1;
+        Api().glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return uint32_t(name);
+    };
+    struct BindCase
+    {
+        const char* name;
+        GfxTextureBinding after;
+        int32_t checkedUnit;
+    };
+    const BindCase cases[] = {
+        // Unit 3 stayed active in the device's record while the wrapper moved to unit 0.
+        {"a bind on the unit the device left active", {3, -1, first}, 3},
+        // Unit 0 held `first` in the device's record while GL got the render texture there.
+        {"a bind of what the device recorded on unit 0", {0, -1, first}, 0},
+    };
+    for (const BindCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->InvalidateState();
+        const GfxTextureBinding before[2] = {{0, -1, first}, {3, -1, second}};
+        m_Device->SetTextures(0, 2, before);
+        RenderSurface* color = m_Device->CreateRenderColorSurface(m_NextId++, 4, 4, 1, 1, 2, 0, 0);
+        ASSERT_NE(nullptr, color);
+        m_Device->SetTextures(0, 1, &c.after);
+        EXPECT_EQ(Record(first).glName, boundOn(uint32_t(c.checkedUnit)));
+        m_Device->InvalidateState();
+        m_Device->DestroyRenderSurface(color);
+    }
+}
+
 TEST_F(GLCoreTextureDeviceTest, BindingAProgramReachesGLOnceAndMakesTheMatricesDue)
 {
     uint32_t program = MakeTestProgram(Api());
