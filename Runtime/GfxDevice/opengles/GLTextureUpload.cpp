@@ -58,6 +58,28 @@ GraphicsFormat ChooseUploadFormat(const GLFormatTable& table, GraphicsFormat for
     }
     return upload;
 }
+// Immutable storage cannot take another format, size or level count: a texture uploaded again in
+// another shape (an asset reloaded, a texture resized) gets a new GL texture, made like a first
+// upload's. The old one's views go with it.
+void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, GraphicsFormat format, int32_t width, int32_t height,
+    int32_t depth, int32_t mipCount)
+{
+    if (!GetGpuCapabilities().gles.hasTextureStorage)
+        return;
+    if (texture.format == format && texture.width == uint32_t(width) && texture.height == uint32_t(height) &&
+        texture.depth == uint32_t(depth) && texture.mipCount == uint32_t(GetGLStorageLevelCount(format, mipCount)))
+        return;
+    GLint immutable = 0;
+    gl.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    if (immutable != 1)
+        return;
+    gl.DeleteTexture(texture.glName);
+    if (IsValidGLName(texture.linearView))
+        gl.DeleteTexture(texture.linearView);
+    texture.linearView = 0;
+    texture.glName = gl.GenTexture();
+    BindForUpload(gl, texture.glName, texture.target);
+}
 } // namespace
 
 size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, const uint8_t* data, size_t imageStride,
@@ -68,6 +90,9 @@ size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, 
     const GraphicsFormat uploadFormat = ChooseUploadFormat(*m_FormatTable, format, "UploadTexture");
     if (uploadFormat == kFormatNone)
         return 0;
+    const bool allocates = (m_FormatTable->GetFormat(uploadFormat).flags & kGLFormatImmutableStorage) != 0 || dimension == 5 || dimension == 6;
+    if (allocates)
+        ReplaceStorageOfAnotherShape(*this, texture, uploadFormat, width, height, dimension == 4 ? 6 : depth, mipCount);
     if (GetGpuCapabilities().gles.hasTextureSwizzle && uploadFormat == format)
     {
         const int32_t* components = GetGraphicsFormatDesc(format).components;
@@ -80,7 +105,7 @@ size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, 
     texture.glInternalFormat = m_FormatTable->GetFormat(uploadFormat).internalFormat;
     if (IsCompressedGraphicsFormat(format) && format != uploadFormat)
         ReportFormatDecompression(format);
-    if ((m_FormatTable->GetFormat(uploadFormat).flags & kGLFormatImmutableStorage) != 0 || dimension == 5 || dimension == 6)
+    if (allocates)
         mipCount = TextureStorage(texture.glName, texture.target, uploadFormat, mipCount, 1, width, height, depth);
     texture.mipCount = uint32_t(mipCount);
 

@@ -187,6 +187,43 @@ TEST_F(GLCoreTextureDeviceTest, ASubRegionUploadReplacesOnlyItsRectangle)
     EXPECT_TRUE(SameTexels(expected, Read(id, 0, 0, 8, 8), 8));
 }
 
+// A texture uploaded again with another size, level count or format (an asset reloaded, a texture
+// resized) gets the new texels: storage made for the first upload cannot hold them.
+TEST_F(GLCoreTextureDeviceTest, AnUploadOfAnotherShapeReplacesTheTexturesStorage)
+{
+    struct Shape
+    {
+        int32_t width;
+        int32_t height;
+        int32_t mipCount;
+        GraphicsFormat format;
+    };
+    const Shape shapes[] = {
+        {4, 4, 1, kFormatR8G8B8A8_UNorm},
+        {8, 4, 1, kFormatR8G8B8A8_UNorm},
+        {8, 4, 3, kFormatR8G8B8A8_UNorm},
+        {8, 4, 3, kFormatR8G8B8A8_SRGB},
+        {8, 4, 3, kFormatR8G8B8A8_SRGB},
+    };
+    const TextureID id = m_NextId++;
+    int32_t round = 0;
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> data;
+        AppendChain(data, shape.width, shape.height, 1, round, shape.mipCount);
+        m_Device->UploadTexture2D(id, 2, data.data(), data.size(), shape.width, shape.height, shape.format, shape.mipCount, 0, 0);
+        EXPECT_EQ(uint32_t(shape.width), Record(id).width);
+        EXPECT_EQ(uint32_t(shape.mipCount), Record(id).mipCount);
+        for (int32_t level = 0; level < shape.mipCount; ++level)
+        {
+            const int32_t w = std::max(1, shape.width >> level), h = std::max(1, shape.height >> level);
+            EXPECT_TRUE(SameTexels(Pattern(w, h, 1, round, level), Read(id, level, 0, w, h), w)) << "level " << level;
+        }
+        ++round;
+    }
+}
+
 // [SECTION] DXT1: native where the device samples it, decompressed with one warning where not
 
 TEST_F(GLCoreTextureDeviceTest, ADXT1TextureIsUploadedCompressedAndSamplesAsItsBlocksDecode)
