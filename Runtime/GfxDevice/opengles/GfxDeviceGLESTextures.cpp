@@ -348,7 +348,8 @@ void GfxDeviceGLES::IssuePluginCustomTextureUpdate(GfxPluginCallback callback, v
     callback(kGfxPluginTextureUpdateBegin, &update);
     if (update.data != nullptr)
     {
-        const size_t size = size_t(record->height) * RowByteSizeOfFormat(int32_t(record->width), record->format);
+        // Rows of a block format are rows of blocks: the level's size counts each block row once.
+        const size_t size = ComputeLevelSize(int32_t(record->width), int32_t(record->height), record->format);
         m_GLApi.UploadTextureLevel(record->glName, record->target, 0, record->format, 0, int32_t(record->width),
             int32_t(record->height), 1, size, update.data);
     }

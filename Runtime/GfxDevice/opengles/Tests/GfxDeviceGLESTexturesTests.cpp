@@ -661,6 +661,19 @@ TEST_F(GLCoreTextureDeviceTest, APluginTextureUpdateUploadsWhatThePluginLeftBetw
     EXPECT_EQ(2u, gPluginUpdate.events.size());
     EXPECT_TRUE(SameTexels(replacement, Read(id, 0, 0, 4, 2), 4));
 
+    // A block-compressed texture takes the plug-in's blocks: rows of blocks, not of texels.
+    const TextureID compressed = m_NextId++;
+    std::vector<uint8_t> blocks = MakeDXT1Image();
+    const std::vector<uint8_t> zeros(blocks.size(), 0);
+    m_Device->UploadTexture2D(compressed, 2, zeros.data(), zeros.size(), 8, 8, kFormatRGBA_DXT1_UNorm, 1, 0, 0);
+    gPluginUpdate = PluginUpdateLog {};
+    gPluginUpdate.texels = &blocks;
+    update.texture = compressed;
+    m_Device->IssuePluginCustomTextureUpdate(&RecordPluginUpdate, &update);
+    EXPECT_EQ(8u, gPluginUpdate.seen.bytesPerPixel);
+    EXPECT_TRUE(SameTexels(DecodeDXT1(blocks.data(), 8, 8), GetTexImageRGBA(Api(), Record(compressed).glName, 8, 8), 8));
+    m_Device->InvalidateState();
+
     // A texture the device has no record of gets no events.
     gPluginUpdate = PluginUpdateLog {};
     update.texture = 9999;
