@@ -86,9 +86,17 @@ bool CheckTextureUpload(const char* slot, const uint8_t* data, size_t dataSize, 
 
 // Record with a GL name for an upload of the target, with the texture-update barrier owed when
 // the GPU wrote it since that barrier.
-TextureGLES* PrepareUploadTarget(GLApiWrapper& gl, DeviceStateGLES& state, TextureID id, uint32_t target)
+// A record of another target is refused: GL textures keep the target they were first bound to, so
+// binding one to the upload's target fails in GL while the binding caches record it.
+TextureGLES* PrepareUploadTarget(GLApiWrapper& gl, DeviceStateGLES& state, const char* slot, TextureID id, uint32_t target)
 {
     TextureGLES* record = GetOrCreateTextureGLES(gl, id, target);
+    if (record != nullptr && record->target != target)
+    {
+        ReportTextureError(FormatString("%s: the texture's GL target is %u, not the upload's %u; the texture is not uploaded", slot,
+            record->target, target));
+        return nullptr;
+    }
     if (record != nullptr && record->lastWriteSerial > state.m_BarrierSerials[kTextureUpdateBarrier])
         state.m_PendingBarriers |= kGLTextureUpdateBarrierBit;
     return record;
@@ -195,7 +203,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     }
     if (!CheckTextureUpload("UploadTexture2D", data, dataSize, width, height, 1, 1, 0, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, target))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2D", texture, target))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, 1, mipCount);
 }
 
@@ -209,7 +217,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         ReportTextureError(FormatString("UploadTextureSubData2D: mip %d at (%d, %d) is not a texture region", mipLevel, x, y));
         return;
     }
-    TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D);
+    TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureSubData2D", texture, GL_TEXTURE_2D);
     if (record == nullptr)
         return;
     const int32_t levelWidth = std::max(1, int32_t(record->width >> std::min(mipLevel, 31)));
@@ -228,7 +236,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 {
     if (!CheckTextureUpload("UploadTextureCube", data, dataSize, width, width, 1, 6, faceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_CUBE_MAP))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCube", texture, GL_TEXTURE_CUBE_MAP))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, 1, mipCount);
 }
 
@@ -237,7 +245,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 {
     if (!CheckTextureUpload("UploadTexture3D", data, dataSize, width, height, depth, 1, 0, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_3D))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture3D", texture, GL_TEXTURE_3D))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, depth, mipCount);
 }
 
@@ -249,7 +257,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     const size_t dataSize = sliceCount > 0 ? SaturatingProduct(sliceSize, size_t(sliceCount)) : 0;
     if (!CheckTextureUpload("UploadTexture2DArray", data, dataSize, width, height, 1, sliceCount, sliceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D_ARRAY))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2DArray", texture, GL_TEXTURE_2D_ARRAY))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, sliceSize, width, height, sliceCount, mipCount);
 }
 
@@ -260,7 +268,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     const size_t dataSize = SaturatingProduct(faceSize, size_t(faces));
     if (!CheckTextureUpload("UploadTextureCubeArray", data, dataSize, width, width, 1, faces, faceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_CUBE_MAP_ARRAY))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCubeArray", texture, GL_TEXTURE_CUBE_MAP_ARRAY))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, faces, mipCount);
 }
 

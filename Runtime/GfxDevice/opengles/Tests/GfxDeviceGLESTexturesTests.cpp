@@ -224,6 +224,27 @@ TEST_F(GLCoreTextureDeviceTest, AnUploadOfAnotherShapeReplacesTheTexturesStorage
     }
 }
 
+// A GL texture keeps the target it was made for: an upload of another target to its id would bind
+// it there, which GL refuses while the caches record the bind.
+TEST_F(GLCoreTextureDeviceTest, AnUploadForAnotherTargetIsRefusedAndLeavesTheTexture)
+{
+    const TextureID id = m_NextId++;
+    std::vector<uint8_t> faces;
+    for (int32_t face = 0; face < 6; ++face)
+        AppendChain(faces, 4, 4, 1, face, 1);
+    m_Device->UploadTextureCube(id, faces.data(), faces.size(), faces.size() / 6, 4, kFormatR8G8B8A8_UNorm, 1, 0);
+    const std::vector<uint8_t> flat = Pattern(4, 4, 1, 9, 0);
+    LogCapture log;
+    m_Device->UploadTexture2D(id, 2, flat.data(), flat.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTextureSubData2D(id, flat.data(), flat.size(), 0, 0, 0, 2, 2, kFormatR8G8B8A8_UNorm);
+    m_Device->UploadTexture3D(id, flat.data(), flat.size(), 4, 2, 2, kFormatR8G8B8A8_UNorm, 1, 0);
+    for (const char* slot : {"UploadTexture2D", "UploadTextureSubData2D", "UploadTexture3D"})
+        EXPECT_EQ(1u, log.CountContaining(std::string(slot) + ": the texture's GL target is " + std::to_string(GL_TEXTURE_CUBE_MAP)));
+    EXPECT_EQ(uint32_t(GL_TEXTURE_CUBE_MAP), Record(id).target);
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_TRUE(SameTexels(Pattern(4, 4, 1, face, 0), Read(id, 0, face, 4, 4), 4)) << "face " << face;
+}
+
 // [SECTION] DXT1: native where the device samples it, decompressed with one warning where not
 
 TEST_F(GLCoreTextureDeviceTest, ADXT1TextureIsUploadedCompressedAndSamplesAsItsBlocksDecode)
