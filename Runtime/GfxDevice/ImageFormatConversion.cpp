@@ -32,23 +32,24 @@ void ExpandRGB565(uint16_t color, uint8_t* rgb)
     rgb[2] = uint8_t((b << 3) | (b >> 2));
 }
 
+// Texel coordinates count in size_t: a width or height near the int range has block rows and
+// columns whose first texel is past it.
 void DecodeDXT1Image(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height)
 {
-    const int32_t blocksWide = (width + 3) / 4;
-    const int32_t blocksHigh = (height + 3) / 4;
+    const size_t w = size_t(width), h = size_t(height);
+    const size_t blocksWide = (w + 3) / 4;
+    const size_t blocksHigh = (h + 3) / 4;
     uint8_t texels[16 * 4];
-    for (int32_t by = 0; by < blocksHigh; ++by)
+    for (size_t by = 0; by < blocksHigh; ++by)
     {
-        for (int32_t bx = 0; bx < blocksWide; ++bx)
+        for (size_t bx = 0; bx < blocksWide; ++bx)
         {
             DecodeDXT1Block(source, texels);
             source += 8;
             // Blocks over the image's edge keep only the texels inside it.
-            for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y)
-            {
-                const int32_t visible = width - bx * 4 < 4 ? width - bx * 4 : 4;
-                std::memcpy(destination + (size_t(by * 4 + y) * size_t(width) + size_t(bx * 4)) * 4, texels + y * 16, size_t(visible) * 4);
-            }
+            const size_t visible = w - bx * 4 < 4 ? w - bx * 4 : 4;
+            for (size_t y = 0; y < 4 && by * 4 + y < h; ++y)
+                std::memcpy(destination + ((by * 4 + y) * w + bx * 4) * 4, texels + y * 16, visible * 4);
         }
     }
 }

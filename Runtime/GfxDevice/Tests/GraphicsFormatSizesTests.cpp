@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace
 {
 TEST(GraphicsFormatSizes, SizesCountWholeBlocksAndNothingForEmptySizes)
@@ -30,6 +32,9 @@ TEST(GraphicsFormatSizes, SizesCountWholeBlocksAndNothingForEmptySizes)
         {"zero depth", kFormatR8G8B8A8_UNorm, 4, 4, 0, 16, 64, 0},
         {"format none", kFormatNone, 4, 4, 1, 0, 0, 0},
         {"a format past the table reads as none", GraphicsFormat(400), 4, 4, 1, 0, 0, 0},
+        // 2^30 x 2^30 texels of 16 bytes are 2^64 bytes: no size_t holds them, none wraps to 0.
+        {"a level past the size range", kFormatR32G32B32A32_SFloat, 1 << 30, 1 << 30, 1, size_t(1) << 34, SIZE_MAX, SIZE_MAX},
+        {"an image past the size range", kFormatR8G8B8A8_UNorm, 1 << 16, 1 << 16, 1 << 30, size_t(1) << 18, size_t(1) << 34, SIZE_MAX},
     };
     for (const SizeCase& c : cases)
     {

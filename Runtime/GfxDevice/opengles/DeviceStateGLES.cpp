@@ -39,8 +39,10 @@ void DeviceStateGLES::BindTexture(uint32_t name, uint32_t target, int32_t unit, 
         ReportGLOutOfTable("texture unit", unit);
         return;
     }
-    if (m_ActiveTextureUnit != unit)
-        SetActiveTextureUnit(unit);
+    // Render surfaces and the wrapper's own operations select units and bind textures through the
+    // wrapper behind this record, so the wrapper's cache, which every bind passes, decides which
+    // calls reach GL; the record keeps what the device bound for deletion and the unit count.
+    SetActiveTextureUnit(unit);
     TextureUnitStateGLES& entry = m_TextureUnits[unit];
     if (entry.samplerState != samplerState && (GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit) != 0)
     {
@@ -49,8 +51,6 @@ void DeviceStateGLES::BindTexture(uint32_t name, uint32_t target, int32_t unit, 
     }
     if (unit >= m_TextureUnitCount)
         m_TextureUnitCount = unit + 1;
-    else if (entry.name == name)
-        return;
     m_Api->BindTexture(name, target);
     entry.name = name;
     entry.target = target;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/GLStateCacheChecks.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 
 // [SECTION] Programs and texture units
 
@@ -64,16 +65,8 @@ uint32_t GLApiWrapper::ResolveTextureTarget(int32_t dimension, uint32_t name)
 
 uint32_t GLApiWrapper::ResolveTextureTargetByDimension(int32_t dimension, uint32_t)
 {
-    switch (dimension)
-    {
-    case 2: return GL_TEXTURE_2D;
-    case 3: return GL_TEXTURE_3D;
-    case 4: return GL_TEXTURE_CUBE_MAP;
-    case 5: return GL_TEXTURE_2D_ARRAY;
-    case 6: return GL_TEXTURE_CUBE_MAP_ARRAY;
-    case 7: return GL_TEXTURE_BUFFER;
-    default: return 0;
-    }
+    // Buffer textures are the one dimension the device's texture records never have.
+    return dimension == 7 ? GL_TEXTURE_BUFFER : GetGLTextureTargetOfDimension(dimension);
 }
 
 uint32_t GLApiWrapper::ResolveTextureTargetByQuery(int32_t dimension, uint32_t name)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -54,9 +55,11 @@ uint32_t MutableInternalFormat(const GLFormatDesc& desc)
     return GetGpuCapabilities().gles.contextLevel == kGLContextLevelES20 ? desc.format : desc.internalFormat;
 }
 
+} // namespace
+
 // Levels smaller than one block are never made: for blocks of B texels, the k - 1 smallest
 // levels of a chain (k = CountMipLevels(B, B, B)) are dropped. A texture has at least one level.
-int32_t StorageLevelCount(GraphicsFormat format, int32_t mipCount)
+int32_t GetGLStorageLevelCount(GraphicsFormat format, int32_t mipCount)
 {
     if (mipCount <= 1)
         return 1;
@@ -64,7 +67,6 @@ int32_t StorageLevelCount(GraphicsFormat format, int32_t mipCount)
     const int32_t belowBlock = CountMipLevels(block, block, block) - 1;
     return mipCount > belowBlock ? mipCount - belowBlock : 1;
 }
-} // namespace
 
 // [SECTION] Names and storage
 
@@ -86,7 +88,7 @@ uint32_t GLApiWrapper::CreateTexture(uint32_t target, GraphicsFormat format, int
 int32_t GLApiWrapper::TextureStorage(uint32_t texture, uint32_t target, GraphicsFormat format, int32_t mipCount, int32_t,
     int32_t width, int32_t height, int32_t depth)
 {
-    const int32_t levels = StorageLevelCount(format, mipCount);
+    const int32_t levels = GetGLStorageLevelCount(format, mipCount);
     const GLFormatDesc& desc = m_FormatTable->GetFormat(format);
     const int32_t dimension = m_FormatTable->GetTextureDimension(target);
     const GpuCapabilities& caps = GetGpuCapabilities();

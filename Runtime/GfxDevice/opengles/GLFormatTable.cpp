@@ -206,6 +206,56 @@ void ApplyCapabilities(GLFormatDesc* f, const GpuCapabilities& caps, int32_t lev
 }
 } // namespace
 
+size_t GetGLTexelByteSize(uint32_t format, uint32_t type)
+{
+    // Packed types hold the whole texel.
+    switch (type)
+    {
+        case GL_UNSIGNED_SHORT_5_6_5:
+        case GL_UNSIGNED_SHORT_5_5_5_1:
+        case GL_UNSIGNED_SHORT_4_4_4_4: return 2;
+        case GL_UNSIGNED_INT_2_10_10_10_REV:
+        case GL_UNSIGNED_INT_10F_11F_11F_REV:
+        case GL_UNSIGNED_INT_5_9_9_9_REV:
+        case GL_UNSIGNED_INT_24_8: return 4;
+        case GL_FLOAT_32_UNSIGNED_INT_24_8_REV: return 8;
+        default: break;
+    }
+    size_t component = 0;
+    switch (type)
+    {
+        case GL_UNSIGNED_BYTE:
+        case GL_BYTE: component = 1; break;
+        case GL_UNSIGNED_SHORT:
+        case GL_SHORT:
+        case GL_HALF_FLOAT:
+        case kGLHalfFloatOES: component = 2; break;
+        case GL_UNSIGNED_INT:
+        case GL_INT:
+        case GL_FLOAT: component = 4; break;
+        default: return 0;
+    }
+    switch (format)
+    {
+        case GL_RED:
+        case GL_RED_INTEGER:
+        case GL_ALPHA:
+        case GL_DEPTH_COMPONENT:
+        case GL_STENCIL_INDEX: return component;
+        case GL_RG:
+        case GL_RG_INTEGER: return 2 * component;
+        case GL_RGB:
+        case GL_RGB_INTEGER:
+        case GL_BGR:
+        case GL_SRGB: return 3 * component;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER:
+        case GL_BGRA:
+        case GL_SRGB_ALPHA: return 4 * component;
+        default: return 0;
+    }
+}
+
 void ReportGLOutOfTable(const char* what, int32_t value)
 {
     const core::string message = FormatString("GL format table: %s %d is not in the table; it is treated as unsupported", what, value);

@@ -4,6 +4,7 @@
 // owns it; every format lookup goes through GLApiWrapper::m_FormatTable. Read-only after Init;
 // device thread. Values that come from asset data (formats, vertex formats, dimensions) are range
 // checked at the lookup: an unknown one reads as unsupported and is reported.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GraphicsFormat.h" // the table is indexed by graphics format
@@ -118,6 +119,9 @@ GLFramebufferTargets GetGLFramebufferTargets(const GpuCapabilities& caps);
 /// The graphics format that describes a GL internal format the device did not create; any
 /// internal format not listed answers kFormatR8G8B8A8_UNorm.
 GraphicsFormat GetGraphicsFormatFromGLInternalFormat(uint32_t internalFormat);
+/// Bytes of one texel that GL reads for a pixel format and type (GLFormatDesc::format and type);
+/// 0 for a pair it does not know.
+size_t GetGLTexelByteSize(uint32_t format, uint32_t type);
 /// Reports, as an error, a value (from asset data or a caller) outside the table it indexes; the
 /// caller then treats it as unsupported.
 void ReportGLOutOfTable(const char* what, int32_t value);

@@ -29,8 +29,9 @@ void BindForUpload(GLApiWrapper& gl, uint32_t texture, uint32_t target)
 }
 
 // The format the texels go to GL in; kFormatNone (reported) when the requested one is outside
-// the table or nothing of its fallback chain can be sampled here.
-GraphicsFormat ChooseUploadFormat(GraphicsFormat format, const char* operation)
+// the table, nothing of its fallback chain can be sampled here, or GL would read more bytes a
+// texel than the format's texels have (the data is sized by the format, so GL would read past it).
+GraphicsFormat ChooseUploadFormat(const GLFormatTable& table, GraphicsFormat format, const char* operation)
 {
     if (!IsValidGraphicsFormat(format) || format == kFormatNone)
     {
@@ -44,8 +45,40 @@ GraphicsFormat ChooseUploadFormat(GraphicsFormat format, const char* operation)
         const core::string message = FormatString("%s: neither graphics format %d nor a format it falls back to can be sampled on this device; nothing is uploaded",
             operation, int32_t(format));
         ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        return kFormatNone;
+    }
+    const GLFormatDesc& desc = table.GetFormat(upload);
+    const size_t texelBytes = GetGLTexelByteSize(desc.format, desc.type);
+    if (!IsCompressedGraphicsFormat(upload) && texelBytes > GetGraphicsFormatDesc(upload).blockSize)
+    {
+        const core::string message = FormatString("%s: GL reads %zu bytes a texel of graphics format %d, which has %d; nothing is uploaded",
+            operation, texelBytes, int32_t(upload), int32_t(GetGraphicsFormatDesc(upload).blockSize));
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+        return kFormatNone;
     }
     return upload;
+}
+// Immutable storage cannot take another format, size or level count: a texture uploaded again in
+// another shape (an asset reloaded, a texture resized) gets a new GL texture, made like a first
+// upload's. The old one's views go with it.
+void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, GraphicsFormat format, int32_t width, int32_t height,
+    int32_t depth, int32_t mipCount)
+{
+    if (!GetGpuCapabilities().gles.hasTextureStorage)
+        return;
+    if (texture.format == format && texture.width == uint32_t(width) && texture.height == uint32_t(height) &&
+        texture.depth == uint32_t(depth) && texture.mipCount == uint32_t(GetGLStorageLevelCount(format, mipCount)))
+        return;
+    GLint immutable = 0;
+    gl.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    if (immutable != 1)
+        return;
+    gl.DeleteTexture(texture.glName);
+    if (IsValidGLName(texture.linearView))
+        gl.DeleteTexture(texture.linearView);
+    texture.linearView = 0;
+    texture.glName = gl.GenTexture();
+    BindForUpload(gl, texture.glName, texture.target);
 }
 } // namespace
 
@@ -54,9 +87,12 @@ size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, 
 {
     const int32_t dimension = m_FormatTable->GetTextureDimension(texture.target);
     BindForUpload(*this, texture.glName, texture.target);
-    const GraphicsFormat uploadFormat = ChooseUploadFormat(format, "UploadTexture");
+    const GraphicsFormat uploadFormat = ChooseUploadFormat(*m_FormatTable, format, "UploadTexture");
     if (uploadFormat == kFormatNone)
         return 0;
+    const bool allocates = (m_FormatTable->GetFormat(uploadFormat).flags & kGLFormatImmutableStorage) != 0 || dimension == 5 || dimension == 6;
+    if (allocates)
+        ReplaceStorageOfAnotherShape(*this, texture, uploadFormat, width, height, dimension == 4 ? 6 : depth, mipCount);
     if (GetGpuCapabilities().gles.hasTextureSwizzle && uploadFormat == format)
     {
         const int32_t* components = GetGraphicsFormatDesc(format).components;
@@ -69,7 +105,7 @@ size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, 
     texture.glInternalFormat = m_FormatTable->GetFormat(uploadFormat).internalFormat;
     if (IsCompressedGraphicsFormat(format) && format != uploadFormat)
         ReportFormatDecompression(format);
-    if ((m_FormatTable->GetFormat(uploadFormat).flags & kGLFormatImmutableStorage) != 0 || dimension == 5 || dimension == 6)
+    if (allocates)
         mipCount = TextureStorage(texture.glName, texture.target, uploadFormat, mipCount, 1, width, height, depth);
     texture.mipCount = uint32_t(mipCount);
 
@@ -134,7 +170,7 @@ void GLApiWrapper::UploadTextureRegion2D(uint32_t texture, GraphicsFormat format
     int32_t x, int32_t y, int32_t width, int32_t height)
 {
     BindForUpload(*this, texture, GL_TEXTURE_2D);
-    const GraphicsFormat uploadFormat = ChooseUploadFormat(format, "UploadTextureRegion2D");
+    const GraphicsFormat uploadFormat = ChooseUploadFormat(*m_FormatTable, format, "UploadTextureRegion2D");
     if (uploadFormat == kFormatNone)
         return;
     if (uploadFormat == format)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/GfxDevice/GfxPluginTextureUpdate.h"
@@ -29,12 +30,27 @@ void ReportTextureError(const core::string& message)
     ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
 }
 
+// Byte counts from asset data: a sum or product past a size_t answers SIZE_MAX, which no buffer
+// holds, so that the checks below refuse it instead of seeing a wrapped small count.
+size_t SaturatingAdd(size_t a, size_t b)
+{
+    size_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
+}
+
+size_t SaturatingProduct(size_t a, size_t b)
+{
+    size_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? SIZE_MAX : product;
+}
+
 // Bytes of one image's chain of `mipCount` levels.
 size_t MipChainSize(int32_t width, int32_t height, int32_t depth, GraphicsFormat format, int32_t mipCount)
 {
     size_t size = 0;
     for (int32_t level = 0; level < mipCount; ++level)
-        size += ComputeImageSize(std::max(1, width >> level), std::max(1, height >> level), std::max(1, depth >> level), format);
+        size = SaturatingAdd(size,
+            ComputeImageSize(std::max(1, width >> level), std::max(1, height >> level), std::max(1, depth >> level), format));
     return size;
 }
 
@@ -58,8 +74,8 @@ bool CheckTextureUpload(const char* slot, const uint8_t* data, size_t dataSize, 
     }
     const size_t chain = MipChainSize(width, height, imageDepth, GraphicsFormat(format), mipCount);
     const bool stridesHoldChains = imageCount == 1 || imageStride >= chain;
-    const size_t needed = size_t(imageCount - 1) * imageStride + chain;
-    if (!stridesHoldChains || needed > dataSize)
+    const size_t needed = SaturatingAdd(SaturatingProduct(size_t(imageCount - 1), imageStride), chain);
+    if (!stridesHoldChains || needed == SIZE_MAX || needed > dataSize)
     {
         ReportTextureError(FormatString("%s: the texture data (%zu bytes, images %zu bytes apart) is smaller than its %d images of %zu bytes",
             slot, dataSize, imageStride, imageCount, chain));
@@ -70,9 +86,17 @@ bool CheckTextureUpload(const char* slot, const uint8_t* data, size_t dataSize, 
 
 // Record with a GL name for an upload of the target, with the texture-update barrier owed when
 // the GPU wrote it since that barrier.
-TextureGLES* PrepareUploadTarget(GLApiWrapper& gl, DeviceStateGLES& state, TextureID id, uint32_t target)
+// A record of another target is refused: GL textures keep the target they were first bound to, so
+// binding one to the upload's target fails in GL while the binding caches record it.
+TextureGLES* PrepareUploadTarget(GLApiWrapper& gl, DeviceStateGLES& state, const char* slot, TextureID id, uint32_t target)
 {
     TextureGLES* record = GetOrCreateTextureGLES(gl, id, target);
+    if (record != nullptr && record->target != target)
+    {
+        ReportTextureError(FormatString("%s: the texture's GL target is %u, not the upload's %u; the texture is not uploaded", slot,
+            record->target, target));
+        return nullptr;
+    }
     if (record != nullptr && record->lastWriteSerial > state.m_BarrierSerials[kTextureUpdateBarrier])
         state.m_PendingBarriers |= kGLTextureUpdateBarrierBit;
     return record;
@@ -179,7 +203,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     }
     if (!CheckTextureUpload("UploadTexture2D", data, dataSize, width, height, 1, 1, 0, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, target))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2D", texture, target))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, 1, mipCount);
 }
 
@@ -193,12 +217,12 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         ReportTextureError(FormatString("UploadTextureSubData2D: mip %d at (%d, %d) is not a texture region", mipLevel, x, y));
         return;
     }
-    TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D);
+    TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureSubData2D", texture, GL_TEXTURE_2D);
     if (record == nullptr)
         return;
     const int32_t levelWidth = std::max(1, int32_t(record->width >> std::min(mipLevel, 31)));
     const int32_t levelHeight = std::max(1, int32_t(record->height >> std::min(mipLevel, 31)));
-    if (uint32_t(mipLevel) >= record->mipCount || x + width > levelWidth || y + height > levelHeight)
+    if (uint32_t(mipLevel) >= record->mipCount || int64_t(x) + width > levelWidth || int64_t(y) + height > levelHeight)
     {
         ReportTextureError(FormatString("UploadTextureSubData2D: a %dx%d region at (%d, %d) of mip %d is outside the %ux%u texture of %u mip levels",
             width, height, x, y, mipLevel, record->width, record->height, record->mipCount));
@@ -212,7 +236,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 {
     if (!CheckTextureUpload("UploadTextureCube", data, dataSize, width, width, 1, 6, faceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_CUBE_MAP))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCube", texture, GL_TEXTURE_CUBE_MAP))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, 1, mipCount);
 }
 
@@ -221,7 +245,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 {
     if (!CheckTextureUpload("UploadTexture3D", data, dataSize, width, height, depth, 1, 0, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_3D))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture3D", texture, GL_TEXTURE_3D))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, depth, mipCount);
 }
 
@@ -230,10 +254,10 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
     int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t)
 {
-    const size_t dataSize = sliceCount > 0 ? sliceSize * size_t(sliceCount) : 0;
+    const size_t dataSize = sliceCount > 0 ? SaturatingProduct(sliceSize, size_t(sliceCount)) : 0;
     if (!CheckTextureUpload("UploadTexture2DArray", data, dataSize, width, height, 1, sliceCount, sliceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_2D_ARRAY))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2DArray", texture, GL_TEXTURE_2D_ARRAY))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, sliceSize, width, height, sliceCount, mipCount);
 }
 
@@ -241,10 +265,10 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     int32_t format, int32_t mipCount, uint32_t)
 {
     const int32_t faces = cubemapCount > 0 && cubemapCount < (1 << 24) ? 6 * cubemapCount : 0;
-    const size_t dataSize = faceSize * size_t(faces);
+    const size_t dataSize = SaturatingProduct(faceSize, size_t(faces));
     if (!CheckTextureUpload("UploadTextureCubeArray", data, dataSize, width, width, 1, faces, faceSize, format, mipCount))
         return;
-    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, texture, GL_TEXTURE_CUBE_MAP_ARRAY))
+    if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCubeArray", texture, GL_TEXTURE_CUBE_MAP_ARRAY))
         m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, faces, mipCount);
 }
 
@@ -332,7 +356,8 @@ void GfxDeviceGLES::IssuePluginCustomTextureUpdate(GfxPluginCallback callback, v
     callback(kGfxPluginTextureUpdateBegin, &update);
     if (update.data != nullptr)
     {
-        const size_t size = size_t(record->height) * RowByteSizeOfFormat(int32_t(record->width), record->format);
+        // Rows of a block format are rows of blocks: the level's size counts each block row once.
+        const size_t size = ComputeLevelSize(int32_t(record->width), int32_t(record->height), record->format);
         m_GLApi.UploadTextureLevel(record->glName, record->target, 0, record->format, 0, int32_t(record->width),
             int32_t(record->height), 1, size, update.data);
     }

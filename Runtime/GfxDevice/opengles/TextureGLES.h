@@ -51,6 +51,9 @@ void EraseTextureGLES(uint32_t textureID);
 TextureGLES* GetOrCreateTextureRecordGLES(uint32_t textureID);
 /// The record of the id with a GL name: a record without one gets a new name and `target`.
 TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32_t target);
+/// The mip levels GL storage for `mipCount` levels of the format has: levels smaller than one
+/// block are not made, and there is at least one.
+int32_t GetGLStorageLevelCount(GraphicsFormat format, int32_t mipCount);
 /// Generates the mip levels of the id's texture; false (nothing done) without a record. Device
 /// thread, with a context current that shares the texture.
 bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID);

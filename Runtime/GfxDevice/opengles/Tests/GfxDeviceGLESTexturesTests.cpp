@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -185,6 +187,64 @@ TEST_F(GLCoreTextureDeviceTest, ASubRegionUploadReplacesOnlyItsRectangle)
     EXPECT_TRUE(SameTexels(expected, Read(id, 0, 0, 8, 8), 8));
 }
 
+// A texture uploaded again with another size, level count or format (an asset reloaded, a texture
+// resized) gets the new texels: storage made for the first upload cannot hold them.
+TEST_F(GLCoreTextureDeviceTest, AnUploadOfAnotherShapeReplacesTheTexturesStorage)
+{
+    struct Shape
+    {
+        int32_t width;
+        int32_t height;
+        int32_t mipCount;
+        GraphicsFormat format;
+    };
+    const Shape shapes[] = {
+        {4, 4, 1, kFormatR8G8B8A8_UNorm},
+        {8, 4, 1, kFormatR8G8B8A8_UNorm},
+        {8, 4, 3, kFormatR8G8B8A8_UNorm},
+        {8, 4, 3, kFormatR8G8B8A8_SRGB},
+        {8, 4, 3, kFormatR8G8B8A8_SRGB},
+    };
+    const TextureID id = m_NextId++;
+    int32_t round = 0;
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> data;
+        AppendChain(data, shape.width, shape.height, 1, round, shape.mipCount);
+        m_Device->UploadTexture2D(id, 2, data.data(), data.size(), shape.width, shape.height, shape.format, shape.mipCount, 0, 0);
+        EXPECT_EQ(uint32_t(shape.width), Record(id).width);
+        EXPECT_EQ(uint32_t(shape.mipCount), Record(id).mipCount);
+        for (int32_t level = 0; level < shape.mipCount; ++level)
+        {
+            const int32_t w = std::max(1, shape.width >> level), h = std::max(1, shape.height >> level);
+            EXPECT_TRUE(SameTexels(Pattern(w, h, 1, round, level), Read(id, level, 0, w, h), w)) << "level " << level;
+        }
+        ++round;
+    }
+}
+
+// A GL texture keeps the target it was made for: an upload of another target to its id would bind
+// it there, which GL refuses while the caches record the bind.
+TEST_F(GLCoreTextureDeviceTest, AnUploadForAnotherTargetIsRefusedAndLeavesTheTexture)
+{
+    const TextureID id = m_NextId++;
+    std::vector<uint8_t> faces;
+    for (int32_t face = 0; face < 6; ++face)
+        AppendChain(faces, 4, 4, 1, face, 1);
+    m_Device->UploadTextureCube(id, faces.data(), faces.size(), faces.size() / 6, 4, kFormatR8G8B8A8_UNorm, 1, 0);
+    const std::vector<uint8_t> flat = Pattern(4, 4, 1, 9, 0);
+    LogCapture log;
+    m_Device->UploadTexture2D(id, 2, flat.data(), flat.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTextureSubData2D(id, flat.data(), flat.size(), 0, 0, 0, 2, 2, kFormatR8G8B8A8_UNorm);
+    m_Device->UploadTexture3D(id, flat.data(), flat.size(), 4, 2, 2, kFormatR8G8B8A8_UNorm, 1, 0);
+    for (const char* slot : {"UploadTexture2D", "UploadTextureSubData2D", "UploadTexture3D"})
+        EXPECT_EQ(1u, log.CountContaining(std::string(slot) + ": the texture's GL target is " + std::to_string(GL_TEXTURE_CUBE_MAP)));
+    EXPECT_EQ(uint32_t(GL_TEXTURE_CUBE_MAP), Record(id).target);
+    for (int32_t face = 0; face < 6; ++face)
+        EXPECT_TRUE(SameTexels(Pattern(4, 4, 1, face, 0), Read(id, 0, face, 4, 4), 4)) << "face " << face;
+}
+
 // [SECTION] DXT1: native where the device samples it, decompressed with one warning where not
 
 TEST_F(GLCoreTextureDeviceTest, ADXT1TextureIsUploadedCompressedAndSamplesAsItsBlocksDecode)
@@ -329,6 +389,53 @@ TEST_F(GLCoreTextureDeviceTest, UploadsOfUnknownFormatsOrTooLittleDataAreRefused
     EXPECT_EQ(nullptr, FindTextureGLES(m_NextId));
 }
 
+// Sizes whose byte counts pass what a size_t holds must not wrap into small counts that the data
+// seems to cover: each is refused before GL or a read past the data sees it.
+TEST_F(GLCoreTextureDeviceTest, UploadsWhoseByteCountsOverflowAreRefused)
+{
+    const std::vector<uint8_t> data(64 * 4, 1);
+    LogCapture log;
+    // 2^30 x 2^30 texels of 16 bytes: 2^64 bytes, 0 when wrapped.
+    const TextureID huge = m_NextId++;
+    m_Device->UploadTexture2D(huge, 2, data.data(), data.size(), 1 << 30, 1 << 30, kFormatR32G32B32A32_SFloat, 1, 0, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture2D: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(huge));
+    // Faces this far apart put the sixth one 2^64 + 4 bytes after the first, 4 when wrapped.
+    const TextureID cube = m_NextId++;
+    const size_t faceStride = (SIZE_MAX / 5) + 1;
+    m_Device->UploadTextureCube(cube, data.data(), data.size(), faceStride, 2, kFormatR8G8B8A8_UNorm, 1, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureCube: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(cube));
+    // Layers whose total passes a size_t.
+    const TextureID array = m_NextId++;
+    m_Device->UploadTexture2DArray(array, data.data(), SIZE_MAX / 2, 2, 2, 3, kFormatR8G8B8A8_UNorm, 1, 0);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture2DArray: the texture data"));
+    EXPECT_EQ(nullptr, FindTextureGLES(array));
+    // A region whose right edge passes the int range.
+    const TextureID small = m_NextId++;
+    m_Device->UploadTexture2D(small, 2, data.data(), 4 * 4 * 4, 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTextureSubData2D(small, data.data(), data.size(), 0, INT32_MAX - 1, 0, 3, 1, kFormatR8G8B8A8_UNorm);
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureSubData2D: a 3x1 region at (2147483646, 0) of mip 0 is outside the 4x4 texture"));
+}
+
+// 24-bit depth texels are 3 bytes in the engine's format but GL takes them as 32-bit integers: the
+// data the slot checked holds 3 bytes a texel, so GL must not be handed it.
+TEST_F(GLCoreTextureDeviceTest, AFormatWhoseGLTexelsAreLargerThanItsOwnIsNotUploaded)
+{
+    ASSERT_EQ(uint32_t(GL_UNSIGNED_INT), Api().m_FormatTable->GetFormat(kFormatD24_UNorm).type);
+    const std::vector<uint8_t> depth(4 * 4 * 3, 0x7F);
+    const TextureID id = m_NextId++;
+    GLCallCounter<&GLApiWrapper::glTexSubImage2D> uploads(Api());
+    GLCallCounter<&GLApiWrapper::glTexImage2D> images(Api());
+    LogCapture log;
+    m_Device->UploadTexture2D(id, 2, depth.data(), depth.size(), 4, 4, kFormatD24_UNorm, 1, 0, 0);
+    // The refused upload left the record at its 1x1 default: a region inside it reaches the upload.
+    m_Device->UploadTextureSubData2D(id, depth.data(), depth.size(), 0, 0, 0, 1, 1, kFormatD24_UNorm);
+    EXPECT_EQ(1u, log.CountContaining("UploadTexture: GL reads 4 bytes a texel of graphics format 88, which has 3; nothing is uploaded"));
+    EXPECT_EQ(1u, log.CountContaining("UploadTextureRegion2D: GL reads 4 bytes a texel of graphics format 88, which has 3"));
+    EXPECT_EQ(0, uploads.Count() + images.Count());
+}
+
 // [SECTION] Binding, parameters, deletion, native textures, plug-in updates
 
 TEST_F(GLCoreTextureDeviceTest, SetTexturesBindsTheRecordsTexturesAndTextureZeroForAnIdWithoutOne)
@@ -466,6 +573,47 @@ TEST_F(GLCoreTextureDeviceTest, TextureUnitsReachGLOnlyWithWhatChanged)
     m_Device->InvalidateState();
 }
 
+// A render texture's storage is made on unit 0 through the wrapper, behind the device's record of
+// its units: the texture slots that follow must still bind what they name where they name it.
+TEST_F(GLCoreTextureDeviceTest, TextureBindsAfterARenderTextureIsMadeReachTheirUnits)
+{
+    const TextureID first = m_NextId++, second = m_NextId++;
+    const std::vector<uint8_t> data = Pattern(2, 2, 1, 0, 0);
+    m_Device->UploadTexture2D(first, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(second, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    auto boundOn = [this](uint32_t unit) {
+        Api().glActiveTexture(GL_TEXTURE0 + unit);
+        GLint name = -1;
+        Api().glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return uint32_t(name);
+    };
+    struct BindCase
+    {
+        const char* name;
+        GfxTextureBinding after;
+        int32_t checkedUnit;
+    };
+    const BindCase cases[] = {
+        // Unit 3 stayed active in the device's record while the wrapper moved to unit 0.
+        {"a bind on the unit the device left active", {3, -1, first}, 3},
+        // Unit 0 held `first` in the device's record while GL got the render texture there.
+        {"a bind of what the device recorded on unit 0", {0, -1, first}, 0},
+    };
+    for (const BindCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->InvalidateState();
+        const GfxTextureBinding before[2] = {{0, -1, first}, {3, -1, second}};
+        m_Device->SetTextures(0, 2, before);
+        RenderSurface* color = m_Device->CreateRenderColorSurface(m_NextId++, 4, 4, 1, 1, 2, 0, 0);
+        ASSERT_NE(nullptr, color);
+        m_Device->SetTextures(0, 1, &c.after);
+        EXPECT_EQ(Record(first).glName, boundOn(uint32_t(c.checkedUnit)));
+        m_Device->InvalidateState();
+        m_Device->DestroyRenderSurface(color);
+    }
+}
+
 TEST_F(GLCoreTextureDeviceTest, BindingAProgramReachesGLOnceAndMakesTheMatricesDue)
 {
     uint32_t program = MakeTestProgram(Api());
@@ -533,6 +681,19 @@ TEST_F(GLCoreTextureDeviceTest, APluginTextureUpdateUploadsWhatThePluginLeftBetw
     m_Device->IssuePluginCustomTextureUpdate(&RecordPluginUpdate, &update);
     EXPECT_EQ(2u, gPluginUpdate.events.size());
     EXPECT_TRUE(SameTexels(replacement, Read(id, 0, 0, 4, 2), 4));
+
+    // A block-compressed texture takes the plug-in's blocks: rows of blocks, not of texels.
+    const TextureID compressed = m_NextId++;
+    std::vector<uint8_t> blocks = MakeDXT1Image();
+    const std::vector<uint8_t> zeros(blocks.size(), 0);
+    m_Device->UploadTexture2D(compressed, 2, zeros.data(), zeros.size(), 8, 8, kFormatRGBA_DXT1_UNorm, 1, 0, 0);
+    gPluginUpdate = PluginUpdateLog {};
+    gPluginUpdate.texels = &blocks;
+    update.texture = compressed;
+    m_Device->IssuePluginCustomTextureUpdate(&RecordPluginUpdate, &update);
+    EXPECT_EQ(8u, gPluginUpdate.seen.bytesPerPixel);
+    EXPECT_TRUE(SameTexels(DecodeDXT1(blocks.data(), 8, 8), GetTexImageRGBA(Api(), Record(compressed).glName, 8, 8), 8));
+    m_Device->InvalidateState();
 
     // A texture the device has no record of gets no events.
     gPluginUpdate = PluginUpdateLog {};

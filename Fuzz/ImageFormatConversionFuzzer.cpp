@@ -1,0 +1,97 @@
+// Image format conversion: for any texel bytes of any size and any pair of graphics formats (DXT1
+// into 8-bit RGBA most of the time), conversion reads no more than the source image's size and
+// writes no more than the destination's; DXT1 decodes texel for texel as its 4x4 blocks do, opaque,
+// with blocks over the image's edge cut; a format converts into itself as a copy; and a pair
+// without converter answers false with the destination zero-filled.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/ImageFormatConversion.h"
+
+namespace
+{
+bool IsDXT1(GraphicsFormat format)
+{
+    return format == kFormatRGBA_DXT1_UNorm || format == kFormatRGBA_DXT1_SRGB;
+}
+
+bool IsRGBA8(GraphicsFormat format)
+{
+    return format == kFormatR8G8B8A8_UNorm || format == kFormatR8G8B8A8_SRGB;
+}
+
+// Every texel of every slice against the decode of its own block.
+void CheckDXT1Decode(const std::vector<uint8_t>& blocks, const std::vector<uint8_t>& texels, int32_t width, int32_t height, int32_t depth)
+{
+    const size_t blocksWide = (size_t(width) + 3) / 4;
+    const size_t sliceBlocks = ComputeLevelSize(width, height, kFormatRGBA_DXT1_UNorm);
+    uint8_t decoded[16 * 4];
+    for (int32_t z = 0; z < depth; ++z)
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                const size_t block = size_t(z) * sliceBlocks + ((size_t(y) / 4) * blocksWide + size_t(x) / 4) * 8;
+                DecodeDXT1Block(blocks.data() + block, decoded);
+                const uint8_t* expected = decoded + ((y % 4) * 4 + x % 4) * 4;
+                const uint8_t* actual = texels.data() + ((size_t(z) * size_t(height) + size_t(y)) * size_t(width) + size_t(x)) * 4;
+                QUELT_FUZZ_CHECK(std::memcmp(expected, actual, 4) == 0, "a DXT1 texel differs from the decode of its block");
+                QUELT_FUZZ_CHECK(actual[3] == 255, "a DXT1 texel is not opaque");
+            }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        return 0;
+    // Sizes below 64 x 64 x 4 keep every run quick; odd ones leave blocks over the edges.
+    const int32_t width = 1 + data[0] % 64;
+    const int32_t height = 1 + data[1] % 64;
+    const int32_t depth = 1 + data[2] % 4;
+    GraphicsFormat source = kFormatRGBA_DXT1_UNorm;
+    GraphicsFormat destination = kFormatR8G8B8A8_UNorm;
+    if ((data[3] & 3) != 0)
+    {
+        source = (data[3] & 4) != 0 ? kFormatRGBA_DXT1_SRGB : kFormatRGBA_DXT1_UNorm;
+        destination = (data[3] & 8) != 0 ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8A8_UNorm;
+    }
+    else
+    {
+        source = GraphicsFormat(data[4] % kGraphicsFormatCount);
+        destination = (data[3] & 4) != 0 ? source : GraphicsFormat(data[5] % kGraphicsFormatCount);
+    }
+    // Buffers of exactly the two image sizes, so that a read or write past either is caught; the
+    // input's remaining bytes repeat over the source. Formats without a size have nothing to convert.
+    const size_t sourceSize = ComputeImageSize(width, height, depth, source);
+    const size_t destinationSize = ComputeImageSize(width, height, depth, destination);
+    if (sourceSize == 0 || destinationSize == 0)
+        return 0;
+    const uint8_t* payload = data + 6;
+    const size_t payloadSize = size - 6;
+    std::vector<uint8_t> texels(sourceSize, 0);
+    for (size_t i = 0; i < texels.size() && payloadSize > 0; ++i)
+        texels[i] = payload[i % payloadSize];
+    std::vector<uint8_t> converted(destinationSize, 0xCD);
+
+    const bool done = ConvertImageFormat(source, texels.data(), destination, converted.data(), width, height, depth);
+    if (source == destination)
+    {
+        QUELT_FUZZ_CHECK(done, "a format did not convert into itself");
+        QUELT_FUZZ_CHECK(converted == texels, "a format converted into itself is not a copy");
+    }
+    else if (IsDXT1(source) && IsRGBA8(destination))
+    {
+        QUELT_FUZZ_CHECK(done, "DXT1 did not convert into 8-bit RGBA");
+        CheckDXT1Decode(texels, converted, width, height, depth);
+    }
+    else
+    {
+        QUELT_FUZZ_CHECK(!done, "a pair without converter answered true");
+        for (uint8_t byte : converted)
+            QUELT_FUZZ_CHECK(byte == 0, "a pair without converter left the destination unfilled");
+    }
+    return 0;
+}
