@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKFormatTable.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurfaceServices.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -54,6 +55,8 @@ bool CheckSubpasses(const RenderPassSetup& setup, RenderPassKey& key)
     if (setup.subPasses.size() > size_t(kRenderPassKeyMaxSubpasses))
         return Refuse(key, FormatString("Render pass refused: %d subpasses, a render pass key holds at most %d",
             int32_t(setup.subPasses.size()), kRenderPassKeyMaxSubpasses));
+    if (attachmentCount > 0 && setup.subPasses.empty())
+        return Refuse(key, FormatString("Render pass refused: %d attachments and no subpass", attachmentCount));
     if (setup.depthAttachment != -1 && !IndexInRange(setup.depthAttachment, attachmentCount))
         return Refuse(key, FormatString("Render pass refused: depth attachment %d is outside its %d attachments",
             setup.depthAttachment, attachmentCount));
@@ -84,13 +87,17 @@ bool CheckSubpasses(const RenderPassSetup& setup, RenderPassKey& key)
     return true;
 }
 
-void FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment& record)
+// False when the surface's format does not fit the record's byte: cut to it, it would name
+// another format.
+bool FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment& record)
 {
     record = RenderPassKeyAttachment();
     if (source.surface != nullptr)
     {
         const RenderSurface& surface = *source.surface;
         const VkFormat format = GetVKRenderSurfaceServices().surfaceFormat(surface);
+        if (!IsVulkanTableFormat(format))
+            return false;
         record.format = uint8_t(format);
         record.samples = SampleBits(surface.m_Samples);
         if (RenderSurfaceHasResolve(surface))
@@ -105,6 +112,7 @@ void FillAttachment(const RenderPassAttachment& source, RenderPassKeyAttachment&
     record.targetFace = uint8_t(source.target >> 28);
     record.targetSlice[0] = uint8_t(source.target);
     record.targetSlice[1] = uint8_t(source.target >> 8);
+    return true;
 }
 
 } // namespace
@@ -127,7 +135,11 @@ bool BuildRenderPassKey(const RenderPassSetup& setup, RenderPassKey& key)
         return false;
 
     for (int32_t i = 0; i < attachmentCount; ++i)
-        FillAttachment(setup.attachments[i], key.attachments[i]);
+    {
+        if (!FillAttachment(setup.attachments[i], key.attachments[i]))
+            return Refuse(key, FormatString("Render pass refused: attachment %d has format %d, which a render pass key "
+                "cannot hold", i, int32_t(GetVKRenderSurfaceServices().surfaceFormat(*setup.attachments[i].surface))));
+    }
 
     // Each resolved attachment gets a single-sampled twin after the others.
     int32_t total = attachmentCount;

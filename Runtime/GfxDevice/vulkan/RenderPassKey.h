@@ -102,7 +102,8 @@ static_assert(offsetof(RenderPassKeySubpass, depth) == 39);
 bool AttachmentResolvesInPass(const RenderPassAttachment& attachment);
 
 /// Fills `key` from the setup. A setup the key cannot hold (more than 9 attachments with their
-/// resolve targets, more than 8 subpasses, more than 8 colour or input attachments in a subpass)
+/// resolve targets, more than 8 subpasses, more than 8 colour or input attachments in a subpass,
+/// a surface format outside the core formats, attachments without a subpass)
 /// or one whose subpasses or depth index name an attachment outside its list, or that draws its
 /// depth attachment as a colour, is reported and refused: false, and `key` is left all zero (it
 /// names no render pass).

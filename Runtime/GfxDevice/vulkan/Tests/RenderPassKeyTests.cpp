@@ -273,6 +273,7 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
     };
     TestRenderSurface multisampledDepth(VK_FORMAT_D32_SFLOAT, 4);
     multisampledDepth.hasResolveTarget = true;
+    TestRenderSurface extensionFormat(VK_FORMAT_G8B8G8R8_422_UNORM);
     std::vector<TestAttachment> eightColoursAndDepth = attachments(plain, 8, 0);
     eightColoursAndDepth.push_back({&multisampledDepth, kRenderLoadActionLoad, kRenderStoreActionStoreAndResolve});
     struct Case
@@ -302,6 +303,11 @@ TEST_F(RenderPassKeyTest, SetupsTheKeyCannotHoldOrThatNameMissingAttachmentsAreR
         {"depth index below -1", attachments(plain, 2, 0), {{{0}, {}}}, -2, "depth attachment -2 is outside"},
         {"depth drawn as colour", attachments(plain, 2, 0), {{{0}, {}}, {{0, 1}, {}}}, 1,
             "subpass 1 draws the depth attachment 1 as a colour"},
+        // The driver is never handed a render pass without a subpass.
+        {"attachments without a subpass", attachments(plain, 2, 0), {}, -1, "2 attachments and no subpass"},
+        // A format past the byte of the record would name another format.
+        {"a format the record cannot hold", {{&plain[0]}, {&extensionFormat}}, {{{0, 1}, {}}}, -1,
+            "attachment 1 has format 1000156000"},
     };
     for (const Case& c : cases)
     {
