@@ -70,9 +70,56 @@ VKImageManager::~VKImageManager()
 
 void VKImageManager::Shutdown()
 {
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        for (VKBufferResource* staging : m_KeptStaging)
+            Release(staging, false);
+        m_KeptStaging.clear();
+        m_KeptStagingSize = 0;
+    }
     m_Samplers.Shutdown();
     m_ComputeBuffers.Clear();
     m_ImageMemory.reset();
+}
+
+VKBufferResource* VKImageManager::AcquireStaging(uint64_t size)
+{
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        size_t best = m_KeptStaging.size();
+        for (size_t i = 0; i < m_KeptStaging.size(); ++i)
+        {
+            VKBufferResource* kept = m_KeptStaging[i];
+            if (kept->GetSize() < size || (best < m_KeptStaging.size() && kept->GetSize() >= m_KeptStaging[best]->GetSize()))
+                continue;
+            if (kept->GetQueue() != nullptr && kept->GetQueue()->IsInUse(kept->GetFenceValue()))
+                continue;
+            best = i;
+        }
+        if (best < m_KeptStaging.size())
+        {
+            VKBufferResource* staging = m_KeptStaging[best];
+            m_KeptStaging.erase(m_KeptStaging.begin() + ptrdiff_t(best));
+            m_KeptStagingSize -= staging->GetSize();
+            return staging;
+        }
+    }
+    return m_Buffers.CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+}
+
+void VKImageManager::RecycleStaging(VKBufferResource* staging, uint64_t fenceValue)
+{
+    SetFenceValue(staging, fenceValue);
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        if (m_ImageMemory.has_value() && m_KeptStagingSize + staging->GetSize() <= kKeptStagingBytes)
+        {
+            m_KeptStaging.push_back(staging);
+            m_KeptStagingSize += staging->GetSize();
+            return;
+        }
+    }
+    Release(staging, false);
 }
 
 VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, VkFormat format,
@@ -204,7 +251,7 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     if (source.data == nullptr)
         return image;
 
-    VKBufferResource* staging = m_Buffers.CreateBuffer(stagingSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    VKBufferResource* staging = AcquireStaging(stagingSize);
     if (staging == nullptr)
     {
         // A texture without its contents would be drawn as garbage: no texture instead.
@@ -262,7 +309,7 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     if (!filled)
     {
         PrintUnsupportedImageFormat(textureFormat, sRGB);
-        Release(staging, false);
+        RecycleStaging(staging, staging->GetFenceValue());
         VKReleasable::Destroy(image);
         return nullptr;
     }
@@ -276,9 +323,8 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     // Whoever samples the texture next waits for the copy; the top of the pipe performs no read.
     image->TransitionTo(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
-    SetFenceValue(staging, commandBuffer.GetFenceValue());
+    RecycleStaging(staging, commandBuffer.GetFenceValue());
     SetFenceValue(image, commandBuffer.GetFenceValue());
-    Release(staging, false);
     return image;
 }
 
@@ -384,7 +430,7 @@ bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& ima
     const uint64_t size = source.bytesPerLayer * source.layerCount;
     if (size < FormatImageSize(image.m_Format, extent))
         return false;
-    VKBufferResource* staging = m_Buffers.CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    VKBufferResource* staging = AcquireStaging(size);
     if (staging == nullptr)
         return false;
     std::memcpy(staging->GetMapped(), source.data, size);
@@ -397,8 +443,7 @@ bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& ima
     {
         VKImage::ScopedImageLayout scope(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         commandBuffer.CopyBufferToImage(staging->GetBuffer(), image.m_Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-        SetFenceValue(staging, commandBuffer.GetFenceValue());
-        Release(staging, false);
+        RecycleStaging(staging, commandBuffer.GetFenceValue());
     }
     return true;
 }

@@ -223,6 +223,41 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
     EXPECT_EQ(destroys.Calls(), 1);
 }
 
+TEST_F(VKImageManagerTest, StagingBuffersAreReusedOnlyOnceTheGPUHasReadThem)
+{
+    const VkExtent3D extent = {32, 32, 1};
+    const uint64_t bytes = 32 * 32 * 4;
+    const std::vector<uint8_t> first = MakeLevels(bytes, 1, 1);
+    const std::vector<uint8_t> second = MakeLevels(bytes, 1, 2);
+    const std::vector<uint8_t> third = MakeLevels(bytes, 1, 3);
+    VKImage* images[3] = {};
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        images[0] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {first.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        // Not submitted yet: the first staging buffer is still to be read and must not be refilled.
+        images[1] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {second.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        EXPECT_EQ(buffers.Calls(), 2);
+    }
+    SubmitAndWait();
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        images[2] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {third.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        const std::vector<uint8_t> patch(4 * 4 * 4, 0x5A);
+        ASSERT_NE(images[0], nullptr);
+        EXPECT_TRUE(m_Manager->UploadSubImage(*m_CommandBuffer, *images[0], {patch.data(), patch.size(), 1}, 0, {0, 0}, {4, 4, 1}));
+        EXPECT_EQ(buffers.Calls(), 0) << "both staging buffers were read: each upload takes one";
+    }
+    SubmitAndWait();
+    ASSERT_NE(images[1], nullptr);
+    ASSERT_NE(images[2], nullptr);
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[1], 0, 0), second, 32, 32));
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[2], 0, 0), third, 32, 32));
+    std::vector<uint8_t> patched = first;
+    for (uint32_t y = 0; y < 4; ++y)
+        std::fill_n(patched.begin() + y * 32 * 4, 4 * 4, uint8_t{0x5A});
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[0], 0, 0), patched, 32, 32));
+}
+
 TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned)
 {
     {
