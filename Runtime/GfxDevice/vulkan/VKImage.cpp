@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
@@ -64,17 +65,108 @@ void StampVKImage(VKImage& image, const VKCommandBuffer& recorder)
     SetFenceValue(&image, recorder.GetFenceValue());
 }
 
-// The two layouts of a two-image transfer: the destination goes in after the source and comes
-// back before it (the scopes end in reverse order).
-struct VKImagePairScope
+bool VKImageLayersOverlap(const VkImageSubresourceLayers& a, const VkImageSubresourceLayers& b)
 {
+    return a.mipLevel == b.mipLevel && a.baseArrayLayer < b.baseArrayLayer + b.layerCount &&
+        b.baseArrayLayer < a.baseArrayLayer + a.layerCount;
+}
+
+VkImageSubresourceRange VKImageRangeOf(const VKImage& image, const VkImageSubresourceLayers& layers)
+{
+    return {image.m_AspectMask, layers.mipLevel, 1, layers.baseArrayLayer, layers.layerCount};
+}
+
+// The layouts of a two-image transfer: the destination goes in after the source and comes back
+// before it. A transfer inside one image cannot take a scope per side, since each would start
+// from the tracked layout and the second would name a layout the image is no longer in: the read
+// and the written subresources move to their transfer layouts separately, or, when they overlap
+// (or the image has no layout to go back to), the whole image is held in GENERAL.
+class VKImagePairScope
+{
+public:
+    /// Whole images: every mip and layer of each side.
     VKImagePairScope(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
-        : sourceScope(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL),
-          destinationScope(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)
+        : VKImagePairScope(recorder, source, nullptr, destination, nullptr)
     {
     }
-    VKImage::ScopedImageLayout sourceScope;
-    VKImage::ScopedImageLayout destinationScope;
+    VKImagePairScope(VKCommandBuffer& recorder, VKImage& source, const VkImageSubresourceLayers* sourceLayers,
+        VKImage& destination, const VkImageSubresourceLayers* destinationLayers)
+        : m_Recorder(recorder), m_Image(source)
+    {
+        if (&source != &destination)
+        {
+            m_SourceScope.emplace(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            m_DestinationScope.emplace(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+            return;
+        }
+        StampVKImage(source, recorder);
+        if (sourceLayers != nullptr && destinationLayers != nullptr && !VKImageLayersOverlap(*sourceLayers, *destinationLayers) &&
+            !IsUntrackableLayout(source.m_Layout))
+        {
+            m_Kind = kSplit;
+            m_SourceRange = VKImageRangeOf(source, *sourceLayers);
+            m_DestinationRange = VKImageRangeOf(source, *destinationLayers);
+            RecordVKImageBarrier(recorder, source, source.m_AccessMask, VK_ACCESS_TRANSFER_READ_BIT, source.m_Layout,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, m_SourceRange);
+            RecordVKImageBarrier(recorder, source, source.m_AccessMask, VK_ACCESS_TRANSFER_WRITE_BIT, source.m_Layout,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, m_DestinationRange);
+            return;
+        }
+        m_Kind = kGeneral;
+        RecordVKImageBarrier(recorder, source, source.m_AccessMask, kTransferAccess, source.m_Layout, VK_IMAGE_LAYOUT_GENERAL,
+            kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, WholeVKImageRange(source));
+    }
+    ~VKImagePairScope()
+    {
+        const VkAccessFlags back = VKImage::AccessMaskForLayout(m_Image.m_Layout);
+        switch (m_Kind)
+        {
+        case kTwoImages:
+            m_DestinationScope.reset();
+            m_SourceScope.reset();
+            break;
+        case kSplit:
+            RecordVKImageBarrier(m_Recorder, m_Image, VK_ACCESS_TRANSFER_WRITE_BIT, back, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                m_Image.m_Layout, VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, m_DestinationRange);
+            RecordVKImageBarrier(m_Recorder, m_Image, VK_ACCESS_TRANSFER_READ_BIT, back, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                m_Image.m_Layout, VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, m_SourceRange);
+            break;
+        case kGeneral:
+            if (IsUntrackableLayout(m_Image.m_Layout))
+            {
+                m_Image.m_Layout = VK_IMAGE_LAYOUT_GENERAL;
+                m_Image.m_AccessMask = kTransferAccess;
+                break;
+            }
+            RecordVKImageBarrier(m_Recorder, m_Image, kTransferAccess, back, VK_IMAGE_LAYOUT_GENERAL, m_Image.m_Layout,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, WholeVKImageRange(m_Image));
+            break;
+        }
+    }
+    VKImagePairScope(const VKImagePairScope&) = delete;
+    VKImagePairScope& operator=(const VKImagePairScope&) = delete;
+
+    VkImageLayout SourceLayout() const { return m_Kind == kGeneral ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL; }
+    VkImageLayout DestinationLayout() const
+    {
+        return m_Kind == kGeneral ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    }
+
+private:
+    enum Kind
+    {
+        kTwoImages,
+        kSplit,
+        kGeneral,
+    };
+    static constexpr VkAccessFlags kTransferAccess = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+    VKCommandBuffer& m_Recorder;
+    VKImage& m_Image;
+    Kind m_Kind = kTwoImages;
+    VkImageSubresourceRange m_SourceRange = {};
+    VkImageSubresourceRange m_DestinationRange = {};
+    std::optional<VKImage::ScopedImageLayout> m_SourceScope;
+    std::optional<VKImage::ScopedImageLayout> m_DestinationScope;
 };
 
 VkImageCopy MakeVKImageCopy(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
@@ -431,9 +523,8 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     const VkImageCopy region = MakeVKImageCopy(source, sourceSlice, sourceMip, sourceOffset,
         MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0))), destination, destinationSlice,
         destinationMip, destinationOffset);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.CopyImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.CopyImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 void VKImage::CopyAll(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
@@ -444,8 +535,7 @@ void VKImage::CopyAll(VKCommandBuffer& recorder, VKImage& source, VKImage& desti
     for (int32_t mip = 0; mip < mips; ++mip)
         regions.push_back(MakeVKImageCopy(source, -1, mip, {0, 0, 0}, source.GetMipExtent(mip), destination, -1, mip, {0, 0, 0}));
     VKImagePairScope scope(recorder, source, destination);
-    recorder.CopyImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<uint32_t>(regions.size()), regions.data());
+    recorder.CopyImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), static_cast<uint32_t>(regions.size()), regions.data());
 }
 
 void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
@@ -470,8 +560,7 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
         regions.push_back(blit);
     }
     VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<uint32_t>(regions.size()), regions.data(), VK_FILTER_NEAREST);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), static_cast<uint32_t>(regions.size()), regions.data(), VK_FILTER_NEAREST);
 }
 
 void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
@@ -493,9 +582,8 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationOffset;
     blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, extent);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
+    VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_NEAREST);
 }
 
 void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
@@ -509,9 +597,8 @@ void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationBox[0];
     blit.dstOffsets[1] = destinationBox[1];
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+    VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_LINEAR);
 }
 
 void VKImage::ResolveMip(VKCommandBuffer& recorder, VKImage& source, VKImage& destination, int32_t slice, int32_t mip)
@@ -520,9 +607,8 @@ void VKImage::ResolveMip(VKCommandBuffer& recorder, VKImage& source, VKImage& de
     region.srcSubresource = source.SubresourceLayers(slice, mip);
     region.dstSubresource = region.srcSubresource;
     region.extent = source.GetMipExtent(mip);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.ResolveImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.ResolveImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
@@ -535,9 +621,8 @@ void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t 
     region.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     region.dstOffset = destinationOffset;
     region.extent = extent;
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.ResolveImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.ResolveImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset, VkExtent3D extent)

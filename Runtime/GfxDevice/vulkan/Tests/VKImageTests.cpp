@@ -578,3 +578,36 @@ TEST_F(VKImageTest, CopiesShiftTheRegionByTheSourceMipAndConvertingCopiesBlitOnl
     EXPECT_TRUE(SameRGBA8(ReadLevel(*blitted, 0, 0), ReadLevel(*target, 0, 0), 8, 8));
 }
 } // namespace
+
+namespace
+{
+TEST_F(VKImageTest, ACopyInsideOneImageMovesLayersAndMipsAndKeepsTheTrackedLayout)
+{
+    std::vector<uint8_t> levelZero;
+    VKImage* array = MakePatternTexture(kVKImageDimension2DArray, 2, {8, 8, 1}, 2, levelZero);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const std::vector<uint8_t> layer0(levelZero.begin(), levelZero.begin() + 8 * 8 * 4);
+
+    VKImage::CopyRegion(*m_CommandBuffer, *array, 0, 0, {0, 0, 0}, {8, 8, 1}, *array, 1, 0, {0, 0, 0});
+    EXPECT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(array->m_AccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*array, 1, 0), layer0, 8, 8));
+
+    // Mip 0 of layer 1 blitted down into its own mip 1, then resolved-size copied back up as a box.
+    const VkOffset3D whole[2] = {{0, 0, 0}, {8, 8, 1}};
+    const VkOffset3D half[2] = {{0, 0, 0}, {4, 4, 1}};
+    VKImage::BlitRegion(*m_CommandBuffer, *array, 1, 0, whole, *array, 1, 1, half);
+    const std::vector<uint8_t> mip1 = ReadLevel(*array, 1, 1);
+    VKImage::CopyRegionConverting(*m_CommandBuffer, *array, 1, 1, {0, 0, 0}, {8, 8, 1}, *array, 0, 0, {4, 4, 0});
+    EXPECT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const std::vector<uint8_t> moved = ReadLevel(*array, 0, 0);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 4 && y >= 4;
+            const uint8_t* expected = inside ? &mip1[((y - 4) * 4 + x - 4) * 4] : &layer0[(y * 8 + x) * 4];
+            EXPECT_TRUE(std::equal(expected, expected + 4, moved.begin() + (y * 8 + x) * 4)) << x << ", " << y;
+        }
+}
+} // namespace
