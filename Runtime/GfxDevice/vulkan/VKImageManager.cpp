@@ -427,6 +427,15 @@ bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& ima
     if (uint64_t(offset.x) + extent.width > level.width || uint64_t(offset.y) + extent.height > level.height ||
         extent.depth > level.depth || extent.width == 0 || extent.height == 0 || extent.depth == 0)
         return false;
+    // A block format is written in whole blocks: a box starts on a block corner and covers whole
+    // blocks, except where it ends at the level's edge.
+    const VKBlockExtent block = FormatBlockSize(image.m_Format);
+    const uint32_t levelWidth = MipDimension(image.m_Extent.width, mip);
+    const uint32_t levelHeight = MipDimension(image.m_Extent.height, mip);
+    if (uint32_t(offset.x) % block.width != 0 || uint32_t(offset.y) % block.height != 0 ||
+        (extent.width % block.width != 0 && offset.x + extent.width < levelWidth) ||
+        (extent.height % block.height != 0 && offset.y + extent.height < levelHeight))
+        return false;
     const uint64_t size = source.bytesPerLayer * source.layerCount;
     if (size < FormatImageSize(image.m_Format, extent))
         return false;

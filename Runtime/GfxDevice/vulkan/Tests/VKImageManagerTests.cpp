@@ -335,6 +335,43 @@ TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsid
     }
 }
 
+TEST_F(VKImageManagerTest, SubUploadsIntoABlockFormatTakeWholeBlocksOnly)
+{
+    const VKTextureFormatMapping held = TextureFormatToVulkan(10, 0);
+    ASSERT_EQ(FormatBlockSize(held.format).width, 4u);
+    ASSERT_TRUE(FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT));
+    // 12 x 8 texels: 3 x 2 blocks of 8 bytes; the last column ends at the level's edge.
+    const std::vector<uint8_t> blocks = MakeLevels(6 * 8, 1, 9);
+    VKImage* texture = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {blocks.data(), blocks.size(), 1}, {12, 8, 1}, 10, 0, 1, 0));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->m_Format, held.format);
+    const std::vector<uint8_t> patch(4 * 8, 0x77);
+    struct BlockUpload
+    {
+        const char* name;
+        VkOffset2D offset;
+        VkExtent3D extent;
+        bool accepted;
+    };
+    const BlockUpload uploads[] = {
+        {"one block at a block corner", {4, 4}, {4, 4, 1}, true},
+        {"two blocks across", {0, 0}, {8, 4, 1}, true},
+        {"an offset inside a block", {1, 0}, {4, 4, 1}, false},
+        {"an offset inside a block row", {0, 2}, {4, 4, 1}, false},
+        {"part of a block inside the level", {0, 0}, {2, 4, 1}, false},
+        {"part of a block inside the level, vertically", {4, 0}, {4, 3, 1}, false},
+    };
+    for (const BlockUpload& test : uploads)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedVulkanEntry<vkCmdCopyBufferToImage> copies;
+        EXPECT_EQ(m_Manager->UploadSubImage(*m_CommandBuffer, *texture, {patch.data(), patch.size(), 1}, 0, test.offset, test.extent),
+            test.accepted);
+        EXPECT_EQ(copies.Calls(), test.accepted ? 1 : 0);
+    }
+    SubmitAndWait();
+}
+
 TEST_F(VKImageManagerTest, RenderTargetsTakeTheirFormatsUsageAndSamples)
 {
     VKImage* depth16 = Keep(m_Manager->CreateRenderDepthImage(2, 1, {8, 8, 1}, 1, 1, VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT));
