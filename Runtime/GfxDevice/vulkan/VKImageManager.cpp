@@ -34,6 +34,23 @@ bool TextureFormatNeedsDecoding(int32_t format)
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
 }
 
+// The texture format the device holds a texture in (along the fallback chain from the requested
+// one) with its VkFormat and swizzle; format 0 when the chain ends without one. An attachment is
+// written through its views, which a swizzle would garble: it takes a format that needs none.
+struct VKHeldTextureFormat
+{
+    int32_t format;
+    VKTextureFormatMapping mapping;
+};
+
+VKHeldTextureFormat ChooseHeldTextureFormat(int32_t textureFormat, int32_t sRGB, VkImageUsageFlags usage)
+{
+    const bool swizzleAllowed = !(usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT));
+    const int32_t held = FindSupportedTextureFormat(textureFormat, sRGB, VK_IMAGE_TILING_OPTIMAL,
+        VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT, swizzleAllowed);
+    return {held, TextureFormatToVulkan(held, sRGB)};
+}
+
 void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 {
     PrintConsole("Warning: Unsupported format %d %d, will likely crash!\n", format, sRGB);
@@ -194,10 +211,9 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
         sRGB = 0;
     if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
         usage |= kTransferUsage | VK_IMAGE_USAGE_SAMPLED_BIT;
-    const bool swizzleAllowed = !(usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT));
-    const int32_t held = FindSupportedTextureFormat(textureFormat, sRGB, VK_IMAGE_TILING_OPTIMAL,
-        VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT, swizzleAllowed);
-    const VKTextureFormatMapping mapping = TextureFormatToVulkan(held, sRGB);
+    const VKHeldTextureFormat chosen = ChooseHeldTextureFormat(textureFormat, sRGB, usage);
+    const int32_t held = chosen.format;
+    const VKTextureFormatMapping& mapping = chosen.mapping;
     if (held == 0 || mapping.format == VK_FORMAT_UNDEFINED)
     {
         PrintUnsupportedImageFormat(textureFormat, sRGB);
@@ -404,8 +420,15 @@ VKImage* VKImageManager::CreateImageLike(const VKImage& source, VkSampleCountFla
 VKImage* VKImageManager::CopyToNewImage(VKCommandBuffer& commandBuffer, VKImage& source, int32_t dimension,
     int32_t textureFormat, int32_t sRGB)
 {
-    const VKTextureFormatMapping mapping = TextureFormatToVulkan(textureFormat, sRGB);
-    if (mapping.format == VK_FORMAT_UNDEFINED)
+    // The copy holds what the source holds: the format its creation chose along the fallback
+    // chain, with that format's mapping. Texels copy only between formats of one block size.
+    if (TextureFormatIgnoresSRGB(textureFormat))
+        sRGB = 0;
+    const VKTextureFormatMapping mapping = ChooseHeldTextureFormat(textureFormat, sRGB, source.m_Usage).mapping;
+    const VKBlockExtent block = FormatBlockSize(mapping.format);
+    const VKBlockExtent sourceBlock = FormatBlockSize(source.m_Format);
+    if (mapping.format == VK_FORMAT_UNDEFINED || FormatBytesPerBlock(mapping.format) != FormatBytesPerBlock(source.m_Format) ||
+        block.width != sourceBlock.width || block.height != sourceBlock.height)
         return nullptr;
     VKImage* image = CreateImage(dimension, source.m_LayerCount, source.m_Extent, mapping.format, source.m_MipCount,
         source.m_Usage, VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED);

@@ -17,6 +17,22 @@ namespace
 std::vector<VkImageCreateInfo> g_CreatedImages;
 std::vector<VkBufferImageCopy> g_UploadRegions;
 std::vector<uint32_t> g_ImageCopyLayers;
+std::vector<VkComponentMapping> g_ViewMappings;
+
+VkResult ObserveCreateImageView(VkDevice, const VkImageViewCreateInfo* info, const VkAllocationCallbacks*, VkImageView*)
+{
+    g_ViewMappings.push_back(info->components);
+    return VK_SUCCESS;
+}
+
+bool IsIdentityMapping(const VkComponentMapping& mapping)
+{
+    auto identity = [](VkComponentSwizzle swizzle, VkComponentSwizzle own) {
+        return swizzle == VK_COMPONENT_SWIZZLE_IDENTITY || swizzle == own;
+    };
+    return identity(mapping.r, VK_COMPONENT_SWIZZLE_R) && identity(mapping.g, VK_COMPONENT_SWIZZLE_G) &&
+        identity(mapping.b, VK_COMPONENT_SWIZZLE_B) && identity(mapping.a, VK_COMPONENT_SWIZZLE_A);
+}
 
 VkResult ObserveCreateImage(VkDevice, const VkImageCreateInfo* info, const VkAllocationCallbacks*, VkImage*)
 {
@@ -311,6 +327,36 @@ TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsid
         for (uint32_t x = 1; x < 3; ++x)
             std::fill_n(expected.begin() + (y * 4 + x) * 4, 4, uint8_t{0xAB});
     EXPECT_TRUE(SameRGBA8(ReadLevel(*copy, 0, 1), expected, 4, 4));
+
+    // A texture held in another format than its own (BGRA32 of an attachment is held converted
+    // to RGBA, without the swizzle): the copy takes the format and mapping the source holds. A
+    // format the source's texels cannot be copied into gives no copy and records nothing.
+    const std::vector<uint8_t> bgra = MakeLevels(4 * 4 * 4, 1, 21);
+    VKImage* converted = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {bgra.data(), bgra.size(), 1}, {4, 4, 1}, 14, 0,
+        1, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(converted->m_Format, VK_FORMAT_R8G8B8A8_UNORM);
+    VKImage* convertedCopy = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImageView> views;
+        ScopedVulkanEntry<vkCreateImageView>::Observe(&ObserveCreateImageView);
+        g_ViewMappings.clear();
+        convertedCopy = Keep(m_Manager->CopyToNewImage(*m_CommandBuffer, *converted, 2, 14, 0));
+    }
+    ASSERT_NE(convertedCopy, nullptr);
+    EXPECT_EQ(convertedCopy->m_Format, converted->m_Format);
+    ASSERT_FALSE(g_ViewMappings.empty());
+    for (const VkComponentMapping& mapping : g_ViewMappings)
+        EXPECT_TRUE(IsIdentityMapping(mapping)) << "the copy's texels are in RGBA order already";
+    SubmitAndWait();
+    EXPECT_EQ(ReadLevel(*convertedCopy, 0, 0), ReadLevel(*converted, 0, 0));
+    {
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        ScopedVulkanEntry<vkCreateImage> creates;
+        EXPECT_EQ(m_Manager->CopyToNewImage(*m_CommandBuffer, *converted, 2, 20, 0), nullptr) << "RGBAFloat texels are 16 bytes";
+        EXPECT_EQ(copies.Calls(), 0);
+        EXPECT_EQ(creates.Calls(), 0);
+    }
 
     struct RefusedUpload
     {
