@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -59,6 +60,27 @@ void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 uint32_t MipDimension(uint32_t size, int32_t mip)
 {
     return mip < 32 ? std::max(size >> mip, 1u) : 1u;
+}
+
+// Sizes come from texture files and scripts: the device is never asked for an image its limits
+// (or the image kind) rule out, since such a create-info is undefined behaviour to the driver.
+bool ImageSizeFitsDevice(int32_t dimension, int32_t layerCount, VkExtent3D extent, int32_t mipCount)
+{
+    if (extent.width == 0 || extent.height == 0 || extent.depth == 0 || layerCount < 1 || mipCount < 1)
+        return false;
+    const bool volume = dimension == kVKImageDimension3D;
+    const bool cube = dimension == kVKImageDimensionCube || dimension == kVKImageDimensionCubeArray;
+    if ((volume && layerCount != 1) || (!volume && extent.depth != 1) ||
+        (cube && (extent.width != extent.height || layerCount % 6 != 0)))
+        return false;
+    const uint32_t largest = std::max({extent.width, extent.height, extent.depth});
+    if (uint32_t(mipCount) > std::bit_width(largest))
+        return false;
+    const VkPhysicalDeviceLimits* limits = GetVulkanCapabilities().limits;
+    if (limits == nullptr)
+        return true;
+    const uint32_t maximum = volume ? limits->maxImageDimension3D : cube ? limits->maxImageDimensionCube : limits->maxImageDimension2D;
+    return largest <= maximum && uint32_t(layerCount) <= limits->maxImageArrayLayers;
 }
 
 // One level of the staging layout: where its bytes start in the staging buffer and in the source.
@@ -142,8 +164,14 @@ void VKImageManager::RecycleStaging(VKBufferResource* staging, uint64_t fenceVal
 VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, VkFormat format,
     int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples, bool linearTiling, VkFormat viewFormat)
 {
-    if (!m_ImageMemory.has_value() || layerCount < 1 || mipCount < 1)
+    if (!m_ImageMemory.has_value())
         return nullptr;
+    if (!ImageSizeFitsDevice(dimension, layerCount, extent, mipCount))
+    {
+        PrintConsole("Image refused: %u x %u x %u, %d layers, %d mips are more than the device holds.\n", extent.width,
+            extent.height, extent.depth, layerCount, mipCount);
+        return nullptr;
+    }
     VKImage* image = NewReleasable<VKImage>(&m_ReleaseQueue, m_FramebufferCache, &*m_ImageMemory);
     image->m_Device = m_Device;
 

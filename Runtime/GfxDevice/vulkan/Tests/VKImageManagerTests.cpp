@@ -298,6 +298,51 @@ TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned
     EXPECT_NE(m_Manager->GetSamplerCache().GetDefaultSampler()->GetHandle(), VK_NULL_HANDLE);
 }
 
+TEST_F(VKImageManagerTest, SizesTheDeviceCannotHoldGiveNoImageAndNoVulkanCall)
+{
+    const VkPhysicalDeviceLimits* limits = GetVulkanCapabilities().limits;
+    ASSERT_NE(limits, nullptr);
+    struct SizeCase
+    {
+        const char* name;
+        int32_t dimension;
+        int32_t layers;
+        VkExtent3D extent;
+        int32_t mips;
+    };
+    const SizeCase cases[] = {
+        {"no width", 2, 1, {0, 16, 1}, 1},
+        {"no depth", 3, 1, {16, 16, 0}, 1},
+        {"wider than the device's 2D images", 2, 1, {limits->maxImageDimension2D + 1, 16, 1}, 1},
+        {"deeper than the device's 3D images", 3, 1, {16, 16, limits->maxImageDimension3D + 1}, 1},
+        {"a cube larger than the device's cubes", 4, 6, {limits->maxImageDimensionCube + 1, limits->maxImageDimensionCube + 1, 1}, 1},
+        {"more layers than the device has", 5, int32_t(limits->maxImageArrayLayers) + 1, {16, 16, 1}, 1},
+        {"a 2D image of some depth", 2, 1, {16, 16, 2}, 1},
+        {"a 3D image of several layers", 3, 2, {16, 16, 4}, 1},
+        {"mips past the chain of 64 x 16", 2, 1, {64, 16, 1}, 8},
+        {"a cube that is not square", 4, 6, {16, 8, 1}, 1},
+        {"a cube of five faces", 4, 5, {16, 16, 1}, 1},
+    };
+    for (const SizeCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ConsoleCapture console;
+        ScopedVulkanEntry<vkCreateImage> creates;
+        EXPECT_EQ(m_Manager->CreateImage(test.dimension, test.layers, test.extent, VK_FORMAT_R8G8B8A8_UNORM, test.mips,
+                      VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED),
+            nullptr);
+        EXPECT_EQ(creates.Calls(), 0);
+        EXPECT_NE(console.Text().find("Image refused"), std::string::npos) << console.Text();
+    }
+    // The largest the device allows of each kind is made.
+    VKImage* full = Keep(m_Manager->CreateImage(2, 1, {64, 16, 1}, VK_FORMAT_R8G8B8A8_UNORM, 7, VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
+    EXPECT_NE(full, nullptr) << "64 x 16 has 7 mips";
+    VKImage* cubes = Keep(m_Manager->CreateImage(6, 12, {8, 8, 1}, VK_FORMAT_R8G8B8A8_UNORM, 4, VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
+    EXPECT_NE(cubes, nullptr) << "two cubes of 8 x 8";
+}
+
 TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsideItsLevels)
 {
     const VkExtent3D extent = {8, 8, 1};
