@@ -181,6 +181,47 @@ VkImageCopy MakeVKImageCopy(const VKImage& source, int32_t sourceSlice, int32_t 
     region.extent = extent;
     return region;
 }
+
+// Slices, mips and boxes of the region operations come from scripts (a copy's element and mip):
+// a region outside an image would have the driver read or write past it.
+bool VKImageLevelInside(const VKImage& image, int32_t slice, int32_t mip)
+{
+    return mip >= 0 && mip < image.m_MipCount && slice < image.m_LayerCount;
+}
+
+bool VKImageBoxInside(const VKImage& image, int32_t slice, int32_t mip, VkOffset3D offset, VkExtent3D extent)
+{
+    if (!VKImageLevelInside(image, slice, mip))
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    auto axisInside = [](int32_t start, uint32_t size, uint32_t levelSize) {
+        return start >= 0 && size > 0 && int64_t(start) + size <= levelSize;
+    };
+    return axisInside(offset.x, extent.width, level.width) && axisInside(offset.y, extent.height, level.height) &&
+        axisInside(offset.z, extent.depth, level.depth);
+}
+
+// A blit box may run either way on each axis (a flip), but not past the level nor empty.
+bool VKImageCornersInside(const VKImage& image, int32_t slice, int32_t mip, const VkOffset3D corners[2])
+{
+    if (!VKImageLevelInside(image, slice, mip))
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    auto axisInside = [](int32_t a, int32_t b, uint32_t size) {
+        return std::min(a, b) >= 0 && std::max(a, b) <= int64_t(size) && a != b;
+    };
+    return axisInside(corners[0].x, corners[1].x, level.width) && axisInside(corners[0].y, corners[1].y, level.height) &&
+        axisInside(corners[0].z, corners[1].z, level.depth);
+}
+
+// Both sides of a two-image region name as many layers.
+bool VKImageRegionsInside(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
+    VkExtent3D extent, const VKImage& destination, int32_t destinationSlice, int32_t destinationMip, VkOffset3D destinationOffset)
+{
+    return source.SubresourceLayers(sourceSlice, 0).layerCount == destination.SubresourceLayers(destinationSlice, 0).layerCount &&
+        VKImageBoxInside(source, sourceSlice, sourceMip, sourceOffset, extent) &&
+        VKImageBoxInside(destination, destinationSlice, destinationMip, destinationOffset, extent);
+}
 } // namespace
 
 VKImage::VKImage(VKReleaseQueue* queue, VKFramebufferViewListener* framebufferCache, VKMemoryAllocator* memoryAllocator)
@@ -458,7 +499,7 @@ void VKImage::ClearDepthStencil(VKCommandBuffer& recorder, uint32_t stencil, flo
 
 void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
 {
-    if (m_MipCount < 2)
+    if (m_MipCount < 2 || slice >= m_LayerCount)
         return;
     // Each level is written in TRANSFER_DST and then read in TRANSFER_SRC by the blit of the
     // level below it: the general layout would serve both, but the driver copies slower in it.
@@ -520,9 +561,12 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     VkOffset3D destinationOffset)
 {
-    const VkImageCopy region = MakeVKImageCopy(source, sourceSlice, sourceMip, sourceOffset,
-        MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0))), destination, destinationSlice,
-        destinationMip, destinationOffset);
+    const VkExtent3D shifted = MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0)));
+    if (!VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, shifted, destination, destinationSlice,
+            destinationMip, destinationOffset))
+        return;
+    const VkImageCopy region = MakeVKImageCopy(source, sourceSlice, sourceMip, sourceOffset, shifted, destination,
+        destinationSlice, destinationMip, destinationOffset);
     VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
     recorder.CopyImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
@@ -573,7 +617,9 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
             destinationMip, destinationOffset);
         return;
     }
-    if (!CanBlitBetween(source.m_Format, destination.m_Format))
+    if (!CanBlitBetween(source.m_Format, destination.m_Format) ||
+        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+            destinationMip, destinationOffset))
         return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
@@ -590,6 +636,10 @@ void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     const VkOffset3D sourceBox[2], VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     const VkOffset3D destinationBox[2])
 {
+    if (source.SubresourceLayers(sourceSlice, 0).layerCount != destination.SubresourceLayers(destinationSlice, 0).layerCount ||
+        !VKImageCornersInside(source, sourceSlice, sourceMip, sourceBox) ||
+        !VKImageCornersInside(destination, destinationSlice, destinationMip, destinationBox))
+        return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     blit.srcOffsets[0] = sourceBox[0];
@@ -603,6 +653,8 @@ void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
 
 void VKImage::ResolveMip(VKCommandBuffer& recorder, VKImage& source, VKImage& destination, int32_t slice, int32_t mip)
 {
+    if (!VKImageRegionsInside(source, slice, mip, {0, 0, 0}, source.GetMipExtent(mip), destination, slice, mip, {0, 0, 0}))
+        return;
     VkImageResolve region = {};
     region.srcSubresource = source.SubresourceLayers(slice, mip);
     region.dstSubresource = region.srcSubresource;
@@ -615,6 +667,9 @@ void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t 
     VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     VkOffset3D destinationOffset)
 {
+    if (!VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+            destinationMip, destinationOffset))
+        return;
     VkImageResolve region = {};
     region.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     region.srcOffset = sourceOffset;
@@ -627,6 +682,8 @@ void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t 
 
 VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset, VkExtent3D extent)
 {
+    if (!VKImageBoxInside(*this, 0, 0, offset, extent))
+        return nullptr;
     VKBufferResource* staging = buffers.CreateBuffer(FormatImageSize(m_Format, extent), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (staging == nullptr)
