@@ -24,9 +24,8 @@ bool IsUntrackableLayout(VkImageLayout layout)
     return layout == VK_IMAGE_LAYOUT_UNDEFINED || layout == VK_IMAGE_LAYOUT_PREINITIALIZED;
 }
 
-void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAccessFlags sourceAccess,
-    VkAccessFlags destinationAccess, VkImageLayout oldLayout, VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
-    VkPipelineStageFlags destinationStages, const VkImageSubresourceRange& range)
+VkImageMemoryBarrier MakeVKImageBarrier(const VKImage& image, VkAccessFlags sourceAccess, VkAccessFlags destinationAccess,
+    VkImageLayout oldLayout, VkImageLayout newLayout, const VkImageSubresourceRange& range)
 {
     VkImageMemoryBarrier barrier = {};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
@@ -38,6 +37,14 @@ void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAcc
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image.m_Image;
     barrier.subresourceRange = range;
+    return barrier;
+}
+
+void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAccessFlags sourceAccess,
+    VkAccessFlags destinationAccess, VkImageLayout oldLayout, VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
+    VkPipelineStageFlags destinationStages, const VkImageSubresourceRange& range)
+{
+    const VkImageMemoryBarrier barrier = MakeVKImageBarrier(image, sourceAccess, destinationAccess, oldLayout, newLayout, range);
     recorder.ImageBarrier(sourceStages, destinationStages, 1, &barrier);
 }
 
@@ -540,20 +547,11 @@ void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
         m_Layout = back = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         m_AccessMask = VK_ACCESS_TRANSFER_READ_BIT;
     }
-    VkImageMemoryBarrier barriers[2] = {};
-    const VkImageLayout from[2] = {VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL};
-    const VkImageSubresourceRange ranges[2] = {levelRange(0, last), levelRange(last, 1)};
-    for (int i = 0; i < 2; ++i)
-    {
-        barriers[i].sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barriers[i].srcAccessMask = i == 0 ? VkAccessFlags(0) : VkAccessFlags(VK_ACCESS_TRANSFER_WRITE_BIT);
-        barriers[i].dstAccessMask = AccessMaskForLayout(back);
-        barriers[i].oldLayout = from[i];
-        barriers[i].newLayout = back;
-        barriers[i].srcQueueFamilyIndex = barriers[i].dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barriers[i].image = m_Image;
-        barriers[i].subresourceRange = ranges[i];
-    }
+    const VkImageMemoryBarrier barriers[2] = {
+        MakeVKImageBarrier(*this, 0, AccessMaskForLayout(back), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, back, levelRange(0, last)),
+        MakeVKImageBarrier(*this, VK_ACCESS_TRANSFER_WRITE_BIT, AccessMaskForLayout(back), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            back, levelRange(last, 1)),
+    };
     recorder.ImageBarrier(VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, 2, barriers);
 }
 

@@ -52,6 +52,16 @@ VKHeldTextureFormat ChooseHeldTextureFormat(int32_t textureFormat, int32_t sRGB,
     return {held, TextureFormatToVulkan(held, sRGB)};
 }
 
+// A render target is also read as an input attachment, and copied to and from unless it is a
+// transient attachment that never leaves the tile memory.
+VkImageUsageFlags AttachmentImageUsage(VkImageUsageFlags usage, VkImageUsageFlags attachment)
+{
+    usage |= attachment | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
+    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
+        usage |= kTransferUsage;
+    return usage;
+}
+
 void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 {
     PrintConsole("Warning: Unsupported format %d %d, will likely crash!\n", format, sRGB);
@@ -392,9 +402,7 @@ VKImage* VKImageManager::CreateRenderColorImage(int32_t dimension, int32_t layer
         if (!VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_2_EXTENSION_NAME))
             viewFormat = format;
     }
-    usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
-    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
-        usage |= kTransferUsage;
+    usage = AttachmentImageUsage(usage, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, viewFormat);
     if (image != nullptr)
         image->CreateViews(m_Device, VkComponentMapping{}, format);
@@ -410,9 +418,7 @@ VKImage* VKImageManager::CreateRenderDepthImage(int32_t dimension, int32_t layer
         PrintUnsupportedImageFormat(depthFormat, 0);
         return nullptr;
     }
-    usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
-    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
-        usage |= kTransferUsage;
+    usage = AttachmentImageUsage(usage, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, VK_FORMAT_UNDEFINED);
     if (image != nullptr)
         image->CreateViews(m_Device, VkComponentMapping{}, format);
