@@ -93,6 +93,16 @@ bool ImageSizeFitsDevice(int32_t dimension, int32_t layerCount, VkExtent3D exten
     return largest <= maximum && uint32_t(layerCount) <= limits->maxImageArrayLayers;
 }
 
+// Refuses, with its line, an image the device cannot hold.
+bool ImageSizeRefused(int32_t dimension, int64_t layerCount, VkExtent3D extent, int32_t mipCount)
+{
+    if (layerCount <= INT32_MAX && ImageSizeFitsDevice(dimension, int32_t(layerCount), extent, mipCount))
+        return false;
+    PrintConsole("Image refused: %u x %u x %u, %lld layers, %d mips are more than the device holds.\n", extent.width,
+        extent.height, extent.depth, static_cast<long long>(layerCount), mipCount);
+    return true;
+}
+
 // One level of the staging layout: where its bytes start in the staging buffer and in the source.
 struct VKUploadLevel
 {
@@ -174,14 +184,8 @@ void VKImageManager::RecycleStaging(VKBufferResource* staging, uint64_t fenceVal
 VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, VkFormat format,
     int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples, bool linearTiling, VkFormat viewFormat)
 {
-    if (!m_ImageMemory.has_value())
+    if (!m_ImageMemory.has_value() || ImageSizeRefused(dimension, layerCount, extent, mipCount))
         return nullptr;
-    if (!ImageSizeFitsDevice(dimension, layerCount, extent, mipCount))
-    {
-        PrintConsole("Image refused: %u x %u x %u, %d layers, %d mips are more than the device holds.\n", extent.width,
-            extent.height, extent.depth, layerCount, mipCount);
-        return nullptr;
-    }
     VKImage* image = NewReleasable<VKImage>(&m_ReleaseQueue, m_FramebufferCache, &*m_ImageMemory);
     image->m_Device = m_Device;
 
@@ -258,6 +262,9 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
         return nullptr;
     }
 
+    // The layer and mip counts come from a file: checked before a staging layout is laid out for them.
+    if (ImageSizeRefused(dimension, source.layerCount, extent, mipCount))
+        return nullptr;
     // The staging layout: layers outermost, mips inner, each level at a multiple of the
     // least common multiple of 4 and the held format's block size.
     dynamic_array<VKUploadLevel> levels(kMemTempAlloc);

@@ -334,6 +334,15 @@ TEST_F(VKImageManagerTest, SizesTheDeviceCannotHoldGiveNoImageAndNoVulkanCall)
         EXPECT_EQ(creates.Calls(), 0);
         EXPECT_NE(console.Text().find("Image refused"), std::string::npos) << console.Text();
     }
+    // A texture's layer count comes from its file: a huge one is refused before any staging
+    // layout is laid out for it.
+    {
+        ConsoleCapture console;
+        const std::vector<uint8_t> pixels(4 * 4 * 4, 1);
+        EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 5, {pixels.data(), pixels.size(), 0x7FFFFFFFu}, {4, 4, 1}, 4, 0, 1, 0),
+            nullptr);
+        EXPECT_NE(console.Text().find("Image refused"), std::string::npos) << console.Text();
+    }
     // The largest the device allows of each kind is made.
     VKImage* full = Keep(m_Manager->CreateImage(2, 1, {64, 16, 1}, VK_FORMAT_R8G8B8A8_UNORM, 7, VK_IMAGE_USAGE_SAMPLED_BIT,
         VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
