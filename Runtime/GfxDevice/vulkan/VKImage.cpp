@@ -221,6 +221,14 @@ bool VKImageCornersInside(const VKImage& image, int32_t slice, int32_t mip, cons
         axisInside(corners[0].z, corners[1].z, level.depth);
 }
 
+// A whole-image copy writes each source level into the same level of the destination: both have
+// as many layers, and the destination's levels are no smaller.
+bool VKImageHoldsWhole(const VKImage& source, const VKImage& destination)
+{
+    return source.m_LayerCount == destination.m_LayerCount && source.m_Extent.width <= destination.m_Extent.width &&
+        source.m_Extent.height <= destination.m_Extent.height && source.m_Extent.depth <= destination.m_Extent.depth;
+}
+
 // Both sides of a two-image region name as many layers.
 bool VKImageRegionsInside(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
     VkExtent3D extent, const VKImage& destination, int32_t destinationSlice, int32_t destinationMip, VkOffset3D destinationOffset)
@@ -571,6 +579,8 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
 
 void VKImage::CopyAll(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
 {
+    if (!VKImageHoldsWhole(source, destination))
+        return;
     dynamic_array<VkImageCopy> regions(kMemTempAlloc);
     const int32_t mips = CommonVKImageMips(source, destination);
     regions.reserve(static_cast<size_t>(mips));
@@ -587,7 +597,7 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
         CopyAll(recorder, source, destination);
         return;
     }
-    if (!CanBlitBetween(source.m_Format, destination.m_Format))
+    if (!CanBlitBetween(source.m_Format, destination.m_Format) || !VKImageHoldsWhole(source, destination))
         return;
     dynamic_array<VkImageBlit> regions(kMemTempAlloc);
     const int32_t mips = CommonVKImageMips(source, destination);

@@ -671,9 +671,13 @@ TEST_F(VKImageTest, RegionsOutsideEitherImageRecordNothing)
     {
         ScopedVulkanEntry<vkCmdBlitImage> blits;
         ScopedVulkanEntry<vkCmdResolveImage> resolves;
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
         array->GenerateMips(*m_CommandBuffer, 2);
         VKImage::ResolveMip(*m_CommandBuffer, *array, *small, 0, 1);
-        EXPECT_EQ(blits.Calls() + resolves.Calls(), 0);
+        // Whole images: two layers into one, 8 x 8 into 4 x 4.
+        VKImage::CopyAll(*m_CommandBuffer, *array, *small);
+        VKImage::CopyAllConverting(*m_CommandBuffer, *array, *small);
+        EXPECT_EQ(blits.Calls() + resolves.Calls() + copies.Calls(), 0);
         EXPECT_EQ(array->ReadBack(*m_CommandBuffer, *m_Allocator, {4, 4, 0}, {8, 8, 1}), nullptr) << "past mip 0";
         EXPECT_EQ(array->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, {0, 8, 1}), nullptr) << "an empty box";
     }
