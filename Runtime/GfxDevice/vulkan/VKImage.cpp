@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
@@ -23,9 +24,8 @@ bool IsUntrackableLayout(VkImageLayout layout)
     return layout == VK_IMAGE_LAYOUT_UNDEFINED || layout == VK_IMAGE_LAYOUT_PREINITIALIZED;
 }
 
-void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAccessFlags sourceAccess,
-    VkAccessFlags destinationAccess, VkImageLayout oldLayout, VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
-    VkPipelineStageFlags destinationStages, const VkImageSubresourceRange& range)
+VkImageMemoryBarrier MakeVKImageBarrier(const VKImage& image, VkAccessFlags sourceAccess, VkAccessFlags destinationAccess,
+    VkImageLayout oldLayout, VkImageLayout newLayout, const VkImageSubresourceRange& range)
 {
     VkImageMemoryBarrier barrier = {};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
@@ -37,6 +37,14 @@ void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAcc
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image.m_Image;
     barrier.subresourceRange = range;
+    return barrier;
+}
+
+void RecordVKImageBarrier(VKCommandBuffer& recorder, const VKImage& image, VkAccessFlags sourceAccess,
+    VkAccessFlags destinationAccess, VkImageLayout oldLayout, VkImageLayout newLayout, VkPipelineStageFlags sourceStages,
+    VkPipelineStageFlags destinationStages, const VkImageSubresourceRange& range)
+{
+    const VkImageMemoryBarrier barrier = MakeVKImageBarrier(image, sourceAccess, destinationAccess, oldLayout, newLayout, range);
     recorder.ImageBarrier(sourceStages, destinationStages, 1, &barrier);
 }
 
@@ -64,17 +72,108 @@ void StampVKImage(VKImage& image, const VKCommandBuffer& recorder)
     SetFenceValue(&image, recorder.GetFenceValue());
 }
 
-// The two layouts of a two-image transfer: the destination goes in after the source and comes
-// back before it (the scopes end in reverse order).
-struct VKImagePairScope
+bool VKImageLayersOverlap(const VkImageSubresourceLayers& a, const VkImageSubresourceLayers& b)
 {
+    return a.mipLevel == b.mipLevel && a.baseArrayLayer < b.baseArrayLayer + b.layerCount &&
+        b.baseArrayLayer < a.baseArrayLayer + a.layerCount;
+}
+
+VkImageSubresourceRange VKImageRangeOf(const VKImage& image, const VkImageSubresourceLayers& layers)
+{
+    return {image.m_AspectMask, layers.mipLevel, 1, layers.baseArrayLayer, layers.layerCount};
+}
+
+// The layouts of a two-image transfer: the destination goes in after the source and comes back
+// before it. A transfer inside one image cannot take a scope per side, since each would start
+// from the tracked layout and the second would name a layout the image is no longer in: the read
+// and the written subresources move to their transfer layouts separately, or, when they overlap
+// (or the image has no layout to go back to), the whole image is held in GENERAL.
+class VKImagePairScope
+{
+public:
+    /// Whole images: every mip and layer of each side.
     VKImagePairScope(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
-        : sourceScope(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL),
-          destinationScope(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)
+        : VKImagePairScope(recorder, source, nullptr, destination, nullptr)
     {
     }
-    VKImage::ScopedImageLayout sourceScope;
-    VKImage::ScopedImageLayout destinationScope;
+    VKImagePairScope(VKCommandBuffer& recorder, VKImage& source, const VkImageSubresourceLayers* sourceLayers,
+        VKImage& destination, const VkImageSubresourceLayers* destinationLayers)
+        : m_Recorder(recorder), m_Image(source)
+    {
+        if (&source != &destination)
+        {
+            m_SourceScope.emplace(recorder, source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            m_DestinationScope.emplace(recorder, destination, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+            return;
+        }
+        StampVKImage(source, recorder);
+        if (sourceLayers != nullptr && destinationLayers != nullptr && !VKImageLayersOverlap(*sourceLayers, *destinationLayers) &&
+            !IsUntrackableLayout(source.m_Layout))
+        {
+            m_Kind = kSplit;
+            m_SourceRange = VKImageRangeOf(source, *sourceLayers);
+            m_DestinationRange = VKImageRangeOf(source, *destinationLayers);
+            RecordVKImageBarrier(recorder, source, source.m_AccessMask, VK_ACCESS_TRANSFER_READ_BIT, source.m_Layout,
+                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, m_SourceRange);
+            RecordVKImageBarrier(recorder, source, source.m_AccessMask, VK_ACCESS_TRANSFER_WRITE_BIT, source.m_Layout,
+                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, m_DestinationRange);
+            return;
+        }
+        m_Kind = kGeneral;
+        RecordVKImageBarrier(recorder, source, source.m_AccessMask, kTransferAccess, source.m_Layout, VK_IMAGE_LAYOUT_GENERAL,
+            kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, WholeVKImageRange(source));
+    }
+    ~VKImagePairScope()
+    {
+        const VkAccessFlags back = VKImage::AccessMaskForLayout(m_Image.m_Layout);
+        switch (m_Kind)
+        {
+        case kTwoImages:
+            m_DestinationScope.reset();
+            m_SourceScope.reset();
+            break;
+        case kSplit:
+            RecordVKImageBarrier(m_Recorder, m_Image, VK_ACCESS_TRANSFER_WRITE_BIT, back, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                m_Image.m_Layout, VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, m_DestinationRange);
+            RecordVKImageBarrier(m_Recorder, m_Image, VK_ACCESS_TRANSFER_READ_BIT, back, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                m_Image.m_Layout, VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, m_SourceRange);
+            break;
+        case kGeneral:
+            if (IsUntrackableLayout(m_Image.m_Layout))
+            {
+                m_Image.m_Layout = VK_IMAGE_LAYOUT_GENERAL;
+                m_Image.m_AccessMask = kTransferAccess;
+                break;
+            }
+            RecordVKImageBarrier(m_Recorder, m_Image, kTransferAccess, back, VK_IMAGE_LAYOUT_GENERAL, m_Image.m_Layout,
+                VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, WholeVKImageRange(m_Image));
+            break;
+        }
+    }
+    VKImagePairScope(const VKImagePairScope&) = delete;
+    VKImagePairScope& operator=(const VKImagePairScope&) = delete;
+
+    VkImageLayout SourceLayout() const { return m_Kind == kGeneral ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL; }
+    VkImageLayout DestinationLayout() const
+    {
+        return m_Kind == kGeneral ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    }
+
+private:
+    enum Kind
+    {
+        kTwoImages,
+        kSplit,
+        kGeneral,
+    };
+    static constexpr VkAccessFlags kTransferAccess = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+    VKCommandBuffer& m_Recorder;
+    VKImage& m_Image;
+    Kind m_Kind = kTwoImages;
+    VkImageSubresourceRange m_SourceRange = {};
+    VkImageSubresourceRange m_DestinationRange = {};
+    std::optional<VKImage::ScopedImageLayout> m_SourceScope;
+    std::optional<VKImage::ScopedImageLayout> m_DestinationScope;
 };
 
 VkImageCopy MakeVKImageCopy(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
@@ -88,6 +187,55 @@ VkImageCopy MakeVKImageCopy(const VKImage& source, int32_t sourceSlice, int32_t 
     region.dstOffset = destinationOffset;
     region.extent = extent;
     return region;
+}
+
+// Slices, mips and boxes of the region operations come from scripts (a copy's element and mip):
+// a region outside an image would have the driver read or write past it.
+bool VKImageLevelInside(const VKImage& image, int32_t slice, int32_t mip)
+{
+    return mip >= 0 && mip < image.m_MipCount && slice < image.m_LayerCount;
+}
+
+bool VKImageBoxInside(const VKImage& image, int32_t slice, int32_t mip, VkOffset3D offset, VkExtent3D extent)
+{
+    if (!VKImageLevelInside(image, slice, mip))
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    auto axisInside = [](int32_t start, uint32_t size, uint32_t levelSize) {
+        return start >= 0 && size > 0 && int64_t(start) + size <= levelSize;
+    };
+    return axisInside(offset.x, extent.width, level.width) && axisInside(offset.y, extent.height, level.height) &&
+        axisInside(offset.z, extent.depth, level.depth);
+}
+
+// A blit box may run either way on each axis (a flip), but not past the level nor empty.
+bool VKImageCornersInside(const VKImage& image, int32_t slice, int32_t mip, const VkOffset3D corners[2])
+{
+    if (!VKImageLevelInside(image, slice, mip))
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    auto axisInside = [](int32_t a, int32_t b, uint32_t size) {
+        return std::min(a, b) >= 0 && std::max(a, b) <= int64_t(size) && a != b;
+    };
+    return axisInside(corners[0].x, corners[1].x, level.width) && axisInside(corners[0].y, corners[1].y, level.height) &&
+        axisInside(corners[0].z, corners[1].z, level.depth);
+}
+
+// A whole-image copy writes each source level into the same level of the destination: both have
+// as many layers, and the destination's levels are no smaller.
+bool VKImageHoldsWhole(const VKImage& source, const VKImage& destination)
+{
+    return source.m_LayerCount == destination.m_LayerCount && source.m_Extent.width <= destination.m_Extent.width &&
+        source.m_Extent.height <= destination.m_Extent.height && source.m_Extent.depth <= destination.m_Extent.depth;
+}
+
+// Both sides of a two-image region name as many layers.
+bool VKImageRegionsInside(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
+    VkExtent3D extent, const VKImage& destination, int32_t destinationSlice, int32_t destinationMip, VkOffset3D destinationOffset)
+{
+    return source.SubresourceLayers(sourceSlice, 0).layerCount == destination.SubresourceLayers(destinationSlice, 0).layerCount &&
+        VKImageBoxInside(source, sourceSlice, sourceMip, sourceOffset, extent) &&
+        VKImageBoxInside(destination, destinationSlice, destinationMip, destinationOffset, extent);
 }
 } // namespace
 
@@ -366,7 +514,7 @@ void VKImage::ClearDepthStencil(VKCommandBuffer& recorder, uint32_t stencil, flo
 
 void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
 {
-    if (m_MipCount < 2)
+    if (m_MipCount < 2 || slice >= m_LayerCount)
         return;
     // Each level is written in TRANSFER_DST and then read in TRANSFER_SRC by the blit of the
     // level below it: the general layout would serve both, but the driver copies slower in it.
@@ -407,20 +555,11 @@ void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
         m_Layout = back = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         m_AccessMask = VK_ACCESS_TRANSFER_READ_BIT;
     }
-    VkImageMemoryBarrier barriers[2] = {};
-    const VkImageLayout from[2] = {VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL};
-    const VkImageSubresourceRange ranges[2] = {levelRange(0, last), levelRange(last, 1)};
-    for (int i = 0; i < 2; ++i)
-    {
-        barriers[i].sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barriers[i].srcAccessMask = i == 0 ? VkAccessFlags(0) : VkAccessFlags(VK_ACCESS_TRANSFER_WRITE_BIT);
-        barriers[i].dstAccessMask = AccessMaskForLayout(back);
-        barriers[i].oldLayout = from[i];
-        barriers[i].newLayout = back;
-        barriers[i].srcQueueFamilyIndex = barriers[i].dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barriers[i].image = m_Image;
-        barriers[i].subresourceRange = ranges[i];
-    }
+    const VkImageMemoryBarrier barriers[2] = {
+        MakeVKImageBarrier(*this, 0, AccessMaskForLayout(back), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, back, levelRange(0, last)),
+        MakeVKImageBarrier(*this, VK_ACCESS_TRANSFER_WRITE_BIT, AccessMaskForLayout(back), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+            back, levelRange(last, 1)),
+    };
     recorder.ImageBarrier(VK_PIPELINE_STAGE_TRANSFER_BIT, kVKImageAnyStage, 2, barriers);
 }
 
@@ -428,24 +567,27 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     VkOffset3D destinationOffset)
 {
-    const VkImageCopy region = MakeVKImageCopy(source, sourceSlice, sourceMip, sourceOffset,
-        MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0))), destination, destinationSlice,
-        destinationMip, destinationOffset);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.CopyImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    const VkExtent3D shifted = MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0)));
+    if (!VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, shifted, destination, destinationSlice,
+            destinationMip, destinationOffset))
+        return;
+    const VkImageCopy region = MakeVKImageCopy(source, sourceSlice, sourceMip, sourceOffset, shifted, destination,
+        destinationSlice, destinationMip, destinationOffset);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.CopyImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 void VKImage::CopyAll(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
 {
+    if (!VKImageHoldsWhole(source, destination))
+        return;
     dynamic_array<VkImageCopy> regions(kMemTempAlloc);
     const int32_t mips = CommonVKImageMips(source, destination);
     regions.reserve(static_cast<size_t>(mips));
     for (int32_t mip = 0; mip < mips; ++mip)
         regions.push_back(MakeVKImageCopy(source, -1, mip, {0, 0, 0}, source.GetMipExtent(mip), destination, -1, mip, {0, 0, 0}));
     VKImagePairScope scope(recorder, source, destination);
-    recorder.CopyImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<uint32_t>(regions.size()), regions.data());
+    recorder.CopyImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), static_cast<uint32_t>(regions.size()), regions.data());
 }
 
 void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKImage& destination)
@@ -455,7 +597,7 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
         CopyAll(recorder, source, destination);
         return;
     }
-    if (!CanBlitBetween(source.m_Format, destination.m_Format))
+    if (!CanBlitBetween(source.m_Format, destination.m_Format) || !VKImageHoldsWhole(source, destination))
         return;
     dynamic_array<VkImageBlit> regions(kMemTempAlloc);
     const int32_t mips = CommonVKImageMips(source, destination);
@@ -470,8 +612,7 @@ void VKImage::CopyAllConverting(VKCommandBuffer& recorder, VKImage& source, VKIm
         regions.push_back(blit);
     }
     VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<uint32_t>(regions.size()), regions.data(), VK_FILTER_NEAREST);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), static_cast<uint32_t>(regions.size()), regions.data(), VK_FILTER_NEAREST);
 }
 
 void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
@@ -484,7 +625,9 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
             destinationMip, destinationOffset);
         return;
     }
-    if (!CanBlitBetween(source.m_Format, destination.m_Format))
+    if (!CanBlitBetween(source.m_Format, destination.m_Format) ||
+        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+            destinationMip, destinationOffset))
         return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
@@ -493,15 +636,18 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationOffset;
     blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, extent);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
+    VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_NEAREST);
 }
 
 void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
     const VkOffset3D sourceBox[2], VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     const VkOffset3D destinationBox[2])
 {
+    if (source.SubresourceLayers(sourceSlice, 0).layerCount != destination.SubresourceLayers(destinationSlice, 0).layerCount ||
+        !VKImageCornersInside(source, sourceSlice, sourceMip, sourceBox) ||
+        !VKImageCornersInside(destination, destinationSlice, destinationMip, destinationBox))
+        return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     blit.srcOffsets[0] = sourceBox[0];
@@ -509,39 +655,43 @@ void VKImage::BlitRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationBox[0];
     blit.dstOffsets[1] = destinationBox[1];
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.BlitImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+    VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
+    recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_LINEAR);
 }
 
 void VKImage::ResolveMip(VKCommandBuffer& recorder, VKImage& source, VKImage& destination, int32_t slice, int32_t mip)
 {
+    if (!VKImageRegionsInside(source, slice, mip, {0, 0, 0}, source.GetMipExtent(mip), destination, slice, mip, {0, 0, 0}))
+        return;
     VkImageResolve region = {};
     region.srcSubresource = source.SubresourceLayers(slice, mip);
     region.dstSubresource = region.srcSubresource;
     region.extent = source.GetMipExtent(mip);
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.ResolveImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.ResolveImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
     VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     VkOffset3D destinationOffset)
 {
+    if (!VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+            destinationMip, destinationOffset))
+        return;
     VkImageResolve region = {};
     region.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     region.srcOffset = sourceOffset;
     region.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     region.dstOffset = destinationOffset;
     region.extent = extent;
-    VKImagePairScope scope(recorder, source, destination);
-    recorder.ResolveImage(source.m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, destination.m_Image,
-        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    VKImagePairScope scope(recorder, source, &region.srcSubresource, destination, &region.dstSubresource);
+    recorder.ResolveImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
 VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset, VkExtent3D extent)
 {
+    if (!VKImageBoxInside(*this, 0, 0, offset, extent))
+        return nullptr;
     VKBufferResource* staging = buffers.CreateBuffer(FormatImageSize(m_Format, extent), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     if (staging == nullptr)

@@ -115,6 +115,8 @@ public:
     /// Each level from the one above by a linear blit; slice < 0 all layers. Nothing below 2 mips.
     void GenerateMips(VKCommandBuffer& recorder, int32_t slice);
 
+    /// The region operations record nothing when a slice, mip or box lies outside either image or
+    /// the two sides name different numbers of layers.
     static void CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice,
         int32_t destinationMip, VkOffset3D destinationOffset);
@@ -133,7 +135,7 @@ public:
         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice,
         int32_t destinationMip, VkOffset3D destinationOffset);
     /// Copies a box of mip 0, layer 0 into a new host-visible buffer stamped with the recorder's
-    /// fence value; null (nothing recorded) when the buffer cannot be made.
+    /// fence value; null (nothing recorded) when the box is not inside mip 0 or the buffer cannot be made.
     VKBufferResource* ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset,
         VkExtent3D extent);
 

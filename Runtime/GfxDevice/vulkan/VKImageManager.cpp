@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -34,6 +35,33 @@ bool TextureFormatNeedsDecoding(int32_t format)
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
 }
 
+// The texture format the device holds a texture in (along the fallback chain from the requested
+// one) with its VkFormat and swizzle; format 0 when the chain ends without one. An attachment is
+// written through its views, which a swizzle would garble: it takes a format that needs none.
+struct VKHeldTextureFormat
+{
+    int32_t format;
+    VKTextureFormatMapping mapping;
+};
+
+VKHeldTextureFormat ChooseHeldTextureFormat(int32_t textureFormat, int32_t sRGB, VkImageUsageFlags usage)
+{
+    const bool swizzleAllowed = !(usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT));
+    const int32_t held = FindSupportedTextureFormat(textureFormat, sRGB, VK_IMAGE_TILING_OPTIMAL,
+        VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT, swizzleAllowed);
+    return {held, TextureFormatToVulkan(held, sRGB)};
+}
+
+// A render target is also read as an input attachment, and copied to and from unless it is a
+// transient attachment that never leaves the tile memory.
+VkImageUsageFlags AttachmentImageUsage(VkImageUsageFlags usage, VkImageUsageFlags attachment)
+{
+    usage |= attachment | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
+    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
+        usage |= kTransferUsage;
+    return usage;
+}
+
 void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 {
     PrintConsole("Warning: Unsupported format %d %d, will likely crash!\n", format, sRGB);
@@ -42,6 +70,37 @@ void PrintUnsupportedImageFormat(int32_t format, int32_t sRGB)
 uint32_t MipDimension(uint32_t size, int32_t mip)
 {
     return mip < 32 ? std::max(size >> mip, 1u) : 1u;
+}
+
+// Sizes come from texture files and scripts: the device is never asked for an image its limits
+// (or the image kind) rule out, since such a create-info is undefined behaviour to the driver.
+bool ImageSizeFitsDevice(int32_t dimension, int32_t layerCount, VkExtent3D extent, int32_t mipCount)
+{
+    if (extent.width == 0 || extent.height == 0 || extent.depth == 0 || layerCount < 1 || mipCount < 1)
+        return false;
+    const bool volume = dimension == kVKImageDimension3D;
+    const bool cube = dimension == kVKImageDimensionCube || dimension == kVKImageDimensionCubeArray;
+    if ((volume && layerCount != 1) || (!volume && extent.depth != 1) ||
+        (cube && (extent.width != extent.height || layerCount % 6 != 0)))
+        return false;
+    const uint32_t largest = std::max({extent.width, extent.height, extent.depth});
+    if (uint32_t(mipCount) > std::bit_width(largest))
+        return false;
+    const VkPhysicalDeviceLimits* limits = GetVulkanCapabilities().limits;
+    if (limits == nullptr)
+        return true;
+    const uint32_t maximum = volume ? limits->maxImageDimension3D : cube ? limits->maxImageDimensionCube : limits->maxImageDimension2D;
+    return largest <= maximum && uint32_t(layerCount) <= limits->maxImageArrayLayers;
+}
+
+// Refuses, with its line, an image the device cannot hold.
+bool ImageSizeRefused(int32_t dimension, int64_t layerCount, VkExtent3D extent, int32_t mipCount)
+{
+    if (layerCount <= INT32_MAX && ImageSizeFitsDevice(dimension, int32_t(layerCount), extent, mipCount))
+        return false;
+    PrintConsole("Image refused: %u x %u x %u, %lld layers, %d mips are more than the device holds.\n", extent.width,
+        extent.height, extent.depth, static_cast<long long>(layerCount), mipCount);
+    return true;
 }
 
 // One level of the staging layout: where its bytes start in the staging buffer and in the source.
@@ -70,15 +129,62 @@ VKImageManager::~VKImageManager()
 
 void VKImageManager::Shutdown()
 {
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        for (VKBufferResource* staging : m_KeptStaging)
+            Release(staging, false);
+        m_KeptStaging.clear();
+        m_KeptStagingSize = 0;
+    }
     m_Samplers.Shutdown();
     m_ComputeBuffers.Clear();
     m_ImageMemory.reset();
 }
 
+VKBufferResource* VKImageManager::AcquireStaging(uint64_t size)
+{
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        size_t best = m_KeptStaging.size();
+        for (size_t i = 0; i < m_KeptStaging.size(); ++i)
+        {
+            VKBufferResource* kept = m_KeptStaging[i];
+            if (kept->GetSize() < size || (best < m_KeptStaging.size() && kept->GetSize() >= m_KeptStaging[best]->GetSize()))
+                continue;
+            if (kept->GetQueue() != nullptr && kept->GetQueue()->IsInUse(kept->GetFenceValue()))
+                continue;
+            best = i;
+        }
+        if (best < m_KeptStaging.size())
+        {
+            VKBufferResource* staging = m_KeptStaging[best];
+            m_KeptStaging.erase(m_KeptStaging.begin() + ptrdiff_t(best));
+            m_KeptStagingSize -= staging->GetSize();
+            return staging;
+        }
+    }
+    return m_Buffers.CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+}
+
+void VKImageManager::RecycleStaging(VKBufferResource* staging, uint64_t fenceValue)
+{
+    SetFenceValue(staging, fenceValue);
+    {
+        MutexAutoLock lock(m_StagingMutex);
+        if (m_ImageMemory.has_value() && m_KeptStagingSize + staging->GetSize() <= kKeptStagingBytes)
+        {
+            m_KeptStaging.push_back(staging);
+            m_KeptStagingSize += staging->GetSize();
+            return;
+        }
+    }
+    Release(staging, false);
+}
+
 VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkExtent3D extent, VkFormat format,
     int32_t mipCount, VkImageUsageFlags usage, VkSampleCountFlagBits samples, bool linearTiling, VkFormat viewFormat)
 {
-    if (!m_ImageMemory.has_value() || layerCount < 1 || mipCount < 1)
+    if (!m_ImageMemory.has_value() || ImageSizeRefused(dimension, layerCount, extent, mipCount))
         return nullptr;
     VKImage* image = NewReleasable<VKImage>(&m_ReleaseQueue, m_FramebufferCache, &*m_ImageMemory);
     image->m_Device = m_Device;
@@ -147,16 +253,18 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
         sRGB = 0;
     if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
         usage |= kTransferUsage | VK_IMAGE_USAGE_SAMPLED_BIT;
-    const bool swizzleAllowed = !(usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT));
-    const int32_t held = FindSupportedTextureFormat(textureFormat, sRGB, VK_IMAGE_TILING_OPTIMAL,
-        VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT, swizzleAllowed);
-    const VKTextureFormatMapping mapping = TextureFormatToVulkan(held, sRGB);
+    const VKHeldTextureFormat chosen = ChooseHeldTextureFormat(textureFormat, sRGB, usage);
+    const int32_t held = chosen.format;
+    const VKTextureFormatMapping& mapping = chosen.mapping;
     if (held == 0 || mapping.format == VK_FORMAT_UNDEFINED)
     {
         PrintUnsupportedImageFormat(textureFormat, sRGB);
         return nullptr;
     }
 
+    // The layer and mip counts come from a file: checked before a staging layout is laid out for them.
+    if (ImageSizeRefused(dimension, source.layerCount, extent, mipCount))
+        return nullptr;
     // The staging layout: layers outermost, mips inner, each level at a multiple of the
     // least common multiple of 4 and the held format's block size.
     dynamic_array<VKUploadLevel> levels(kMemTempAlloc);
@@ -204,7 +312,7 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     if (source.data == nullptr)
         return image;
 
-    VKBufferResource* staging = m_Buffers.CreateBuffer(stagingSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    VKBufferResource* staging = AcquireStaging(stagingSize);
     if (staging == nullptr)
     {
         // A texture without its contents would be drawn as garbage: no texture instead.
@@ -262,7 +370,7 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     if (!filled)
     {
         PrintUnsupportedImageFormat(textureFormat, sRGB);
-        Release(staging, false);
+        RecycleStaging(staging, staging->GetFenceValue());
         VKReleasable::Destroy(image);
         return nullptr;
     }
@@ -276,9 +384,8 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     // Whoever samples the texture next waits for the copy; the top of the pipe performs no read.
     image->TransitionTo(commandBuffer, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
-    SetFenceValue(staging, commandBuffer.GetFenceValue());
+    RecycleStaging(staging, commandBuffer.GetFenceValue());
     SetFenceValue(image, commandBuffer.GetFenceValue());
-    Release(staging, false);
     return image;
 }
 
@@ -302,9 +409,7 @@ VKImage* VKImageManager::CreateRenderColorImage(int32_t dimension, int32_t layer
         if (!VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_2_EXTENSION_NAME))
             viewFormat = format;
     }
-    usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
-    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
-        usage |= kTransferUsage;
+    usage = AttachmentImageUsage(usage, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, viewFormat);
     if (image != nullptr)
         image->CreateViews(m_Device, VkComponentMapping{}, format);
@@ -320,9 +425,7 @@ VKImage* VKImageManager::CreateRenderDepthImage(int32_t dimension, int32_t layer
         PrintUnsupportedImageFormat(depthFormat, 0);
         return nullptr;
     }
-    usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
-    if (!(usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT))
-        usage |= kTransferUsage;
+    usage = AttachmentImageUsage(usage, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     VKImage* image = CreateImage(dimension, layerCount, extent, format, mipCount, usage, samples, false, VK_FORMAT_UNDEFINED);
     if (image != nullptr)
         image->CreateViews(m_Device, VkComponentMapping{}, format);
@@ -358,8 +461,15 @@ VKImage* VKImageManager::CreateImageLike(const VKImage& source, VkSampleCountFla
 VKImage* VKImageManager::CopyToNewImage(VKCommandBuffer& commandBuffer, VKImage& source, int32_t dimension,
     int32_t textureFormat, int32_t sRGB)
 {
-    const VKTextureFormatMapping mapping = TextureFormatToVulkan(textureFormat, sRGB);
-    if (mapping.format == VK_FORMAT_UNDEFINED)
+    // The copy holds what the source holds: the format its creation chose along the fallback
+    // chain, with that format's mapping. Texels copy only between formats of one block size.
+    if (TextureFormatIgnoresSRGB(textureFormat))
+        sRGB = 0;
+    const VKTextureFormatMapping mapping = ChooseHeldTextureFormat(textureFormat, sRGB, source.m_Usage).mapping;
+    const VKBlockExtent block = FormatBlockSize(mapping.format);
+    const VKBlockExtent sourceBlock = FormatBlockSize(source.m_Format);
+    if (mapping.format == VK_FORMAT_UNDEFINED || FormatBytesPerBlock(mapping.format) != FormatBytesPerBlock(source.m_Format) ||
+        block.width != sourceBlock.width || block.height != sourceBlock.height)
         return nullptr;
     VKImage* image = CreateImage(dimension, source.m_LayerCount, source.m_Extent, mapping.format, source.m_MipCount,
         source.m_Usage, VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED);
@@ -381,10 +491,19 @@ bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& ima
     if (uint64_t(offset.x) + extent.width > level.width || uint64_t(offset.y) + extent.height > level.height ||
         extent.depth > level.depth || extent.width == 0 || extent.height == 0 || extent.depth == 0)
         return false;
+    // A block format is written in whole blocks: a box starts on a block corner and covers whole
+    // blocks, except where it ends at the level's edge.
+    const VKBlockExtent block = FormatBlockSize(image.m_Format);
+    const uint32_t levelWidth = MipDimension(image.m_Extent.width, mip);
+    const uint32_t levelHeight = MipDimension(image.m_Extent.height, mip);
+    if (uint32_t(offset.x) % block.width != 0 || uint32_t(offset.y) % block.height != 0 ||
+        (extent.width % block.width != 0 && offset.x + extent.width < levelWidth) ||
+        (extent.height % block.height != 0 && offset.y + extent.height < levelHeight))
+        return false;
     const uint64_t size = source.bytesPerLayer * source.layerCount;
     if (size < FormatImageSize(image.m_Format, extent))
         return false;
-    VKBufferResource* staging = m_Buffers.CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    VKBufferResource* staging = AcquireStaging(size);
     if (staging == nullptr)
         return false;
     std::memcpy(staging->GetMapped(), source.data, size);
@@ -397,8 +516,7 @@ bool VKImageManager::UploadSubImage(VKCommandBuffer& commandBuffer, VKImage& ima
     {
         VKImage::ScopedImageLayout scope(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         commandBuffer.CopyBufferToImage(staging->GetBuffer(), image.m_Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-        SetFenceValue(staging, commandBuffer.GetFenceValue());
-        Release(staging, false);
+        RecycleStaging(staging, commandBuffer.GetFenceValue());
     }
     return true;
 }

@@ -14,12 +14,15 @@
 // the caller's command buffer on the thread that owns it.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/vulkan/VKComputeBufferTable.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 
 class VKBufferAllocator;
+class VKBufferResource;
 class VKCommandBuffer;
 class VKFramebufferViewListener;
 class VKImage;
@@ -81,7 +84,15 @@ public:
     VkDevice GetDevice() const { return m_Device; }
     const VkPhysicalDeviceMemoryProperties& GetMemoryProperties() const { return m_MemoryProperties; }
 
+    /// Bytes of staging buffers kept for the uploads that follow once the GPU has read them.
+    static constexpr uint64_t kKeptStagingBytes = 16ull << 20;
+
 private:
+    VKBufferResource* AcquireStaging(uint64_t size);
+    /// Stamps the buffer with the fence value of the upload that reads it and keeps it for a
+    /// later upload, or releases it when keeping it would exceed kKeptStagingBytes.
+    void RecycleStaging(VKBufferResource* staging, uint64_t fenceValue);
+
     VkPhysicalDevice m_PhysicalDevice;
     VkPhysicalDeviceMemoryProperties m_MemoryProperties = {};
     VkDevice m_Device;
@@ -91,4 +102,9 @@ private:
     VKFramebufferViewListener* m_FramebufferCache;
     VKReleaseQueue& m_ReleaseQueue;
     VKComputeBufferTable m_ComputeBuffers;
+    // A fresh staging buffer per upload is fresh driver memory the copy first has to fault in:
+    // uploads reuse the kept ones whose fence has completed.
+    Mutex m_StagingMutex;
+    std::vector<VKBufferResource*> m_KeptStaging;
+    uint64_t m_KeptStagingSize = 0;
 };

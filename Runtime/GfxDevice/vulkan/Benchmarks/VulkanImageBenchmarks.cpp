@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
@@ -45,6 +47,10 @@ struct ImageBenchDevice
         context = CreateVulkanContext();
         if (context == nullptr)
             return false;
+        // As at start-up: the description fills the format features the texture formats are
+        // chosen by and the limits the manager's default sampler reads.
+        CreateGpuCapabilities();
+        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
         queue = std::make_unique<VKReleaseQueue>(context->device, &ImageBenchCompletedCount);
         buffers = std::make_unique<VKBufferAllocator>();
         buffers->Initialize(context->physicalDevice, context->device, queue.get());

@@ -17,6 +17,22 @@ namespace
 std::vector<VkImageCreateInfo> g_CreatedImages;
 std::vector<VkBufferImageCopy> g_UploadRegions;
 std::vector<uint32_t> g_ImageCopyLayers;
+std::vector<VkComponentMapping> g_ViewMappings;
+
+VkResult ObserveCreateImageView(VkDevice, const VkImageViewCreateInfo* info, const VkAllocationCallbacks*, VkImageView*)
+{
+    g_ViewMappings.push_back(info->components);
+    return VK_SUCCESS;
+}
+
+bool IsIdentityMapping(const VkComponentMapping& mapping)
+{
+    auto identity = [](VkComponentSwizzle swizzle, VkComponentSwizzle own) {
+        return swizzle == VK_COMPONENT_SWIZZLE_IDENTITY || swizzle == own;
+    };
+    return identity(mapping.r, VK_COMPONENT_SWIZZLE_R) && identity(mapping.g, VK_COMPONENT_SWIZZLE_G) &&
+        identity(mapping.b, VK_COMPONENT_SWIZZLE_B) && identity(mapping.a, VK_COMPONENT_SWIZZLE_A);
+}
 
 VkResult ObserveCreateImage(VkDevice, const VkImageCreateInfo* info, const VkAllocationCallbacks*, VkImage*)
 {
@@ -223,6 +239,41 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
     EXPECT_EQ(destroys.Calls(), 1);
 }
 
+TEST_F(VKImageManagerTest, StagingBuffersAreReusedOnlyOnceTheGPUHasReadThem)
+{
+    const VkExtent3D extent = {32, 32, 1};
+    const uint64_t bytes = 32 * 32 * 4;
+    const std::vector<uint8_t> first = MakeLevels(bytes, 1, 1);
+    const std::vector<uint8_t> second = MakeLevels(bytes, 1, 2);
+    const std::vector<uint8_t> third = MakeLevels(bytes, 1, 3);
+    VKImage* images[3] = {};
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        images[0] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {first.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        // Not submitted yet: the first staging buffer is still to be read and must not be refilled.
+        images[1] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {second.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        EXPECT_EQ(buffers.Calls(), 2);
+    }
+    SubmitAndWait();
+    {
+        ScopedVulkanEntry<vkCreateBuffer> buffers;
+        images[2] = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {third.data(), bytes, 1}, extent, 4, 0, 1, 0));
+        const std::vector<uint8_t> patch(4 * 4 * 4, 0x5A);
+        ASSERT_NE(images[0], nullptr);
+        EXPECT_TRUE(m_Manager->UploadSubImage(*m_CommandBuffer, *images[0], {patch.data(), patch.size(), 1}, 0, {0, 0}, {4, 4, 1}));
+        EXPECT_EQ(buffers.Calls(), 0) << "both staging buffers were read: each upload takes one";
+    }
+    SubmitAndWait();
+    ASSERT_NE(images[1], nullptr);
+    ASSERT_NE(images[2], nullptr);
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[1], 0, 0), second, 32, 32));
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[2], 0, 0), third, 32, 32));
+    std::vector<uint8_t> patched = first;
+    for (uint32_t y = 0; y < 4; ++y)
+        std::fill_n(patched.begin() + y * 32 * 4, 4 * 4, uint8_t{0x5A});
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*images[0], 0, 0), patched, 32, 32));
+}
+
 TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned)
 {
     {
@@ -245,6 +296,60 @@ TEST_F(VKImageManagerTest, AnImageWhoseMemoryFailsTwiceIsDestroyedAndNotReturned
     // The manager's sampler cache came up with its default sampler, released at its shutdown.
     ASSERT_NE(m_Manager->GetSamplerCache().GetDefaultSampler(), nullptr);
     EXPECT_NE(m_Manager->GetSamplerCache().GetDefaultSampler()->GetHandle(), VK_NULL_HANDLE);
+}
+
+TEST_F(VKImageManagerTest, SizesTheDeviceCannotHoldGiveNoImageAndNoVulkanCall)
+{
+    const VkPhysicalDeviceLimits* limits = GetVulkanCapabilities().limits;
+    ASSERT_NE(limits, nullptr);
+    struct SizeCase
+    {
+        const char* name;
+        int32_t dimension;
+        int32_t layers;
+        VkExtent3D extent;
+        int32_t mips;
+    };
+    const SizeCase cases[] = {
+        {"no width", 2, 1, {0, 16, 1}, 1},
+        {"no depth", 3, 1, {16, 16, 0}, 1},
+        {"wider than the device's 2D images", 2, 1, {limits->maxImageDimension2D + 1, 16, 1}, 1},
+        {"deeper than the device's 3D images", 3, 1, {16, 16, limits->maxImageDimension3D + 1}, 1},
+        {"a cube larger than the device's cubes", 4, 6, {limits->maxImageDimensionCube + 1, limits->maxImageDimensionCube + 1, 1}, 1},
+        {"more layers than the device has", 5, int32_t(limits->maxImageArrayLayers) + 1, {16, 16, 1}, 1},
+        {"a 2D image of some depth", 2, 1, {16, 16, 2}, 1},
+        {"a 3D image of several layers", 3, 2, {16, 16, 4}, 1},
+        {"mips past the chain of 64 x 16", 2, 1, {64, 16, 1}, 8},
+        {"a cube that is not square", 4, 6, {16, 8, 1}, 1},
+        {"a cube of five faces", 4, 5, {16, 16, 1}, 1},
+    };
+    for (const SizeCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ConsoleCapture console;
+        ScopedVulkanEntry<vkCreateImage> creates;
+        EXPECT_EQ(m_Manager->CreateImage(test.dimension, test.layers, test.extent, VK_FORMAT_R8G8B8A8_UNORM, test.mips,
+                      VK_IMAGE_USAGE_SAMPLED_BIT, VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED),
+            nullptr);
+        EXPECT_EQ(creates.Calls(), 0);
+        EXPECT_NE(console.Text().find("Image refused"), std::string::npos) << console.Text();
+    }
+    // A texture's layer count comes from its file: a huge one is refused before any staging
+    // layout is laid out for it.
+    {
+        ConsoleCapture console;
+        const std::vector<uint8_t> pixels(4 * 4 * 4, 1);
+        EXPECT_EQ(m_Manager->CreateTextureImage(*m_CommandBuffer, 5, {pixels.data(), pixels.size(), 0x7FFFFFFFu}, {4, 4, 1}, 4, 0, 1, 0),
+            nullptr);
+        EXPECT_NE(console.Text().find("Image refused"), std::string::npos) << console.Text();
+    }
+    // The largest the device allows of each kind is made.
+    VKImage* full = Keep(m_Manager->CreateImage(2, 1, {64, 16, 1}, VK_FORMAT_R8G8B8A8_UNORM, 7, VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
+    EXPECT_NE(full, nullptr) << "64 x 16 has 7 mips";
+    VKImage* cubes = Keep(m_Manager->CreateImage(6, 12, {8, 8, 1}, VK_FORMAT_R8G8B8A8_UNORM, 4, VK_IMAGE_USAGE_SAMPLED_BIT,
+        VK_SAMPLE_COUNT_1_BIT, false, VK_FORMAT_UNDEFINED));
+    EXPECT_NE(cubes, nullptr) << "two cubes of 8 x 8";
 }
 
 TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsideItsLevels)
@@ -277,6 +382,36 @@ TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsid
             std::fill_n(expected.begin() + (y * 4 + x) * 4, 4, uint8_t{0xAB});
     EXPECT_TRUE(SameRGBA8(ReadLevel(*copy, 0, 1), expected, 4, 4));
 
+    // A texture held in another format than its own (BGRA32 of an attachment is held converted
+    // to RGBA, without the swizzle): the copy takes the format and mapping the source holds. A
+    // format the source's texels cannot be copied into gives no copy and records nothing.
+    const std::vector<uint8_t> bgra = MakeLevels(4 * 4 * 4, 1, 21);
+    VKImage* converted = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {bgra.data(), bgra.size(), 1}, {4, 4, 1}, 14, 0,
+        1, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
+    ASSERT_NE(converted, nullptr);
+    ASSERT_EQ(converted->m_Format, VK_FORMAT_R8G8B8A8_UNORM);
+    VKImage* convertedCopy = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImageView> views;
+        ScopedVulkanEntry<vkCreateImageView>::Observe(&ObserveCreateImageView);
+        g_ViewMappings.clear();
+        convertedCopy = Keep(m_Manager->CopyToNewImage(*m_CommandBuffer, *converted, 2, 14, 0));
+    }
+    ASSERT_NE(convertedCopy, nullptr);
+    EXPECT_EQ(convertedCopy->m_Format, converted->m_Format);
+    ASSERT_FALSE(g_ViewMappings.empty());
+    for (const VkComponentMapping& mapping : g_ViewMappings)
+        EXPECT_TRUE(IsIdentityMapping(mapping)) << "the copy's texels are in RGBA order already";
+    SubmitAndWait();
+    EXPECT_EQ(ReadLevel(*convertedCopy, 0, 0), ReadLevel(*converted, 0, 0));
+    {
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        ScopedVulkanEntry<vkCreateImage> creates;
+        EXPECT_EQ(m_Manager->CopyToNewImage(*m_CommandBuffer, *converted, 2, 20, 0), nullptr) << "RGBAFloat texels are 16 bytes";
+        EXPECT_EQ(copies.Calls(), 0);
+        EXPECT_EQ(creates.Calls(), 0);
+    }
+
     struct RefusedUpload
     {
         const char* name;
@@ -298,6 +433,43 @@ TEST_F(VKImageManagerTest, ACopyOnWriteCopyHoldsTheSourceAndTakesSubUploadsInsid
         EXPECT_FALSE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {patch.data(), test.bytes, 1}, test.mip, test.offset, test.extent));
         EXPECT_EQ(uploads.Calls(), 0);
     }
+}
+
+TEST_F(VKImageManagerTest, SubUploadsIntoABlockFormatTakeWholeBlocksOnly)
+{
+    const VKTextureFormatMapping held = TextureFormatToVulkan(10, 0);
+    ASSERT_EQ(FormatBlockSize(held.format).width, 4u);
+    ASSERT_TRUE(FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT));
+    // 12 x 8 texels: 3 x 2 blocks of 8 bytes; the last column ends at the level's edge.
+    const std::vector<uint8_t> blocks = MakeLevels(6 * 8, 1, 9);
+    VKImage* texture = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {blocks.data(), blocks.size(), 1}, {12, 8, 1}, 10, 0, 1, 0));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->m_Format, held.format);
+    const std::vector<uint8_t> patch(4 * 8, 0x77);
+    struct BlockUpload
+    {
+        const char* name;
+        VkOffset2D offset;
+        VkExtent3D extent;
+        bool accepted;
+    };
+    const BlockUpload uploads[] = {
+        {"one block at a block corner", {4, 4}, {4, 4, 1}, true},
+        {"two blocks across", {0, 0}, {8, 4, 1}, true},
+        {"an offset inside a block", {1, 0}, {4, 4, 1}, false},
+        {"an offset inside a block row", {0, 2}, {4, 4, 1}, false},
+        {"part of a block inside the level", {0, 0}, {2, 4, 1}, false},
+        {"part of a block inside the level, vertically", {4, 0}, {4, 3, 1}, false},
+    };
+    for (const BlockUpload& test : uploads)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedVulkanEntry<vkCmdCopyBufferToImage> copies;
+        EXPECT_EQ(m_Manager->UploadSubImage(*m_CommandBuffer, *texture, {patch.data(), patch.size(), 1}, 0, test.offset, test.extent),
+            test.accepted);
+        EXPECT_EQ(copies.Calls(), test.accepted ? 1 : 0);
+    }
+    SubmitAndWait();
 }
 
 TEST_F(VKImageManagerTest, RenderTargetsTakeTheirFormatsUsageAndSamples)

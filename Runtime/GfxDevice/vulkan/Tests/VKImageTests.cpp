@@ -578,3 +578,113 @@ TEST_F(VKImageTest, CopiesShiftTheRegionByTheSourceMipAndConvertingCopiesBlitOnl
     EXPECT_TRUE(SameRGBA8(ReadLevel(*blitted, 0, 0), ReadLevel(*target, 0, 0), 8, 8));
 }
 } // namespace
+
+namespace
+{
+TEST_F(VKImageTest, ACopyInsideOneImageMovesLayersAndMipsAndKeepsTheTrackedLayout)
+{
+    std::vector<uint8_t> levelZero;
+    VKImage* array = MakePatternTexture(kVKImageDimension2DArray, 2, {8, 8, 1}, 2, levelZero);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const std::vector<uint8_t> layer0(levelZero.begin(), levelZero.begin() + 8 * 8 * 4);
+
+    VKImage::CopyRegion(*m_CommandBuffer, *array, 0, 0, {0, 0, 0}, {8, 8, 1}, *array, 1, 0, {0, 0, 0});
+    EXPECT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(array->m_AccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*array, 1, 0), layer0, 8, 8));
+
+    // Mip 0 of layer 1 blitted down into its own mip 1, then resolved-size copied back up as a box.
+    const VkOffset3D whole[2] = {{0, 0, 0}, {8, 8, 1}};
+    const VkOffset3D half[2] = {{0, 0, 0}, {4, 4, 1}};
+    VKImage::BlitRegion(*m_CommandBuffer, *array, 1, 0, whole, *array, 1, 1, half);
+    const std::vector<uint8_t> mip1 = ReadLevel(*array, 1, 1);
+    VKImage::CopyRegionConverting(*m_CommandBuffer, *array, 1, 1, {0, 0, 0}, {8, 8, 1}, *array, 0, 0, {4, 4, 0});
+    EXPECT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const std::vector<uint8_t> moved = ReadLevel(*array, 0, 0);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 4 && y >= 4;
+            const uint8_t* expected = inside ? &mip1[((y - 4) * 4 + x - 4) * 4] : &layer0[(y * 8 + x) * 4];
+            EXPECT_TRUE(std::equal(expected, expected + 4, moved.begin() + (y * 8 + x) * 4)) << x << ", " << y;
+        }
+}
+} // namespace
+
+namespace
+{
+TEST_F(VKImageTest, RegionsOutsideEitherImageRecordNothing)
+{
+    // An 8 x 8 array of 2 layers and 2 mips against a 4 x 4 single-layer target.
+    VKImage* array = Keep(m_Manager->CreateRenderColorImage(kVKImageDimension2DArray, 2, {8, 8, 1}, 0, 0, 2, 0, VK_SAMPLE_COUNT_1_BIT));
+    VKImage* small = MakeColorTarget({4, 4, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(array, nullptr);
+    ASSERT_NE(small, nullptr);
+    array->ClearColor(*m_CommandBuffer, {{1.0f, 0.0f, 0.0f, 1.0f}});
+    small->ClearColor(*m_CommandBuffer, {{0.0f, 1.0f, 0.0f, 1.0f}});
+    const std::vector<uint8_t> before = ReadLevel(*small, 0, 0);
+    struct RegionCase
+    {
+        const char* name;
+        int32_t sourceSlice;
+        int32_t sourceMip;
+        VkOffset3D sourceOffset;
+        VkExtent3D extent;
+        int32_t destinationSlice;
+        int32_t destinationMip;
+        VkOffset3D destinationOffset;
+    };
+    const RegionCase cases[] = {
+        {"a source layer past the array", 2, 0, {0, 0, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+        {"a source mip past the chain", 0, 2, {0, 0, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+        {"a negative source mip", 0, -1, {0, 0, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+        {"a destination layer the target lacks", 0, 0, {0, 0, 0}, {4, 4, 1}, 1, 0, {0, 0, 0}},
+        {"a destination mip the target lacks", 0, 0, {0, 0, 0}, {4, 4, 1}, 0, 1, {0, 0, 0}},
+        {"a box past the source's edge", 0, 0, {6, 0, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+        {"a box past the target's edge", 0, 0, {0, 0, 0}, {4, 4, 1}, 0, 0, {1, 0, 0}},
+        {"a negative offset", 0, 0, {0, -1, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+        {"all layers into one", -1, 0, {0, 0, 0}, {4, 4, 1}, 0, 0, {0, 0, 0}},
+    };
+    for (const RegionCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        ScopedVulkanEntry<vkCmdResolveImage> resolves;
+        ScopedVulkanEntry<vkCmdBlitImage> blits;
+        ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+        // The copy names its box in mip-0 texels and shifts it by the source mip: a 4 x 4 box of mip 1 is 8 x 8 here.
+        const VkExtent3D copyExtent = test.sourceMip == 1 ? VkExtent3D{8, 8, 1} : test.extent;
+        VKImage::CopyRegion(*m_CommandBuffer, *array, test.sourceSlice, test.sourceMip, test.sourceOffset, copyExtent, *small,
+            test.destinationSlice, test.destinationMip, test.destinationOffset);
+        VKImage::ResolveRegion(*m_CommandBuffer, *array, test.sourceSlice, test.sourceMip, test.sourceOffset, test.extent, *small,
+            test.destinationSlice, test.destinationMip, test.destinationOffset);
+        const VkOffset3D sourceBox[2] = {test.sourceOffset, {test.sourceOffset.x + int32_t(test.extent.width),
+            test.sourceOffset.y + int32_t(test.extent.height), test.sourceOffset.z + 1}};
+        const VkOffset3D destinationBox[2] = {test.destinationOffset, {test.destinationOffset.x + int32_t(test.extent.width),
+            test.destinationOffset.y + int32_t(test.extent.height), test.destinationOffset.z + 1}};
+        VKImage::BlitRegion(*m_CommandBuffer, *array, test.sourceSlice, test.sourceMip, sourceBox, *small, test.destinationSlice,
+            test.destinationMip, destinationBox);
+        EXPECT_EQ(copies.Calls() + resolves.Calls() + blits.Calls(), 0);
+        EXPECT_EQ(barriers.Calls(), 0);
+    }
+    {
+        ScopedVulkanEntry<vkCmdBlitImage> blits;
+        ScopedVulkanEntry<vkCmdResolveImage> resolves;
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        array->GenerateMips(*m_CommandBuffer, 2);
+        VKImage::ResolveMip(*m_CommandBuffer, *array, *small, 0, 1);
+        // Whole images: two layers into one, 8 x 8 into 4 x 4.
+        VKImage::CopyAll(*m_CommandBuffer, *array, *small);
+        VKImage::CopyAllConverting(*m_CommandBuffer, *array, *small);
+        EXPECT_EQ(blits.Calls() + resolves.Calls() + copies.Calls(), 0);
+        EXPECT_EQ(array->ReadBack(*m_CommandBuffer, *m_Allocator, {4, 4, 0}, {8, 8, 1}), nullptr) << "past mip 0";
+        EXPECT_EQ(array->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, {0, 8, 1}), nullptr) << "an empty box";
+    }
+    EXPECT_EQ(ReadLevel(*small, 0, 0), before);
+    // The inside corner still copies.
+    VKImage::CopyRegion(*m_CommandBuffer, *array, 1, 1, {0, 0, 0}, {8, 8, 1}, *small, 0, 0, {0, 0, 0});
+    const std::vector<uint8_t> after = ReadLevel(*small, 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+} // namespace
