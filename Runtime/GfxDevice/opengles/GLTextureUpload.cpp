@@ -21,8 +21,7 @@ namespace
 // so that the device's record of unit 0 stays true.
 void BindForUpload(GLApiWrapper& gl, uint32_t texture, uint32_t target)
 {
-    DeviceStateGLES* state = GetDeviceStateGLES();
-    if (state != nullptr && state->m_Api == &gl)
+    if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
         state->BindTexture(texture, target, 0, -1);
     else
         gl.BindTextureAtUnit(0, texture, target);
@@ -73,10 +72,7 @@ void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, Graphi
     gl.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     if (immutable != 1)
         return;
-    gl.DeleteTexture(texture.glName);
-    if (IsValidGLName(texture.linearView))
-        gl.DeleteTexture(texture.linearView);
-    texture.linearView = 0;
+    ReleaseTextureObjectsGLES(gl, GetDeviceStateGLES(gl), texture);
     texture.glName = gl.GenTexture();
     BindForUpload(gl, texture.glName, texture.target);
 }
