@@ -38,7 +38,7 @@ GraphicsFormat ChooseUploadFormat(const GLFormatTable& table, GraphicsFormat for
         ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
         return kFormatNone;
     }
-    const GraphicsFormat upload = FindSupportedFormatFallback(GetGpuCapabilities(), format);
+    const GraphicsFormat upload = FindSupportedTextureFormat(format);
     if (upload == kFormatNone)
     {
         const core::string message = FormatString("%s: neither graphics format %d nor a format it falls back to can be sampled on this device; nothing is uploaded",
@@ -72,6 +72,12 @@ void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, Graphi
     gl.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     if (immutable != 1)
         return;
+    // A plug-in's texture stays its owner's: the id goes on with a texture of the device's own.
+    if (texture.nativeTexture)
+    {
+        texture.glName = 0;
+        texture.nativeTexture = false;
+    }
     ReleaseTextureObjectsGLES(gl, GetDeviceStateGLES(gl), texture);
     texture.glName = gl.GenTexture();
     BindForUpload(gl, texture.glName, texture.target);

@@ -573,6 +573,24 @@ TEST_F(GLCoreTextureDeviceTest, ANativeTextureRegisteredOverTheDevicesOwnDeletes
     Api().glDeleteTextures(1, &second);
 }
 
+TEST_F(GLCoreTextureDeviceTest, AnUploadOfAnotherShapeOverANativeTextureLeavesThePluginsTexture)
+{
+    GLuint native = 0;
+    Api().glGenTextures(1, &native);
+    Api().glBindTexture(GL_TEXTURE_2D, native);
+    Api().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    Api().glBindTexture(GL_TEXTURE_2D, 0);
+    m_Device->InvalidateState();
+    const TextureID id = m_NextId++;
+    m_Device->RegisterNativeTexture(id, intptr_t(native), 2);
+    const std::vector<uint8_t> data = Pattern(8, 8, 1, 0, 0);
+    m_Device->UploadTexture2D(id, 2, data.data(), data.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    EXPECT_TRUE(IsTexture(native));
+    EXPECT_NE(native, Record(id).glName);
+    EXPECT_EQ(data, Read(id, 0, 0, 8, 8));
+    Api().glDeleteTextures(1, &native);
+}
+
 TEST_F(GLCoreTextureDeviceTest, DestroyingARenderTextureDeletesItsLinearViewAndForgetsItsUnits)
 {
     const TextureID id = m_NextId++;
