@@ -221,6 +221,11 @@ GraphicsFormat FindSupportedFormatFallback(const GpuCapabilities& caps, Graphics
     return kFormatNone;
 }
 
+GraphicsFormat FindSupportedTextureFormat(GraphicsFormat format)
+{
+    return FindSupportedFormatFallback(GetGpuCapabilities(), format);
+}
+
 bool IsFormatUsageSupported(const GpuCapabilities& caps, GraphicsFormat format, FormatUsage usage, FormatQueryMode mode)
 {
     const uint32_t bit = GetFormatUsageBit(usage);

@@ -177,6 +177,9 @@ enum FormatQueryMode : int32_t
 /// The first format of `format`'s fallback chain (itself first) that the device can sample;
 /// kFormatNone when the chain ends without one.
 GraphicsFormat FindSupportedFormatFallback(const GpuCapabilities& caps, GraphicsFormat format);
+/// FindSupportedFormatFallback with the current device's capabilities: the format a texture of
+/// `format` is sampled in here.
+GraphicsFormat FindSupportedTextureFormat(GraphicsFormat format);
 /// Whether the device supports `usage` of `format` (or, with kFormatQueryWithFallback, of a
 /// format of its fallback chain).
 bool IsFormatUsageSupported(const GpuCapabilities& caps, GraphicsFormat format, FormatUsage usage, FormatQueryMode mode);

@@ -21,8 +21,7 @@ namespace
 // so that the device's record of unit 0 stays true.
 void BindForUpload(GLApiWrapper& gl, uint32_t texture, uint32_t target)
 {
-    DeviceStateGLES* state = GetDeviceStateGLES();
-    if (state != nullptr && state->m_Api == &gl)
+    if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
         state->BindTexture(texture, target, 0, -1);
     else
         gl.BindTextureAtUnit(0, texture, target);
@@ -39,7 +38,7 @@ GraphicsFormat ChooseUploadFormat(const GLFormatTable& table, GraphicsFormat for
         ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
         return kFormatNone;
     }
-    const GraphicsFormat upload = FindSupportedFormatFallback(GetGpuCapabilities(), format);
+    const GraphicsFormat upload = FindSupportedTextureFormat(format);
     if (upload == kFormatNone)
     {
         const core::string message = FormatString("%s: neither graphics format %d nor a format it falls back to can be sampled on this device; nothing is uploaded",
@@ -73,10 +72,13 @@ void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, Graphi
     gl.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     if (immutable != 1)
         return;
-    gl.DeleteTexture(texture.glName);
-    if (IsValidGLName(texture.linearView))
-        gl.DeleteTexture(texture.linearView);
-    texture.linearView = 0;
+    // A plug-in's texture stays its owner's: the id goes on with a texture of the device's own.
+    if (texture.nativeTexture)
+    {
+        texture.glName = 0;
+        texture.nativeTexture = false;
+    }
+    ReleaseTextureObjectsGLES(gl, GetDeviceStateGLES(gl), texture);
     texture.glName = gl.GenTexture();
     BindForUpload(gl, texture.glName, texture.target);
 }

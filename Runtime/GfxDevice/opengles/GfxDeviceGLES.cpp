@@ -51,6 +51,12 @@ DeviceStateGLES* GetDeviceStateGLES()
     return gDeviceStateGLES;
 }
 
+DeviceStateGLES* GetDeviceStateGLES(const GLApiWrapper& gl)
+{
+    DeviceStateGLES* state = gDeviceStateGLES;
+    return state != nullptr && state->m_Api == &gl ? state : nullptr;
+}
+
 // [creation]
 
 GfxDeviceGLES* CreateGfxDeviceGLES(int32_t renderer)

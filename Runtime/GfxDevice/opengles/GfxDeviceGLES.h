@@ -86,6 +86,9 @@ void ForgetTextureUnitsGLES(DeviceStateGLES& state);
 
 /// The device's state record while a GL device lives, else null.
 DeviceStateGLES* GetDeviceStateGLES();
+/// The device's state record when `gl` is the living device's wrapper, else null (a wrapper of
+/// its own, as tests and tools make, has no device record to keep true).
+DeviceStateGLES* GetDeviceStateGLES(const GLApiWrapper& gl);
 
 class GfxDeviceGLES : public ThreadCapableGfxDevice
 {

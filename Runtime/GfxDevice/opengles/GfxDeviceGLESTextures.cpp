@@ -171,7 +171,12 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeText
     TextureGLES* record = GetOrCreateTextureRecordGLES(texture);
     if (record == nullptr)
         return;
+    // A texture the device made for the id (an upload, a render texture) has no owner once the
+    // plug-in's takes its place; one a plug-in registered before stays its plug-in's.
+    if (!record->nativeTexture && uint32_t(nativeTexture) != record->glName)
+        ReleaseTextureObjectsGLES(m_GLApi, &m_State, *record);
     record->glName = uint32_t(nativeTexture);
+    record->nativeTexture = true;
     record->target = m_GLApi.ResolveTextureTarget(dimension, record->glName);
     // A dimension without a GL target (reported by the resolver) leaves nothing to bind.
     if (record->target == 0)
@@ -276,18 +281,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
-    TextureGLES* record = FindTextureGLES(texture);
-    if (record == nullptr)
-        return;
-    const int32_t units = std::clamp(GetGpuCapabilities().maxTextureUnits, 0, kGLTextureUnitCount);
-    for (int32_t unit = 0; unit < units; ++unit)
-        if (m_State.m_TextureUnits[unit].name == record->glName)
-            ResetTextureUnit(m_State.m_TextureUnits[unit]);
-    uint32_t name = record->glName;
-    uint32_t view = record->linearView;
-    EraseTextureGLES(texture);
-    m_GLApi.DeleteTexture(name);
-    m_GLApi.DeleteTexture(view);
+    DeleteTextureGLES(m_GLApi, &m_State, texture);
 }
 
 void GfxDeviceGLES::GenerateMips(RenderSurface* surface)

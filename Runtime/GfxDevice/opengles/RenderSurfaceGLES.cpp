@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h" // GetDeviceStateGLES
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Memory/Allocation.h"
@@ -154,15 +155,12 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
     }
     // An eye texture the VR device released itself only leaves the texture map.
     const bool releasedByVR = (surface.m_Flags & kSurfaceVREyeTexture) != 0 && ReleaseVREyeTextureGLES(&surface);
-    if (surface.m_TextureID != 0)
-    {
-        TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-        if (record != nullptr && !releasedByVR)
-        {
-            uint32_t name = record->glName;
-            gl.DeleteTexture(name);
-        }
+    if (surface.m_TextureID != 0 && releasedByVR)
         EraseTextureGLES(surface.m_TextureID);
+    else if (surface.m_TextureID != 0)
+    {
+        // The device's deletion: its texture units forget the texture and its views go with it.
+        DeleteTextureGLES(gl, GetDeviceStateGLES(gl), surface.m_TextureID);
     }
     if (surface.renderbuffer != 0)
         gl.DeleteRenderbuffer(surface.renderbuffer);

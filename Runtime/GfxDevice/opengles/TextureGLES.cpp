@@ -1,9 +1,12 @@
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 
+#include <algorithm>
 #include <new>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h" // DeviceStateGLES, ResetTextureUnit
 #include "Runtime/Memory/Allocation.h"
 
 uint32_t GetGLTextureTargetOfDimension(int32_t dimension)
@@ -72,6 +75,32 @@ TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32
         record->target = target;
     }
     return record;
+}
+
+void ReleaseTextureObjectsGLES(GLApiWrapper& gl, DeviceStateGLES* state, TextureGLES& record)
+{
+    if (state != nullptr && IsValidGLName(record.glName))
+    {
+        const int32_t units = std::clamp(GetGpuCapabilities().maxTextureUnits, 0, kGLTextureUnitCount);
+        for (int32_t unit = 0; unit < units; ++unit)
+            if (state->m_TextureUnits[unit].name == record.glName)
+                ResetTextureUnit(state->m_TextureUnits[unit]);
+    }
+    gl.DeleteTexture(record.glName);
+    gl.DeleteTexture(record.linearView);
+    record.glName = 0;
+    record.linearView = 0;
+}
+
+void DeleteTextureGLES(GLApiWrapper& gl, DeviceStateGLES* state, uint32_t textureID)
+{
+    TextureGLES* record = FindTextureGLES(textureID);
+    if (record == nullptr)
+        return;
+    // The map lets go first, so no other thread finds a record whose texture is going.
+    TextureIdMap::Erase(textureID);
+    ReleaseTextureObjectsGLES(gl, state, *record);
+    FreeTextureGLES(record);
 }
 
 bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID)

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h" // GraphicsFormat
 
 class GLApiWrapper;
+struct DeviceStateGLES;
 
 struct TextureGLES
 {
@@ -31,6 +32,9 @@ struct TextureGLES
     uint32_t glInternalFormat = 0;
     /// GL texture view with the linear format of an sRGB texture; 0 none.
     uint32_t linearView = 0;
+    /// `glName` came from a native plug-in (RegisterNativeTexture): it is its owner's, so a
+    /// later registration over it does not delete it.
+    bool nativeTexture = false;
 };
 
 /// The GL target of an engine texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array);
@@ -54,6 +58,13 @@ TextureGLES* GetOrCreateTextureGLES(GLApiWrapper& gl, uint32_t textureID, uint32
 /// The mip levels GL storage for `mipCount` levels of the format has: levels smaller than one
 /// block are not made, and there is at least one.
 int32_t GetGLStorageLevelCount(GraphicsFormat format, int32_t mipCount);
+/// Deletes the record's GL texture and its linear view (names become 0), after resetting the
+/// device's texture units that hold it; the record stays. `state` may be null (no device record
+/// to keep true). Device thread, with a context current that shares the texture.
+void ReleaseTextureObjectsGLES(GLApiWrapper& gl, DeviceStateGLES* state, TextureGLES& record);
+/// The one way a texture id's GL texture goes: its GL objects as above, then its map entry and
+/// record. Nothing for an id without a record.
+void DeleteTextureGLES(GLApiWrapper& gl, DeviceStateGLES* state, uint32_t textureID);
 /// Generates the mip levels of the id's texture; false (nothing done) without a record. Device
 /// thread, with a context current that shares the texture.
 bool GenerateTextureMipmapsGLES(GLApiWrapper& gl, uint32_t textureID);

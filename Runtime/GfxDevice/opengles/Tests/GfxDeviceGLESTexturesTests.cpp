@@ -535,6 +535,84 @@ TEST_F(GLCoreTextureDeviceTest, ANativeTextureIsFoundByItsIdAndOutlivesItsUnregi
     Api().glDeleteTextures(1, &native);
 }
 
+TEST_F(GLCoreTextureDeviceTest, ANativeTextureRegisteredOverTheDevicesOwnDeletesItButNotAnEarlierNativeOne)
+{
+    const auto makeNative = [this]() {
+        GLuint name = 0;
+        Api().glGenTextures(1, &name);
+        Api().glBindTexture(GL_TEXTURE_2D, name);
+        Api().glBindTexture(GL_TEXTURE_2D, 0);
+        m_Device->InvalidateState();
+        return name;
+    };
+    const TextureID id = m_NextId++;
+    const std::vector<uint8_t> data = Pattern(2, 2, 1, 0, 0);
+    m_Device->UploadTexture2D(id, 2, data.data(), data.size(), 2, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const GfxTextureBinding onTwo[1] = {{2, -1, id}};
+    m_Device->SetTextures(0, 1, onTwo);
+    const uint32_t deviceMade = Record(id).glName;
+
+    // The device's texture has no owner once the plug-in's takes the id.
+    const GLuint first = makeNative();
+    m_Device->RegisterNativeTexture(id, intptr_t(first), 2);
+    EXPECT_EQ(intptr_t(first), m_Device->GetNativeTexturePointer(id));
+    EXPECT_FALSE(IsTexture(deviceMade));
+    EXPECT_EQ(kGLInvalidName, m_Device->GetState().m_TextureUnits[2].name);
+
+    // A plug-in's texture stays its plug-in's when another registration replaces it.
+    const GLuint second = makeNative();
+    m_Device->RegisterNativeTexture(id, intptr_t(second), 2);
+    EXPECT_EQ(intptr_t(second), m_Device->GetNativeTexturePointer(id));
+    EXPECT_TRUE(IsTexture(first));
+    m_Device->RegisterNativeTexture(id, intptr_t(second), 2); // the same name again keeps it
+    EXPECT_TRUE(IsTexture(second));
+
+    m_Device->UnregisterNativeTexture(id);
+    EXPECT_TRUE(IsTexture(second));
+    Api().glDeleteTextures(1, &first);
+    Api().glDeleteTextures(1, &second);
+}
+
+TEST_F(GLCoreTextureDeviceTest, AnUploadOfAnotherShapeOverANativeTextureLeavesThePluginsTexture)
+{
+    GLuint native = 0;
+    Api().glGenTextures(1, &native);
+    Api().glBindTexture(GL_TEXTURE_2D, native);
+    Api().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    Api().glBindTexture(GL_TEXTURE_2D, 0);
+    m_Device->InvalidateState();
+    const TextureID id = m_NextId++;
+    m_Device->RegisterNativeTexture(id, intptr_t(native), 2);
+    const std::vector<uint8_t> data = Pattern(8, 8, 1, 0, 0);
+    m_Device->UploadTexture2D(id, 2, data.data(), data.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    EXPECT_TRUE(IsTexture(native));
+    EXPECT_NE(native, Record(id).glName);
+    EXPECT_EQ(data, Read(id, 0, 0, 8, 8));
+    Api().glDeleteTextures(1, &native);
+}
+
+TEST_F(GLCoreTextureDeviceTest, DestroyingARenderTextureDeletesItsLinearViewAndForgetsItsUnits)
+{
+    const TextureID id = m_NextId++;
+    RenderSurface* color = m_Device->CreateRenderColorSurface(id, 4, 4, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, color);
+    const uint32_t name = Record(id).glName;
+    GLuint view = 0;
+    Api().glGenTextures(1, &view);
+    Api().glBindTexture(GL_TEXTURE_2D, view);
+    Api().glBindTexture(GL_TEXTURE_2D, 0);
+    m_Device->InvalidateState();
+    Record(id).linearView = view;
+    const GfxTextureBinding onThree[1] = {{3, -1, id}};
+    m_Device->SetTextures(0, 1, onThree);
+
+    m_Device->DestroyRenderSurface(color);
+    EXPECT_EQ(nullptr, FindTextureGLES(id));
+    EXPECT_FALSE(IsTexture(name));
+    EXPECT_FALSE(IsTexture(view));
+    EXPECT_EQ(kGLInvalidName, m_Device->GetState().m_TextureUnits[3].name);
+}
+
 // [SECTION] Texture units and sampler objects
 
 TEST_F(GLCoreTextureDeviceTest, TextureUnitsReachGLOnlyWithWhatChanged)
