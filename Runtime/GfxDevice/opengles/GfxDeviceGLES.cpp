@@ -142,7 +142,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_CounterBuffer = nullptr;
     for (void*& binding : m_CounterBindings)
         binding = nullptr;
-    SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventInitialize);
+    // OpenGL has no native device object: plug-ins are handed none, as when they load with a device already there.
+    SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventInitialize);
     m_DisplayOutputs.resize_initialized(size_t(display.GetDisplayCount() > 0 ? display.GetDisplayCount() : 0));
     return true;
 }
@@ -179,7 +180,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (GLDisplayWindow& output : m_DisplayOutputs)
             display.DestroyDisplayWindow(output);
         m_DisplayOutputs.clear();
-        SendGraphicsDeviceEventToPlugins(this, m_Renderer, kGfxDeviceEventShutdown);
+        SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
         m_GLApi.ReleaseQuadIndexBuffer();

@@ -4,7 +4,7 @@
 #include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/PluginDeviceServices.h"
 
-void SendGraphicsDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType)
+void SendGfxDeviceEventToPlugins(void* device, int32_t deviceType, int32_t eventType)
 {
     SendDeviceEventToPlugins(eventType, deviceType);
     // By index: a plug-in's handler may load another plug-in, which grows the list.

@@ -114,6 +114,6 @@ void LoadPreloadedPlugins(const core::string* names, size_t count)
         LoadNativePluginByName(names[index]);
         // Announced after every name, so plug-ins loaded earlier hear it again: each one learns of
         // the device-less start whenever it joined.
-        SendGraphicsDeviceEventToPlugins(nullptr, kPluginNoDeviceType, kPluginDeviceEventInitialize);
+        SendGfxDeviceEventToPlugins(nullptr, kPluginNoDeviceType, kPluginDeviceEventInitialize);
     }
 }

@@ -35,7 +35,7 @@ core::string MakeNativePluginFileName(const core::string& name)
 }
 
 // The platform's plug-in folder: the architecture's own sub-folder first, then the folder itself.
-core::string SearchNativePluginFolder(const core::string& dataFolder, const core::string& name)
+core::string GetPluginArchitectureFolder(const core::string& dataFolder, const core::string& name)
 {
     const core::string pluginFolder = AppendPathName(dataFolder, core::string("Plugins"));
     const core::string fileName = MakeNativePluginFileName(name);
@@ -86,7 +86,7 @@ core::string ResolveNativePluginPath(const core::string& dataFolder, const core:
     embedded = AppendPathName(embedded, name);
     if (IsFileCreated(embedded))
         return embedded;
-    return SearchNativePluginFolder(dataFolder, name);
+    return GetPluginArchitectureFolder(dataFolder, name);
 }
 
 core::string FindNativePluginPath(const core::string& name)

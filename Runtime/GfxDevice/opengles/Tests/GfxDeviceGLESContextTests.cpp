@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Player/Plugins/NativePluginList.h"
 #include "Runtime/Player/Plugins/NativePluginLoader.h"
 #include "Runtime/Player/Plugins/PluginDeviceServices.h"
 #include "Tests/TestPaths.h"
@@ -205,6 +206,45 @@ TEST_F(GfxDeviceGLESContextTest, APluginsGLErrorIsReportedOnceAndTheNextDrawBind
     EXPECT_EQ((std::vector<std::string> {kPluginEnumError}), log.Messages());
 
     DestroyTargets(color, depth);
+}
+
+namespace
+{
+// The device events a plug-in hears from the device being made and destroyed; the record it
+// is registered with stays in the process's plug-in list, so it only records while asked to.
+struct RecordedDeviceEvent
+{
+    void* device;
+    int32_t deviceType;
+    int32_t eventType;
+    bool operator==(const RecordedDeviceEvent&) const = default;
+};
+bool s_RecordDeviceEvents = false;
+std::vector<RecordedDeviceEvent> s_RecordedDeviceEvents;
+void RecordDeviceEvent(void* device, int32_t deviceType, int32_t eventType)
+{
+    if (s_RecordDeviceEvents)
+        s_RecordedDeviceEvents.push_back({device, deviceType, eventType});
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESContextTest, PluginsHearTheDeviceMadeAndDestroyedWithNoNativeDeviceObject)
+{
+    static int recorderLibrary = 0;
+    NativePlugin recorder;
+    recorder.m_Library = &recorderLibrary;
+    recorder.m_SetGraphicsDevice = &RecordDeviceEvent;
+    AddNativePlugin(recorder);
+    s_RecordedDeviceEvents.clear();
+    s_RecordDeviceEvents = true;
+    delete m_Device;
+    m_Device = CreateGfxDeviceGLES(17);
+    s_RecordDeviceEvents = false;
+    ASSERT_NE(nullptr, m_Device);
+    InstallDebugCallback(m_Device->GetApi());
+    // GL has no device object of its own to hand out; the engine's device object is not one.
+    const std::vector<RecordedDeviceEvent> expected = {{nullptr, 17, 1}, {nullptr, 17, 0}};
+    EXPECT_EQ(expected, s_RecordedDeviceEvents);
 }
 
 TEST_F(GfxDeviceGLESContextTest, APluginFindsTheRequestedTargetsBound)

@@ -466,9 +466,9 @@ TEST_F(NativePluginTest, DeviceEventsReachEveryPluginAndOnlyTheInitialiseEventCh
     int device = 0;
     GetCallbackRegistry().gfxDeviceEvent.Register(&NativePluginTestDeviceEventListener);
 
-    SendGraphicsDeviceEventToPlugins(&device, 21, 0);
+    SendGfxDeviceEventToPlugins(&device, 21, 0);
     const int32_t kindAfterInitialise = GetPluginRendererKind();
-    SendGraphicsDeviceEventToPlugins(&device, 17, 1);
+    SendGfxDeviceEventToPlugins(&device, 17, 1);
     GetCallbackRegistry().gfxDeviceEvent.Unregister(&NativePluginTestDeviceEventListener);
 
     EXPECT_EQ(kindAfterInitialise, 21);
