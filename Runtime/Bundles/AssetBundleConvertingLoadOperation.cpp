@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Bundles/AssetBundleOutputCompression.h"
 #include "Runtime/Bundles/Cache.h"
 #include "Runtime/Bundles/CacheInfoFile.h"
 #include "Runtime/Bundles/CachePaths.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-std::atomic<bool> g_AssetBundleOutputCompression{true};
-
 // Every temporary folder starts with this and continues with a new GUID's text. Node paths come
 // from the bundle and may hold "/" or "..": they never become part of the folder's name.
 constexpr const char kAssetBundleTemporaryFolderPrefix[] = "mem:/QueltAssetBundle";
@@ -33,16 +32,6 @@ core::string AssetBundleOutputFile(const core::string& folder, const char* name)
     return AppendPathName(folder, core::string(name));
 }
 } // namespace
-
-bool IsAssetBundleOutputCompressionEnabled()
-{
-    return g_AssetBundleOutputCompression.load(std::memory_order_relaxed);
-}
-
-void SetAssetBundleOutputCompressionEnabled(bool enabled)
-{
-    g_AssetBundleOutputCompression.store(enabled, std::memory_order_relaxed);
-}
 
 AssetBundleConvertingLoadOperation::AssetBundleConvertingLoadOperation(MemLabelIdentifier label)
     : AssetBundleLoadOperation(label)

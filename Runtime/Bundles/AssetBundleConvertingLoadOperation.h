@@ -28,12 +28,6 @@ class Cache;
 /// than is asked for.
 inline constexpr uint32_t kAssetBundleOutputBlockSize = 131072;
 
-/// Whether converted bundles are stored LZ4-compressed (the cache manager's setting; true until it
-/// says otherwise). Any thread.
-bool IsAssetBundleOutputCompressionEnabled();
-/// Stores the setting (the cache manager, and tests). Main thread.
-void SetAssetBundleOutputCompressionEnabled(bool enabled);
-
 class AssetBundleConvertingLoadOperation : public AssetBundleLoadOperation, public ArchiveConverterListener
 {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Bundles/AssetBundleConvertingLoadOperation.h"
+#include "Runtime/Bundles/AssetBundleOutputCompression.h"
 #include "Runtime/Bundles/Cache.h"
 #include "Runtime/Bundles/CachePaths.h"
 #include "Runtime/Bundles/CachingFolders.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Bundles/AssetBundleOutputCompression.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleLoadFromFileOperation.h"
 #include "Runtime/Bundles/AssetBundleLoadFromMemoryOperation.h"
