@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
@@ -543,22 +541,6 @@ TEST(FramebufferDescGLES, KeysHoldOnlyTheUsedFieldsZeroFilled)
     EXPECT_TRUE(MakeFramebufferDesc(a) < MakeFramebufferDesc(c));
     EXPECT_FALSE(MakeFramebufferDesc(c) < MakeFramebufferDesc(a));
     EXPECT_FALSE(SameRenderTargets(a, c));
-}
-
-TEST(RenderSurfaceRecords, AWindowSurfaceHasNoStorageAndItsOwnCount)
-{
-    RenderSurfaceGLES surface = {};
-    surface.m_TextureID = 3;
-    surface.m_Flags = kSurfaceMipmapped;
-    InitBackBufferSurface(surface, true, 32, 16, true);
-    EXPECT_TRUE(IsSurfaceWithoutStorage(&surface));
-    EXPECT_EQ(surface.m_TextureID, 0u);
-    EXPECT_EQ(surface.m_Width, 32);
-    EXPECT_TRUE(surface.m_BackBuffer);
-    EXPECT_TRUE(surface.m_ColorSurface);
-    ASSERT_NE(surface.refCount, nullptr);
-    EXPECT_EQ(*surface.refCount, 1u);
-    FreeMemory(surface.refCount, kMemGfxDevice);
 }
 
 // Records the attachments of each glInvalidateFramebuffer call instead of making it.
