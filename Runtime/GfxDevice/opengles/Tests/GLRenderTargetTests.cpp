@@ -800,3 +800,49 @@ TEST_F(GLRenderTargetTest, AnEyeTextureComesFromTheVRDeviceWhichAlsoReleasesIt)
     GL().glDeleteTextures(1, &TestVRDevice::s_EyeTexture);
 }
 } // namespace
+
+// A framebuffer is named after its attachments when they agree. The labels go through the
+// wrapper's label operations, so a driver with the label extension alone (no KHR debug entry
+// points) names its framebuffers too.
+TEST_F(GLRenderTargetTest, AFramebufferTakesTheLabelItsAttachmentsAgreeOn)
+{
+    if (!GetGpuCapabilities().gles.hasDebugLabels || GL().glGetObjectLabelEXT == nullptr || GL().glLabelObjectEXT == nullptr)
+        GTEST_SKIP() << "the driver has no GL_EXT_debug_label";
+    auto objectLabel = GL().glObjectLabel;
+    auto getObjectLabel = GL().glGetObjectLabel;
+    GL().glObjectLabel = nullptr;
+    GL().glGetObjectLabel = nullptr;
+    struct LabelCase
+    {
+        const char* name;
+        const char* colorLabel; // null: no colour surface
+        const char* depthLabel; // null: no depth surface
+        const char* expected;
+    };
+    const LabelCase cases[] = {
+        {"both agree", "shadow", "shadow", "shadow"},
+        {"they differ", "shadow", "depth", ""},
+        {"colour alone", "scene", nullptr, "scene"},
+        {"depth alone", nullptr, "cascade", "cascade"},
+    };
+    for (const LabelCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* color = c.colorLabel != nullptr ? Color(4, 4) : nullptr;
+        RenderSurface* depth = c.depthLabel != nullptr ? Depth(4, 4) : nullptr;
+        if (color != nullptr)
+            m_Device->SetRenderSurfaceName(color, c.colorLabel);
+        if (depth != nullptr)
+            m_Device->SetRenderSurfaceName(depth, c.depthLabel);
+        m_Device->SetRenderTargets(Targets(color, depth));
+        m_Device->BeforeDrawCall();
+        const GLuint framebuffer = GLuint(GL().NameInThisContext(GL().GetBoundFramebuffer(kGLDrawFramebuffer)));
+        ASSERT_NE(framebuffer, 0u);
+        char text[64] = {};
+        GLsizei length = 0;
+        GL().glGetObjectLabelEXT(GL_FRAMEBUFFER, framebuffer, sizeof(text), &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), c.expected);
+    }
+    GL().glObjectLabel = objectLabel;
+    GL().glGetObjectLabel = getObjectLabel;
+}
