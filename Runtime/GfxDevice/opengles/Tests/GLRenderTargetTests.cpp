@@ -371,7 +371,10 @@ TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithThe
     Destroy(automatic);
     EXPECT_EQ(pending.GetSurfaces().size(), 1u);
     EXPECT_EQ(pending.GetSurfaces()[0], other);
+    // The list is a growable array like the device's others, counted under their label.
+    EXPECT_EQ(pending.GetSurfaces().GetMemoryLabel(), kMemDynamicArray);
     pending.Clear();
+    EXPECT_EQ(pending.GetSurfaces().GetMemoryLabel(), kMemDynamicArray);
 }
 
 TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
