@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Memory/Allocation.h"
@@ -24,6 +25,16 @@ bool IsDepthOrStencilFormat(uint32_t format)
     return (flags & (kFormatFlagDepth | kFormatFlagStencil)) != 0;
 }
 
+// Storage calls act on unit 0's texture. Through the device's texture units when this wrapper is
+// the device's, so that its record of the units stays true for the binds that follow.
+void BindOnUnitZero(GLApiWrapper& gl, uint32_t name, uint32_t target)
+{
+    DeviceStateGLES* state = GetDeviceStateGLES();
+    if (state != nullptr && state->m_Api == &gl)
+        state->BindTexture(name, target, 0, -1);
+    else
+        gl.BindTextureAtUnit(0, name, target);
+}
 } // namespace
 
 uint32_t* NewSurfaceSharedCount()
@@ -109,8 +120,7 @@ bool CreateSurfaceStorageWithSampling(GLApiWrapper& gl, RenderSurfaceGLES& surfa
                 record->glName = name;
             }
         }
-        gl.SetActiveTextureUnit(0);
-        gl.BindTexture(record->glName, record->target);
+        BindOnUnitZero(gl, record->glName, record->target);
         if (!provided)
         {
             const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);

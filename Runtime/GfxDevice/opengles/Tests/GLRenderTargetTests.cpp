@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
@@ -394,6 +395,47 @@ TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
     m_Device->SetRenderTargets(Targets(active, nullptr));
     EXPECT_EQ(invalidations.Count(), 1);
     EXPECT_EQ(active->m_StoreAction, 0);
+}
+
+// Making a surface's storage binds its texture on unit 0; the device's record of its texture units
+// must follow, or the next bind it thinks redundant is skipped and the wrong texture is sampled
+// (or bound on the wrong unit).
+TEST_F(GLRenderTargetTest, MakingSurfaceStorageLeavesTheDevicesTextureUnitsTrue)
+{
+    const TextureID sampled[2] = {m_Device->CreateTextureID(), m_Device->CreateTextureID()};
+    GLuint names[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        TextureGLES* record = GetOrCreateTextureGLES(GL(), sampled[i], GL_TEXTURE_2D);
+        ASSERT_NE(record, nullptr);
+        names[i] = record->glName;
+    }
+    const auto bindAt = [&](int32_t unit, TextureID texture) {
+        GfxTextureBinding binding;
+        binding.textureIndex = unit;
+        binding.texture = texture;
+        m_Device->SetTextures(0, 1, &binding);
+    };
+    bindAt(0, sampled[0]);
+    bindAt(1, sampled[0]); // the device's active unit is now 1
+    RenderSurface* surface = Color(4, 4);
+    bindAt(0, sampled[0]);
+    bindAt(1, sampled[1]);
+
+    GLint active = 0;
+    GL().glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    GLint bound[2] = {};
+    for (int32_t unit = 0; unit < 2; ++unit)
+    {
+        GL().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        GL().glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound[unit]);
+    }
+    GL().glActiveTexture(GLenum(active));
+    EXPECT_EQ(GLuint(bound[0]), names[0]) << "unit 0 kept the surface's texture " << GLTexture(surface);
+    EXPECT_EQ(GLuint(bound[1]), names[1]);
+    for (const TextureID id : sampled)
+        EraseTextureGLES(id);
+    GL().glDeleteTextures(2, names);
 }
 
 TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
