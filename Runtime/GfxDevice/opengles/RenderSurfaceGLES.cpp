@@ -35,6 +35,18 @@ void BindOnUnitZero(GLApiWrapper& gl, uint32_t name, uint32_t target)
     else
         gl.BindTextureAtUnit(0, name, target);
 }
+// The texture is deleted as the device deletes textures: the device's units that hold it forget
+// it, since a later texture may get the same name.
+void ForgetDeletedTexture(GLApiWrapper& gl, uint32_t name)
+{
+    DeviceStateGLES* state = GetDeviceStateGLES();
+    if (state == nullptr || state->m_Api != &gl || !IsValidGLName(name))
+        return;
+    const int32_t units = std::clamp(GetGpuCapabilities().maxTextureUnits, 0, kGLTextureUnitCount);
+    for (int32_t unit = 0; unit < units; ++unit)
+        if (state->m_TextureUnits[unit].name == name)
+            ResetTextureUnit(state->m_TextureUnits[unit]);
+}
 } // namespace
 
 uint32_t* NewSurfaceSharedCount()
@@ -188,7 +200,10 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         if (record != nullptr && !releasedByVR)
         {
             uint32_t name = record->glName;
+            uint32_t view = record->linearView;
+            ForgetDeletedTexture(gl, name);
             gl.DeleteTexture(name);
+            gl.DeleteTexture(view);
         }
         EraseTextureGLES(surface.m_TextureID);
     }

@@ -438,6 +438,27 @@ TEST_F(GLRenderTargetTest, MakingSurfaceStorageLeavesTheDevicesTextureUnitsTrue)
     GL().glDeleteTextures(2, names);
 }
 
+// The GL name of a destroyed surface's texture may come back for the next texture made (drivers
+// reuse freed names); the device's texture units must not still claim to hold it, or binding the
+// new texture there is skipped as redundant.
+TEST_F(GLRenderTargetTest, ADestroyedSurfacesTextureLeavesTheDevicesTextureUnits)
+{
+    RenderSurface* kept = Color(4, 4);
+    RenderSurface* surface = Color(4, 4);
+    const GLuint old = GLTexture(surface);
+    GfxTextureBinding bindings[2];
+    bindings[0].textureIndex = 0;
+    bindings[0].texture = surface->m_TextureID;
+    bindings[1].textureIndex = 1;
+    bindings[1].texture = kept->m_TextureID;
+    m_Device->SetTextures(0, 2, bindings);
+    const DeviceStateGLES& state = *GetDeviceStateGLES();
+    ASSERT_EQ(state.m_TextureUnits[0].name, old);
+    Destroy(surface);
+    EXPECT_NE(state.m_TextureUnits[0].name, old);
+    EXPECT_EQ(state.m_TextureUnits[1].name, GLTexture(kept)) << "other units keep what they hold";
+}
+
 TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
 {
     RenderSurface* source = Color(4, 4);
