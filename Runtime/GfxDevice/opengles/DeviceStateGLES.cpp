@@ -76,6 +76,14 @@ void ResetTextureUnit(TextureUnitStateGLES& unit)
     unit = TextureUnitStateGLES {};
 }
 
+void BindTextureOnUnitZeroGLES(GLApiWrapper& gl, uint32_t texture, uint32_t target)
+{
+    if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
+        state->BindTexture(texture, target, 0, -1);
+    else
+        gl.BindTextureAtUnit(0, texture, target);
+}
+
 void ForgetTextureUnitsGLES(DeviceStateGLES& state)
 {
     for (TextureUnitStateGLES& unit : state.m_TextureUnits)

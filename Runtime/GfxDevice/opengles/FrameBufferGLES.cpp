@@ -38,13 +38,11 @@ TextureGLES* AttachableTexture(const RenderSurfaceGLES& surface)
 void ReadSurfaceLabel(GLApiWrapper& gl, const RenderSurfaceGLES& surface, char (&label)[kLabelLength])
 {
     label[0] = '\0';
-    if (gl.glGetObjectLabel == nullptr)
-        return;
-    GLsizei length = 0;
+    int32_t length = 0;
     if (const TextureGLES* record = AttachableTexture(surface))
-        gl.glGetObjectLabel(gl.m_FormatTable->GetObjectLabelType(kGLObjectTexture), record->glName, kLabelLength, &length, label);
+        gl.GetObjectLabel(kGLObjectTexture, record->glName, int32_t(kLabelLength), &length, label);
     else if (surface.renderbuffer != 0)
-        gl.glGetObjectLabel(gl.m_FormatTable->GetObjectLabelType(kGLObjectRenderbuffer), surface.renderbuffer, kLabelLength, &length, label);
+        gl.GetObjectLabel(kGLObjectRenderbuffer, surface.renderbuffer, int32_t(kLabelLength), &length, label);
     label[std::min<size_t>(size_t(std::max(length, 0)), kLabelLength - 1)] = '\0';
 }
 
@@ -208,8 +206,6 @@ void FrameBufferGLES::AttachSurface(const RenderTargetSetup& setup, RenderSurfac
 void FrameBufferGLES::LabelFramebuffer(const RenderTargetSetup& setup, const GLObjectHandle& framebuffer)
 {
     GLApiWrapper& gl = m_Api;
-    if (gl.glObjectLabel == nullptr)
-        return;
     char colorLabel[kLabelLength] = {};
     bool haveColorLabel = false;
     for (int32_t i = 0; i < GetUsedColorCount(setup); ++i)
@@ -234,7 +230,7 @@ void FrameBufferGLES::LabelFramebuffer(const RenderTargetSetup& setup, const GLO
         chosen = depthLabel;
     }
     if (chosen != nullptr && chosen[0] != '\0')
-        gl.glObjectLabel(gl.m_FormatTable->GetObjectLabelType(kGLObjectFramebuffer), gl.NameInThisContext(framebuffer), -1, chosen);
+        gl.ObjectLabel(kGLObjectFramebuffer, gl.NameInThisContext(framebuffer), chosen);
 }
 
 GLObjectHandle FrameBufferGLES::GetColorFramebuffer(RenderSurface* surface)

@@ -17,16 +17,6 @@
 
 namespace
 {
-// Uploads bind on unit 0 through the device's texture units when this wrapper is the device's,
-// so that the device's record of unit 0 stays true.
-void BindForUpload(GLApiWrapper& gl, uint32_t texture, uint32_t target)
-{
-    if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
-        state->BindTexture(texture, target, 0, -1);
-    else
-        gl.BindTextureAtUnit(0, texture, target);
-}
-
 // The format the texels go to GL in; kFormatNone (reported) when the requested one is outside
 // the table, nothing of its fallback chain can be sampled here, or GL would read more bytes a
 // texel than the format's texels have (the data is sized by the format, so GL would read past it).
@@ -80,7 +70,7 @@ void ReplaceStorageOfAnotherShape(GLApiWrapper& gl, TextureGLES& texture, Graphi
     }
     ReleaseTextureObjectsGLES(gl, GetDeviceStateGLES(gl), texture);
     texture.glName = gl.GenTexture();
-    BindForUpload(gl, texture.glName, texture.target);
+    BindTextureOnUnitZeroGLES(gl, texture.glName, texture.target);
 }
 } // namespace
 
@@ -88,7 +78,7 @@ size_t GLApiWrapper::UploadTexture(TextureGLES& texture, GraphicsFormat format, 
     int32_t width, int32_t height, int32_t depth, int32_t mipCount)
 {
     const int32_t dimension = m_FormatTable->GetTextureDimension(texture.target);
-    BindForUpload(*this, texture.glName, texture.target);
+    BindTextureOnUnitZeroGLES(*this, texture.glName, texture.target);
     const GraphicsFormat uploadFormat = ChooseUploadFormat(*m_FormatTable, format, "UploadTexture");
     if (uploadFormat == kFormatNone)
         return 0;
@@ -171,7 +161,7 @@ size_t GLApiWrapper::UploadTextureImages(uint32_t texture, uint32_t target, int3
 void GLApiWrapper::UploadTextureRegion2D(uint32_t texture, GraphicsFormat format, const uint8_t* data, int32_t level,
     int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    BindForUpload(*this, texture, GL_TEXTURE_2D);
+    BindTextureOnUnitZeroGLES(*this, texture, GL_TEXTURE_2D);
     const GraphicsFormat uploadFormat = ChooseUploadFormat(*m_FormatTable, format, "UploadTextureRegion2D");
     if (uploadFormat == kFormatNone)
         return;

@@ -270,6 +270,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     // The registry's switch reset GL; what the device recorded belongs to the other context.
     ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
+    m_State.m_ScissorEnabled = false;
     if (state != nullptr)
     {
         // Mipmaps owed by surfaces of the context left are made in the new one.

@@ -89,6 +89,9 @@ DeviceStateGLES* GetDeviceStateGLES();
 /// The device's state record when `gl` is the living device's wrapper, else null (a wrapper of
 /// its own, as tests and tools make, has no device record to keep true).
 DeviceStateGLES* GetDeviceStateGLES(const GLApiWrapper& gl);
+/// Binds the texture on unit 0 for a storage or upload call: through the device's texture units
+/// when `gl` is the device's wrapper, so that its record of unit 0 stays true, else directly.
+void BindTextureOnUnitZeroGLES(GLApiWrapper& gl, uint32_t texture, uint32_t target);
 
 class GfxDeviceGLES : public ThreadCapableGfxDevice
 {

@@ -27,5 +27,5 @@ void PendingMipmapsGLES::Generate(GLApiWrapper& gl)
 
 void PendingMipmapsGLES::Clear()
 {
-    dynamic_array<RenderSurface*>(kMemGfxDevice).swap(m_Surfaces);
+    dynamic_array<RenderSurface*>().swap(m_Surfaces);
 }

@@ -22,5 +22,5 @@ public:
     const dynamic_array<RenderSurface*>& GetSurfaces() const { return m_Surfaces; }
 
 private:
-    dynamic_array<RenderSurface*> m_Surfaces {kMemGfxDevice};
+    dynamic_array<RenderSurface*> m_Surfaces; // label "DynamicArray", as the device's other lists
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsFormatSizes.h"
@@ -18,7 +19,14 @@
 
 namespace
 {
-uint32_t* NewSharedCount()
+bool IsDepthOrStencilFormat(uint32_t format)
+{
+    const uint32_t flags = GetGraphicsFormatDesc(GraphicsFormat(format)).flags;
+    return (flags & (kFormatFlagDepth | kFormatFlagStencil)) != 0;
+}
+} // namespace
+
+uint32_t* NewSurfaceSharedCount()
 {
     void* memory = AllocateMemory(sizeof(uint32_t), alignof(uint32_t), kMemGfxDevice);
     uint32_t* count = static_cast<uint32_t*>(memory);
@@ -27,32 +35,29 @@ uint32_t* NewSharedCount()
     return count;
 }
 
-bool IsDepthOrStencilFormat(uint32_t format)
+TextureGLES* GetSurfaceTextureRecord(GLApiWrapper& gl, RenderSurfaceGLES& surface)
 {
-    const uint32_t flags = GetGraphicsFormatDesc(GraphicsFormat(format)).flags;
-    return (flags & (kFormatFlagDepth | kFormatFlagStencil)) != 0;
+    if (surface.m_TextureID != 0 && surface.renderbuffer == 0)
+        return GetOrCreateTextureGLES(gl, surface.m_TextureID, GetGLTextureTargetOfDimension(surface.m_Dimension));
+    return FindTextureGLES(surface.m_TextureID);
 }
 
-// Shared count, clamped samples and the texture record: the steps before storage.
-TextureGLES* PrepareSurface(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
+TextureGLES* PrepareSurfaceRecord(GLApiWrapper& gl, RenderSurfaceGLES& surface)
 {
-    surface.format = uint32_t(std::max(format, 0));
-    surface.refCount = NewSharedCount();
+    // A fresh count: a record re-created after losing its share of another count owns only this one.
+    surface.refCount = NewSurfaceSharedCount();
     const int32_t maxSamples = std::max(GetGpuCapabilities().gles.maxSamples, 1);
     surface.m_Samples = std::clamp(surface.m_Samples, 1, maxSamples);
-    TextureGLES* record = FindTextureGLES(surface.m_TextureID);
-    if (surface.m_TextureID != 0 && surface.renderbuffer == 0)
-        record = GetOrCreateTextureGLES(gl, surface.m_TextureID, GetGLTextureTargetOfDimension(surface.m_Dimension));
+    TextureGLES* record = GetSurfaceTextureRecord(gl, surface);
     if (record != nullptr)
         record->format = GraphicsFormat(surface.format);
     return record;
 }
 
-} // namespace
-
 bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
 {
-    PrepareSurface(gl, surface, format);
+    surface.format = uint32_t(std::max(format, 0));
+    PrepareSurfaceRecord(gl, surface);
     if (IsSurfaceWithoutStorage(&surface))
         return true;
     return CreateSurfaceStorageGLES(gl, surface);
@@ -60,7 +65,8 @@ bool CreateColorSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_
 
 bool CreateDepthSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t format)
 {
-    PrepareSurface(gl, surface, format);
+    surface.format = uint32_t(std::max(format, 0));
+    PrepareSurfaceRecord(gl, surface);
     if (IsSurfaceWithoutStorage(&surface))
         return true;
     const bool stored = CreateSurfaceStorageGLES(gl, surface);
@@ -75,6 +81,11 @@ bool CreateDepthSurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_
 }
 
 bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
+{
+    return CreateSurfaceStorageWithSampling(gl, surface, 1);
+}
+
+bool CreateSurfaceStorageWithSampling(GLApiWrapper& gl, RenderSurfaceGLES& surface, int32_t srgbDecode)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
     TextureGLES* record = FindTextureGLES(surface.m_TextureID);
@@ -98,8 +109,7 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
                 record->glName = name;
             }
         }
-        gl.SetActiveTextureUnit(0);
-        gl.BindTexture(record->glName, record->target);
+        BindTextureOnUnitZeroGLES(gl, record->glName, record->target);
         if (!provided)
         {
             const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
@@ -115,11 +125,17 @@ bool CreateSurfaceStorageGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         }
         if (surface.m_Dimension == 2)
         {
-            // Render textures sample bilinear and clamped until the texture's own settings come.
-            gl.glTexParameteri(record->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            gl.glTexParameteri(record->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl.glTexParameteri(record->target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl.glTexParameteri(record->target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Render textures sample bilinear and clamped until the texture's own settings come;
+            // a depth surface's comparison is left as it is.
+            GfxTextureSamplerSettings sampling;
+            sampling.dimension = 2;
+            sampling.filterMode = kTexFilterBilinear;
+            sampling.wrapU = sampling.wrapV = sampling.wrapW = kTexWrapClamp;
+            sampling.anisoLevel = 1;
+            sampling.mipBias = 0.0f;
+            sampling.hasMipmaps = 0;
+            sampling.shadowSamplingMode = kShadowSamplingNone;
+            gl.SetTextureSamplingState(record->target, sampling, srgbDecode);
         }
         return true;
     }
@@ -166,40 +182,4 @@ void DestroySurfaceGLES(GLApiWrapper& gl, RenderSurfaceGLES& surface)
         gl.DeleteRenderbuffer(surface.renderbuffer);
     if (surface.stencilRenderbuffer != 0)
         gl.DeleteRenderbuffer(surface.stencilRenderbuffer);
-}
-
-void AliasSurfaceTexture(RenderSurfaceGLES& surface, uint32_t sourceTextureID)
-{
-    if (surface.refCount != nullptr)
-        std::atomic_ref<uint32_t>(*surface.refCount).fetch_add(1);
-    if (sourceTextureID == 0)
-        return;
-    // Only a created texture can be aliased: without a source record there is nothing to share.
-    const TextureGLES* source = FindTextureGLES(sourceTextureID);
-    if (source == nullptr)
-        return;
-    const TextureGLES copy = *source;
-    // A record the alias id already has takes the copy in place, so none is left unowned.
-    TextureGLES* alias = FindTextureGLES(surface.m_TextureID);
-    if (alias == nullptr)
-        alias = InsertNewTextureGLES(surface.m_TextureID);
-    if (alias != nullptr && alias != source)
-        *alias = copy;
-}
-
-void InitBackBufferSurface(RenderSurfaceGLES& surface, bool isColor, int32_t width, int32_t height, bool isBackBuffer)
-{
-    surface.m_TextureID = 0;
-    surface.m_VolumeDepth = 0;
-    surface.m_LoadAction = 0;
-    surface.m_StoreAction = 0;
-    surface.m_Samples = 1;
-    surface.m_Dimension = 2;
-    surface.m_ColorSurface = isColor;
-    surface.m_Width = width;
-    surface.m_Height = height;
-    surface.m_BackBuffer = isBackBuffer;
-    surface.m_Flags = kSurfaceNoStorage;
-    if (surface.refCount == nullptr)
-        surface.refCount = NewSharedCount();
 }

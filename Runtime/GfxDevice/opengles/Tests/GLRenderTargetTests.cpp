@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
@@ -373,7 +372,10 @@ TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithThe
     Destroy(automatic);
     EXPECT_EQ(pending.GetSurfaces().size(), 1u);
     EXPECT_EQ(pending.GetSurfaces()[0], other);
+    // The list is a growable array like the device's others, counted under their label.
+    EXPECT_EQ(pending.GetSurfaces().GetMemoryLabel(), kMemDynamicArray);
     pending.Clear();
+    EXPECT_EQ(pending.GetSurfaces().GetMemoryLabel(), kMemDynamicArray);
 }
 
 TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
@@ -393,6 +395,68 @@ TEST_F(GLRenderTargetTest, DiscardingMarksOnlyActiveSurfacesForInvalidation)
     m_Device->SetRenderTargets(Targets(active, nullptr));
     EXPECT_EQ(invalidations.Count(), 1);
     EXPECT_EQ(active->m_StoreAction, 0);
+}
+
+// Making a surface's storage binds its texture on unit 0; the device's record of its texture units
+// must follow, or the next bind it thinks redundant is skipped and the wrong texture is sampled
+// (or bound on the wrong unit).
+TEST_F(GLRenderTargetTest, MakingSurfaceStorageLeavesTheDevicesTextureUnitsTrue)
+{
+    const TextureID sampled[2] = {m_Device->CreateTextureID(), m_Device->CreateTextureID()};
+    GLuint names[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        TextureGLES* record = GetOrCreateTextureGLES(GL(), sampled[i], GL_TEXTURE_2D);
+        ASSERT_NE(record, nullptr);
+        names[i] = record->glName;
+    }
+    const auto bindAt = [&](int32_t unit, TextureID texture) {
+        GfxTextureBinding binding;
+        binding.textureIndex = unit;
+        binding.texture = texture;
+        m_Device->SetTextures(0, 1, &binding);
+    };
+    bindAt(0, sampled[0]);
+    bindAt(1, sampled[0]); // the device's active unit is now 1
+    RenderSurface* surface = Color(4, 4);
+    bindAt(0, sampled[0]);
+    bindAt(1, sampled[1]);
+
+    GLint active = 0;
+    GL().glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    GLint bound[2] = {};
+    for (int32_t unit = 0; unit < 2; ++unit)
+    {
+        GL().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        GL().glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound[unit]);
+    }
+    GL().glActiveTexture(GLenum(active));
+    EXPECT_EQ(GLuint(bound[0]), names[0]) << "unit 0 kept the surface's texture " << GLTexture(surface);
+    EXPECT_EQ(GLuint(bound[1]), names[1]);
+    for (const TextureID id : sampled)
+        EraseTextureGLES(id);
+    GL().glDeleteTextures(2, names);
+}
+
+// The GL name of a destroyed surface's texture may come back for the next texture made (drivers
+// reuse freed names); the device's texture units must not still claim to hold it, or binding the
+// new texture there is skipped as redundant.
+TEST_F(GLRenderTargetTest, ADestroyedSurfacesTextureLeavesTheDevicesTextureUnits)
+{
+    RenderSurface* kept = Color(4, 4);
+    RenderSurface* surface = Color(4, 4);
+    const GLuint old = GLTexture(surface);
+    GfxTextureBinding bindings[2];
+    bindings[0].textureIndex = 0;
+    bindings[0].texture = surface->m_TextureID;
+    bindings[1].textureIndex = 1;
+    bindings[1].texture = kept->m_TextureID;
+    m_Device->SetTextures(0, 2, bindings);
+    const DeviceStateGLES& state = *GetDeviceStateGLES();
+    ASSERT_EQ(state.m_TextureUnits[0].name, old);
+    Destroy(surface);
+    EXPECT_NE(state.m_TextureUnits[0].name, old);
+    EXPECT_EQ(state.m_TextureUnits[1].name, GLTexture(kept)) << "other units keep what they hold";
 }
 
 TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
@@ -543,22 +607,6 @@ TEST(FramebufferDescGLES, KeysHoldOnlyTheUsedFieldsZeroFilled)
     EXPECT_TRUE(MakeFramebufferDesc(a) < MakeFramebufferDesc(c));
     EXPECT_FALSE(MakeFramebufferDesc(c) < MakeFramebufferDesc(a));
     EXPECT_FALSE(SameRenderTargets(a, c));
-}
-
-TEST(RenderSurfaceRecords, AWindowSurfaceHasNoStorageAndItsOwnCount)
-{
-    RenderSurfaceGLES surface = {};
-    surface.m_TextureID = 3;
-    surface.m_Flags = kSurfaceMipmapped;
-    InitBackBufferSurface(surface, true, 32, 16, true);
-    EXPECT_TRUE(IsSurfaceWithoutStorage(&surface));
-    EXPECT_EQ(surface.m_TextureID, 0u);
-    EXPECT_EQ(surface.m_Width, 32);
-    EXPECT_TRUE(surface.m_BackBuffer);
-    EXPECT_TRUE(surface.m_ColorSurface);
-    ASSERT_NE(surface.refCount, nullptr);
-    EXPECT_EQ(*surface.refCount, 1u);
-    FreeMemory(surface.refCount, kMemGfxDevice);
 }
 
 // Records the attachments of each glInvalidateFramebuffer call instead of making it.
@@ -818,3 +866,49 @@ TEST_F(GLRenderTargetTest, AnEyeTextureComesFromTheVRDeviceWhichAlsoReleasesIt)
     GL().glDeleteTextures(1, &TestVRDevice::s_EyeTexture);
 }
 } // namespace
+
+// A framebuffer is named after its attachments when they agree. The labels go through the
+// wrapper's label operations, so a driver with the label extension alone (no KHR debug entry
+// points) names its framebuffers too.
+TEST_F(GLRenderTargetTest, AFramebufferTakesTheLabelItsAttachmentsAgreeOn)
+{
+    if (!GetGpuCapabilities().gles.hasDebugLabels || GL().glGetObjectLabelEXT == nullptr || GL().glLabelObjectEXT == nullptr)
+        GTEST_SKIP() << "the driver has no GL_EXT_debug_label";
+    auto objectLabel = GL().glObjectLabel;
+    auto getObjectLabel = GL().glGetObjectLabel;
+    GL().glObjectLabel = nullptr;
+    GL().glGetObjectLabel = nullptr;
+    struct LabelCase
+    {
+        const char* name;
+        const char* colorLabel; // null: no colour surface
+        const char* depthLabel; // null: no depth surface
+        const char* expected;
+    };
+    const LabelCase cases[] = {
+        {"both agree", "shadow", "shadow", "shadow"},
+        {"they differ", "shadow", "depth", ""},
+        {"colour alone", "scene", nullptr, "scene"},
+        {"depth alone", nullptr, "cascade", "cascade"},
+    };
+    for (const LabelCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* color = c.colorLabel != nullptr ? Color(4, 4) : nullptr;
+        RenderSurface* depth = c.depthLabel != nullptr ? Depth(4, 4) : nullptr;
+        if (color != nullptr)
+            m_Device->SetRenderSurfaceName(color, c.colorLabel);
+        if (depth != nullptr)
+            m_Device->SetRenderSurfaceName(depth, c.depthLabel);
+        m_Device->SetRenderTargets(Targets(color, depth));
+        m_Device->BeforeDrawCall();
+        const GLuint framebuffer = GLuint(GL().NameInThisContext(GL().GetBoundFramebuffer(kGLDrawFramebuffer)));
+        ASSERT_NE(framebuffer, 0u);
+        char text[64] = {};
+        GLsizei length = 0;
+        GL().glGetObjectLabelEXT(GL_FRAMEBUFFER, framebuffer, sizeof(text), &length, text);
+        EXPECT_EQ(std::string(text, size_t(length)), c.expected);
+    }
+    GL().glObjectLabel = objectLabel;
+    GL().glGetObjectLabel = getObjectLabel;
+}

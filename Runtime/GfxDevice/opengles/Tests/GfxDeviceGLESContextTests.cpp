@@ -393,9 +393,12 @@ TEST_F(GfxDeviceGLESContextTest, MakingTheCurrentContextActiveAgainMakesNoSwitch
     GLApiWrapper& api = m_Device->GetApi();
     GLCallCounter<&GLApiWrapper::glFinish> switches(api); // the display seam finishes the context it leaves
     GLCallCounter<&GLApiWrapper::glUseProgram> programs(api);
+    m_Device->SetScissorRect(RectInt {0, 0, 4, 4});
     m_Device->SetActiveContext(GetMaster());
     EXPECT_EQ(0, switches.Count());
     EXPECT_EQ(GetMasterHandle(), GetCurrentGLContext());
+    // GL's scissor test went back to its default with the rest; the device's record goes with it.
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
     programs.Reset();
     Rebind();
     EXPECT_EQ(1, programs.Count());
