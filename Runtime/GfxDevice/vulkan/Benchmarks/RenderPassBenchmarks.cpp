@@ -111,15 +111,7 @@ struct RenderPassBench
             surface.surface.m_Height = kBenchSize;
             surface.surface.m_Samples = 1;
             surface.surface.m_ColorSurface = true;
-            VkImageCreateInfo info = {};
-            info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-            info.imageType = VK_IMAGE_TYPE_2D;
-            info.format = VK_FORMAT_R8G8B8A8_UNORM;
-            info.extent = {kBenchSize, kBenchSize, 1};
-            info.mipLevels = 1;
-            info.arrayLayers = 1;
-            info.samples = VK_SAMPLE_COUNT_1_BIT;
-            info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+            const VkImageCreateInfo info = BenchmarkImageInfo(kBenchSize, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
             if (vkCreateImage(device, &info, nullptr, &surface.image) != VK_SUCCESS)
                 return false;
             surface.memory = AllocateImageMemory(device, properties, GetDefaultMemoryAllocator(), surface.image, 0);

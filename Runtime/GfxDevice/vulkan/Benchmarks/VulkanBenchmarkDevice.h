@@ -12,10 +12,13 @@
 //         return *objects;
 //     }
 //     ... in BenchObjects::Ready: context = GetBenchmarkVulkanContext(); null: no device ...
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 
 namespace benchmarkdevice
 {
@@ -67,4 +70,38 @@ T* KeepUntilBenchmarkExit(T* object)
 {
     benchmarkdevice::KeptObjects().push_back({object, [](void* kept) { delete static_cast<T*>(kept); }});
     return object;
+}
+
+/// Describes the shared context's device as start-up does, the first call only: the capabilities
+/// give samplers their anisotropy limit and addressing, and texture formats their features.
+inline void DescribeBenchmarkDevice(const VKContext& context)
+{
+    static bool described = false;
+    if (described)
+        return;
+    described = true;
+    CreateGpuCapabilities();
+    LogVulkanPhysicalDevice(GetGpuCapabilities(), context);
+}
+
+/// The completed count of a release queue whose benchmark keeps nothing in flight.
+inline uint64_t BenchmarkNothingInFlight()
+{
+    return ~0ull;
+}
+
+/// A square 2D RGBA8 image of one level and one layer, optimal tiling.
+inline VkImageCreateInfo BenchmarkImageInfo(uint32_t size, VkImageUsageFlags usage)
+{
+    VkImageCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = VK_FORMAT_R8G8B8A8_UNORM;
+    info.extent = {size, size, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = usage;
+    return info;
 }

@@ -8,11 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
@@ -42,15 +41,10 @@ struct ImageBenchDevice
     {
         if (context != nullptr)
             return true;
-        if (!LoadVulkanLibrary())
-            return false;
-        context = CreateVulkanContext();
+        context = GetBenchmarkVulkanContext();
         if (context == nullptr)
             return false;
-        // As at start-up: the description fills the format features the texture formats are
-        // chosen by and the limits the manager's default sampler reads.
-        CreateGpuCapabilities();
-        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
+        DescribeBenchmarkDevice(*context);
         queue = std::make_unique<VKReleaseQueue>(context->device, &ImageBenchCompletedCount);
         buffers = std::make_unique<VKBufferAllocator>();
         buffers->Initialize(context->physicalDevice, context->device, queue.get());
@@ -84,8 +78,8 @@ struct ImageBenchDevice
 
 ImageBenchDevice& ImageBench()
 {
-    static ImageBenchDevice device;
-    return device;
+    static ImageBenchDevice* device = KeepUntilBenchmarkExit(new ImageBenchDevice());
+    return *device;
 }
 
 void BM_ImageManagerTextureUpload(benchmark::State& state)
@@ -143,16 +137,8 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
     void* mapped = nullptr;
     vkMapMemory(device, bufferMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
 
-    VkImageCreateInfo imageInfo = {};
-    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    imageInfo.imageType = VK_IMAGE_TYPE_2D;
-    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    imageInfo.extent = {kImageBenchSize, kImageBenchSize, 1};
-    imageInfo.mipLevels = 1;
-    imageInfo.arrayLayers = 1;
-    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    const VkImageCreateInfo imageInfo =
+        BenchmarkImageInfo(kImageBenchSize, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
     VkImage image = VK_NULL_HANDLE;
     vkCreateImage(device, &imageInfo, nullptr, &image);
     VkMemoryRequirements imageNeeds = {};

@@ -25,12 +25,6 @@
 
 namespace
 {
-uint64_t BenchCompletedCount()
-{
-    // Nothing the benchmarks stamp is ever in flight.
-    return ~0ull;
-}
-
 // The device and the objects every benchmark shares, made on first use.
 struct BenchDevice
 {
@@ -47,7 +41,7 @@ struct BenchDevice
         context = GetBenchmarkVulkanContext();
         if (context == nullptr)
             return false;
-        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchCompletedCount);
+        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchmarkNothingInFlight);
         allocator = std::make_unique<VKBufferAllocator>();
         allocator->Initialize(context->physicalDevice, context->device, queue.get());
         flusher = std::make_unique<VKMappedRangeFlusher>(1, context->device);

@@ -5,20 +5,13 @@
 
 #include <memory>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 
 namespace
 {
-uint64_t SamplerBenchCompletedCount()
-{
-    return ~0ull;
-}
-
 struct SamplerBenchDevice
 {
     VKContext* context = nullptr;
@@ -32,10 +25,8 @@ struct SamplerBenchDevice
         context = GetBenchmarkVulkanContext();
         if (context == nullptr)
             return false;
-        // As at start-up: the description gives the samplers their anisotropy limit and addressing.
-        CreateGpuCapabilities();
-        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
-        queue = std::make_unique<VKReleaseQueue>(context->device, &SamplerBenchCompletedCount);
+        DescribeBenchmarkDevice(*context);
+        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchmarkNothingInFlight);
         cache = std::make_unique<VKSamplerCache>(context->device, queue.get());
         return true;
     }
