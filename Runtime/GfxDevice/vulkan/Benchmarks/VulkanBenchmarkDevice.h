@@ -6,12 +6,15 @@
 // table. The benchmarks hand their device objects here instead: an exit handler registered after
 // the load (so it runs before the unload) destroys them, newest first, and then the context.
 //
-//     BenchObjects& Bench()
+//     struct BenchObjects { explicit BenchObjects(VKContext& context); ... };
+//     void BM_Something(benchmark::State& state)
 //     {
-//         static BenchObjects* objects = KeepUntilBenchmarkExit(new BenchObjects());
-//         return *objects;
-//     }
-//     ... in BenchObjects::Ready: context = GetBenchmarkVulkanContext(); null: no device ...
+//         BenchObjects* bench = GetBenchmarkObjects<BenchObjects>(state);
+//         if (bench == nullptr)
+//             return;   // skipped: no device
+//         ...
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -70,6 +73,21 @@ T* KeepUntilBenchmarkExit(T* object)
 {
     benchmarkdevice::KeptObjects().push_back({object, [](void* kept) { delete static_cast<T*>(kept); }});
     return object;
+}
+
+/// The objects of one benchmark file on the shared context: made by the first call from the
+/// context (any thread; the others wait) and kept until exit. Null, with the benchmark skipped,
+/// when the machine has no usable device.
+template<class Objects>
+Objects* GetBenchmarkObjects(benchmark::State& state)
+{
+    static Objects* const objects = []() -> Objects* {
+        VKContext* context = GetBenchmarkVulkanContext();
+        return context != nullptr ? KeepUntilBenchmarkExit(new Objects(*context)) : nullptr;
+    }();
+    if (objects == nullptr)
+        state.SkipWithError("no Vulkan device");
+    return objects;
 }
 
 /// Describes the shared context's device as start-up does, the first call only: the capabilities

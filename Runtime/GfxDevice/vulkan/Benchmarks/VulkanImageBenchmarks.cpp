@@ -30,21 +30,16 @@ uint64_t ImageBenchCompletedCount()
 
 struct ImageBenchDevice
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     std::unique_ptr<VKReleaseQueue> queue;
     std::unique_ptr<VKBufferAllocator> buffers;
     std::unique_ptr<VKImageManager> images;
     std::unique_ptr<VKCommandBuffer> commandBuffer;
     std::vector<uint8_t> pixels;
 
-    bool Ready()
+    explicit ImageBenchDevice(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return true;
-        context = GetBenchmarkVulkanContext();
-        if (context == nullptr)
-            return false;
-        DescribeBenchmarkDevice(*context);
+        DescribeBenchmarkDevice(shared);
         queue = std::make_unique<VKReleaseQueue>(context->device, &ImageBenchCompletedCount);
         buffers = std::make_unique<VKBufferAllocator>();
         buffers->Initialize(context->physicalDevice, context->device, queue.get());
@@ -53,7 +48,6 @@ struct ImageBenchDevice
         pixels.resize(kImageBenchBytes);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint8_t(i * 31);
-        return true;
     }
 
     VKCommandBuffer& Begin()
@@ -76,32 +70,23 @@ struct ImageBenchDevice
     }
 };
 
-ImageBenchDevice& ImageBench()
-{
-    static ImageBenchDevice* device = KeepUntilBenchmarkExit(new ImageBenchDevice());
-    return *device;
-}
-
 void BM_ImageManagerTextureUpload(benchmark::State& state)
 {
-    ImageBenchDevice& bench = ImageBench();
-    if (!bench.Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    ImageBenchDevice* bench = GetBenchmarkObjects<ImageBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VKTextureSourceData source = {bench.pixels.data(), kImageBenchBytes, 1};
+    const VKTextureSourceData source = {bench->pixels.data(), kImageBenchBytes, 1};
     for (auto _ : state)
     {
-        VKCommandBuffer& commandBuffer = bench.Begin();
-        VKImage* image = bench.images->CreateTextureImage(commandBuffer, 2, source, {kImageBenchSize, kImageBenchSize, 1}, 4, 0, 1, 0);
+        VKCommandBuffer& commandBuffer = bench->Begin();
+        VKImage* image = bench->images->CreateTextureImage(commandBuffer, 2, source, {kImageBenchSize, kImageBenchSize, 1}, 4, 0, 1, 0);
         if (image == nullptr)
         {
             state.SkipWithError("the upload failed");
             commandBuffer.End();
             break;
         }
-        bench.SubmitAndWait(commandBuffer.End());
+        bench->SubmitAndWait(commandBuffer.End());
         Release(image, false);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
@@ -109,15 +94,12 @@ void BM_ImageManagerTextureUpload(benchmark::State& state)
 
 void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
 {
-    ImageBenchDevice& bench = ImageBench();
-    if (!bench.Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    ImageBenchDevice* bench = GetBenchmarkObjects<ImageBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VkDevice device = bench.context->device;
+    const VkDevice device = bench->context->device;
     VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(bench.context->physicalDevice, &properties);
+    vkGetPhysicalDeviceMemoryProperties(bench->context->physicalDevice, &properties);
     VkBufferCreateInfo bufferInfo = {};
     bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bufferInfo.size = kImageBenchBytes;
@@ -159,8 +141,8 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
     region.imageExtent = {kImageBenchSize, kImageBenchSize, 1};
     for (auto _ : state)
     {
-        std::memcpy(mapped, bench.pixels.data(), kImageBenchBytes);
-        VKCommandBuffer& commandBuffer = bench.Begin();
+        std::memcpy(mapped, bench->pixels.data(), kImageBenchBytes);
+        VKCommandBuffer& commandBuffer = bench->Begin();
         const VkCommandBuffer handle = commandBuffer.GetCommandBuffer();
         barrier.srcAccessMask = 0;
         barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -175,7 +157,7 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
         barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
         vkCmdPipelineBarrier(handle, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &barrier);
-        bench.SubmitAndWait(commandBuffer.End());
+        bench->SubmitAndWait(commandBuffer.End());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
     vkDestroyImage(device, image, nullptr);

@@ -14,29 +14,17 @@ namespace
 {
 struct SamplerBenchDevice
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     std::unique_ptr<VKReleaseQueue> queue;
     std::unique_ptr<VKSamplerCache> cache;
 
-    bool Ready()
+    explicit SamplerBenchDevice(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return true;
-        context = GetBenchmarkVulkanContext();
-        if (context == nullptr)
-            return false;
-        DescribeBenchmarkDevice(*context);
+        DescribeBenchmarkDevice(shared);
         queue = std::make_unique<VKReleaseQueue>(context->device, &BenchmarkNothingInFlight);
         cache = std::make_unique<VKSamplerCache>(context->device, queue.get());
-        return true;
     }
 };
-
-SamplerBenchDevice& SamplerBench()
-{
-    static SamplerBenchDevice* device = KeepUntilBenchmarkExit(new SamplerBenchDevice());
-    return *device;
-}
 
 SamplerKey SamplerBenchKey()
 {
@@ -49,12 +37,10 @@ SamplerKey SamplerBenchKey()
 
 void BM_SamplerCacheHit(benchmark::State& state)
 {
-    if (!SamplerBench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    SamplerBenchDevice* bench = GetBenchmarkObjects<SamplerBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKSamplerCache& cache = *SamplerBench().cache;
+    VKSamplerCache& cache = *bench->cache;
     const SamplerKey key = SamplerBenchKey();
     cache.GetSampler(key);
     for (auto _ : state)
@@ -63,12 +49,10 @@ void BM_SamplerCacheHit(benchmark::State& state)
 
 void BM_VkCreateSampler(benchmark::State& state)
 {
-    if (!SamplerBench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    SamplerBenchDevice* bench = GetBenchmarkObjects<SamplerBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VkDevice device = SamplerBench().context->device;
+    const VkDevice device = bench->context->device;
     const VkSamplerCreateInfo info = BuildSamplerCreateInfo(SamplerBenchKey());
     for (auto _ : state)
     {
