@@ -482,18 +482,41 @@ TEST_F(GLRenderTargetTest, AnAliasSharesTheTextureUntilTheLastOwnerGoes)
     EXPECT_FALSE(isTexture(name));
 }
 
-// Two contexts of one device: each keeps its own cache, and a surface destroyed while one is not
-// current leaves that context's framebuffers when it is current again.
-TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
+// Two contexts of one device: a second context sharing the master's objects, current (with the
+// error guard) once an 8x8 colour and depth surface were made on the master; dropped at the end.
+class GLRenderTargetSecondContextTest : public GLRenderTargetTest
 {
-    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
-    ASSERT_NE(secondContext, nullptr);
-    RenderSurface* color = Color(8, 8);
-    RenderSurface* depth = Depth(8, 8);
+protected:
+    void SetUp() override
+    {
+        GLRenderTargetTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_SecondContext = CreateSharedGLContextForTesting();
+        ASSERT_NE(m_SecondContext, nullptr);
+        m_Color = Color(8, 8);
+        m_Depth = Depth(8, 8);
+        SwitchTo(m_SecondContext, true);
+    }
 
-    SwitchTo(secondContext, true);
+    void TearDown() override
+    {
+        if (m_SecondContext != nullptr)
+            DropContext(m_SecondContext);
+        GLRenderTargetTest::TearDown();
+    }
+
+    GLDisplayContext* m_SecondContext = nullptr;
+    RenderSurface* m_Color = nullptr;
+    RenderSurface* m_Depth = nullptr;
+};
+
+// Each context keeps its own cache, and a surface destroyed while one is not current leaves that
+// context's framebuffers when it is current again.
+TEST_F(GLRenderTargetSecondContextTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
+{
     FrameBufferGLES& secondFrame = Frame();
-    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->SetRenderTargets(Targets(m_Color, m_Depth));
     m_Device->Clear(7, kClearColor, 1.0f, 0);
     EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{64, 128, 191, 255}));
     const size_t secondCached = secondFrame.GetCachedFramebufferCount();
@@ -522,44 +545,34 @@ TEST_F(GLRenderTargetTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhe
     EXPECT_FALSE(secondFrame.IsActiveValid());
     EXPECT_EQ(secondFrame.GetActiveTargets().colorCount, 0) << "the surface left the other context's target sets";
 
-    SwitchTo(secondContext);
+    SwitchTo(m_SecondContext);
     EXPECT_EQ(secondFrame.GetCachedFramebufferCount(), secondCachedWithAutomatic - 1);
     EXPECT_EQ(secondCachedWithAutomatic, secondCached + 1);
     EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
     EXPECT_TRUE(m_Device->GetActiveRenderColorSurface(0)->m_BackBuffer) << "the request fell back to the window";
     m_Device->Clear(1, kClearColor, 1.0f, 0);
-
-    DropContext(secondContext);
 }
 // The same in a context that is not current when the surfaces go: its back buffer is the window
 // again when it is current once more.
-TEST_F(GLRenderTargetTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSurfacesGo)
+TEST_F(GLRenderTargetSecondContextTest, AnotherContextsBackBufferReturnsToTheWindowWhenItsSurfacesGo)
 {
-    GLDisplayContext* secondContext = CreateSharedGLContextForTesting();
-    ASSERT_NE(secondContext, nullptr);
-    RenderSurface* color = Color(8, 8);
-    RenderSurface* depth = Depth(8, 8);
-
-    SwitchTo(secondContext, true);
     FrameBufferGLES& secondFrame = Frame();
     RenderSurface* savedColor = m_Device->GetBackBufferColorSurface();
     RenderSurface* savedDepth = m_Device->GetBackBufferDepthSurface();
-    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    m_Device->SetBackBufferColorDepthSurface(m_Color, m_Depth);
     m_Device->SetBackBufferColorDepthSurface(savedColor, savedDepth);
     m_Device->SetRenderTargets(WindowTargets());
     m_Device->BeforeDrawCall();
 
     SwitchTo(GetMaster());
-    Destroy(color);
-    Destroy(depth);
+    Destroy(m_Color);
+    Destroy(m_Depth);
 
-    SwitchTo(secondContext);
+    SwitchTo(m_SecondContext);
     EXPECT_EQ(secondFrame.m_BackBufferFramebuffer.name, 0u);
     m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     EXPECT_EQ(GL().GetBoundFramebuffer(kGLDrawFramebuffer).name, 0u);
     EXPECT_EQ(ReadPixel(1, 1), (std::vector<uint8_t>{255, 0, 0, 255}));
-
-    DropContext(secondContext);
 }
 } // namespace
 

@@ -65,7 +65,7 @@ const VKRenderSurfaceServices kBenchSurfaceServices = {
 
 struct RenderPassBench
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     BenchSurface surfaces[kBenchSurfaces];
     RenderPassSetup setup;
     std::unique_ptr<RenderPassCache> renderPasses;
@@ -76,8 +76,6 @@ struct RenderPassBench
 
     ~RenderPassBench()
     {
-        if (context == nullptr)
-            return;
         framebuffers.reset();
         renderPasses.reset();
         commandBuffer.reset();
@@ -94,12 +92,9 @@ struct RenderPassBench
         g_BenchSurfaces = nullptr;
     }
 
-    bool Ready()
+    /// Leaves renderPass null where an attachment or the pass could not be made.
+    explicit RenderPassBench(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return renderPass != VK_NULL_HANDLE;
-        if ((context = GetBenchmarkVulkanContext()) == nullptr)
-            return false;
         VkDevice device = context->device;
         VkPhysicalDeviceMemoryProperties properties = {};
         vkGetPhysicalDeviceMemoryProperties(context->physicalDevice, &properties);
@@ -111,17 +106,9 @@ struct RenderPassBench
             surface.surface.m_Height = kBenchSize;
             surface.surface.m_Samples = 1;
             surface.surface.m_ColorSurface = true;
-            VkImageCreateInfo info = {};
-            info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-            info.imageType = VK_IMAGE_TYPE_2D;
-            info.format = VK_FORMAT_R8G8B8A8_UNORM;
-            info.extent = {kBenchSize, kBenchSize, 1};
-            info.mipLevels = 1;
-            info.arrayLayers = 1;
-            info.samples = VK_SAMPLE_COUNT_1_BIT;
-            info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+            const VkImageCreateInfo info = BenchmarkImageInfo(kBenchSize, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
             if (vkCreateImage(device, &info, nullptr, &surface.image) != VK_SUCCESS)
-                return false;
+                return;
             surface.memory = AllocateImageMemory(device, properties, GetDefaultMemoryAllocator(), surface.image, 0);
             VkImageViewCreateInfo viewInfo = {};
             viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -131,7 +118,7 @@ struct RenderPassBench
             viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
             if (surface.memory.memory == VK_NULL_HANDLE ||
                 vkCreateImageView(device, &viewInfo, nullptr, &surface.view) != VK_SUCCESS)
-                return false;
+                return;
         }
         renderPasses = std::make_unique<RenderPassCache>(device);
         framebuffers = std::make_unique<FramebufferCache>(device);
@@ -160,25 +147,28 @@ struct RenderPassBench
         RenderPassKey compatible;
         BuildCompatibleRenderPassKey(setup, compatible);
         renderPass = renderPasses->GetOrCreate(compatible);
-        return renderPass != VK_NULL_HANDLE;
     }
 };
 
-RenderPassBench& Bench()
+/// The shared objects, or null with the benchmark skipped.
+RenderPassBench* Bench(benchmark::State& state)
 {
-    static RenderPassBench* bench = KeepUntilBenchmarkExit(new RenderPassBench());
-    return *bench;
+    RenderPassBench* bench = GetBenchmarkObjects<RenderPassBench>(state);
+    if (bench != nullptr && bench->renderPass == VK_NULL_HANDLE)
+    {
+        state.SkipWithError("no Vulkan device");
+        return nullptr;
+    }
+    return bench;
 }
 
 void BM_RenderPassCacheHit(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    RenderPassBench* bench = Bench(state);
+    if (bench == nullptr)
         return;
-    }
-    RenderPassCache& cache = *Bench().renderPasses;
-    const RenderPassKey key = Bench().keys[17];
+    RenderPassCache& cache = *bench->renderPasses;
+    const RenderPassKey key = bench->keys[17];
     for (auto _ : state)
         benchmark::DoNotOptimize(cache.GetOrCreate(key));
 }
@@ -199,32 +189,26 @@ void BM_MemcmpRenderPassKey(benchmark::State& state)
 
 void BM_FramebufferCacheHit(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    RenderPassBench* bench = Bench(state);
+    if (bench == nullptr)
         return;
-    }
-    RenderPassBench& bench = Bench();
     FramebufferSetup result;
     for (auto _ : state)
     {
-        bench.framebuffers->GetOrCreate(result, *bench.commandBuffer, bench.setup, bench.renderPass, 0);
+        bench->framebuffers->GetOrCreate(result, *bench->commandBuffer, bench->setup, bench->renderPass, 0);
         benchmark::DoNotOptimize(result.framebuffer);
     }
 }
 
 void BM_VkCreateFramebuffer(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    RenderPassBench* bench = Bench(state);
+    if (bench == nullptr)
         return;
-    }
-    RenderPassBench& bench = Bench();
-    VkImageView views[kBenchSurfaces] = {bench.surfaces[0].view, bench.surfaces[1].view};
+    VkImageView views[kBenchSurfaces] = {bench->surfaces[0].view, bench->surfaces[1].view};
     VkFramebufferCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-    info.renderPass = bench.renderPass;
+    info.renderPass = bench->renderPass;
     info.attachmentCount = kBenchSurfaces;
     info.pAttachments = views;
     info.width = kBenchSize;
@@ -236,19 +220,19 @@ void BM_VkCreateFramebuffer(benchmark::State& state)
     for (auto _ : state)
     {
         VkFramebuffer framebuffer = VK_NULL_HANDLE;
-        vkCreateFramebuffer(bench.context->device, &info, nullptr, &framebuffer);
+        vkCreateFramebuffer(bench->context->device, &info, nullptr, &framebuffer);
         made.push_back(framebuffer);
         if (made.size() == 1024)
         {
             state.PauseTiming();
             for (VkFramebuffer old : made)
-                vkDestroyFramebuffer(bench.context->device, old, nullptr);
+                vkDestroyFramebuffer(bench->context->device, old, nullptr);
             made.clear();
             state.ResumeTiming();
         }
     }
     for (VkFramebuffer old : made)
-        vkDestroyFramebuffer(bench.context->device, old, nullptr);
+        vkDestroyFramebuffer(bench->context->device, old, nullptr);
 }
 
 BENCHMARK(BM_RenderPassCacheHit);

@@ -8,11 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
@@ -31,26 +30,16 @@ uint64_t ImageBenchCompletedCount()
 
 struct ImageBenchDevice
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     std::unique_ptr<VKReleaseQueue> queue;
     std::unique_ptr<VKBufferAllocator> buffers;
     std::unique_ptr<VKImageManager> images;
     std::unique_ptr<VKCommandBuffer> commandBuffer;
     std::vector<uint8_t> pixels;
 
-    bool Ready()
+    explicit ImageBenchDevice(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return true;
-        if (!LoadVulkanLibrary())
-            return false;
-        context = CreateVulkanContext();
-        if (context == nullptr)
-            return false;
-        // As at start-up: the description fills the format features the texture formats are
-        // chosen by and the limits the manager's default sampler reads.
-        CreateGpuCapabilities();
-        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
+        DescribeBenchmarkDevice(shared);
         queue = std::make_unique<VKReleaseQueue>(context->device, &ImageBenchCompletedCount);
         buffers = std::make_unique<VKBufferAllocator>();
         buffers->Initialize(context->physicalDevice, context->device, queue.get());
@@ -59,7 +48,6 @@ struct ImageBenchDevice
         pixels.resize(kImageBenchBytes);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = uint8_t(i * 31);
-        return true;
     }
 
     VKCommandBuffer& Begin()
@@ -82,32 +70,23 @@ struct ImageBenchDevice
     }
 };
 
-ImageBenchDevice& ImageBench()
-{
-    static ImageBenchDevice device;
-    return device;
-}
-
 void BM_ImageManagerTextureUpload(benchmark::State& state)
 {
-    ImageBenchDevice& bench = ImageBench();
-    if (!bench.Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    ImageBenchDevice* bench = GetBenchmarkObjects<ImageBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VKTextureSourceData source = {bench.pixels.data(), kImageBenchBytes, 1};
+    const VKTextureSourceData source = {bench->pixels.data(), kImageBenchBytes, 1};
     for (auto _ : state)
     {
-        VKCommandBuffer& commandBuffer = bench.Begin();
-        VKImage* image = bench.images->CreateTextureImage(commandBuffer, 2, source, {kImageBenchSize, kImageBenchSize, 1}, 4, 0, 1, 0);
+        VKCommandBuffer& commandBuffer = bench->Begin();
+        VKImage* image = bench->images->CreateTextureImage(commandBuffer, 2, source, {kImageBenchSize, kImageBenchSize, 1}, 4, 0, 1, 0);
         if (image == nullptr)
         {
             state.SkipWithError("the upload failed");
             commandBuffer.End();
             break;
         }
-        bench.SubmitAndWait(commandBuffer.End());
+        bench->SubmitAndWait(commandBuffer.End());
         Release(image, false);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
@@ -115,15 +94,12 @@ void BM_ImageManagerTextureUpload(benchmark::State& state)
 
 void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
 {
-    ImageBenchDevice& bench = ImageBench();
-    if (!bench.Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    ImageBenchDevice* bench = GetBenchmarkObjects<ImageBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VkDevice device = bench.context->device;
+    const VkDevice device = bench->context->device;
     VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(bench.context->physicalDevice, &properties);
+    vkGetPhysicalDeviceMemoryProperties(bench->context->physicalDevice, &properties);
     VkBufferCreateInfo bufferInfo = {};
     bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bufferInfo.size = kImageBenchBytes;
@@ -143,16 +119,8 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
     void* mapped = nullptr;
     vkMapMemory(device, bufferMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
 
-    VkImageCreateInfo imageInfo = {};
-    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    imageInfo.imageType = VK_IMAGE_TYPE_2D;
-    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    imageInfo.extent = {kImageBenchSize, kImageBenchSize, 1};
-    imageInfo.mipLevels = 1;
-    imageInfo.arrayLayers = 1;
-    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    const VkImageCreateInfo imageInfo =
+        BenchmarkImageInfo(kImageBenchSize, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
     VkImage image = VK_NULL_HANDLE;
     vkCreateImage(device, &imageInfo, nullptr, &image);
     VkMemoryRequirements imageNeeds = {};
@@ -173,8 +141,8 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
     region.imageExtent = {kImageBenchSize, kImageBenchSize, 1};
     for (auto _ : state)
     {
-        std::memcpy(mapped, bench.pixels.data(), kImageBenchBytes);
-        VKCommandBuffer& commandBuffer = bench.Begin();
+        std::memcpy(mapped, bench->pixels.data(), kImageBenchBytes);
+        VKCommandBuffer& commandBuffer = bench->Begin();
         const VkCommandBuffer handle = commandBuffer.GetCommandBuffer();
         barrier.srcAccessMask = 0;
         barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -189,7 +157,7 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
         barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
         vkCmdPipelineBarrier(handle, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &barrier);
-        bench.SubmitAndWait(commandBuffer.End());
+        bench->SubmitAndWait(commandBuffer.End());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
     vkDestroyImage(device, image, nullptr);

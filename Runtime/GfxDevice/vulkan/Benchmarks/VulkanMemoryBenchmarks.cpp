@@ -25,53 +25,33 @@
 
 namespace
 {
-uint64_t BenchCompletedCount()
-{
-    // Nothing the benchmarks stamp is ever in flight.
-    return ~0ull;
-}
-
 // The device and the objects every benchmark shares, made on first use.
 struct BenchDevice
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     std::unique_ptr<VKReleaseQueue> queue;
     std::unique_ptr<VKBufferAllocator> allocator;
     std::unique_ptr<VKMappedRangeFlusher> flusher;
     std::unique_ptr<VKScratchBufferAllocator> scratch;
 
-    bool Ready()
+    explicit BenchDevice(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return true;
-        context = GetBenchmarkVulkanContext();
-        if (context == nullptr)
-            return false;
-        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchCompletedCount);
+        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchmarkNothingInFlight);
         allocator = std::make_unique<VKBufferAllocator>();
         allocator->Initialize(context->physicalDevice, context->device, queue.get());
         flusher = std::make_unique<VKMappedRangeFlusher>(1, context->device);
         scratch = std::make_unique<VKScratchBufferAllocator>(*allocator, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, 0x400000, false, 16, 0, *flusher);
-        return true;
     }
 };
-
-BenchDevice& Bench()
-{
-    static BenchDevice* device = KeepUntilBenchmarkExit(new BenchDevice());
-    return *device;
-}
 
 // ---- Scratch allocation ----
 
 void BM_ScratchAllocate(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKScratchBufferAllocator& scratch = *Bench().scratch;
+    VKScratchBufferAllocator& scratch = *bench->scratch;
     for (auto _ : state)
         benchmark::DoNotOptimize(scratch.Allocate(64, 0).data);
 }
@@ -88,12 +68,10 @@ void BM_CounterFetchAdd(benchmark::State& state)
 
 void BM_ExecutorTasks(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKTaskExecutor executor(*Bench().context, 2, *Bench().flusher);
+    VKTaskExecutor executor(*bench->context, 2, *bench->flusher);
     executor.Start();
     for (auto _ : state)
         executor.ClearCurrentCommandBuffer();
@@ -104,12 +82,10 @@ void BM_ExecutorTasks(benchmark::State& state)
 
 void BM_ExecutorWaitUntilIdle(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKTaskExecutor executor(*Bench().context, 2, *Bench().flusher);
+    VKTaskExecutor executor(*bench->context, 2, *bench->flusher);
     executor.Start();
     for (auto _ : state)
         executor.WaitUntilIdle();
@@ -189,16 +165,14 @@ constexpr uint32_t kWriteSize = 4096;
 
 void BM_DynamicBufferWrite(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
     GfxBufferDesc desc;
     desc.m_Size = kWriteSize;
     desc.m_Target = kVKBufferTargetVertex;
     desc.m_Mode = 1;
-    VKBuffer buffer(*Bench().allocator, desc, nullptr, nullptr);
+    VKBuffer buffer(*bench->allocator, desc, nullptr, nullptr);
     std::vector<uint8_t> source(kWriteSize, 7);
     for (auto _ : state)
     {
@@ -212,12 +186,10 @@ void BM_DynamicBufferWrite(benchmark::State& state)
 
 void BM_MemcpyIntoMappedMemory(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKBufferResource* mapped = Bench().allocator->CreateBuffer(kWriteSize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    VKBufferResource* mapped = bench->allocator->CreateBuffer(kWriteSize, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
     std::vector<uint8_t> source(kWriteSize, 7);
     for (auto _ : state)
     {
@@ -232,15 +204,13 @@ void BM_MemcpyIntoMappedMemory(benchmark::State& state)
 
 void BM_PooledAllocation(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
     VkPhysicalDeviceMemoryProperties properties;
-    vkGetPhysicalDeviceMemoryProperties(Bench().context->physicalDevice, &properties);
+    vkGetPhysicalDeviceMemoryProperties(bench->context->physicalDevice, &properties);
     VKPooledMemoryAllocator pool(256, 0x40000, 128);
-    const VkDevice device = Bench().context->device;
+    const VkDevice device = bench->context->device;
     for (auto _ : state)
     {
         const VKMemoryAllocation allocation = pool.Allocate(device, properties, 4096, 0, 256);
@@ -251,12 +221,10 @@ void BM_PooledAllocation(benchmark::State& state)
 
 void BM_VkAllocateMemoryPerRequest(benchmark::State& state)
 {
-    if (!Bench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    BenchDevice* bench = GetBenchmarkObjects<BenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VkDevice device = Bench().context->device;
+    const VkDevice device = bench->context->device;
     VkMemoryAllocateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     info.allocationSize = 4096;

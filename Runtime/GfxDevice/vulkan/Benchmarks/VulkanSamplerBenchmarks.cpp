@@ -5,47 +5,26 @@
 
 #include <memory>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 
 namespace
 {
-uint64_t SamplerBenchCompletedCount()
-{
-    return ~0ull;
-}
-
 struct SamplerBenchDevice
 {
-    VKContext* context = nullptr;
+    VKContext* context;
     std::unique_ptr<VKReleaseQueue> queue;
     std::unique_ptr<VKSamplerCache> cache;
 
-    bool Ready()
+    explicit SamplerBenchDevice(VKContext& shared) : context(&shared)
     {
-        if (context != nullptr)
-            return true;
-        context = GetBenchmarkVulkanContext();
-        if (context == nullptr)
-            return false;
-        // As at start-up: the description gives the samplers their anisotropy limit and addressing.
-        CreateGpuCapabilities();
-        LogVulkanPhysicalDevice(GetGpuCapabilities(), *context);
-        queue = std::make_unique<VKReleaseQueue>(context->device, &SamplerBenchCompletedCount);
+        DescribeBenchmarkDevice(shared);
+        queue = std::make_unique<VKReleaseQueue>(context->device, &BenchmarkNothingInFlight);
         cache = std::make_unique<VKSamplerCache>(context->device, queue.get());
-        return true;
     }
 };
-
-SamplerBenchDevice& SamplerBench()
-{
-    static SamplerBenchDevice* device = KeepUntilBenchmarkExit(new SamplerBenchDevice());
-    return *device;
-}
 
 SamplerKey SamplerBenchKey()
 {
@@ -58,12 +37,10 @@ SamplerKey SamplerBenchKey()
 
 void BM_SamplerCacheHit(benchmark::State& state)
 {
-    if (!SamplerBench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    SamplerBenchDevice* bench = GetBenchmarkObjects<SamplerBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    VKSamplerCache& cache = *SamplerBench().cache;
+    VKSamplerCache& cache = *bench->cache;
     const SamplerKey key = SamplerBenchKey();
     cache.GetSampler(key);
     for (auto _ : state)
@@ -72,12 +49,10 @@ void BM_SamplerCacheHit(benchmark::State& state)
 
 void BM_VkCreateSampler(benchmark::State& state)
 {
-    if (!SamplerBench().Ready())
-    {
-        state.SkipWithError("no Vulkan device");
+    SamplerBenchDevice* bench = GetBenchmarkObjects<SamplerBenchDevice>(state);
+    if (bench == nullptr)
         return;
-    }
-    const VkDevice device = SamplerBench().context->device;
+    const VkDevice device = bench->context->device;
     const VkSamplerCreateInfo info = BuildSamplerCreateInfo(SamplerBenchKey());
     for (auto _ : state)
     {

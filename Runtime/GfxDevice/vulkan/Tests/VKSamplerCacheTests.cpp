@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SamplerDescriptionForTests.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetKey.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
@@ -18,17 +19,6 @@ namespace
 uint64_t SamplerTestCompletedCount()
 {
     return 0;
-}
-
-SamplerDescription DescribeSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy)
-{
-    SamplerDescription description;
-    description.filterMode = filter;
-    description.wrapU = wrapU;
-    description.wrapV = wrapV;
-    description.wrapW = wrapW;
-    description.anisotropy = anisotropy;
-    return description;
 }
 
 // A cache on lavapipe with vkCreateSampler and vkDestroySampler counted from before the cache's

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SamplerDescriptionForTests.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetKey.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerKey.h"
@@ -27,20 +28,6 @@ protected:
 private:
     int m_SavedMaxAnisotropy = 1;
 };
-
-SamplerDescription Describe(int filter, int wrapU, int wrapV, int wrapW, int anisotropy, int compare = kVKSamplerNoCompare,
-    float mipBias = 0.0f)
-{
-    SamplerDescription description;
-    description.filterMode = filter;
-    description.wrapU = wrapU;
-    description.wrapV = wrapV;
-    description.wrapW = wrapW;
-    description.anisotropy = anisotropy;
-    description.depthCompareMode = compare;
-    description.mipBias = mipBias;
-    return description;
-}
 } // namespace
 
 TEST_F(VKSamplerKeyTest, KeysBuildTheirCreateInfo)
@@ -60,21 +47,21 @@ TEST_F(VKSamplerKeyTest, KeysBuildTheirCreateInfo)
     const VkSamplerAddressMode clamp = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     const VkSamplerAddressMode mirror = VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
     const Case cases[] = {
-        {"trilinear, clamped to the device's 8", Describe(2, 1, 1, 0, 16), VK_FILTER_LINEAR,
+        {"trilinear, clamped to the device's 8", DescribeSampler(2, 1, 1, 0, 16), VK_FILTER_LINEAR,
             VK_SAMPLER_MIPMAP_MODE_LINEAR, clamp, clamp, repeat, 8.0f, true, false},
-        {"bilinear", Describe(1, 0, 2, 1, 4), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, mirror, clamp,
+        {"bilinear", DescribeSampler(1, 0, 2, 1, 4), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, mirror, clamp,
             4.0f, true, false},
-        {"point", Describe(0, 0, 0, 0, 1), VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat, repeat,
+        {"point", DescribeSampler(0, 0, 0, 0, 1), VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat, repeat,
             1.0f, false, false},
-        {"filter value 3 samples as point", Describe(3, 0, 0, 0, 1), VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST,
+        {"filter value 3 samples as point", DescribeSampler(3, 0, 0, 0, 1), VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST,
             repeat, repeat, repeat, 1.0f, false, false},
-        {"anisotropy 0", Describe(1, 0, 0, 0, 0), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat,
+        {"anisotropy 0", DescribeSampler(1, 0, 0, 0, 0), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat,
             repeat, 1.0f, false, false},
-        {"anisotropy 2", Describe(1, 0, 0, 0, 2), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat,
+        {"anisotropy 2", DescribeSampler(1, 0, 0, 0, 2), VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat,
             repeat, 2.0f, true, false},
-        {"depth comparison", Describe(1, 1, 1, 1, 1, kVKSamplerCompareDepth), VK_FILTER_LINEAR,
+        {"depth comparison", DescribeSampler(1, 1, 1, 1, 1, kVKSamplerCompareDepth), VK_FILTER_LINEAR,
             VK_SAMPLER_MIPMAP_MODE_NEAREST, clamp, clamp, clamp, 1.0f, false, true},
-        {"compare mode 1 does not compare", Describe(1, 0, 0, 0, 1, 1), VK_FILTER_LINEAR,
+        {"compare mode 1 does not compare", DescribeSampler(1, 0, 0, 0, 1, 1), VK_FILTER_LINEAR,
             VK_SAMPLER_MIPMAP_MODE_NEAREST, repeat, repeat, repeat, 1.0f, false, false},
     };
     for (const Case& c : cases)
@@ -102,7 +89,7 @@ TEST_F(VKSamplerKeyTest, KeysBuildTheirCreateInfo)
 
 TEST_F(VKSamplerKeyTest, PackingKeepsEachFieldInItsBits)
 {
-    const SamplerKey key = PackSamplerKey(Describe(2, 3, 1, 2, 300, kVKSamplerCompareDepth, -1.5f));
+    const SamplerKey key = PackSamplerKey(DescribeSampler(2, 3, 1, 2, 300, kVKSamplerCompareDepth, -1.5f));
     EXPECT_EQ(key.bits & 0xFF, 300u & 0xFF) << "anisotropy keeps its low 8 bits";
     EXPECT_EQ((key.bits >> 8) & 3, 2u);
     EXPECT_EQ((key.bits >> 10) & 3, 0u);
@@ -110,15 +97,15 @@ TEST_F(VKSamplerKeyTest, PackingKeepsEachFieldInItsBits)
     EXPECT_EQ((key.bits >> 18) & 0x3FFF, 0u);
     EXPECT_EQ(BuildSamplerCreateInfo(key).mipLodBias, -1.5f);
     // Out-of-range modes stay in their two bits instead of spilling into the neighbours.
-    const SamplerKey wide = PackSamplerKey(Describe(6, 7, 0, 0, 1));
+    const SamplerKey wide = PackSamplerKey(DescribeSampler(6, 7, 0, 0, 1));
     EXPECT_EQ((wide.bits >> 8) & 3, 2u);
     EXPECT_EQ((wide.bits >> 12) & 0x3F, 3u);
-    EXPECT_FALSE(PackSamplerKey(Describe(1, 0, 0, 0, 1)) == PackSamplerKey(Describe(1, 0, 0, 0, 1, 2, 0.25f)));
+    EXPECT_FALSE(PackSamplerKey(DescribeSampler(1, 0, 0, 0, 1)) == PackSamplerKey(DescribeSampler(1, 0, 0, 0, 1, 2, 0.25f)));
 }
 
 TEST_F(VKSamplerKeyTest, MirrorOnceFallsBackToMirroredRepeatWithoutTheExtension)
 {
-    const SamplerKey key = PackSamplerKey(Describe(1, 3, 3, 2, 1));
+    const SamplerKey key = PackSamplerKey(DescribeSampler(1, 3, 3, 2, 1));
     SetMirrorOnceSupported(false);
     EXPECT_EQ(BuildSamplerCreateInfo(key).addressModeU, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT);
     EXPECT_EQ(GetSamplerAddressMode(kVKSamplerWrapMirrorOnce), VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT);
