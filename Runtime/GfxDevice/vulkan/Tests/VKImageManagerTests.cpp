@@ -538,3 +538,88 @@ TEST_F(VKImageManagerMaintenance2Test, AStorageSRGBRenderTextureIsLinearWithAnSR
     EXPECT_EQ(image->GetView(kVKImageViewStorage, 0, 0, 0), image->m_StorageView);
 }
 } // namespace
+
+namespace
+{
+TEST_F(VKImageManagerTest, SRGBTexturesAreHeldInTheirSRGBFormatAndFormatsWithoutOneIgnoreTheFlag)
+{
+    struct ColourSpaceCase
+    {
+        const char* name;
+        int32_t textureFormat;
+        VkFormat held;
+    };
+    const ColourSpaceCase cases[] = {
+        {"RGBA32 in sRGB", 4, VK_FORMAT_R8G8B8A8_SRGB},
+        {"Alpha8 has no sRGB form", 1, VK_FORMAT_R8_UNORM},
+        {"RGBAHalf has no sRGB form", 17, VK_FORMAT_R16G16B16A16_SFLOAT},
+        {"RGBAFloat has no sRGB form", 20, VK_FORMAT_R32G32B32A32_SFLOAT},
+    };
+    const VkExtent3D extent = {4, 4, 1};
+    for (const ColourSpaceCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const uint64_t bytes = LayerBytes(extent, 1, test.textureFormat);
+        const std::vector<uint8_t> source = MakeLevels(bytes, 1, uint8_t(test.textureFormat));
+        ConsoleCapture console;
+        VKImage* image = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {source.data(), bytes, 1}, extent,
+            test.textureFormat, 1, 1, 0));
+        ASSERT_NE(image, nullptr) << console.Text();
+        EXPECT_EQ(image->m_Format, test.held);
+        SubmitAndWait();
+        EXPECT_EQ(ReadLevel(*image, 0, 0), source) << "copied as they are: the colour space is the sampler's business";
+    }
+}
+
+TEST_F(VKImageManagerTest, BlockLevelsSmallerThanABlockAreCopiedByTheirOwnSizeAsOneBlock)
+{
+    // DXT1 8 x 8 with 4 mips: 2 x 2 blocks, then one 8-byte block for each of 4 x 4, 2 x 2 and 1 x 1,
+    // which Vulkan addresses by the level's size in texels (a block-sized box would pass its edge).
+    const VKTextureFormatMapping held = TextureFormatToVulkan(10, 0);
+    ASSERT_TRUE(FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT));
+    const VkExtent3D extent = {8, 8, 1};
+    const uint64_t perLayer = LayerBytes(extent, 4, 10);
+    ASSERT_EQ(perLayer, 32u + 8 + 8 + 8);
+    const std::vector<uint8_t> source = MakeLevels(perLayer, 1, 17);
+    VKImage* texture = nullptr;
+    {
+        ScopedVulkanEntry<vkCmdCopyBufferToImage> uploads;
+        ScopedVulkanEntry<vkCmdCopyBufferToImage>::Observe(&ObserveUpload);
+        texture = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {source.data(), perLayer, 1}, extent, 10, 0, 4, 0));
+    }
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(g_UploadRegions.size(), 4u);
+    const VkExtent3D extents[4] = {{8, 8, 1}, {4, 4, 1}, {2, 2, 1}, {1, 1, 1}};
+    const VkDeviceSize offsets[4] = {0, 32, 40, 48};
+    for (size_t mip = 0; mip < 4; ++mip)
+    {
+        SCOPED_TRACE(testing::Message() << "mip " << mip);
+        EXPECT_EQ(g_UploadRegions[mip].imageSubresource.mipLevel, mip);
+        EXPECT_EQ(g_UploadRegions[mip].bufferOffset, offsets[mip]);
+        EXPECT_EQ(g_UploadRegions[mip].imageExtent.width, extents[mip].width);
+        EXPECT_EQ(g_UploadRegions[mip].imageExtent.height, extents[mip].height);
+    }
+    SubmitAndWait();
+    ExpectLevels(*texture, source, perLayer, 10);
+
+    // Its copy-on-write copy and a sub-upload of the whole 2 x 2 level take the same sizes.
+    VKImage* copy = Keep(m_Manager->CopyToNewImage(*m_CommandBuffer, *texture, 2, 10, 0));
+    ASSERT_NE(copy, nullptr);
+    const std::vector<uint8_t> block(8, 0x3C);
+    EXPECT_TRUE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {block.data(), block.size(), 1}, 2, {0, 0}, {2, 2, 1}));
+    EXPECT_FALSE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {block.data(), block.size(), 1}, 2, {0, 0}, {4, 4, 1}))
+        << "a block-sized box passes the level's edge";
+    SubmitAndWait();
+    std::vector<uint8_t> expected = source;
+    std::fill_n(expected.begin() + 40, 8, uint8_t{0x3C});
+    ExpectLevels(*copy, expected, perLayer, 10);
+
+    // A region named by the mip-0 size 8 x 8 is the whole 2 x 2 level at mip 2.
+    {
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        VKImage::CopyRegion(*m_CommandBuffer, *texture, 0, 2, {0, 0, 0}, {8, 8, 1}, *copy, 0, 2, {0, 0, 0});
+        EXPECT_EQ(copies.Calls(), 1);
+    }
+    EXPECT_EQ(ReadLevel(*copy, 0, 2), std::vector<uint8_t>(source.begin() + 40, source.begin() + 48));
+}
+} // namespace
