@@ -623,3 +623,56 @@ TEST_F(VKImageManagerTest, BlockLevelsSmallerThanABlockAreCopiedByTheirOwnSizeAs
     EXPECT_EQ(ReadLevel(*copy, 0, 2), std::vector<uint8_t>(source.begin() + 40, source.begin() + 48));
 }
 } // namespace
+
+namespace
+{
+TEST_F(VKImageManagerTest, AVolumeTextureUploadsEveryDepthSliceOfEveryLevelAsItIsOrConverted)
+{
+    // 8 x 4 x 4 with 3 mips: levels of depth 4, 2 and 1.
+    const VkExtent3D extent = {8, 4, 4};
+    const uint64_t perLayer = LayerBytes(extent, 3, 4);
+    ASSERT_EQ(perLayer, 8u * 4 * 4 * 4 + 4 * 2 * 2 * 4 + 2 * 1 * 1 * 4);
+    const std::vector<uint8_t> source = MakeLevels(perLayer, 1, 61);
+    VKImage* volume = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImage> creates;
+        ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+        volume = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 3, {source.data(), perLayer, 1}, extent, 4, 0, 3, 0));
+    }
+    ASSERT_NE(volume, nullptr);
+    ASSERT_EQ(g_CreatedImages.size(), 1u);
+    EXPECT_EQ(g_CreatedImages[0].imageType, VK_IMAGE_TYPE_3D);
+    EXPECT_EQ(g_CreatedImages[0].extent.depth, 4u);
+    EXPECT_EQ(volume->m_ImageType, VK_IMAGE_TYPE_3D);
+    SubmitAndWait();
+    uint64_t offset = 0;
+    for (int32_t mip = 0; mip < 3; ++mip)
+    {
+        const VkExtent3D level = volume->GetMipExtent(mip);
+        const uint64_t size = uint64_t(level.width) * level.height * level.depth * 4;
+        EXPECT_EQ(ReadLevel(*volume, 0, mip), std::vector<uint8_t>(source.begin() + offset, source.begin() + offset + size))
+            << "mip " << mip << " of depth " << level.depth;
+        offset += size;
+    }
+
+    // RGBAFloat on a device without 32-bit float sampling: each slice of 2 x 1 x 2 converted to halves.
+    const std::vector<float> floats = {0.5f, 1.0f, -2.0f, 4.0f, 0.25f, 8.0f, -0.5f, 1.5f,
+        3.0f, -1.0f, 0.125f, 2.0f, 16.0f, 0.75f, -4.0f, 1.25f};
+    std::vector<uint8_t> bytes(floats.size() * 4);
+    std::memcpy(bytes.data(), floats.data(), bytes.size());
+    const VkFormatFeatureFlags floatFeatures = GetVulkanFormatDesc(VK_FORMAT_R32G32B32A32_SFLOAT).properties.optimalTilingFeatures;
+    ScopedFormatFeatures noFloats(VK_FORMAT_R32G32B32A32_SFLOAT, floatFeatures & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    VKImage* halves = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 3, {bytes.data(), bytes.size(), 1}, {2, 1, 2}, 20, 0, 1, 0));
+    ASSERT_NE(halves, nullptr);
+    EXPECT_EQ(halves->m_Format, VK_FORMAT_R16G16B16A16_SFLOAT);
+    SubmitAndWait();
+    const std::vector<uint8_t> read = ReadLevel(*halves, 0, 0);
+    ASSERT_EQ(read.size(), floats.size() * 2);
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        uint16_t half;
+        std::memcpy(&half, &read[i * 2], 2);
+        EXPECT_EQ(half, FloatToHalf(floats[i])) << "value " << i << " (slice " << i / 8 << ")";
+    }
+}
+} // namespace
