@@ -676,3 +676,63 @@ TEST_F(VKImageManagerTest, AVolumeTextureUploadsEveryDepthSliceOfEveryLevelAsItI
     }
 }
 } // namespace
+
+namespace
+{
+std::vector<VkImageViewType> g_ViewTypes;
+
+VkResult ObserveViewType(VkDevice, const VkImageViewCreateInfo* info, const VkAllocationCallbacks*, VkImageView*)
+{
+    g_ViewTypes.push_back(info->viewType);
+    return VK_SUCCESS;
+}
+
+TEST_F(VKImageManagerTest, EachDimensionGetsItsImageKindAndMainViewTypeAndHoldsItsLayers)
+{
+    struct DimensionCase
+    {
+        const char* name;
+        int32_t dimension;
+        uint32_t layers;
+        VkExtent3D extent;
+        VkImageType type;
+        bool cubeCompatible;
+        VkImageViewType view;
+    };
+    const DimensionCase cases[] = {
+        {"2D", 2, 1, {8, 8, 1}, VK_IMAGE_TYPE_2D, false, VK_IMAGE_VIEW_TYPE_2D},
+        {"3D", 3, 1, {8, 8, 2}, VK_IMAGE_TYPE_3D, false, VK_IMAGE_VIEW_TYPE_3D},
+        {"cube", 4, 6, {8, 8, 1}, VK_IMAGE_TYPE_2D, true, VK_IMAGE_VIEW_TYPE_CUBE},
+        {"2D array", 5, 3, {8, 8, 1}, VK_IMAGE_TYPE_2D, false, VK_IMAGE_VIEW_TYPE_2D_ARRAY},
+        {"cube array", 6, 12, {8, 8, 1}, VK_IMAGE_TYPE_2D, true, VK_IMAGE_VIEW_TYPE_CUBE_ARRAY},
+    };
+    for (const DimensionCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const uint64_t perLayer = LayerBytes(test.extent, 1, 4);
+        const std::vector<uint8_t> source = MakeLevels(perLayer, test.layers, uint8_t(test.dimension * 29));
+        g_CreatedImages.clear();
+        g_ViewTypes.clear();
+        VKImage* image = nullptr;
+        {
+            ScopedVulkanEntry<vkCreateImage> creates;
+            ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+            ScopedVulkanEntry<vkCreateImageView> views;
+            ScopedVulkanEntry<vkCreateImageView>::Observe(&ObserveViewType);
+            image = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, test.dimension, {source.data(), perLayer, test.layers},
+                test.extent, 4, 0, 1, 0));
+        }
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(g_CreatedImages.size(), 1u);
+        EXPECT_EQ(g_CreatedImages[0].imageType, test.type);
+        EXPECT_EQ(g_CreatedImages[0].arrayLayers, test.layers);
+        EXPECT_EQ((g_CreatedImages[0].flags & VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT) != 0, test.cubeCompatible);
+        EXPECT_EQ(g_ViewTypes, std::vector<VkImageViewType>{test.view}) << "one main view, no sub-views for a texture";
+        SubmitAndWait();
+        for (uint32_t layer = 0; layer < test.layers; ++layer)
+            EXPECT_EQ(ReadLevel(*image, int32_t(layer), 0),
+                std::vector<uint8_t>(source.begin() + layer * perLayer, source.begin() + (layer + 1) * perLayer))
+                << "layer " << layer;
+    }
+}
+} // namespace
