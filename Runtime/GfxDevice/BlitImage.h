@@ -26,6 +26,10 @@ const ImageConversionServices& GetImageConversionServices();
 
 /// Through the installed services.
 bool BlitImage(const ImageView& destination, const ImageView& source);
+/// The same with the source's origin placed at (x, y) of the destination: only the part of the
+/// source that then lies inside the destination is written (a negative position cuts off the
+/// source's first columns or rows). A source of blocks goes only to the origin.
+bool BlitImage(const ImageView& destination, const ImageView& source, int32_t x, int32_t y);
 /// Through the installed services; false when no decoder is installed.
 bool DecodeCompressedBlocksToRGBA(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height,
     const void* source, int32_t destinationWidth, int32_t destinationHeight, void* destination);

@@ -195,4 +195,47 @@ TEST(ImageView, ASubRectIsClippedToItsView)
     EXPECT_EQ(whole.SubRect(4, 0, 1, 1).data, nullptr) << "nothing of it inside";
     EXPECT_EQ(View(10, 8, 8, 32, pixels.data()).SubRect(0, 0, 4, 4).data, nullptr) << "no sub-rectangles of blocks";
 }
+
+TEST(BlitImage, APositionPlacesTheSourceInsideTheDestinationAndCutsWhatFallsOutside)
+{
+    // A 2 x 2 BGRA32 source of pixels b0 b1 / b2 b3 into a 4 x 3 RGBA32 destination.
+    const std::vector<uint8_t> source = {10, 20, 30, 40, 11, 21, 31, 41, 12, 22, 32, 42, 13, 23, 33, 43};
+    auto rgba = [&](int pixel) {
+        const uint8_t* p = &source[size_t(pixel) * 4];
+        return std::vector<uint8_t>{p[2], p[1], p[0], p[3]};
+    };
+    struct PositionCase
+    {
+        const char* name;
+        int32_t x, y;
+        // Source pixel at each destination pixel, -1 for untouched.
+        int expected[12];
+    };
+    const PositionCase cases[] = {
+        {"inside", 1, 1, {-1, -1, -1, -1, -1, 0, 1, -1, -1, 2, 3, -1}},
+        {"over the right and bottom edges", 3, 2, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0}},
+        {"left of and above the origin", -1, -1, {3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {"left of the origin only", -1, 1, {-1, -1, -1, -1, 1, -1, -1, -1, 3, -1, -1, -1}},
+        {"wholly outside", 4, 0, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const PositionCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        std::vector<uint8_t> destination(4 * 3 * 4, 0xEE);
+        ASSERT_TRUE(BlitImage(View(kRGBA32, 4, 3, 16, destination.data()),
+            View(kBGRA32, 2, 2, 8, const_cast<uint8_t*>(source.data())), test.x, test.y));
+        for (int pixel = 0; pixel < 12; ++pixel)
+        {
+            const std::vector<uint8_t> expected = test.expected[pixel] < 0 ? std::vector<uint8_t>(4, 0xEE) : rgba(test.expected[pixel]);
+            EXPECT_EQ(std::vector<uint8_t>(destination.begin() + pixel * 4, destination.begin() + pixel * 4 + 4), expected)
+                << "pixel " << pixel % 4 << ", " << pixel / 4;
+        }
+    }
+    // Pairs without a converter stay refused at a position; blocks go to the origin only.
+    std::vector<uint8_t> destination(4 * 3 * 4, 0xEE);
+    std::vector<uint8_t> blocks(8, 1);
+    EXPECT_FALSE(BlitImage(View(3, 4, 3, 12, destination.data()), View(kBGRA32, 2, 2, 8, const_cast<uint8_t*>(source.data())), 1, 1));
+    EXPECT_FALSE(BlitImage(View(10, 4, 4, 8, destination.data()), View(10, 4, 4, 8, blocks.data()), 1, 0));
+    EXPECT_EQ(destination, std::vector<uint8_t>(4 * 3 * 4, 0xEE));
+}
 } // namespace

@@ -229,6 +229,24 @@ bool VKImageHoldsWhole(const VKImage& source, const VKImage& destination)
         source.m_Extent.height <= destination.m_Extent.height && source.m_Extent.depth <= destination.m_Extent.depth;
 }
 
+// A region's extent named in mip-0 texels, shifted to the source mip: at least a block of a
+// block format, except where that block would overhang the level's edge, where it ends.
+VkExtent3D ShiftedVKImageExtent(const VKImage& source, int32_t mip, VkOffset3D offset, VkExtent3D extent)
+{
+    const uint32_t shift = static_cast<uint32_t>(std::clamp(mip, 0, 31));
+    const VKBlockExtent block = FormatBlockSize(source.m_Format);
+    const VkExtent3D level = source.GetMipExtent(mip);
+    auto axis = [](uint32_t size, uint32_t blockSize, int32_t start, uint32_t levelSize) {
+        const uint32_t shifted = size;
+        if (shifted >= blockSize)
+            return shifted;
+        const uint32_t room = start >= 0 && uint32_t(start) < levelSize ? levelSize - uint32_t(start) : shifted;
+        return std::max(shifted, std::min(blockSize, room));
+    };
+    return {axis(std::max(extent.width >> shift, 1u), block.width, offset.x, level.width),
+        axis(std::max(extent.height >> shift, 1u), block.height, offset.y, level.height), std::max(extent.depth >> shift, 1u)};
+}
+
 // Both sides of a two-image region name as many layers.
 bool VKImageRegionsInside(const VKImage& source, int32_t sourceSlice, int32_t sourceMip, VkOffset3D sourceOffset,
     VkExtent3D extent, const VKImage& destination, int32_t destinationSlice, int32_t destinationMip, VkOffset3D destinationOffset)
@@ -494,7 +512,11 @@ VkImageSubresourceLayers VKImage::SubresourceLayers(int32_t slice, int32_t mip) 
 
 VkExtent3D VKImage::GetMipExtent(int32_t mip) const
 {
-    return MipExtent(m_Extent, m_Format, static_cast<uint32_t>(std::max(mip, 0)));
+    // Vulkan measures a level in texels, also for block formats: the last blocks of a level end
+    // at its edge, so a 2 x 2 level of 4 x 4 blocks is copied as 2 x 2. A block-sized extent
+    // there would reach past the level.
+    const uint32_t shift = static_cast<uint32_t>(std::clamp(mip, 0, 31));
+    return {std::max(m_Extent.width >> shift, 1u), std::max(m_Extent.height >> shift, 1u), std::max(m_Extent.depth >> shift, 1u)};
 }
 
 void VKImage::ClearColor(VKCommandBuffer& recorder, const VkClearColorValue& color)
@@ -522,12 +544,7 @@ void VKImage::GenerateMips(VKCommandBuffer& recorder, int32_t slice)
     RecordVKImageBarrier(recorder, *this, m_AccessMask, VK_ACCESS_TRANSFER_WRITE_BIT, m_Layout,
         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kVKImageAnyStage, VK_PIPELINE_STAGE_TRANSFER_BIT, whole);
     StampVKImage(*this, recorder);
-    const VKBlockExtent block = FormatBlockSize(m_Format);
-    auto levelCorner = [&](int32_t level) {
-        return VkOffset3D{static_cast<int32_t>(std::max(m_Extent.width >> level, block.width)),
-            static_cast<int32_t>(std::max(m_Extent.height >> level, block.height)),
-            static_cast<int32_t>(std::max(m_Extent.depth >> level, 1u))};
-    };
+    auto levelCorner = [&](int32_t level) { return VKImageOffsetPlus({0, 0, 0}, GetMipExtent(level)); };
     auto levelRange = [&](int32_t first, int32_t count) {
         VkImageSubresourceRange range = whole;
         range.baseMipLevel = static_cast<uint32_t>(first);
@@ -567,7 +584,7 @@ void VKImage::CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sou
     VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice, int32_t destinationMip,
     VkOffset3D destinationOffset)
 {
-    const VkExtent3D shifted = MipExtent(extent, source.m_Format, static_cast<uint32_t>(std::max(sourceMip, 0)));
+    const VkExtent3D shifted = ShiftedVKImageExtent(source, sourceMip, sourceOffset, extent);
     if (!VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, shifted, destination, destinationSlice,
             destinationMip, destinationOffset))
         return;

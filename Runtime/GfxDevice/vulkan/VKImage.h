@@ -141,7 +141,8 @@ public:
 
     /// Layers a slice argument selects: < 0 all of them from 0, else that one.
     VkImageSubresourceLayers SubresourceLayers(int32_t slice, int32_t mip) const;
-    /// Size of a mip, width and height at least the format's block, depth at least 1.
+    /// Size of a mip in texels, each axis at least 1 (a block format's level may be smaller than
+    /// a block: Vulkan copies such a level by its own size).
     VkExtent3D GetMipExtent(int32_t mip) const;
 
     VkDevice m_Device = VK_NULL_HANDLE;

@@ -321,7 +321,6 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
     }
     uint8_t* mapped = static_cast<uint8_t*>(staging->GetMapped());
     const uint8_t* from = static_cast<const uint8_t*>(source.data);
-    const VKBlockExtent block = FormatBlockSize(mapping.format);
     dynamic_array<VkBufferImageCopy> regions(kMemTempAlloc);
     regions.reserve(levels.size());
     bool filled = true;
@@ -363,8 +362,9 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
         VkBufferImageCopy region = {};
         region.bufferOffset = level.stagingOffset;
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level.mip), level.layer, 1};
-        region.imageExtent = {std::max(level.extent.width, block.width), std::max(level.extent.height, block.height),
-            level.extent.depth};
+        // A level smaller than a block is one block, copied by the level's own size: Vulkan
+        // measures levels in texels and takes the block that ends at the level's edge.
+        region.imageExtent = level.extent;
         regions.push_back(region);
     }
     if (!filled)

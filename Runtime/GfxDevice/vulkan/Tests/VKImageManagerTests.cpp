@@ -538,3 +538,201 @@ TEST_F(VKImageManagerMaintenance2Test, AStorageSRGBRenderTextureIsLinearWithAnSR
     EXPECT_EQ(image->GetView(kVKImageViewStorage, 0, 0, 0), image->m_StorageView);
 }
 } // namespace
+
+namespace
+{
+TEST_F(VKImageManagerTest, SRGBTexturesAreHeldInTheirSRGBFormatAndFormatsWithoutOneIgnoreTheFlag)
+{
+    struct ColourSpaceCase
+    {
+        const char* name;
+        int32_t textureFormat;
+        VkFormat held;
+    };
+    const ColourSpaceCase cases[] = {
+        {"RGBA32 in sRGB", 4, VK_FORMAT_R8G8B8A8_SRGB},
+        {"Alpha8 has no sRGB form", 1, VK_FORMAT_R8_UNORM},
+        {"RGBAHalf has no sRGB form", 17, VK_FORMAT_R16G16B16A16_SFLOAT},
+        {"RGBAFloat has no sRGB form", 20, VK_FORMAT_R32G32B32A32_SFLOAT},
+    };
+    const VkExtent3D extent = {4, 4, 1};
+    for (const ColourSpaceCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const uint64_t bytes = LayerBytes(extent, 1, test.textureFormat);
+        const std::vector<uint8_t> source = MakeLevels(bytes, 1, uint8_t(test.textureFormat));
+        ConsoleCapture console;
+        VKImage* image = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {source.data(), bytes, 1}, extent,
+            test.textureFormat, 1, 1, 0));
+        ASSERT_NE(image, nullptr) << console.Text();
+        EXPECT_EQ(image->m_Format, test.held);
+        SubmitAndWait();
+        EXPECT_EQ(ReadLevel(*image, 0, 0), source) << "copied as they are: the colour space is the sampler's business";
+    }
+}
+
+TEST_F(VKImageManagerTest, BlockLevelsSmallerThanABlockAreCopiedByTheirOwnSizeAsOneBlock)
+{
+    // DXT1 8 x 8 with 4 mips: 2 x 2 blocks, then one 8-byte block for each of 4 x 4, 2 x 2 and 1 x 1,
+    // which Vulkan addresses by the level's size in texels (a block-sized box would pass its edge).
+    const VKTextureFormatMapping held = TextureFormatToVulkan(10, 0);
+    ASSERT_TRUE(FormatSupports(held.format, VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT));
+    const VkExtent3D extent = {8, 8, 1};
+    const uint64_t perLayer = LayerBytes(extent, 4, 10);
+    ASSERT_EQ(perLayer, 32u + 8 + 8 + 8);
+    const std::vector<uint8_t> source = MakeLevels(perLayer, 1, 17);
+    VKImage* texture = nullptr;
+    {
+        ScopedVulkanEntry<vkCmdCopyBufferToImage> uploads;
+        ScopedVulkanEntry<vkCmdCopyBufferToImage>::Observe(&ObserveUpload);
+        texture = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {source.data(), perLayer, 1}, extent, 10, 0, 4, 0));
+    }
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(g_UploadRegions.size(), 4u);
+    const VkExtent3D extents[4] = {{8, 8, 1}, {4, 4, 1}, {2, 2, 1}, {1, 1, 1}};
+    const VkDeviceSize offsets[4] = {0, 32, 40, 48};
+    for (size_t mip = 0; mip < 4; ++mip)
+    {
+        SCOPED_TRACE(testing::Message() << "mip " << mip);
+        EXPECT_EQ(g_UploadRegions[mip].imageSubresource.mipLevel, mip);
+        EXPECT_EQ(g_UploadRegions[mip].bufferOffset, offsets[mip]);
+        EXPECT_EQ(g_UploadRegions[mip].imageExtent.width, extents[mip].width);
+        EXPECT_EQ(g_UploadRegions[mip].imageExtent.height, extents[mip].height);
+    }
+    SubmitAndWait();
+    ExpectLevels(*texture, source, perLayer, 10);
+
+    // Its copy-on-write copy and a sub-upload of the whole 2 x 2 level take the same sizes.
+    VKImage* copy = Keep(m_Manager->CopyToNewImage(*m_CommandBuffer, *texture, 2, 10, 0));
+    ASSERT_NE(copy, nullptr);
+    const std::vector<uint8_t> block(8, 0x3C);
+    EXPECT_TRUE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {block.data(), block.size(), 1}, 2, {0, 0}, {2, 2, 1}));
+    EXPECT_FALSE(m_Manager->UploadSubImage(*m_CommandBuffer, *copy, {block.data(), block.size(), 1}, 2, {0, 0}, {4, 4, 1}))
+        << "a block-sized box passes the level's edge";
+    SubmitAndWait();
+    std::vector<uint8_t> expected = source;
+    std::fill_n(expected.begin() + 40, 8, uint8_t{0x3C});
+    ExpectLevels(*copy, expected, perLayer, 10);
+
+    // A region named by the mip-0 size 8 x 8 is the whole 2 x 2 level at mip 2.
+    {
+        ScopedVulkanEntry<vkCmdCopyImage> copies;
+        VKImage::CopyRegion(*m_CommandBuffer, *texture, 0, 2, {0, 0, 0}, {8, 8, 1}, *copy, 0, 2, {0, 0, 0});
+        EXPECT_EQ(copies.Calls(), 1);
+    }
+    EXPECT_EQ(ReadLevel(*copy, 0, 2), std::vector<uint8_t>(source.begin() + 40, source.begin() + 48));
+}
+} // namespace
+
+namespace
+{
+TEST_F(VKImageManagerTest, AVolumeTextureUploadsEveryDepthSliceOfEveryLevelAsItIsOrConverted)
+{
+    // 8 x 4 x 4 with 3 mips: levels of depth 4, 2 and 1.
+    const VkExtent3D extent = {8, 4, 4};
+    const uint64_t perLayer = LayerBytes(extent, 3, 4);
+    ASSERT_EQ(perLayer, 8u * 4 * 4 * 4 + 4 * 2 * 2 * 4 + 2 * 1 * 1 * 4);
+    const std::vector<uint8_t> source = MakeLevels(perLayer, 1, 61);
+    VKImage* volume = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImage> creates;
+        ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+        volume = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 3, {source.data(), perLayer, 1}, extent, 4, 0, 3, 0));
+    }
+    ASSERT_NE(volume, nullptr);
+    ASSERT_EQ(g_CreatedImages.size(), 1u);
+    EXPECT_EQ(g_CreatedImages[0].imageType, VK_IMAGE_TYPE_3D);
+    EXPECT_EQ(g_CreatedImages[0].extent.depth, 4u);
+    EXPECT_EQ(volume->m_ImageType, VK_IMAGE_TYPE_3D);
+    SubmitAndWait();
+    uint64_t offset = 0;
+    for (int32_t mip = 0; mip < 3; ++mip)
+    {
+        const VkExtent3D level = volume->GetMipExtent(mip);
+        const uint64_t size = uint64_t(level.width) * level.height * level.depth * 4;
+        EXPECT_EQ(ReadLevel(*volume, 0, mip), std::vector<uint8_t>(source.begin() + offset, source.begin() + offset + size))
+            << "mip " << mip << " of depth " << level.depth;
+        offset += size;
+    }
+
+    // RGBAFloat on a device without 32-bit float sampling: each slice of 2 x 1 x 2 converted to halves.
+    const std::vector<float> floats = {0.5f, 1.0f, -2.0f, 4.0f, 0.25f, 8.0f, -0.5f, 1.5f,
+        3.0f, -1.0f, 0.125f, 2.0f, 16.0f, 0.75f, -4.0f, 1.25f};
+    std::vector<uint8_t> bytes(floats.size() * 4);
+    std::memcpy(bytes.data(), floats.data(), bytes.size());
+    const VkFormatFeatureFlags floatFeatures = GetVulkanFormatDesc(VK_FORMAT_R32G32B32A32_SFLOAT).properties.optimalTilingFeatures;
+    ScopedFormatFeatures noFloats(VK_FORMAT_R32G32B32A32_SFLOAT, floatFeatures & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    VKImage* halves = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 3, {bytes.data(), bytes.size(), 1}, {2, 1, 2}, 20, 0, 1, 0));
+    ASSERT_NE(halves, nullptr);
+    EXPECT_EQ(halves->m_Format, VK_FORMAT_R16G16B16A16_SFLOAT);
+    SubmitAndWait();
+    const std::vector<uint8_t> read = ReadLevel(*halves, 0, 0);
+    ASSERT_EQ(read.size(), floats.size() * 2);
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        uint16_t half;
+        std::memcpy(&half, &read[i * 2], 2);
+        EXPECT_EQ(half, FloatToHalf(floats[i])) << "value " << i << " (slice " << i / 8 << ")";
+    }
+}
+} // namespace
+
+namespace
+{
+std::vector<VkImageViewType> g_ViewTypes;
+
+VkResult ObserveViewType(VkDevice, const VkImageViewCreateInfo* info, const VkAllocationCallbacks*, VkImageView*)
+{
+    g_ViewTypes.push_back(info->viewType);
+    return VK_SUCCESS;
+}
+
+TEST_F(VKImageManagerTest, EachDimensionGetsItsImageKindAndMainViewTypeAndHoldsItsLayers)
+{
+    struct DimensionCase
+    {
+        const char* name;
+        int32_t dimension;
+        uint32_t layers;
+        VkExtent3D extent;
+        VkImageType type;
+        bool cubeCompatible;
+        VkImageViewType view;
+    };
+    const DimensionCase cases[] = {
+        {"2D", 2, 1, {8, 8, 1}, VK_IMAGE_TYPE_2D, false, VK_IMAGE_VIEW_TYPE_2D},
+        {"3D", 3, 1, {8, 8, 2}, VK_IMAGE_TYPE_3D, false, VK_IMAGE_VIEW_TYPE_3D},
+        {"cube", 4, 6, {8, 8, 1}, VK_IMAGE_TYPE_2D, true, VK_IMAGE_VIEW_TYPE_CUBE},
+        {"2D array", 5, 3, {8, 8, 1}, VK_IMAGE_TYPE_2D, false, VK_IMAGE_VIEW_TYPE_2D_ARRAY},
+        {"cube array", 6, 12, {8, 8, 1}, VK_IMAGE_TYPE_2D, true, VK_IMAGE_VIEW_TYPE_CUBE_ARRAY},
+    };
+    for (const DimensionCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const uint64_t perLayer = LayerBytes(test.extent, 1, 4);
+        const std::vector<uint8_t> source = MakeLevels(perLayer, test.layers, uint8_t(test.dimension * 29));
+        g_CreatedImages.clear();
+        g_ViewTypes.clear();
+        VKImage* image = nullptr;
+        {
+            ScopedVulkanEntry<vkCreateImage> creates;
+            ScopedVulkanEntry<vkCreateImage>::Observe(&ObserveCreateImage);
+            ScopedVulkanEntry<vkCreateImageView> views;
+            ScopedVulkanEntry<vkCreateImageView>::Observe(&ObserveViewType);
+            image = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, test.dimension, {source.data(), perLayer, test.layers},
+                test.extent, 4, 0, 1, 0));
+        }
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(g_CreatedImages.size(), 1u);
+        EXPECT_EQ(g_CreatedImages[0].imageType, test.type);
+        EXPECT_EQ(g_CreatedImages[0].arrayLayers, test.layers);
+        EXPECT_EQ((g_CreatedImages[0].flags & VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT) != 0, test.cubeCompatible);
+        EXPECT_EQ(g_ViewTypes, std::vector<VkImageViewType>{test.view}) << "one main view, no sub-views for a texture";
+        SubmitAndWait();
+        for (uint32_t layer = 0; layer < test.layers; ++layer)
+            EXPECT_EQ(ReadLevel(*image, int32_t(layer), 0),
+                std::vector<uint8_t>(source.begin() + layer * perLayer, source.begin() + (layer + 1) * perLayer))
+                << "layer " << layer;
+    }
+}
+} // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SpirvTestModules.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
@@ -686,5 +689,236 @@ TEST_F(VKImageTest, RegionsOutsideEitherImageRecordNothing)
     VKImage::CopyRegion(*m_CommandBuffer, *array, 1, 1, {0, 0, 0}, {8, 8, 1}, *small, 0, 0, {0, 0, 0});
     const std::vector<uint8_t> after = ReadLevel(*small, 0, 0);
     EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+} // namespace
+
+namespace
+{
+// Fails the second view an image asks for, so that the views after it show whether creation went on.
+VkResult FailSecondImageView(VkDevice device, const VkImageViewCreateInfo* info, const VkAllocationCallbacks* callbacks,
+    VkImageView* view)
+{
+    static int calls = 0;
+    if (info == nullptr)
+    {
+        calls = 0;
+        return VK_SUCCESS;
+    }
+    if (calls++ == 1)
+        return VK_ERROR_OUT_OF_HOST_MEMORY;
+    return ScopedVulkanEntry<vkCreateImageView>::Original()(device, info, callbacks, view);
+}
+
+TEST_F(VKImageTest, AViewThatFailsIsReportedAndLeftNullWhileTheOtherViewsAreMade)
+{
+    ConsoleCapture console;
+    VKImage* array = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImageView> views;
+        FailSecondImageView(VK_NULL_HANDLE, nullptr, nullptr, nullptr);
+        vkCreateImageView = &FailSecondImageView;
+        // Main view, 2 per-mip views, 2 x 2 single views: the first per-mip view fails.
+        array = Keep(m_Manager->CreateRenderColorImage(kVKImageDimension2DArray, 2, {8, 8, 1}, 0, 0, 2, 0, VK_SAMPLE_COUNT_1_BIT));
+    }
+    ASSERT_NE(array, nullptr);
+    EXPECT_NE(array->m_MainView, VK_NULL_HANDLE);
+    ASSERT_EQ(array->m_SubViews.size(), 6u);
+    EXPECT_EQ(array->m_SubViews[0], VK_NULL_HANDLE);
+    for (size_t i = 1; i < array->m_SubViews.size(); ++i)
+        EXPECT_NE(array->m_SubViews[i], VK_NULL_HANDLE) << "sub-view " << i;
+    const std::string text = console.Text();
+    EXPECT_EQ(text.rfind("Vulkan error VK_ERROR_OUT_OF_HOST_MEMORY (-1) file: Runtime/GfxDevice/vulkan/VKImage, line: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line for the one view";
+}
+
+class VKImageDepthTest : public VKImageTest
+{
+protected:
+    // Reads one aspect of mip 0, layer 0 of a depth image in `layout` through the test's own buffer
+    // and barriers, leaving the image in that layout.
+    std::vector<uint8_t> ReadRawAspect(VkImage image, VkImageLayout layout, VkImageAspectFlags imageAspects,
+        VkImageAspectFlagBits aspect, VkExtent3D extent, uint32_t texelBytes)
+    {
+        const uint64_t size = uint64_t(extent.width) * extent.height * texelBytes;
+        Raw buffer = MakeRawBuffer(size);
+        VkCommandBuffer commandBuffer = BeginRaw();
+        auto barrier = [&](VkImageLayout from, VkImageLayout to) {
+            VkImageMemoryBarrier info = {};
+            info.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+            info.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+            info.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+            info.oldLayout = from;
+            info.newLayout = to;
+            info.srcQueueFamilyIndex = info.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            info.image = image;
+            info.subresourceRange = {imageAspects, 0, 1, 0, 1};
+            vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
+                0, nullptr, 1, &info);
+        };
+        if (layout != VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL)
+            barrier(layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        VkBufferImageCopy region = {};
+        region.imageSubresource = {VkImageAspectFlags(aspect), 0, 0, 1};
+        region.imageExtent = extent;
+        vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.buffer, 1, &region);
+        if (layout != VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL)
+            barrier(VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, layout);
+        RunRaw(commandBuffer);
+        const uint8_t* bytes = static_cast<const uint8_t*>(buffer.mapped);
+        return std::vector<uint8_t>(bytes, bytes + size);
+    }
+};
+
+TEST_F(VKImageDepthTest, ADepthClearReadsBackAsTheDriversDepthClearAndKeepsTheTrackedLayout)
+{
+    constexpr VkExtent3D kExtent = {16, 16, 1};
+    const VkClearDepthStencilValue value = {0.25f, 7};
+
+    // 16-bit depth, read back through the image's own read-back.
+    VKImage* depth16 = Keep(m_Manager->CreateRenderDepthImage(2, 1, kExtent, 1, 1, 0, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(depth16, nullptr);
+    depth16->TransitionTo(*m_CommandBuffer, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    SubmitAndWait();
+    depth16->ClearDepthStencil(*m_CommandBuffer, value.stencil, value.depth);
+    EXPECT_EQ(depth16->GetFenceValue(), m_CommandBuffer->GetFenceValue()) << "the clear is a use of the image";
+    EXPECT_EQ(depth16->m_Layout, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(depth16->m_AccessMask, VKImage::AccessMaskForLayout(VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL));
+    VKBufferResource* staging = depth16->ReadBack(*m_CommandBuffer, *m_Allocator, {0, 0, 0}, kExtent);
+    ASSERT_NE(staging, nullptr);
+    SubmitAndWait();
+    const std::vector<uint8_t> product = TakeBuffer(staging, 16 * 16 * 2);
+
+    VkImage reference = MakeRawImage(VK_FORMAT_D16_UNORM, kExtent, 1, 1, VK_SAMPLE_COUNT_1_BIT,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    VkCommandBuffer raw = BeginRaw();
+    VkImageMemoryBarrier toDestination = {};
+    toDestination.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    toDestination.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toDestination.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    toDestination.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    toDestination.srcQueueFamilyIndex = toDestination.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toDestination.image = reference;
+    toDestination.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(raw, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
+        &toDestination);
+    vkCmdClearDepthStencilImage(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &value, 1, &toDestination.subresourceRange);
+    RunRaw(raw);
+    EXPECT_EQ(product, ReadRawAspect(reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT,
+                           VK_IMAGE_ASPECT_DEPTH_BIT, kExtent, 2));
+    uint16_t first = 0;
+    std::memcpy(&first, product.data(), 2);
+    EXPECT_NEAR(first, 0.25 * 65535, 1.0);
+
+    // A combined depth-stencil image clears both aspects.
+    VKImage* combined = Keep(m_Manager->CreateRenderDepthImage(2, 1, kExtent, 2, 1, 0, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(combined, nullptr);
+    ASSERT_TRUE(FormatIsDepthStencil(combined->m_Format)) << "the default depth format of the test device has stencil";
+    combined->TransitionTo(*m_CommandBuffer, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    combined->ClearDepthStencil(*m_CommandBuffer, value.stencil, value.depth);
+    SubmitAndWait();
+    const std::vector<uint8_t> stencil = ReadRawAspect(combined->m_Image, combined->m_Layout, combined->m_AspectMask,
+        VK_IMAGE_ASPECT_STENCIL_BIT, kExtent, 1);
+    EXPECT_EQ(stencil, std::vector<uint8_t>(16 * 16, 7));
+}
+
+TEST_F(VKImageTest, MipsOfOneSliceLeaveTheOtherSlicesAndAOneMipImageRecordsNothing)
+{
+    constexpr VkExtent3D kExtent = {16, 8, 1};
+    constexpr int32_t kMips = 3;
+    std::vector<uint8_t> levelZero;
+    VKImage* array = MakePatternTexture(kVKImageDimension2DArray, 2, kExtent, kMips, levelZero);
+    ASSERT_NE(array, nullptr);
+    array->GenerateMips(*m_CommandBuffer, 1);
+    EXPECT_EQ(array->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+    // The reference: layer 1's level 0 in a one-layer image of the test's own, one blit per level.
+    const size_t levelBytes = size_t(kExtent.width) * kExtent.height * 4;
+    VkImage reference = MakeRawImage(VK_FORMAT_R8G8B8A8_UNORM, kExtent, kMips, 1, VK_SAMPLE_COUNT_1_BIT,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+    Raw staging = MakeRawBuffer(levelBytes);
+    std::memcpy(staging.mapped, levelZero.data() + levelBytes, levelBytes);
+    VkCommandBuffer raw = BeginRaw();
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, kMips, 1);
+    VkBufferImageCopy upload = {};
+    upload.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    upload.imageExtent = kExtent;
+    vkCmdCopyBufferToImage(raw, staging.buffer, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &upload);
+    for (uint32_t level = 1; level < uint32_t(kMips); ++level)
+    {
+        RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, level - 1, 1, 1);
+        VkImageBlit blit = {};
+        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level - 1, 0, 1};
+        blit.srcOffsets[1] = {int32_t(kExtent.width >> (level - 1)), int32_t(kExtent.height >> (level - 1)), 1};
+        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, 0, 1};
+        blit.dstOffsets[1] = {int32_t(kExtent.width >> level), int32_t(kExtent.height >> level), 1};
+        vkCmdBlitImage(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+            &blit, VK_FILTER_LINEAR);
+    }
+    RawBarrier(raw, reference, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kMips - 1, 1, 1);
+    RunRaw(raw);
+    for (int32_t level = 1; level < kMips; ++level)
+    {
+        SCOPED_TRACE(testing::Message() << "mip " << level);
+        const VkExtent3D size = array->GetMipExtent(level);
+        EXPECT_TRUE(SameRGBA8(ReadLevel(*array, 1, level), ReadRawLevel(reference, VK_FORMAT_R8G8B8A8_UNORM, kExtent, 0, uint32_t(level)),
+            size.width, size.height));
+        EXPECT_EQ(ReadLevel(*array, 0, level), std::vector<uint8_t>(size_t(size.width) * size.height * 4, 0))
+            << "layer 0 keeps the zero levels it was uploaded with";
+    }
+
+    VKImage* single = MakeColorTarget({8, 8, 1}, VK_SAMPLE_COUNT_1_BIT);
+    ASSERT_NE(single, nullptr);
+    ScopedVulkanEntry<vkCmdBlitImage> blits;
+    ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+    single->GenerateMips(*m_CommandBuffer, -1);
+    EXPECT_EQ(blits.Calls() + barriers.Calls(), 0);
+}
+
+TEST_F(VKImageTest, AReadBackOfABoxHoldsItsTexelsAndARegionConvertingCopyBlitsItsBoxAcrossFormats)
+{
+    constexpr uint32_t kSize = 16;
+    std::vector<uint8_t> levelZero;
+    VKImage* source = MakePatternTexture(kVKImageDimension2D, 1, {kSize, kSize, 1}, 1, levelZero);
+    ASSERT_NE(source, nullptr);
+    SubmitAndWait();
+    auto texel = [&](uint32_t x, uint32_t y) { return levelZero.begin() + (y * kSize + x) * 4; };
+
+    // A 5 x 3 box from (4, 6): tightly packed rows of those texels.
+    VKBufferResource* staging = source->ReadBack(*m_CommandBuffer, *m_Allocator, {4, 6, 0}, {5, 3, 1});
+    ASSERT_NE(staging, nullptr);
+    EXPECT_EQ(staging->GetFenceValue(), m_CommandBuffer->GetFenceValue()) << "released only once the copy has run";
+    EXPECT_EQ(source->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    SubmitAndWait();
+    const std::vector<uint8_t> box = TakeBuffer(staging, 5 * 3 * 4);
+    for (uint32_t y = 0; y < 3; ++y)
+        EXPECT_TRUE(std::equal(box.begin() + y * 5 * 4, box.begin() + (y + 1) * 5 * 4, texel(4, 6 + y))) << "row " << y;
+
+    // The 4 x 4 box at (2, 2) of the RGBA source into a green BGRA image at (1, 3).
+    VKImage* bgra = Keep(m_Manager->CreatePlainImage(VK_FORMAT_B8G8R8A8_UNORM, 2, 1, {8, 8, 1}, false,
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, VK_SAMPLE_COUNT_1_BIT));
+    ASSERT_NE(bgra, nullptr);
+    bgra->ClearColor(*m_CommandBuffer, {{0.0f, 1.0f, 0.0f, 1.0f}});
+    {
+        ScopedVulkanEntry<vkCmdBlitImage> blits;
+        VKImage::CopyRegionConverting(*m_CommandBuffer, *source, 0, 0, {2, 2, 0}, {4, 4, 1}, *bgra, 0, 0, {1, 3, 0});
+        EXPECT_EQ(blits.Calls(), 1);
+    }
+    EXPECT_EQ(source->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    const std::vector<uint8_t> converted = ReadLevel(*bgra, 0, 0);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 1 && x < 5 && y >= 3 && y < 7;
+            std::vector<uint8_t> expected = {0, 255, 0, 255};
+            if (inside)
+            {
+                const auto from = texel(x - 1 + 2, y - 3 + 2);
+                expected = {from[2], from[1], from[0], from[3]};
+            }
+            EXPECT_EQ(std::vector<uint8_t>(converted.begin() + (y * 8 + x) * 4, converted.begin() + (y * 8 + x) * 4 + 4), expected)
+                << x << ", " << y;
+        }
 }
 } // namespace
