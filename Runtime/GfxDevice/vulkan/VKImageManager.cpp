@@ -296,8 +296,7 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
                 static_cast<unsigned long long>(source.bytesPerLayer), static_cast<unsigned long long>(sourceLayerSize));
             return nullptr;
         }
-        if (held != textureFormat && TextureFormatNeedsDecoding(textureFormat) &&
-            GetImageConversionServices().decodeCompressedBlocksToRGBA == nullptr)
+        if (held != textureFormat && TextureFormatNeedsDecoding(textureFormat) && !CanDecodeCompressedBlocksToRGBA(textureFormat, held))
         {
             PrintUnsupportedImageFormat(textureFormat, sRGB);
             return nullptr;
