@@ -1,13 +1,16 @@
-// Image format conversion: for any texel bytes of any size and any pair of graphics formats (DXT1
-// into 8-bit RGBA most of the time), conversion reads no more than the source image's size and
-// writes no more than the destination's; DXT1 decodes texel for texel as its 4x4 blocks do, opaque,
-// with blocks over the image's edge cut; a format converts into itself as a copy; and a pair
-// without converter answers false with the destination zero-filled.
+// Image format conversion through the built-in converters: for any texel bytes of any size and any
+// pair of graphics formats (DXT1 into 8-bit RGBA most of the time, the four basic formats often),
+// conversion reads no more than the source image's size and writes no more than the destination's;
+// DXT1 decodes texel for texel as its 4x4 blocks do, opaque, with blocks over the image's edge cut;
+// a format converts into itself as a copy; 8-bit RGBA or BGRA converted into another basic format
+// and back comes back unchanged; and a pair without converter answers false with the destination
+// zero-filled.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Runtime/GfxDevice/BuiltinImageConversion.h"
 #include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/ImageFormatConversion.h"
 
@@ -22,6 +25,19 @@ bool IsRGBA8(GraphicsFormat format)
 {
     return format == kFormatR8G8B8A8_UNorm || format == kFormatR8G8B8A8_SRGB;
 }
+
+bool IsEightBit(GraphicsFormat format)
+{
+    return IsRGBA8(format) || format == kFormatB8G8R8A8_UNorm || format == kFormatB8G8R8A8_SRGB;
+}
+
+bool IsBasic(GraphicsFormat format)
+{
+    return IsEightBit(format) || format == kFormatR16G16B16A16_SFloat || format == kFormatR32G32B32A32_SFloat;
+}
+
+const GraphicsFormat kBasicFormats[] = {kFormatR8G8B8A8_UNorm, kFormatR8G8B8A8_SRGB, kFormatB8G8R8A8_UNorm,
+    kFormatB8G8R8A8_SRGB, kFormatR16G16B16A16_SFloat, kFormatR32G32B32A32_SFloat};
 
 // Every texel of every slice against the decode of its own block.
 void CheckDXT1Decode(const std::vector<uint8_t>& blocks, const std::vector<uint8_t>& texels, int32_t width, int32_t height, int32_t depth)
@@ -53,7 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t depth = 1 + data[2] % 4;
     GraphicsFormat source = kFormatRGBA_DXT1_UNorm;
     GraphicsFormat destination = kFormatR8G8B8A8_UNorm;
-    if ((data[3] & 3) != 0)
+    if ((data[3] & 3) == 1)
+    {
+        source = kBasicFormats[data[4] % 6];
+        destination = kBasicFormats[data[5] % 6];
+    }
+    else if ((data[3] & 3) != 0)
     {
         source = (data[3] & 4) != 0 ? kFormatRGBA_DXT1_SRGB : kFormatRGBA_DXT1_UNorm;
         destination = (data[3] & 8) != 0 ? kFormatR8G8B8A8_SRGB : kFormatR8G8B8A8_UNorm;
@@ -86,6 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QUELT_FUZZ_CHECK(done, "DXT1 did not convert into 8-bit RGBA");
         CheckDXT1Decode(texels, converted, width, height, depth);
+    }
+    else if (IsBasic(source) && IsBasic(destination))
+    {
+        QUELT_FUZZ_CHECK(done, "a pair of basic formats did not convert");
+        if (IsEightBit(source))
+        {
+            // Every 8-bit step survives halves and floats: it comes back as it was.
+            std::vector<uint8_t> back(sourceSize, 0xCD);
+            QUELT_FUZZ_CHECK(ConvertImageFormat(destination, converted.data(), source, back.data(), width, height, depth),
+                "a pair of basic formats did not convert back");
+            QUELT_FUZZ_CHECK(back == texels, "8-bit texels converted and back changed");
+        }
     }
     else
     {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BlitImage.h"
+#include "Runtime/GfxDevice/BuiltinImageConversion.h"
+#include "Runtime/GfxDevice/ImageConversionServices.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Math/HalfFloat.h"
 
@@ -133,7 +135,59 @@ TEST(BlitImage, PairsWithoutAConverterAndBadViewsAreRefusedAndLeaveTheDestinatio
     EXPECT_FALSE(BlitImage(View(kRGBA32, 2, 1, 7, destination.data()), View(kRGBA32, 2, 1, 8, source.data()))) << "pitch below a row";
     EXPECT_FALSE(BlitImage(View(kRGBA32, 2, 1, 8, nullptr), View(kRGBA32, 2, 1, 8, source.data())));
     EXPECT_EQ(destination, std::vector<uint8_t>(16, 0xEE));
-    EXPECT_FALSE(DecodeCompressedBlocksToRGBA(10, kRGBA32, 4, 4, source.data(), 4, 4, destination.data())) << "no decoder installed";
+    EXPECT_FALSE(CanDecodeCompressedBlocksToRGBA(12, kRGBA32)) << "no DXT5 decoder built in";
+    EXPECT_FALSE(DecodeCompressedBlocksToRGBA(12, kRGBA32, 4, 4, source.data(), 4, 4, destination.data()));
+    EXPECT_FALSE(DecodeCompressedBlocksToRGBA(10, kRGBAHalf, 4, 4, source.data(), 4, 4, destination.data())) << "DXT1 decodes to RGBA32 only";
+    EXPECT_EQ(destination, std::vector<uint8_t>(16, 0xEE));
+}
+
+TEST(BlitImage, DXT1LevelsDecodeIntoTheirDestinationAndAreCutToIt)
+{
+    // Two blocks across (a 6 x 4 level); the second block's last two columns lie outside it.
+    const uint8_t blocks[16] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4, 0x1F, 0x00, 0x00, 0xF8, 0x1B, 0x6C, 0xB1, 0xC6};
+    uint8_t decoded[2][64];
+    DecodeDXT1Block(blocks, decoded[0]);
+    DecodeDXT1Block(blocks + 8, decoded[1]);
+    auto texel = [&](int x, int y) { return std::vector<uint8_t>(&decoded[x / 4][(y * 4 + x % 4) * 4], &decoded[x / 4][(y * 4 + x % 4) * 4] + 4); };
+    struct DecodeCase
+    {
+        const char* name;
+        int32_t destinationWidth, destinationHeight;
+    };
+    const DecodeCase cases[] = {{"the level's own size", 6, 4}, {"a wider, taller destination", 8, 5}, {"a smaller destination", 5, 3}};
+    ASSERT_TRUE(CanDecodeCompressedBlocksToRGBA(10, kRGBA32));
+    for (const DecodeCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const size_t pixels = size_t(test.destinationWidth) * test.destinationHeight;
+        std::vector<uint8_t> destination(pixels * 4 + 4, 0xEE);
+        ASSERT_TRUE(DecodeCompressedBlocksToRGBA(10, kRGBA32, 6, 4, blocks, test.destinationWidth, test.destinationHeight, destination.data()));
+        for (int y = 0; y < test.destinationHeight; ++y)
+            for (int x = 0; x < test.destinationWidth; ++x)
+            {
+                const std::vector<uint8_t> expected = x < 6 && y < 4 ? texel(x, y) : std::vector<uint8_t>(4, 0xEE);
+                const size_t at = (size_t(y) * test.destinationWidth + x) * 4;
+                EXPECT_EQ(std::vector<uint8_t>(destination.begin() + at, destination.begin() + at + 4), expected) << x << ", " << y;
+            }
+        EXPECT_EQ(destination[pixels * 4], 0xEE) << "nothing written past the destination";
+    }
+    // A view blit from DXT1 into RGBA32 decodes the same texels.
+    std::vector<uint8_t> viewed(6 * 4 * 4, 0xEE);
+    ASSERT_TRUE(BlitImage(View(kRGBA32, 6, 4, 24, viewed.data()), View(10, 6, 4, 16, const_cast<uint8_t*>(blocks))));
+    EXPECT_EQ(std::vector<uint8_t>(viewed.begin(), viewed.begin() + 4), texel(0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(viewed.end() - 4, viewed.end()), texel(5, 3));
+}
+
+TEST(BlitImage, ABlockFormatCopiesToItselfByRowsOfBlocks)
+{
+    // An 8 x 4 DXT1 view is one row of two blocks: only its 16 bytes are copied, not four texel rows.
+    std::vector<uint8_t> source(16);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i + 1);
+    std::vector<uint8_t> destination(4 * 16, 0xEE);
+    ASSERT_TRUE(BlitImage(View(10, 8, 4, 16, destination.data()), View(10, 8, 4, 16, source.data())));
+    EXPECT_EQ(std::vector<uint8_t>(destination.begin(), destination.begin() + 16), source);
+    EXPECT_EQ(std::vector<uint8_t>(destination.begin() + 16, destination.end()), std::vector<uint8_t>(48, 0xEE));
 }
 
 bool g_Installed = false;
@@ -145,13 +199,16 @@ bool RecordingBlit(const ImageView&, const ImageView&)
 
 TEST(BlitImage, InstalledConvertersReplaceTheStandInUntilWithdrawn)
 {
-    const ImageConversionServices services = {&RecordingBlit, nullptr};
+    ImageConversionServices services = {};
+    services.blitImage = &RecordingBlit;
     SetImageConversionServices(&services);
     uint8_t pixel[4] = {};
     EXPECT_TRUE(BlitImage(View(3, 1, 1, 3, pixel), View(kRGBA32, 1, 1, 4, pixel)));
     EXPECT_TRUE(g_Installed);
+    EXPECT_FALSE(CanDecodeCompressedBlocksToRGBA(10, kRGBA32)) << "the installed record has no decoder";
     SetImageConversionServices(nullptr);
     EXPECT_EQ(GetImageConversionServices().blitImage, &BlitImageBasicFormats);
+    EXPECT_EQ(GetImageConversionServices().decodeCompressedBlocksToRGBA, &DecodeCompressedBlocksBuiltin);
 }
 
 TEST(ImageView, ByteSizesFollowTheBlocksOfTheFormat)

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinImageConversion.h"
+#include "Runtime/GfxDevice/ImageConversionServices.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
@@ -72,14 +75,56 @@ bool RecordingConverter(GraphicsFormat, const void*, GraphicsFormat, void*, int3
 TEST(ImageFormatConversion, TheInstalledConverterReplacesTheStandIn)
 {
     uint8_t texels[64];
-    SetConvertImageFormatHook(&RecordingConverter);
+    ImageConversionServices services = {};
+    services.convertImageFormat = &RecordingConverter;
+    SetImageConversionServices(&services);
     gHookCalled = false;
     EXPECT_TRUE(ConvertImageFormat(kFormatRGBA_DXT1_UNorm, kRedToBlue, kFormatR8G8B8A8_UNorm, texels, 4, 4, 1));
     EXPECT_TRUE(gHookCalled);
-    SetConvertImageFormatHook(nullptr);
+    // An installed record without a whole-image converter converts nothing.
+    services.convertImageFormat = nullptr;
+    {
+        LogCapture log;
+        EXPECT_FALSE(ConvertImageFormat(kFormatRGBA_DXT1_UNorm, kRedToBlue, kFormatR8G8B8A8_UNorm, texels, 4, 4, 1));
+        EXPECT_EQ(std::vector<uint8_t>(64, 0), std::vector<uint8_t>(texels, texels + 64));
+    }
+    SetImageConversionServices(nullptr);
     gHookCalled = false;
     EXPECT_TRUE(ConvertImageFormat(kFormatRGBA_DXT1_UNorm, kRedToBlue, kFormatR8G8B8A8_UNorm, texels, 4, 4, 1));
     EXPECT_FALSE(gHookCalled);
+    EXPECT_EQ(GetImageConversionServices().convertImageFormat, &ConvertImageFormatBuiltin);
+}
+
+TEST(ImageFormatConversion, TheFourBasicFormatsConvertWholeImagesSliceBySlice)
+{
+    // Two 1 x 1 slices: (1, 0.5, 0, 1) and (0, 0.2, 0.8, 0.4).
+    const float values[8] = {1.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.2f, 0.8f, 0.4f};
+    std::vector<uint8_t> halves(16, 0xCD);
+    ASSERT_TRUE(ConvertImageFormat(kFormatR32G32B32A32_SFloat, values, kFormatR16G16B16A16_SFloat, halves.data(), 1, 1, 2));
+    for (int i = 0; i < 8; ++i)
+    {
+        uint16_t half;
+        std::memcpy(&half, &halves[i * 2], 2);
+        EXPECT_EQ(half, FloatToHalf(values[i])) << i;
+    }
+    std::vector<uint8_t> bgra(8, 0xCD);
+    ASSERT_TRUE(ConvertImageFormat(kFormatR16G16B16A16_SFloat, halves.data(), kFormatB8G8R8A8_SRGB, bgra.data(), 1, 1, 2));
+    EXPECT_EQ(bgra, (std::vector<uint8_t>{0, 128, 255, 255, 204, 51, 0, 102}));
+    std::vector<uint8_t> rgba(8, 0xCD);
+    ASSERT_TRUE(ConvertImageFormat(kFormatB8G8R8A8_SRGB, bgra.data(), kFormatR8G8B8A8_UNorm, rgba.data(), 1, 1, 2));
+    EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 128, 0, 255, 0, 51, 204, 102}));
+}
+
+TEST(ImageFormatConversion, BlockFormatsCopyIntoThemselvesBlockRowByBlockRow)
+{
+    // A 5 x 5 DXT5 level is 2 x 2 blocks of 16 bytes; two slices of it.
+    std::vector<uint8_t> source(2 * 64);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 3 + 1);
+    std::vector<uint8_t> destination(source.size() + 4, 0xCD);
+    ASSERT_TRUE(ConvertImageFormat(kFormatRGBA_DXT5_UNorm, source.data(), kFormatRGBA_DXT5_UNorm, destination.data(), 5, 5, 2));
+    EXPECT_EQ(std::vector<uint8_t>(destination.begin(), destination.begin() + 128), source);
+    EXPECT_EQ(destination[128], 0xCD) << "nothing written past the image";
 }
 
 TEST(ImageFormatConversion, TheDecompressionWarningNamesTheFormat)

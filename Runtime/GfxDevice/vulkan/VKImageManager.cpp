@@ -296,8 +296,8 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
                 static_cast<unsigned long long>(source.bytesPerLayer), static_cast<unsigned long long>(sourceLayerSize));
             return nullptr;
         }
-        if (held != textureFormat && TextureFormatNeedsDecoding(textureFormat) &&
-            GetImageConversionServices().decodeCompressedBlocksToRGBA == nullptr)
+        // A block format held uncompressed needs a decoder for the pair: refused before an image is made.
+        if (held != textureFormat && TextureFormatNeedsDecoding(textureFormat) && !CanDecodeCompressedBlocksToRGBA(textureFormat, held))
         {
             PrintUnsupportedImageFormat(textureFormat, sRGB);
             return nullptr;

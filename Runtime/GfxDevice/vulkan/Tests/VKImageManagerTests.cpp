@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/GfxDevice/BuiltinImageConversion.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
@@ -200,6 +201,26 @@ TEST_F(VKImageManagerTest, AFormatTheDeviceLacksIsConvertedToTheNextOnItsChain)
     }
 }
 
+TEST_F(VKImageManagerTest, DXT1OnADeviceWithoutBC1IsDecodedToEightBitRGBA)
+{
+    const VkFormatFeatureFlags bc1 = GetVulkanFormatDesc(VK_FORMAT_BC1_RGB_UNORM_BLOCK).properties.optimalTilingFeatures;
+    ScopedFormatFeatures noBC1(VK_FORMAT_BC1_RGB_UNORM_BLOCK, bc1 & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    // 6 x 4 texels: two blocks across, the second cut at the level's edge.
+    const std::vector<uint8_t> blocks = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4, 0x1F, 0x00, 0x00, 0xF8, 0x1B, 0x6C, 0xB1, 0xC6};
+    VKImage* texture = Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 2, {blocks.data(), blocks.size(), 1}, {6, 4, 1}, 10, 0, 1, 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->m_Format, VK_FORMAT_R8G8B8A8_UNORM);
+    std::vector<uint8_t> expected(6 * 4 * 4);
+    uint8_t decoded[2][64];
+    DecodeDXT1Block(blocks.data(), decoded[0]);
+    DecodeDXT1Block(blocks.data() + 8, decoded[1]);
+    for (size_t y = 0; y < 4; ++y)
+        for (size_t x = 0; x < 6; ++x)
+            std::memcpy(&expected[(y * 6 + x) * 4], &decoded[x / 4][(y * 4 + x % 4) * 4], 4);
+    SubmitAndWait();
+    EXPECT_TRUE(SameRGBA8(ReadLevel(*texture, 0, 0), expected, 6, 4));
+}
+
 TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
 {
     struct RefusedCase
@@ -210,13 +231,14 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
         const char* message;
     };
     const std::vector<uint8_t> pixels(4 * 4 * 16, 1);
-    const VkFormatFeatureFlags bc1 = GetVulkanFormatDesc(VK_FORMAT_BC1_RGB_UNORM_BLOCK).properties.optimalTilingFeatures;
-    // A block format the device lacks falls back to four 8-bit channels, which no decoder makes here.
-    ScopedFormatFeatures noBC1(VK_FORMAT_BC1_RGB_UNORM_BLOCK, bc1 & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    const VkFormatFeatureFlags bc3 = GetVulkanFormatDesc(VK_FORMAT_BC3_UNORM_BLOCK).properties.optimalTilingFeatures;
+    // A block format the device lacks falls back to four 8-bit channels, which the built-in
+    // converters decode only from DXT1: DXT5 is refused.
+    ScopedFormatFeatures noBC3(VK_FORMAT_BC3_UNORM_BLOCK, bc3 & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     const RefusedCase cases[] = {
         {"a format without a Vulkan row", 21, pixels.size(), "Warning: Unsupported format 21 0, will likely crash!\n"},
         {"a number outside the table", 99, pixels.size(), "Warning: Unsupported format 99 0, will likely crash!\n"},
-        {"a block format needing a decoder", 10, pixels.size(), "Warning: Unsupported format 10 0, will likely crash!\n"},
+        {"a block format without a decoder", 12, pixels.size(), "Warning: Unsupported format 12 0, will likely crash!\n"},
         {"a layer shorter than its levels", 4, 63, "Texture upload refused: 63 bytes per layer given, 64 needed.\n"},
     };
     for (const RefusedCase& test : cases)
