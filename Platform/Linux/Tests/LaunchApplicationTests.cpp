@@ -328,15 +328,17 @@ TEST_F(LaunchApplicationTest, AProgramStillRunningDoesNotKeepALockTheLauncherHel
     const int held = open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    const core::string arguments[] = {core::string("-c"), core::string("touch started; exec sleep 3")};
+    const core::string arguments[] = {core::string("-c"), core::string("echo $$ > pid.tmp && mv pid.tmp pid && exec sleep 3")};
     ASSERT_TRUE(LaunchApplication(core::string("/bin/sh"), arguments, false, false));
-    ASSERT_TRUE(AppearsSoon(Path("started")));
+    ASSERT_TRUE(AppearsSoon(Path("pid")));
     close(held);
 
     const int other = open(lockFile.c_str(), O_RDWR);
     ASSERT_GE(other, 0);
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the launched program still holds the lock";
     close(other);
+    // The program shares the test's output; the test runner waits for it unless it ends here.
+    kill(static_cast<pid_t>(std::atoi(ReadFirstLine(Path("pid")).c_str())), SIGTERM);
 }
 
 namespace
