@@ -33,7 +33,7 @@ TEST(CacheVersionPath, NamesBundleFoldersFromTheBundleNameOrTheUrl)
     const Row rows[] = {
         {"", "textures.bundle", "textures"},
         {"http://host/x/ignored.bundle", "textures.bundle", "textures"},
-        {"", "levels/forest.unity3d", "levels/forest"},
+        {"", "levels/forest.quelt3d", "levels/forest"},
         {"", "plain", "plain"},
         {"http://host/files/a.bundle?x=1&y=2", "", "a"},
         {"http://host/files/a.b.c?v=3", "", "a.b"},
