@@ -9,10 +9,12 @@
 # quelt_test_objects() and its runner with quelt_test_runner().
 
 # Tests ask for impossible amounts of memory on purpose: the sanitizer's allocator must answer
-# null as the C library does instead of stopping the process. The leak scan of a sanitized process
-# costs more than most tests, so each test's own process skips it and one run of the whole runner
-# (every test in one process) looks for leaks instead: a leak in any test is still found there.
-# The managed runtime's own allocations that live until the process ends are suppressed by name.
+# null as the C library does instead of stopping the process. The normal build runs every test in
+# a process of its own; a sanitizer build runs each runner once, whole (every test in one process,
+# its report naming the test it stopped in), with the leak scan on: starting a sanitized runner
+# costs more than most tests, and the isolation a run one by one gives is the normal build's
+# already. The managed runtime's own allocations that live until the process ends are suppressed
+# by name.
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
 set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
@@ -102,14 +104,13 @@ function(quelt_test_runner runner)
   quelt_project_warnings(${runner})
   target_link_libraries(${runner} PRIVATE QueltTestSupport ${runner}Objects ${ARGN})
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
-  gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}" TIMEOUT ${QUELT_TEST_TIMEOUT})
   if(QUELT_SANITIZE)
     add_test(NAME ${runner}.AllTestsInOneProcess COMMAND ${runner})
     set_tests_properties(${runner}.AllTestsInOneProcess PROPERTIES
-      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT}
-      # The longest run of the set: started first, it runs beside the single tests, not after them.
-      COST 1000)
+      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT})
+  else()
+    gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}" TIMEOUT ${QUELT_TEST_TIMEOUT})
   endif()
 endfunction()
 
