@@ -8,8 +8,8 @@ struct ImageView;
 
 /// Through the installed services.
 bool BlitImage(const ImageView& destination, const ImageView& source);
-/// The same with the source's origin placed at (x, y) of the destination: only the part of the
-/// source that then lies inside the destination is written (a negative position cuts off the
+/// The same with the source's origin placed at (x, y) of the destination: only the texels of the
+/// source that then lie inside the destination are written (a negative position cuts off the
 /// source's first columns or rows). A source of blocks goes only to the origin.
 bool BlitImage(const ImageView& destination, const ImageView& source, int32_t x, int32_t y);
 /// Through the installed services: whether they decode the pair of texture formats.
