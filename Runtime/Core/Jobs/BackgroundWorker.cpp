@@ -105,7 +105,14 @@ void BackgroundWorker::RunCountedJob(void* data)
     function(userData);
     // After the function: a job it scheduled was counted before this one stops counting, so the
     // count never touches 0 while work is still on its way.
-    worker->m_UnfinishedJobs.fetch_sub(1, std::memory_order_release);
+    worker->FinishCountedJob();
+}
+
+void BackgroundWorker::FinishCountedJob()
+{
+    m_UnfinishedJobs.fetch_sub(1, std::memory_order_release);
+    // Wakes WaitForAllJobs, which sleeps until the count changes.
+    m_UnfinishedJobs.notify_all();
 }
 
 JobFence BackgroundWorker::ScheduleJobDepends(JobFunction function, void* userData, const JobFence& dependsOn)
@@ -124,8 +131,8 @@ JobFence BackgroundWorker::ScheduleJobDepends(JobFunction function, void* userDa
     if (fence.IsEmpty())
     {
         // Refused: the job will never run.
-        m_UnfinishedJobs.fetch_sub(1, std::memory_order_relaxed);
         m_RequestPool->Push(node);
+        FinishCountedJob();
     }
     return fence;
 }
@@ -134,13 +141,20 @@ void BackgroundWorker::WaitForAllJobs()
 {
     if (m_Queue == nullptr)
         return;
-    while (m_UnfinishedJobs.load(std::memory_order_acquire) != 0)
+    for (int32_t unfinished = m_UnfinishedJobs.load(std::memory_order_acquire); unfinished != 0;
+         unfinished = m_UnfinishedJobs.load(std::memory_order_acquire))
     {
         // The workers' blocking work stays off the waiting thread, unless the workers are gone:
-        // then nobody else would run it.
-        const bool stopped = m_Queue->GetQuitMode() != JobQueue::kQuitNone;
-        if (!stopped || !m_Queue->ExecuteOneJob())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // then nobody else would run it. What is left then may wait for work running outside this
+        // worker, which wakes nobody, so that rare case looks again after a short sleep.
+        if (m_Queue->GetQuitMode() != JobQueue::kQuitNone)
+        {
+            if (!m_Queue->ExecuteOneJob())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // Every finished job changes the count and wakes this wait, and so does Stop.
+        m_UnfinishedJobs.wait(unfinished, std::memory_order_acquire);
     }
 }
 
@@ -175,6 +189,8 @@ void BackgroundWorker::Stop()
 {
     if (m_Queue != nullptr)
         m_Queue->Shutdown(JobQueue::kQuitWhenIdle);
+    // A thread in WaitForAllJobs takes over what the stopped workers left.
+    m_UnfinishedJobs.notify_all();
 }
 
 void CreateBackgroundWorker()

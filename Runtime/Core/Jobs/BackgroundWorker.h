@@ -52,6 +52,8 @@ public:
 
 private:
     static void RunCountedJob(void* node);
+    /// Counts a scheduled job out and wakes WaitForAllJobs.
+    void FinishCountedJob();
     AtomicNode* TakeNode();
 
     JobQueue* m_Queue = nullptr;

@@ -102,6 +102,20 @@ protected:
             }
         }
     }
+
+    /// Reads mip 0 of layer 0 of a texture held as RGBAHalf and expects each float of the source
+    /// converted to a half.
+    void ExpectHalvesOf(VKImage& image, const std::vector<float>& floats)
+    {
+        const std::vector<uint8_t> read = ReadLevel(image, 0, 0);
+        ASSERT_EQ(read.size(), floats.size() * 2);
+        for (size_t i = 0; i < floats.size(); ++i)
+        {
+            uint16_t half;
+            std::memcpy(&half, &read[i * 2], 2);
+            EXPECT_EQ(half, FloatToHalf(floats[i])) << "value " << i << ": " << floats[i];
+        }
+    }
 };
 
 struct UploadCase
@@ -191,14 +205,7 @@ TEST_F(VKImageManagerTest, AFormatTheDeviceLacksIsConvertedToTheNextOnItsChain)
     ASSERT_NE(halves, nullptr);
     EXPECT_EQ(halves->m_Format, VK_FORMAT_R16G16B16A16_SFLOAT);
     SubmitAndWait();
-    const std::vector<uint8_t> read = ReadLevel(*halves, 0, 0);
-    ASSERT_EQ(read.size(), floats.size() * 2);
-    for (size_t i = 0; i < floats.size(); ++i)
-    {
-        uint16_t half;
-        std::memcpy(&half, &read[i * 2], 2);
-        EXPECT_EQ(half, FloatToHalf(floats[i])) << floats[i];
-    }
+    ExpectHalvesOf(*halves, floats);
 }
 
 TEST_F(VKImageManagerTest, DXT1OnADeviceWithoutBC1IsDecodedToEightBitRGBA)
@@ -688,14 +695,7 @@ TEST_F(VKImageManagerTest, AVolumeTextureUploadsEveryDepthSliceOfEveryLevelAsItI
     ASSERT_NE(halves, nullptr);
     EXPECT_EQ(halves->m_Format, VK_FORMAT_R16G16B16A16_SFLOAT);
     SubmitAndWait();
-    const std::vector<uint8_t> read = ReadLevel(*halves, 0, 0);
-    ASSERT_EQ(read.size(), floats.size() * 2);
-    for (size_t i = 0; i < floats.size(); ++i)
-    {
-        uint16_t half;
-        std::memcpy(&half, &read[i * 2], 2);
-        EXPECT_EQ(half, FloatToHalf(floats[i])) << "value " << i << " (slice " << i / 8 << ")";
-    }
+    ExpectHalvesOf(*halves, floats);
 }
 } // namespace
 

@@ -743,17 +743,7 @@ protected:
         Raw buffer = MakeRawBuffer(size);
         VkCommandBuffer commandBuffer = BeginRaw();
         auto barrier = [&](VkImageLayout from, VkImageLayout to) {
-            VkImageMemoryBarrier info = {};
-            info.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-            info.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-            info.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-            info.oldLayout = from;
-            info.newLayout = to;
-            info.srcQueueFamilyIndex = info.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            info.image = image;
-            info.subresourceRange = {imageAspects, 0, 1, 0, 1};
-            vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
-                0, nullptr, 1, &info);
+            RawBarrier(commandBuffer, image, from, to, 0, 1, 1, imageAspects);
         };
         if (layout != VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL)
             barrier(layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);

@@ -262,7 +262,7 @@ protected:
 
     /// A full-strength barrier on a range of a raw image: whatever came before, whatever comes after.
     static void RawBarrier(VkCommandBuffer commandBuffer, VkImage image, VkImageLayout from, VkImageLayout to, uint32_t baseMip,
-        uint32_t mips, uint32_t layers)
+        uint32_t mips, uint32_t layers, VkImageAspectFlags aspects = VK_IMAGE_ASPECT_COLOR_BIT)
     {
         VkImageMemoryBarrier barrier = {};
         barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
@@ -272,7 +272,7 @@ protected:
         barrier.newLayout = to;
         barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, baseMip, mips, 0, layers};
+        barrier.subresourceRange = {aspects, baseMip, mips, 0, layers};
         vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
             nullptr, 0, nullptr, 1, &barrier);
     }
