@@ -406,8 +406,9 @@ TEST(JobQueue, QuitWhenIdleRunsEveryQueuedJob)
 
 TEST(JobQueue, QuitNowStopsTheWorkersAtTheirNextCheck)
 {
-    TestJobQueue test(1);
+    // The counter outlives the queue: its destructor runs the jobs that quitting left queued.
     std::atomic<int32_t> counter{0};
+    TestJobQueue test(1);
     WorkerHold hold{&test.queue};
     HoldWorkerUntilQuitNow(hold);
     for (int i = 0; i < 50; ++i)

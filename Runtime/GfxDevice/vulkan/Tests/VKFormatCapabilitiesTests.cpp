@@ -79,7 +79,8 @@ TEST(VKFormatTable, BlockGeometrySizesLevelsAndAspects)
         {VK_FORMAT_ASTC_12x12_SRGB_BLOCK, 13, 12, 32, false, false},
         // An extension format has no row: no size, no aspects.
         {VK_FORMAT_G8B8G8R8_422_UNORM, 4, 4, 0, false, false},
-        {static_cast<VkFormat>(-5), 4, 4, 0, false, false},
+        // A value no table knows, still inside the enumeration's range.
+        {static_cast<VkFormat>(0x7FFFFF00), 4, 4, 0, false, false},
     };
     for (const Case& c : cases)
     {
