@@ -26,8 +26,6 @@ namespace QueltEngine
 
     public struct CachedAssetBundle {}
 
-    public struct CacheIndex {}
-
     public class Camera : Behaviour
     {
         static void FireOnPostRender() {}
@@ -249,7 +247,7 @@ namespace QueltEngine.Rendering
 
 namespace QueltEngine.SceneManagement
 {
-    public class SceneManager
+    public partial class SceneManager
     {
         static void Internal_ActiveSceneChanged() {}
         static void Internal_SceneLoaded() {}

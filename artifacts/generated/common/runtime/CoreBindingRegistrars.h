@@ -61,6 +61,18 @@ void RegisterSamplerBindings();
 void RegisterRecorderBindings();
 void RegisterTextAssetBindings();
 void RegisterScriptingRuntimeBindings();
+// Asset bundles, caching, scenes, resources, asynchronous operations and the small services.
+void RegisterAssetBundleBindings();
+void RegisterAssetBundleManifestBindings();
+void RegisterCachingBindings();
+void RegisterColorUtilityBindings();
+void RegisterAsyncOperationBindings();
+void RegisterBootConfigBindings();
+void RegisterResourcesBindings();
+void RegisterPlayerConnectionFileBindings();
+void RegisterSceneBindings();
+void RegisterSceneManagerBindings();
+void RegisterSceneUtilityBindings();
 /// The calls of classes whose rows are still placeholders but which the behaviour layer already
 /// needs (coroutine release, script object creation, quitting, the log, the frame clock).
 void RegisterInterimBindings();
