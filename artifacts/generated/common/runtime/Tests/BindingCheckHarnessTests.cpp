@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -20,7 +21,9 @@ namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
 const char* const kExpectedCheckGroups[] = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient", "LineUtility",
-    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform"};
+    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform",
+    // Asset bundles, caching, scenes, resources and asynchronous operations.
+    "AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources", "SceneManager"};
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -73,6 +76,11 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
     options.withScripts = true;
     options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
     options.scriptClasses = {"BindingCheckRunner"};
+    // What the asset-bundle and resource checks load: the resource index's assets (their texts
+    // are the checks' own) and a bundle beside the player.
+    options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
+        {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
+    ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
     std::string error;
     ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
 
@@ -80,7 +88,7 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
     const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
     ASSERT_EQ(copy.waitStatus, 0) << copy.output;
     const ProgramRun run = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
-        "/home' timeout 120 ./QueltPlayer -batchmode -nographics -logfile out.log");
+        "/home' XDG_CACHE_HOME='" + folder + "/home/cache' timeout 120 ./QueltPlayer -batchmode -nographics -logfile out.log");
     const std::string log = ReadWholeFile(folder + "/out.log");
     ASSERT_EQ(run.waitStatus, 0) << run.output << log;
 
@@ -107,6 +115,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        {"Cache expiration may not be higher then 12960000", 2},
+        {"Cannot remove the default cache.", 1},
+        {"Priority can't be set to negative value", 2},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
