@@ -12,6 +12,7 @@ inline constexpr int kCoreScriptingClassCount = 165;
 /// The rows other code names.
 enum CoreScriptingClassRow : int
 {
+    kCoreRowCallLogCallback = 3,
     kCoreRowAsyncOperation = 9,
     kCoreRowComponent = 39,
     kCoreRowCoroutine = 41,

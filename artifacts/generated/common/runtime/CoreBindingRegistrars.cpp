@@ -12,19 +12,26 @@ void RegisterNoBindings()
 {
 }
 
+// Row 0 binds two families with one registrar.
+void RegisterSystemInfoRowBindings()
+{
+    RegisterSystemInfoBindings();
+    RegisterCoroutineScriptableObjectBindings();
+}
+
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
 // A placeholder row names the classes it will bind; its registrar registers nothing yet.
 const CoreBindingRow kCoreBindingRegistrars[] = {
-    {"SystemInfo, Coroutine, ScriptableObject", &RegisterNoBindings, kPlaceholder},
-    {"LayerMask", &RegisterNoBindings, kPlaceholder},
+    {"SystemInfo, Coroutine, ScriptableObject", &RegisterSystemInfoRowBindings, kBuilt},
+    {"LayerMask", &RegisterLayerMaskBindings, kBuilt},
     {"SortingLayer", &RegisterSortingLayerBindings, kBuilt},
-    {"CrashReport", &RegisterNoBindings, kPlaceholder},
+    {"CrashReport", &RegisterCrashReportBindings, kBuilt},
     {"AssetBundleCreateRequest, AssetBundleRequest, AssetBundle", &RegisterAssetBundleBindings, kBuilt},
     {"AssetBundleManifest", &RegisterAssetBundleManifestBindings, kBuilt},
     {"Cache, Caching", &RegisterCachingBindings, kBuilt},
-    {"CrashReport", &RegisterNoBindings, kPlaceholder},
+    {"CrashReport", &RegisterCrashReportBindings, kBuilt},
     {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest", &RegisterNoBindings,
@@ -55,22 +62,22 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
-    {"Display", &RegisterNoBindings, kPlaceholder},
+    {"Display", &RegisterDisplayBindings, kBuilt},
     {"Light", &RegisterNoBindings, kPlaceholder},
     {"LineUtility", &RegisterLineUtilityBindings, kBuilt},
     {"DynamicGI", &RegisterNoBindings, kPlaceholder},
     {"QueltEngineInternal.GIDebugVisualisation", &RegisterNoBindings, kPlaceholder},
     {"Random", &RegisterRandomBindings, kBuilt},
-    {"Gyroscope, LocationService, Compass, Input", &RegisterNoBindings, kPlaceholder},
-    {"Application", &RegisterNoBindings, kPlaceholder},
+    {"Gyroscope, LocationService, Compass, Input", &RegisterInputBindings, kBuilt},
+    {"Application", &RegisterApplicationBindings, kBuilt},
     {"Rendering.SortingGroup", &RegisterNoBindings, kPlaceholder},
     {"Sprite, SpriteRenderer, Sprites.DataUtility", &RegisterNoBindings, kPlaceholder},
     {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", &RegisterNoBindings, kPlaceholder},
     {"LightProbeGroup", &RegisterNoBindings, kPlaceholder},
     {"LightProbeProxyVolume", &RegisterNoBindings, kPlaceholder},
-    {"Cursor", &RegisterNoBindings, kPlaceholder},
+    {"Cursor", &RegisterCursorBindings, kBuilt},
     {"BootConfigData", &RegisterBootConfigBindings, kBuilt},
-    {"PlayerPrefs", &RegisterNoBindings, kPlaceholder},
+    {"PlayerPrefs", &RegisterPlayerPrefsBindings, kBuilt},
     {"BillboardAsset, BillboardRenderer", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableHandle", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableGraph", &RegisterNoBindings, kPlaceholder},
@@ -90,10 +97,10 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"PlayerConnectionInternal", &RegisterPlayerConnectionBindings, kBuilt},
     {"ScriptingRuntime", &RegisterScriptingRuntimeBindings, kBuilt},
     {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
-    {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
+    {"Windows.CrashReporting", &RegisterCrashReportingBindings, kBuilt},
     {"SceneManagement.Scene", &RegisterSceneBindings, kBuilt},
     {"SceneManagement.SceneManager", &RegisterSceneManagerBindings, kBuilt},
-    {"DrivenPropertyManager", &RegisterNoBindings, kPlaceholder},
+    {"DrivenPropertyManager", &RegisterDrivenPropertyManagerBindings, kBuilt},
     {"SceneManagement.SceneUtility", &RegisterSceneUtilityBindings, kBuilt},
     {"Profiling.Profiler", &RegisterProfilerBindings, kBuilt},
     {"Profiling.Sampler, Profiling.CustomSampler", &RegisterSamplerBindings, kBuilt},
@@ -124,5 +131,4 @@ void RegisterAllInternalCalls()
     ModuleCallbacks& modules = GetModuleCallbacks();
     modules.RegisterModules();
     modules.registerScriptBindings.Invoke();
-    RegisterInterimBindings();
 }

@@ -73,6 +73,16 @@ void RegisterPlayerConnectionFileBindings();
 void RegisterSceneBindings();
 void RegisterSceneManagerBindings();
 void RegisterSceneUtilityBindings();
-/// The calls of classes whose rows are still placeholders but which the behaviour layer already
-/// needs (coroutine release, script object creation, quitting, the log, the frame clock).
-void RegisterInterimBindings();
+
+// The application, system information, preferences, input and display rows.
+void RegisterSystemInfoBindings();
+void RegisterCoroutineScriptableObjectBindings();
+void RegisterLayerMaskBindings();
+void RegisterCrashReportBindings();
+void RegisterDisplayBindings();
+void RegisterInputBindings();
+void RegisterApplicationBindings();
+void RegisterCursorBindings();
+void RegisterPlayerPrefsBindings();
+void RegisterCrashReportingBindings();
+void RegisterDrivenPropertyManagerBindings();

@@ -20,10 +20,21 @@
 namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
-const char* const kExpectedCheckGroups[] = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient", "LineUtility",
-    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform",
-    // Asset bundles, caching, scenes, resources and asynchronous operations.
-    "AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources", "SceneManager"};
+// One list per line of work, so that each family adds its groups in its own list.
+const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
+    "LineUtility", "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time",
+    "Transform"};
+
+// The application, system information, preferences, input and display families.
+const std::vector<std::string> kApplicationCheckGroups = {};
+
+// The bundle, cache, scene, resource and asynchronous-operation families.
+const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
+    "SceneManager"};
+
+// The run's company and product, which name the per-user folders of the game.
+constexpr const char* kCheckCompany = "Quelt Checks";
+constexpr const char* kCheckProduct = "Binding Checks";
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -42,6 +53,19 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
             found.push_back(line);
     return found;
 }
+
+// One run of the check game: its log, and the folders the player's per-user files went to.
+struct CheckGameRun
+{
+    int waitStatus = -1;
+    std::string output;
+    std::string log;
+    /// The scratch configuration and cache folders given as XDG_CONFIG_HOME and XDG_CACHE_HOME.
+    std::string configHome;
+    std::string cacheHome;
+    /// The game's preferences folder: the configuration folder's company/product folder.
+    std::string prefsFolder;
+};
 
 class BindingCheckHarness : public testing::Test
 {
@@ -62,40 +86,58 @@ protected:
             DestroyFileSystem();
     }
 
+    // Writes the check game into the scratch folder and runs the headless player on it with the
+    // extra options; the per-user folders are scratch folders too, so every run starts without
+    // preferences or caches. The check scripts learn the configuration folder and a value to
+    // read back from options of their own.
+    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run)
+    {
+        ASSERT_FALSE(scratch.Path().empty());
+        const std::string folder = scratch.Path();
+        run->configHome = folder + "/config";
+        run->cacheHome = folder + "/cache";
+        run->prefsFolder = run->configHome + "/quelt3d/" + kCheckCompany + "/" + kCheckProduct;
+        for (const std::string& made : {folder + "/home", run->configHome, run->cacheHome})
+            ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
+
+        SampleGameOptions options;
+        options.withScripts = true;
+        options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
+        options.scriptClasses = {"BindingCheckRunner"};
+        options.companyName = kCheckCompany;
+        options.productName = kCheckProduct;
+        // What the asset-bundle and resource checks load: the resource index's assets (their texts
+        // are the checks' own) and a bundle beside the player.
+        options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
+            {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
+        ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
+        std::string error;
+        ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
+
+        // The player finds its data folder by its own name, so it runs from a copy beside the game.
+        const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+        ASSERT_EQ(copy.waitStatus, 0) << copy.output;
+        const ProgramRun player = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" +
+            run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer -batchmode -nographics" +
+            " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
+            "/quelt3d' " + extraOptions + " -checkLastOption");
+        run->waitStatus = player.waitStatus;
+        run->output = player.output;
+        run->log = ReadWholeFile(folder + "/out.log");
+    }
+
     bool m_MadeFileSystem = false;
 };
 
-TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)
+// What every run of the check game must show in its log, whatever its options.
+void ExpectEveryGroupPassed(const CheckGameRun& run)
 {
-    ScratchFolder scratch("QueltBindingChecks");
-    ASSERT_FALSE(scratch.Path().empty());
-    const std::string folder = scratch.Path();
-    ASSERT_EQ(mkdir((folder + "/home").c_str(), 0755), 0);
-
-    SampleGameOptions options;
-    options.withScripts = true;
-    options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
-    options.scriptClasses = {"BindingCheckRunner"};
-    // What the asset-bundle and resource checks load: the resource index's assets (their texts
-    // are the checks' own) and a bundle beside the player.
-    options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
-        {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
-    ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
-    std::string error;
-    ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
-
-    // The player finds its data folder by its own name, so it runs from a copy beside the game.
-    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
-    ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-    const ProgramRun run = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
-        "/home' XDG_CACHE_HOME='" + folder + "/home/cache' timeout 120 ./QueltPlayer -batchmode -nographics -logfile out.log");
-    const std::string log = ReadWholeFile(folder + "/out.log");
-    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
-
+    const std::string& log = run.log;
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
-    for (const char* group : kExpectedCheckGroups)
-        EXPECT_EQ(std::count(passed.begin(), passed.end(), std::string("PASS ") + group), 1) << group << "\n" << log;
+    for (const std::vector<std::string>* groups : {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups})
+        for (const std::string& group : *groups)
+            EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
     EXPECT_EQ(LinesStartingWith(log, "A game object can only be in one layer. The layer needs to be in the range [0...31]").size(), 1u)
         << log;
@@ -115,6 +157,7 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
         {"Cannot remove the default cache.", 1},
         {"Priority can't be set to negative value", 2},
@@ -133,5 +176,34 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
     const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
     ASSERT_EQ(done.size(), 1u) << log;
     EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
+}
+
+TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)
+{
+    // The same game on the direct device and on the threaded client with its worker.
+    struct OptionRow
+    {
+        const char* options;
+        bool threaded;
+    };
+    const OptionRow rows[] = {{"", false}, {"-force-gfx-mt", true}};
+    for (const OptionRow& row : rows)
+    {
+        const std::string options = row.options;
+        SCOPED_TRACE("options: " + options);
+        ScratchFolder scratch("QueltBindingChecks");
+        CheckGameRun run;
+        RunCheckGame(scratch, options, &run);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+        ExpectEveryGroupPassed(run);
+        EXPECT_NE(run.log.find(row.threaded ? "GfxDevice: creating device client; threaded=1" : "GfxDevice: creating device client"),
+            std::string::npos) << run.log;
+        if (!row.threaded)
+        {
+            EXPECT_EQ(run.log.find("threaded=1"), std::string::npos) << run.log;
+        }
+    }
 }
 } // namespace
