@@ -12,9 +12,6 @@ namespace QueltEngine
 
         BootConfigData(IntPtr nativeHandle) { m_Ptr = nativeHandle; }
 
-        static BootConfigData WrapBootConfigData(IntPtr nativeHandle) { return new BootConfigData(nativeHandle); }
-
-        public void AddKey(string key) { Append(m_Ptr, key, null); }
         public void Append(string key, string value) { Append(m_Ptr, key, value); }
         public void Set(string key, string value) { Set(m_Ptr, key, value); }
     }
