@@ -28,7 +28,7 @@
 
 namespace
 {
-ScriptingObjectPtr WrapperOfInstanceID(int32_t instanceID)
+ScriptingObjectPtr BundleWrapperOfInstanceID(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
@@ -38,7 +38,7 @@ ScriptingObjectPtr WrapperOfInstanceID(int32_t instanceID)
     return GetOrCreateManagedWrapper(object);
 }
 
-ScriptingArrayPtr ObjectArray(const dynamic_array<Object*>& objects, ScriptingClassPtr elementClass)
+ScriptingArrayPtr BundleObjectArray(const dynamic_array<Object*>& objects, ScriptingClassPtr elementClass)
 {
     ScriptingArrayPtr array = NewScriptingArray(elementClass, sizeof(ScriptingObjectPtr), static_cast<uint32_t>(objects.size()));
     for (size_t i = 0; i < objects.size(); ++i)
@@ -46,7 +46,7 @@ ScriptingArrayPtr ObjectArray(const dynamic_array<Object*>& objects, ScriptingCl
     return array;
 }
 
-ScriptingArrayPtr StringArray(const dynamic_array<core::string>& texts)
+ScriptingArrayPtr BundleStringArray(const dynamic_array<core::string>& texts)
 {
     ScriptingArrayPtr array = NewScriptingArray(GetCommonScriptingClasses().string, sizeof(ScriptingObjectPtr),
         static_cast<uint32_t>(texts.size()));
@@ -57,14 +57,14 @@ ScriptingArrayPtr StringArray(const dynamic_array<core::string>& texts)
 }
 
 // The bundle a finished synchronous load made, and the operation dropped.
-ScriptingObjectPtr FinishSynchronousLoad(AssetBundleLoadOperation* operation)
+ScriptingObjectPtr BundleFinishSynchronousLoad(AssetBundleLoadOperation* operation)
 {
     const int32_t instanceID = operation->GetAssetBundleInstanceID();
     operation->Release();
-    return WrapperOfInstanceID(instanceID);
+    return BundleWrapperOfInstanceID(instanceID);
 }
 
-const TypeRecord* NativeTypeOf(ScriptingObjectPtr type)
+const TypeRecord* BundleNativeTypeOf(ScriptingObjectPtr type)
 {
     return type != nullptr ? GetNativeTypeForScriptingClass(GetScriptingClassFromTypeObject(type)) : nullptr;
 }
@@ -82,7 +82,7 @@ ScriptingObjectPtr AssetBundleCreateRequest_get_assetBundle(ScriptingObjectPtr s
     AssetBundleLoadOperation& operation = AsyncOperationOrRaise<AssetBundleLoadOperation>(self);
     while (!operation.IsDone())
         GetPreloadManager().UpdatePreloading();
-    return WrapperOfInstanceID(operation.GetAssetBundleInstanceID());
+    return BundleWrapperOfInstanceID(operation.GetAssetBundleInstanceID());
 }
 
 void AssetBundleCreateRequest_DisableCompatibilityChecks(ScriptingObjectPtr self)
@@ -100,7 +100,7 @@ ScriptingArrayPtr AssetBundleRequest_get_allAssets(ScriptingObjectPtr self)
     AssetBundleRequest& request = AsyncOperationOrRaise<AssetBundleRequest>(self);
     dynamic_array<Object*> assets(kMemTempAlloc);
     request.GetAllAssets(assets);
-    return ObjectArray(assets, GetCoreScriptingClasses().Class(kCoreRowObject));
+    return BundleObjectArray(assets, GetCoreScriptingClasses().Class(kCoreRowObject));
 }
 
 void AssetBundle_UnloadAllAssetBundles(bool unloadAllObjects)
@@ -115,10 +115,10 @@ ScriptingArrayPtr AssetBundle_GetAllLoadedAssetBundles_Internal()
     dynamic_array<Object*> bundles(kMemTempAlloc);
     for (const LoadedAssetBundle& entry : loaded)
         bundles.push_back(entry.bundle);
-    return ObjectArray(bundles, FindQueltEngineClass("AssetBundle"));
+    return BundleObjectArray(bundles, FindQueltEngineClass("AssetBundle"));
 }
 
-AssetBundleLoadFromFileOperation* NewFileLoad(MemLabelIdentifier label, ScriptingStringPtr path, uint32_t crc, uint64_t offset)
+AssetBundleLoadFromFileOperation* NewBundleFileLoad(MemLabelIdentifier label, ScriptingStringPtr path, uint32_t crc, uint64_t offset)
 {
     auto* operation = CreateAsyncOperation<AssetBundleLoadFromFileOperation>(label);
     operation->m_ExpectedCrc = crc;
@@ -129,19 +129,19 @@ AssetBundleLoadFromFileOperation* NewFileLoad(MemLabelIdentifier label, Scriptin
 
 ScriptingObjectPtr AssetBundle_LoadFromFileAsync(ScriptingStringPtr path, uint32_t crc, uint64_t offset)
 {
-    AssetBundleLoadFromFileOperation* operation = NewFileLoad(kMemDefault, path, crc, offset);
+    AssetBundleLoadFromFileOperation* operation = NewBundleFileLoad(kMemDefault, path, crc, offset);
     operation->StartAsync();
     return WrapNewAsyncOperation(operation, kCoreRowAssetBundleCreateRequest, true);
 }
 
 ScriptingObjectPtr AssetBundle_LoadFromFile(ScriptingStringPtr path, uint32_t crc, uint64_t offset)
 {
-    AssetBundleLoadFromFileOperation* operation = NewFileLoad(kMemTempAlloc, path, crc, offset);
+    AssetBundleLoadFromFileOperation* operation = NewBundleFileLoad(kMemTempAlloc, path, crc, offset);
     operation->RunSynchronously();
-    return FinishSynchronousLoad(operation);
+    return BundleFinishSynchronousLoad(operation);
 }
 
-AssetBundleLoadFromMemoryOperation* NewMemoryLoad(MemLabelIdentifier label, uint32_t crc)
+AssetBundleLoadFromMemoryOperation* NewBundleMemoryLoad(MemLabelIdentifier label, uint32_t crc)
 {
     auto* operation = CreateAsyncOperation<AssetBundleLoadFromMemoryOperation>(label);
     operation->m_ExpectedCrc = crc;
@@ -152,7 +152,7 @@ ScriptingObjectPtr AssetBundle_LoadFromMemoryAsync(ScriptingArrayPtr bytes, uint
 {
     if (bytes == nullptr)
         return nullptr;
-    AssetBundleLoadFromMemoryOperation* operation = NewMemoryLoad(kMemDefault, crc);
+    AssetBundleLoadFromMemoryOperation* operation = NewBundleMemoryLoad(kMemDefault, crc);
     operation->StartAsync(GetScriptingArrayElementPtr(bytes, 0, 1), static_cast<uint64_t>(GetScriptingArrayLength(bytes)));
     return WrapNewAsyncOperation(operation, kCoreRowAssetBundleCreateRequest, true);
 }
@@ -161,12 +161,12 @@ ScriptingObjectPtr AssetBundle_LoadFromMemory(ScriptingArrayPtr bytes, uint32_t 
 {
     if (bytes == nullptr)
         return nullptr;
-    AssetBundleLoadFromMemoryOperation* operation = NewMemoryLoad(kMemTempAlloc, crc);
+    AssetBundleLoadFromMemoryOperation* operation = NewBundleMemoryLoad(kMemTempAlloc, crc);
     operation->RunSynchronously(GetScriptingArrayElementPtr(bytes, 0, 1), static_cast<uint64_t>(GetScriptingArrayLength(bytes)));
-    return FinishSynchronousLoad(operation);
+    return BundleFinishSynchronousLoad(operation);
 }
 
-AssetBundleLoadFromStreamOperation* NewStreamLoad(MemLabelIdentifier label, ScriptingObjectPtr stream, uint32_t crc,
+AssetBundleLoadFromStreamOperation* NewBundleStreamLoad(MemLabelIdentifier label, ScriptingObjectPtr stream, uint32_t crc,
     uint32_t readBufferSize)
 {
     auto* operation = CreateAsyncOperation<AssetBundleLoadFromStreamOperation>(label);
@@ -180,16 +180,16 @@ AssetBundleLoadFromStreamOperation* NewStreamLoad(MemLabelIdentifier label, Scri
 // The stream form keeps no wrapper in its operation: its completion raises no managed event.
 ScriptingObjectPtr AssetBundle_LoadFromStreamAsyncInternal(ScriptingObjectPtr stream, uint32_t crc, uint32_t readBufferSize)
 {
-    AssetBundleLoadFromStreamOperation* operation = NewStreamLoad(kMemDefault, stream, crc, readBufferSize);
+    AssetBundleLoadFromStreamOperation* operation = NewBundleStreamLoad(kMemDefault, stream, crc, readBufferSize);
     operation->StartAsync();
     return WrapNewAsyncOperation(operation, kCoreRowAssetBundleCreateRequest, false);
 }
 
 ScriptingObjectPtr AssetBundle_LoadFromStreamInternal(ScriptingObjectPtr stream, uint32_t crc, uint32_t readBufferSize)
 {
-    AssetBundleLoadFromStreamOperation* operation = NewStreamLoad(kMemTempAlloc, stream, crc, readBufferSize);
+    AssetBundleLoadFromStreamOperation* operation = NewBundleStreamLoad(kMemTempAlloc, stream, crc, readBufferSize);
     operation->RunSynchronously();
-    return FinishSynchronousLoad(operation);
+    return BundleFinishSynchronousLoad(operation);
 }
 
 ScriptingObjectPtr AssetBundle_get_mainAsset(ScriptingObjectPtr self)
@@ -231,33 +231,33 @@ ScriptingArrayPtr AssetBundle_LoadAll(ScriptingObjectPtr, ScriptingObjectPtr)
 ScriptingObjectPtr AssetBundle_LoadAsset_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
 {
     AssetBundle& bundle = AssetBundleForAssetsOrRaise(self);
-    return GetOrCreateManagedWrapper(bundle.LoadAsset(ScriptingStringToUTF8(name).c_str(), NativeTypeOf(type)));
+    return GetOrCreateManagedWrapper(bundle.LoadAsset(ScriptingStringToUTF8(name).c_str(), BundleNativeTypeOf(type)));
 }
 
-ScriptingObjectPtr LoadAssetAsync(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type, bool withSubAssets)
+ScriptingObjectPtr BundleLoadAssetAsync(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type, bool withSubAssets)
 {
     AssetBundle& bundle = AssetBundleForAssetsOrRaise(self);
-    AssetBundleRequest* request = LoadAssetAsyncCommon(&bundle, ScriptingStringToUTF8(name).c_str(), NativeTypeOf(type), withSubAssets);
+    AssetBundleRequest* request = LoadAssetAsyncCommon(&bundle, ScriptingStringToUTF8(name).c_str(), BundleNativeTypeOf(type), withSubAssets);
     return WrapNewAsyncOperation(request, kCoreRowAssetBundleRequest, true);
 }
 
 ScriptingObjectPtr AssetBundle_LoadAssetAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
 {
-    return LoadAssetAsync(self, name, type, false);
+    return BundleLoadAssetAsync(self, name, type, false);
 }
 
 ScriptingArrayPtr AssetBundle_LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr type)
 {
     AssetBundle& bundle = AssetBundleForAssetsOrRaise(self);
     dynamic_array<Object*> assets(kMemTempAlloc);
-    bundle.LoadAssetWithSubAssets(ScriptingStringToUTF8(name).c_str(), NativeTypeOf(type), assets);
-    return ObjectArray(assets, GetCoreScriptingClasses().Class(kCoreRowObject));
+    bundle.LoadAssetWithSubAssets(ScriptingStringToUTF8(name).c_str(), BundleNativeTypeOf(type), assets);
+    return BundleObjectArray(assets, GetCoreScriptingClasses().Class(kCoreRowObject));
 }
 
 ScriptingObjectPtr AssetBundle_LoadAssetWithSubAssetsAsync_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
     ScriptingObjectPtr type)
 {
-    return LoadAssetAsync(self, name, type, true);
+    return BundleLoadAssetAsync(self, name, type, true);
 }
 
 void AssetBundle_Unload(ScriptingObjectPtr self, bool unloadAllLoadedObjects)
@@ -269,28 +269,28 @@ ScriptingArrayPtr AssetBundle_GetAllAssetNames(ScriptingObjectPtr self)
 {
     dynamic_array<core::string> names(kMemTempAlloc);
     NativeOrRaise<AssetBundle>(self).GetAllAssetNames(names);
-    return StringArray(names);
+    return BundleStringArray(names);
 }
 
 ScriptingArrayPtr AssetBundle_GetAllScenePaths(ScriptingObjectPtr self)
 {
     dynamic_array<core::string> paths(kMemTempAlloc);
     NativeOrRaise<AssetBundle>(self).GetAllScenePaths(paths);
-    return StringArray(paths);
+    return BundleStringArray(paths);
 }
 
 ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundles(ScriptingObjectPtr self)
 {
     dynamic_array<core::string> names(kMemTempAlloc);
     NativeOrRaise<AssetBundleManifest>(self).GetAllAssetBundles(names);
-    return StringArray(names);
+    return BundleStringArray(names);
 }
 
 ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundlesWithVariant(ScriptingObjectPtr self)
 {
     dynamic_array<core::string> names(kMemTempAlloc);
     NativeOrRaise<AssetBundleManifest>(self).GetAllAssetBundlesWithVariant(names);
-    return StringArray(names);
+    return BundleStringArray(names);
 }
 
 void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name, Hash128* hash)
@@ -304,7 +304,7 @@ ScriptingArrayPtr AssetBundleManifest_GetDirectDependencies(ScriptingObjectPtr s
     const core::string text = ScriptingStringToUTF8(name);
     dynamic_array<core::string> names(kMemTempAlloc);
     NativeOrRaise<AssetBundleManifest>(self).GetDirectDependencies(text.c_str(), names);
-    return StringArray(names);
+    return BundleStringArray(names);
 }
 
 ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -312,7 +312,7 @@ ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self
     const core::string text = ScriptingStringToUTF8(name);
     dynamic_array<core::string> names(kMemTempAlloc);
     NativeOrRaise<AssetBundleManifest>(self).GetAllDependencies(text.c_str(), names);
-    return StringArray(names);
+    return BundleStringArray(names);
 }
 } // namespace
 

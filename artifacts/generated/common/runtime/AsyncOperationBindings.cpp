@@ -12,7 +12,7 @@
 
 namespace
 {
-AsyncOperation& OperationOrRaise(ScriptingObjectPtr self)
+AsyncOperation& AsyncOperationOfWrapper(ScriptingObjectPtr self)
 {
     return AsyncOperationOrRaise<AsyncOperation>(self);
 }
@@ -30,17 +30,17 @@ void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 
 bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
 {
-    return OperationOrRaise(self).IsDone();
+    return AsyncOperationOfWrapper(self).IsDone();
 }
 
 float AsyncOperation_get_progress(ScriptingObjectPtr self)
 {
-    return OperationOrRaise(self).GetProgress();
+    return AsyncOperationOfWrapper(self).GetProgress();
 }
 
 int32_t AsyncOperation_get_priority(ScriptingObjectPtr self)
 {
-    return OperationOrRaise(self).GetPriority();
+    return AsyncOperationOfWrapper(self).GetPriority();
 }
 
 void AsyncOperation_set_priority(ScriptingObjectPtr self, int32_t priority)
@@ -50,17 +50,17 @@ void AsyncOperation_set_priority(ScriptingObjectPtr self, int32_t priority)
         ReportError("Priority can't be set to negative value");
         priority = 0;
     }
-    OperationOrRaise(self).SetPriority(priority);
+    AsyncOperationOfWrapper(self).SetPriority(priority);
 }
 
 bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self)
 {
-    return OperationOrRaise(self).GetAllowSceneActivation();
+    return AsyncOperationOfWrapper(self).GetAllowSceneActivation();
 }
 
 void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow)
 {
-    OperationOrRaise(self).SetAllowSceneActivation(allow);
+    AsyncOperationOfWrapper(self).SetAllowSceneActivation(allow);
 }
 } // namespace
 

@@ -11,9 +11,9 @@
 namespace
 {
 // The UTF-8 form of a managed string for the call's duration, or null for a null string.
-struct OptionalText
+struct BootConfigText
 {
-    explicit OptionalText(ScriptingStringPtr string) : isNull(string == nullptr), text(ScriptingStringToUTF8(string)) {}
+    explicit BootConfigText(ScriptingStringPtr string) : isNull(string == nullptr), text(ScriptingStringToUTF8(string)) {}
     const char* Get() const { return isNull ? nullptr : text.c_str(); }
 
     bool isNull;
@@ -24,8 +24,8 @@ void BootConfigData_Append(BootConfigData* store, ScriptingStringPtr key, Script
 {
     if (store == nullptr)
         return;
-    const OptionalText keyText(key);
-    const OptionalText valueText(value);
+    const BootConfigText keyText(key);
+    const BootConfigText valueText(value);
     store->Append(keyText.Get(), valueText.Get());
 }
 
@@ -33,8 +33,8 @@ void BootConfigData_Set(BootConfigData* store, ScriptingStringPtr key, Scripting
 {
     if (store == nullptr)
         return;
-    const OptionalText keyText(key);
-    const OptionalText valueText(value);
+    const BootConfigText keyText(key);
+    const BootConfigText valueText(value);
     store->Set(keyText.Get(), valueText.Get());
 }
 } // namespace

@@ -32,7 +32,7 @@ int32_t CacheHandleOf(const Cache* cache)
     return cache != nullptr ? cache->GetHandle() : kNoCacheHandle;
 }
 
-core::string BundleNameOrRaise(ScriptingStringPtr name)
+core::string CachingBundleNameOrRaise(ScriptingStringPtr name)
 {
     core::string text = ScriptingStringToUTF8(name);
     if (text.empty())
@@ -123,19 +123,19 @@ int32_t Caching_GetVersionFromCache(ScriptingStringPtr)
 
 bool Caching_INTERNAL_CALL_ClearCachedVersion(ScriptingStringPtr name, const Hash128* hash)
 {
-    const core::string bundleName = BundleNameOrRaise(name);
+    const core::string bundleName = CachingBundleNameOrRaise(name);
     return GetCachingManager().ClearCachedVersion(bundleName, *hash);
 }
 
 bool Caching_INTERNAL_CALL_ClearOtherCachedVersions(ScriptingStringPtr name, const Hash128* hash)
 {
-    const core::string bundleName = BundleNameOrRaise(name);
+    const core::string bundleName = CachingBundleNameOrRaise(name);
     return GetCachingManager().ClearOtherCachedVersions(bundleName, *hash, true);
 }
 
 bool Caching_ClearAllCachedVersions(ScriptingStringPtr name)
 {
-    const core::string bundleName = BundleNameOrRaise(name);
+    const core::string bundleName = CachingBundleNameOrRaise(name);
     return GetCachingManager().ClearOtherCachedVersions(bundleName, Hash128(), false);
 }
 
@@ -198,44 +198,44 @@ ScriptingArrayPtr Caching_get_index()
     return array;
 }
 
-Cache* CurrentCache()
+Cache* CachingCurrentCache()
 {
     return GetCachingManager().GetCurrentCacheForWriting();
 }
 
 int64_t Caching_get_spaceFree()
 {
-    Cache* cache = CurrentCache();
+    Cache* cache = CachingCurrentCache();
     return cache != nullptr ? static_cast<int64_t>(cache->GetSpaceFreeBelowMaximum()) : 0;
 }
 
 int64_t Caching_get_maximumAvailableDiskSpace()
 {
-    Cache* cache = CurrentCache();
+    Cache* cache = CachingCurrentCache();
     return cache != nullptr ? cache->GetMaximumAvailableDiskSpace() : 0;
 }
 
 void Caching_set_maximumAvailableDiskSpace(int64_t bytes)
 {
-    if (Cache* cache = CurrentCache())
+    if (Cache* cache = CachingCurrentCache())
         cache->SetMaximumAvailableDiskSpace(bytes);
 }
 
 int64_t Caching_get_spaceOccupied()
 {
-    Cache* cache = CurrentCache();
+    Cache* cache = CachingCurrentCache();
     return cache != nullptr ? cache->GetOccupied() : 0;
 }
 
 int32_t Caching_get_expirationDelay()
 {
-    Cache* cache = CurrentCache();
+    Cache* cache = CachingCurrentCache();
     return cache != nullptr ? cache->GetExpirationDelay() : 0;
 }
 
 void Caching_set_expirationDelay(int32_t seconds)
 {
-    if (Cache* cache = CurrentCache())
+    if (Cache* cache = CachingCurrentCache())
         SetCacheExpirationDelay(*cache, seconds);
 }
 
@@ -284,7 +284,7 @@ bool Caching_INTERNAL_CALL_RemoveCache(const int32_t* handle)
     return manager.RemoveCache(index);
 }
 
-void MoveCache(const int32_t* source, const int32_t* destination, bool before)
+void CachingMoveCache(const int32_t* source, const int32_t* destination, bool before)
 {
     CachingManager& manager = GetCachingManager();
     Cache* moved = manager.FindCacheByHandle(*source);
@@ -303,12 +303,12 @@ void MoveCache(const int32_t* source, const int32_t* destination, bool before)
 
 void Caching_INTERNAL_CALL_MoveCacheBefore(const int32_t* source, const int32_t* destination)
 {
-    MoveCache(source, destination, true);
+    CachingMoveCache(source, destination, true);
 }
 
 void Caching_INTERNAL_CALL_MoveCacheAfter(const int32_t* source, const int32_t* destination)
 {
-    MoveCache(source, destination, false);
+    CachingMoveCache(source, destination, false);
 }
 
 int32_t Caching_get_cacheCount()
@@ -323,7 +323,7 @@ void Caching_INTERNAL_get_defaultCache(int32_t* handle)
 
 void Caching_INTERNAL_get_currentCacheForWriting(int32_t* handle)
 {
-    *handle = CacheHandleOf(CurrentCache());
+    *handle = CacheHandleOf(CachingCurrentCache());
 }
 
 void Caching_INTERNAL_set_currentCacheForWriting(const int32_t* handle)

@@ -25,12 +25,12 @@
 
 namespace
 {
-char LowerAscii(char c)
+char ResourcesLowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-core::string ResourcePath(ScriptingStringPtr path)
+core::string ResourcesScriptPath(ScriptingStringPtr path)
 {
     core::string text = ScriptingStringToUTF8(path);
     for (char& c : text)
@@ -43,13 +43,13 @@ core::string ResourcePath(ScriptingStringPtr path)
 
 // The folder P holds the index path E: E starts with P (case ignored) and P is the whole of E, a
 // folder of it, or empty.
-bool IsBelowFolder(const core::string& folder, const core::string& path)
+bool ResourcesIsBelowFolder(const core::string& folder, const core::string& path)
 {
     if (folder.size() > path.size())
         return false;
     for (size_t i = 0; i < folder.size(); ++i)
     {
-        if (LowerAscii(folder[i]) != LowerAscii(path[i]))
+        if (ResourcesLowerAscii(folder[i]) != ResourcesLowerAscii(path[i]))
             return false;
     }
     return folder.empty() || folder.size() == path.size() || path[folder.size()] == '/' || folder.back() == '/';
@@ -57,7 +57,7 @@ bool IsBelowFolder(const core::string& folder, const core::string& path)
 
 // The object of an index entry as the requested class, after its dependencies are loaded: the
 // object itself, a GameObject's first component of the class, or null.
-ScriptingObjectPtr QualifyingWrapper(int32_t instanceID, ScriptingClassPtr requested, ResourceManager& resources)
+ScriptingObjectPtr ResourcesQualifyingWrapper(int32_t instanceID, ScriptingClassPtr requested, ResourceManager& resources)
 {
     if (instanceID == 0)
         return nullptr;
@@ -81,7 +81,7 @@ ScriptingObjectPtr QualifyingWrapper(int32_t instanceID, ScriptingClassPtr reque
 }
 
 // Procedural materials queued by the loads finish before the script sees the result.
-void WaitForProceduralMaterials()
+void ResourcesWaitForProceduralMaterials()
 {
     const ProceduralMaterialServices* services = GetProceduralMaterialServices();
     if (services == nullptr || services->m_IsBusy == nullptr || services->m_Update == nullptr)
@@ -90,7 +90,7 @@ void WaitForProceduralMaterials()
         services->m_Update(false);
 }
 
-ScriptingClassPtr RequestedClassOrRaise(ScriptingObjectPtr type)
+ScriptingClassPtr ResourcesRequestedClassOrRaise(ScriptingObjectPtr type)
 {
     if (type == nullptr)
         RaiseNullReferenceExceptionMessage("(null)");
@@ -104,43 +104,43 @@ ScriptingArrayPtr Resources_FindObjectsOfTypeAll(ScriptingObjectPtr type)
 
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
 {
-    ScriptingClassPtr requested = RequestedClassOrRaise(type);
+    ScriptingClassPtr requested = ResourcesRequestedClassOrRaise(type);
     ResourceManager* resources = GetResourceManager();
     ScriptingObjectPtr result = nullptr;
     if (resources != nullptr)
     {
-        const ResourceManager::Range range = resources->GetResourcesByPath(ResourcePath(path));
+        const ResourceManager::Range range = resources->GetResourcesByPath(ResourcesScriptPath(path));
         for (auto entry = range.first; entry != range.second && result == nullptr; ++entry)
-            result = QualifyingWrapper(entry->second.m_InstanceID, requested, *resources);
+            result = ResourcesQualifyingWrapper(entry->second.m_InstanceID, requested, *resources);
     }
-    WaitForProceduralMaterials();
+    ResourcesWaitForProceduralMaterials();
     return result;
 }
 
 ScriptingObjectPtr Resources_LoadAsyncInternal(ScriptingStringPtr path, ScriptingObjectPtr)
 {
-    return WrapNewAsyncOperation(LoadResourceAsync(ResourcePath(path)), kCoreRowResourceRequest, true);
+    return WrapNewAsyncOperation(LoadResourceAsync(ResourcesScriptPath(path)), kCoreRowResourceRequest, true);
 }
 
 ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr type)
 {
     if (path == nullptr)
         RaiseArgumentException("Input path is null.");
-    ScriptingClassPtr requested = RequestedClassOrRaise(type);
+    ScriptingClassPtr requested = ResourcesRequestedClassOrRaise(type);
     dynamic_array<int32_t> found(kMemTempAlloc);
     if (ResourceManager* resources = GetResourceManager())
     {
-        const core::string folder = ResourcePath(path);
+        const core::string folder = ResourcesScriptPath(path);
         const ResourceManager::Range all = resources->GetAllResources();
         for (auto entry = all.first; entry != all.second; ++entry)
         {
-            if (!IsBelowFolder(folder, entry->first))
+            if (!ResourcesIsBelowFolder(folder, entry->first))
                 continue;
-            if (ScriptingObjectPtr wrapper = QualifyingWrapper(entry->second.m_InstanceID, requested, *resources))
+            if (ScriptingObjectPtr wrapper = ResourcesQualifyingWrapper(entry->second.m_InstanceID, requested, *resources))
                 found.push_back(GetInstanceIDOfWrapper(wrapper));
         }
     }
-    WaitForProceduralMaterials();
+    ResourcesWaitForProceduralMaterials();
     ScriptingArrayPtr array = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowObject), sizeof(ScriptingObjectPtr),
         static_cast<uint32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
@@ -150,7 +150,7 @@ ScriptingArrayPtr Resources_LoadAll(ScriptingStringPtr path, ScriptingObjectPtr 
 
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr type, ScriptingStringPtr path)
 {
-    RequestedClassOrRaise(type);
+    ResourcesRequestedClassOrRaise(type);
     return GetBuiltinResourceFromScript(type, ScriptingStringToUTF8(path));
 }
 

@@ -27,7 +27,7 @@ namespace
 {
 constexpr int32_t kNoScene = 0;
 
-SceneRecord* FindScene(int32_t handle)
+SceneRecord* FindSceneOfHandle(int32_t handle)
 {
     NativeSceneManager* manager = GetNativeSceneManager();
     return handle != kNoScene && manager != nullptr ? manager->GetSceneByHandle(handle) : nullptr;
@@ -50,24 +50,24 @@ NativeSceneManager& TheSceneManager()
 
 bool Scene_IsValidInternal(int32_t handle)
 {
-    return FindScene(handle) != nullptr;
+    return FindSceneOfHandle(handle) != nullptr;
 }
 
 ScriptingStringPtr Scene_GetPathInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr ? SceneStringOf(scene->GetPath()) : nullptr;
 }
 
 ScriptingStringPtr Scene_GetNameInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr ? SceneStringOf(scene->GetName()) : nullptr;
 }
 
 void Scene_SetNameInternal(int32_t handle, ScriptingStringPtr name)
 {
-    SceneRecord* scene = FindScene(handle);
+    SceneRecord* scene = FindSceneOfHandle(handle);
     if (scene == nullptr)
         return;
     if (!scene->GetPath().empty())
@@ -78,19 +78,19 @@ void Scene_SetNameInternal(int32_t handle, ScriptingStringPtr name)
 
 ScriptingStringPtr Scene_GetGUIDInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return SceneStringOf(GUIDToString(scene != nullptr ? scene->GetGUID() : GUID()));
 }
 
 bool Scene_GetIsLoadedInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr && scene->GetLoadingState() == kSceneLoaded;
 }
 
 int32_t Scene_GetLoadingStateInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr ? scene->GetLoadingState() : kSceneNotLoaded;
 }
 
@@ -101,13 +101,13 @@ bool Scene_GetIsDirtyInternal(int32_t)
 
 int32_t Scene_GetBuildIndexInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr ? scene->GetBuildIndex() : -1;
 }
 
 int32_t Scene_GetRootCountInternal(int32_t handle)
 {
-    const SceneRecord* scene = FindScene(handle);
+    const SceneRecord* scene = FindSceneOfHandle(handle);
     return scene != nullptr ? scene->GetRootCount() : 0;
 }
 
@@ -115,7 +115,7 @@ int32_t Scene_GetRootCountInternal(int32_t handle)
 // roots gets a new one first: nothing here reads a missing scene or writes past the array.
 void Scene_GetRootGameObjectsInternal(int32_t handle, ScriptingObjectPtr list)
 {
-    SceneRecord* scene = FindScene(handle);
+    SceneRecord* scene = FindSceneOfHandle(handle);
     if (scene == nullptr)
         return;
     dynamic_array<GameObject*> roots(kMemTempAlloc);
@@ -138,7 +138,7 @@ int32_t SceneManager_get_sceneCount()
     return GetNativeSceneManager() != nullptr ? TheSceneManager().GetSceneCount() : 0;
 }
 
-int32_t BuildSceneCount()
+int32_t ScenesInBuildCount()
 {
     const BuildSettings* settings = GetBuildSettingsForReading();
     return settings != nullptr ? settings->GetSceneCount() : 0;
@@ -146,7 +146,7 @@ int32_t BuildSceneCount()
 
 int32_t SceneManager_get_sceneCountInBuildSettings()
 {
-    return BuildSceneCount();
+    return ScenesInBuildCount();
 }
 
 void SceneManager_INTERNAL_CALL_GetActiveScene(int32_t* handle)
@@ -156,7 +156,7 @@ void SceneManager_INTERNAL_CALL_GetActiveScene(int32_t* handle)
 
 bool SceneManager_INTERNAL_CALL_SetActiveScene(const int32_t* handle)
 {
-    SceneRecord* scene = FindScene(*handle);
+    SceneRecord* scene = FindSceneOfHandle(*handle);
     if (scene == nullptr)
         RaiseArgumentException("SceneManager.SetActiveScene failed; invalid scene");
     if (scene->GetLoadingState() != kSceneLoaded)
@@ -177,7 +177,7 @@ void SceneManager_INTERNAL_CALL_GetSceneByName(ScriptingStringPtr name, int32_t*
 
 void SceneManager_INTERNAL_CALL_GetSceneByBuildIndex(int32_t buildIndex, int32_t* handle)
 {
-    if (buildIndex < 0 || buildIndex >= BuildSceneCount())
+    if (buildIndex < 0 || buildIndex >= ScenesInBuildCount())
         RaiseArgumentException("GetSceneByBuildIndex: Invalid build index: %d\nTo add a scene to the build settings use the menu "
             "File->Build Settings...", buildIndex);
     const SceneRecord* scene = TheSceneManager().GetSceneByBuildIndex(buildIndex);
@@ -223,7 +223,7 @@ void SceneManager_INTERNAL_CALL_CreateScene(ScriptingStringPtr name, int32_t* ha
 
 SceneRecord& SceneToUnloadOrRaise(int32_t handle)
 {
-    SceneRecord* scene = FindScene(handle);
+    SceneRecord* scene = FindSceneOfHandle(handle);
     if (scene == nullptr)
         RaiseArgumentException("Scene to unload is invalid");
     return *scene;
@@ -275,12 +275,12 @@ ScriptingObjectPtr SceneManager_UnloadSceneNameIndexInternal(ScriptingStringPtr 
 
 void SceneManager_INTERNAL_CALL_MergeScenes(const int32_t* sourceHandle, const int32_t* destinationHandle)
 {
-    SceneRecord* destination = FindScene(*destinationHandle);
+    SceneRecord* destination = FindSceneOfHandle(*destinationHandle);
     if (destination == nullptr)
         RaiseArgumentException("DestinationScene is invalid");
     if (destination->GetLoadingState() != kSceneLoaded)
         RaiseArgumentException("Destination scene is not loaded");
-    SceneRecord* source = FindScene(*sourceHandle);
+    SceneRecord* source = FindSceneOfHandle(*sourceHandle);
     if (source == nullptr)
         RaiseArgumentException("Source scene is invalid");
     if (source->GetLoadingState() != kSceneLoaded)
@@ -292,7 +292,7 @@ void SceneManager_INTERNAL_CALL_MergeScenes(const int32_t* sourceHandle, const i
 
 void SceneManager_INTERNAL_CALL_MoveGameObjectToScene(ScriptingObjectPtr gameObjectWrapper, const int32_t* handle)
 {
-    SceneRecord* destination = FindScene(*handle);
+    SceneRecord* destination = FindSceneOfHandle(*handle);
     if (destination == nullptr)
         RaiseArgumentException("Destination scene is not valid");
     if (destination->GetLoadingState() == kSceneNotLoaded)
