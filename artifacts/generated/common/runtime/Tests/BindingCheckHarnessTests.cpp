@@ -111,6 +111,7 @@ protected:
         options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
             {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
+        ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
 

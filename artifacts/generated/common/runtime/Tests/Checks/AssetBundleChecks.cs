@@ -16,6 +16,22 @@ public class AssetBundleChecks : CheckGroup
     public const string BundleFile = "checks.bundle";
     public const string AssetName = "assets/checks/hello.txt";
     public const string AssetText = "hello from a bundle";
+    /// The bundle of scenes beside it, which lists one scene.
+    public const string SceneBundleFile = "scenes.bundle";
+    public const string ScenePath = "Assets/Scenes/Checks.quelt";
+
+    // The exception an internal call raised, not the reflection wrapper around it.
+    static void Rethrow(MethodInfo method, object target, string name)
+    {
+        try
+        {
+            method.Invoke(target, new object[] { name, typeof(TextAsset) });
+        }
+        catch (TargetInvocationException wrapped)
+        {
+            throw wrapped.InnerException;
+        }
+    }
 
     static void DestroyHandle(AsyncOperation operation)
     {
@@ -83,6 +99,21 @@ public class AssetBundleChecks : CheckGroup
         AssetBundleCreateRequest memoryRequest = AssetBundle.LoadFromMemoryAsync(File.ReadAllBytes(path));
         AssetBundle fromMemoryLater = memoryRequest.assetBundle;
         CheckBundle(fromMemoryLater, "loaded from its bytes later");
+        // A bundle of scenes answers its scene paths and refuses asset loads, whatever the name.
+        AssetBundle scenes = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, SceneBundleFile));
+        Check.True(scenes != null && scenes.isStreamedSceneAssetBundle, "a bundle of scenes");
+        string[] scenePaths = scenes.GetAllScenePaths();
+        Check.True(scenePaths.Length == 1 && scenePaths[0] == ScenePath, "its scene paths");
+        Check.Equal(0, scenes.GetAllAssetNames().Length, "a bundle of scenes names no assets");
+        foreach (string method in new string[] { "LoadAsset_Internal", "LoadAssetAsync_Internal", "LoadAssetWithSubAssets_Internal",
+            "LoadAssetWithSubAssetsAsync_Internal" })
+        {
+            MethodInfo load = typeof(AssetBundle).GetMethod(method, BindingFlags.NonPublic | BindingFlags.Instance);
+            foreach (string name in new string[] { null, ScenePath })
+                Check.Throws<InvalidOperationException>(() => Rethrow(load, scenes, name),
+                    "This method cannot be used on a streamed scene AssetBundle.", method + " on a bundle of scenes");
+        }
+
         AssetBundle.UnloadAllAssetBundles(true);
         Check.Equal(0, AssetBundle.GetAllLoadedAssetBundles().Length, "every bundle unloaded");
     }
