@@ -202,15 +202,24 @@ bool AssetBundle_get_isStreamedSceneAssetBundle(ScriptingObjectPtr self)
     return NativeOrRaise<AssetBundle>(self).m_IsStreamedSceneAssetBundle;
 }
 
+// The calls that convert a name raise for a missing object only once the text is freed again: a
+// raise never returns to free it.
 bool AssetBundle_Contains(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    core::string lowered = ScriptingStringToUTF8(name);
-    for (char& c : lowered)
+    const AssetBundle* bundle = NativeOrNull<AssetBundle>(self);
+    bool found = false;
     {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        core::string lowered = ScriptingStringToUTF8(name);
+        for (char& c : lowered)
+        {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        found = bundle != nullptr && bundle->Contains(lowered.c_str());
     }
-    return NativeOrRaise<AssetBundle>(self).Contains(lowered.c_str());
+    if (bundle == nullptr)
+        RaiseNullReferenceException();
+    return found;
 }
 
 ScriptingObjectPtr AssetBundle_Load(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr)
@@ -293,25 +302,31 @@ ScriptingArrayPtr AssetBundleManifest_GetAllAssetBundlesWithVariant(ScriptingObj
     return BundleStringArray(names);
 }
 
+// The manifest of a wrapper, checked before the name is converted: a raise leaves no text behind.
+AssetBundleManifest& BundleManifestOrRaise(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<AssetBundleManifest>(self);
+}
+
 void AssetBundleManifest_INTERNAL_CALL_GetAssetBundleHash(ScriptingObjectPtr self, ScriptingStringPtr name, Hash128* hash)
 {
-    const core::string text = ScriptingStringToUTF8(name);
-    *hash = NativeOrRaise<AssetBundleManifest>(self).GetAssetBundleHash(text.c_str());
+    AssetBundleManifest& manifest = BundleManifestOrRaise(self);
+    *hash = manifest.GetAssetBundleHash(ScriptingStringToUTF8(name).c_str());
 }
 
 ScriptingArrayPtr AssetBundleManifest_GetDirectDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    const core::string text = ScriptingStringToUTF8(name);
+    AssetBundleManifest& manifest = BundleManifestOrRaise(self);
     dynamic_array<core::string> names(kMemTempAlloc);
-    NativeOrRaise<AssetBundleManifest>(self).GetDirectDependencies(text.c_str(), names);
+    manifest.GetDirectDependencies(ScriptingStringToUTF8(name).c_str(), names);
     return BundleStringArray(names);
 }
 
 ScriptingArrayPtr AssetBundleManifest_GetAllDependencies(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    const core::string text = ScriptingStringToUTF8(name);
+    AssetBundleManifest& manifest = BundleManifestOrRaise(self);
     dynamic_array<core::string> names(kMemTempAlloc);
-    NativeOrRaise<AssetBundleManifest>(self).GetAllDependencies(text.c_str(), names);
+    manifest.GetAllDependencies(ScriptingStringToUTF8(name).c_str(), names);
     return BundleStringArray(names);
 }
 } // namespace
