@@ -25,7 +25,8 @@ const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour"
     "Transform"};
 
 // The application, system information, preferences, input and display families.
-const std::vector<std::string> kApplicationCheckGroups = {};
+const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",
+    "SystemInfo"};
 
 // The bundle, cache, scene, resource and asynchronous-operation families.
 const std::vector<std::string> kAssetCheckGroups = {};
@@ -63,6 +64,8 @@ struct CheckGameRun
     std::string cacheHome;
     /// The game's preferences folder: the configuration folder's company/product folder.
     std::string prefsFolder;
+    /// What the fake URL opener recorded: per call its argument count, then each argument, one a line.
+    std::string openerRecord;
 };
 
 class BindingCheckHarness : public testing::Test
@@ -87,21 +90,30 @@ protected:
     // Writes the check game into the scratch folder and runs the headless player on it with the
     // extra options; the per-user folders are scratch folders too, so every run starts without
     // preferences or caches. The check scripts learn the configuration folder and a value to
-    // read back from options of their own.
-    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run)
+    // read back from options of their own. The desktop's URL opener found first on the path is a
+    // script that records how it was called.
+    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run,
+        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner"})
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
         run->configHome = folder + "/config";
         run->cacheHome = folder + "/cache";
         run->prefsFolder = run->configHome + "/quelt3d/" + kCheckCompany + "/" + kCheckProduct;
-        for (const std::string& made : {folder + "/home", run->configHome, run->cacheHome})
+        for (const std::string& made : {folder + "/home", folder + "/bin", run->configHome, run->cacheHome})
             ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
+        const std::string record = folder + "/opener-record";
+        {
+            std::ofstream opener(folder + "/bin/xdg-open");
+            opener << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } >> '"
+                   << record << "'\n";
+        }
+        ASSERT_EQ(chmod((folder + "/bin/xdg-open").c_str(), 0755), 0);
 
         SampleGameOptions options;
         options.withScripts = true;
         options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
-        options.scriptClasses = {"BindingCheckRunner"};
+        options.scriptClasses = scriptClasses;
         options.companyName = kCheckCompany;
         options.productName = kCheckProduct;
         std::string error;
@@ -110,13 +122,15 @@ protected:
         // The player finds its data folder by its own name, so it runs from a copy beside the game.
         const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
         ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-        const ProgramRun player = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" +
+        const ProgramRun player = RunProgram("cd '" + folder + "' && PATH='" + folder + "/bin':\"$PATH\" HOME='" + folder +
+            "/home' XDG_CONFIG_HOME='" +
             run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer -batchmode -nographics" +
             " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
-            "/quelt3d' " + extraOptions + " -checkLastOption");
+            "/quelt3d' -checkOpenURLRecord '" + record + "' " + extraOptions + " -checkLastOption");
         run->waitStatus = player.waitStatus;
         run->output = player.output;
         run->log = ReadWholeFile(folder + "/out.log");
+        run->openerRecord = ReadWholeFile(record);
     }
 
     bool m_MadeFileSystem = false;
@@ -150,6 +164,10 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        {"Layer index out of bounds", 2},
+        {"OpenURL refused '-checks-never-opened'", 1},
+        {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
+        {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
@@ -193,6 +211,16 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         {
             EXPECT_EQ(run.log.find("threaded=1"), std::string::npos) << run.log;
         }
+        EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
+            std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
+        // The opener ran once, with the openable URL as its one argument; the URL that reads as an
+        // option never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n");
+        // The scripts' last Save left one key in the preferences file after their DeleteAll.
+        const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
+        EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;
+        EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
+        EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
     }
 }
 } // namespace
