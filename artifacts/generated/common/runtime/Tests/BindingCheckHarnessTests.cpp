@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "Runtime/FileSystem/FileSystem.h"
@@ -221,6 +223,60 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;
         EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
         EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
+    }
+}
+
+// The crash calls in a child player: mode 0 raises the memory-access fault, which the engine's
+// crash handler reports before it aborts; mode 2 aborts at once; mode 1 logs a fatal error and
+// mode 3 does nothing, and the player then quits normally.
+TEST_F(BindingCheckHarness, ForceCrashEndsAChildPlayerByItsSignalOrReturns)
+{
+    struct CrashRow
+    {
+        int mode;
+        /// The signal that ends the player, 0 when it quits with status 0.
+        int signal;
+        const char* logged;
+    };
+    const CrashRow rows[] = {
+        {0, SIGABRT, "Receiving unhandled NULL exception"},
+        {1, 0, "Intentionally caused fatal error"},
+        {2, SIGABRT, nullptr},
+        {3, 0, "CrashCheckRunner: crash mode 3 returned"},
+    };
+    for (const CrashRow& row : rows)
+    {
+        SCOPED_TRACE("crash mode " + std::to_string(row.mode));
+        ScratchFolder scratch("QueltCrashCheck");
+        CheckGameRun run;
+        RunCheckGame(scratch, "-checkForceCrash " + std::to_string(row.mode), &run, {"CrashCheckRunner"});
+        if (HasFatalFailure())
+            return;
+        const std::string everything = run.output + run.log;
+        EXPECT_NE(everything.find("CrashCheckRunner: forcing crash mode " + std::to_string(row.mode)), std::string::npos) << everything;
+        if (row.signal != 0)
+        {
+            // The shell reports a program a signal ended as 128 + the signal.
+            ASSERT_TRUE(WIFEXITED(run.waitStatus)) << everything;
+            EXPECT_EQ(WEXITSTATUS(run.waitStatus), 128 + row.signal) << everything;
+            EXPECT_EQ(everything.find("CrashCheckRunner: crash mode " + std::to_string(row.mode) + " returned"), std::string::npos)
+                << everything;
+        }
+        else
+        {
+            EXPECT_EQ(run.waitStatus, 0) << everything;
+        }
+        if (row.logged != nullptr)
+        {
+            EXPECT_NE(everything.find(row.logged), std::string::npos) << everything;
+        }
+        if (row.mode == 0)
+        {
+            // The announcement comes before the handler's report.
+            const size_t announced = everything.find("Forcing a crash -- Intentionally Dereferencing NULL pointer");
+            ASSERT_NE(announced, std::string::npos) << everything;
+            EXPECT_LT(announced, everything.find(row.logged)) << everything;
+        }
     }
 }
 } // namespace
