@@ -95,7 +95,7 @@ protected:
     // read back from options of their own. The desktop's URL opener found first on the path is a
     // script that records how it was called.
     void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run,
-        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner"})
+        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner", "QuitRefuser"})
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -207,6 +207,15 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
             return;
         ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
         ExpectEveryGroupPassed(run);
+        // The runner's quit was refused once by a handler, and the quit asked for again ended the run.
+        const size_t done = run.log.find("Binding checks done: ");
+        const size_t refused = run.log.find("QuitRefuser: refused the first quit");
+        const size_t again = run.log.find("QuitRefuser: quitting again");
+        const size_t ended = run.log.find("QuitRefuser: let quit 2 go");
+        ASSERT_NE(ended, std::string::npos) << run.log;
+        EXPECT_LT(done, refused);
+        EXPECT_LT(refused, again);
+        EXPECT_LT(again, ended);
         EXPECT_NE(run.log.find(row.threaded ? "GfxDevice: creating device client; threaded=1" : "GfxDevice: creating device client"),
             std::string::npos) << run.log;
         if (!row.threaded)
