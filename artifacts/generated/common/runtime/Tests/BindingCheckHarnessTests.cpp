@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
@@ -26,7 +28,8 @@ const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour"
     "Transform"};
 
 // The application, system information, preferences, input and display families.
-const std::vector<std::string> kApplicationCheckGroups = {};
+const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",
+    "SystemInfo"};
 
 // The bundle, cache, scene, resource and asynchronous-operation families.
 const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
@@ -65,6 +68,8 @@ struct CheckGameRun
     std::string cacheHome;
     /// The game's preferences folder: the configuration folder's company/product folder.
     std::string prefsFolder;
+    /// What the fake URL opener recorded: per call its argument count, then each argument, one a line.
+    std::string openerRecord;
 };
 
 class BindingCheckHarness : public testing::Test
@@ -89,21 +94,30 @@ protected:
     // Writes the check game into the scratch folder and runs the headless player on it with the
     // extra options; the per-user folders are scratch folders too, so every run starts without
     // preferences or caches. The check scripts learn the configuration folder and a value to
-    // read back from options of their own.
-    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run)
+    // read back from options of their own. The desktop's URL opener found first on the path is a
+    // script that records how it was called.
+    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run,
+        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner", "QuitRefuser"})
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
         run->configHome = folder + "/config";
         run->cacheHome = folder + "/cache";
         run->prefsFolder = run->configHome + "/quelt3d/" + kCheckCompany + "/" + kCheckProduct;
-        for (const std::string& made : {folder + "/home", run->configHome, run->cacheHome})
+        for (const std::string& made : {folder + "/home", folder + "/bin", run->configHome, run->cacheHome})
             ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
+        const std::string record = folder + "/opener-record";
+        {
+            std::ofstream opener(folder + "/bin/xdg-open");
+            opener << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } >> '"
+                   << record << "'\n";
+        }
+        ASSERT_EQ(chmod((folder + "/bin/xdg-open").c_str(), 0755), 0);
 
         SampleGameOptions options;
         options.withScripts = true;
         options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
-        options.scriptClasses = {"BindingCheckRunner"};
+        options.scriptClasses = scriptClasses;
         options.companyName = kCheckCompany;
         options.productName = kCheckProduct;
         // What the asset-bundle and resource checks load: the resource index's assets (their texts
@@ -118,13 +132,15 @@ protected:
         // The player finds its data folder by its own name, so it runs from a copy beside the game.
         const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
         ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-        const ProgramRun player = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" +
+        const ProgramRun player = RunProgram("cd '" + folder + "' && PATH='" + folder + "/bin':\"$PATH\" HOME='" + folder +
+            "/home' XDG_CONFIG_HOME='" +
             run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer -batchmode -nographics" +
             " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
-            "/quelt3d' " + extraOptions + " -checkLastOption");
+            "/quelt3d' -checkOpenURLRecord '" + record + "' " + extraOptions + " -checkLastOption");
         run->waitStatus = player.waitStatus;
         run->output = player.output;
         run->log = ReadWholeFile(folder + "/out.log");
+        run->openerRecord = ReadWholeFile(record);
     }
 
     bool m_MadeFileSystem = false;
@@ -158,6 +174,10 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        {"Layer index out of bounds", 2},
+        {"OpenURL refused '-checks-never-opened'", 1},
+        {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
+        {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
         {"Cannot remove the default cache.", 1},
@@ -199,11 +219,84 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
             return;
         ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
         ExpectEveryGroupPassed(run);
+        // The runner's quit was refused once by a handler, and the quit asked for again ended the run.
+        const size_t done = run.log.find("Binding checks done: ");
+        const size_t refused = run.log.find("QuitRefuser: refused the first quit");
+        const size_t again = run.log.find("QuitRefuser: quitting again");
+        const size_t ended = run.log.find("QuitRefuser: let quit 2 go");
+        ASSERT_NE(ended, std::string::npos) << run.log;
+        EXPECT_LT(done, refused);
+        EXPECT_LT(refused, again);
+        EXPECT_LT(again, ended);
         EXPECT_NE(run.log.find(row.threaded ? "GfxDevice: creating device client; threaded=1" : "GfxDevice: creating device client"),
             std::string::npos) << run.log;
         if (!row.threaded)
         {
             EXPECT_EQ(run.log.find("threaded=1"), std::string::npos) << run.log;
+        }
+        EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
+            std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
+        // The opener ran once, with the openable URL as its one argument; the URL that reads as an
+        // option never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n");
+        // The scripts' last Save left one key in the preferences file after their DeleteAll.
+        const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
+        EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;
+        EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
+        EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
+    }
+}
+
+// The crash calls in a child player: mode 0 raises the memory-access fault, which the engine's
+// crash handler reports before it aborts; mode 2 aborts at once; mode 1 logs a fatal error and
+// mode 3 does nothing, and the player then quits normally.
+TEST_F(BindingCheckHarness, ForceCrashEndsAChildPlayerByItsSignalOrReturns)
+{
+    struct CrashRow
+    {
+        int mode;
+        /// The signal that ends the player, 0 when it quits with status 0.
+        int signal;
+        const char* logged;
+    };
+    const CrashRow rows[] = {
+        {0, SIGABRT, "Receiving unhandled NULL exception"},
+        {1, 0, "Intentionally caused fatal error"},
+        {2, SIGABRT, nullptr},
+        {3, 0, "CrashCheckRunner: crash mode 3 returned"},
+    };
+    for (const CrashRow& row : rows)
+    {
+        SCOPED_TRACE("crash mode " + std::to_string(row.mode));
+        ScratchFolder scratch("QueltCrashCheck");
+        CheckGameRun run;
+        RunCheckGame(scratch, "-checkForceCrash " + std::to_string(row.mode), &run, {"CrashCheckRunner"});
+        if (HasFatalFailure())
+            return;
+        const std::string everything = run.output + run.log;
+        EXPECT_NE(everything.find("CrashCheckRunner: forcing crash mode " + std::to_string(row.mode)), std::string::npos) << everything;
+        if (row.signal != 0)
+        {
+            // The shell reports a program a signal ended as 128 + the signal.
+            ASSERT_TRUE(WIFEXITED(run.waitStatus)) << everything;
+            EXPECT_EQ(WEXITSTATUS(run.waitStatus), 128 + row.signal) << everything;
+            EXPECT_EQ(everything.find("CrashCheckRunner: crash mode " + std::to_string(row.mode) + " returned"), std::string::npos)
+                << everything;
+        }
+        else
+        {
+            EXPECT_EQ(run.waitStatus, 0) << everything;
+        }
+        if (row.logged != nullptr)
+        {
+            EXPECT_NE(everything.find(row.logged), std::string::npos) << everything;
+        }
+        if (row.mode == 0)
+        {
+            // The announcement comes before the handler's report.
+            const size_t announced = everything.find("Forcing a crash -- Intentionally Dereferencing NULL pointer");
+            ASSERT_NE(announced, std::string::npos) << everything;
+            EXPECT_LT(announced, everything.find(row.logged)) << everything;
         }
     }
 }
