@@ -182,6 +182,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Cache expiration may not be higher then 12960000", 2},
         {"Cannot remove the default cache.", 1},
         {"Priority can't be set to negative value", 2},
+        {"Scene 'No Such Scene' couldn't be loaded because it has not been added to the build settings", 1},
+        {"Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;

@@ -133,6 +133,13 @@ public class SceneManagerChecks : CheckGroup
         Check.Equal(mainRoots + 1, main.rootCount, "the destination gained the root");
         Object.DestroyImmediate(root);
 
+        // A load the scene manager refuses gives no operation (the refusal is its log entry).
+        Check.Equal(null, SceneManager.LoadSceneAsync("No Such Scene", LoadSceneMode.Additive), "loading a scene not in the build");
+        Check.Equal(null, SceneManager.LoadSceneAsync(9, LoadSceneMode.Additive), "loading a build index past the list");
+        Scene later = SceneManager.CreateScene("Unload Later Checks");
+        AsyncOperation unloading = SceneManager.UnloadSceneAsync(later);
+        Check.True(unloading != null, "unloading a created scene later is an operation");
+
         Scene other = SceneManager.CreateScene("Unload Checks");
         Check.True(SceneManager.UnloadScene(other), "a created scene unloads");
         Check.True(!other.IsValid(), "an unloaded scene's handle finds nothing");
