@@ -12,6 +12,7 @@ inline constexpr int kCoreScriptingClassCount = 165;
 /// The rows other code names.
 enum CoreScriptingClassRow : int
 {
+    kCoreRowCallLogCallback = 3,
     kCoreRowAsyncOperation = 9,
     kCoreRowComponent = 39,
     kCoreRowCoroutine = 41,
@@ -52,6 +53,11 @@ enum CoreScriptingClassRow : int
     kCoreRowKeyframe = 78,
     kCoreRowVector2 = 147,
     kCoreRowVector3 = 149,
+    kCoreRowAssetBundleCreateRequest = 7,
+    kCoreRowAssetBundleRequest = 8,
+    kCoreRowCacheIndex = 22,
+    kCoreRowHash128 = 69,
+    kCoreRowResourceRequest = 122,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

@@ -5,6 +5,7 @@
 #include "Platform/Linux/Display/RendererChoice.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
+#include "Platform/Linux/Program/LinuxScriptPlatformServices.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -18,6 +19,7 @@ namespace
 LinuxPlayerPlatformServices g_LinuxPlayerPlatformServices;
 MonoRuntimeServices g_MonoRuntimeServices;
 LinuxGLDisplayServices g_GLDisplayServices;
+LinuxScriptPlatformServices g_ScriptPlatformServices;
 
 // Whether the window can take the renderer: the platform makes the OpenGL core context, probes
 // Vulkan (an instance with a physical device) and always accepts the null device.
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
     SetPlayerPlatformServices(&g_LinuxPlayerPlatformServices);
     SetManagedRuntimeServices(&g_MonoRuntimeServices);
     SetGLDisplayServices(&g_GLDisplayServices);
+    SetScriptPlatformServices(&g_ScriptPlatformServices);
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
     // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
     RegisterGfxDeviceGLES(true);
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
     SetVulkanDetectionHook(nullptr);
     RegisterGfxDeviceGLES(false);
     UninstallGfxDevicePlayerServices();
+    SetScriptPlatformServices(nullptr);
     SetGLDisplayServices(nullptr);
     SetManagedRuntimeServices(nullptr);
     SetPlayerPlatformServices(nullptr);

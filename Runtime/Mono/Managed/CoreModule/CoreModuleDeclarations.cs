@@ -7,11 +7,10 @@ namespace QueltEngine
 {
     public class _AndroidJNIHelper {}
 
-    public class AndroidJNIHelper {}
+    public partial class AndroidJNIHelper {}
 
     public partial class Application
     {
-        static void CallLogCallback() {}
         static void CallLowMemory() {}
         static void InvokeOnBeforeRender() {}
     }
@@ -25,8 +24,6 @@ namespace QueltEngine
     public struct BoneWeight {}
 
     public struct CachedAssetBundle {}
-
-    public struct CacheIndex {}
 
     public class Camera : Behaviour
     {
@@ -59,7 +56,7 @@ namespace QueltEngine
         static void AppendDiagnosticSwitchToList() {}
     }
 
-    public class Display
+    public partial class Display
     {
         static void FireDisplaysUpdated() {}
         static void RecreateDisplayList() {}
@@ -240,6 +237,11 @@ namespace QueltEngine.Rendering
     public enum GraphicsDeviceType
     {
         None = 0,
+        Null = 4,
+        OpenGLES2 = 8,
+        OpenGLES3 = 11,
+        OpenGLCore = 17,
+        Vulkan = 21,
     }
 
     public struct ReflectionProbeBlendInfo {}
@@ -249,7 +251,7 @@ namespace QueltEngine.Rendering
 
 namespace QueltEngine.SceneManagement
 {
-    public class SceneManager
+    public partial class SceneManager
     {
         static void Internal_ActiveSceneChanged() {}
         static void Internal_SceneLoaded() {}
@@ -272,7 +274,7 @@ namespace QueltEngine.U2D
 
 namespace QueltEngine.Windows.Speech
 {
-    public class DictationRecognizer
+    public partial class DictationRecognizer
     {
         static void DictationRecognizer_InvokeCompletedEvent() {}
         static void DictationRecognizer_InvokeErrorEvent() {}
@@ -280,13 +282,13 @@ namespace QueltEngine.Windows.Speech
         static void DictationRecognizer_InvokeResultGeneratedEvent() {}
     }
 
-    public class PhraseRecognitionSystem
+    public partial class PhraseRecognitionSystem
     {
         static void PhraseRecognitionSystem_InvokeErrorEvent() {}
         static void PhraseRecognitionSystem_InvokeStatusChangedEvent() {}
     }
 
-    public class PhraseRecognizer
+    public partial class PhraseRecognizer
     {
         static void InvokePhraseRecognizedEvent() {}
         static void MarshalSemanticMeaning() {}

@@ -12,9 +12,9 @@ namespace QueltEngine
             Internal_CreateScriptableObject(this);
         }
 
-        public static ScriptableObject CreateInstance(string className)
+        public void SetDirty()
         {
-            return CreateInstanceFromName(className);
+            INTERNAL_CALL_SetDirty(this);
         }
 
         public static ScriptableObject CreateInstance(Type type)

@@ -12,19 +12,26 @@ void RegisterNoBindings()
 {
 }
 
+// Row 0 binds two families with one registrar.
+void RegisterSystemInfoRowBindings()
+{
+    RegisterSystemInfoBindings();
+    RegisterCoroutineScriptableObjectBindings();
+}
+
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
 // A placeholder row names the classes it will bind; its registrar registers nothing yet.
 const CoreBindingRow kCoreBindingRegistrars[] = {
-    {"SystemInfo, Coroutine, ScriptableObject", &RegisterNoBindings, kPlaceholder},
-    {"LayerMask", &RegisterNoBindings, kPlaceholder},
+    {"SystemInfo, Coroutine, ScriptableObject", &RegisterSystemInfoRowBindings, kBuilt},
+    {"LayerMask", &RegisterLayerMaskBindings, kBuilt},
     {"SortingLayer", &RegisterSortingLayerBindings, kBuilt},
-    {"CrashReport", &RegisterNoBindings, kPlaceholder},
-    {"AssetBundleCreateRequest, AssetBundleRequest, AssetBundle", &RegisterNoBindings, kPlaceholder},
-    {"AssetBundleManifest", &RegisterNoBindings, kPlaceholder},
-    {"Cache, Caching", &RegisterNoBindings, kPlaceholder},
-    {"CrashReport", &RegisterNoBindings, kPlaceholder},
+    {"CrashReport", &RegisterCrashReportBindings, kBuilt},
+    {"AssetBundleCreateRequest, AssetBundleRequest, AssetBundle", &RegisterAssetBundleBindings, kBuilt},
+    {"AssetBundleManifest", &RegisterAssetBundleManifestBindings, kBuilt},
+    {"Cache, Caching", &RegisterCachingBindings, kBuilt},
+    {"CrashReport", &RegisterCrashReportBindings, kBuilt},
     {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest", &RegisterNoBindings,
@@ -39,8 +46,8 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Gizmos", &RegisterNoBindings, kPlaceholder},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
     {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterMathBindings, kBuilt},
-    {"ColorUtility", &RegisterNoBindings, kPlaceholder},
-    {"AsyncOperation", &RegisterNoBindings, kPlaceholder},
+    {"ColorUtility", &RegisterColorUtilityBindings, kBuilt},
+    {"AsyncOperation", &RegisterAsyncOperationBindings, kBuilt},
     {"Object", &RegisterObjectBindings, kBuilt},
     {"Camera", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
@@ -55,22 +62,22 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
-    {"Display", &RegisterNoBindings, kPlaceholder},
+    {"Display", &RegisterDisplayBindings, kBuilt},
     {"Light", &RegisterNoBindings, kPlaceholder},
     {"LineUtility", &RegisterLineUtilityBindings, kBuilt},
     {"DynamicGI", &RegisterNoBindings, kPlaceholder},
     {"QueltEngineInternal.GIDebugVisualisation", &RegisterNoBindings, kPlaceholder},
     {"Random", &RegisterRandomBindings, kBuilt},
-    {"Gyroscope, LocationService, Compass, Input", &RegisterNoBindings, kPlaceholder},
-    {"Application", &RegisterNoBindings, kPlaceholder},
+    {"Gyroscope, LocationService, Compass, Input", &RegisterInputBindings, kBuilt},
+    {"Application", &RegisterApplicationBindings, kBuilt},
     {"Rendering.SortingGroup", &RegisterNoBindings, kPlaceholder},
     {"Sprite, SpriteRenderer, Sprites.DataUtility", &RegisterNoBindings, kPlaceholder},
     {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", &RegisterNoBindings, kPlaceholder},
     {"LightProbeGroup", &RegisterNoBindings, kPlaceholder},
     {"LightProbeProxyVolume", &RegisterNoBindings, kPlaceholder},
-    {"Cursor", &RegisterNoBindings, kPlaceholder},
-    {"BootConfigData", &RegisterNoBindings, kPlaceholder},
-    {"PlayerPrefs", &RegisterNoBindings, kPlaceholder},
+    {"Cursor", &RegisterCursorBindings, kBuilt},
+    {"BootConfigData", &RegisterBootConfigBindings, kBuilt},
+    {"PlayerPrefs", &RegisterPlayerPrefsBindings, kBuilt},
     {"BillboardAsset, BillboardRenderer", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableHandle", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableGraph", &RegisterNoBindings, kPlaceholder},
@@ -79,22 +86,22 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"DrivenRectTransformTracker, RectTransform", &RegisterRectTransformBindings, kBuilt},
     {"Rendering.SphericalHarmonicsL2", &RegisterNoBindings, kPlaceholder},
     {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
-    {"Resources", &RegisterNoBindings, kPlaceholder},
+    {"Resources", &RegisterResourcesBindings, kBuilt},
     {"PropertyNameUtils", &RegisterNoBindings, kPlaceholder},
     {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
         kPlaceholder},
     {"Ping", &RegisterNoBindings, kPlaceholder},
     {"TextAsset", &RegisterTextAssetBindings, kBuilt},
     {"Hash128, QueltLogWriter, QueltEventQueueSystem", &RegisterHash128Bindings, kBuilt},
-    {"Diagnostics.PlayerConnection", &RegisterNoBindings, kPlaceholder},
+    {"Diagnostics.PlayerConnection", &RegisterPlayerConnectionFileBindings, kBuilt},
     {"PlayerConnectionInternal", &RegisterPlayerConnectionBindings, kBuilt},
     {"ScriptingRuntime", &RegisterScriptingRuntimeBindings, kBuilt},
     {"ProceduralMaterial, ProceduralTexture", &RegisterNoBindings, kPlaceholder},
-    {"Windows.CrashReporting", &RegisterNoBindings, kPlaceholder},
-    {"SceneManagement.Scene", &RegisterNoBindings, kPlaceholder},
-    {"SceneManagement.SceneManager", &RegisterNoBindings, kPlaceholder},
-    {"DrivenPropertyManager", &RegisterNoBindings, kPlaceholder},
-    {"SceneManagement.SceneUtility", &RegisterNoBindings, kPlaceholder},
+    {"Windows.CrashReporting", &RegisterCrashReportingBindings, kBuilt},
+    {"SceneManagement.Scene", &RegisterSceneBindings, kBuilt},
+    {"SceneManagement.SceneManager", &RegisterSceneManagerBindings, kBuilt},
+    {"DrivenPropertyManager", &RegisterDrivenPropertyManagerBindings, kBuilt},
+    {"SceneManagement.SceneUtility", &RegisterSceneUtilityBindings, kBuilt},
     {"Profiling.Profiler", &RegisterProfilerBindings, kBuilt},
     {"Profiling.Sampler, Profiling.CustomSampler", &RegisterSamplerBindings, kBuilt},
     {"Profiling.Recorder", &RegisterRecorderBindings, kBuilt},
@@ -124,5 +131,4 @@ void RegisterAllInternalCalls()
     ModuleCallbacks& modules = GetModuleCallbacks();
     modules.RegisterModules();
     modules.registerScriptBindings.Invoke();
-    RegisterInterimBindings();
 }

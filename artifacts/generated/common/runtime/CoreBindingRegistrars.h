@@ -61,6 +61,28 @@ void RegisterSamplerBindings();
 void RegisterRecorderBindings();
 void RegisterTextAssetBindings();
 void RegisterScriptingRuntimeBindings();
-/// The calls of classes whose rows are still placeholders but which the behaviour layer already
-/// needs (coroutine release, script object creation, quitting, the log, the frame clock).
-void RegisterInterimBindings();
+// Asset bundles, caching, scenes, resources, asynchronous operations and the small services.
+void RegisterAssetBundleBindings();
+void RegisterAssetBundleManifestBindings();
+void RegisterCachingBindings();
+void RegisterColorUtilityBindings();
+void RegisterAsyncOperationBindings();
+void RegisterBootConfigBindings();
+void RegisterResourcesBindings();
+void RegisterPlayerConnectionFileBindings();
+void RegisterSceneBindings();
+void RegisterSceneManagerBindings();
+void RegisterSceneUtilityBindings();
+
+// The application, system information, preferences, input and display rows.
+void RegisterSystemInfoBindings();
+void RegisterCoroutineScriptableObjectBindings();
+void RegisterLayerMaskBindings();
+void RegisterCrashReportBindings();
+void RegisterDisplayBindings();
+void RegisterInputBindings();
+void RegisterApplicationBindings();
+void RegisterCursorBindings();
+void RegisterPlayerPrefsBindings();
+void RegisterCrashReportingBindings();
+void RegisterDrivenPropertyManagerBindings();

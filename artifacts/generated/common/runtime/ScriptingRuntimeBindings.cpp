@@ -2,9 +2,9 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "artifacts/generated/common/runtime/UserAssemblyNames.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 
 dynamic_array<core::string> GetUserAssemblyNames()
@@ -19,11 +19,7 @@ namespace
 {
 ScriptingArrayPtr ScriptingRuntime_GetAllUserAssemblies()
 {
-    const dynamic_array<core::string> names = GetUserAssemblyNames();
-    ScriptingArrayPtr array = NewScriptingArray(GetCommonScriptingClasses().string, sizeof(void*), static_cast<uint32_t>(names.size()));
-    for (size_t i = 0; i < names.size(); ++i)
-        SetScriptingArrayElementString(array, static_cast<int>(i), ScriptingStringFromUTF8(names[i].c_str()));
-    return array;
+    return NewScriptingStringArray(GetUserAssemblyNames());
 }
 } // namespace
 

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -19,8 +22,22 @@
 namespace
 {
 // The groups of the families built so far; every group the runner reports must pass either way.
-const char* const kExpectedCheckGroups[] = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient", "LineUtility",
-    "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time", "Transform"};
+// One list per line of work, so that each family adds its groups in its own list.
+const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
+    "LineUtility", "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time",
+    "Transform"};
+
+// The application, system information, preferences, input and display families.
+const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",
+    "SystemInfo"};
+
+// The bundle, cache, scene, resource and asynchronous-operation families.
+const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
+    "SceneManager"};
+
+// The run's company and product, which name the per-user folders of the game.
+constexpr const char* kCheckCompany = "Quelt Checks";
+constexpr const char* kCheckProduct = "Binding Checks";
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -39,6 +56,21 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
             found.push_back(line);
     return found;
 }
+
+// One run of the check game: its log, and the folders the player's per-user files went to.
+struct CheckGameRun
+{
+    int waitStatus = -1;
+    std::string output;
+    std::string log;
+    /// The scratch configuration and cache folders given as XDG_CONFIG_HOME and XDG_CACHE_HOME.
+    std::string configHome;
+    std::string cacheHome;
+    /// The game's preferences folder: the configuration folder's company/product folder.
+    std::string prefsFolder;
+    /// What the fake URL opener recorded: per call its argument count, then each argument, one a line.
+    std::string openerRecord;
+};
 
 class BindingCheckHarness : public testing::Test
 {
@@ -59,35 +91,70 @@ protected:
             DestroyFileSystem();
     }
 
+    // Writes the check game into the scratch folder and runs the headless player on it with the
+    // extra options; the per-user folders are scratch folders too, so every run starts without
+    // preferences or caches. The check scripts learn the configuration folder and a value to
+    // read back from options of their own. The desktop's URL opener found first on the path is a
+    // script that records how it was called.
+    void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run,
+        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner", "QuitRefuser"})
+    {
+        ASSERT_FALSE(scratch.Path().empty());
+        const std::string folder = scratch.Path();
+        run->configHome = folder + "/config";
+        run->cacheHome = folder + "/cache";
+        run->prefsFolder = run->configHome + "/quelt3d/" + kCheckCompany + "/" + kCheckProduct;
+        for (const std::string& made : {folder + "/home", folder + "/bin", run->configHome, run->cacheHome})
+            ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
+        const std::string record = folder + "/opener-record";
+        {
+            std::ofstream opener(folder + "/bin/xdg-open");
+            opener << "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } >> '"
+                   << record << "'\n";
+        }
+        ASSERT_EQ(chmod((folder + "/bin/xdg-open").c_str(), 0755), 0);
+
+        SampleGameOptions options;
+        options.withScripts = true;
+        options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
+        options.scriptClasses = scriptClasses;
+        options.companyName = kCheckCompany;
+        options.productName = kCheckProduct;
+        // What the asset-bundle and resource checks load: the resource index's assets (their texts
+        // are the checks' own) and a bundle beside the player.
+        options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
+            {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
+        ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
+        ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
+        std::string error;
+        ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
+
+        // The player finds its data folder by its own name, so it runs from a copy beside the game.
+        const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+        ASSERT_EQ(copy.waitStatus, 0) << copy.output;
+        const ProgramRun player = RunProgram("cd '" + folder + "' && PATH='" + folder + "/bin':\"$PATH\" HOME='" + folder +
+            "/home' XDG_CONFIG_HOME='" +
+            run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer -batchmode -nographics" +
+            " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
+            "/quelt3d' -checkOpenURLRecord '" + record + "' " + extraOptions + " -checkLastOption");
+        run->waitStatus = player.waitStatus;
+        run->output = player.output;
+        run->log = ReadWholeFile(folder + "/out.log");
+        run->openerRecord = ReadWholeFile(record);
+    }
+
     bool m_MadeFileSystem = false;
 };
 
-TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)
+// What every run of the check game must show in its log, whatever its options.
+void ExpectEveryGroupPassed(const CheckGameRun& run)
 {
-    ScratchFolder scratch("QueltBindingChecks");
-    ASSERT_FALSE(scratch.Path().empty());
-    const std::string folder = scratch.Path();
-    ASSERT_EQ(mkdir((folder + "/home").c_str(), 0755), 0);
-
-    SampleGameOptions options;
-    options.withScripts = true;
-    options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
-    options.scriptClasses = {"BindingCheckRunner"};
-    std::string error;
-    ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
-
-    // The player finds its data folder by its own name, so it runs from a copy beside the game.
-    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
-    ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-    const ProgramRun run = RunProgram("cd '" + folder + "' && HOME='" + folder + "/home' XDG_CONFIG_HOME='" + folder +
-        "/home' timeout 120 ./QueltPlayer -batchmode -nographics -logfile out.log");
-    const std::string log = ReadWholeFile(folder + "/out.log");
-    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
-
+    const std::string& log = run.log;
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
-    for (const char* group : kExpectedCheckGroups)
-        EXPECT_EQ(std::count(passed.begin(), passed.end(), std::string("PASS ") + group), 1) << group << "\n" << log;
+    for (const std::vector<std::string>* groups : {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups})
+        for (const std::string& group : *groups)
+            EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
     EXPECT_EQ(LinesStartingWith(log, "A game object can only be in one layer. The layer needs to be in the range [0...31]").size(), 1u)
         << log;
@@ -107,6 +174,16 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        {"Layer index out of bounds", 2},
+        {"OpenURL refused '-checks-never-opened'", 1},
+        {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
+        {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
+        // The asset families' refusals.
+        {"Cache expiration may not be higher then 12960000", 2},
+        {"Cannot remove the default cache.", 1},
+        {"Priority can't be set to negative value", 2},
+        {"Scene 'No Such Scene' couldn't be loaded because it has not been added to the build settings", 1},
+        {"Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
@@ -122,5 +199,107 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
     const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
     ASSERT_EQ(done.size(), 1u) << log;
     EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
+}
+
+TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)
+{
+    // The same game on the direct device and on the threaded client with its worker.
+    struct OptionRow
+    {
+        const char* options;
+        bool threaded;
+    };
+    const OptionRow rows[] = {{"", false}, {"-force-gfx-mt", true}};
+    for (const OptionRow& row : rows)
+    {
+        const std::string options = row.options;
+        SCOPED_TRACE("options: " + options);
+        ScratchFolder scratch("QueltBindingChecks");
+        CheckGameRun run;
+        RunCheckGame(scratch, options, &run);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+        ExpectEveryGroupPassed(run);
+        // The runner's quit was refused once by a handler, and the quit asked for again ended the run.
+        const size_t done = run.log.find("Binding checks done: ");
+        const size_t refused = run.log.find("QuitRefuser: refused the first quit");
+        const size_t again = run.log.find("QuitRefuser: quitting again");
+        const size_t ended = run.log.find("QuitRefuser: let quit 2 go");
+        ASSERT_NE(ended, std::string::npos) << run.log;
+        EXPECT_LT(done, refused);
+        EXPECT_LT(refused, again);
+        EXPECT_LT(again, ended);
+        EXPECT_NE(run.log.find(row.threaded ? "GfxDevice: creating device client; threaded=1" : "GfxDevice: creating device client"),
+            std::string::npos) << run.log;
+        if (!row.threaded)
+        {
+            EXPECT_EQ(run.log.find("threaded=1"), std::string::npos) << run.log;
+        }
+        EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
+            std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
+        // The opener ran once, with the openable URL as its one argument; the URL that reads as an
+        // option never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n");
+        // The scripts' last Save left one key in the preferences file after their DeleteAll.
+        const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
+        EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;
+        EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
+        EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
+    }
+}
+
+// The crash calls in a child player: mode 0 raises the memory-access fault, which the engine's
+// crash handler reports before it aborts; mode 2 aborts at once; mode 1 logs a fatal error and
+// mode 3 does nothing, and the player then quits normally.
+TEST_F(BindingCheckHarness, ForceCrashEndsAChildPlayerByItsSignalOrReturns)
+{
+    struct CrashRow
+    {
+        int mode;
+        /// The signal that ends the player, 0 when it quits with status 0.
+        int signal;
+        const char* logged;
+    };
+    const CrashRow rows[] = {
+        {0, SIGABRT, "Receiving unhandled NULL exception"},
+        {1, 0, "Intentionally caused fatal error"},
+        {2, SIGABRT, nullptr},
+        {3, 0, "CrashCheckRunner: crash mode 3 returned"},
+    };
+    for (const CrashRow& row : rows)
+    {
+        SCOPED_TRACE("crash mode " + std::to_string(row.mode));
+        ScratchFolder scratch("QueltCrashCheck");
+        CheckGameRun run;
+        RunCheckGame(scratch, "-checkForceCrash " + std::to_string(row.mode), &run, {"CrashCheckRunner"});
+        if (HasFatalFailure())
+            return;
+        const std::string everything = run.output + run.log;
+        EXPECT_NE(everything.find("CrashCheckRunner: forcing crash mode " + std::to_string(row.mode)), std::string::npos) << everything;
+        if (row.signal != 0)
+        {
+            // The shell reports a program a signal ended as 128 + the signal.
+            ASSERT_TRUE(WIFEXITED(run.waitStatus)) << everything;
+            EXPECT_EQ(WEXITSTATUS(run.waitStatus), 128 + row.signal) << everything;
+            EXPECT_EQ(everything.find("CrashCheckRunner: crash mode " + std::to_string(row.mode) + " returned"), std::string::npos)
+                << everything;
+        }
+        else
+        {
+            EXPECT_EQ(run.waitStatus, 0) << everything;
+        }
+        if (row.logged != nullptr)
+        {
+            EXPECT_NE(everything.find(row.logged), std::string::npos) << everything;
+        }
+        if (row.mode == 0)
+        {
+            // The announcement comes before the handler's report.
+            const size_t announced = everything.find("Forcing a crash -- Intentionally Dereferencing NULL pointer");
+            ASSERT_NE(announced, std::string::npos) << everything;
+            EXPECT_LT(announced, everything.find(row.logged)) << everything;
+        }
+    }
 }
 } // namespace

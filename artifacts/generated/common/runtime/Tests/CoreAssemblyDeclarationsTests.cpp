@@ -37,6 +37,21 @@ std::set<std::string> DeclaredInternalCalls(const std::string& assembly, std::st
     return names;
 }
 
+// The classes of services this player does not offer: their internal calls are declared and
+// deliberately left unbound, so that calling one fails in the runtime.
+const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.AndroidJNIHelper::",
+    "QueltEngine.CSSLayoutCallbacks::", "QueltEngine.ExposedPropertyResolver::",
+    "QueltEngine.Windows.Speech.PhraseRecognitionSystem::", "QueltEngine.Windows.Speech.PhraseRecognizer::",
+    "QueltEngine.Windows.Speech.DictationRecognizer::"};
+
+bool IsOfUnboundClass(const std::string& name)
+{
+    for (const char* prefix : kUnboundClasses)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
 {
     s_BoundNames.clear();
@@ -50,8 +65,18 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
 
+    size_t unbound = 0;
     for (const std::string& name : declared)
+    {
+        if (IsOfUnboundClass(name))
+        {
+            EXPECT_EQ(s_BoundNames.count(name), 0u) << "bound though the player lacks its service: " << name;
+            ++unbound;
+            continue;
+        }
         EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound: " << name;
+    }
+    EXPECT_GT(unbound, 0u) << "the unbound services' calls are declared";
     for (const std::string& name : s_BoundNames)
         EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
     // A name the lister spells differently from the registrars would fail both ways above; this

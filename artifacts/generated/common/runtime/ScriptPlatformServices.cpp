@@ -1,0 +1,20 @@
+#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+
+#include "Runtime/Core/Services/SeamSlot.h"
+
+namespace
+{
+// The base class's answers are the headless ones.
+constinit ScriptPlatformServices s_HeadlessScriptPlatformServices;
+constinit SeamSlot<ScriptPlatformServices*> s_ScriptPlatformServicesSlot{&s_HeadlessScriptPlatformServices};
+} // namespace
+
+void SetScriptPlatformServices(ScriptPlatformServices* services)
+{
+    s_ScriptPlatformServicesSlot.Set(services);
+}
+
+ScriptPlatformServices& GetScriptPlatformServices()
+{
+    return *s_ScriptPlatformServicesSlot.Get();
+}

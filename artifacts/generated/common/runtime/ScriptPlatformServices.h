@@ -1,0 +1,110 @@
+#pragma once
+// What the application, system information, input, display and cursor bindings ask of the layers
+// above them: the platform layer (the machine, the desktop's URL opener, joysticks, displays, the
+// screen manager's cursor) and the graphics device layer (its capabilities record and renderer).
+// The player program installs its object before start-up; until then the answers are those of a
+// headless machine with no graphics device: empty texts, one processor, the capabilities record's
+// own defaults, one display that cannot be measured, a visible and unlocked cursor, and no URL is
+// opened. Main thread, except the system texts (any thread).
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/String.h"
+
+class Object;
+struct Vector2f;
+
+/// The capability fields SystemInfo reports, copied out of the device layer's record. The defaults
+/// are that record's before any device fills it.
+struct ScriptGraphicsCaps
+{
+    core::string rendererString;
+    core::string vendorString;
+    core::string fixedVersionString;
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
+    uint32_t shaderCaps = 1;
+    /// The shader level of `shaderCaps` (20 .. 50).
+    int32_t shaderLevel = 20;
+    float videoMemoryMB = 16.0f;
+    bool uvStartsAtBottom = false;
+    bool usesReversedZBuffer = false;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubemapSize = 64;
+    int32_t maxRenderTextureSize = 128;
+    int32_t maxMRTs = 1;
+    bool supports3DTextures = false;
+    bool supports3DRenderTextures = false;
+    bool supportsRenderToCubemap = true;
+    bool supportsRawShadowDepthSampling = true;
+    int32_t npotSupport = 0;
+    int32_t renderTextureSupport = 0;
+    int32_t sparseTextureSupport = 0;
+    int32_t copyTextureSupport = 0;
+};
+
+class ScriptPlatformServices
+{
+public:
+    constexpr ScriptPlatformServices() = default;
+    constexpr virtual ~ScriptPlatformServices() = default;
+
+    // The machine. Any thread.
+    virtual core::string GetOperatingSystem() const { return core::string(); }
+    virtual core::string GetProcessorType() const { return core::string(); }
+    virtual int32_t GetProcessorFrequencyMHz() const { return 0; }
+    /// At least 1.
+    virtual int32_t GetProcessorCount() const { return 1; }
+    virtual core::string GetDeviceUniqueIdentifier() const { return core::string(); }
+    virtual core::string GetDeviceName() const { return core::string(); }
+
+    // The graphics device.
+    virtual void GetGraphicsCaps(ScriptGraphicsCaps& caps) const { caps = ScriptGraphicsCaps(); }
+    /// The entry of the record's texture-format table; only called with formats 1 .. 63.
+    virtual bool SupportsTextureFormat(int32_t format) const { (void)format; return false; }
+    /// The entry of the record's render-texture-format table; only called with formats 0 .. 27.
+    virtual bool SupportsRenderTextureFormat(int32_t format) const { (void)format; return false; }
+    /// The renderer of the calling thread's device; 4 (null) without a device layer.
+    virtual int32_t GetGraphicsDeviceType() const { return 4; }
+    /// The deferred-shading and shadows subsystem's answers.
+    virtual bool SupportsShadows() const { return false; }
+    virtual bool SupportsMotionVectors() const { return false; }
+
+    // The desktop.
+    /// Hands the URL to the desktop's opener in a child process, without a shell.
+    virtual void OpenURL(const core::string& url) { (void)url; }
+    /// Whether a built-in mapping exists for a joystick of that name.
+    virtual bool IsJoystickPreconfigured(const core::string& name) const { (void)name; return false; }
+
+    // Displays (index 0 is the main window).
+    virtual int32_t GetDisplayCount() const { return 1; }
+    /// False for an index outside the table (the sizes are then left as they are).
+    virtual bool GetDisplaySystemSize(int32_t index, int32_t& width, int32_t& height) const
+    {
+        (void)index, (void)width, (void)height;
+        return false;
+    }
+    /// Display 0 renders at the window's size; false for an index outside the table.
+    virtual bool GetDisplayRenderingSize(int32_t index, int32_t& width, int32_t& height) const
+    {
+        (void)index, (void)width, (void)height;
+        return false;
+    }
+    /// True for display 0, the active flag below the count, false otherwise.
+    virtual bool IsDisplayActive(int32_t index) const { return index == 0; }
+    /// Switches a secondary display on; false for an unknown or unavailable one.
+    virtual bool ActivateDisplay(int32_t index) { (void)index; return false; }
+
+    // The screen manager's cursor.
+    virtual bool GetCursorVisible() const { return true; }
+    virtual void SetCursorVisible(bool visible) { (void)visible; }
+    /// 0 none, 1 locked, 2 confined.
+    virtual int32_t GetCursorLockMode() const { return 0; }
+    virtual void SetCursorLockMode(int32_t mode) { (void)mode; }
+    /// The cursor image: a texture (null for the default cursor), its hot spot and the mode.
+    virtual void SetCursor(Object* texture, const Vector2f& hotspot, int32_t mode) { (void)texture, (void)hotspot, (void)mode; }
+};
+
+/// Installs the services (kept, not copied); null restores the headless ones.
+void SetScriptPlatformServices(ScriptPlatformServices* services);
+/// The installed services, or the headless ones.
+ScriptPlatformServices& GetScriptPlatformServices();
