@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -183,6 +183,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
+        DestroyBufferManagerGLES();
         m_GLApi.ReleaseQuadIndexBuffer();
         m_VertexDeclarations.DestroyAll();
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
@@ -217,6 +218,10 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
+    // The lost context took the GL objects with it: the records go without a GL call, after the
+    // dynamic vertex buffer has handed its buffers back.
+    if (BufferManagerGLES* manager = GetBufferManagerGLESIfCreated())
+        manager->ForgetAllBuffers();
     if (m_ContextRegistry != nullptr)
     {
         m_ContextRegistry->ResetAll();
@@ -417,28 +422,6 @@ void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*)
 {
 }
 
-GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::UpdateBuffer(GfxBuffer*, const void*, uint32_t)
-{
-}
-
-void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer*, size_t, size_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t)
-{
-}
-
-void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
-{
-}
-
 int32_t GfxDeviceGLES::GetPresentTiming()
 {
     return 0;
@@ -467,10 +450,5 @@ void GfxDeviceGLES::BeforeDrawCall()
 {
     if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
         GetFrameBuffer().PrepareTargets();
-}
-
-TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
-{
-    return new SystemMemoryTransientGeometryBuffer(*this);
 }
 
