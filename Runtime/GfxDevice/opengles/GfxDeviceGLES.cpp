@@ -235,6 +235,7 @@ int32_t GfxDeviceGLES::GetDeviceStatus() const
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_State.m_MatricesDirty = true;
     if (m_ContextRegistry == nullptr)
         return;
     ResetDeviceStateGLES(m_State, m_RenderState);
@@ -271,6 +272,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
     m_State.m_ScissorEnabled = false;
+    m_State.m_MatricesDirty = true;
     if (state != nullptr)
     {
         // Mipmaps owed by surfaces of the context left are made in the new one.
@@ -363,60 +365,6 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
     m_RenderState.SetOddNegativeScale(oddNegativeScale);
 }
 
-void GfxDeviceGLES::SetViewport(const RectInt& rect)
-{
-    m_State.m_Viewport = rect;
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-    {
-        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
-        GetFrameBuffer().SetViewport(gl);
-    }
-}
-
-RectInt GfxDeviceGLES::GetViewport()
-{
-    return m_State.m_Viewport;
-}
-
-void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
-{
-    m_State.m_Scissor = rect;
-    m_State.m_ScissorEnabled = true;
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-    {
-        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
-        GetFrameBuffer().SetScissor(gl);
-    }
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    m_State.m_ScissorEnabled = false;
-}
-
-bool GfxDeviceGLES::IsScissorEnabled()
-{
-    return m_State.m_ScissorEnabled;
-}
-
-RectInt GfxDeviceGLES::GetScissorRect()
-{
-    return m_State.m_Scissor;
-}
-
-void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&)
-{
-}
-
-bool GfxDeviceGLES::IsShaderActive(int32_t)
-{
-    return false;
-}
-
-void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*)
-{
-}
-
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
 {
     return nullptr;
@@ -461,12 +409,6 @@ bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, 
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t)
 {
-}
-
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-        GetFrameBuffer().PrepareTargets();
 }
 
 TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
