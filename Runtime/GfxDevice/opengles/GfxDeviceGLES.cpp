@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
@@ -402,13 +403,34 @@ void GfxDeviceGLES::FinishRendering()
     m_GLApi.Submit(1);
 }
 
-bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t)
+bool GfxDeviceGLES::ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format)
 {
-    return false;
+    if (m_ContextRegistry == nullptr || m_ContextRegistry->GetCurrent() == nullptr || outPixels == nullptr || width <= 0 ||
+        height <= 0)
+        return false;
+    // The caller's pixels hold exactly the rectangle, rows tightly packed.
+    const uint64_t rowBytes = RowByteSizeOfFormat(width, format);
+    if (rowBytes == 0 || rowBytes > uint64_t(INT32_MAX))
+        return false;
+    ImageView image;
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = int32_t(rowBytes);
+    image.data = outPixels;
+    FrameBufferGLES& frameBuffer = GetFrameBuffer();
+    frameBuffer.PrepareTargets();
+    return frameBuffer.ReadbackImage(image, left, bottom, width, height, 0, 0);
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t)
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    if (color == nullptr || !color->m_ColorSurface || m_ContextRegistry == nullptr || m_ContextRegistry->GetCurrent() == nullptr ||
+        width <= 0 || height <= 0 || x < 0 || y < 0 || width > color->m_Width || height > color->m_Height)
+        return;
+    FrameBufferGLES& frameBuffer = GetFrameBuffer();
+    frameBuffer.PrepareTargets();
+    frameBuffer.GrabIntoRenderTexture(color, x, y, width, height);
 }
 
 TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
