@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -184,6 +184,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
+        DestroyBufferManagerGLES();
         m_GLApi.ReleaseQuadIndexBuffer();
         m_VertexDeclarations.DestroyAll();
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
@@ -218,6 +219,10 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
+    // The lost context took the GL objects with it: the records go without a GL call, after the
+    // dynamic vertex buffer has handed its buffers back.
+    if (BufferManagerGLES* manager = GetBufferManagerGLESIfCreated())
+        manager->ForgetAllBuffers();
     if (m_ContextRegistry != nullptr)
     {
         m_ContextRegistry->ResetAll();
@@ -366,28 +371,6 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
     m_RenderState.SetOddNegativeScale(oddNegativeScale);
 }
 
-GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::UpdateBuffer(GfxBuffer*, const void*, uint32_t)
-{
-}
-
-void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer*, size_t, size_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t)
-{
-}
-
-void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
-{
-}
-
 int32_t GfxDeviceGLES::GetPresentTiming()
 {
     return 0;
@@ -431,10 +414,5 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, 
     FrameBufferGLES& frameBuffer = GetFrameBuffer();
     frameBuffer.PrepareTargets();
     frameBuffer.GrabIntoRenderTexture(color, x, y, width, height);
-}
-
-TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
-{
-    return new SystemMemoryTransientGeometryBuffer(*this);
 }
 

@@ -180,6 +180,20 @@ public:
     void UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data) override;
 
 
+    // [SECTION] Vertex and index buffers and draws (GfxDeviceGLESBuffers.cpp, GfxDeviceGLESDraws.cpp).
+    // CreateBuffer, UpdateBuffer, BeginBufferWrite, EndBufferWrite, DeleteBuffer and
+    // CreateDynamicVBO are declared with the device operations above. A write past a buffer's end
+    // is refused with a message.
+
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+        int32_t startIndex) override;
+    /// The GL name of the buffer's GL buffer; null for a null buffer or one without GL storage.
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+
     // [SECTION] Frames, render targets and render surfaces (GfxDeviceGLESFrames.cpp)
 
     void BeginFrame() override;
@@ -308,3 +322,6 @@ void RegisterGfxDeviceGLES(bool registered);
 FrameBufferGLES& GetCurrentFrameBufferGLES();
 /// The display name of a context level (" <OpenGL 4.5>").
 const char* GetCurrentGLContextLevelName();
+/// Primitives a draw of `count` vertices or indices makes: 0 triangles, 1 strip, 2 quads, 3 lines,
+/// 4 line strip, 5 points; 0 for another topology.
+int64_t CountDrawPrimitivesGLES(int32_t topology, int64_t count);
