@@ -89,6 +89,16 @@ void BindTextureForGrabGLES(GfxDevice& device, TextureID texture)
     device.SetTextures(1, 1, &binding);
 }
 
+// Puts a remembered framebuffer binding back; one the wrapper no longer knew (a raw GL call
+// changed it) gives way to the draw framebuffer.
+void RestoreFramebufferGLES(GLApiWrapper& gl, GLFramebufferTarget target, const GLObjectHandle& remembered)
+{
+    if (remembered.name == kGLInvalidName)
+        gl.BindFramebuffer(target, gl.GetBoundFramebuffer(kGLDrawFramebuffer));
+    else
+        gl.BindFramebuffer(target, remembered);
+}
+
 // The temporary surface a resolve made, released without telling the other contexts (they never
 // saw it).
 void ReleaseResolveTargetGLES(FrameBufferGLES& frameBuffer, GfxDevice& device, RenderSurfaceGLES* target)
@@ -177,7 +187,7 @@ RenderSurfaceGLES* FrameBufferGLES::CreateResolveTarget(RenderSurface* source, R
 {
     if (!RequiresResolveBlit(source, destination))
         return nullptr;
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = GetExecutingGfxDevice();
     if (device == nullptr)
         return nullptr;
     const GraphicsFormat format = EffectiveFormatGLES(destination);
@@ -202,7 +212,7 @@ RenderSurfaceGLES* FrameBufferGLES::CreateResolveTarget(RenderSurface* source, R
 void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     GLApiWrapper& gl = m_Api;
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = GetExecutingGfxDevice();
     const TextureGLES* record = FindTextureGLES(destination->m_TextureID);
     RenderSurface* source = m_BoundTargets.color[0];
     if (device == nullptr || record == nullptr || source == nullptr)
@@ -223,7 +233,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
             if (HasExplicitResolve(GetGpuCapabilities()))
                 ResolveByBlit(destination, source);
             gl.BindFramebuffer(kGLDrawFramebuffer, rememberedDraw);
-            gl.BindFramebuffer(kGLReadFramebuffer, rememberedRead);
+            RestoreFramebufferGLES(gl, kGLReadFramebuffer, rememberedRead);
             return;
         }
         resolved = CreateResolveTarget(source, destination);
@@ -284,7 +294,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
         }
     }
 
-    gl.BindFramebuffer(kGLReadFramebuffer, rememberedRead);
+    RestoreFramebufferGLES(gl, kGLReadFramebuffer, rememberedRead);
     if (resolved != nullptr)
     {
         gl.BindFramebuffer(kGLDrawFramebuffer, rememberedDraw);
@@ -316,7 +326,7 @@ bool FrameBufferGLES::ReadbackImage(const ImageView& image, int32_t x, int32_t y
         ReportLogEntry("ReadbackImage: the rectangle reaches outside the render target", 0, "", __LINE__, kLogModeError);
         return false;
     }
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = GetExecutingGfxDevice();
     GLApiWrapper& gl = m_Api;
     const GLObjectHandle rememberedDraw = gl.GetBoundFramebuffer(kGLDrawFramebuffer);
     const GLObjectHandle rememberedRead = gl.GetBoundFramebuffer(kGLReadFramebuffer);
@@ -357,6 +367,6 @@ bool FrameBufferGLES::ReadbackImage(const ImageView& image, int32_t x, int32_t y
         gl.BindFramebuffer(kGLDrawFramebuffer, rememberedDraw);
         ReleaseResolveTargetGLES(*this, *device, resolved);
     }
-    gl.BindFramebuffer(kGLReadFramebuffer, rememberedRead);
+    RestoreFramebufferGLES(gl, kGLReadFramebuffer, rememberedRead);
     return done;
 }

@@ -38,63 +38,13 @@ const char* const kBlitColorExpressions[2][2] = {
 const float kBlitVertices[12] = {-1.0f, 3.0f, 0.0f, 2.0f, -1.0f, -1.0f, 0.0f, 0.0f, 3.0f, -1.0f, 2.0f, 0.0f};
 const uint16_t kBlitIndices[3] = {0, 1, 2};
 constexpr int32_t kBlitTopologyTriangles = 0;
+constexpr int32_t kBlitVertexFormatFloat = 0;
 
-uint32_t CreateBlitBufferGLES(GLApiWrapper& gl, int32_t target, const void* data, size_t size)
+// The device whose state caches serve the blit states: the calling thread's, else the executing one.
+GfxDevice* GetBlitterDeviceGLES()
 {
-    uint32_t buffer = 0;
-    gl.glGenBuffers(1, &buffer);
-    const uint32_t glTarget = gl.BindBuffer(target, buffer);
-    gl.glBufferData(glTarget, GLsizeiptr(size), data, GL_STATIC_DRAW);
-    return buffer;
-}
-
-void DeleteBlitBufferGLES(GLApiWrapper& gl, uint32_t& buffer)
-{
-    if (buffer == 0)
-        return;
-    // A binding the cache still records for the name would skip the next bind of a new buffer
-    // that GL gives the same name.
-    for (uint32_t& binding : gl.m_BufferBindings)
-    {
-        if (binding == buffer)
-            binding = 0;
-    }
-    for (GLVertexAttribState& attribute : gl.m_VertexAttribs)
-    {
-        if (attribute.buffer == buffer)
-            attribute = GLVertexAttribState {};
-    }
-    gl.glDeleteBuffers(1, &buffer);
-    buffer = 0;
-}
-
-// Attribute 0 reads four floats per vertex from the buffer.
-void SetBlitVertexAttributeGLES(GLApiWrapper& gl, uint32_t buffer)
-{
-    GLVertexAttribState wanted;
-    wanted.buffer = buffer;
-    wanted.format = 0;
-    wanted.componentCount = 4;
-    if (!gl.m_CacheValid || !(gl.m_VertexAttribs[0] == wanted))
-    {
-        gl.BindBuffer(kGLArrayBuffer, buffer);
-        gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-        gl.m_VertexAttribs[0] = wanted;
-    }
-    if (!gl.m_CacheValid || (gl.m_EnabledVertexAttribs & 1u) == 0)
-    {
-        gl.glEnableVertexAttribArray(0);
-        gl.m_EnabledVertexAttribs |= 1u;
-    }
-}
-
-void BindBlitElementBufferGLES(GLApiWrapper& gl, uint32_t buffer)
-{
-    if (gl.m_CacheValid && gl.m_BufferBindings[kGLElementArrayBuffer] == buffer)
-        return;
-    gl.BindBuffer(kGLElementArrayBuffer, buffer);
-    if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
-        state->m_MatricesDirty = true;
+    GfxDevice* device = GetGfxDevice();
+    return device != nullptr ? device : GetExecutingGfxDevice();
 }
 } // namespace
 
@@ -155,11 +105,11 @@ bool TextureBlitterGLES::Build(int32_t alphaMode, int32_t convertToSRGB)
     {
         m_TextureLocation = gl.glGetUniformLocation(m_Program, "tex");
         m_RectangleLocation = gl.glGetUniformLocation(m_Program, "uvOffsetAndScale");
-        m_VertexBuffer = CreateBlitBufferGLES(gl, kGLArrayBuffer, kBlitVertices, sizeof(kBlitVertices));
-        m_IndexBuffer = CreateBlitBufferGLES(gl, kGLElementArrayBuffer, kBlitIndices, sizeof(kBlitIndices));
+        m_VertexBuffer = gl.CreateBuffer(kGLArrayBuffer, sizeof(kBlitVertices), kBlitVertices, GL_STATIC_DRAW);
+        m_IndexBuffer = gl.CreateBuffer(kGLElementArrayBuffer, sizeof(kBlitIndices), kBlitIndices, GL_STATIC_DRAW);
     }
 
-    GfxDevice* device = GetGfxDevice();
+    GfxDevice* device = GetBlitterDeviceGLES();
     if (device != nullptr)
     {
         GfxDepthState depth;
@@ -190,8 +140,8 @@ void TextureBlitterGLES::Draw(GfxDevice& device, TextureID texture, const float 
         state->BindProgram(m_Program, false, 0, 0);
     else
         gl.UseProgram(m_Program, false);
-    SetBlitVertexAttributeGLES(gl, m_VertexBuffer);
-    BindBlitElementBufferGLES(gl, m_IndexBuffer);
+    gl.SetVertexAttribPointer(0, m_VertexBuffer, kBlitVertexFormatFloat, 4, 0, 0);
+    gl.BindElementArrayBuffer(m_IndexBuffer);
     if (state != nullptr)
         state->BindTexture(record->glName, record->target, 0, -1);
     else
@@ -203,7 +153,7 @@ void TextureBlitterGLES::Draw(GfxDevice& device, TextureID texture, const float 
     device.SetStencilState(m_StencilState, 0);
     device.SetRasterState(m_RasterState);
     gl.DrawElements(kBlitTopologyTriangles, 0, 3, 0, 1);
-    BindBlitElementBufferGLES(gl, 0);
+    gl.BindElementArrayBuffer(0);
 }
 
 void TextureBlitterGLES::DrawFull(GfxDevice& device, TextureID texture)
@@ -237,8 +187,10 @@ void TextureBlitterGLES::Release()
     {
         if (m_Program != 0)
             gGL->DeleteProgram(m_Program);
-        DeleteBlitBufferGLES(*gGL, m_VertexBuffer);
-        DeleteBlitBufferGLES(*gGL, m_IndexBuffer);
+        if (m_VertexBuffer != 0)
+            gGL->DeleteBuffer(m_VertexBuffer);
+        if (m_IndexBuffer != 0)
+            gGL->DeleteBuffer(m_IndexBuffer);
     }
     const int32_t mode = m_ColorMode;
     *this = TextureBlitterGLES {};
@@ -256,7 +208,7 @@ void TextureBlitterGLES::SetColorMode(int32_t mode)
 void TextureBlitterGLES::InitAndDraw(TextureID texture)
 {
     Init(m_ColorMode);
-    if (GfxDevice* device = GetGfxDevice())
+    if (GfxDevice* device = GetBlitterDeviceGLES())
         DrawFull(*device, texture);
 }
 
@@ -265,7 +217,7 @@ void TextureBlitterGLES::InitAndBlitRegion(int32_t textureWidth, int32_t texture
     int32_t destinationWidth, int32_t destinationHeight)
 {
     Init(m_ColorMode);
-    if (GfxDevice* device = GetGfxDevice())
+    if (GfxDevice* device = GetBlitterDeviceGLES())
     {
         BlitRegion(*device, textureWidth, textureHeight, texture, sourceX, sourceY, sourceWidth, sourceHeight, destinationX,
             destinationY, destinationWidth, destinationHeight);
