@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
@@ -70,6 +71,8 @@ struct DeviceStateGLES
     RenderStateGLES* m_RenderStates = nullptr;
     /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
     PendingMipmapsGLES* m_PendingMipmaps = nullptr;
+    /// The uniform blocks' buffers of every program made on the device (ConstantBufferManagerGLES.h).
+    ConstantBufferManagerGLES m_ConstantBuffers;
 };
 
 /// Forgets what a texture unit holds, so that the next bind there reaches GL.
