@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
@@ -125,6 +126,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_State.m_RenderStates = &m_RenderState;
     m_State.m_PendingMipmaps = &m_PendingMipmapSurfaces;
     gGL = &m_GLApi;
+    RegisterGpuProgramGLES(true);
 
     // The render-state objects read the capabilities the query just filled.
     const GpuCapabilities& caps = GetGpuCapabilities();
@@ -177,6 +179,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         display.SetCurrentGraphicsContext(master);
         display.ActivateGLContext(display.GetCurrentGraphicsContext(), true);
         m_ContextRegistry->MakeCurrent(m_GLApi, display.GetContextHandle(master));
+        // The uniform buffers go back to the buffer manager while it and the context still live.
+        m_State.m_ConstantBuffers.Clear();
+        RegisterGpuProgramGLES(false);
 
         for (GLDisplayWindow& output : m_DisplayOutputs)
             display.DestroyDisplayWindow(output);

@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
@@ -73,6 +74,8 @@ struct DeviceStateGLES
     PendingMipmapsGLES* m_PendingMipmaps = nullptr;
     /// The bound program and where its per-object matrices go (GfxDeviceGLESProgramState.cpp).
     ProgramStateGLES m_ProgramState;
+    /// The uniform blocks' buffers of every program made on the device (ConstantBufferManagerGLES.h).
+    ConstantBufferManagerGLES m_ConstantBuffers;
 };
 
 /// Forgets what a texture unit holds, so that the next bind there reaches GL.

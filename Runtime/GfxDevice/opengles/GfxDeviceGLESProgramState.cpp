@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/ProgramStateGLES.h"
 
 namespace
@@ -17,14 +18,13 @@ namespace
 // A GLSL program carries every stage; the pass hands it in the vertex stage's entry.
 constexpr int32_t kGLSLProgramStage = 1;
 
-void SendBuiltinMatrixGLES(GLApiWrapper& gl, const ProgramServicesGLES& services, const BuiltinMatrixBindingGLES& binding,
+void SendBuiltinMatrixGLES(GLApiWrapper& gl, ConstantBufferManagerGLES& buffers, const BuiltinMatrixBindingGLES& binding,
     const Matrix4x4f& matrix)
 {
     const BuiltinInstanceMatrixBinding& entry = *binding.uniform;
     if (binding.constantBufferSlot >= 0)
     {
-        if (services.setData != nullptr)
-            services.setData(binding.constantBufferSlot, entry.m_Index, matrix.GetPtr(), sizeof(Matrix4x4f));
+        buffers.SetData(binding.constantBufferSlot, uint32_t(entry.m_Index), matrix.GetPtr(), sizeof(Matrix4x4f));
         return;
     }
     if (entry.m_IsVectorArray)
@@ -34,14 +34,14 @@ void SendBuiltinMatrixGLES(GLApiWrapper& gl, const ProgramServicesGLES& services
 }
 } // namespace
 
-int32_t FindConstantBufferSlotGLES(const ProgramServicesGLES& services, uint32_t key, const GpuProgramParameters& parameters)
+int32_t FindConstantBufferSlotGLES(ConstantBufferManagerGLES& buffers, uint32_t key, const GpuProgramParameters& parameters)
 {
-    if (key == 0 || services.findAndSetBindPoint == nullptr)
+    if (key == 0)
         return -1;
     for (const ConstantBuffer& block : parameters.m_ConstantBuffers)
     {
         if (block.GetKey() == key)
-            return services.findAndSetBindPoint(block.m_NameID, block.m_BindIndex, block.m_Size);
+            return buffers.FindAndSetBindPoint(block.m_NameID, block.m_BindIndex, uint32_t(block.m_Size));
     }
     return -1;
 }
@@ -51,7 +51,7 @@ void GfxDeviceGLES::SetShadersThreadable(const ShaderStagePrograms& programs, co
     ProgramStateGLES& state = m_State.m_ProgramState;
     GpuProgram* program = programs.programs[kGLSLProgramStage];
     const GpuProgramParameters* parameters = programs.parameters[kGLSLProgramStage];
-    if (program != nullptr && program->GetKind() == kGpuProgramKindLinked)
+    if (program != nullptr && program->GetKind() == kGpuProgramKindLinked && dynamic_cast<GpuProgramGLES*>(program) != nullptr)
     {
         state.m_Program = program;
         state.m_ProgramParameters = parameters;
@@ -61,10 +61,10 @@ void GfxDeviceGLES::SetShadersThreadable(const ShaderStagePrograms& programs, co
         state.m_Program = nullptr;
         state.m_ProgramParameters = nullptr;
     }
-    if (state.m_Program != nullptr && state.m_ProgramParameters != nullptr && state.m_Services.applyProgram != nullptr)
+    if (state.m_Program != nullptr && state.m_ProgramParameters != nullptr)
     {
-        state.m_Services.applyProgram(*state.m_Program, *state.m_ProgramParameters, values.values[kGLSLProgramStage],
-            values.sizes[kGLSLProgramStage]);
+        static_cast<GpuProgramGLES*>(state.m_Program)->ApplyGpuProgram(*state.m_ProgramParameters,
+            values.values[kGLSLProgramStage], values.sizes[kGLSLProgramStage]);
     }
 
     for (BuiltinMatrixBindingGLES& binding : state.m_BuiltinMatrixBindings)
@@ -78,7 +78,7 @@ void GfxDeviceGLES::SetShadersThreadable(const ShaderStagePrograms& programs, co
         binding.uniform = &entry;
         binding.present = entry.m_Index != -1 ? 1 : 0;
         if (binding.present)
-            binding.constantBufferSlot = FindConstantBufferSlotGLES(state.m_Services, entry.m_BufferKey, *state.m_ProgramParameters);
+            binding.constantBufferSlot = FindConstantBufferSlotGLES(m_State.m_ConstantBuffers, entry.m_BufferKey, *state.m_ProgramParameters);
     }
 }
 
@@ -95,12 +95,12 @@ void GfxDeviceGLES::BeforeDrawCall()
     {
         const Matrix4x4f& world = m_Context.m_WorldMatrix;
         if (bindings[kBuiltinMatrixWorld].present)
-            SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixWorld], world);
+            SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixWorld], world);
         if (bindings[kBuiltinMatrixInverseWorld].present)
         {
             Matrix4x4f inverse;
             world.InvertAffine(inverse);
-            SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixInverseWorld], inverse);
+            SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixInverseWorld], inverse);
         }
     }
     const uint32_t changed = m_TransformChangedBits;
@@ -110,19 +110,20 @@ void GfxDeviceGLES::BeforeDrawCall()
         if ((changed & kTransformChangedView) != 0)
         {
             if (bindings[kBuiltinMatrixView].present)
-                SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixView], params.GetMatrixParam(kShaderMatView));
+                SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixView], params.GetMatrixParam(kShaderMatView));
             if (bindings[kBuiltinMatrixInverseView].present)
-                SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixInverseView], params.GetMatrixParam(kShaderMatInvView));
+                SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixInverseView], params.GetMatrixParam(kShaderMatInvView));
         }
         if ((changed & kTransformChangedProjection) != 0 && bindings[kBuiltinMatrixProjection].present)
-            SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixProjection], params.GetMatrixParam(kShaderMatProj));
+            SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixProjection], params.GetMatrixParam(kShaderMatProj));
         if (bindings[kBuiltinMatrixViewProjection].present)
-            SendBuiltinMatrixGLES(m_GLApi, state.m_Services, bindings[kBuiltinMatrixViewProjection], params.GetMatrixParam(kShaderMatViewProj));
+            SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixViewProjection], params.GetMatrixParam(kShaderMatViewProj));
         m_TransformChangedBits = 0;
     }
     m_State.m_MatricesDirty = false;
-    if (state.m_Services.updateAndBind != nullptr)
-        state.m_Services.updateAndBind();
+    m_State.m_ConstantBuffers.UpdateAndBind();
+    // The draw that follows reads the bound uniform buffers.
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
     // Random-write targets and memory barriers come with the compute work.
 }
 
@@ -188,14 +189,14 @@ RectInt GfxDeviceGLES::GetScissorRect()
 void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     ProgramStateGLES& state = m_State.m_ProgramState;
-    if (state.m_Program == nullptr || state.m_ProgramParameters == nullptr || state.m_Services.applyProgram == nullptr)
+    if (state.m_Program == nullptr || state.m_ProgramParameters == nullptr)
         return;
     m_ScratchValues.clear();
     PrepareValues(*state.m_ProgramParameters, properties, m_ScratchValues);
     if (m_ScratchValues.empty())
         return;
-    state.m_Services.applyProgram(*state.m_Program, *state.m_ProgramParameters, m_ScratchValues.data(),
-        static_cast<uint32_t>(m_ScratchValues.size()));
+    static_cast<GpuProgramGLES*>(state.m_Program)->ApplyGpuProgram(*state.m_ProgramParameters, m_ScratchValues.data(),
+        m_ScratchValues.size());
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)
@@ -203,7 +204,17 @@ bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage)
     const ProgramStateGLES& state = m_State.m_ProgramState;
     if (state.m_Program == nullptr)
         return false;
-    return state.m_Services.hasStage != nullptr && state.m_Services.hasStage(*state.m_Program, shaderStage);
+    const GpuProgramGLES& program = *static_cast<const GpuProgramGLES*>(state.m_Program);
+    // A linked program carries its vertex and fragment stages together; the others when present.
+    switch (shaderStage)
+    {
+        case 0:
+        case 1: return program.m_GLProgram != 0 && program.m_GLProgram != kGLInvalidName;
+        case 2: return program.m_HasTessControl;
+        case 3: return program.m_HasTessEval;
+        case 4: return program.m_HasGeometry;
+        default: return false;
+    }
 }
 
 void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram* subProgram)
@@ -231,6 +242,5 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceGLES::UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data)
 {
-    if (m_State.m_ProgramState.m_Services.updateConstantBuffer != nullptr)
-        m_State.m_ProgramState.m_Services.updateConstantBuffer(index, byteSize, data);
+    m_State.m_ConstantBuffers.FindOrCreate(index, byteSize, data);
 }

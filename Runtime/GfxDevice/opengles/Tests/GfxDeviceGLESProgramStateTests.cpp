@@ -1,7 +1,6 @@
 // The GL device's per-draw program state on a real context: where the per-object matrices of a
 // bound program go (plain uniforms, four-vector arrays, uniform-buffer slots), which of them a draw
-// sends after which change, and the scissor's GL switches. The program layer's side is a recording
-// stand-in, so that what the device hands it is seen.
+// sends after which change, and the scissor's GL switches.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <gtest/gtest.h>
@@ -13,56 +12,13 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
-struct RecordedWrite
-{
-    int32_t slot;
-    int32_t offset;
-    float first;
-};
-
-// What the device asked of the program layer.
-struct ProgramLayerRecord
-{
-    int32_t applied = 0;
-    std::vector<RecordedWrite> writes;
-    std::vector<int32_t> bindPoints;
-    int32_t uploads = 0;
-};
-ProgramLayerRecord gProgramLayer;
-
-void RecordApply(GpuProgram&, const GpuProgramParameters&, const uint8_t*, uint32_t)
-{
-    ++gProgramLayer.applied;
-}
-
-// The cache holds one record of "Globals" (name 77) of 256 bytes, in slot 3.
-int32_t RecordFindAndSetBindPoint(int32_t nameID, int32_t bindPoint, int32_t size)
-{
-    if (nameID != 77 || size != 256)
-        return -1;
-    gProgramLayer.bindPoints.push_back(bindPoint);
-    return 3;
-}
-
-void RecordSetData(int32_t slot, int32_t offset, const void* data, uint32_t size)
-{
-    EXPECT_EQ(64u, size);
-    float first;
-    std::memcpy(&first, data, sizeof(first));
-    gProgramLayer.writes.push_back({slot, offset, first});
-}
-
-void RecordUpdateAndBind()
-{
-    ++gProgramLayer.uploads;
-}
-
 Matrix4x4f Scaled(float scale)
 {
     Matrix4x4f matrix;
@@ -86,13 +42,8 @@ protected:
         m_Device = CreateGfxDeviceGLES(17);
         ASSERT_NE(nullptr, m_Device);
         InstallDebugCallback(m_Device->GetApi());
-        gProgramLayer = ProgramLayerRecord {};
-        ProgramServicesGLES& services = State().m_ProgramState.m_Services;
-        services.applyProgram = &RecordApply;
-        services.findAndSetBindPoint = &RecordFindAndSetBindPoint;
-        services.setData = &RecordSetData;
-        services.updateAndBind = &RecordUpdateAndBind;
-        m_Program.SetKind(kGpuProgramKindLinked);
+        // The cache holds "Globals" (name 77) of 256 bytes, as program creation would leave it.
+        m_Slot = State().m_ConstantBuffers.FindOrCreate(77, 256, nullptr);
         ConstantBuffer block;
         block.m_NameID = 77;
         block.m_Size = 256;
@@ -105,7 +56,6 @@ protected:
     {
         if (m_Device != nullptr)
         {
-            State().m_ProgramState.m_Services = ProgramServicesGLES {};
             if (m_GLProgram != 0)
             {
                 m_Device->GetApi().UseProgram(0, false);
@@ -150,7 +100,9 @@ protected:
 
     GfxDeviceGLES* m_Device = nullptr;
     uint32_t m_GLProgram = 0;
-    GpuProgram m_Program;
+    int32_t m_Slot = -1;
+    // No GL program of its own: applying it binds nothing, which leaves the test's program in use.
+    GpuProgramGLES m_Program;
     GpuProgramParameters m_Parameters;
     ShaderStagePrograms m_Stages;
 };
@@ -164,23 +116,26 @@ TEST_F(GLProgramStateTest, AWorldMatrixInAUniformBlockOfItsNameAndSizeGoesThroug
     Place(kBuiltinMatrixInverseWorld, m_Device->GetApi().glGetUniformLocation(program, "m1"), false, (128u << 16) | 77u);
     Bind();
     const BuiltinMatrixBindingGLES* bindings = State().m_ProgramState.m_BuiltinMatrixBindings;
-    EXPECT_EQ(3, bindings[kBuiltinMatrixWorld].constantBufferSlot);
+    ASSERT_GE(m_Slot, 0);
+    EXPECT_EQ(m_Slot, bindings[kBuiltinMatrixWorld].constantBufferSlot);
     EXPECT_EQ(-1, bindings[kBuiltinMatrixInverseWorld].constantBufferSlot);
     EXPECT_EQ(0, bindings[kBuiltinMatrixView].present);
-    EXPECT_EQ(std::vector<int32_t> {2}, gProgramLayer.bindPoints);
-    EXPECT_EQ(1, gProgramLayer.applied);
+    EXPECT_EQ(2, State().m_ConstantBuffers.GetRecord(m_Slot).m_BindPoint);
 
     GLApiWrapper& api = m_Device->GetApi();
     GLCallCounter<&GLApiWrapper::glUniformMatrix4fv> matrices(api);
+    GLCallCounter<&GLApiWrapper::glBindBufferBase> binds(api);
     m_Device->SetWorldMatrix(Scaled(2.0f));
     m_Device->BeforeDrawCall();
-    ASSERT_EQ(1u, gProgramLayer.writes.size());
-    EXPECT_EQ(3, gProgramLayer.writes[0].slot);
-    EXPECT_EQ(64, gProgramLayer.writes[0].offset);
-    EXPECT_EQ(2.0f, gProgramLayer.writes[0].first);
+    const ConstantBufferGLES& record = State().m_ConstantBuffers.GetRecord(m_Slot);
+    float written[16];
+    std::memcpy(written, record.m_Shadow + 64, sizeof(written));
+    EXPECT_EQ(2.0f, written[0]);
+    EXPECT_EQ(1.0f, written[5]);
+    EXPECT_FALSE(record.m_Dirty); // uploaded before the draw
+    EXPECT_EQ(1, binds.Count());  // and bound at its point
     // The inverse world has no block record, so it is a plain uniform at its location.
     EXPECT_EQ(1, matrices.Count());
-    EXPECT_EQ(1, gProgramLayer.uploads);
 }
 
 TEST_F(GLProgramStateTest, EachMatrixIsSentAfterTheChangeItFollowsAndStaticDrawsSendNothing)
@@ -245,8 +200,7 @@ TEST_F(GLProgramStateTest, AProgramThatIsNotGLSLLeavesNoProgramBound)
     // A destroyed program that is bound is forgotten.
     m_Stages.programs[1] = &m_Program;
     Bind();
-    GpuProgram* owned = new GpuProgram();
-    owned->SetKind(kGpuProgramKindLinked);
+    GpuProgram* owned = new GpuProgramGLES();
     m_Stages.programs[1] = owned;
     Bind();
     m_Device->DestroyGpuProgram(owned);
