@@ -15,10 +15,12 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextStateMapGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
 #include "Runtime/GfxDevice/opengles/PendingMipmapsGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramStateGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
@@ -70,6 +72,10 @@ struct DeviceStateGLES
     RenderStateGLES* m_RenderStates = nullptr;
     /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
     PendingMipmapsGLES* m_PendingMipmaps = nullptr;
+    /// The bound program and where its per-object matrices go (GfxDeviceGLESProgramState.cpp).
+    ProgramStateGLES m_ProgramState;
+    /// The uniform blocks' buffers of every program made on the device (ConstantBufferManagerGLES.h).
+    ConstantBufferManagerGLES m_ConstantBuffers;
 };
 
 /// Forgets what a texture unit holds, so that the next bind there reaches GL.
@@ -161,8 +167,20 @@ public:
     void FinishRendering() override;
     bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void BeforeDrawCall() override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+
+    // [SECTION] Per-draw program state (GfxDeviceGLESProgramState.cpp)
+
+    /// Binds the vertex stage's program when it is a GLSL program (else none), applies its value
+    /// stream and finds where its per-object matrices go.
+    void SetShadersThreadable(const ShaderStagePrograms& programs, const PreparedShaderValues& values) override;
+    /// Binds requested targets, sends the per-object matrices whose source changed, uploads and
+    /// binds the changed uniform buffers.
+    void BeforeDrawCall() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data) override;
 
 
     // [SECTION] Vertex and index buffers and draws (GfxDeviceGLESBuffers.cpp, GfxDeviceGLESDraws.cpp).
@@ -289,6 +307,8 @@ private:
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
+    /// The value stream ApplyPropertiesToCurrentProgram prepares.
+    dynamic_array<uint8_t> m_ScratchValues;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };
