@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
@@ -23,6 +24,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributeBindingGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
@@ -489,6 +491,34 @@ TEST_F(GLBufferDeviceTest, WithoutBaseVertexDrawsTheStreamsAreBoundAgainOnlyWhen
     EXPECT_EQ(pointers.Count(), 2) << "two channels, bound once for both ranges";
     EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(indexBuffer, &stream, 1, ranges, 3, declaration, 0b101); }), 0xFF0000FFu);
     EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(indexBuffer, &stream, 1, ranges, 1, declaration, 0b101); }), 0xFFFF0000u);
+}
+
+TEST_F(GLBufferDeviceTest, ARangeWhoseTopologyTheGeometryStageDoesNotTakeIsReportedOnceAndStillDrawn)
+{
+    UseAttributeProgram();
+    const ColoredVertex vertices[3] = {{-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}}};
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    // The bound program's record says it has a geometry stage that reads points; the GL program
+    // in use stays the test's own.
+    GpuProgramGLES geometryProgram;
+    geometryProgram.m_HasGeometry = true;
+    geometryProgram.m_GeometryInputPrimitive = kPoints;
+    ProgramStateGLES& programState = const_cast<DeviceStateGLES&>(m_Device->GetState()).m_ProgramState;
+    programState.m_Program = &geometryProgram;
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_VertexCount = 3;
+    ClearReportedMessages();
+    LogCapture log;
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 0b101); }), 0xFF0000FFu);
+    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 0b101);
+    EXPECT_EQ(log.CountContaining("The given primitive topology does not match with the topology expected by the geometry shader"), 1u);
+    range.m_Topology = kPoints;
+    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 0b101);
+    EXPECT_EQ(log.CountContaining("topology does not match"), 1u);
+    programState.m_Program = nullptr;
 }
 
 TEST_F(GLBufferDeviceTest, ProceduralDrawsUseNoVertexStreams)
