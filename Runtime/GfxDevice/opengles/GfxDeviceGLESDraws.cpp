@@ -39,7 +39,7 @@ void RecordBufferUseGLES(GfxBuffer* buffer)
 }
 } // namespace
 
-int64_t CountDrawPrimitivesGLES(int32_t topology, int64_t count)
+int64_t GfxDeviceGLES::CountDrawPrimitives(int32_t topology, int64_t count)
 {
     switch (topology)
     {
@@ -107,7 +107,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             const int64_t count = indexBuffer != nullptr ? range.m_IndexCount : range.m_VertexCount;
             const int64_t instanceCount = instances == 0 ? 1 : instances;
             counters.m_Batches += 1;
-            counters.m_Triangles += instanceCount * CountDrawPrimitivesGLES(range.m_Topology, count);
+            counters.m_Triangles += instanceCount * CountDrawPrimitives(range.m_Topology, count);
             counters.m_Vertices += instanceCount * range.m_VertexCount;
             if (i == 0)
                 counters.m_DrawCalls += 1;

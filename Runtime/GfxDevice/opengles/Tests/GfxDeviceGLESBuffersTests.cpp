@@ -411,7 +411,7 @@ TEST(GfxDeviceGLESPrimitiveCount, EachTopologyCountsItsPrimitives)
     const PrimitiveCase cases[] = {{kTriangles, 7, 2}, {kTriangleStrip, 5, 3}, {kTriangleStrip, 1, 0}, {kQuads, 6, 2},
         {kQuads, 8, 4}, {kLines, 5, 2}, {kLineStrip, 2, 1}, {kLineStrip, 0, 0}, {kPoints, 9, 9}, {6, 9, 0}, {-1, 9, 0}};
     for (const PrimitiveCase& c : cases)
-        EXPECT_EQ(CountDrawPrimitivesGLES(c.topology, c.count), c.primitives) << c.topology << " of " << c.count;
+        EXPECT_EQ(GfxDeviceGLES::CountDrawPrimitives(c.topology, c.count), c.primitives) << c.topology << " of " << c.count;
 }
 
 TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCountTheirStatistics)
