@@ -262,6 +262,16 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     EXPECT_EQ(m_Device->BeginBufferWrite(storageless, 32, 16), nullptr);
     EXPECT_TRUE(log.Contains("without GL storage"));
 
+    // A mapping GL does not give is reported and the write skipped.
+    {
+        auto* map = Api().glMapBufferRange;
+        Api().glMapBufferRange = nullptr;
+        EXPECT_EQ(m_Device->BeginBufferWrite(dynamic, 0, 16), nullptr);
+        EXPECT_TRUE(log.Contains("could not map 16 bytes at offset 0"));
+        EXPECT_FALSE(GL(dynamic).m_Mapped);
+        Api().glMapBufferRange = map;
+    }
+
     // More bytes than the write was given are refused; the mapping is still closed.
     void* pointer = m_Device->BeginBufferWrite(dynamic, 32, 16);
     ASSERT_NE(pointer, nullptr);
