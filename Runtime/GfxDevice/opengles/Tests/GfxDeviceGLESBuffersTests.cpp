@@ -599,6 +599,15 @@ TEST_F(GLBufferDeviceTest, TransientChunksAreAppendedToSharedStreamBuffersAndDra
     writeTriangle(next, 255, 255, false);
     EXPECT_NE(GL(dynamic->GetSharedVertexBuffer()).GetGLName(), usedName);
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(next, 0b101, 0b101, declaration, nullptr, 0); }), 0xFF00FFFFu);
+    // A chunk that does not fit what is left moves the frame's appends to a buffer twice as large;
+    // the chunks already written keep the buffer they were written to until the frame ends.
+    GfxBuffer* before = dynamic->GetSharedVertexBuffer();
+    TransientGeometryChunk large;
+    ASSERT_TRUE(transient->GetChunk(sizeof(ColoredVertex), 0x100000 / sizeof(ColoredVertex), 0, kTriangles, large));
+    transient->ReleaseChunk(large, 0, 0);
+    EXPECT_NE(dynamic->GetSharedVertexBuffer(), before);
+    EXPECT_EQ(GL(dynamic->GetSharedVertexBuffer()).GetSize(), 0x200000u);
+    EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(next, 0b101, 0b101, declaration, nullptr, 0); }), 0xFF00FFFFu);
     owner.reset();
 }
 
