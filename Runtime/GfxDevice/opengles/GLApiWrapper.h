@@ -101,6 +101,50 @@ public:
     /// The same target rule, then glBindBuffer(target, 0) whatever the cache says.
     void UnbindBuffer(int32_t target);
 
+    // [SECTION] Buffer objects, binding points, attribute pointers and patch size
+    // (GLApiWrapperBuffers.cpp). Creating, filling, mapping and copying bind the buffer with
+    // BindBuffer (so through the update-target rule); it stays bound and recorded afterwards.
+    // Sizes and offsets are bytes.
+
+    /// Cached binds of the non-indexed targets; the element-array bind that reaches GL makes the
+    /// device's built-in matrices due again.
+    void BindElementArrayBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer);
+    void BindCopyReadBuffer(uint32_t buffer);
+    void BindDrawIndirectBuffer(uint32_t buffer);
+    void BindDispatchIndirectBuffer(uint32_t buffer);
+    /// Cached glBindBufferBase. An index at or beyond the cache's points of the target (64 uniform,
+    /// 4 transform feedback, 24 storage, 8 atomic counter) is refused with a message: false and
+    /// nothing bound, since binding indices can come from shader text.
+    bool BindUniformBufferBase(uint32_t index, uint32_t buffer);
+    bool BindTransformFeedbackBufferBase(uint32_t index, uint32_t buffer);
+    bool BindStorageBufferBase(uint32_t index, uint32_t buffer);
+    bool BindAtomicCounterBufferBase(uint32_t index, uint32_t buffer);
+    /// glGenBuffers, bind, glBufferData; answers the new name.
+    uint32_t CreateBuffer(int32_t target, size_t size, const void* data, uint32_t usage);
+    /// Re-specifies the storage of `buffer`; answers it.
+    uint32_t BufferData(uint32_t buffer, int32_t target, size_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t buffer, int32_t target, size_t offset, size_t size, const void* data);
+    /// Null when the context cannot map ranges or GL refuses.
+    void* MapBufferRange(uint32_t buffer, int32_t target, size_t offset, size_t length, uint32_t access);
+    void UnmapBuffer(uint32_t buffer, int32_t target);
+    void FlushMappedBufferRange(uint32_t buffer, int32_t target, size_t offset, size_t length);
+    /// Destination bound through the update-target rule of the copy-write target, source on the
+    /// copy-read binding.
+    void CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset, size_t size);
+    /// Zero-fills the range through a write mapping. A mapping GL refuses is reported and nothing
+    /// is written: false. The caller checks the range against the buffer's size.
+    bool ClearBufferRange(uint32_t buffer, int32_t target, size_t offset, size_t length);
+    /// Unbinds it from every binding the cache records it on, then deletes it; the name becomes
+    /// kGLInvalidName. 0 and kGLInvalidName are ignored.
+    void DeleteBuffer(uint32_t& buffer);
+    /// Enables the attribute and points it at the buffer unless the cache holds exactly that.
+    /// `format` is the engine's vertex format code. An index beyond the attribute records is refused.
+    void SetVertexAttribPointer(uint32_t index, uint32_t buffer, int32_t format, uint8_t componentCount, uint32_t stride,
+        uint64_t offset);
+    void DisableVertexAttrib(uint32_t index);
+    void SetPatchVertices(int32_t count);
+
     // [SECTION] Vertex arrays (GLApiWrapper.cpp)
 
     /// A vertex array of the current context, bound once so that GL knows it (the binding GL had

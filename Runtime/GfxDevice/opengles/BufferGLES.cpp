@@ -1,0 +1,93 @@
+// Construction and destruction of the GL device's buffers: the usage kind by role and update mode,
+// the GL buffers from the buffer manager, the initial upload.
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
+
+#include <new>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h" // kGLComputeFeatureBit
+#include "Runtime/Memory/Allocation.h"
+
+uint32_t ChooseBufferUsageKindGLES(uint32_t target, uint32_t mode, bool computeSupported)
+{
+    if (computeSupported && (target & kBufferGLESComputeKinds) != 0)
+        return kDataBufferCompute;
+    if ((target & kBufferGLESIndex) != 0)
+    {
+        static constexpr uint32_t kIndexKinds[4] = {kDataBufferStaticIndex, kDataBufferDynamicIndex, kDataBufferStreamIndex, kDataBufferDynamicIndex};
+        return mode < 4 ? kIndexKinds[mode] : kDataBufferDynamicIndex;
+    }
+    if ((target & kBufferGLESVertex) != 0)
+    {
+        static constexpr uint32_t kVertexKinds[4] = {kDataBufferStaticVertex, kDataBufferDynamicVertex, kDataBufferStreamVertex, kDataBufferStaticCopyVertex};
+        return mode < 4 ? kVertexKinds[mode] : kDataBufferDynamicVertex;
+    }
+    return kDataBufferStaticVertex;
+}
+
+BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_ShadowCopy(kMemDynamicArray)
+{
+    m_Desc = desc;
+    const bool computeSupported = (GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit) != 0;
+    m_UsageKind = ChooseBufferUsageKindGLES(desc.m_Target, desc.m_Mode, computeSupported);
+    // Without compute support a compute buffer keeps no GL storage; writes acquire it on demand.
+    if (!computeSupported && IsComputeUsable())
+        return;
+    BufferManagerGLES& manager = GetBufferManagerGLES();
+    const bool clear = IsComputeUsable();
+    m_Buffer = manager.AcquireBuffer(desc.m_Size, m_UsageKind, clear);
+    if (m_UsageKind == kDataBufferStaticCopyVertex)
+        m_Buffer->EnsureStorage(desc.m_Size);
+    if ((desc.m_Target & kBufferGLESCounterKinds) != 0)
+    {
+        m_CounterBuffer = manager.AcquireBuffer(4, kDataBufferCompute, clear);
+        if (m_UsageKind == kDataBufferStaticCopyVertex)
+            m_CounterBuffer->EnsureStorage(4);
+    }
+    if (initialData != nullptr)
+        m_Buffer->Upload(0, desc.m_Size, initialData);
+}
+
+BufferGLES::~BufferGLES()
+{
+    if (m_Buffer != nullptr)
+        m_Buffer->Release();
+    if (m_CounterBuffer != nullptr)
+        m_CounterBuffer->Release();
+    m_Buffer = nullptr;
+    m_CounterBuffer = nullptr;
+}
+
+void* BufferGLES::operator new(size_t size)
+{
+    void* block = AllocateMemory(size, 16, kMemGfxDevice);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void BufferGLES::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
+}
+
+DataBufferGLES* BufferGLES::EnsureBuffer(size_t size)
+{
+    BufferManagerGLES& manager = GetBufferManagerGLES();
+    if (m_Buffer != nullptr && (m_Buffer->GetSize() < size || m_Buffer->IsInFlight()))
+    {
+        m_Buffer->Release();
+        m_Buffer = nullptr;
+    }
+    if (m_Buffer == nullptr)
+        m_Buffer = manager.AcquireBuffer(size, m_UsageKind, IsComputeUsable());
+    if (m_UsageKind == kDataBufferStaticCopyVertex)
+        m_Buffer->RecreateStorage(size, nullptr);
+    return m_Buffer;
+}
+
+uint32_t BufferGLES::GetGLName() const
+{
+    return m_Buffer != nullptr ? m_Buffer->GetName() : 0;
+}
