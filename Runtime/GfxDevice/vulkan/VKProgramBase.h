@@ -15,6 +15,8 @@
 
 class VKDescriptorPoolSet;
 class VKDescriptorSetCache;
+class VKReleaseQueue;
+struct VKDescriptorSetKey;
 
 /// Descriptor counts are kept per VkDescriptorType 0-10.
 constexpr uint32_t kVKDescriptorTypeCount = 11;
@@ -24,7 +26,7 @@ struct VKProgramSetSlot
 {
     VKProgramSetSlot() : freeList(kMemGfxDevice) {}
 
-    /// Contents -> written VkDescriptorSet; null until the descriptor-set cache code makes it.
+    /// Contents -> written VkDescriptorSet.
     VKDescriptorSetCache* cache = nullptr;
     /// Sets purged from the cache, ready to be rewritten.
     dynamic_array<VkDescriptorSet> freeList;
@@ -49,6 +51,17 @@ public:
     VKProgramBase(const VKProgramBase&) = delete;
     VKProgramBase& operator=(const VKProgramBase&) = delete;
 
+    /// The set of index `set` written with the key's contents, found or made; null when no set
+    /// could be allocated (the draw or dispatch is then skipped). Any recording thread.
+    VkDescriptorSet GetDescriptorSet(uint32_t set, const VKDescriptorSetKey& key);
+    /// Where the caches retire replaced tables; null keeps them until the program goes.
+    void SetReleaseQueue(VKReleaseQueue* queue) { m_ReleaseQueue = queue; }
+
+    // Purges: sets naming the handle move to their set's free list.
+    void OnBufferDestroyed(VkBuffer buffer) override;
+    void OnImageViewDestroyed(VkImageView view) override;
+    void OnBufferViewDestroyed(VkBufferView view) override;
+
     VkDevice GetDevice() const { return m_Device; }
     VkPipelineLayout GetPipelineLayout() const { return m_PipelineLayout; }
     uint32_t GetSetCount() const { return m_SetCount; }
@@ -65,6 +78,7 @@ public:
     int32_t m_PushConstantBuffer = -1;
     VkDevice m_Device = VK_NULL_HANDLE;
     VKDescriptorPoolSet* m_PoolSet = nullptr;
+    VKReleaseQueue* m_ReleaseQueue = nullptr;
 
 protected:
     /// Sends event 0 for each existing set layout, then destroys it. Callers own the timing: the
