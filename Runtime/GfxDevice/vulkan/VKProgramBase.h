@@ -10,11 +10,14 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class VKDescriptorPoolSet;
 class VKDescriptorSetCache;
+class VKReleaseQueue;
+struct VKDescriptorSetKey;
 
 /// Descriptor counts are kept per VkDescriptorType 0-10.
 constexpr uint32_t kVKDescriptorTypeCount = 11;
@@ -24,7 +27,7 @@ struct VKProgramSetSlot
 {
     VKProgramSetSlot() : freeList(kMemGfxDevice) {}
 
-    /// Contents -> written VkDescriptorSet; null until the descriptor-set cache code makes it.
+    /// Contents -> written VkDescriptorSet.
     VKDescriptorSetCache* cache = nullptr;
     /// Sets purged from the cache, ready to be rewritten.
     dynamic_array<VkDescriptorSet> freeList;
@@ -37,7 +40,7 @@ struct VKProgramSetSlot
     uint32_t highestBinding = 0;
 };
 
-class VKProgramBase : public VKResourceListener
+class VKProgramBase : public VKResourceListener, public VKDescriptorSetProvider
 {
 public:
     static constexpr uint32_t kEventMask = (1u << kVKEventBufferDestroyed) | (1u << kVKEventImageViewDestroyed) |
@@ -48,6 +51,17 @@ public:
     ~VKProgramBase() override;
     VKProgramBase(const VKProgramBase&) = delete;
     VKProgramBase& operator=(const VKProgramBase&) = delete;
+
+    /// The set of index `set` written with the key's contents, found or made; null when no set
+    /// could be allocated (the draw or dispatch is then skipped). Any recording thread.
+    VkDescriptorSet GetDescriptorSet(uint32_t set, const VKDescriptorSetKey& key) override;
+    /// Where the caches retire replaced tables; null keeps them until the program goes.
+    void SetReleaseQueue(VKReleaseQueue* queue) { m_ReleaseQueue = queue; }
+
+    // Purges: sets naming the handle move to their set's free list.
+    void OnBufferDestroyed(VkBuffer buffer) override;
+    void OnImageViewDestroyed(VkImageView view) override;
+    void OnBufferViewDestroyed(VkBufferView view) override;
 
     VkDevice GetDevice() const { return m_Device; }
     VkPipelineLayout GetPipelineLayout() const { return m_PipelineLayout; }
@@ -65,6 +79,7 @@ public:
     int32_t m_PushConstantBuffer = -1;
     VkDevice m_Device = VK_NULL_HANDLE;
     VKDescriptorPoolSet* m_PoolSet = nullptr;
+    VKReleaseQueue* m_ReleaseQueue = nullptr;
 
 protected:
     /// Sends event 0 for each existing set layout, then destroys it. Callers own the timing: the
