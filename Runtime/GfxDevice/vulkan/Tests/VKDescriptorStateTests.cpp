@@ -256,6 +256,37 @@ TEST_F(VKDescriptorStateTest, ABufferTakesTheDescriptorItsLayoutDeclares)
     EXPECT_EQ(g_BindCalls.size(), 1u);
 }
 
+TEST_F(VKDescriptorStateTest, ImagesRewrittenAlikeLeaveTheSetCurrentAndTheirViewsDestructionPurgesIt)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER},
+        {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE}, {2, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT}}});
+    const DescriptorTestImage image(Device());
+    auto bindAll = [&](VkImageLayout sampledLayout) {
+        m_State.BindTexture(MakeBindingWord(0, 0, kFragment), {image.sampler, image.view, sampledLayout});
+        // The storage and input-attachment writers keep no sampler, whatever the caller passes.
+        m_State.BindStorageImage(MakeBindingWord(0, 1, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_GENERAL});
+        m_State.BindInputAttachment(MakeBindingWord(0, 2, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+    };
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.image.sampler, image.sampler);
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.image.sampler, VK_NULL_HANDLE);
+    EXPECT_EQ(m_State.GetBinding(0, 2).descriptor.image.sampler, VK_NULL_HANDLE);
+    ASSERT_TRUE(Flush());
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+
+    // A layout is part of the descriptor.
+    bindAll(VK_IMAGE_LAYOUT_GENERAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+
+    GetResourceEventRegistry().SendImageViewDestroyed(image.view);
+    ASSERT_EQ(program.FreeList(0).size(), 1u);
+    EXPECT_EQ(program.FreeList(0)[0], set);
+}
+
 TEST_F(VKDescriptorStateTest, RecordFormsWriteOneSetAndLeaveTheTouchedMaskToTheirCaller)
 {
     // The push-constant word names set 0 binding 0; the record form writes the binding itself.
