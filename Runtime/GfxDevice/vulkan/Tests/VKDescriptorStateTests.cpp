@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/vulkan/Tests/DescriptorTestProgram.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 
 namespace
 {
@@ -255,6 +256,61 @@ TEST_F(VKDescriptorStateTest, ABufferTakesTheDescriptorItsLayoutDeclares)
     EXPECT_EQ(g_BindCalls.size(), 1u);
 }
 
+TEST_F(VKDescriptorStateTest, ImagesRewrittenAlikeLeaveTheSetCurrentAndTheirViewsDestructionPurgesIt)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER},
+        {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE}, {2, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT}}});
+    const DescriptorTestImage image(Device());
+    auto bindAll = [&](VkImageLayout sampledLayout) {
+        m_State.BindTexture(MakeBindingWord(0, 0, kFragment), {image.sampler, image.view, sampledLayout});
+        // The storage and input-attachment writers keep no sampler, whatever the caller passes.
+        m_State.BindStorageImage(MakeBindingWord(0, 1, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_GENERAL});
+        m_State.BindInputAttachment(MakeBindingWord(0, 2, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+    };
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.image.sampler, image.sampler);
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.image.sampler, VK_NULL_HANDLE);
+    EXPECT_EQ(m_State.GetBinding(0, 2).descriptor.image.sampler, VK_NULL_HANDLE);
+    ASSERT_TRUE(Flush());
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+
+    // A layout is part of the descriptor.
+    bindAll(VK_IMAGE_LAYOUT_GENERAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+
+    GetResourceEventRegistry().SendImageViewDestroyed(image.view);
+    ASSERT_EQ(program.FreeList(0).size(), 1u);
+    EXPECT_EQ(program.FreeList(0)[0], set);
+}
+
+TEST_F(VKDescriptorStateTest, RecordFormsWriteOneSetAndLeaveTheTouchedMaskToTheirCaller)
+{
+    // The push-constant word names set 0 binding 0; the record form writes the binding itself.
+    const uint32_t pushWord = MakeBindingWord(0, 0, kFragment);
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER}}}, 16, pushWord);
+    VKBufferResource* uniform = MakeBuffer();
+    VKBufferResource* texels = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT);
+    // Record: fragment stage (bit 2), view kind 2 (bits 7-8), binding in the high half.
+    const uint32_t fragmentRecord = kBindingStageFragment << 1;
+    m_State.BindUniformBufferRecord(0, fragmentRecord, {uniform->GetBuffer(), 0, kRange});
+    m_State.BindStorageBufferRecord(0, fragmentRecord | (2u << 7) | (1u << 16), *texels, *m_CommandBuffer);
+    EXPECT_EQ(m_State.GetTouchedSets(), 0u);
+    EXPECT_EQ(m_State.GetBinding(0, 0).type, uint32_t(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER));
+    EXPECT_EQ(m_State.GetBinding(0, 0).stages, VkPipelineStageFlags(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, texels->GetTexelView(VKBufferResource::kTexelViewSint));
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 0u);
+
+    m_State.MarkSetTouched(0);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(g_BindCalls[0].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(0)});
+}
+
 TEST_F(VKDescriptorStateTest, WordsPastTheTablesAreIgnored)
 {
     MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
@@ -282,5 +338,92 @@ TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedSkipsTheDrawAndIsMadeAtTh
     EXPECT_TRUE(Flush());
     EXPECT_EQ(g_BindCalls.size(), 1u);
     EXPECT_EQ(program.Lookups(), 2);
+}
+} // namespace
+
+namespace
+{
+// Programs as the program builder leaves them: set 0 with one uniform buffer, through the
+// program base's own caches and pool set.
+class VKDescriptorStateProgramTest : public VKDescriptorStateTest
+{
+protected:
+    void ReleaseAll() override
+    {
+        m_Programs.clear();
+        if (m_PipelineLayout != VK_NULL_HANDLE)
+            vkDestroyPipelineLayout(Device(), m_PipelineLayout, nullptr);
+        if (m_SetLayout != VK_NULL_HANDLE)
+            vkDestroyDescriptorSetLayout(Device(), m_SetLayout, nullptr);
+        VKDescriptorStateTest::ReleaseAll();
+    }
+
+    VKProgramBase& MakeUniformProgram()
+    {
+        if (m_SetLayout == VK_NULL_HANDLE)
+        {
+            const VkDescriptorSetLayoutBinding binding = {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+            VkDescriptorSetLayoutCreateInfo info = {};
+            info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+            info.bindingCount = 1;
+            info.pBindings = &binding;
+            EXPECT_EQ(vkCreateDescriptorSetLayout(Device(), &info, nullptr, &m_SetLayout), VK_SUCCESS);
+            VkPipelineLayoutCreateInfo layout = {};
+            layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+            layout.setLayoutCount = 1;
+            layout.pSetLayouts = &m_SetLayout;
+            EXPECT_EQ(vkCreatePipelineLayout(Device(), &layout, nullptr, &m_PipelineLayout), VK_SUCCESS);
+        }
+        m_Programs.push_back(std::make_unique<VKProgramBase>(Device()));
+        VKProgramBase& program = *m_Programs.back();
+        program.SetReleaseQueue(m_Queue.get());
+        program.m_Sets[0].layout = m_SetLayout;
+        program.m_Sets[0].bindingTypes[0] = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        program.m_Sets[0].typeCounts[VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER] = 1;
+        program.m_SetCount = 1;
+        program.m_PipelineLayout = m_PipelineLayout;
+        return program;
+    }
+
+    bool FlushWith(VKProgramBase& program, VKBufferResource* buffer)
+    {
+        m_State.SetProgramLayouts(program);
+        BindUniform(0, 0, buffer, 0);
+        return m_State.Flush(*m_CommandBuffer, program);
+    }
+
+    std::vector<std::unique_ptr<VKProgramBase>> m_Programs;
+    VkDescriptorSetLayout m_SetLayout = VK_NULL_HANDLE;
+    VkPipelineLayout m_PipelineLayout = VK_NULL_HANDLE;
+};
+
+TEST_F(VKDescriptorStateProgramTest, DestroyingABufferPurgesTheSetsOfEveryProgramAndANewBufferReusesOne)
+{
+    VKProgramBase& first = MakeUniformProgram();
+    VKProgramBase& second = MakeUniformProgram();
+    VKBufferResource* doomed = MakeBuffer();
+    ASSERT_TRUE(FlushWith(first, doomed));
+    const VkDescriptorSet firstSet = m_State.GetCurrentSet(0);
+    m_State.Reset();
+    ASSERT_TRUE(FlushWith(second, doomed));
+    const VkDescriptorSet secondSet = m_State.GetCurrentSet(0);
+    EXPECT_NE(firstSet, secondSet);
+    RunAndWait();
+
+    m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), doomed));
+    Release(doomed, false);
+    ASSERT_EQ(first.GetSet(0).freeList.size(), 1u);
+    EXPECT_EQ(first.GetSet(0).freeList[0], firstSet);
+    ASSERT_EQ(second.GetSet(0).freeList.size(), 1u);
+    EXPECT_EQ(second.GetSet(0).freeList[0], secondSet);
+
+    ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
+    ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+    m_State.Reset();
+    ASSERT_TRUE(FlushWith(first, MakeBuffer()));
+    EXPECT_EQ(m_State.GetCurrentSet(0), firstSet);
+    EXPECT_EQ(allocations.Calls(), 0);
+    EXPECT_EQ(updates.Calls(), 1);
+    EXPECT_EQ(first.GetSet(0).freeList.size(), 0u);
 }
 } // namespace
