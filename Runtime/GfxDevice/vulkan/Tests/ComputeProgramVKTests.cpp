@@ -90,12 +90,7 @@ TEST_F(ComputeProgramTest, DispatchWritesIndexTimesFactorAndMakesItsThreeSetLayo
         if (dispatch == 0)
             first = pipeline;
         EXPECT_EQ(pipeline, first);
-        state.SetPipelineLayout(m_Program->GetPipelineLayout(), m_Program->GetSetCount());
-        for (uint32_t s = 0; s < m_Program->GetSetCount(); ++s)
-        {
-            const VKProgramSetSlot& slot = m_Program->GetSet(s);
-            state.SetLayoutInfo(s, slot.layout, slot.bindingTypes, slot.typeCounts, slot.highestBinding);
-        }
+        state.SetProgramLayouts(*m_Program);
         vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
         ASSERT_TRUE(state.Flush(*m_CommandBuffer, *m_Program));
         vkCmdDispatch(commands, 1, 1, 1);
