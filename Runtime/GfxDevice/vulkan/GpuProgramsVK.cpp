@@ -403,7 +403,8 @@ VkDescriptorType TextureDescriptorType(GraphicsProgramVK& program, const Texture
 }
 
 // Sorted layouts for every set up to the highest used; a set without bindings gets an empty one.
-bool CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescriptorSets])
+// A failed creation is reported and leaves the slot's layout null.
+void CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescriptorSets])
 {
     int32_t highestSet = -1;
     for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
@@ -435,7 +436,6 @@ bool CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescri
         slot.highestBinding = set.highest;
     }
     program.m_SetCount = uint32_t(highestSet + 1);
-    return true;
 }
 } // namespace
 
