@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
@@ -611,4 +614,37 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
         delete program;
     }
     vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
+namespace
+{
+// Stands in for the Vulkan device until the device itself sets the renderer.
+class VulkanRendererDevice : public NullGfxDevice
+{
+public:
+    VulkanRendererDevice() { m_Renderer = kGfxRendererVulkan; }
+};
+} // namespace
+
+TEST_F(GpuProgramsVKTest, TheSharedFactoryMakesType25ProgramsOnTheVulkanRenderer)
+{
+    const ScopedPushConstantMode mode(0);
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, VertexFragmentStages());
+    TestParameters parameters = VertexFragmentParameters();
+    SetVulkanGpuProgramCreation(&CreateVulkanGpuProgramFromSource);
+    {
+        VulkanRendererDevice device;
+        SetThreadGfxDevice(&device);
+        SetExecutingGfxDevice(&device);
+        GpuProgram* program = CreateGpuProgramFromSource(kGpuProgramTypeVulkan, blob.data(), &parameters.tables, "Test/Shader", blob.size(), nullptr);
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_FALSE(static_cast<GraphicsProgramVK*>(program)->IsPlaceholder());
+        delete program;
+        // Another program type gets nothing from the Vulkan device.
+        EXPECT_EQ(CreateGpuProgramFromSource(4, blob.data(), &parameters.tables, "Test/Shader", blob.size(), nullptr), nullptr);
+        SetThreadGfxDevice(nullptr);
+        SetExecutingGfxDevice(nullptr);
+    }
+    SetVulkanGpuProgramCreation(nullptr);
 }
