@@ -107,10 +107,14 @@ layout(std430, binding = 1) buffer Data { uint values[]; };
 layout(binding = 0, offset = 0) uniform atomic_uint Lonely_counter;
 layout(binding = 0, offset = 4) uniform atomic_uint Data_counter;
 layout(binding = 0, offset = 8) uniform atomic_uint unsuffixed;
+layout(rgba8, binding = 3) uniform writeonly image2D picture;
+layout(r32ui, binding = 2) uniform writeonly uimageBuffer words;
 void main()
 {
     values[0] = atomicCounterIncrement(Data_counter) + atomicCounterIncrement(Lonely_counter)
         + atomicCounterIncrement(unsuffixed);
+    imageStore(picture, ivec2(0), vec4(1.0));
+    imageStore(words, 0, uvec4(1u));
 }
 )";
 } // namespace
@@ -294,6 +298,18 @@ TEST_F(GLSLProgramParametersTest, StorageBlocksCarryTheCounterNamedAfterThem)
         EXPECT_EQ(expected[i].counterOffset, params.m_BufferParams[i].m_CounterOffset);
     }
     uint32_t name = program;
+    // Images keep the units the program declares; a buffer image is marked by bit 30.
+    ASSERT_EQ(2u, params.m_ImageBindings.size());
+    for (const ImageBinding& image : params.m_ImageBindings)
+    {
+        if (image.m_NameID == NameID("picture"))
+            EXPECT_EQ(3, image.m_ImageUnit);
+        else
+        {
+            EXPECT_EQ(NameID("words"), image.m_NameID);
+            EXPECT_EQ(2 | kImageBindingBufferBit, image.m_ImageUnit);
+        }
+    }
     Api().DeleteProgram(name);
 }
 
