@@ -22,6 +22,11 @@ struct GfxDeviceStatCounters
     int64_t m_BatchedVertices = 0;
     /// Nanoseconds the device's incremental dynamic batches took, Begin to End.
     int64_t m_DynamicBatchingTime = 0;
+    /// Buffer contents sent to the GPU: uploads and bytes, vertex and index buffers apart.
+    int32_t m_VertexBufferUploads = 0;
+    int64_t m_VertexBufferUploadBytes = 0;
+    int32_t m_IndexBufferUploads = 0;
+    int64_t m_IndexBufferUploadBytes = 0;
 };
 
 class GfxDeviceStats

@@ -9,6 +9,7 @@
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 
@@ -156,6 +157,8 @@ bool LinuxGLDisplayServices::CheckGLContextUsable(bool& recreated)
 void LinuxGLDisplayServices::PresentMainWindow()
 {
     PresentGraphicsContext(::GetCurrentGraphicsContext());
+    // One presented frame: the pooled GL buffers learn how far the GPU has come.
+    AdvanceBufferManagerFrame();
 }
 
 void LinuxGLDisplayServices::ShutdownGLContexts()

@@ -44,8 +44,6 @@ struct BufferGLES : GfxBuffer
     DataBufferGLES* m_Buffer = nullptr;
     DataBufferGLES* m_CounterBuffer = nullptr;
     uint32_t m_UsageKind = 0;
-    /// The compute issue's record; null until compute buffers are built.
-    void* m_ComputeRecord = nullptr;
     dynamic_array<uint8_t> m_ShadowCopy;
     /// The last BeginBufferWrite mapped the GL buffer.
     bool m_Mapped = false;

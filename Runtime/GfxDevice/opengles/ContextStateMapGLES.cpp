@@ -151,5 +151,6 @@ void ContextStateMapGLES::DestroyRecord(ContextStateGLES& record)
 {
     if (ContextStateHasVertexArrays() && record.m_VertexArray.name != 0)
         record.m_GL->DeleteVertexArray(record.m_VertexArray);
+    record.m_FrameBuffer.GetBlitter().Release();
     record.m_FrameBuffer.FreePendingReleases();
 }

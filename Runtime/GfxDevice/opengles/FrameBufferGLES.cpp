@@ -268,6 +268,10 @@ void FrameBufferGLES::Initialise()
 
 void FrameBufferGLES::Reset()
 {
+    // The context's objects went with it: the blitter builds anew on its next use.
+    const int32_t colorMode = m_Blitter.m_ColorMode;
+    m_Blitter = TextureBlitterGLES {};
+    m_Blitter.m_ColorMode = colorMode;
     m_Framebuffers.clear();
     m_Initialised = false;
     Initialise();

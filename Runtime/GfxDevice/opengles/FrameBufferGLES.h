@@ -18,12 +18,14 @@
 #include "Runtime/GfxDevice/opengles/FramebufferDescGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTypes.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureBlitterGLES.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class GLApiWrapper;
 class ContextStateMapGLES;
 struct ContextStateGLES;
 struct RenderSurface;
+struct ImageView;
 
 /// The target set an operation takes: the back buffer's, the active or the bound one.
 enum FrameBufferTargetsGLES : int32_t
@@ -100,6 +102,28 @@ public:
     /// pending again.
     void ActivateContext(RenderSurface** outColor, RenderSurface** outDepth);
 
+    // [SECTION] Resolves, grabs and read-back (FrameBufferResolveGLES.cpp)
+
+    /// Whether copying the multisampled source needs an explicit resolve blit (never where GL
+    /// resolves on its own); with a destination, also when exactly one of the two is floating point.
+    bool RequiresResolveBlit(RenderSurface* source, RenderSurface* destination);
+    /// Resolves the source, found among the bound colour surfaces, into the destination's texture.
+    void ResolveByBlit(RenderSurface* destination, RenderSurface* source);
+    void ResolveColor(RenderSurface* destination, RenderSurface* source);
+    /// The bound depth into the destination, where framebuffer blits exist.
+    void ResolveDepth(RenderSurface* destination);
+    /// A single-sampled copy of the source in the destination's format, bound for reading; null
+    /// when none is needed. The caller releases it.
+    RenderSurfaceGLES* CreateResolveTarget(RenderSurface* source, RenderSurface* destination);
+    /// The rectangle of bound colour target 0 into level 0 of the destination's texture at (0, 0).
+    void GrabIntoRenderTexture(RenderSurface* destination, int32_t x, int32_t y, int32_t width, int32_t height);
+    /// The rectangle of bound colour target 0 into the image at the destination position; false
+    /// (reported) when the rectangle does not fit the image or the target, or nothing was read.
+    bool ReadbackImage(const ImageView& image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+        int32_t destinationY);
+    /// The blitter of this context (its program is built on first use).
+    TextureBlitterGLES& GetBlitter() { return m_Blitter; }
+
     // [SECTION] Queries
 
     const RenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
@@ -155,4 +179,5 @@ private:
     dynamic_array<uint32_t> m_PendingTextureReleases;
     dynamic_array<uint32_t> m_PendingRenderbufferReleases;
     bool m_Initialised = false;
+    TextureBlitterGLES m_Blitter;
 };

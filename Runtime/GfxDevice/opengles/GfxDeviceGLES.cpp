@@ -5,8 +5,9 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -188,6 +189,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
+        DestroyBufferManagerGLES();
         m_GLApi.ReleaseQuadIndexBuffer();
         m_VertexDeclarations.DestroyAll();
         if (GetGpuCapabilities().gles.hasSamplerObjects && m_GLApi.glDeleteSamplers != nullptr)
@@ -222,6 +224,10 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
+    // The lost context took the GL objects with it: the records go without a GL call, after the
+    // dynamic vertex buffer has handed its buffers back.
+    if (BufferManagerGLES* manager = GetBufferManagerGLESIfCreated())
+        manager->ForgetAllBuffers();
     if (m_ContextRegistry != nullptr)
     {
         m_ContextRegistry->ResetAll();
@@ -240,6 +246,7 @@ int32_t GfxDeviceGLES::GetDeviceStatus() const
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
+    m_State.m_MatricesDirty = true;
     if (m_ContextRegistry == nullptr)
         return;
     ResetDeviceStateGLES(m_State, m_RenderState);
@@ -276,6 +283,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     ForgetTextureUnitsGLES(m_State);
     m_RenderState.ResetToDefaults();
     m_State.m_ScissorEnabled = false;
+    m_State.m_MatricesDirty = true;
     if (state != nullptr)
     {
         // Mipmaps owed by surfaces of the context left are made in the new one.
@@ -368,82 +376,6 @@ void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
     m_RenderState.SetOddNegativeScale(oddNegativeScale);
 }
 
-void GfxDeviceGLES::SetViewport(const RectInt& rect)
-{
-    m_State.m_Viewport = rect;
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-    {
-        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
-        GetFrameBuffer().SetViewport(gl);
-    }
-}
-
-RectInt GfxDeviceGLES::GetViewport()
-{
-    return m_State.m_Viewport;
-}
-
-void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
-{
-    m_State.m_Scissor = rect;
-    m_State.m_ScissorEnabled = true;
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-    {
-        const int32_t gl[4] = {rect.x, rect.y, rect.width, rect.height};
-        GetFrameBuffer().SetScissor(gl);
-    }
-}
-
-void GfxDeviceGLES::DisableScissor()
-{
-    m_State.m_ScissorEnabled = false;
-}
-
-bool GfxDeviceGLES::IsScissorEnabled()
-{
-    return m_State.m_ScissorEnabled;
-}
-
-RectInt GfxDeviceGLES::GetScissorRect()
-{
-    return m_State.m_Scissor;
-}
-
-void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&)
-{
-}
-
-bool GfxDeviceGLES::IsShaderActive(int32_t)
-{
-    return false;
-}
-
-void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*)
-{
-}
-
-GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::UpdateBuffer(GfxBuffer*, const void*, uint32_t)
-{
-}
-
-void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer*, size_t, size_t)
-{
-    return nullptr;
-}
-
-void GfxDeviceGLES::EndBufferWrite(GfxBuffer*, size_t)
-{
-}
-
-void GfxDeviceGLES::DeleteBuffer(GfxBuffer*)
-{
-}
-
 int32_t GfxDeviceGLES::GetPresentTiming()
 {
     return 0;
@@ -459,23 +391,33 @@ void GfxDeviceGLES::FinishRendering()
     m_GLApi.Submit(1);
 }
 
-bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t)
+bool GfxDeviceGLES::ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format)
 {
-    return false;
+    if (m_ContextRegistry == nullptr || m_ContextRegistry->GetCurrent() == nullptr || outPixels == nullptr || width <= 0 ||
+        height <= 0)
+        return false;
+    // The caller's pixels hold exactly the rectangle, rows tightly packed.
+    const uint64_t rowBytes = RowByteSizeOfFormat(width, format);
+    if (rowBytes == 0 || rowBytes > uint64_t(INT32_MAX))
+        return false;
+    ImageView image;
+    image.format = format;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = int32_t(rowBytes);
+    image.data = outPixels;
+    FrameBufferGLES& frameBuffer = GetFrameBuffer();
+    frameBuffer.PrepareTargets();
+    return frameBuffer.ReadbackImage(image, left, bottom, width, height, 0, 0);
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t)
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-}
-
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
-        GetFrameBuffer().PrepareTargets();
-}
-
-TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
-{
-    return new SystemMemoryTransientGeometryBuffer(*this);
+    if (color == nullptr || !color->m_ColorSurface || m_ContextRegistry == nullptr || m_ContextRegistry->GetCurrent() == nullptr ||
+        width <= 0 || height <= 0 || x < 0 || y < 0 || width > color->m_Width || height > color->m_Height)
+        return;
+    FrameBufferGLES& frameBuffer = GetFrameBuffer();
+    frameBuffer.PrepareTargets();
+    frameBuffer.GrabIntoRenderTexture(color, x, y, width, height);
 }
 

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h" // GLDisplayWindow
 #include "Runtime/GfxDevice/opengles/PendingMipmapsGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramStateGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
@@ -71,6 +72,8 @@ struct DeviceStateGLES
     RenderStateGLES* m_RenderStates = nullptr;
     /// Surfaces whose mipmaps are owed; the framebuffer state appends to it.
     PendingMipmapsGLES* m_PendingMipmaps = nullptr;
+    /// The bound program and where its per-object matrices go (GfxDeviceGLESProgramState.cpp).
+    ProgramStateGLES m_ProgramState;
     /// The uniform blocks' buffers of every program made on the device (ConstantBufferManagerGLES.h).
     ConstantBufferManagerGLES m_ConstantBuffers;
 };
@@ -164,9 +167,38 @@ public:
     void FinishRendering() override;
     bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
-    void BeforeDrawCall() override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
 
+    // [SECTION] Per-draw program state (GfxDeviceGLESProgramState.cpp)
+
+    /// Binds the vertex stage's program when it is a GLSL program (else none), applies its value
+    /// stream and finds where its per-object matrices go.
+    void SetShadersThreadable(const ShaderStagePrograms& programs, const PreparedShaderValues& values) override;
+    /// Binds requested targets, sends the per-object matrices whose source changed, uploads and
+    /// binds the changed uniform buffers.
+    void BeforeDrawCall() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data) override;
+
+
+    // [SECTION] Vertex and index buffers and draws (GfxDeviceGLESBuffers.cpp, GfxDeviceGLESDraws.cpp).
+    // CreateBuffer, UpdateBuffer, BeginBufferWrite, EndBufferWrite, DeleteBuffer and
+    // CreateDynamicVBO are declared with the device operations above. A write past a buffer's end
+    // is refused with a message.
+
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override;
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+    void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
+        int32_t startIndex) override;
+    /// The GL name of the buffer's GL buffer; null for a null buffer or one without GL storage.
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    /// Primitives a draw of `count` vertices or indices makes: 0 triangles, 1 strip, 2 quads,
+    /// 3 lines, 4 line strip, 5 points; 0 for another topology.
+    static int64_t CountDrawPrimitives(int32_t topology, int64_t count);
 
     // [SECTION] Frames, render targets and render surfaces (GfxDeviceGLESFrames.cpp)
 
@@ -278,6 +310,8 @@ private:
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
+    /// The value stream ApplyPropertiesToCurrentProgram prepares.
+    dynamic_array<uint8_t> m_ScratchValues;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };

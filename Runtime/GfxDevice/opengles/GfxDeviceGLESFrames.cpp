@@ -113,7 +113,7 @@ void GfxDeviceGLES::ResolveDepthSurface(RenderSurface*, RenderSurface* destinati
     if (destination == nullptr)
         return;
     IssueFramebufferBarrierIfNeeded(m_GLApi, m_State, FindTextureGLES(destination->m_TextureID));
-    GetFrameBuffer().PrepareTargets();
+    GetFrameBuffer().ResolveDepth(destination);
 }
 
 void GfxDeviceGLES::DiscardContents(RenderSurface* surface)
@@ -176,10 +176,8 @@ void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurface* surface, TextureID
 
 bool GfxDeviceGLES::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA)
 {
-    GetFrameBuffer().PrepareTargets();
-    m_GLApi.BindFramebuffer(kGLReadFramebuffer, m_GLApi.GetBoundFramebuffer(kGLDrawFramebuffer));
-    m_GLApi.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, outRGBA);
-    return true;
+    // 8-bit RGBA through the read-back, which resolves a multisampled window first.
+    return ReadbackImage(left, bottom, width, height, outRGBA, GetGraphicsFormatDesc(kFormatR8G8B8A8_UNorm).textureFormat);
 }
 
 int32_t GfxDeviceGLES::GetDefaultRTFormat()
