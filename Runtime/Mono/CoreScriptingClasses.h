@@ -53,6 +53,11 @@ enum CoreScriptingClassRow : int
     kCoreRowKeyframe = 78,
     kCoreRowVector2 = 147,
     kCoreRowVector3 = 149,
+    kCoreRowAssetBundleCreateRequest = 7,
+    kCoreRowAssetBundleRequest = 8,
+    kCoreRowCacheIndex = 22,
+    kCoreRowHash128 = 69,
+    kCoreRowResourceRequest = 122,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

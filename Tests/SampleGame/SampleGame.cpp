@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Player/Resources/Tests/ResourceManagerTestAccess.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -157,6 +159,51 @@ void DestroySampleGameObjects(const std::vector<Object*>& objects)
         DestroyObjectInstance(*object);
 }
 
+// The resource assets follow the global managers in their file, from this path ID on.
+constexpr int64_t kSampleGameFirstResourcePathID = 100;
+
+// The objects of the resources, with their path IDs in the managers' file, each entered into the
+// index under its path (a prefab by its GameObject, its Transform written after it).
+std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& index,
+    SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    std::vector<std::pair<Object*, int64_t>> objects;
+    int64_t pathID = kSampleGameFirstResourcePathID;
+    for (const SampleGameOptions::Resource& resource : options.resources)
+    {
+        Object* entry = nullptr;
+        if (resource.prefab)
+        {
+            auto* gameObject = MakeSampleGameObject<GameObject>(made);
+            auto* transform = MakeSampleGameObject<Transform>(made);
+            gameObject->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            transform->Reset();
+            gameObject->AppendComponent(*transform);
+            BuildTransformHierarchy(*transform);
+            fixture.MapReference(gameObject->GetInstanceID(), 0, pathID);
+            fixture.MapReference(transform->GetInstanceID(), 0, pathID + 1);
+            objects.emplace_back(gameObject, pathID);
+            objects.emplace_back(transform, pathID + 1);
+            entry = gameObject;
+            pathID += 2;
+        }
+        else
+        {
+            auto* text = MakeSampleGameObject<TextAsset>(made);
+            text->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            text->SetScript(core::string(resource.text.c_str(), resource.text.size()));
+            fixture.MapReference(text->GetInstanceID(), 0, pathID);
+            objects.emplace_back(text, pathID);
+            entry = text;
+            pathID += 1;
+        }
+        ObjectReference reference;
+        reference.m_InstanceID = entry->GetInstanceID();
+        ResourceManagerTestAccess::Container(index).emplace(core::string(resource.path.c_str()), reference);
+    }
+    return objects;
+}
+
 std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
 {
     std::vector<Object*> made;
@@ -217,6 +264,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     }
 
     SerializedFileFixture fixture = SampleGameFixture();
+    std::vector<std::pair<Object*, int64_t>> resourceObjects = MakeSampleGameResources(options, *resources, fixture, made);
     AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
     AddGlobalManagerToFile(fixture, *input, kGlobalManagerInputManager);
     AddGlobalManagerToFile(fixture, *tags, kGlobalManagerTagManager);
@@ -234,6 +282,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     AddGlobalManagerToFile(fixture, *quality, kGlobalManagerQualitySettings);
     AddGlobalManagerToFile(fixture, *resources, kGlobalManagerResourceManager);
     AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);
+    for (const auto& [object, pathID] : resourceObjects)
+        fixture.AddObject(*object, pathID);
     DestroySampleGameObjects(made);
     return WriteSerializedFile(fixture);
 }

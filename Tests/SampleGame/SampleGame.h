@@ -42,6 +42,16 @@ struct SampleGameOptions
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";
+    /// Assets of the resource index, stored beside it in the global managers' file: a text asset
+    /// with the text, or, without one, a GameObject of that name with its Transform (a prefab).
+    /// The path is the index key (lower case, "/" separated, no extension).
+    struct Resource
+    {
+        std::string path;
+        std::string text;
+        bool prefab = false;
+    };
+    std::vector<Resource> resources;
 };
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason

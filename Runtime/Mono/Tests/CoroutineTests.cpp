@@ -291,8 +291,10 @@ TEST_F(CoroutineTest, ACoroutineStoppedInItsOwnStepAfterItsOperationFinishedEnds
         EXPECT_EQ(TakeBehaviourLog(), "Update stopped");
         m_Scene.RunFrame();
         EXPECT_EQ(TakeBehaviourLog(), "Update");
-        // The coroutine let its reference go: only the creator's is left.
+        // The coroutine let its reference go: only the creator's is left. The test keeps it, not
+        // the wrapper, whose finalizer would otherwise drop it once more.
         EXPECT_EQ(operation->GetReferenceCount(), 1);
+        ConnectWrapperToNative(wrapper, static_cast<void*>(nullptr));
         operation->Release();
     }
 }

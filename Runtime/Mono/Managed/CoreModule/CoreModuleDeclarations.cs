@@ -25,8 +25,6 @@ namespace QueltEngine
 
     public struct CachedAssetBundle {}
 
-    public struct CacheIndex {}
-
     public class Camera : Behaviour
     {
         static void FireOnPostRender() {}
@@ -253,7 +251,7 @@ namespace QueltEngine.Rendering
 
 namespace QueltEngine.SceneManagement
 {
-    public class SceneManager
+    public partial class SceneManager
     {
         static void Internal_ActiveSceneChanged() {}
         static void Internal_SceneLoaded() {}

@@ -32,15 +32,4 @@ namespace QueltEngine
             ReleaseCoroutine(m_Ptr);
         }
     }
-
-    [StructLayout(LayoutKind.Sequential)]
-    public class AsyncOperation : YieldInstruction
-    {
-        internal System.IntPtr m_Ptr;
-        static void InvokeCompletionEvent() {}
-    }
-
-    public class AssetBundleCreateRequest : AsyncOperation {}
-    public class AssetBundleRequest : AsyncOperation {}
-    public class ResourceRequest : AsyncOperation {}
 }

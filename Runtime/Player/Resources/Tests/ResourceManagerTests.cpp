@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Player/Resources/Tests/ResourceManagerTestAccess.h"
 #include "Runtime/Player/Resources/Tests/ResourcesTestClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
@@ -23,12 +24,6 @@
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
-
-struct ResourceManagerTestAccess
-{
-    static ResourceManager::Container& Container(ResourceManager& manager) { return manager.m_Container; }
-    static ResourceManager::DependencyList& Dependencies(ResourceManager& manager) { return manager.m_DependentAssets; }
-};
 
 namespace
 {

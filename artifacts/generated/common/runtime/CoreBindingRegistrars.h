@@ -61,6 +61,18 @@ void RegisterSamplerBindings();
 void RegisterRecorderBindings();
 void RegisterTextAssetBindings();
 void RegisterScriptingRuntimeBindings();
+// Asset bundles, caching, scenes, resources, asynchronous operations and the small services.
+void RegisterAssetBundleBindings();
+void RegisterAssetBundleManifestBindings();
+void RegisterCachingBindings();
+void RegisterColorUtilityBindings();
+void RegisterAsyncOperationBindings();
+void RegisterBootConfigBindings();
+void RegisterResourcesBindings();
+void RegisterPlayerConnectionFileBindings();
+void RegisterSceneBindings();
+void RegisterSceneManagerBindings();
+void RegisterSceneUtilityBindings();
 
 // The application, system information, preferences, input and display rows.
 void RegisterSystemInfoBindings();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -31,7 +32,8 @@ const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "App
     "SystemInfo"};
 
 // The bundle, cache, scene, resource and asynchronous-operation families.
-const std::vector<std::string> kAssetCheckGroups = {};
+const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
+    "SceneManager"};
 
 // The run's company and product, which name the per-user folders of the game.
 constexpr const char* kCheckCompany = "Quelt Checks";
@@ -118,6 +120,12 @@ protected:
         options.scriptClasses = scriptClasses;
         options.companyName = kCheckCompany;
         options.productName = kCheckProduct;
+        // What the asset-bundle and resource checks load: the resource index's assets (their texts
+        // are the checks' own) and a bundle beside the player.
+        options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
+            {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
+        ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
+        ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
 
@@ -166,10 +174,15 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        // The application families' refusals.
         {"Layer index out of bounds", 2},
         {"OpenURL refused '-checks-never-opened'", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
+        // The asset families' refusals.
+        {"Cache expiration may not be higher then 12960000", 2},
+        {"Cannot remove the default cache.", 1},
+        {"Priority can't be set to negative value", 2},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;

@@ -1,0 +1,55 @@
+#include "artifacts/generated/common/runtime/ManagedListFill.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+namespace
+{
+int32_t* ListIntField(ScriptingObjectPtr list, ScriptingClassPtr listClass, const char* name)
+{
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(listClass, name);
+    return field != nullptr ? reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + GetScriptingFieldOffset(field)) : nullptr;
+}
+} // namespace
+
+ManagedListFill::ManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClass, int elementSize, uint32_t count)
+    : m_List(list), m_ElementSize(elementSize)
+{
+    if (list == nullptr)
+        return;
+    m_ListClass = GetManagedObjectClass(list);
+    if (!IsScriptingGenericList(m_ListClass) || ListIntField(list, m_ListClass, "_size") == nullptr ||
+        ListIntField(list, m_ListClass, "_version") == nullptr)
+        return;
+    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(m_ListClass, "_items");
+    if (itemsField == nullptr)
+        return;
+    ScriptingArrayPtr items;
+    std::memcpy(&items, reinterpret_cast<char*>(list) + GetScriptingFieldOffset(itemsField), sizeof(items));
+    if (items == nullptr || static_cast<uint32_t>(GetScriptingArrayLength(items)) < count)
+    {
+        items = NewScriptingArray(elementClass, elementSize, count);
+        SetScriptingObjectReferenceField(list, itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
+    }
+    m_Items = items;
+}
+
+void* ManagedListFill::ElementPtr(uint32_t index) const
+{
+    return GetScriptingArrayElementPtr(m_Items, static_cast<int>(index), m_ElementSize);
+}
+
+void ManagedListFill::SetObject(uint32_t index, ScriptingObjectPtr object) const
+{
+    SetScriptingArrayElementObject(m_Items, static_cast<int>(index), object);
+}
+
+void ManagedListFill::Finish(uint32_t count) const
+{
+    if (m_Items == nullptr)
+        return;
+    *ListIntField(m_List, m_ListClass, "_size") = static_cast<int32_t>(count);
+    *ListIntField(m_List, m_ListClass, "_version") += 1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Writing a result into a script's List<T> in place: the list's backing array is replaced by a
+// new one of exactly the needed length when it is shorter, then the caller writes elements
+// 0..count-1, and Finish sets the size and bumps the list's version so enumerators notice.
+// A null list, or an object that is no List<T>, is left alone (IsValid false). Main thread.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class ManagedListFill
+{
+public:
+    ManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elementClass, int elementSize, uint32_t count);
+
+    bool IsValid() const { return m_Items != nullptr; }
+    /// Element i's storage (value lists).
+    void* ElementPtr(uint32_t index) const;
+    /// Stores an object reference at element i (reference lists).
+    void SetObject(uint32_t index, ScriptingObjectPtr object) const;
+    /// The list holds `count` elements from now on.
+    void Finish(uint32_t count) const;
+
+private:
+    ScriptingObjectPtr m_List = nullptr;
+    ScriptingClassPtr m_ListClass = nullptr;
+    ScriptingArrayPtr m_Items = nullptr;
+    int m_ElementSize = 0;
+};

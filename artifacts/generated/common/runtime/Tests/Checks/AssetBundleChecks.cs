@@ -1,0 +1,120 @@
+// Asset bundles: null and unreadable sources load nothing, a bundle written beside the game loads
+// asynchronously (reading the request's bundle completes the load) and synchronously from its
+// bytes, its assets answer by name in any letter case, and a request's operation is released once
+// however often its finalizer's call runs.
+using System;
+using System.IO;
+using System.Reflection;
+using QueltEngine;
+using Object = QueltEngine.Object;
+
+public class AssetBundleChecks : CheckGroup
+{
+    public override string Name { get { return "AssetBundle"; } }
+
+    /// The bundle the harness writes beside the player: one text asset under this name.
+    public const string BundleFile = "checks.bundle";
+    public const string AssetName = "assets/checks/hello.txt";
+    public const string AssetText = "hello from a bundle";
+    /// The bundle of scenes beside it, which lists one scene.
+    public const string SceneBundleFile = "scenes.bundle";
+    public const string ScenePath = "Assets/Scenes/Checks.quelt";
+
+    // The exception an internal call raised, not the reflection wrapper around it.
+    static void Rethrow(MethodInfo method, object target, string name)
+    {
+        try
+        {
+            method.Invoke(target, new object[] { name, typeof(TextAsset) });
+        }
+        catch (TargetInvocationException wrapped)
+        {
+            throw wrapped.InnerException;
+        }
+    }
+
+    static void DestroyHandle(AsyncOperation operation)
+    {
+        typeof(AsyncOperation).GetMethod("InternalDestroy", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(operation, null);
+    }
+
+    static void CheckBundle(AssetBundle bundle, string how)
+    {
+        Check.True(bundle != null, how + ": the bundle loads");
+        Check.True(!bundle.isStreamedSceneAssetBundle, how + ": a bundle of assets");
+        Check.True(bundle.Contains("Assets/Checks/HELLO.txt"), how + ": found in any letter case");
+        Check.True(!bundle.Contains("assets/checks/missing.txt"), how + ": an entry it does not have");
+        string[] names = bundle.GetAllAssetNames();
+        Check.True(names.Length == 1 && names[0] == AssetName, how + ": its asset names");
+        Check.Equal(0, bundle.GetAllScenePaths().Length, how + ": no scenes");
+        TextAsset text = bundle.LoadAsset<TextAsset>(AssetName);
+        Check.True(text != null && text.text == AssetText, how + ": its text asset");
+        Check.Equal(null, bundle.LoadAsset("assets/checks/missing.txt", typeof(TextAsset)), how + ": a missing asset");
+        Object[] all = bundle.LoadAllAssets(typeof(TextAsset));
+        Check.True(all.Length == 1 && all[0] == text, how + ": all its text assets");
+        Check.True(Array.IndexOf(AssetBundle.GetAllLoadedAssetBundles(), bundle) >= 0, how + ": listed as loaded");
+        Check.Equal(null, bundle.Load("anything", typeof(Object)), how + ": the obsolete Load");
+        Check.Equal(null, bundle.LoadAsync("anything", typeof(Object)), how + ": the obsolete LoadAsync");
+        Check.Equal(null, bundle.LoadAll(typeof(Object)), how + ": the obsolete LoadAll");
+    }
+
+    public override void Run()
+    {
+        Check.Equal(null, AssetBundle.LoadFromMemory(null), "no bundle from a null array");
+        Check.Equal(null, AssetBundle.LoadFromMemoryAsync(null), "no load of a null array");
+        Check.Equal(null, AssetBundle.LoadFromMemory(new byte[] { 1, 2, 3, 4 }), "no bundle from bytes that are no bundle");
+        string path = Path.Combine(Environment.CurrentDirectory, BundleFile);
+        Check.Equal(null, AssetBundle.LoadFromFile(path + ".missing"), "no bundle from a missing file");
+
+        AssetBundleCreateRequest request = AssetBundle.LoadFromFileAsync(path);
+        Check.True(request != null, "an asynchronous load starts");
+        Check.True(request.allowSceneActivation, "a bundle load never holds activation back");
+        request.priority = -5;
+        Check.Equal(0, request.priority, "a bundle load has no priority");
+        AssetBundle bundle = request.assetBundle;
+        Check.True(request.isDone, "reading the bundle completes the load");
+        Check.Equal(1f, request.progress, "a finished load's progress");
+        CheckBundle(bundle, "loaded from the file");
+
+        AssetBundleRequest assetRequest = bundle.LoadAssetAsync(AssetName, typeof(TextAsset));
+        TextAsset text = assetRequest.asset as TextAsset;
+        Check.True(assetRequest.isDone && text != null && text.text == AssetText, "an asynchronous asset load");
+        Check.True(assetRequest.allAssets.Length == 1, "the asynchronous load's assets");
+        DestroyHandle(assetRequest);
+
+        // The operation goes with the first release; a second finds no operation and drops nothing.
+        DestroyHandle(request);
+        DestroyHandle(request);
+        Check.Throws<NullReferenceException>(() => { bool done = request.isDone; }, "GetRef", "a released request has no operation");
+        Check.Throws<NullReferenceException>(() => { AssetBundle gone = request.assetBundle; }, "GetRef",
+            "a released request has no bundle");
+
+        bundle.Unload(true);
+        Check.Throws<NullReferenceException>(() => bundle.Contains(AssetName), null, "an unloaded bundle");
+        Check.Throws<NullReferenceException>(() => bundle.LoadAsset(AssetName, typeof(TextAsset)), null, "the assets of an unloaded bundle");
+
+        AssetBundle fromMemory = AssetBundle.LoadFromMemory(File.ReadAllBytes(path));
+        CheckBundle(fromMemory, "loaded from its bytes");
+        fromMemory.Unload(true);
+        AssetBundleCreateRequest memoryRequest = AssetBundle.LoadFromMemoryAsync(File.ReadAllBytes(path));
+        AssetBundle fromMemoryLater = memoryRequest.assetBundle;
+        CheckBundle(fromMemoryLater, "loaded from its bytes later");
+        // A bundle of scenes answers its scene paths and refuses asset loads, whatever the name.
+        AssetBundle scenes = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, SceneBundleFile));
+        Check.True(scenes != null && scenes.isStreamedSceneAssetBundle, "a bundle of scenes");
+        string[] scenePaths = scenes.GetAllScenePaths();
+        Check.True(scenePaths.Length == 1 && scenePaths[0] == ScenePath, "its scene paths");
+        Check.Equal(0, scenes.GetAllAssetNames().Length, "a bundle of scenes names no assets");
+        foreach (string method in new string[] { "LoadAsset_Internal", "LoadAssetAsync_Internal", "LoadAssetWithSubAssets_Internal",
+            "LoadAssetWithSubAssetsAsync_Internal" })
+        {
+            MethodInfo load = typeof(AssetBundle).GetMethod(method, BindingFlags.NonPublic | BindingFlags.Instance);
+            foreach (string name in new string[] { null, ScenePath })
+                Check.Throws<InvalidOperationException>(() => Rethrow(load, scenes, name),
+                    "This method cannot be used on a streamed scene AssetBundle.", method + " on a bundle of scenes");
+        }
+
+        AssetBundle.UnloadAllAssetBundles(true);
+        Check.Equal(0, AssetBundle.GetAllLoadedAssetBundles().Length, "every bundle unloaded");
+    }
+}
