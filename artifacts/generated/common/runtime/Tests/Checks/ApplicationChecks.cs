@@ -175,6 +175,9 @@ public class ApplicationChecks : CheckGroup
 
         AsyncOperation authorization = Application.RequestUserAuthorization(UserAuthorization.WebCam);
         Check.True(authorization != null, "an authorization request gives an operation");
+        Check.Equal(true, authorization.isDone, "the authorization request is done at once");
+        Check.Equal(0.0f, authorization.progress, "with progress 0");
+        Check.Equal(true, authorization.allowSceneActivation, "the base operation's scene activation");
         Check.Equal(true, Application.HasUserAuthorization(UserAuthorization.Microphone), "authorization is always had");
         Check.True(Enum.IsDefined(typeof(SystemLanguage), Application.systemLanguage), "a system language");
 
