@@ -177,6 +177,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         // The application families' refusals.
         {"Layer index out of bounds", 2},
         {"OpenURL refused '-checks-never-opened'", 1},
+        {"OpenURL refused ''", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.

@@ -41,6 +41,8 @@ public class ApplicationChecks : CheckGroup
         Check.Equal("", Application.GetValueForARGV("checkNoSuchOption"), "the value of an absent option");
         Check.Equal("", Application.GetValueForARGV("checkLastOption"), "the last argument has no value");
         Check.Equal("", Application.GetValueForARGV("batchmode"), "an option followed by an option has no value");
+        Check.Equal(false, Application.HasARGV(null), "a null option name");
+        Check.Equal("", Application.GetValueForARGV(null), "the value of a null option name");
         string configFolder = Application.GetValueForARGV("checkConfigFolder");
         string cacheFolder = Application.GetValueForARGV("checkCacheFolder");
         Check.True(configFolder.EndsWith("/quelt3d"), "the value after an option: " + configFolder);
@@ -193,6 +195,7 @@ public class ApplicationChecks : CheckGroup
         string record = Application.GetValueForARGV("checkOpenURLRecord");
         Check.True(record.Length > 0, "the harness names the opener's record");
         Application.OpenURL("-checks-never-opened");
+        Application.OpenURL(null);
         Application.OpenURL("http://quelt.example/a b?c=1&d=\"2\"");
         const string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
         string text = WaitForRecord(record, expected);
