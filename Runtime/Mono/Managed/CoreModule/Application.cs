@@ -5,18 +5,10 @@ using System;
 
 namespace QueltEngine
 {
-    /// The platform a player runs on; this player is LinuxPlayer.
+    /// The platform a player runs on.
     public enum RuntimePlatform
     {
-        OSXEditor = 0,
-        OSXPlayer = 1,
-        WindowsPlayer = 2,
-        WindowsEditor = 7,
-        IPhonePlayer = 8,
-        Android = 11,
         LinuxPlayer = 13,
-        LinuxEditor = 16,
-        WebGLPlayer = 17,
     }
 
     /// How much stack trace a log entry of a type carries.
@@ -53,19 +45,11 @@ namespace QueltEngine
     public enum ApplicationInstallMode
     {
         Unknown = 0,
-        Store = 1,
-        DeveloperBuild = 2,
-        Adhoc = 3,
-        Enterprise = 4,
-        Editor = 5,
     }
 
     public enum ApplicationSandboxType
     {
         Unknown = 0,
-        NotSandboxed = 1,
-        Sandboxed = 2,
-        SandboxBroken = 3,
     }
 
     /// The user's interface language.

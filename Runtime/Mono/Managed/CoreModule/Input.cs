@@ -118,12 +118,6 @@ namespace QueltEngine
     public enum DeviceOrientation
     {
         Unknown = 0,
-        Portrait = 1,
-        PortraitUpsideDown = 2,
-        LandscapeLeft = 3,
-        LandscapeRight = 4,
-        FaceUp = 5,
-        FaceDown = 6,
     }
 
     public enum IMECompositionMode
@@ -174,18 +168,6 @@ namespace QueltEngine
     {
         internal int m_FingerId;
         internal Vector2 m_Position;
-        internal Vector2 m_RawPosition;
-        internal Vector2 m_PositionDelta;
-        internal float m_TimeDelta;
-        internal int m_TapCount;
-        internal int m_Phase;
-        internal int m_Type;
-        internal float m_Pressure;
-        internal float m_MaximumPossiblePressure;
-        internal float m_Radius;
-        internal float m_RadiusVariance;
-        internal float m_AltitudeAngle;
-        internal float m_AzimuthAngle;
 
         public int fingerId { get { return m_FingerId; } }
         public Vector2 position { get { return m_Position; } }

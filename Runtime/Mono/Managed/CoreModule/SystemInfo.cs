@@ -7,25 +7,17 @@ namespace QueltEngine
     public enum BatteryStatus
     {
         Unknown = 0,
-        Charging = 1,
-        Discharging = 2,
-        NotCharging = 3,
-        Full = 4,
     }
 
     public enum OperatingSystemFamily
     {
         Other = 0,
-        MacOSX = 1,
-        Windows = 2,
         Linux = 3,
     }
 
     public enum DeviceType
     {
         Unknown = 0,
-        Handheld = 1,
-        Console = 2,
         Desktop = 3,
     }
 

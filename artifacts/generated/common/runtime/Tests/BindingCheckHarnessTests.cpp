@@ -174,8 +174,10 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Profiler is not supported in this build", 3},
         {"Max number of color keys is 8 (given 9)", 1},
         {"SetKeys: Invalid input ColorKey array", 2},
+        // The application families' refusals.
         {"Layer index out of bounds", 2},
         {"OpenURL refused '-checks-never-opened'", 1},
+        {"OpenURL refused ''", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.

@@ -41,6 +41,8 @@ public class ApplicationChecks : CheckGroup
         Check.Equal("", Application.GetValueForARGV("checkNoSuchOption"), "the value of an absent option");
         Check.Equal("", Application.GetValueForARGV("checkLastOption"), "the last argument has no value");
         Check.Equal("", Application.GetValueForARGV("batchmode"), "an option followed by an option has no value");
+        Check.Equal(false, Application.HasARGV(null), "a null option name");
+        Check.Equal("", Application.GetValueForARGV(null), "the value of a null option name");
         string configFolder = Application.GetValueForARGV("checkConfigFolder");
         string cacheFolder = Application.GetValueForARGV("checkCacheFolder");
         Check.True(configFolder.EndsWith("/quelt3d"), "the value after an option: " + configFolder);
@@ -175,6 +177,9 @@ public class ApplicationChecks : CheckGroup
 
         AsyncOperation authorization = Application.RequestUserAuthorization(UserAuthorization.WebCam);
         Check.True(authorization != null, "an authorization request gives an operation");
+        Check.Equal(true, authorization.isDone, "the authorization request is done at once");
+        Check.Equal(0.0f, authorization.progress, "with progress 0");
+        Check.Equal(true, authorization.allowSceneActivation, "the base operation's scene activation");
         Check.Equal(true, Application.HasUserAuthorization(UserAuthorization.Microphone), "authorization is always had");
         Check.True(Enum.IsDefined(typeof(SystemLanguage), Application.systemLanguage), "a system language");
 
@@ -190,6 +195,7 @@ public class ApplicationChecks : CheckGroup
         string record = Application.GetValueForARGV("checkOpenURLRecord");
         Check.True(record.Length > 0, "the harness names the opener's record");
         Application.OpenURL("-checks-never-opened");
+        Application.OpenURL(null);
         Application.OpenURL("http://quelt.example/a b?c=1&d=\"2\"");
         const string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
         string text = WaitForRecord(record, expected);

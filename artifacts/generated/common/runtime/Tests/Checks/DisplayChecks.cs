@@ -36,6 +36,7 @@ public class DisplayChecks : CheckGroup
         Check.Equal("Default", LayerMask.LayerToName(0), "layer 0's name");
         Check.Equal(0, LayerMask.NameToLayer("Default"), "the layer of \"Default\"");
         Check.Equal(-1, LayerMask.NameToLayer("no such layer"), "an unnamed layer text");
+        Check.Equal(LayerMask.NameToLayer(""), LayerMask.NameToLayer(null), "a null layer name reads as the empty name");
         Check.Equal("", LayerMask.LayerToName(32), "layer 32 has no name (and is reported)");
         Check.Equal("", LayerMask.LayerToName(-1), "layer -1 has no name (and is reported)");
     }

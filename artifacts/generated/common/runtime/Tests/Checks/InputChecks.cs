@@ -36,6 +36,9 @@ public class InputChecks : CheckGroup
         Check.Equal(0.0f, Input.GetAxis("Horizontal"), "an idle axis");
         Check.Equal(0.0f, Input.GetAxisRaw("Vertical"), "an idle raw axis");
         Check.Equal(0.0f, Input.GetAxis("no such axis"), "an unknown axis");
+        Check.Equal(0.0f, Input.GetAxisRaw(null), "a null axis name");
+        Check.Equal(false, Input.GetButton(null) || Input.IsJoystickPreconfigured(null), "null names");
+        Check.Throws<ArgumentException>(() => Input.GetKey((string)null), "Input Key named:  is unknown", "a null key name");
         Check.Equal(false, Input.GetButton("no such axis") || Input.GetButtonDown("Fire1") || Input.GetButtonUp("Jump"), "buttons");
         Check.Equal(false, Input.anyKey || Input.anyKeyDown, "no key at all");
         Check.Equal("", Input.inputString, "nothing typed");

@@ -32,6 +32,8 @@ public class PlayerPrefsChecks : CheckGroup
         Check.Equal(42, PlayerPrefs.GetInt(null, 0), "a null key is the empty key");
         Check.Equal("", PlayerPrefs.GetString("missing", null), "a null default reads as empty");
         Check.Equal(false, PlayerPrefs.HasKey("missing"), "an absent key");
+        PlayerPrefs.SetString("null value", null);
+        Check.Equal("", PlayerPrefs.GetString("null value", "default"), "a null value is stored as the empty text");
 
         PlayerPrefs.Save();
         Check.True(File.Exists(file), "Save wrote " + file);
