@@ -9,6 +9,15 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# The optimised build keeps line tables and function names, which is what the log's native stack
+# traces, sanitizer reports and profilers read; the full variable information of -g cost a third
+# of the engine's compile time. A debugging session configures with QUELT_FULL_DEBUG_INFO=ON.
+option(QUELT_FULL_DEBUG_INFO "Full debug information (-g) in RelWithDebInfo builds" OFF)
+if(NOT QUELT_FULL_DEBUG_INFO)
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+endif()
+
 # QUELT_BUILD_FUZZERS=ON builds the fuzz targets of Fuzz/ (libFuzzer, so clang only) and compiles
 # every engine source with the coverage instrumentation they feed on; see Fuzz/CMakeLists.txt.
 option(QUELT_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
