@@ -370,8 +370,10 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
         const VkDescriptorSet descriptorSet = program.GetDescriptorSet(set, key);
         if (descriptorSet == VK_NULL_HANDLE)
         {
-            m_PendingSets.clear();
-            m_PendingOffsets.clear();
+            // The sets gathered before this one are already marked current: bind them, or a later
+            // flush would take them as bound in this command buffer when they are not.
+            m_PendingOffsets.resize_uninitialized(firstOffset);
+            BindPending(commandBuffer);
             return false;
         }
         block.current = descriptorSet;

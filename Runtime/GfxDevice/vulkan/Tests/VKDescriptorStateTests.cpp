@@ -339,6 +339,38 @@ TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedSkipsTheDrawAndIsMadeAtTh
     EXPECT_EQ(g_BindCalls.size(), 1u);
     EXPECT_EQ(program.Lookups(), 2);
 }
+TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedLeavesTheSetsBeforeItBoundInTheCommandBuffer)
+{
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}}});
+    VKBufferResource* buffer = MakeBuffer();
+    BindUniform(0, 0, buffer, 256);
+    BindUniform(1, 0, buffer, 512);
+    {
+        // Set 0 is allocated; set 1's allocation and its retry in a new pool fail.
+        ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
+        allocations.Inject(VK_ERROR_OUT_OF_POOL_MEMORY, 1);
+        EXPECT_FALSE(Flush());
+        EXPECT_EQ(allocations.Calls(), 3);
+    }
+    ASSERT_TRUE(Flush());
+
+    // Replaying the binds gives what the command buffer holds: every set the state calls current
+    // must be there, with one offset per dynamic binding of each call.
+    VkDescriptorSet bound[kMaxDescriptorSets] = {};
+    for (const BindCall& call : g_BindCalls)
+    {
+        EXPECT_EQ(call.offsets.size(), call.sets.size());
+        for (size_t i = 0; i < call.sets.size(); ++i)
+            bound[call.firstSet + i] = call.sets[i];
+    }
+    for (uint32_t set = 0; set < 2; ++set)
+    {
+        EXPECT_EQ(m_State.GetSetState(set), VKDescriptorState::kSetCurrent) << set;
+        EXPECT_NE(m_State.GetCurrentSet(set), VK_NULL_HANDLE) << set;
+        EXPECT_EQ(bound[set], m_State.GetCurrentSet(set)) << set;
+    }
+}
+
 } // namespace
 
 namespace
