@@ -30,7 +30,7 @@ void VKAPI_CALL ObserveBind(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayo
 
 class VKDescriptorStateTest : public VulkanBufferTest
 {
-protected:
+public:
     void SetUp() override
     {
         VulkanBufferTest::SetUp();
@@ -149,6 +149,49 @@ TEST_F(VKDescriptorStateTest, AMovedUniformBufferRebindsItsSetWhenDynamicAndRebu
         EXPECT_EQ(g_BindCalls[1].offsets, row.offsets);
         EXPECT_EQ(program.Lookups(), row.lookups);
         EXPECT_EQ(updates.Calls(), row.sameSet ? 0 : 1);
+        RunAndWait();
+        DropProgramAndBuffers();
+    }
+}
+
+TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindingOrder)
+{
+    // vkCmdBindDescriptorSets needs one offset per dynamic binding of the set's layout, whatever
+    // was written; an unwritten one passes 0.
+    struct Row
+    {
+        const char* name;
+        void (*bind)(VKDescriptorStateTest& test, VKBufferResource* buffer);
+        std::vector<uint32_t> offsets;
+    };
+    const Row rows[] = {
+        {"only the first written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 0, b, 256); }, {256, 0}},
+        {"only the second written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 1, b, 512); }, {0, 512}},
+        {"both, then one moved and all forgotten",
+            [](VKDescriptorStateTest& t, VKBufferResource* b) {
+                t.BindUniform(0, 0, b, 256);
+                t.BindUniform(0, 1, b, 512);
+                ASSERT_TRUE(t.Flush());
+                g_BindCalls.clear();
+                t.BindUniform(0, 0, b, 768);
+                t.m_State.ForgetUniformBuffers();
+                t.m_State.ForgetOtherBindings();
+            },
+            {768, 512}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_BindCalls.clear();
+        m_State = VKDescriptorState(VK_PIPELINE_BIND_POINT_GRAPHICS);
+        MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC},
+            {2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}}});
+        VKBufferResource* buffer = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+        m_State.BindStorageBuffer(MakeBindingWord(0, 2, kFragment), *buffer, *m_CommandBuffer);
+        row.bind(*this, buffer);
+        ASSERT_TRUE(Flush());
+        ASSERT_EQ(g_BindCalls.size(), 1u);
+        EXPECT_EQ(g_BindCalls[0].offsets, row.offsets);
         RunAndWait();
         DropProgramAndBuffers();
     }
