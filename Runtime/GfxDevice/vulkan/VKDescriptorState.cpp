@@ -352,7 +352,9 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             // for those the key leaves out.
             if (layoutType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
                 m_PendingOffsets.push_back(DynamicOffset(slot));
-            if (layoutType < 0 || slot.type == kNoType || (block.boundMask >> binding) == 0)
+            // Only what was written since the last reset or forget: a binding kept from earlier
+            // may name a resource destroyed since.
+            if (layoutType < 0 || (block.boundMask & (1u << binding)) == 0)
                 continue;
             key.bindingMask |= uint16_t(1u << binding);
             key.types[binding] = static_cast<uint8_t>(layoutType);

@@ -197,6 +197,38 @@ TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindi
     }
 }
 
+TEST_F(VKDescriptorStateTest, OnlyBindingsWrittenSinceTheResetAreWrittenIntoANewSet)
+{
+    // What an earlier command buffer bound may be gone by now (its buffer destroyed and purged
+    // from the caches, but still named in the state): a set made later must not be written with it.
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* earlier = MakeBuffer();
+    VKBufferResource* later = MakeBuffer();
+    BindUniform(0, 0, earlier, 0);
+    BindUniform(0, 1, earlier, 0);
+    ASSERT_TRUE(Flush());
+
+    m_State.Reset();
+    m_Program->ApplyTo(m_State);
+    ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+    static std::vector<std::pair<uint32_t, VkBuffer>> s_Writes;
+    s_Writes.clear();
+    updates.Observe([](VkDevice, uint32_t count, const VkWriteDescriptorSet* writes, uint32_t, const VkCopyDescriptorSet*) {
+        for (uint32_t i = 0; i < count; ++i)
+            s_Writes.emplace_back(writes[i].dstBinding, writes[i].pBufferInfo != nullptr ? writes[i].pBufferInfo->buffer : VK_NULL_HANDLE);
+    });
+    BindUniform(0, 1, later, 0);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(s_Writes, (std::vector<std::pair<uint32_t, VkBuffer>>{{1, later->GetBuffer()}}));
+
+    // Forgotten and not written again: left out as well.
+    m_State.ForgetUniformBuffers();
+    BindUniform(0, 0, later, kRange);
+    s_Writes.clear();
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(s_Writes, (std::vector<std::pair<uint32_t, VkBuffer>>{{0, later->GetBuffer()}}));
+}
+
 TEST_F(VKDescriptorStateTest, ChangedSetsAroundACleanOneAreBoundByTwoCalls)
 {
     MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
