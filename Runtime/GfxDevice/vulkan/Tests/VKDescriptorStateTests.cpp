@@ -229,6 +229,37 @@ TEST_F(VKDescriptorStateTest, OnlyBindingsWrittenSinceTheResetAreWrittenIntoANew
     EXPECT_EQ(s_Writes, (std::vector<std::pair<uint32_t, VkBuffer>>{{0, later->GetBuffer()}}));
 }
 
+TEST_F(VKDescriptorStateTest, AnotherProgramsLayoutsMakeItsSetsAgainForTheSameBindings)
+{
+    const std::vector<std::vector<DescriptorTestBinding>> sets = {{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}};
+    DescriptorTestProgram first(Device(), m_Queue.get(), sets);
+    DescriptorTestProgram second(Device(), m_Queue.get(), sets);
+    VKBufferResource* buffer = MakeBuffer();
+    first.ApplyTo(m_State);
+    BindUniform(0, 0, buffer, 0);
+    ASSERT_TRUE(m_State.Flush(*m_CommandBuffer, first));
+    const VkDescriptorSet firstSet = m_State.GetCurrentSet(0);
+
+    // A new pipeline layout with new set layouts: the bindings stay, the set comes from the new
+    // program's cache.
+    second.ApplyTo(m_State);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    BindUniform(0, 0, buffer, 0);
+    ASSERT_TRUE(m_State.Flush(*m_CommandBuffer, second));
+    EXPECT_EQ(second.Lookups(), 1);
+    EXPECT_NE(m_State.GetCurrentSet(0), firstSet);
+    ASSERT_EQ(g_BindCalls.size(), 2u);
+    EXPECT_EQ(g_BindCalls[1].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(0)});
+
+    // The same pipeline layout again changes nothing; another set layout alone makes the set again.
+    m_State.SetPipelineLayout(second.PipelineLayout(), 1);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    m_State.SetLayoutInfo(0, first.EmptyKey(0).layout, nullptr, nullptr, 0);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    EXPECT_EQ(m_State.GetCurrentSet(0), VK_NULL_HANDLE);
+    RunAndWait();
+}
+
 TEST_F(VKDescriptorStateTest, ChangedSetsAroundACleanOneAreBoundByTwoCalls)
 {
     MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
