@@ -33,11 +33,12 @@ private:
     VKProgramBase& m_Program;
 };
 
-// A uniform buffer's offset, passed at bind time for a dynamic binding; 0 for anything else
-// (nothing written there, or a descriptor with no offset to move).
-uint32_t DynamicOffset(const VKDescriptorState::Binding& binding)
+// A bound uniform buffer's offset, passed at bind time for a dynamic binding; 0 for anything
+// else: nothing bound there (the set may hold an older descriptor, for which only 0 is sure to be
+// in range), or a descriptor with no offset to move.
+uint32_t DynamicOffset(const VKDescriptorState::Binding& binding, bool bound)
 {
-    return binding.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? static_cast<uint32_t>(binding.descriptor.buffer.offset) : 0u;
+    return bound && binding.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? static_cast<uint32_t>(binding.descriptor.buffer.offset) : 0u;
 }
 
 bool IsUniformBufferType(uint32_t type)
@@ -327,7 +328,7 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             for (uint32_t binding = 0; binding <= block.highestBinding && onlyDynamic; ++binding)
             {
                 if (LayoutType(block, binding) == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
-                    m_PendingOffsets.push_back(DynamicOffset(block.bindings[binding]));
+                    m_PendingOffsets.push_back(DynamicOffset(block.bindings[binding], (block.boundMask & (1u << binding)) != 0));
                 else if (block.bindings[binding].type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER && block.boundMask != 0)
                     onlyDynamic = false;
             }
@@ -351,7 +352,7 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             // The bind takes one offset per dynamic binding of the layout, in binding order, also
             // for those the key leaves out.
             if (layoutType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
-                m_PendingOffsets.push_back(DynamicOffset(slot));
+                m_PendingOffsets.push_back(DynamicOffset(slot, (block.boundMask & (1u << binding)) != 0));
             // Only what was written since the last reset or forget: a binding kept from earlier
             // may name a resource destroyed since.
             if (layoutType < 0 || (block.boundMask & (1u << binding)) == 0)

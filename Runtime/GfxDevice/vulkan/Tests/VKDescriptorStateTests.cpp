@@ -157,7 +157,7 @@ TEST_F(VKDescriptorStateTest, AMovedUniformBufferRebindsItsSetWhenDynamicAndRebu
 TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindingOrder)
 {
     // vkCmdBindDescriptorSets needs one offset per dynamic binding of the set's layout, whatever
-    // was written; an unwritten one passes 0.
+    // is bound; one not bound passes 0, the one offset valid for whatever the set holds there.
     struct Row
     {
         const char* name;
@@ -167,7 +167,7 @@ TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindi
     const Row rows[] = {
         {"only the first written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 0, b, 256); }, {256, 0}},
         {"only the second written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 1, b, 512); }, {0, 512}},
-        {"both, then one moved and all forgotten",
+        {"both, then one moved and everything forgotten",
             [](VKDescriptorStateTest& t, VKBufferResource* b) {
                 t.BindUniform(0, 0, b, 256);
                 t.BindUniform(0, 1, b, 512);
@@ -177,7 +177,17 @@ TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindi
                 t.m_State.ForgetUniformBuffers();
                 t.m_State.ForgetOtherBindings();
             },
-            {768, 512}},
+            {0, 0}},
+        {"both, then one moved and the other forgotten",
+            [](VKDescriptorStateTest& t, VKBufferResource* b) {
+                t.BindUniform(0, 0, b, 256);
+                t.BindUniform(0, 1, b, 512);
+                ASSERT_TRUE(t.Flush());
+                g_BindCalls.clear();
+                t.m_State.ForgetUniformBuffers();
+                t.BindUniform(0, 0, b, 768);
+            },
+            {768, 0}},
     };
     for (const Row& row : rows)
     {
