@@ -138,9 +138,14 @@ VkDescriptorSet VKDescriptorPoolSet::AllocateSet(VkDescriptorSetLayout layout, c
     VkDescriptorSet set = AllocateFrom(m_Pools[m_Current], layout, request);
     if (set != VK_NULL_HANDLE)
         return set;
+    // A pool made for such a retry that cannot give even its first set: another would fail alike,
+    // and while the failure lasts every draw would add one.
+    if (m_Current == m_RetryPool && m_Pools[m_Current].setsUsed == 0)
+        return VK_NULL_HANDLE;
     // The driver may run out (or fragment) before the counts say so: one more try in a fresh pool.
     AddPool(&m_Pools[m_Current], request, 1);
     m_Current = static_cast<uint32_t>(m_Pools.size() - 1);
+    m_RetryPool = m_Current;
     if (!Fits(m_Pools[m_Current], request, 1))
         return VK_NULL_HANDLE;
     return AllocateFrom(m_Pools[m_Current], layout, request);

@@ -46,7 +46,8 @@ public:
 
     /// One set of the layout from the newest pool that fits, adding a pool when the newest is
     /// full. A failed vkAllocateDescriptorSets is retried once in a new pool; null when that
-    /// fails too (nothing is counted for a failed allocation) or there is no device.
+    /// fails too (nothing is counted for a failed allocation) or there is no device. While that
+    /// new pool has given no set, further failures in it add no more pools.
     VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout, const uint32_t* request);
     /// `count` sets of the layout from that pool in one call, when the pool holds them all; false
     /// (nothing allocated) otherwise. `sets` receives `count` handles.
@@ -76,5 +77,7 @@ private:
     VkDevice m_Device;
     dynamic_array<VKDescriptorPoolRecord> m_Pools;
     uint32_t m_Current = 0;
+    // The pool last added to retry a failed allocation (none: UINT32_MAX).
+    uint32_t m_RetryPool = UINT32_MAX;
     Mutex m_Mutex;
 };

@@ -33,6 +33,14 @@ private:
     VKProgramBase& m_Program;
 };
 
+// A bound uniform buffer's offset, passed at bind time for a dynamic binding; 0 for anything
+// else: nothing bound there (the set may hold an older descriptor, for which only 0 is sure to be
+// in range), or a descriptor with no offset to move.
+uint32_t DynamicOffset(const VKDescriptorState::Binding& binding, bool bound)
+{
+    return bound && binding.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? static_cast<uint32_t>(binding.descriptor.buffer.offset) : 0u;
+}
+
 bool IsUniformBufferType(uint32_t type)
 {
     return type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER || type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
@@ -317,17 +325,12 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             // Moved dynamic uniform buffers keep the set and pass new offsets; a moved plain one
             // is in the key, so its set is looked up again.
             bool onlyDynamic = true;
-            if (block.boundMask != 0)
+            for (uint32_t binding = 0; binding <= block.highestBinding && onlyDynamic; ++binding)
             {
-                for (uint32_t binding = 0; binding <= block.highestBinding && onlyDynamic; ++binding)
-                {
-                    if (block.bindings[binding].type != VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
-                        continue;
-                    if (LayoutType(block, binding) == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
-                        m_PendingOffsets.push_back(static_cast<uint32_t>(block.bindings[binding].descriptor.buffer.offset));
-                    else
-                        onlyDynamic = false;
-                }
+                if (LayoutType(block, binding) == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+                    m_PendingOffsets.push_back(DynamicOffset(block.bindings[binding], (block.boundMask & (1u << binding)) != 0));
+                else if (block.bindings[binding].type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER && block.boundMask != 0)
+                    onlyDynamic = false;
             }
             if (onlyDynamic)
             {
@@ -342,11 +345,17 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
         std::memset(static_cast<void*>(&key), 0, sizeof(key));
         key.layout = block.layout;
         key.keyLength = static_cast<uint16_t>(sizeof(VKDescriptorRecord) * (block.highestBinding + 1));
-        for (uint32_t binding = 0; binding < kMaxSetBindings && (block.boundMask >> binding) != 0; ++binding)
+        for (uint32_t binding = 0; binding <= block.highestBinding; ++binding)
         {
             const int32_t layoutType = LayoutType(block, binding);
             const Binding& slot = block.bindings[binding];
-            if (layoutType < 0 || slot.type == kNoType || binding > block.highestBinding)
+            // The bind takes one offset per dynamic binding of the layout, in binding order, also
+            // for those the key leaves out.
+            if (layoutType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+                m_PendingOffsets.push_back(DynamicOffset(slot, (block.boundMask & (1u << binding)) != 0));
+            // Only what was written since the last reset or forget: a binding kept from earlier
+            // may name a resource destroyed since.
+            if (layoutType < 0 || (block.boundMask & (1u << binding)) == 0)
                 continue;
             key.bindingMask |= uint16_t(1u << binding);
             key.types[binding] = static_cast<uint8_t>(layoutType);
@@ -354,7 +363,6 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             switch (layoutType)
             {
                 case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC:
-                    m_PendingOffsets.push_back(static_cast<uint32_t>(slot.descriptor.buffer.offset));
                     record.buffer = {slot.descriptor.buffer.buffer, 0, slot.descriptor.buffer.range};
                     break;
                 case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
@@ -370,8 +378,10 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
         const VkDescriptorSet descriptorSet = program.GetDescriptorSet(set, key);
         if (descriptorSet == VK_NULL_HANDLE)
         {
-            m_PendingSets.clear();
-            m_PendingOffsets.clear();
+            // The sets gathered before this one are already marked current: bind them, or a later
+            // flush would take them as bound in this command buffer when they are not.
+            m_PendingOffsets.resize_uninitialized(firstOffset);
+            BindPending(commandBuffer);
             return false;
         }
         block.current = descriptorSet;

@@ -87,7 +87,8 @@ public:
     }
 
     /// Clears the bound bits of uniform buffers (types 6 and 8) of every set or of one; the stored
-    /// descriptors stay, so writing the same one again counts as a change.
+    /// descriptors stay, so writing the same one again counts as a change. Only bound bindings go
+    /// into the next set made, so a forgotten binding not written again is left out of it.
     void ForgetUniformBuffers();
     void ForgetUniformBuffers(uint32_t set);
     /// The same for every other binding.

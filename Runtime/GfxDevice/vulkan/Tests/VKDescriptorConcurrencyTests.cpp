@@ -116,3 +116,62 @@ TEST(VulkanPipelineConcurrency, EightThreadsGetDescriptorSetsFromOnePoolSetWhile
     EXPECT_EQ(std::adjacent_find(sets.begin(), sets.end()), sets.end());
     device.Stop();
 }
+
+TEST(VulkanPipelineConcurrency, ReadersDuringInPlaceInsertsAndGrowthOnlyEverGetTheSetOfTheirKey)
+{
+    DescriptorConcurrencyDevice device;
+    device.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    constexpr int kThreads = 8;
+    constexpr uint32_t kKeys = 200;
+    device.program = std::make_unique<DescriptorTestProgram>(device.GetDevice(), &device.Queue(),
+        std::vector<std::vector<DescriptorTestBinding>>{{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    DescriptorTestProgram& program = *device.program;
+    // Room for every key's 256-byte range.
+    device.buffers.push_back(device.Allocator().CreateBuffer(kKeys * 2 * 256, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT));
+    const VkBuffer buffer = device.buffers[0]->GetBuffer();
+
+    // Without purges a key keeps the first set made for it, so every answer any thread ever got
+    // for a key must be that one: a probe that trusted a bucket being written would show up as
+    // another key's set.
+    std::vector<std::vector<VkDescriptorSet>> seen(kThreads, std::vector<VkDescriptorSet>(kKeys * 2, VK_NULL_HANDLE));
+    std::atomic<int> mismatches{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (uint32_t i = 0; i < kKeys * 4; ++i)
+            {
+                // Each thread walks ahead into new keys and back over known ones.
+                const uint32_t n = (i / 2 + (i % 2 == 0 ? 0 : kKeys / 2) + uint32_t(t) * 17) % (kKeys * 2);
+                const VkDescriptorSet set = program.GetDescriptorSet(0, UniformKeyFor(program, buffer, n));
+                VkDescriptorSet& known = seen[t][n];
+                if (known == VK_NULL_HANDLE)
+                    known = set;
+                else if (known != set)
+                    mismatches.fetch_add(1);
+            }
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_GE(program.Cache(0).GetBucketCount(), 512u);
+    for (uint32_t n = 0; n < kKeys * 2; ++n)
+    {
+        const VkDescriptorSet set = program.GetDescriptorSet(0, UniformKeyFor(program, buffer, n));
+        for (int t = 0; t < kThreads; ++t)
+        {
+            if (seen[t][n] != VK_NULL_HANDLE)
+            {
+                EXPECT_EQ(seen[t][n], set) << "key " << n << " thread " << t;
+            }
+        }
+    }
+    device.Stop();
+}

@@ -148,6 +148,18 @@ TEST_F(VKDescriptorPoolSetTest, AFailedAllocationIsRetriedOnceInANewPoolAndCount
         EXPECT_EQ(pools.GetPool(0).setsUsed, 0u);
         EXPECT_EQ(pools.GetPool(1).setsUsed, row.expectSet ? 1u : 0u);
         EXPECT_EQ(pools.GetPool(1).used[VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER], row.expectSet ? 1u : 0u);
+        if (row.expectSet)
+            continue;
+        // While the failure lasts, the retry's pool is tried again but no pool is added per call.
+        s_FailingCalls = 3;
+        EXPECT_EQ(pools.AllocateSet(layout, request.data()), VK_NULL_HANDLE);
+        EXPECT_EQ(allocations.Calls(), 3);
+        EXPECT_EQ(pools.GetPoolCount(), 2u);
+        // Once it passes, that pool gives sets again.
+        allocations.StopInjecting();
+        EXPECT_NE(pools.AllocateSet(layout, request.data()), VK_NULL_HANDLE);
+        EXPECT_EQ(pools.GetPoolCount(), 2u);
+        EXPECT_EQ(pools.GetPool(1).setsUsed, 1u);
     }
 }
 

@@ -30,7 +30,7 @@ void VKAPI_CALL ObserveBind(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayo
 
 class VKDescriptorStateTest : public VulkanBufferTest
 {
-protected:
+public:
     void SetUp() override
     {
         VulkanBufferTest::SetUp();
@@ -152,6 +152,122 @@ TEST_F(VKDescriptorStateTest, AMovedUniformBufferRebindsItsSetWhenDynamicAndRebu
         RunAndWait();
         DropProgramAndBuffers();
     }
+}
+
+TEST_F(VKDescriptorStateTest, EveryDynamicBindingOfTheLayoutGetsItsOffsetInBindingOrder)
+{
+    // vkCmdBindDescriptorSets needs one offset per dynamic binding of the set's layout, whatever
+    // is bound; one not bound passes 0, the one offset valid for whatever the set holds there.
+    struct Row
+    {
+        const char* name;
+        void (*bind)(VKDescriptorStateTest& test, VKBufferResource* buffer);
+        std::vector<uint32_t> offsets;
+    };
+    const Row rows[] = {
+        {"only the first written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 0, b, 256); }, {256, 0}},
+        {"only the second written", [](VKDescriptorStateTest& t, VKBufferResource* b) { t.BindUniform(0, 1, b, 512); }, {0, 512}},
+        {"both, then one moved and everything forgotten",
+            [](VKDescriptorStateTest& t, VKBufferResource* b) {
+                t.BindUniform(0, 0, b, 256);
+                t.BindUniform(0, 1, b, 512);
+                ASSERT_TRUE(t.Flush());
+                g_BindCalls.clear();
+                t.BindUniform(0, 0, b, 768);
+                t.m_State.ForgetUniformBuffers();
+                t.m_State.ForgetOtherBindings();
+            },
+            {0, 0}},
+        {"both, then one moved and the other forgotten",
+            [](VKDescriptorStateTest& t, VKBufferResource* b) {
+                t.BindUniform(0, 0, b, 256);
+                t.BindUniform(0, 1, b, 512);
+                ASSERT_TRUE(t.Flush());
+                g_BindCalls.clear();
+                t.m_State.ForgetUniformBuffers();
+                t.BindUniform(0, 0, b, 768);
+            },
+            {768, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_BindCalls.clear();
+        m_State = VKDescriptorState(VK_PIPELINE_BIND_POINT_GRAPHICS);
+        MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC},
+            {2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}}});
+        VKBufferResource* buffer = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+        m_State.BindStorageBuffer(MakeBindingWord(0, 2, kFragment), *buffer, *m_CommandBuffer);
+        row.bind(*this, buffer);
+        ASSERT_TRUE(Flush());
+        ASSERT_EQ(g_BindCalls.size(), 1u);
+        EXPECT_EQ(g_BindCalls[0].offsets, row.offsets);
+        RunAndWait();
+        DropProgramAndBuffers();
+    }
+}
+
+TEST_F(VKDescriptorStateTest, OnlyBindingsWrittenSinceTheResetAreWrittenIntoANewSet)
+{
+    // What an earlier command buffer bound may be gone by now (its buffer destroyed and purged
+    // from the caches, but still named in the state): a set made later must not be written with it.
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* earlier = MakeBuffer();
+    VKBufferResource* later = MakeBuffer();
+    BindUniform(0, 0, earlier, 0);
+    BindUniform(0, 1, earlier, 0);
+    ASSERT_TRUE(Flush());
+
+    m_State.Reset();
+    m_Program->ApplyTo(m_State);
+    ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+    static std::vector<std::pair<uint32_t, VkBuffer>> s_Writes;
+    s_Writes.clear();
+    updates.Observe([](VkDevice, uint32_t count, const VkWriteDescriptorSet* writes, uint32_t, const VkCopyDescriptorSet*) {
+        for (uint32_t i = 0; i < count; ++i)
+            s_Writes.emplace_back(writes[i].dstBinding, writes[i].pBufferInfo != nullptr ? writes[i].pBufferInfo->buffer : VK_NULL_HANDLE);
+    });
+    BindUniform(0, 1, later, 0);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(s_Writes, (std::vector<std::pair<uint32_t, VkBuffer>>{{1, later->GetBuffer()}}));
+
+    // Forgotten and not written again: left out as well.
+    m_State.ForgetUniformBuffers();
+    BindUniform(0, 0, later, kRange);
+    s_Writes.clear();
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(s_Writes, (std::vector<std::pair<uint32_t, VkBuffer>>{{0, later->GetBuffer()}}));
+}
+
+TEST_F(VKDescriptorStateTest, AnotherProgramsLayoutsMakeItsSetsAgainForTheSameBindings)
+{
+    const std::vector<std::vector<DescriptorTestBinding>> sets = {{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}};
+    DescriptorTestProgram first(Device(), m_Queue.get(), sets);
+    DescriptorTestProgram second(Device(), m_Queue.get(), sets);
+    VKBufferResource* buffer = MakeBuffer();
+    first.ApplyTo(m_State);
+    BindUniform(0, 0, buffer, 0);
+    ASSERT_TRUE(m_State.Flush(*m_CommandBuffer, first));
+    const VkDescriptorSet firstSet = m_State.GetCurrentSet(0);
+
+    // A new pipeline layout with new set layouts: the bindings stay, the set comes from the new
+    // program's cache.
+    second.ApplyTo(m_State);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    BindUniform(0, 0, buffer, 0);
+    ASSERT_TRUE(m_State.Flush(*m_CommandBuffer, second));
+    EXPECT_EQ(second.Lookups(), 1);
+    EXPECT_NE(m_State.GetCurrentSet(0), firstSet);
+    ASSERT_EQ(g_BindCalls.size(), 2u);
+    EXPECT_EQ(g_BindCalls[1].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(0)});
+
+    // The same pipeline layout again changes nothing; another set layout alone makes the set again.
+    m_State.SetPipelineLayout(second.PipelineLayout(), 1);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    m_State.SetLayoutInfo(0, first.EmptyKey(0).layout, nullptr, nullptr, 0);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    EXPECT_EQ(m_State.GetCurrentSet(0), VK_NULL_HANDLE);
+    RunAndWait();
 }
 
 TEST_F(VKDescriptorStateTest, ChangedSetsAroundACleanOneAreBoundByTwoCalls)
@@ -339,6 +455,38 @@ TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedSkipsTheDrawAndIsMadeAtTh
     EXPECT_EQ(g_BindCalls.size(), 1u);
     EXPECT_EQ(program.Lookups(), 2);
 }
+TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedLeavesTheSetsBeforeItBoundInTheCommandBuffer)
+{
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC}}});
+    VKBufferResource* buffer = MakeBuffer();
+    BindUniform(0, 0, buffer, 256);
+    BindUniform(1, 0, buffer, 512);
+    {
+        // Set 0 is allocated; set 1's allocation and its retry in a new pool fail.
+        ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
+        allocations.Inject(VK_ERROR_OUT_OF_POOL_MEMORY, 1);
+        EXPECT_FALSE(Flush());
+        EXPECT_EQ(allocations.Calls(), 3);
+    }
+    ASSERT_TRUE(Flush());
+
+    // Replaying the binds gives what the command buffer holds: every set the state calls current
+    // must be there, with one offset per dynamic binding of each call.
+    VkDescriptorSet bound[kMaxDescriptorSets] = {};
+    for (const BindCall& call : g_BindCalls)
+    {
+        EXPECT_EQ(call.offsets.size(), call.sets.size());
+        for (size_t i = 0; i < call.sets.size(); ++i)
+            bound[call.firstSet + i] = call.sets[i];
+    }
+    for (uint32_t set = 0; set < 2; ++set)
+    {
+        EXPECT_EQ(m_State.GetSetState(set), VKDescriptorState::kSetCurrent) << set;
+        EXPECT_NE(m_State.GetCurrentSet(set), VK_NULL_HANDLE) << set;
+        EXPECT_EQ(bound[set], m_State.GetCurrentSet(set)) << set;
+    }
+}
+
 } // namespace
 
 namespace
