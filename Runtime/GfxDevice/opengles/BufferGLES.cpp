@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h" // kGLComputeFeatureBit
 #include "Runtime/Memory/Allocation.h"
 
@@ -47,6 +48,11 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
     }
     if (initialData != nullptr)
         m_Buffer->Upload(0, desc.m_Size, initialData);
+    if (IsComputeUsable())
+    {
+        m_ComputeRecord = new ComputeBufferGLES();
+        m_ComputeRecord->m_Owner = this;
+    }
 }
 
 BufferGLES::~BufferGLES()
@@ -57,6 +63,21 @@ BufferGLES::~BufferGLES()
         m_CounterBuffer->Release();
     m_Buffer = nullptr;
     m_CounterBuffer = nullptr;
+    delete m_ComputeRecord;
+    m_ComputeRecord = nullptr;
+}
+
+void* ComputeBufferGLES::operator new(size_t size)
+{
+    void* block = AllocateMemory(size, 16, kMemGfxDevice);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void ComputeBufferGLES::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
 }
 
 void* BufferGLES::operator new(size_t size)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -45,6 +46,9 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     BufferGLES* buffer = new BufferGLES(desc, initialData);
     if (initialData != nullptr)
         CountBufferUploadGLES(m_FrameStats, *buffer, desc.m_Size);
+    // A second buffer under an id already in use keeps its record to itself; the first one stays found.
+    if (buffer->m_ComputeRecord != nullptr && buffer->GetComputeBufferID() != 0)
+        m_ComputeBuffers.emplace(buffer->GetComputeBufferID(), buffer->m_ComputeRecord);
     RegisterBuffer(buffer);
     return buffer;
 }
@@ -149,7 +153,27 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     UnregisterBuffer(buffer);
     if (buffer == nullptr)
         return;
-    delete static_cast<BufferGLES*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    if (const ComputeBufferID id = gles->GetComputeBufferID(); id != 0)
+    {
+        // Only the entry this buffer's record holds goes: a buffer that shared the id without
+        // being found must not take the found one's entry with it.
+        const auto found = m_ComputeBuffers.find(id);
+        if (found != m_ComputeBuffers.end() && found->second == gles->m_ComputeRecord)
+            m_ComputeBuffers.erase(found);
+        FreeComputeBufferID(id);
+    }
+    if (gles->m_ComputeRecord != nullptr && gles->m_ComputeRecord->m_BufferView != 0)
+        DeleteTexture(gles->m_ComputeRecord->m_BufferView);
+    delete gles;
+}
+
+ComputeBufferGLES* GfxDeviceGLES::FindComputeBuffer(ComputeBufferID id) const
+{
+    if (id == 0)
+        return nullptr;
+    const auto found = m_ComputeBuffers.find(id);
+    return found != m_ComputeBuffers.end() ? found->second : nullptr;
 }
 
 void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
