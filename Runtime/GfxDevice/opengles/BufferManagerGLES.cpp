@@ -169,6 +169,10 @@ void BufferManagerGLES::FreeRecord(DataBufferGLES* buffer, bool deleteGLObject)
 
 void BufferManagerGLES::ForgetAllBuffers()
 {
+    // The sync objects went with the lost context. Polled in its successor they would answer
+    // GL_WAIT_FAILED for ever (a new context may even carry the old one's handle), so that no
+    // buffer would leave the pending list again; the frame counters stay.
+    m_Fences.clear();
     for (DataBufferGLES* buffer : m_Pending)
         FreeRecord(buffer, false);
     m_Pending.clear();

@@ -47,7 +47,8 @@ public:
     /// Once per presented frame: polls fences, counts the frame, pools pending buffers that are no
     /// longer in flight, purges on every tenth frame.
     void AdvanceFrame();
-    /// After a context loss: every pending and pooled record freed without a GL call.
+    /// After a context loss: every pending and pooled record and every fence record freed
+    /// without a GL call.
     void ForgetAllBuffers();
     /// Deletes every pending and pooled GL buffer (context current) and frees its record.
     void DeleteAllBuffers();

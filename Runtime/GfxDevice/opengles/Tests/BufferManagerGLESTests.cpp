@@ -220,6 +220,10 @@ TEST_F(BufferManagerGLESTest, PooledBuffersArePurgedOnlyOnEveryTenthFrameBySizeA
 
 TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLCall)
 {
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasFenceSync);
+    m_Manager->AdvanceFrame();
+    m_Manager->AdvanceFrame();
+    ASSERT_GE(m_Manager->GetFenceCount(), 1u);
     DataBufferGLES* pending = m_Manager->AcquireBuffer(64, kDataBufferUniform, false);
     pending->Upload(0, 64, nullptr);
     pending->RecordUse();
@@ -232,10 +236,15 @@ TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLC
     {
         GLCallCounter<&GLApiWrapper::glDeleteBuffers> deletes(m_Api);
         GLCallCounter<&GLApiWrapper::glBindBuffer> binds(m_Api);
+        GLCallCounter<&GLApiWrapper::glDeleteSync> syncDeletes(m_Api);
         m_Manager->ForgetAllBuffers();
         EXPECT_EQ(deletes.Count(), 0);
         EXPECT_EQ(binds.Count(), 0);
+        EXPECT_EQ(syncDeletes.Count(), 0);
     }
+    // The fences went with the lost context: polling them in its successor would fail for ever
+    // (or touch objects that are not there), so that no buffer would be pooled again.
+    EXPECT_EQ(m_Manager->GetFenceCount(), 0u);
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferStaticIndex), 0u);
     EXPECT_EQ(m_Manager->GetCurrentFrame(), frame);
