@@ -218,6 +218,58 @@ TEST_F(BufferManagerGLESTest, PooledBuffersArePurgedOnlyOnEveryTenthFrameBySizeA
     }
 }
 
+TEST_F(BufferManagerGLESTest, ABufferWhoseUseWasNeverRecordedCountsItsAgeFromFrameZero)
+{
+    WithoutFences();
+    // Pooled in frame 4: its age is the frame number, so the first purge that finds 59 is frame 60's.
+    Pooled(100, kDataBufferDynamicIndex);
+    AdvanceTo(59);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 0u);
+
+    // Once the frames are past 59, a never-used buffer goes at the first purge after it is
+    // pooled, while one used in the same frame stays for its 59 frames.
+    AdvanceTo(71);
+    Pooled(100, kDataBufferDynamicIndex);
+    DataBufferGLES* used = m_Manager->AcquireBuffer(100, kDataBufferDynamicVertex, false);
+    used->RecordUse();
+    used->Release();
+    AdvanceTo(79);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 1u);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 0u);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    AdvanceTo(129);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 0u) << "used in 71: 59 frames old in 130";
+}
+
+TEST_F(BufferManagerGLESTest, FencesOfAnotherContextAreDroppedUnpolledAndTellNothing)
+{
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasFenceSync);
+    m_Manager->AdvanceFrame();
+    m_Manager->AdvanceFrame();
+    m_Api.glFinish();
+    ASSERT_GE(m_Manager->GetFenceCount(), 1u);
+    const uint32_t completed = m_Manager->GetCompletedFrame();
+    const uint64_t context = m_Api.GetContext();
+    ASSERT_TRUE(m_Api.SetContext(context + 16));
+    {
+        GLCallCounter<&GLApiWrapper::glClientWaitSync> waits(m_Api);
+        m_Manager->AdvanceFrame();
+        EXPECT_EQ(waits.Count(), 0);
+    }
+    EXPECT_EQ(m_Manager->GetCompletedFrame(), completed) << "signalled or not, they are no objects here";
+    EXPECT_EQ(m_Manager->GetFenceCount(), 1u) << "only this context's new fence";
+    m_Api.glFinish();
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetCompletedFrame(), 6u);
+    m_Api.SetContext(context);
+}
+
 TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLCall)
 {
     ASSERT_TRUE(GetGpuCapabilities().gles.hasFenceSync);
