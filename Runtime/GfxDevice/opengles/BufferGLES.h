@@ -56,6 +56,8 @@ struct BufferGLES : GfxBuffer
     size_t m_WriteOffset = 0;
     /// Bytes the last BeginBufferWrite handed out.
     size_t m_WriteSize = 0;
+    /// A BeginBufferWrite has handed out a pointer that its EndBufferWrite has not taken back.
+    bool m_WriteOpen = false;
 };
 
 /// The usage kind of a buffer description (index, vertex or compute row by update mode).

@@ -67,6 +67,13 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     if (buffer == nullptr)
         return nullptr;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
+    // A second mapping of a mapped buffer fails in GL and would leave the first one open for
+    // good; a second shadow write would take the first one's offset.
+    if (gles.m_WriteOpen)
+    {
+        ReportError(FormatString("OPENGL: BeginBufferWrite of %zu bytes at offset %zu while a write of it is open is refused", size, offset).c_str());
+        return nullptr;
+    }
     const size_t bufferSize = gles.GetSize();
     if (offset > bufferSize || (size != 0 && size > bufferSize - offset))
     {
@@ -118,6 +125,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     }
     gles.m_WriteOffset = offset;
     gles.m_WriteSize = size;
+    gles.m_WriteOpen = true;
     return pointer;
 }
 
@@ -144,6 +152,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
             dynamic_array<uint8_t>(kMemDynamicArray).swap(gles.m_ShadowCopy);
     }
     gles.m_WriteSize = 0;
+    gles.m_WriteOpen = false;
     if (!pastEnd)
         CountBufferUploadGLES(m_FrameStats, gles, bytesWritten);
 }

@@ -334,6 +334,24 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     EXPECT_EQ(uploads.Count(), 0);
 }
 
+TEST_F(GLBufferDeviceTest, ASecondWriteWhileOneIsOpenIsRefusedAndTheOpenOneStillCompletes)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 2, 64);
+    uint8_t* pointer = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 32));
+    ASSERT_NE(pointer, nullptr);
+    LogCapture log;
+    EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 32, 32), nullptr);
+    EXPECT_TRUE(log.Contains("while a write of it is open"));
+    std::memset(pointer, 0x5A, 32);
+    m_Device->EndBufferWrite(buffer, 32);
+    EXPECT_FALSE(GL(buffer).m_Mapped);
+    const uint8_t* contents = static_cast<const uint8_t*>(GL(buffer).m_Buffer->Map(0, 32, GL_MAP_READ_BIT));
+    ASSERT_NE(contents, nullptr) << "the first mapping was closed";
+    EXPECT_EQ(contents[0], 0x5A);
+    EXPECT_EQ(contents[31], 0x5A);
+    GL(buffer).m_Buffer->Unmap();
+}
+
 TEST_F(GLBufferDeviceTest, ADynamicBufferTheGPUStillUsesGetsAnotherGLBufferFromThePool)
 {
     GetGpuCapabilities().gles.hasFenceSync = false;
