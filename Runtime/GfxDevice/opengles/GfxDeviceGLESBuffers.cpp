@@ -4,6 +4,7 @@
 // may still read is replaced from the pool, and mappings are unsynchronised with explicit flushes.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -172,8 +173,16 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
             m_ComputeBuffers.erase(found);
         FreeComputeBufferID(id);
     }
-    if (gles->m_ComputeRecord != nullptr && gles->m_ComputeRecord->m_BufferView != 0)
-        DeleteTexture(gles->m_ComputeRecord->m_BufferView);
+    if (const ComputeBufferGLES* record = gles->m_ComputeRecord)
+    {
+        // A random-write slot left naming the buffer would bind a dead one at the next draw.
+        const int32_t slot = record->m_RandomWriteSlot;
+        if (slot >= 0 && slot < int32_t(std::size(m_State.m_RandomWriteBuffers)) &&
+            m_State.m_RandomWriteBuffers[slot] == static_cast<int32_t>(gles->GetComputeBufferID()))
+            m_State.m_RandomWriteBuffers[slot] = 0;
+        if (record->m_BufferView != 0)
+            DeleteTexture(record->m_BufferView);
+    }
     delete gles;
 }
 

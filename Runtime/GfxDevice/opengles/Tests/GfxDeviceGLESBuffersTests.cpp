@@ -634,9 +634,17 @@ TEST_F(GLBufferDeviceTest, ABufferWithComputeAccessIsFoundByItsIdUntilDeletedAnd
     m_Device->DeleteBuffer(second);
     EXPECT_EQ(m_Device->FindComputeBuffer(id), GL(first).m_ComputeRecord) << "the second buffer's deletion leaves the first's entry";
 
+    // Deleted while a random-write slot names it: the slot is emptied, another slot stays.
+    DeviceStateGLES& state = const_cast<DeviceStateGLES&>(m_Device->GetState());
+    GL(first).m_ComputeRecord->m_RandomWriteSlot = 3;
+    state.m_RandomWriteBuffers[3] = int32_t(id);
+    state.m_RandomWriteBuffers[4] = int32_t(id + 1);
     m_Device->DeleteBuffer(first);
     m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), first));
     EXPECT_EQ(m_Device->FindComputeBuffer(id), nullptr);
+    EXPECT_EQ(state.m_RandomWriteBuffers[3], 0);
+    EXPECT_EQ(state.m_RandomWriteBuffers[4], int32_t(id + 1));
+    state.m_RandomWriteBuffers[4] = 0;
 }
 
 TEST_F(GLBufferDeviceTest, IndirectDrawsTakeTheirArgumentsFromTheBufferOfTheirId)
