@@ -57,6 +57,9 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
 
 BufferGLES::~BufferGLES()
 {
+    // A write left open would go to the pool mapped, and GL refuses to map it for its next owner.
+    if (m_Mapped && m_Buffer != nullptr)
+        m_Buffer->Unmap();
     if (m_Buffer != nullptr)
         m_Buffer->Release();
     if (m_CounterBuffer != nullptr)

@@ -352,6 +352,21 @@ TEST_F(GLBufferDeviceTest, ASecondWriteWhileOneIsOpenIsRefusedAndTheOpenOneStill
     GL(buffer).m_Buffer->Unmap();
 }
 
+TEST_F(GLBufferDeviceTest, ABufferDeletedDuringAWriteGoesBackToThePoolUnmapped)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 1, 256);
+    ASSERT_NE(m_Device->BeginBufferWrite(buffer, 0, 0), nullptr);
+    DataBufferGLES* data = GL(buffer).m_Buffer;
+    m_Device->DeleteBuffer(buffer);
+    m_Buffers.pop_back();
+    // The pooled buffer is handed out again: a mapping left open would make GL refuse the next one.
+    DataBufferGLES* again = GetBufferManagerGLES().AcquireBuffer(256, kDataBufferDynamicVertex, false);
+    ASSERT_EQ(again, data);
+    EXPECT_NE(again->Map(0, 256, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT), nullptr);
+    again->Unmap();
+    again->Release();
+}
+
 TEST_F(GLBufferDeviceTest, ADynamicBufferTheGPUStillUsesGetsAnotherGLBufferFromThePool)
 {
     GetGpuCapabilities().gles.hasFenceSync = false;
