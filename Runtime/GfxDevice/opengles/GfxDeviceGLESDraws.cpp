@@ -88,9 +88,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         return;
     const VertexChannelLayout& layout = VertexDeclarationCacheGLES::GetRecord(declaration)->m_Layout;
     const GpuCapabilitiesGLES& gles = GetGpuCapabilities().gles;
+    // Default streams must reach every vertex the draws read: a range's vertices start at its base
+    // vertex and first vertex, whether the draw adds them or the streams are bound there.
     uint32_t maxVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
-        maxVertexCount = std::max(maxVertexCount, static_cast<uint32_t>(std::max(ranges[i].m_VertexCount, 0)));
+    {
+        const DrawBuffersRange& range = ranges[i];
+        const uint64_t reach = uint64_t(std::max(range.m_BaseVertex, 0)) + uint64_t(std::max(range.m_FirstVertex, 0)) +
+            uint64_t(std::max(range.m_VertexCount, 0));
+        maxVertexCount = static_cast<uint32_t>(std::max<uint64_t>(maxVertexCount, std::min<uint64_t>(reach, UINT32_MAX)));
+    }
     if (gles.hasBaseVertex)
         BindVertexAttributes(m_GLApi, *this, channelMask, layout, vertexStreams, 0, streamCount, maxVertexCount);
     BeforeDrawCall();

@@ -556,6 +556,45 @@ TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCoun
     EXPECT_EQ(draws.Count(), 0);
 }
 
+TEST_F(GLBufferDeviceTest, ADefaultStreamCoversTheVerticesADrawReadsPastItsBaseVertex)
+{
+    UseAttributeProgram();
+    // Positions only: the colour comes from the default (white) stream. The mesh's second
+    // triangle is drawn with base vertex 3, so the draw reads default elements 3 to 5.
+    struct Position
+    {
+        float x, y;
+    };
+    const Position positions[6] = {{-1, -1}, {-1, 3}, {3, -1}, {-1, -1}, {-1, 3}, {3, -1}};
+    const uint16_t indices[3] = {0, 1, 2};
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(positions), positions);
+    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+    VertexChannelLayout layout = {};
+    layout.channels[0] = {0, 0, kFloat32, 2};
+    layout.channels[2] = {1, 0, kUNorm8, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    const VertexStreamSource stream = {vertexBuffer, sizeof(Position)};
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_IndexCount = 3;
+    range.m_VertexCount = 3;
+    range.m_BaseVertex = 3;
+    GLint viewport[4] = {};
+    Api().glGetIntegerv(GL_VIEWPORT, viewport);
+    // The pixel half-way between the first and the third vertex mixes their colours.
+    const int32_t x = viewport[2] - 1;
+    for (bool baseVertexDraws : {true, false})
+    {
+        SCOPED_TRACE(baseVertexDraws ? "base-vertex draws" : "streams bound at the base vertex");
+        GetGpuCapabilities().gles.hasBaseVertex = baseVertexDraws;
+        EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 0b101); }, x, 0), 0xFFFFFFFFu);
+        uint32_t stride = 0;
+        const GfxBuffer* defaults = m_Device->GetDefaultVertexBuffer(kDefaultVertexBufferWhiteColor, 1, stride);
+        ASSERT_NE(defaults, nullptr);
+        EXPECT_GE(defaults->m_Desc.m_Size, 6u * stride);
+    }
+}
+
 TEST_F(GLBufferDeviceTest, WithoutBaseVertexDrawsTheStreamsAreBoundAgainOnlyWhenTheBaseVertexChanges)
 {
     UseAttributeProgram();
