@@ -99,7 +99,8 @@ void BufferGLES::operator delete(void* block)
 DataBufferGLES* BufferGLES::EnsureBuffer(size_t size)
 {
     BufferManagerGLES& manager = GetBufferManagerGLES();
-    if (m_Buffer != nullptr && (m_Buffer->GetSize() < size || m_Buffer->IsInFlight()))
+    // A buffer from before a context loss has a dead name: it is let go and a live one taken.
+    if (m_Buffer != nullptr && (m_Buffer->GetSize() < size || m_Buffer->IsInFlight() || m_Buffer->IsStale()))
     {
         m_Buffer->Release();
         m_Buffer = nullptr;

@@ -305,6 +305,28 @@ TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLC
         m_Api.glDeleteBuffers(1, &name);
 }
 
+TEST_F(BufferManagerGLESTest, ABufferStillHeldAcrossAContextLossIsFreedOnReleaseNotPooledWithItsDeadName)
+{
+    DataBufferGLES* held = m_Manager->AcquireBuffer(64, kDataBufferDynamicVertex, false);
+    held->Upload(0, 64, nullptr);
+    const uint32_t name = held->GetName();
+    EXPECT_FALSE(held->IsStale());
+    m_Manager->ForgetAllBuffers();
+    EXPECT_TRUE(held->IsStale()) << "its name belongs to the lost context";
+    {
+        GLCallCounter<&GLApiWrapper::glDeleteBuffers> deletes(m_Api);
+        held->Release();
+        EXPECT_EQ(deletes.Count(), 0);
+    }
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 0u) << "a later request must not be handed the dead name";
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    DataBufferGLES* fresh = m_Manager->AcquireBuffer(64, kDataBufferDynamicVertex, false);
+    EXPECT_FALSE(fresh->IsStale());
+    fresh->Release();
+    // The context did not really go: the test deletes what the manager let go of.
+    m_Api.glDeleteBuffers(1, &name);
+}
+
 TEST_F(BufferManagerGLESTest, WritesMappingsCopiesAndClearsPastTheEndAreRefused)
 {
     DataBufferGLES* buffer = m_Manager->AcquireBuffer(64, kDataBufferDynamicVertex, false);

@@ -367,6 +367,24 @@ TEST_F(GLBufferDeviceTest, ABufferDeletedDuringAWriteGoesBackToThePoolUnmapped)
     again->Release();
 }
 
+TEST_F(GLBufferDeviceTest, ABufferWrittenAfterAContextLossTakesALiveGLBuffer)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 1, 64);
+    ASSERT_NE(m_Device->BeginBufferWrite(buffer, 0, 0), nullptr);
+    m_Device->EndBufferWrite(buffer, 64);
+    const uint32_t deadName = GL(buffer).GetGLName();
+    GetBufferManagerGLES().ForgetAllBuffers();
+    uint8_t* pointer = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(pointer, nullptr);
+    std::memset(pointer, 7, 64);
+    m_Device->EndBufferWrite(buffer, 64);
+    EXPECT_NE(GL(buffer).GetGLName(), deadName);
+    EXPECT_FALSE(GL(buffer).m_Buffer->IsStale());
+    // The context did not really go: the test deletes what the manager let go of.
+    GLuint name = deadName;
+    Api().glDeleteBuffers(1, &name);
+}
+
 TEST_F(GLBufferDeviceTest, ADynamicBufferTheGPUStillUsesGetsAnotherGLBufferFromThePool)
 {
     GetGpuCapabilities().gles.hasFenceSync = false;
