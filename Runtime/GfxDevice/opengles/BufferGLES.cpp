@@ -32,15 +32,18 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
     m_Desc = desc;
     const bool computeSupported = (GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit) != 0;
     m_UsageKind = ChooseBufferUsageKindGLES(desc.m_Target, desc.m_Mode, computeSupported);
-    // Without compute support a compute buffer keeps no GL storage; writes acquire it on demand.
-    if (!computeSupported && IsComputeUsable())
+    // Without compute support a buffer for compute alone keeps no GL storage; writes acquire it on
+    // demand. One that is also a vertex or index buffer is that and no more: dropping its initial
+    // data would leave a mesh with nothing to draw.
+    const bool compute = computeSupported && IsComputeUsable();
+    if (!computeSupported && IsComputeUsable() && (desc.m_Target & (kBufferGLESVertex | kBufferGLESIndex)) == 0)
         return;
     BufferManagerGLES& manager = GetBufferManagerGLES();
-    const bool clear = IsComputeUsable();
+    const bool clear = compute;
     m_Buffer = manager.AcquireBuffer(desc.m_Size, m_UsageKind, clear);
     if (m_UsageKind == kDataBufferStaticCopyVertex)
         m_Buffer->EnsureStorage(desc.m_Size);
-    if ((desc.m_Target & kBufferGLESCounterKinds) != 0)
+    if (compute && (desc.m_Target & kBufferGLESCounterKinds) != 0)
     {
         m_CounterBuffer = manager.AcquireBuffer(4, kDataBufferCompute, clear);
         if (m_UsageKind == kDataBufferStaticCopyVertex)
@@ -48,7 +51,7 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
     }
     if (initialData != nullptr)
         m_Buffer->Upload(0, desc.m_Size, initialData);
-    if (IsComputeUsable())
+    if (compute)
     {
         m_ComputeRecord = new ComputeBufferGLES();
         m_ComputeRecord->m_Owner = this;

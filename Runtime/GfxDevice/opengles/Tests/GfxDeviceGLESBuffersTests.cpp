@@ -258,6 +258,28 @@ TEST_F(GLBufferDeviceTest, ABufferWithInitialDataIsUploadedAndCountedAndAVertexA
     EXPECT_TRUE(GL(counted).m_Buffer->IsAllocated()) << "compute buffers start zero-filled";
 }
 
+TEST_F(GLBufferDeviceTest, AVertexBufferAskingForComputeAccessWithoutComputeKeepsItsDataAndDraws)
+{
+    UseAttributeProgram();
+    GetGpuCapabilities().shaderCaps &= ~kGLComputeFeatureBit;
+    const ColoredVertex vertices[3] = {{-1, -1, {0, 255, 0, 255}}, {-1, 3, {0, 255, 0, 255}}, {3, -1, {0, 255, 0, 255}}};
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->BeginFrameStats();
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01 | 0x04 | 0x10, 0, sizeof(vertices), vertices);
+    EXPECT_EQ(GL(vertexBuffer).m_UsageKind, 0u);
+    EXPECT_EQ(GL(vertexBuffer).m_ComputeRecord, nullptr);
+    EXPECT_EQ(GL(vertexBuffer).m_CounterBuffer, nullptr);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_VertexBufferUploads, 1);
+    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_VertexCount = 3;
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 0b101); }), 0xFF00FF00u);
+    // A buffer for compute alone still waits for its first write.
+    EXPECT_EQ(GL(MakeBuffer(0x04, 0, 64)).m_Buffer, nullptr);
+}
+
 TEST_F(GLBufferDeviceTest, AnElementBufferBindThatReachesGLMakesTheBuiltInMatricesDueAgain)
 {
     const uint16_t indices[3] = {0, 1, 2};
@@ -306,7 +328,7 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     // An append at an offset into a stream buffer without a GL buffer (a compute-kind buffer on a
     // context without compute) maps nothing.
     GetGpuCapabilities().shaderCaps &= ~kGLComputeFeatureBit;
-    GfxBuffer* storageless = MakeBuffer(0x05, 2, 64);
+    GfxBuffer* storageless = MakeBuffer(0x04, 2, 64);
     ASSERT_EQ(GL(storageless).m_Buffer, nullptr);
     EXPECT_EQ(m_Device->BeginBufferWrite(storageless, 32, 16), nullptr);
     EXPECT_TRUE(log.Contains("without GL storage"));
