@@ -135,6 +135,11 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (buffer == nullptr)
         return;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
+    if (!gles.m_WriteOpen)
+    {
+        ReportError(FormatString("OPENGL: EndBufferWrite of %zu bytes while no write of it is open is ignored", bytesWritten).c_str());
+        return;
+    }
     const bool pastEnd = bytesWritten > gles.m_WriteSize;
     if (pastEnd)
         ReportError(FormatString("OPENGL: EndBufferWrite of %zu bytes is past the %zu bytes the write was given and is refused",

@@ -356,7 +356,7 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     EXPECT_EQ(uploads.Count(), 0);
 }
 
-TEST_F(GLBufferDeviceTest, ASecondWriteWhileOneIsOpenIsRefusedAndTheOpenOneStillCompletes)
+TEST_F(GLBufferDeviceTest, WritesPairBeginWithEnd)
 {
     GfxBuffer* buffer = MakeBuffer(0x01, 2, 64);
     uint8_t* pointer = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 32));
@@ -364,6 +364,14 @@ TEST_F(GLBufferDeviceTest, ASecondWriteWhileOneIsOpenIsRefusedAndTheOpenOneStill
     LogCapture log;
     EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 32, 32), nullptr);
     EXPECT_TRUE(log.Contains("while a write of it is open"));
+    // An end without its begin writes and counts nothing.
+    GfxBuffer* idle = MakeBuffer(0x01, 1, 64);
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->BeginFrameStats();
+    m_Device->EndBufferWrite(idle, 0);
+    m_Device->EndBufferWrite(idle, 16);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_VertexBufferUploads, 0);
+    EXPECT_EQ(log.CountContaining("no write of it is open"), 2u);
     std::memset(pointer, 0x5A, 32);
     m_Device->EndBufferWrite(buffer, 32);
     EXPECT_FALSE(GL(buffer).m_Mapped);
