@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h" // kGLComputeFeatureBit
 #include "Runtime/Memory/Allocation.h"
 
@@ -31,15 +32,18 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
     m_Desc = desc;
     const bool computeSupported = (GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit) != 0;
     m_UsageKind = ChooseBufferUsageKindGLES(desc.m_Target, desc.m_Mode, computeSupported);
-    // Without compute support a compute buffer keeps no GL storage; writes acquire it on demand.
-    if (!computeSupported && IsComputeUsable())
+    // Without compute support a buffer for compute alone keeps no GL storage; writes acquire it on
+    // demand. One that is also a vertex or index buffer is that and no more: dropping its initial
+    // data would leave a mesh with nothing to draw.
+    const bool compute = computeSupported && IsComputeUsable();
+    if (!computeSupported && IsComputeUsable() && (desc.m_Target & (kBufferGLESVertex | kBufferGLESIndex)) == 0)
         return;
     BufferManagerGLES& manager = GetBufferManagerGLES();
-    const bool clear = IsComputeUsable();
+    const bool clear = compute;
     m_Buffer = manager.AcquireBuffer(desc.m_Size, m_UsageKind, clear);
     if (m_UsageKind == kDataBufferStaticCopyVertex)
         m_Buffer->EnsureStorage(desc.m_Size);
-    if ((desc.m_Target & kBufferGLESCounterKinds) != 0)
+    if (compute && (desc.m_Target & kBufferGLESCounterKinds) != 0)
     {
         m_CounterBuffer = manager.AcquireBuffer(4, kDataBufferCompute, clear);
         if (m_UsageKind == kDataBufferStaticCopyVertex)
@@ -47,16 +51,39 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_S
     }
     if (initialData != nullptr)
         m_Buffer->Upload(0, desc.m_Size, initialData);
+    if (compute)
+    {
+        m_ComputeRecord = new ComputeBufferGLES();
+        m_ComputeRecord->m_Owner = this;
+    }
 }
 
 BufferGLES::~BufferGLES()
 {
+    // A write left open would go to the pool mapped, and GL refuses to map it for its next owner.
+    if (m_Mapped && m_Buffer != nullptr)
+        m_Buffer->Unmap();
     if (m_Buffer != nullptr)
         m_Buffer->Release();
     if (m_CounterBuffer != nullptr)
         m_CounterBuffer->Release();
     m_Buffer = nullptr;
     m_CounterBuffer = nullptr;
+    delete m_ComputeRecord;
+    m_ComputeRecord = nullptr;
+}
+
+void* ComputeBufferGLES::operator new(size_t size)
+{
+    void* block = AllocateMemory(size, 16, kMemGfxDevice);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void ComputeBufferGLES::operator delete(void* block)
+{
+    FreeMemory(block, kMemGfxDevice);
 }
 
 void* BufferGLES::operator new(size_t size)
@@ -75,7 +102,8 @@ void BufferGLES::operator delete(void* block)
 DataBufferGLES* BufferGLES::EnsureBuffer(size_t size)
 {
     BufferManagerGLES& manager = GetBufferManagerGLES();
-    if (m_Buffer != nullptr && (m_Buffer->GetSize() < size || m_Buffer->IsInFlight()))
+    // A buffer from before a context loss has a dead name: it is let go and a live one taken.
+    if (m_Buffer != nullptr && (m_Buffer->GetSize() < size || m_Buffer->IsInFlight() || m_Buffer->IsStale()))
     {
         m_Buffer->Release();
         m_Buffer = nullptr;

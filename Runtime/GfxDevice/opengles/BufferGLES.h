@@ -10,6 +10,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class DataBufferGLES;
+struct ComputeBufferGLES;
 
 /// Description target bits.
 constexpr uint32_t kBufferGLESVertex = 0x01;
@@ -22,7 +23,8 @@ struct BufferGLES : GfxBuffer
     /// Chooses the usage kind, acquires the GL buffer (and the counter buffer) from the buffer
     /// manager and uploads `initialData` (the whole size) when given.
     BufferGLES(const GfxBufferDesc& desc, const void* initialData);
-    /// The GL buffers go back to the buffer manager.
+    /// The GL buffers go back to the buffer manager; the compute record is freed (the device takes
+    /// it out of its map first, GfxDeviceGLES::DeleteBuffer).
     ~BufferGLES();
     BufferGLES(const BufferGLES&) = delete;
     BufferGLES& operator=(const BufferGLES&) = delete;
@@ -38,18 +40,24 @@ struct BufferGLES : GfxBuffer
     bool IsIndexBuffer() const { return (m_Desc.m_Target & kBufferGLESIndex) != 0; }
     bool IsComputeUsable() const { return (m_Desc.m_Target & kBufferGLESComputeKinds) != 0; }
     uint32_t GetUpdateMode() const { return m_Desc.m_Mode; }
+    /// The description's last word: the id the device finds the buffer's compute record by, 0 none.
+    uint32_t GetComputeBufferID() const { return m_Desc.m_Flags; }
     /// The GL name of the data buffer, 0 without one.
     uint32_t GetGLName() const;
 
     DataBufferGLES* m_Buffer = nullptr;
     DataBufferGLES* m_CounterBuffer = nullptr;
     uint32_t m_UsageKind = 0;
+    /// Made with compute access on a device with compute support; null otherwise.
+    ComputeBufferGLES* m_ComputeRecord = nullptr;
     dynamic_array<uint8_t> m_ShadowCopy;
     /// The last BeginBufferWrite mapped the GL buffer.
     bool m_Mapped = false;
     size_t m_WriteOffset = 0;
     /// Bytes the last BeginBufferWrite handed out.
     size_t m_WriteSize = 0;
+    /// A BeginBufferWrite has handed out a pointer that its EndBufferWrite has not taken back.
+    bool m_WriteOpen = false;
 };
 
 /// The usage kind of a buffer description (index, vertex or compute row by update mode).

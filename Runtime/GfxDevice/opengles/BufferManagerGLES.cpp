@@ -79,6 +79,11 @@ void BufferManagerGLES::ReleaseBuffer(DataBufferGLES* buffer)
 {
     if (buffer == nullptr)
         return;
+    if (buffer->IsStale())
+    {
+        FreeRecord(buffer, false);
+        return;
+    }
     if (buffer->m_Usage >= kDataBufferUsageCount)
     {
         FreeRecord(buffer, true);
@@ -169,6 +174,11 @@ void BufferManagerGLES::FreeRecord(DataBufferGLES* buffer, bool deleteGLObject)
 
 void BufferManagerGLES::ForgetAllBuffers()
 {
+    // The sync objects went with the lost context. Polled in its successor they would answer
+    // GL_WAIT_FAILED for ever (a new context may even carry the old one's handle), so that no
+    // buffer would leave the pending list again; the frame counters stay.
+    m_Fences.clear();
+    ++m_Generation;
     for (DataBufferGLES* buffer : m_Pending)
         FreeRecord(buffer, false);
     m_Pending.clear();

@@ -47,12 +47,15 @@ public:
     /// Once per presented frame: polls fences, counts the frame, pools pending buffers that are no
     /// longer in flight, purges on every tenth frame.
     void AdvanceFrame();
-    /// After a context loss: every pending and pooled record freed without a GL call.
+    /// After a context loss: every pending and pooled record and every fence record freed
+    /// without a GL call; records their owners still hold become stale (freed on release).
     void ForgetAllBuffers();
     /// Deletes every pending and pooled GL buffer (context current) and frees its record.
     void DeleteAllBuffers();
 
     uint32_t GetCurrentFrame() const { return m_CurrentFrame; }
+    /// Counts ForgetAllBuffers calls: records of an older generation hold names of a lost context.
+    uint32_t GetGeneration() const { return m_Generation; }
     uint32_t GetCompletedFrame() const { return m_CompletedFrame; }
     size_t GetPendingCount() const { return m_Pending.size(); }
     size_t GetPooledCount(uint32_t usage) const { return usage < kDataBufferUsageCount ? m_Pools[usage].size() : 0; }
@@ -82,6 +85,7 @@ private:
     Pool m_Pools[kDataBufferUsageCount];
     dynamic_array<Fence> m_Fences;
     uint32_t m_CompletedFrame = 0;
+    uint32_t m_Generation = 0;
 };
 
 /// The manager, made on first call.

@@ -67,7 +67,8 @@ uint32_t GetDataBufferGLUsage(uint32_t usage)
 }
 
 DataBufferGLES::DataBufferGLES(BufferManagerGLES& manager, size_t size, uint32_t usage, bool clear)
-    : m_Manager(&manager), m_Size(size), m_Usage(usage), m_GLUsage(GetDataBufferGLUsage(usage))
+    : m_Manager(&manager), m_Size(size), m_Usage(usage), m_GLUsage(GetDataBufferGLUsage(usage)),
+      m_Generation(manager.GetGeneration())
 {
     if (!clear)
         return;
@@ -214,4 +215,9 @@ bool DataBufferGLES::IsInFlight() const
 void DataBufferGLES::Release()
 {
     m_Manager->ReleaseBuffer(this);
+}
+
+bool DataBufferGLES::IsStale() const
+{
+    return m_Generation != m_Manager->GetGeneration();
 }

@@ -70,6 +70,9 @@ public:
     bool IsInFlight() const;
     /// Back to the manager; the caller must not touch the buffer afterwards.
     void Release();
+    /// Made before the manager last forgot its buffers (a lost context): its GL name is dead, so
+    /// it is written no more and Release frees it without a GL call.
+    bool IsStale() const;
 
     uint32_t GetName() const { return m_Name; }
     size_t GetSize() const { return m_Size; }
@@ -97,6 +100,8 @@ private:
     uint32_t m_AllocationFrame = 0;
     uint32_t m_UploadFrame = 0;
     uint32_t m_UseFrame = 0;
+    /// The manager's generation when the record was made.
+    uint32_t m_Generation = 0;
 };
 
 /// The GL usage hint of a usage kind; a kind above 10 is reported and answers GL_DYNAMIC_DRAW.

@@ -135,8 +135,9 @@ public:
     /// Zero-fills the range through a write mapping. A mapping GL refuses is reported and nothing
     /// is written: false. The caller checks the range against the buffer's size.
     bool ClearBufferRange(uint32_t buffer, int32_t target, size_t offset, size_t length);
-    /// Unbinds it from every binding the cache records it on, then deletes it; the name becomes
-    /// kGLInvalidName. 0 and kGLInvalidName are ignored.
+    /// Unbinds it from every binding the cache records it on and forgets the attribute pointers
+    /// recorded with it, then deletes it; the name becomes kGLInvalidName. 0 and kGLInvalidName
+    /// are ignored.
     void DeleteBuffer(uint32_t& buffer);
     /// Enables the attribute and points it at the buffer unless the cache holds exactly that.
     /// `format` is the engine's vertex format code. An index beyond the attribute records is refused.

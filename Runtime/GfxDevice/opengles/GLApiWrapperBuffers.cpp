@@ -233,6 +233,11 @@ void GLApiWrapper::DeleteBuffer(uint32_t& buffer)
             glBindBufferBase(range->target, static_cast<GLuint>(i), 0);
         }
     }
+    // GL detaches the buffer from the attributes that read it and may give its name to a later
+    // buffer: an attribute still recorded with the name would be skipped for that buffer.
+    for (GLVertexAttribState& attribute : m_VertexAttribs)
+        if (attribute.buffer == buffer)
+            attribute = GLVertexAttribState();
     const GLuint name = buffer;
     glDeleteBuffers(1, &name);
     buffer = kGLInvalidName;

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h" // RectInt
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+struct ComputeBufferGLES;
 struct RenderSurface;
 
 /// What the device bound on one texture unit; all unset ({kGLInvalidName, -1, 0}) after a reset.
@@ -193,6 +194,16 @@ public:
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
     void DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
         int32_t startIndex) override;
+    /// Indirect draws take their arguments from the buffer made with compute access under the id
+    /// (draw-arrays records of 16 bytes, draw-elements records of 20); nothing is drawn for an id
+    /// without a buffer or an argument record past its end.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount, int32_t topology,
+        ComputeBufferID argumentBuffer, uint32_t argumentOffset, VertexDeclaration* declaration, uint32_t channelMask) override;
+    void DrawNullGeometryIndirect(int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
+    void DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer,
+        uint32_t argumentOffset) override;
+    /// The compute record of the id, null for 0 or an id no live buffer holds.
+    ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id) const;
     /// The GL name of the buffer's GL buffer; null for a null buffer or one without GL storage.
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
@@ -306,7 +317,8 @@ private:
     RenderStateGLES m_RenderState;
     void* m_CounterBuffer = nullptr;
     void* m_CounterBindings[256] = {};
-    std::map<uint32_t, void*> m_ComputeBuffers;
+    /// Compute records by compute buffer id; each owned by its buffer (BufferGLES).
+    std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
     std::map<uint32_t, void*> m_ComputeConstantBuffers;
     PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;

@@ -4,11 +4,13 @@
 // may still read is replaced from the pool, and mappings are unsynchronised with explicit flushes.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -45,6 +47,9 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
     BufferGLES* buffer = new BufferGLES(desc, initialData);
     if (initialData != nullptr)
         CountBufferUploadGLES(m_FrameStats, *buffer, desc.m_Size);
+    // A second buffer under an id already in use keeps its record to itself; the first one stays found.
+    if (buffer->m_ComputeRecord != nullptr && buffer->GetComputeBufferID() != 0)
+        m_ComputeBuffers.emplace(buffer->GetComputeBufferID(), buffer->m_ComputeRecord);
     RegisterBuffer(buffer);
     return buffer;
 }
@@ -63,6 +68,13 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     if (buffer == nullptr)
         return nullptr;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
+    // A second mapping of a mapped buffer fails in GL and would leave the first one open for
+    // good; a second shadow write would take the first one's offset.
+    if (gles.m_WriteOpen)
+    {
+        ReportError(FormatString("OPENGL: BeginBufferWrite of %zu bytes at offset %zu while a write of it is open is refused", size, offset).c_str());
+        return nullptr;
+    }
     const size_t bufferSize = gles.GetSize();
     if (offset > bufferSize || (size != 0 && size > bufferSize - offset))
     {
@@ -114,6 +126,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
     }
     gles.m_WriteOffset = offset;
     gles.m_WriteSize = size;
+    gles.m_WriteOpen = true;
     return pointer;
 }
 
@@ -122,6 +135,11 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (buffer == nullptr)
         return;
     BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
+    if (!gles.m_WriteOpen)
+    {
+        ReportError(FormatString("OPENGL: EndBufferWrite of %zu bytes while no write of it is open is ignored", bytesWritten).c_str());
+        return;
+    }
     const bool pastEnd = bytesWritten > gles.m_WriteSize;
     if (pastEnd)
         ReportError(FormatString("OPENGL: EndBufferWrite of %zu bytes is past the %zu bytes the write was given and is refused",
@@ -140,6 +158,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
             dynamic_array<uint8_t>(kMemDynamicArray).swap(gles.m_ShadowCopy);
     }
     gles.m_WriteSize = 0;
+    gles.m_WriteOpen = false;
     if (!pastEnd)
         CountBufferUploadGLES(m_FrameStats, gles, bytesWritten);
 }
@@ -149,7 +168,35 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     UnregisterBuffer(buffer);
     if (buffer == nullptr)
         return;
-    delete static_cast<BufferGLES*>(buffer);
+    BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    if (const ComputeBufferID id = gles->GetComputeBufferID(); id != 0)
+    {
+        // Only the entry this buffer's record holds goes: a buffer that shared the id without
+        // being found must not take the found one's entry with it.
+        const auto found = m_ComputeBuffers.find(id);
+        if (found != m_ComputeBuffers.end() && found->second == gles->m_ComputeRecord)
+            m_ComputeBuffers.erase(found);
+        FreeComputeBufferID(id);
+    }
+    if (const ComputeBufferGLES* record = gles->m_ComputeRecord)
+    {
+        // A random-write slot left naming the buffer would bind a dead one at the next draw.
+        const int32_t slot = record->m_RandomWriteSlot;
+        if (slot >= 0 && slot < int32_t(std::size(m_State.m_RandomWriteBuffers)) &&
+            m_State.m_RandomWriteBuffers[slot] == static_cast<int32_t>(gles->GetComputeBufferID()))
+            m_State.m_RandomWriteBuffers[slot] = 0;
+        if (record->m_BufferView != 0)
+            DeleteTexture(record->m_BufferView);
+    }
+    delete gles;
+}
+
+ComputeBufferGLES* GfxDeviceGLES::FindComputeBuffer(ComputeBufferID id) const
+{
+    if (id == 0)
+        return nullptr;
+    const auto found = m_ComputeBuffers.find(id);
+    return found != m_ComputeBuffers.end() ? found->second : nullptr;
 }
 
 void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)

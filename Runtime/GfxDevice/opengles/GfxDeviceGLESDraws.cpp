@@ -2,11 +2,16 @@
 // statistics they add, and the dynamic vertex buffer the device makes for transient geometry.
 #include <climits>
 
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
@@ -20,6 +25,11 @@ namespace
 constexpr int32_t kDrawTopologyPoints = 5;
 constexpr uint32_t kDynamicVBOVertexChunkSize = 0x100000;
 constexpr uint32_t kDynamicVBOIndexChunkSize = 0x10000;
+// The draw barriers and the command barrier: the arguments may come from GPU writes.
+constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
+// {count, instances, first, base instance}; indexed draws add the base vertex.
+constexpr size_t kDrawArraysIndirectBytes = 16;
+constexpr size_t kDrawElementsIndirectBytes = 20;
 
 // A geometry stage reads one primitive kind: another one draws garbage, so it is said (once).
 void CheckGeometryStageTopologyGLES(const DeviceStateGLES& state, int32_t topology)
@@ -36,6 +46,24 @@ void RecordBufferUseGLES(GfxBuffer* buffer)
         return;
     if (DataBufferGLES* data = static_cast<BufferGLES*>(buffer)->m_Buffer)
         data->RecordUse();
+}
+
+// The GL buffer holding an indirect draw's arguments, null (nothing to draw) for an id without a
+// buffer, a buffer without GL storage, or a record that does not lie within it. GL would refuse
+// the last with an error; here it is said what was skipped.
+DataBufferGLES* FindIndirectArgumentsGLES(const ComputeBufferGLES* record, uint32_t offset, size_t recordBytes)
+{
+    if (record == nullptr || record->m_Owner == nullptr || record->m_Owner->m_Buffer == nullptr)
+        return nullptr;
+    DataBufferGLES* arguments = record->m_Owner->m_Buffer;
+    const size_t size = record->m_Owner->GetSize();
+    if (offset % 4 != 0 || offset > size || recordBytes > size - offset)
+    {
+        ReportError(FormatString("OPENGL: indirect draw arguments of %zu bytes at offset %u do not lie within the %zu-byte arguments buffer; nothing is drawn",
+            recordBytes, offset, size).c_str());
+        return nullptr;
+    }
+    return arguments;
 }
 } // namespace
 
@@ -60,9 +88,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         return;
     const VertexChannelLayout& layout = VertexDeclarationCacheGLES::GetRecord(declaration)->m_Layout;
     const GpuCapabilitiesGLES& gles = GetGpuCapabilities().gles;
+    // Default streams must reach every vertex the draws read: a range's vertices start at its base
+    // vertex and first vertex, whether the draw adds them or the streams are bound there.
     uint32_t maxVertexCount = 0;
     for (int32_t i = 0; i < rangeCount; ++i)
-        maxVertexCount = std::max(maxVertexCount, static_cast<uint32_t>(std::max(ranges[i].m_VertexCount, 0)));
+    {
+        const DrawBuffersRange& range = ranges[i];
+        const uint64_t reach = uint64_t(std::max(range.m_BaseVertex, 0)) + uint64_t(std::max(range.m_FirstVertex, 0)) +
+            uint64_t(std::max(range.m_VertexCount, 0));
+        maxVertexCount = static_cast<uint32_t>(std::max<uint64_t>(maxVertexCount, std::min<uint64_t>(reach, UINT32_MAX)));
+    }
     if (gles.hasBaseVertex)
         BindVertexAttributes(m_GLApi, *this, channelMask, layout, vertexStreams, 0, streamCount, maxVertexCount);
     BeforeDrawCall();
@@ -137,6 +172,72 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBu
     m_GLApi.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
     m_GLApi.DrawElements(topology, static_cast<uintptr_t>(std::max(startIndex, 0)) * 2, static_cast<uint32_t>(std::max(indexCount, 0)), 0,
         static_cast<uint32_t>(std::max(instanceCount, 0)));
+    RecordBufferUseGLES(indexBuffer);
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+    int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset, VertexDeclaration* declaration, uint32_t channelMask)
+{
+    DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset,
+        indexBuffer != nullptr ? kDrawElementsIndirectBytes : kDrawArraysIndirectBytes);
+    if (arguments == nullptr)
+        return;
+    m_State.m_BarrierMask = kIndirectDrawBarrierMask;
+    if (declaration == nullptr)
+        return;
+    // The streams are bound from their first vertex on every context: the arguments' base vertex
+    // (indexed) or first vertex applies in GL, also where direct draws lack base-vertex calls.
+    const VertexChannelLayout& layout = VertexDeclarationCacheGLES::GetRecord(declaration)->m_Layout;
+    BindVertexAttributes(m_GLApi, *this, channelMask, layout, vertexStreams, 0, streamCount, 0);
+    BeforeDrawCall();
+    CheckGeometryStageTopologyGLES(m_State, topology);
+    const bool programPointSize = topology == kDrawTopologyPoints && GetGpuCapabilities().gles.usesProgramPointSize;
+    if (programPointSize)
+        m_GLApi.Enable(kGLProgramPointSize);
+    if (indexBuffer != nullptr)
+    {
+        m_GLApi.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
+        m_GLApi.DrawElementsIndirect(topology, arguments->GetName(), argumentOffset);
+    }
+    else
+        m_GLApi.DrawArraysIndirect(topology, arguments->GetName(), argumentOffset);
+    if (programPointSize)
+        m_GLApi.Disable(kGLProgramPointSize);
+
+    arguments->RecordUse();
+    RecordBufferUseGLES(indexBuffer);
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
+    for (int32_t s = 0; s < streamCount && vertexStreams != nullptr; ++s)
+        RecordBufferUseGLES(vertexStreams[s].m_Buffer);
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset, kDrawArraysIndirectBytes);
+    if (arguments == nullptr)
+        return;
+    m_State.m_BarrierMask = kIndirectDrawBarrierMask;
+    BeforeDrawCall();
+    m_GLApi.DrawArraysIndirect(topology, arguments->GetName(), argumentOffset);
+    arguments->RecordUse();
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer,
+    uint32_t argumentOffset)
+{
+    if (indexBuffer == nullptr)
+        return;
+    DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset, kDrawElementsIndirectBytes);
+    if (arguments == nullptr)
+        return;
+    m_State.m_BarrierMask = kIndirectDrawBarrierMask;
+    BeforeDrawCall();
+    m_GLApi.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
+    m_GLApi.DrawElementsIndirect(topology, arguments->GetName(), argumentOffset);
+    arguments->RecordUse();
     RecordBufferUseGLES(indexBuffer);
     m_State.m_ConstantBuffers.RecordBoundBufferUse();
 }

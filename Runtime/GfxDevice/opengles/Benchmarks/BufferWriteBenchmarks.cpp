@@ -27,17 +27,24 @@ constexpr int kWritesPerFrame = 16;
 constexpr uint32_t kDynamicAccess = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
 constexpr uint32_t kStreamAccess = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
 
+// The wrapper gGL named before a run (another benchmark's device), given back after it.
+GLApiWrapper* gPreviousApi = nullptr;
+
 // The context the program's main made current, with a wrapper of these benchmarks' own; the
-// buffer path reaches GL through gGL, so it is pointed at this wrapper before each run.
+// buffer path reaches GL through gGL, so it is pointed at this wrapper before each run. Another
+// wrapper may have bound buffers on the context meanwhile, so each run starts from a state reset:
+// a cache that still believed its own bindings would skip binds and write into another buffer.
 GLApiWrapper& BufferApi()
 {
     static GLApiWrapper* api = [] {
         GLApiWrapper* made = new GLApiWrapper();
         made->Init(nullptr, kGLContextLevelCore45);
-        made->ResetState();
         return made;
     }();
+    if (gGL != api)
+        gPreviousApi = gGL;
     gGL = api;
+    api->ResetState();
     return *api;
 }
 
@@ -67,6 +74,13 @@ void FinishBufferRun(GLApiWrapper& api, benchmark::State& state, size_t bytesPer
     api.glFinish();
     DestroyBufferManagerGLES();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytesPerIteration));
+    // The same for the wrapper whose cache this run's binds went past.
+    if (gPreviousApi != nullptr)
+    {
+        gGL = gPreviousApi;
+        gPreviousApi->ResetState();
+        gPreviousApi = nullptr;
+    }
 }
 
 void BM_DynamicBufferWriteThroughBufferPath(benchmark::State& state)

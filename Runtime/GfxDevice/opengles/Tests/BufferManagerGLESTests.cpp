@@ -218,8 +218,64 @@ TEST_F(BufferManagerGLESTest, PooledBuffersArePurgedOnlyOnEveryTenthFrameBySizeA
     }
 }
 
+TEST_F(BufferManagerGLESTest, ABufferWhoseUseWasNeverRecordedCountsItsAgeFromFrameZero)
+{
+    WithoutFences();
+    // Pooled in frame 4: its age is the frame number, so the first purge that finds 59 is frame 60's.
+    Pooled(100, kDataBufferDynamicIndex);
+    AdvanceTo(59);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 0u);
+
+    // Once the frames are past 59, a never-used buffer goes at the first purge after it is
+    // pooled, while one used in the same frame stays for its 59 frames.
+    AdvanceTo(71);
+    Pooled(100, kDataBufferDynamicIndex);
+    DataBufferGLES* used = m_Manager->AcquireBuffer(100, kDataBufferDynamicVertex, false);
+    used->RecordUse();
+    used->Release();
+    AdvanceTo(79);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 1u);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicIndex), 0u);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    AdvanceTo(129);
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 1u);
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 0u) << "used in 71: 59 frames old in 130";
+}
+
+TEST_F(BufferManagerGLESTest, FencesOfAnotherContextAreDroppedUnpolledAndTellNothing)
+{
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasFenceSync);
+    m_Manager->AdvanceFrame();
+    m_Manager->AdvanceFrame();
+    m_Api.glFinish();
+    ASSERT_GE(m_Manager->GetFenceCount(), 1u);
+    const uint32_t completed = m_Manager->GetCompletedFrame();
+    const uint64_t context = m_Api.GetContext();
+    ASSERT_TRUE(m_Api.SetContext(context + 16));
+    {
+        GLCallCounter<&GLApiWrapper::glClientWaitSync> waits(m_Api);
+        m_Manager->AdvanceFrame();
+        EXPECT_EQ(waits.Count(), 0);
+    }
+    EXPECT_EQ(m_Manager->GetCompletedFrame(), completed) << "signalled or not, they are no objects here";
+    EXPECT_EQ(m_Manager->GetFenceCount(), 1u) << "only this context's new fence";
+    m_Api.glFinish();
+    m_Manager->AdvanceFrame();
+    EXPECT_EQ(m_Manager->GetCompletedFrame(), 6u);
+    m_Api.SetContext(context);
+}
+
 TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLCall)
 {
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasFenceSync);
+    m_Manager->AdvanceFrame();
+    m_Manager->AdvanceFrame();
+    ASSERT_GE(m_Manager->GetFenceCount(), 1u);
     DataBufferGLES* pending = m_Manager->AcquireBuffer(64, kDataBufferUniform, false);
     pending->Upload(0, 64, nullptr);
     pending->RecordUse();
@@ -232,16 +288,43 @@ TEST_F(BufferManagerGLESTest, AfterAContextLossEveryBufferIsForgottenWithoutAGLC
     {
         GLCallCounter<&GLApiWrapper::glDeleteBuffers> deletes(m_Api);
         GLCallCounter<&GLApiWrapper::glBindBuffer> binds(m_Api);
+        GLCallCounter<&GLApiWrapper::glDeleteSync> syncDeletes(m_Api);
         m_Manager->ForgetAllBuffers();
         EXPECT_EQ(deletes.Count(), 0);
         EXPECT_EQ(binds.Count(), 0);
+        EXPECT_EQ(syncDeletes.Count(), 0);
     }
+    // The fences went with the lost context: polling them in its successor would fail for ever
+    // (or touch objects that are not there), so that no buffer would be pooled again.
+    EXPECT_EQ(m_Manager->GetFenceCount(), 0u);
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferStaticIndex), 0u);
     EXPECT_EQ(m_Manager->GetCurrentFrame(), frame);
     // The context did not really go: the test deletes what the manager let go of.
     for (uint32_t name : names)
         m_Api.glDeleteBuffers(1, &name);
+}
+
+TEST_F(BufferManagerGLESTest, ABufferStillHeldAcrossAContextLossIsFreedOnReleaseNotPooledWithItsDeadName)
+{
+    DataBufferGLES* held = m_Manager->AcquireBuffer(64, kDataBufferDynamicVertex, false);
+    held->Upload(0, 64, nullptr);
+    const uint32_t name = held->GetName();
+    EXPECT_FALSE(held->IsStale());
+    m_Manager->ForgetAllBuffers();
+    EXPECT_TRUE(held->IsStale()) << "its name belongs to the lost context";
+    {
+        GLCallCounter<&GLApiWrapper::glDeleteBuffers> deletes(m_Api);
+        held->Release();
+        EXPECT_EQ(deletes.Count(), 0);
+    }
+    EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferDynamicVertex), 0u) << "a later request must not be handed the dead name";
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    DataBufferGLES* fresh = m_Manager->AcquireBuffer(64, kDataBufferDynamicVertex, false);
+    EXPECT_FALSE(fresh->IsStale());
+    fresh->Release();
+    // The context did not really go: the test deletes what the manager let go of.
+    m_Api.glDeleteBuffers(1, &name);
 }
 
 TEST_F(BufferManagerGLESTest, WritesMappingsCopiesAndClearsPastTheEndAreRefused)

@@ -210,6 +210,34 @@ TEST_F(GLBufferBindingTest, ARepeatedAttributePointerReachesGLOnceAndDisablingTw
     m_Api.DeleteBuffer(buffer);
 }
 
+TEST_F(GLBufferBindingTest, DeletingABufferForgetsTheAttributesThatReadIt)
+{
+    // GL detaches a deleted buffer from the attributes and may hand its name to a new buffer; an
+    // attribute the cache still records with that name would then never be set for the new one.
+    constexpr int32_t kFloat32 = 0;
+    uint32_t first = m_Api.CreateBuffer(kGLArrayBuffer, 64, nullptr, GL_STATIC_DRAW);
+    uint32_t other = m_Api.CreateBuffer(kGLArrayBuffer, 64, nullptr, GL_STATIC_DRAW);
+    const uint32_t name = first;
+    m_Api.SetVertexAttribPointer(1, first, kFloat32, 2, 8, 0);
+    m_Api.SetVertexAttribPointer(2, first, kFloat32, 2, 8, 16);
+    m_Api.SetVertexAttribPointer(3, other, kFloat32, 2, 8, 0);
+    m_Api.DeleteBuffer(first);
+    for (uint32_t index : {1u, 2u, 3u})
+    {
+        GLint attached = -1;
+        m_Api.glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &attached);
+        EXPECT_EQ(uint32_t(attached), m_Api.m_VertexAttribs[index].buffer) << "attribute " << index << ": the cache says what GL has";
+    }
+    EXPECT_NE(m_Api.m_VertexAttribs[1].buffer, name);
+    EXPECT_EQ(m_Api.m_VertexAttribs[3].buffer, other) << "another buffer's attribute stays known";
+    GLCallCounter<&GLApiWrapper::glVertexAttribPointer> pointers(m_Api);
+    m_Api.SetVertexAttribPointer(3, other, kFloat32, 2, 8, 0);
+    EXPECT_EQ(pointers.Count(), 0);
+    for (uint32_t index : {1u, 2u, 3u})
+        m_Api.DisableVertexAttrib(index);
+    m_Api.DeleteBuffer(other);
+}
+
 TEST_F(GLBufferBindingTest, AClearWhoseMappingGLRefusesIsReportedAndWritesNothing)
 {
     const uint8_t pattern[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

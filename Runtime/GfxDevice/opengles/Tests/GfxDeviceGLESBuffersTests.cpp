@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributeBindingGLES.h"
@@ -127,6 +129,40 @@ protected:
         api.UseProgram(m_Program, false);
     }
 
+    // A covering triangle in blue from gl_VertexID alone, for draws without vertex streams.
+    void UseCornerProgram()
+    {
+        GLApiWrapper& api = Api();
+        uint32_t vertex = api.CreateShader(kGLVertexShader, R"(#version 330 core
+const vec2 kCorners[3] = vec2[3](vec2(-1.0, -1.0), vec2(-1.0, 3.0), vec2(3.0, -1.0));
+void main() { gl_Position = vec4(kCorners[gl_VertexID % 3], 0.0, 1.0); }
+)");
+        uint32_t fragment = api.CreateShader(kGLFragmentShader, R"(#version 330 core
+out vec4 fragmentColor;
+void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+        ASSERT_TRUE(api.CheckShader(vertex) && api.CheckShader(fragment));
+        m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+        api.LinkProgram(m_Program);
+        ASSERT_TRUE(api.CheckProgram(m_Program));
+        api.DeleteShader(vertex);
+        api.DeleteShader(fragment);
+        api.UseProgram(m_Program, false);
+    }
+
+    // A buffer with compute access under a fresh compute buffer id, as the device layer makes one.
+    GfxBuffer* MakeComputeBuffer(uint32_t size, const void* data, ComputeBufferID& outId)
+    {
+        outId = m_Device->CreateComputeBufferID();
+        GfxBufferDesc desc;
+        desc.m_Size = size;
+        desc.m_Target = 0x04;
+        desc.m_Flags = outId;
+        GfxBuffer* buffer = m_Device->CreateBuffer(desc, data, 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+
     static VertexChannelLayout ColoredLayout()
     {
         VertexChannelLayout layout = {};
@@ -222,6 +258,28 @@ TEST_F(GLBufferDeviceTest, ABufferWithInitialDataIsUploadedAndCountedAndAVertexA
     EXPECT_TRUE(GL(counted).m_Buffer->IsAllocated()) << "compute buffers start zero-filled";
 }
 
+TEST_F(GLBufferDeviceTest, AVertexBufferAskingForComputeAccessWithoutComputeKeepsItsDataAndDraws)
+{
+    UseAttributeProgram();
+    GetGpuCapabilities().shaderCaps &= ~kGLComputeFeatureBit;
+    const ColoredVertex vertices[3] = {{-1, -1, {0, 255, 0, 255}}, {-1, 3, {0, 255, 0, 255}}, {3, -1, {0, 255, 0, 255}}};
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->BeginFrameStats();
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01 | 0x04 | 0x10, 0, sizeof(vertices), vertices);
+    EXPECT_EQ(GL(vertexBuffer).m_UsageKind, 0u);
+    EXPECT_EQ(GL(vertexBuffer).m_ComputeRecord, nullptr);
+    EXPECT_EQ(GL(vertexBuffer).m_CounterBuffer, nullptr);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_VertexBufferUploads, 1);
+    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_VertexCount = 3;
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 0b101); }), 0xFF00FF00u);
+    // A buffer for compute alone still waits for its first write.
+    EXPECT_EQ(GL(MakeBuffer(0x04, 0, 64)).m_Buffer, nullptr);
+}
+
 TEST_F(GLBufferDeviceTest, AnElementBufferBindThatReachesGLMakesTheBuiltInMatricesDueAgain)
 {
     const uint16_t indices[3] = {0, 1, 2};
@@ -270,7 +328,7 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     // An append at an offset into a stream buffer without a GL buffer (a compute-kind buffer on a
     // context without compute) maps nothing.
     GetGpuCapabilities().shaderCaps &= ~kGLComputeFeatureBit;
-    GfxBuffer* storageless = MakeBuffer(0x05, 2, 64);
+    GfxBuffer* storageless = MakeBuffer(0x04, 2, 64);
     ASSERT_EQ(GL(storageless).m_Buffer, nullptr);
     EXPECT_EQ(m_Device->BeginBufferWrite(storageless, 32, 16), nullptr);
     EXPECT_TRUE(log.Contains("without GL storage"));
@@ -296,6 +354,65 @@ TEST_F(GLBufferDeviceTest, WritesPastABuffersEndAreRefusedWithAMessage)
     GLCallCounter<&GLApiWrapper::glBufferSubData> uploads(Api());
     m_Device->EndBufferWrite(dynamic, 20);
     EXPECT_EQ(uploads.Count(), 0);
+}
+
+TEST_F(GLBufferDeviceTest, WritesPairBeginWithEnd)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 2, 64);
+    uint8_t* pointer = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 32));
+    ASSERT_NE(pointer, nullptr);
+    LogCapture log;
+    EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 32, 32), nullptr);
+    EXPECT_TRUE(log.Contains("while a write of it is open"));
+    // An end without its begin writes and counts nothing.
+    GfxBuffer* idle = MakeBuffer(0x01, 1, 64);
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->BeginFrameStats();
+    m_Device->EndBufferWrite(idle, 0);
+    m_Device->EndBufferWrite(idle, 16);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_VertexBufferUploads, 0);
+    EXPECT_EQ(log.CountContaining("no write of it is open"), 2u);
+    std::memset(pointer, 0x5A, 32);
+    m_Device->EndBufferWrite(buffer, 32);
+    EXPECT_FALSE(GL(buffer).m_Mapped);
+    const uint8_t* contents = static_cast<const uint8_t*>(GL(buffer).m_Buffer->Map(0, 32, GL_MAP_READ_BIT));
+    ASSERT_NE(contents, nullptr) << "the first mapping was closed";
+    EXPECT_EQ(contents[0], 0x5A);
+    EXPECT_EQ(contents[31], 0x5A);
+    GL(buffer).m_Buffer->Unmap();
+}
+
+TEST_F(GLBufferDeviceTest, ABufferDeletedDuringAWriteGoesBackToThePoolUnmapped)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 1, 256);
+    ASSERT_NE(m_Device->BeginBufferWrite(buffer, 0, 0), nullptr);
+    DataBufferGLES* data = GL(buffer).m_Buffer;
+    m_Device->DeleteBuffer(buffer);
+    m_Buffers.pop_back();
+    // The pooled buffer is handed out again: a mapping left open would make GL refuse the next one.
+    DataBufferGLES* again = GetBufferManagerGLES().AcquireBuffer(256, kDataBufferDynamicVertex, false);
+    ASSERT_EQ(again, data);
+    EXPECT_NE(again->Map(0, 256, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT), nullptr);
+    again->Unmap();
+    again->Release();
+}
+
+TEST_F(GLBufferDeviceTest, ABufferWrittenAfterAContextLossTakesALiveGLBuffer)
+{
+    GfxBuffer* buffer = MakeBuffer(0x01, 1, 64);
+    ASSERT_NE(m_Device->BeginBufferWrite(buffer, 0, 0), nullptr);
+    m_Device->EndBufferWrite(buffer, 64);
+    const uint32_t deadName = GL(buffer).GetGLName();
+    GetBufferManagerGLES().ForgetAllBuffers();
+    uint8_t* pointer = static_cast<uint8_t*>(m_Device->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(pointer, nullptr);
+    std::memset(pointer, 7, 64);
+    m_Device->EndBufferWrite(buffer, 64);
+    EXPECT_NE(GL(buffer).GetGLName(), deadName);
+    EXPECT_FALSE(GL(buffer).m_Buffer->IsStale());
+    // The context did not really go: the test deletes what the manager let go of.
+    GLuint name = deadName;
+    Api().glDeleteBuffers(1, &name);
 }
 
 TEST_F(GLBufferDeviceTest, ADynamicBufferTheGPUStillUsesGetsAnotherGLBufferFromThePool)
@@ -487,6 +604,45 @@ TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCoun
     EXPECT_EQ(draws.Count(), 0);
 }
 
+TEST_F(GLBufferDeviceTest, ADefaultStreamCoversTheVerticesADrawReadsPastItsBaseVertex)
+{
+    UseAttributeProgram();
+    // Positions only: the colour comes from the default (white) stream. The mesh's second
+    // triangle is drawn with base vertex 3, so the draw reads default elements 3 to 5.
+    struct Position
+    {
+        float x, y;
+    };
+    const Position positions[6] = {{-1, -1}, {-1, 3}, {3, -1}, {-1, -1}, {-1, 3}, {3, -1}};
+    const uint16_t indices[3] = {0, 1, 2};
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(positions), positions);
+    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+    VertexChannelLayout layout = {};
+    layout.channels[0] = {0, 0, kFloat32, 2};
+    layout.channels[2] = {1, 0, kUNorm8, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    const VertexStreamSource stream = {vertexBuffer, sizeof(Position)};
+    DrawBuffersRange range;
+    range.m_Topology = kTriangles;
+    range.m_IndexCount = 3;
+    range.m_VertexCount = 3;
+    range.m_BaseVertex = 3;
+    GLint viewport[4] = {};
+    Api().glGetIntegerv(GL_VIEWPORT, viewport);
+    // The pixel half-way between the first and the third vertex mixes their colours.
+    const int32_t x = viewport[2] - 1;
+    for (bool baseVertexDraws : {true, false})
+    {
+        SCOPED_TRACE(baseVertexDraws ? "base-vertex draws" : "streams bound at the base vertex");
+        GetGpuCapabilities().gles.hasBaseVertex = baseVertexDraws;
+        EXPECT_EQ(DrawAndRead([&] { m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 0b101); }, x, 0), 0xFFFFFFFFu);
+        uint32_t stride = 0;
+        const GfxBuffer* defaults = m_Device->GetDefaultVertexBuffer(kDefaultVertexBufferWhiteColor, 1, stride);
+        ASSERT_NE(defaults, nullptr);
+        EXPECT_GE(defaults->m_Desc.m_Size, 6u * stride);
+    }
+}
+
 TEST_F(GLBufferDeviceTest, WithoutBaseVertexDrawsTheStreamsAreBoundAgainOnlyWhenTheBaseVertexChanges)
 {
     UseAttributeProgram();
@@ -546,28 +702,129 @@ TEST_F(GLBufferDeviceTest, ARangeWhoseTopologyTheGeometryStageDoesNotTakeIsRepor
 
 TEST_F(GLBufferDeviceTest, ProceduralDrawsUseNoVertexStreams)
 {
-    GLApiWrapper& api = Api();
-    uint32_t vertex = api.CreateShader(kGLVertexShader, R"(#version 330 core
-const vec2 kCorners[3] = vec2[3](vec2(-1.0, -1.0), vec2(-1.0, 3.0), vec2(3.0, -1.0));
-void main() { gl_Position = vec4(kCorners[gl_VertexID % 3], 0.0, 1.0); }
-)");
-    uint32_t fragment = api.CreateShader(kGLFragmentShader, R"(#version 330 core
-out vec4 fragmentColor;
-void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
-)");
-    ASSERT_TRUE(api.CheckShader(vertex) && api.CheckShader(fragment));
-    m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
-    api.LinkProgram(m_Program);
-    ASSERT_TRUE(api.CheckProgram(m_Program));
-    api.DeleteShader(vertex);
-    api.DeleteShader(fragment);
-    api.UseProgram(m_Program, false);
+    UseCornerProgram();
     EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometry(kTriangles, 3, 0); }), 0xFFFF0000u);
     const uint16_t indices[6] = {9, 9, 9, 0, 1, 2};
     GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
     EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometryIndexed(kTriangles, indexBuffer, 3, 1, 3); }), 0xFFFF0000u);
     EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometryIndexed(kTriangles, indexBuffer, 3, 1, 0); }), 0xFF000000u)
         << "the three first indices name one vertex: nothing is covered";
+}
+
+// [SECTION] Indirect draws
+
+TEST_F(GLBufferDeviceTest, ABufferWithComputeAccessIsFoundByItsIdUntilDeletedAndASharedIdKeepsTheFirst)
+{
+    ASSERT_NE(GetGpuCapabilities().shaderCaps & kGLComputeFeatureBit, 0u);
+    ComputeBufferID id = 0;
+    GfxBuffer* first = MakeComputeBuffer(16, nullptr, id);
+    ASSERT_NE(GL(first).m_ComputeRecord, nullptr);
+    EXPECT_EQ(GL(first).m_ComputeRecord->m_Owner, &GL(first));
+    EXPECT_EQ(GL(first).m_ComputeRecord->m_CounterSlot, -1);
+    EXPECT_EQ(GL(first).m_ComputeRecord->m_RandomWriteSlot, -1);
+    EXPECT_EQ(m_Device->FindComputeBuffer(id), GL(first).m_ComputeRecord);
+    EXPECT_EQ(m_Device->FindComputeBuffer(0), nullptr);
+    EXPECT_EQ(GL(MakeBuffer(0x01, 0, 16)).m_ComputeRecord, nullptr) << "a plain vertex buffer has no record";
+
+    GfxBufferDesc desc;
+    desc.m_Size = 16;
+    desc.m_Target = 0x04;
+    desc.m_Flags = id;
+    GfxBuffer* second = m_Device->CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(GL(second).m_ComputeRecord, nullptr);
+    EXPECT_EQ(m_Device->FindComputeBuffer(id), GL(first).m_ComputeRecord) << "the id stays with the first buffer";
+    m_Device->DeleteBuffer(second);
+    EXPECT_EQ(m_Device->FindComputeBuffer(id), GL(first).m_ComputeRecord) << "the second buffer's deletion leaves the first's entry";
+
+    // Deleted while a random-write slot names it: the slot is emptied, another slot stays.
+    DeviceStateGLES& state = const_cast<DeviceStateGLES&>(m_Device->GetState());
+    GL(first).m_ComputeRecord->m_RandomWriteSlot = 3;
+    state.m_RandomWriteBuffers[3] = int32_t(id);
+    state.m_RandomWriteBuffers[4] = int32_t(id + 1);
+    m_Device->DeleteBuffer(first);
+    m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), first));
+    EXPECT_EQ(m_Device->FindComputeBuffer(id), nullptr);
+    EXPECT_EQ(state.m_RandomWriteBuffers[3], 0);
+    EXPECT_EQ(state.m_RandomWriteBuffers[4], int32_t(id + 1));
+    state.m_RandomWriteBuffers[4] = 0;
+}
+
+TEST_F(GLBufferDeviceTest, IndirectDrawsTakeTheirArgumentsFromTheBufferOfTheirId)
+{
+    UseAttributeProgram();
+    const ColoredVertex vertices[6] = {
+        {-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}},
+        {-1, -1, {0, 255, 0, 255}}, {-1, 3, {0, 255, 0, 255}}, {3, -1, {0, 255, 0, 255}},
+    };
+    const uint16_t indices[3] = {0, 1, 2};
+    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
+    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    // Draw-arrays records {count, instances, first, base instance} at 0 and 16, a draw-elements
+    // record {count, instances, first index, base vertex, base instance} at 32.
+    const uint32_t arguments[13] = {3, 1, 0, 0, 3, 1, 3, 0, 3, 1, 0, 3, 0};
+    ComputeBufferID id = 0;
+    GfxBuffer* argumentBuffer = MakeComputeBuffer(sizeof(arguments), arguments, id);
+
+    auto drawArrays = [&](uint32_t offset) { m_Device->DrawBuffersIndirect(nullptr, &stream, 1, kTriangles, id, offset, declaration, 0b101); };
+    EXPECT_EQ(DrawAndRead([&] { drawArrays(0); }), 0xFF0000FFu);
+    EXPECT_EQ(DrawAndRead([&] { drawArrays(16); }), 0xFF00FF00u);
+    EXPECT_EQ(DrawAndRead([&] {
+        m_Device->DrawBuffersIndirect(indexBuffer, &stream, 1, kTriangles, id, 32, declaration, 0b101);
+    }), 0xFF00FF00u) << "the record's base vertex applies";
+    EXPECT_EQ(m_Device->GetState().m_BarrierMask, 0x3C6Fu);
+    const uint32_t frame = GetBufferManagerGLES().GetCurrentFrame();
+    EXPECT_EQ(GL(argumentBuffer).m_Buffer->GetUseFrame(), frame) << "the GPU reads the arguments";
+    EXPECT_EQ(GL(indexBuffer).m_Buffer->GetUseFrame(), frame);
+    EXPECT_EQ(GL(vertexBuffer).m_Buffer->GetUseFrame(), frame);
+
+    // Nothing to draw from: an unknown id, an id of 0, a record past the end or unaligned; no
+    // declaration sets the mask but draws nothing.
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->BeginFrameStats();
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glDrawArraysIndirect> arrays(Api());
+    GLCallCounter<&GLApiWrapper::glDrawElementsIndirect> elements(Api());
+    EXPECT_EQ(DrawAndRead([&] {
+        m_Device->DrawBuffersIndirect(nullptr, &stream, 1, kTriangles, id + 1000, 0, declaration, 0b101);
+        m_Device->DrawBuffersIndirect(nullptr, &stream, 1, kTriangles, 0, 0, declaration, 0b101);
+        drawArrays(40);
+        drawArrays(2);
+        m_Device->DrawBuffersIndirect(indexBuffer, &stream, 1, kTriangles, id, 36, declaration, 0b101);
+        m_Device->DrawBuffersIndirect(nullptr, &stream, 1, kTriangles, id, 0, nullptr, 0b101);
+    }), 0xFF000000u);
+    EXPECT_EQ(arrays.Count(), 0);
+    EXPECT_EQ(elements.Count(), 0);
+    EXPECT_EQ(log.CountContaining("indirect draw arguments"), 3u);
+    EXPECT_EQ(m_Device->GetFrameStats().GetCounters().m_DrawCalls, 0) << "indirect draws count no statistics";
+}
+
+TEST_F(GLBufferDeviceTest, IndirectProceduralDrawsTakeTheirArgumentsFromTheBufferOfTheirId)
+{
+    UseCornerProgram();
+    const uint16_t indices[6] = {9, 9, 9, 0, 1, 2};
+    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+    // Draw-arrays {3, 1, 0, 0}; draw-elements {3, 1, first index 3, 0, 0} and the same from index 0.
+    const uint32_t arguments[14] = {3, 1, 0, 0, 3, 1, 3, 0, 0, 3, 1, 0, 0, 0};
+    ComputeBufferID id = 0;
+    GfxBuffer* argumentBuffer = MakeComputeBuffer(sizeof(arguments), arguments, id);
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometryIndirect(kTriangles, id, 0); }), 0xFFFF0000u);
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometryIndexedIndirect(kTriangles, indexBuffer, id, 16); }), 0xFFFF0000u);
+    EXPECT_EQ(DrawAndRead([&] { m_Device->DrawNullGeometryIndexedIndirect(kTriangles, indexBuffer, id, 36); }), 0xFF000000u)
+        << "the three first indices name one vertex: nothing is covered";
+    EXPECT_EQ(GL(argumentBuffer).m_Buffer->GetUseFrame(), GetBufferManagerGLES().GetCurrentFrame());
+
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glDrawArraysIndirect> arrays(Api());
+    GLCallCounter<&GLApiWrapper::glDrawElementsIndirect> elements(Api());
+    m_Device->DrawNullGeometryIndirect(kTriangles, id + 1000, 0);
+    m_Device->DrawNullGeometryIndirect(kTriangles, id, 48);
+    m_Device->DrawNullGeometryIndexedIndirect(kTriangles, nullptr, id, 16);
+    m_Device->DrawNullGeometryIndexedIndirect(kTriangles, indexBuffer, id, 40);
+    EXPECT_EQ(arrays.Count(), 0);
+    EXPECT_EQ(elements.Count(), 0);
+    EXPECT_EQ(log.CountContaining("indirect draw arguments"), 2u);
 }
 
 // [SECTION] The dynamic vertex buffer
