@@ -2,6 +2,8 @@
 // deletion through the program cache, and the diagnostic check of a program's inputs.
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -21,6 +23,34 @@ const char* ShaderStageName(GLint type)
     case GL_FRAGMENT_SHADER: return "fragment evaluation shader";
     case GL_COMPUTE_SHADER: return "compute evaluation shader";
     default: return "";
+    }
+}
+
+constexpr size_t kShaderListingPieceLength = 1023;
+
+// The source as the compiler counts its lines: every line, empty ones too, under its number, so
+// that the line numbers of the info log point into the listing. LF, CR and CR LF each end a line;
+// a line longer than a piece goes out in pieces, each under the line's number.
+void PrintNumberedShaderSource(const char* source)
+{
+    int line = 1;
+    const char* cursor = source;
+    while (*cursor != '\0')
+    {
+        const char* lineEnd = cursor;
+        while (*lineEnd != '\0' && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        if (lineEnd == cursor)
+            PrintConsole("%4d:\n", line);
+        for (const char* piece = cursor; piece < lineEnd; piece += kShaderListingPieceLength)
+        {
+            const size_t length = std::min(static_cast<size_t>(lineEnd - piece), kShaderListingPieceLength);
+            PrintConsole("%4d: %.*s\n", line, static_cast<int>(length), piece);
+        }
+        if (*lineEnd == '\0')
+            break;
+        cursor = lineEnd + (lineEnd[0] == '\r' && lineEnd[1] == '\n' ? 2 : 1);
+        ++line;
     }
 }
 
@@ -67,7 +97,7 @@ bool GLApiWrapper::CheckShader(uint32_t& shader)
             GLint type = 0;
             glGetShaderiv(shader, GL_SHADER_TYPE, &type);
             PrintConsole("-------- Shader compilation failed\n");
-            PrintLongText(source.data(), -1);
+            PrintNumberedShaderSource(source.data());
             PrintConsole("-------- failed compiling:\n");
             PrintConsole("%s\n", ShaderStageName(type));
         }

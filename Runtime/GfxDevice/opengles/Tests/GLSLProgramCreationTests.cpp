@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -81,9 +82,30 @@ TEST_F(GLSLProgramCreationES2Test, TheFixtureVariantsBuildWithTheirChannelsOnDen
     ExpectFixtureVariantsBuild();
 }
 
-TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheCompileReportAndTheNoteAndStaysUnsupported)
+TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheNumberedReportAndTheNoteAndStaysUnsupported)
 {
+    // The fragment text as it is compiled: its section, trimmed; the desktop level adds nothing.
+    const char* fragment = "#version 330\n"
+                           "layout(location = 0) out vec4 SV_Target0;\n"
+                           "void main()\n"
+                           "{\n"
+                           "    SV_Target0 = undeclaredColor;\n"
+                           "}";
     ExpectGLErrors(8);
+    std::string log;
+    {
+        const GLuint shader = Api().glCreateShader(GL_FRAGMENT_SHADER);
+        Api().glShaderSource(shader, 1, &fragment, nullptr);
+        Api().glCompileShader(shader);
+        GLint length = 0;
+        Api().glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        log.assign(size_t(length > 0 ? length : 1), '\0');
+        Api().glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+        log.resize(std::strlen(log.c_str()));
+        Api().glDeleteShader(shader);
+    }
+    ASSERT_NE(std::string::npos, log.find("undeclaredColor")) << log;
+
     ConsoleCapture console;
     GLSLBuiltProgram built = Build("Test/Broken", GetGLSLTestVariant("Test/Broken", kGLContextLevelCore45).text);
     DrainGLErrors();
@@ -91,17 +113,19 @@ TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheCompileReportAndThe
     EXPECT_EQ(kGLSLFailedShader, built.program->m_FragmentShader);
     EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader)) << "the stage that compiled stays until destruction";
     EXPECT_EQ(0u, built.program->m_GLProgram);
-    const std::string text = console.Text();
-    const size_t header = text.find("-------- Shader compilation failed\n#version 330\n");
-    const size_t stage = text.find("-------- failed compiling:\nfragment evaluation shader\n");
-    const size_t log = text.find("undeclaredColor", stage);
-    const size_t note = text.find("Note: Creation of internal variant of shader 'Test/Broken' failed.\n");
-    ASSERT_NE(std::string::npos, header) << text;
-    ASSERT_NE(std::string::npos, stage) << text;
-    EXPECT_LT(header, stage);
-    EXPECT_NE(std::string::npos, log) << "the info log follows the stage name";
-    EXPECT_NE(std::string::npos, note) << text;
-    EXPECT_LT(log, note);
+    EXPECT_EQ("-------- Shader compilation failed\n"
+              "   1: #version 330\n"
+              "   2: layout(location = 0) out vec4 SV_Target0;\n"
+              "   3: void main()\n"
+              "   4: {\n"
+              "   5:     SV_Target0 = undeclaredColor;\n"
+              "   6: }\n"
+              "-------- failed compiling:\n"
+              "fragment evaluation shader\n" +
+                  log + "\n"
+                  "Note: Creation of internal variant of shader 'Test/Broken' failed.\n",
+        console.Text());
+    EXPECT_NE(std::string::npos, log.find("0:5(")) << "the log's line is the listing's: " << log;
 }
 
 TEST_F(GLSLProgramCreationCoreTest, AVariantWithoutADisplayNameIsNotedAsUnknown)
