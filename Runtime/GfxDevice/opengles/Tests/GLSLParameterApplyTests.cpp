@@ -141,6 +141,27 @@ TEST_F(GLSLParameterApplyTest, UnchangedValuesGoOnceAndMatricesEveryTime)
     EXPECT_EQ(5, vectors.Count());
 }
 
+TEST_F(GLSLParameterApplyTest, AValueSentWithoutComparingStillBecomesWhatTheCacheHolds)
+{
+    // The first two elements of the 17-vector array are compared (8 words); the whole array is
+    // too long for the cache and goes uncompared. After the whole array changed them, the short
+    // value of before differs from what GL holds and must go again.
+    const std::vector<float> first = {1, 1, 1, 1, 2, 2, 2, 2};
+    const GLSLValueStreamWriter shortValue = Stream([&](GLSLValueStreamWriter& s) { s.Floats(Global("big"), 2, first); });
+    const GLSLValueStreamWriter wholeArray =
+        Stream([&](GLSLValueStreamWriter& s) { s.Floats(Global("big"), 17, std::vector<float>(68, 9.0f)); });
+    GLCallCounter<&GLApiWrapper::glUniform4fv> vectors(Api());
+    Apply(shortValue);
+    Apply(wholeArray);
+    EXPECT_EQ((std::vector<float> {9, 9, 9, 9}), Floats("big[0]", 4));
+    Apply(shortValue);
+    EXPECT_EQ(3, vectors.Count());
+    EXPECT_EQ((std::vector<float> {1, 1, 1, 1}), Floats("big[0]", 4));
+    EXPECT_EQ((std::vector<float> {2, 2, 2, 2}), Floats("big[1]", 4));
+    Apply(shortValue);
+    EXPECT_EQ(3, vectors.Count()) << "the short value compares again once it is what GL holds";
+}
+
 TEST_F(GLSLParameterApplyTest, IntegersAreTruncatedWhileTheCacheKeepsTheIncomingFloats)
 {
     GLSLValueStreamWriter first = Stream([&](GLSLValueStreamWriter& s) {
