@@ -47,6 +47,38 @@ int32_t GLSLGeometryInputPrimitiveOf(GLint type)
     }
 }
 
+const GLSLProgramBinaryCacheHooks* g_GLSLProgramBinaryCache = nullptr;
+
+// What creation reads back from a linked (or cache-loaded) program: the stages it has, the
+// tessellation output size and the geometry input. False when the geometry input cannot be drawn.
+bool FinishGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const GLSLProgramStageTexts& stages)
+{
+    program.m_HasTessControl = !stages.hull.empty();
+    program.m_HasTessEval = !stages.domain.empty();
+    program.m_HasGeometry = !stages.geometry.empty();
+    if (program.m_HasTessControl)
+    {
+        GLint vertices = 0;
+        gl.glGetProgramiv(program.m_GLProgram, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        program.m_TessOutputVertices = vertices;
+    }
+    if (program.m_HasGeometry)
+    {
+        GLint input = 0;
+        gl.glGetProgramiv(program.m_GLProgram, GL_GEOMETRY_INPUT_TYPE, &input);
+        program.m_GeometryInputPrimitive = GLSLGeometryInputPrimitiveOf(input);
+        if (program.m_GeometryInputPrimitive < 0)
+        {
+            ReportLogEntry("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
+                __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
+            gl.DeleteProgram(program.m_GLProgram);
+            program.m_GeometryInputPrimitive = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
 void MakeGLSLProgramCurrent(GLApiWrapper& gl, uint32_t glProgram, bool tessellation, int32_t patchVertices, uint32_t clipMask)
 {
     if (DeviceStateGLES* state = GetDeviceStateGLES(gl))
@@ -108,8 +140,16 @@ bool BindGLSLAttributeLocations(GLApiWrapper& gl, const core::string& vertex, ui
 bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const GLSLProgramStageTexts& stages,
     uint32_t& channelMask)
 {
-    // The program-binary cache stays off on every context level, so every program is compiled.
     const GpuCapabilities& caps = GetGpuCapabilities();
+    const GLSLProgramBinaryCacheHooks* cache = g_GLSLProgramBinaryCache;
+    core::string cachePath(kMemTempAlloc);
+    if (cache != nullptr && caps.gles.hasProgramBinaryCache && (!caps.gles.noProgramBinaryForGeometry || stages.geometry.empty()))
+    {
+        cachePath = cache->pathOf(stages);
+        if (!cachePath.empty() && cache->load(gl, program, stages.vertex, channelMask, cachePath))
+            return FinishGLSLProgram(gl, program, stages);
+    }
+
     const GLSLPatchConditions conditions = GetGLSLPatchConditions(caps.gles);
     core::string vertex(stages.vertex, kMemTempAlloc);
     core::string fragment(stages.fragment, kMemTempAlloc);
@@ -175,30 +215,9 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
     if (!gl.CheckProgram(program.m_GLProgram))
         return false;
 
-    program.m_HasTessControl = !stages.hull.empty();
-    program.m_HasTessEval = !stages.domain.empty();
-    program.m_HasGeometry = !stages.geometry.empty();
-    if (program.m_HasTessControl)
-    {
-        GLint vertices = 0;
-        gl.glGetProgramiv(program.m_GLProgram, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
-        program.m_TessOutputVertices = vertices;
-    }
-    if (program.m_HasGeometry)
-    {
-        GLint input = 0;
-        gl.glGetProgramiv(program.m_GLProgram, GL_GEOMETRY_INPUT_TYPE, &input);
-        program.m_GeometryInputPrimitive = GLSLGeometryInputPrimitiveOf(input);
-        if (program.m_GeometryInputPrimitive < 0)
-        {
-            ReportLogEntry("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
-                __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
-            gl.DeleteProgram(program.m_GLProgram);
-            program.m_GeometryInputPrimitive = 0;
-            return false;
-        }
-    }
-    return true;
+    if (!cachePath.empty())
+        cache->save(gl, program, cachePath);
+    return FinishGLSLProgram(gl, program, stages);
 }
 
 bool SetupGLSLProgramParameters(GLApiWrapper& gl, GpuProgramGLES& program, uint32_t glProgram,
@@ -285,6 +304,11 @@ GpuProgram* CreateGpuProgramGLES(int32_t type, const void* data, size_t size, Gp
         CreateGLSLGpuProgram(*program, type, static_cast<const char*>(data), size, local);
     }
     return program;
+}
+
+void SetGLSLProgramBinaryCacheHooks(const GLSLProgramBinaryCacheHooks* hooks)
+{
+    g_GLSLProgramBinaryCache = hooks;
 }
 
 void RegisterGpuProgramGLES(bool registered)

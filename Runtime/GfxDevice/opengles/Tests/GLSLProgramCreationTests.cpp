@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLSLProgramStages.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 
@@ -282,4 +284,122 @@ TEST_F(GLSLProgramCreationCoreTest, DestroyingAProgramDeletesItsShadersAndItsPro
     EXPECT_EQ(GL_FALSE, isProgram(program));
     EXPECT_EQ(GL_FALSE, isShader(vertex));
     EXPECT_EQ(GL_FALSE, isShader(fragment));
+}
+
+namespace
+{
+// A program-binary cache that records what creation asks of it; a hit links the program from a
+// text of its own, as a stored binary would give it.
+struct RecordingBinaryCache
+{
+    std::string path = "cache/key";
+    bool hit = false;
+    int pathCalls = 0;
+    int loads = 0;
+    int saves = 0;
+    bool savedLinked = false;
+    std::string savedPath;
+};
+RecordingBinaryCache g_Cache;
+
+core::string RecordingPathOf(const GLSLProgramStageTexts&)
+{
+    ++g_Cache.pathCalls;
+    return core::string(g_Cache.path.c_str());
+}
+
+bool RecordingLoad(GLApiWrapper& gl, GpuProgramGLES& program, const core::string& vertex, uint32_t& channelMask,
+    const core::string& path)
+{
+    ++g_Cache.loads;
+    EXPECT_EQ(g_Cache.path, path.c_str());
+    if (!g_Cache.hit)
+        return false;
+    uint32_t vertexShader = gl.CreateShader(kGLVertexShader, "#version 330\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n");
+    uint32_t fragmentShader = gl.CreateShader(kGLFragmentShader, "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    program.m_GLProgram = gl.CreateProgram(vertexShader, 0, 0, 0, fragmentShader);
+    const bool bound = BindGLSLAttributeLocations(gl, vertex, program.m_GLProgram, channelMask);
+    gl.LinkProgram(program.m_GLProgram);
+    const bool linked = gl.CheckProgram(program.m_GLProgram);
+    gl.DeleteShader(vertexShader);
+    gl.DeleteShader(fragmentShader);
+    return bound && linked;
+}
+
+void RecordingSave(GLApiWrapper& gl, const GpuProgramGLES& program, const core::string& path)
+{
+    ++g_Cache.saves;
+    g_Cache.savedPath = path.c_str();
+    GLint status = GL_FALSE;
+    gl.glGetProgramiv(program.m_GLProgram, GL_LINK_STATUS, &status);
+    g_Cache.savedLinked = status == GL_TRUE;
+}
+
+const GLSLProgramBinaryCacheHooks kRecordingCache = {&RecordingPathOf, &RecordingLoad, &RecordingSave};
+
+class GLSLProgramBinaryCacheTest : public GLSLProgramCreationCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GLSLProgramCreationCoreTest::SetUp();
+        g_Cache = RecordingBinaryCache {};
+        SetGLSLProgramBinaryCacheHooks(&kRecordingCache);
+        GetGpuCapabilities().gles.hasProgramBinaryCache = true;
+    }
+    void TearDown() override
+    {
+        SetGLSLProgramBinaryCacheHooks(nullptr);
+        GetGpuCapabilities().gles.hasProgramBinaryCache = false;
+        GLSLProgramCreationCoreTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(GLSLProgramBinaryCacheTest, AMissCompilesAndSavesTheLinkedProgramUnderItsPath)
+{
+    GLSLBuiltProgram built = Build("Test/Lit", GetGLSLTestVariant("Test/Lit", kGLContextLevelCore45).text);
+    ASSERT_TRUE(built.program->IsSupported());
+    EXPECT_EQ(1, g_Cache.loads);
+    EXPECT_EQ(1, g_Cache.saves);
+    EXPECT_EQ("cache/key", g_Cache.savedPath);
+    EXPECT_TRUE(g_Cache.savedLinked);
+    EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader));
+}
+
+TEST_F(GLSLProgramBinaryCacheTest, AHitCompilesNothingAndKeepsTheLoadedChannels)
+{
+    g_Cache.hit = true;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    ASSERT_TRUE(built.program->IsSupported());
+    EXPECT_EQ(0u, built.program->m_VertexShader);
+    EXPECT_EQ(0u, built.program->m_FragmentShader);
+    EXPECT_TRUE(IsValidGLName(built.program->m_GLProgram));
+    EXPECT_EQ(1u, built.ChannelMask());
+    EXPECT_EQ(0, g_Cache.saves);
+}
+
+TEST_F(GLSLProgramBinaryCacheTest, TheCacheIsNotAskedWhenItIsOffHasNoPathOrMustSkipGeometry)
+{
+    const std::string unlit = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text;
+    GetGpuCapabilities().gles.hasProgramBinaryCache = false;
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(0, g_Cache.pathCalls + g_Cache.loads + g_Cache.saves);
+
+    GetGpuCapabilities().gles.hasProgramBinaryCache = true;
+    g_Cache.path.clear();
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(1, g_Cache.pathCalls);
+    EXPECT_EQ(0, g_Cache.loads + g_Cache.saves) << "an empty path is no cache file";
+
+    g_Cache = RecordingBinaryCache {};
+    GetGpuCapabilities().gles.noProgramBinaryForGeometry = true;
+    const std::string withGeometry = ProgramReading("in vec4 in_POSITION0;\n", "in_POSITION0") +
+        "#ifdef GEOMETRY\n#version 330\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+        "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n#endif\n";
+    EXPECT_TRUE(Build("Test/Geometry", withGeometry).program->IsSupported());
+    EXPECT_EQ(0, g_Cache.pathCalls + g_Cache.loads + g_Cache.saves);
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(1, g_Cache.loads) << "without a geometry stage the cache is asked";
+    GetGpuCapabilities().gles.noProgramBinaryForGeometry = false;
 }
