@@ -3,6 +3,8 @@
 // linked program. Every failure prints its report and leaves the program unsupported.
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
@@ -270,7 +272,12 @@ void CreateGLSLGpuProgram(GpuProgramGLES& program, int32_t type, const char* sou
         return;
     }
     program.m_ValueCache.Build(*params);
-    if (int32_t(params->m_TextureParams.size()) > GetGpuCapabilities().maxTextureUnits)
+    // Texture buffers are read through samplers and take texture units like textures do.
+    size_t textureUnits = params->m_TextureParams.size();
+    for (const BufferParameter& buffer : params->m_BufferParams)
+        if ((uint32_t(buffer.m_Index) & kBufferParamTextureBufferBit) != 0)
+            ++textureUnits;
+    if (textureUnits > size_t(std::max(GetGpuCapabilities().maxTextureUnits, 0)))
     {
         PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
             GLSLDisplayNameOf(record));

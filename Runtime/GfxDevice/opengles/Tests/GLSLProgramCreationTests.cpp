@@ -205,6 +205,25 @@ TEST_F(GLSLProgramCreationCoreTest, MoreTexturesThanTextureUnitsLeaveTheProgramU
         console.Text().find("Warning: Shader 'Test/Shadow' exceeds the number of texture image units, marking as unsupported.\n"));
 }
 
+TEST_F(GLSLProgramCreationCoreTest, TextureBuffersCountAgainstTheTextureUnitsToo)
+{
+    // Both samplers take a unit; with one unit the buffer's would be past the last.
+    const std::string text = "#ifdef VERTEX\n#version 330\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n#version 330\nuniform sampler2D _MainTex;\nuniform samplerBuffer _Data;\nout vec4 color;\n"
+                             "void main() { color = texture(_MainTex, vec2(0.5)) + texelFetch(_Data, 0); }\n#endif\n";
+    GLSLBuiltProgram fits = Build("Test/TextureBuffer", text);
+    ASSERT_TRUE(fits.program->IsSupported());
+    ASSERT_EQ(1u, fits.Params().m_TextureParams.size());
+    ASSERT_EQ(1u, fits.Params().m_BufferParams.size());
+
+    GetGpuCapabilities().maxTextureUnits = 1;
+    ConsoleCapture console;
+    GLSLBuiltProgram refused = Build("Test/TextureBuffer", text);
+    EXPECT_FALSE(refused.program->IsSupported());
+    EXPECT_NE(std::string::npos,
+        console.Text().find("Warning: Shader 'Test/TextureBuffer' exceeds the number of texture image units, marking as unsupported.\n"));
+}
+
 TEST_F(GLSLProgramCreationCoreTest, GeometryStagesReadTheirInputPrimitive)
 {
     ASSERT_NE(0u, GetGpuCapabilities().shaderCaps & 0x1000u) << "the core context has geometry shaders";
