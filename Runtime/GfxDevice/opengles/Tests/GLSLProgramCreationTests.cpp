@@ -27,6 +27,43 @@ template <int32_t Level, int32_t Renderer>
 class GLSLProgramCreationTest : public GLSLDeviceTest<Level, Renderer>
 {
 protected:
+    // The broken variant prints the compile report of `compiled` (the fragment text as the rules
+    // made it) with `listing` as its numbered lines, the driver's own log, then the note; the log
+    // names the failing line as `logLine` ("0:5("), which is the listing's.
+    void ExpectBrokenVariantReport(const char* compiled, const std::string& listing, const char* logLine)
+    {
+        GLApiWrapper& gl = this->Api();
+        this->ExpectGLErrors(8);
+        std::string log;
+        {
+            const GLuint shader = gl.glCreateShader(GL_FRAGMENT_SHADER);
+            gl.glShaderSource(shader, 1, &compiled, nullptr);
+            gl.glCompileShader(shader);
+            GLint length = 0;
+            gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+            log.assign(size_t(length > 0 ? length : 1), '\0');
+            gl.glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+            log.resize(std::strlen(log.c_str()));
+            gl.glDeleteShader(shader);
+        }
+        ASSERT_NE(std::string::npos, log.find("undeclaredColor")) << log;
+
+        ConsoleCapture console;
+        GLSLBuiltProgram built = this->Build("Test/Broken", GetGLSLTestVariant("Test/Broken", Level).text);
+        this->DrainGLErrors();
+        EXPECT_FALSE(built.program->IsSupported());
+        EXPECT_EQ(kGLSLFailedShader, built.program->m_FragmentShader);
+        EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader)) << "the stage that compiled stays until destruction";
+        EXPECT_EQ(0u, built.program->m_GLProgram);
+        EXPECT_EQ("-------- Shader compilation failed\n" + listing +
+                      "-------- failed compiling:\n"
+                      "fragment evaluation shader\n" +
+                      log + "\n"
+                      "Note: Creation of internal variant of shader 'Test/Broken' failed.\n",
+            console.Text());
+        EXPECT_NE(std::string::npos, log.find(logLine)) << "the log's line is the listing's: " << log;
+    }
+
     // Every fixture variant but the broken one builds, with the channels it reads bound densely.
     void ExpectFixtureVariantsBuild()
     {
@@ -87,47 +124,39 @@ TEST_F(GLSLProgramCreationES2Test, TheFixtureVariantsBuildWithTheirChannelsOnDen
 TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheNumberedReportAndTheNoteAndStaysUnsupported)
 {
     // The fragment text as it is compiled: its section, trimmed; the desktop level adds nothing.
-    const char* fragment = "#version 330\n"
-                           "layout(location = 0) out vec4 SV_Target0;\n"
-                           "void main()\n"
-                           "{\n"
-                           "    SV_Target0 = undeclaredColor;\n"
-                           "}";
-    ExpectGLErrors(8);
-    std::string log;
-    {
-        const GLuint shader = Api().glCreateShader(GL_FRAGMENT_SHADER);
-        Api().glShaderSource(shader, 1, &fragment, nullptr);
-        Api().glCompileShader(shader);
-        GLint length = 0;
-        Api().glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        log.assign(size_t(length > 0 ? length : 1), '\0');
-        Api().glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-        log.resize(std::strlen(log.c_str()));
-        Api().glDeleteShader(shader);
-    }
-    ASSERT_NE(std::string::npos, log.find("undeclaredColor")) << log;
+    ExpectBrokenVariantReport("#version 330\n"
+                              "layout(location = 0) out vec4 SV_Target0;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    SV_Target0 = undeclaredColor;\n"
+                              "}",
+        "   1: #version 330\n"
+        "   2: layout(location = 0) out vec4 SV_Target0;\n"
+        "   3: void main()\n"
+        "   4: {\n"
+        "   5:     SV_Target0 = undeclaredColor;\n"
+        "   6: }\n",
+        "0:5(");
+}
 
-    ConsoleCapture console;
-    GLSLBuiltProgram built = Build("Test/Broken", GetGLSLTestVariant("Test/Broken", kGLContextLevelCore45).text);
-    DrainGLErrors();
-    EXPECT_FALSE(built.program->IsSupported());
-    EXPECT_EQ(kGLSLFailedShader, built.program->m_FragmentShader);
-    EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader)) << "the stage that compiled stays until destruction";
-    EXPECT_EQ(0u, built.program->m_GLProgram);
-    EXPECT_EQ("-------- Shader compilation failed\n"
-              "   1: #version 330\n"
-              "   2: layout(location = 0) out vec4 SV_Target0;\n"
-              "   3: void main()\n"
-              "   4: {\n"
-              "   5:     SV_Target0 = undeclaredColor;\n"
-              "   6: }\n"
-              "-------- failed compiling:\n"
-              "fragment evaluation shader\n" +
-                  log + "\n"
-                  "Note: Creation of internal variant of shader 'Test/Broken' failed.\n",
-        console.Text());
-    EXPECT_NE(std::string::npos, log.find("0:5(")) << "the log's line is the listing's: " << log;
+TEST_F(GLSLProgramCreationES2Test, TheBrokenVariantListsTheTextWithTheLinesTheRulesAdded)
+{
+    // On ES 2.0 the listing is the text the compiler got: the version line and the default
+    // precision the rules put in front are lines 1 and 2.
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasHighpFragment);
+    ExpectBrokenVariantReport("#version 100\n"
+                              "precision highp float;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    gl_FragColor = undeclaredColor;\n"
+                              "}",
+        "   1: #version 100\n"
+        "   2: precision highp float;\n"
+        "   3: void main()\n"
+        "   4: {\n"
+        "   5:     gl_FragColor = undeclaredColor;\n"
+        "   6: }\n",
+        "0:5(");
 }
 
 TEST_F(GLSLProgramCreationCoreTest, AVariantWithoutADisplayNameIsNotedAsUnknown)
