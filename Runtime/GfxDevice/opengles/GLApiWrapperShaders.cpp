@@ -68,6 +68,9 @@ dynamic_array<char> ReadGLText(GLint length, Reader reader)
 uint32_t GLApiWrapper::CreateShader(GLShaderStage stage, const char* source)
 {
     const GLuint shader = glCreateShader(TranslateGLShaderStage(stage));
+    // 0 is GL's failure answer: there is no object to give a source to.
+    if (shader == 0)
+        return 0;
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     return shader;

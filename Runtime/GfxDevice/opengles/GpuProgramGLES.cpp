@@ -163,10 +163,12 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
         return false;
 
     core::string preparedVertex(kMemTempAlloc);
+    bool vertexCompiled = false;
     if (!vertex.empty())
     {
         if (CheckGLSLVertexTextures(vertex, conditions))
         {
+            vertexCompiled = true;
             PrepareGLSLVertexText(vertex, preparedVertex, conditions);
             program.m_VertexShader = gl.CreateShader(kGLVertexShader, preparedVertex.c_str());
         }
@@ -186,7 +188,12 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
     if (!stages.domain.empty())
         program.m_TessEvalShader = gl.CreateShader(kGLTessEvaluationShader, stages.domain.c_str());
 
-    bool failed = false;
+    // glCreateShader answers 0 when it fails: a stage with a text but no shader would be left out
+    // of the link without a word, so it fails as a compile does.
+    bool failed = (vertexCompiled && program.m_VertexShader == 0) || (!fragment.empty() && program.m_FragmentShader == 0) ||
+                  (!stages.geometry.empty() && program.m_GeometryShader == 0) ||
+                  (!stages.hull.empty() && program.m_TessControlShader == 0) ||
+                  (!stages.domain.empty() && program.m_TessEvalShader == 0);
     if (program.m_VertexShader != 0)
         failed |= !gl.CheckShader(program.m_VertexShader);
     if (program.m_FragmentShader != 0)

@@ -211,6 +211,27 @@ TEST_F(GLSLProgramCreationCoreTest, EachChannelBindsItsFirstWholeNameAtItsDenseL
     }
 }
 
+namespace
+{
+decltype(GLApiWrapper::glCreateShader) g_RealCreateShader = nullptr;
+GLuint APIENTRY CreateNoFragmentShader(GLenum type)
+{
+    return type == GL_FRAGMENT_SHADER ? 0 : g_RealCreateShader(type);
+}
+} // namespace
+
+TEST_F(GLSLProgramCreationCoreTest, AStageGLGivesNoShaderForFailsTheProgramInsteadOfBeingLeftOut)
+{
+    g_RealCreateShader = Api().glCreateShader;
+    Api().glCreateShader = &CreateNoFragmentShader;
+    ConsoleCapture console;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    Api().glCreateShader = g_RealCreateShader;
+    EXPECT_FALSE(built.program->IsSupported());
+    EXPECT_EQ(0u, built.program->m_GLProgram) << "nothing is linked without the fragment stage";
+    EXPECT_NE(std::string::npos, console.Text().find("Note: Creation of internal variant of shader 'Test/Unlit' failed.\n"));
+}
+
 TEST_F(GLSLProgramCreationCoreTest, ChannelsBeyondTheVertexAttributesAreReportedAndTheProgramRefused)
 {
     GetGpuCapabilities().gles.maxVertexAttribs = 2;
