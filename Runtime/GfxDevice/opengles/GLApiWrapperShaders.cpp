@@ -29,8 +29,9 @@ const char* ShaderStageName(GLint type)
 constexpr size_t kShaderListingPieceLength = 1023;
 
 // The source as the compiler counts its lines: every line, empty ones too, under its number, so
-// that the line numbers of the info log point into the listing. LF, CR and CR LF each end a line;
-// a line longer than a piece goes out in pieces, each under the line's number.
+// that the line numbers of the info log point into the listing. LF, CR, and CR and LF together in
+// either order each end one line; a line longer than a piece goes out in pieces, each under the
+// line's number.
 void PrintNumberedShaderSource(const char* source)
 {
     int line = 1;
@@ -49,7 +50,8 @@ void PrintNumberedShaderSource(const char* source)
         }
         if (*lineEnd == '\0')
             break;
-        cursor = lineEnd + (lineEnd[0] == '\r' && lineEnd[1] == '\n' ? 2 : 1);
+        const bool pair = (lineEnd[0] == '\r' && lineEnd[1] == '\n') || (lineEnd[0] == '\n' && lineEnd[1] == '\r');
+        cursor = lineEnd + (pair ? 2 : 1);
         ++line;
     }
 }

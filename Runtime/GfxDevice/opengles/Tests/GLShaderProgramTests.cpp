@@ -77,14 +77,15 @@ TEST_F(GLShaderProgramTest, AFailedCompilePrintsTheNumberedSourceTheStageAndTheL
     ExpectedGLErrorsSeen();
 }
 
-TEST_F(GLShaderProgramTest, TheListingCutsLongLinesUnderTheirNumberAndCountsLoneCarriageReturns)
+TEST_F(GLShaderProgramTest, TheListingCutsLongLinesUnderTheirNumberAndCountsLineEndsAsTheCompilerDoes)
 {
     ExpectGLErrors(1);
     const std::string longLine = "// " + std::string(1100, 'x');
-    const std::string source = "#version 330 core\r" + longLine + "\n\nvoid main() { missing(); }";
+    const std::string source = "#version 330 core\r" + longLine + "\n\r\nvoid main() { missing(); }";
     ConsoleCapture console;
     uint32_t shader = m_Api.CreateShader(kGLFragmentShader, source.c_str());
     EXPECT_FALSE(m_Api.CheckShader(shader));
+    // A lone CR ends a line, LF CR is one line end like CR LF, the LF after it a second one.
     const std::string text = console.Text();
     const std::string listing = "-------- Shader compilation failed\n"
                                 "   1: #version 330 core\n"
@@ -94,6 +95,7 @@ TEST_F(GLShaderProgramTest, TheListingCutsLongLinesUnderTheirNumberAndCountsLone
                                 "   4: void main() { missing(); }\n"
                                 "-------- failed compiling:\nfragment evaluation shader\n";
     EXPECT_EQ(text.substr(0, listing.size()), listing);
+    EXPECT_NE(text.find("0:4(", listing.size()), std::string::npos) << "the compiler counts the same lines: " << text;
     ExpectedGLErrorsSeen();
 }
 
