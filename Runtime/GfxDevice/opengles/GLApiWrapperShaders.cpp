@@ -132,6 +132,8 @@ uint32_t GLApiWrapper::CreateProgramObject()
 uint32_t GLApiWrapper::CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
 {
     const GLuint program = glCreateProgram();
+    if (program == 0)
+        return 0;
     if (GetGpuCapabilities().gles.hasProgramBinaryRetrievableHint)
         glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     for (uint32_t shader : {vertex, hull, domain, geometry, fragment})

@@ -216,6 +216,8 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
 
     program.m_GLProgram = gl.CreateProgram(program.m_VertexShader, program.m_TessControlShader, program.m_TessEvalShader,
         program.m_GeometryShader, program.m_FragmentShader);
+    if (program.m_GLProgram == 0)
+        return false;
     // A program whose vertex channels do not fit the device's attributes would read its inputs
     // from the wrong streams: it is refused rather than linked.
     if (!BindGLSLAttributeLocations(gl, preparedVertex, program.m_GLProgram, channelMask))

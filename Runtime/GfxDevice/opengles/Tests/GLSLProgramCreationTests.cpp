@@ -218,6 +218,10 @@ GLuint APIENTRY CreateNoFragmentShader(GLenum type)
 {
     return type == GL_FRAGMENT_SHADER ? 0 : g_RealCreateShader(type);
 }
+GLuint APIENTRY CreateNoProgram()
+{
+    return 0;
+}
 } // namespace
 
 TEST_F(GLSLProgramCreationCoreTest, AStageGLGivesNoShaderForFailsTheProgramInsteadOfBeingLeftOut)
@@ -229,6 +233,19 @@ TEST_F(GLSLProgramCreationCoreTest, AStageGLGivesNoShaderForFailsTheProgramInste
     Api().glCreateShader = g_RealCreateShader;
     EXPECT_FALSE(built.program->IsSupported());
     EXPECT_EQ(0u, built.program->m_GLProgram) << "nothing is linked without the fragment stage";
+    EXPECT_NE(std::string::npos, console.Text().find("Note: Creation of internal variant of shader 'Test/Unlit' failed.\n"));
+}
+
+TEST_F(GLSLProgramCreationCoreTest, NoProgramFromGLFailsTheCreationWithoutCallsOnProgramZero)
+{
+    const auto realCreateProgram = Api().glCreateProgram;
+    Api().glCreateProgram = &CreateNoProgram;
+    ConsoleCapture console;
+    LogCapture log;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    Api().glCreateProgram = realCreateProgram;
+    EXPECT_FALSE(built.program->IsSupported());
+    EXPECT_FALSE(log.Contains("-------- GLSL link failed")) << "nothing was linked";
     EXPECT_NE(std::string::npos, console.Text().find("Note: Creation of internal variant of shader 'Test/Unlit' failed.\n"));
 }
 
