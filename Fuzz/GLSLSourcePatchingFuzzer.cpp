@@ -78,6 +78,70 @@ void CheckStages(const std::string& text)
     QUELT_FUZZ_CHECK(stages.vertex.size() > 20 || mask == 0, "a short vertex text gives a clip mask");
 }
 
+// `out` is `in` less the text of one line that starts with "#extension" (its newline kept).
+bool IsOneDirectiveTextRemoved(std::string_view in, std::string_view out)
+{
+    if (out.size() >= in.size())
+        return false;
+    size_t from = 0;
+    while (from < out.size() && out[from] == in[from])
+        ++from;
+    // The removed range may start earlier when its first bytes equal what follows it; find the
+    // directive at or before the first difference.
+    const size_t removed = in.size() - out.size();
+    for (size_t start = from + 1; start-- > 0;)
+    {
+        const std::string_view cut = in.substr(start, removed);
+        if (in.substr(start, 10) == "#extension" && cut.find('\n') == std::string_view::npos &&
+            in.substr(0, start) == out.substr(0, start) && in.substr(start + removed) == out.substr(start) &&
+            (start + removed == in.size() || in[start + removed] == '\n'))
+            return true;
+    }
+    return false;
+}
+
+bool IsESLevel(int32_t level)
+{
+    return level >= 1 && level <= 4;
+}
+
+// The texts as program creation compiles them: the version line first, then the stage's own
+// rules. Each output is its input with only the rule insertions: the precision statement at the
+// versioned text's insertion point and the define at the insertion point after it (in front of
+// the statement), and for vertex texts the define and at most one extension directive's text
+// removed.
+void CheckPreparedStages(const core::string& text, const GLSLPatchConditions& conditions)
+{
+    const std::string_view in = View(text);
+    const bool versionAdded = IsESLevel(conditions.contextLevel) && in.find("#version") == std::string_view::npos;
+    core::string versioned(text);
+    QUELT_FUZZ_CHECK(AddGLSLVersionLine(versioned, conditions) == versionAdded, "the version rule applied where it should not, or not where it should");
+    const std::string_view base = View(versioned);
+    const size_t at = SkipGLSLPreamble(base);
+    const std::string define = conditions.isAdreno ? "#define QUELT_ADRENO_ES3 1\n" : "";
+
+    core::string fragment;
+    PrepareGLSLFragmentText(versioned, fragment, conditions, false);
+    const bool precise = IsESLevel(conditions.contextLevel) && base.find("precision highp float") == std::string_view::npos &&
+                         base.find("precision mediump float") == std::string_view::npos;
+    const std::string precision = !precise ? "" : (conditions.hasHighpFragment ? "precision highp float;\n" : "precision mediump float;\n");
+    // The define goes to the insertion point of the text with the precision statement, which is
+    // the same point unless the statement itself ended up inside an unterminated directive line.
+    const std::string withPrecision = std::string(base.substr(0, at)) + precision + std::string(base.substr(at));
+    const size_t defineAt = SkipGLSLPreamble(withPrecision);
+    QUELT_FUZZ_CHECK(defineAt >= at, "the define would land in front of the preamble's end");
+    std::string expected = withPrecision.substr(0, defineAt) + define + withPrecision.substr(defineAt);
+    QUELT_FUZZ_CHECK(View(fragment) == expected, "the prepared fragment text is not its text with only the rule insertions");
+
+    core::string vertex;
+    PrepareGLSLVertexText(versioned, vertex, conditions);
+    expected = std::string(base.substr(0, at)) + define + std::string(base.substr(at));
+    if (conditions.hasVertexTextureFetch || !conditions.isNVIDIA || View(vertex) == expected)
+        QUELT_FUZZ_CHECK(View(vertex) == expected, "the prepared vertex text is not its text with only the define inserted");
+    else
+        QUELT_FUZZ_CHECK(IsOneDirectiveTextRemoved(expected, View(vertex)), "the prepared vertex text lost more than one directive's text");
+}
+
 void CheckRules(const core::string& text, const GLSLPatchConditions& conditions)
 {
     const std::string_view in = View(text);
@@ -100,25 +164,7 @@ void CheckRules(const core::string& text, const GLSLPatchConditions& conditions)
 
     core::string stripped(text);
     if (RemoveGLSLExternalImageExtension(stripped, conditions))
-    {
-        const std::string_view out = View(stripped);
-        QUELT_FUZZ_CHECK(out.size() < in.size(), "the extension rule removed nothing");
-        size_t from = 0;
-        while (from < out.size() && out[from] == in[from])
-            ++from;
-        // The removed range may start earlier when its first bytes equal what follows it; find the
-        // directive at or before the first difference.
-        const size_t removed = in.size() - out.size();
-        bool found = false;
-        for (size_t start = from + 1; start-- > 0 && !found;)
-        {
-            const std::string_view cut = in.substr(start, removed);
-            found = in.substr(start, 10) == "#extension" && cut.find('\n') == std::string_view::npos &&
-                    in.substr(0, start) == out.substr(0, start) && in.substr(start + removed) == out.substr(start) &&
-                    (start + removed == in.size() || in[start + removed] == '\n');
-        }
-        QUELT_FUZZ_CHECK(found, "the extension rule removed more than one directive's text");
-    }
+        QUELT_FUZZ_CHECK(IsOneDirectiveTextRemoved(in, View(stripped)), "the extension rule removed more than one directive's text");
     else
         QUELT_FUZZ_CHECK(View(stripped) == in, "the extension rule changed a text it did not apply to");
 
@@ -160,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = input.ConsumeRemainingBytesAsString();
 
     CheckStages(text);
-    CheckRules(core::string(text.data(), text.size()), conditions);
+    const core::string stageText(text.data(), text.size());
+    CheckRules(stageText, conditions);
+    CheckPreparedStages(stageText, conditions);
     return 0;
 }

@@ -165,3 +165,14 @@ void ConstantBufferManagerGLES::Clear()
     m_Records.clear();
     m_Keys.clear();
 }
+
+void ConstantBufferManagerGLES::ReleaseBuffers()
+{
+    for (ConstantBufferGLES* record : m_Records)
+    {
+        if (record->m_Buffer != nullptr)
+            record->m_Buffer->Release();
+        record->m_Buffer = nullptr;
+        record->m_Dirty = true;
+    }
+}

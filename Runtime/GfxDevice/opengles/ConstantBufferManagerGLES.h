@@ -58,6 +58,10 @@ public:
     void RecordBoundBufferUse();
     /// Frees every record, its buffer back to the buffer manager.
     void Clear();
+    /// Gives every record's GL buffer back to the buffer manager and marks the record dirty: after
+    /// a context loss (whose buffers the manager then forgets) the shadow copies go into fresh
+    /// buffers at the next UpdateAndBind.
+    void ReleaseBuffers();
 
     size_t GetCount() const { return m_Records.size(); }
     const ConstantBufferGLES& GetRecord(int32_t index) const { return *m_Records[size_t(index)]; }

@@ -2,6 +2,8 @@
 // deletion through the program cache, and the diagnostic check of a program's inputs.
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -24,6 +26,36 @@ const char* ShaderStageName(GLint type)
     }
 }
 
+constexpr size_t kShaderListingPieceLength = 1023;
+
+// The source as the compiler counts its lines: every line, empty ones too, under its number, so
+// that the line numbers of the info log point into the listing. LF, CR, and CR and LF together in
+// either order each end one line; a line longer than a piece goes out in pieces, each under the
+// line's number.
+void PrintNumberedShaderSource(const char* source)
+{
+    int line = 1;
+    const char* cursor = source;
+    while (*cursor != '\0')
+    {
+        const char* lineEnd = cursor;
+        while (*lineEnd != '\0' && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        if (lineEnd == cursor)
+            PrintConsole("%4d:\n", line);
+        for (const char* piece = cursor; piece < lineEnd; piece += kShaderListingPieceLength)
+        {
+            const size_t length = std::min(static_cast<size_t>(lineEnd - piece), kShaderListingPieceLength);
+            PrintConsole("%4d: %.*s\n", line, static_cast<int>(length), piece);
+        }
+        if (*lineEnd == '\0')
+            break;
+        const bool pair = (lineEnd[0] == '\r' && lineEnd[1] == '\n') || (lineEnd[0] == '\n' && lineEnd[1] == '\r');
+        cursor = lineEnd + (pair ? 2 : 1);
+        ++line;
+    }
+}
+
 // Reads a GL text of the given length into a zeroed buffer that keeps a terminator.
 template <typename Reader>
 dynamic_array<char> ReadGLText(GLint length, Reader reader)
@@ -38,6 +70,9 @@ dynamic_array<char> ReadGLText(GLint length, Reader reader)
 uint32_t GLApiWrapper::CreateShader(GLShaderStage stage, const char* source)
 {
     const GLuint shader = glCreateShader(TranslateGLShaderStage(stage));
+    // 0 is GL's failure answer: there is no object to give a source to.
+    if (shader == 0)
+        return 0;
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     return shader;
@@ -67,7 +102,7 @@ bool GLApiWrapper::CheckShader(uint32_t& shader)
             GLint type = 0;
             glGetShaderiv(shader, GL_SHADER_TYPE, &type);
             PrintConsole("-------- Shader compilation failed\n");
-            PrintLongText(source.data(), -1);
+            PrintNumberedShaderSource(source.data());
             PrintConsole("-------- failed compiling:\n");
             PrintConsole("%s\n", ShaderStageName(type));
         }
@@ -97,6 +132,8 @@ uint32_t GLApiWrapper::CreateProgramObject()
 uint32_t GLApiWrapper::CreateProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
 {
     const GLuint program = glCreateProgram();
+    if (program == 0)
+        return 0;
     if (GetGpuCapabilities().gles.hasProgramBinaryRetrievableHint)
         glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     for (uint32_t shader : {vertex, hull, domain, geometry, fragment})

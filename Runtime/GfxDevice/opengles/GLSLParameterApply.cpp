@@ -61,11 +61,12 @@ uint32_t TruncatedUniformWord(const uint8_t* data, size_t index)
 }
 
 // True when the words equal what the cache holds for the entry (which then needs no call); else
-// the cache takes them. Values longer than the cache compares, or than the entry's own words, are
-// never cached.
+// the cache takes them, as far as the entry's own words go. Values longer than the cache compares
+// are never compared but still taken: they change what GL holds, and a shorter value compared
+// later must see that.
 bool MatchesUniformCache(UniformApplyContext& context, const ValueParameter& entry, size_t position, const uint32_t* words, size_t count)
 {
-    if (context.cache == nullptr || count > kMaxCachedUniformWords)
+    if (context.cache == nullptr)
         return false;
     const dynamic_array<uint32_t>& offsets = context.cache->GetOffsets();
     dynamic_array<float>& values = context.cache->GetValues();
@@ -74,12 +75,13 @@ bool MatchesUniformCache(UniformApplyContext& context, const ValueParameter& ent
         return false;
     const size_t slotWords = size_t(entry.GetElementCount()) * entry.m_RowCount * entry.m_ColCount;
     const size_t first = offsets[index];
-    if (count > slotWords || first > values.size() || count > values.size() - first)
+    if (first > values.size() || slotWords > values.size() - first)
         return false;
     float* cached = values.data() + first;
-    if (std::memcmp(cached, words, count * 4) == 0)
+    const size_t held = count < slotWords ? count : slotWords;
+    if (count <= kMaxCachedUniformWords && count <= slotWords && std::memcmp(cached, words, count * 4) == 0)
         return true;
-    std::memcpy(cached, words, count * 4);
+    std::memcpy(cached, words, held * 4);
     return false;
 }
 

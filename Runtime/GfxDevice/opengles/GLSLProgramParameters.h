@@ -14,5 +14,6 @@ class PropertyNameSet;
 /// Fills `params` (expected empty) from `program` and fixes the program's block bindings and
 /// sampler units. False, with a report, when the program needs binding points beyond the device's
 /// binding tables (64 uniform blocks, 24 storage blocks, 8 atomic-counter buffers): it cannot be
-/// bound without overwriting other bindings and is refused.
+/// bound without overwriting other bindings and is refused. Transform-feedback bindings need no
+/// check here: no program text names one (only the skinning programs bind them, at fixed points).
 bool FillGLSLProgramParameters(GLApiWrapper& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names);

@@ -224,8 +224,9 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
+    m_State.m_ConstantBuffers.ReleaseBuffers();
     // The lost context took the GL objects with it: the records go without a GL call, after the
-    // dynamic vertex buffer has handed its buffers back.
+    // dynamic vertex buffer and the uniform buffers have handed their buffers back.
     if (BufferManagerGLES* manager = GetBufferManagerGLESIfCreated())
         manager->ForgetAllBuffers();
     if (m_ContextRegistry != nullptr)

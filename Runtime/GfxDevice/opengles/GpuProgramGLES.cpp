@@ -3,6 +3,8 @@
 // linked program. Every failure prints its report and leaves the program unsupported.
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
@@ -45,6 +47,38 @@ int32_t GLSLGeometryInputPrimitiveOf(GLint type)
     case GL_TRIANGLE_STRIP: return 1;
     default: return -1;
     }
+}
+
+const GLSLProgramBinaryCacheHooks* g_GLSLProgramBinaryCache = nullptr;
+
+// What creation reads back from a linked (or cache-loaded) program: the stages it has, the
+// tessellation output size and the geometry input. False when the geometry input cannot be drawn.
+bool FinishGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const GLSLProgramStageTexts& stages)
+{
+    program.m_HasTessControl = !stages.hull.empty();
+    program.m_HasTessEval = !stages.domain.empty();
+    program.m_HasGeometry = !stages.geometry.empty();
+    if (program.m_HasTessControl)
+    {
+        GLint vertices = 0;
+        gl.glGetProgramiv(program.m_GLProgram, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
+        program.m_TessOutputVertices = vertices;
+    }
+    if (program.m_HasGeometry)
+    {
+        GLint input = 0;
+        gl.glGetProgramiv(program.m_GLProgram, GL_GEOMETRY_INPUT_TYPE, &input);
+        program.m_GeometryInputPrimitive = GLSLGeometryInputPrimitiveOf(input);
+        if (program.m_GeometryInputPrimitive < 0)
+        {
+            ReportLogEntry("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
+                __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
+            gl.DeleteProgram(program.m_GLProgram);
+            program.m_GeometryInputPrimitive = 0;
+            return false;
+        }
+    }
+    return true;
 }
 
 void MakeGLSLProgramCurrent(GLApiWrapper& gl, uint32_t glProgram, bool tessellation, int32_t patchVertices, uint32_t clipMask)
@@ -108,8 +142,16 @@ bool BindGLSLAttributeLocations(GLApiWrapper& gl, const core::string& vertex, ui
 bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const GLSLProgramStageTexts& stages,
     uint32_t& channelMask)
 {
-    // The program-binary cache stays off on every context level, so every program is compiled.
     const GpuCapabilities& caps = GetGpuCapabilities();
+    const GLSLProgramBinaryCacheHooks* cache = g_GLSLProgramBinaryCache;
+    core::string cachePath(kMemTempAlloc);
+    if (cache != nullptr && caps.gles.hasProgramBinaryCache && (!caps.gles.noProgramBinaryForGeometry || stages.geometry.empty()))
+    {
+        cachePath = cache->pathOf(stages);
+        if (!cachePath.empty() && cache->load(gl, program, stages.vertex, channelMask, cachePath))
+            return FinishGLSLProgram(gl, program, stages);
+    }
+
     const GLSLPatchConditions conditions = GetGLSLPatchConditions(caps.gles);
     core::string vertex(stages.vertex, kMemTempAlloc);
     core::string fragment(stages.fragment, kMemTempAlloc);
@@ -121,10 +163,12 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
         return false;
 
     core::string preparedVertex(kMemTempAlloc);
+    bool vertexCompiled = false;
     if (!vertex.empty())
     {
         if (CheckGLSLVertexTextures(vertex, conditions))
         {
+            vertexCompiled = true;
             PrepareGLSLVertexText(vertex, preparedVertex, conditions);
             program.m_VertexShader = gl.CreateShader(kGLVertexShader, preparedVertex.c_str());
         }
@@ -144,7 +188,12 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
     if (!stages.domain.empty())
         program.m_TessEvalShader = gl.CreateShader(kGLTessEvaluationShader, stages.domain.c_str());
 
-    bool failed = false;
+    // glCreateShader answers 0 when it fails: a stage with a text but no shader would be left out
+    // of the link without a word, so it fails as a compile does.
+    bool failed = (vertexCompiled && program.m_VertexShader == 0) || (!fragment.empty() && program.m_FragmentShader == 0) ||
+                  (!stages.geometry.empty() && program.m_GeometryShader == 0) ||
+                  (!stages.hull.empty() && program.m_TessControlShader == 0) ||
+                  (!stages.domain.empty() && program.m_TessEvalShader == 0);
     if (program.m_VertexShader != 0)
         failed |= !gl.CheckShader(program.m_VertexShader);
     if (program.m_FragmentShader != 0)
@@ -167,6 +216,8 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
 
     program.m_GLProgram = gl.CreateProgram(program.m_VertexShader, program.m_TessControlShader, program.m_TessEvalShader,
         program.m_GeometryShader, program.m_FragmentShader);
+    if (program.m_GLProgram == 0)
+        return false;
     // A program whose vertex channels do not fit the device's attributes would read its inputs
     // from the wrong streams: it is refused rather than linked.
     if (!BindGLSLAttributeLocations(gl, preparedVertex, program.m_GLProgram, channelMask))
@@ -175,30 +226,9 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
     if (!gl.CheckProgram(program.m_GLProgram))
         return false;
 
-    program.m_HasTessControl = !stages.hull.empty();
-    program.m_HasTessEval = !stages.domain.empty();
-    program.m_HasGeometry = !stages.geometry.empty();
-    if (program.m_HasTessControl)
-    {
-        GLint vertices = 0;
-        gl.glGetProgramiv(program.m_GLProgram, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
-        program.m_TessOutputVertices = vertices;
-    }
-    if (program.m_HasGeometry)
-    {
-        GLint input = 0;
-        gl.glGetProgramiv(program.m_GLProgram, GL_GEOMETRY_INPUT_TYPE, &input);
-        program.m_GeometryInputPrimitive = GLSLGeometryInputPrimitiveOf(input);
-        if (program.m_GeometryInputPrimitive < 0)
-        {
-            ReportLogEntry("GLSL shader program has a geometry shader with unsupported primitive input type", 0, __FILE__,
-                __LINE__, kLogModeError | kLogModeDontExtractStacktrace);
-            gl.DeleteProgram(program.m_GLProgram);
-            program.m_GeometryInputPrimitive = 0;
-            return false;
-        }
-    }
-    return true;
+    if (!cachePath.empty())
+        cache->save(gl, program, cachePath);
+    return FinishGLSLProgram(gl, program, stages);
 }
 
 bool SetupGLSLProgramParameters(GLApiWrapper& gl, GpuProgramGLES& program, uint32_t glProgram,
@@ -251,7 +281,12 @@ void CreateGLSLGpuProgram(GpuProgramGLES& program, int32_t type, const char* sou
         return;
     }
     program.m_ValueCache.Build(*params);
-    if (int32_t(params->m_TextureParams.size()) > GetGpuCapabilities().maxTextureUnits)
+    // Texture buffers are read through samplers and take texture units like textures do.
+    size_t textureUnits = params->m_TextureParams.size();
+    for (const BufferParameter& buffer : params->m_BufferParams)
+        if ((uint32_t(buffer.m_Index) & kBufferParamTextureBufferBit) != 0)
+            ++textureUnits;
+    if (textureUnits > size_t(std::max(GetGpuCapabilities().maxTextureUnits, 0)))
     {
         PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
             GLSLDisplayNameOf(record));
@@ -285,6 +320,11 @@ GpuProgram* CreateGpuProgramGLES(int32_t type, const void* data, size_t size, Gp
         CreateGLSLGpuProgram(*program, type, static_cast<const char*>(data), size, local);
     }
     return program;
+}
+
+void SetGLSLProgramBinaryCacheHooks(const GLSLProgramBinaryCacheHooks* hooks)
+{
+    g_GLSLProgramBinaryCache = hooks;
 }
 
 void RegisterGpuProgramGLES(bool registered)

@@ -58,6 +58,22 @@ public:
     uint32_t m_ClipDistanceMask = 0;
 };
 
+/// The program-binary cache as program creation sees it, consulted only while the capabilities
+/// enable the cache. `pathOf` names the cache file of a program's stage texts (empty: the program
+/// is not cached); `load` makes the program's GL program from that file with its attribute
+/// locations bound and the channel mask set (true on a hit: nothing is compiled); `save` stores
+/// the GL program of a fresh link. The cache installs them when it starts.
+struct GLSLProgramBinaryCacheHooks
+{
+    core::string (*pathOf)(const GLSLProgramStageTexts& stages);
+    bool (*load)(GLApiWrapper& gl, GpuProgramGLES& program, const core::string& vertex, uint32_t& channelMask,
+        const core::string& path);
+    void (*save)(GLApiWrapper& gl, const GpuProgramGLES& program, const core::string& path);
+};
+/// Installs the cache's hooks (null: none, every program is compiled). Device thread, while no
+/// program is being created.
+void SetGLSLProgramBinaryCacheHooks(const GLSLProgramBinaryCacheHooks* hooks);
+
 /// Builds `program` from `size` bytes of GLSL text; the record receives the vertex channel mask
 /// and the program's parameters. Failures print their report and the "Note: Creation of internal
 /// variant of shader '%s' failed." line and leave the program unsupported; empty text leaves it

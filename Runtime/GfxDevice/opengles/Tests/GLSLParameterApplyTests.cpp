@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
@@ -141,6 +142,27 @@ TEST_F(GLSLParameterApplyTest, UnchangedValuesGoOnceAndMatricesEveryTime)
     EXPECT_EQ(5, vectors.Count());
 }
 
+TEST_F(GLSLParameterApplyTest, AValueSentWithoutComparingStillBecomesWhatTheCacheHolds)
+{
+    // The first two elements of the 17-vector array are compared (8 words); the whole array is
+    // too long for the cache and goes uncompared. After the whole array changed them, the short
+    // value of before differs from what GL holds and must go again.
+    const std::vector<float> first = {1, 1, 1, 1, 2, 2, 2, 2};
+    const GLSLValueStreamWriter shortValue = Stream([&](GLSLValueStreamWriter& s) { s.Floats(Global("big"), 2, first); });
+    const GLSLValueStreamWriter wholeArray =
+        Stream([&](GLSLValueStreamWriter& s) { s.Floats(Global("big"), 17, std::vector<float>(68, 9.0f)); });
+    GLCallCounter<&GLApiWrapper::glUniform4fv> vectors(Api());
+    Apply(shortValue);
+    Apply(wholeArray);
+    EXPECT_EQ((std::vector<float> {9, 9, 9, 9}), Floats("big[0]", 4));
+    Apply(shortValue);
+    EXPECT_EQ(3, vectors.Count());
+    EXPECT_EQ((std::vector<float> {1, 1, 1, 1}), Floats("big[0]", 4));
+    EXPECT_EQ((std::vector<float> {2, 2, 2, 2}), Floats("big[1]", 4));
+    Apply(shortValue);
+    EXPECT_EQ(3, vectors.Count()) << "the short value compares again once it is what GL holds";
+}
+
 TEST_F(GLSLParameterApplyTest, IntegersAreTruncatedWhileTheCacheKeepsTheIncomingFloats)
 {
     GLSLValueStreamWriter first = Stream([&](GLSLValueStreamWriter& s) {
@@ -207,6 +229,40 @@ TEST_F(GLSLParameterApplyTest, BlockValuesWriteOnlyTheirOwnBytesIntoTheShadowCop
     int32_t integer = 0;
     std::memcpy(&integer, record.m_Shadow + 64, 4);
     EXPECT_EQ(-3, integer);
+}
+
+TEST_F(GLSLParameterApplyTest, AfterAContextLossTheBlocksGoToFreshBuffersFromTheirShadowCopies)
+{
+    const int32_t bf = InBlock("bf");
+    ASSERT_GE(bf, 0);
+    GLSLValueStreamWriter stream;
+    stream.EndList();
+    stream.Floats(bf, 1, {0.5f});
+    stream.EndList();
+    stream.EndStream();
+    Apply(stream);
+    Buffers().UpdateAndBind();
+    const ConstantBufferGLES& record = BlockRecord();
+    ASSERT_NE(nullptr, record.m_Buffer);
+    const uint32_t lostName = record.m_Buffer->GetName();
+
+    m_Device->ReloadResources();
+    // The buffer's GL object went with the context: it is never written or bound again.
+    EXPECT_EQ(nullptr, record.m_Buffer);
+    EXPECT_TRUE(record.m_Dirty);
+    Apply(stream);
+    Buffers().UpdateAndBind();
+    ASSERT_NE(nullptr, record.m_Buffer);
+    EXPECT_NE(lostName, record.m_Buffer->GetName());
+    float uploaded = 0.0f;
+    const uint32_t offset = uint32_t(Params().m_ConstantBuffers[0].m_ValueParams[size_t(bf)].m_Index);
+    const void* mapped = Api().MapBufferRange(record.m_Buffer->GetName(), 2, offset, 4, GL_MAP_READ_BIT);
+    ASSERT_NE(nullptr, mapped);
+    std::memcpy(&uploaded, mapped, 4);
+    Api().UnmapBuffer(record.m_Buffer->GetName(), 2);
+    EXPECT_EQ(0.5f, uploaded) << "the shadow copy outlives the context";
+    // The test's context did not really go: what the device let go of is deleted here.
+    Api().glDeleteBuffers(1, &lostName);
 }
 
 TEST_F(GLSLParameterApplyTest, AStreamOfEndRecordsOnlyMakesTheProgramCurrent)

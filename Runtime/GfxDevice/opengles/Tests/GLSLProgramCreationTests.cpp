@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -15,6 +16,8 @@
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLSLProgramStages.h"
+#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 
@@ -24,6 +27,43 @@ template <int32_t Level, int32_t Renderer>
 class GLSLProgramCreationTest : public GLSLDeviceTest<Level, Renderer>
 {
 protected:
+    // The broken variant prints the compile report of `compiled` (the fragment text as the rules
+    // made it) with `listing` as its numbered lines, the driver's own log, then the note; the log
+    // names the failing line as `logLine` ("0:5("), which is the listing's.
+    void ExpectBrokenVariantReport(const char* compiled, const std::string& listing, const char* logLine)
+    {
+        GLApiWrapper& gl = this->Api();
+        this->ExpectGLErrors(8);
+        std::string log;
+        {
+            const GLuint shader = gl.glCreateShader(GL_FRAGMENT_SHADER);
+            gl.glShaderSource(shader, 1, &compiled, nullptr);
+            gl.glCompileShader(shader);
+            GLint length = 0;
+            gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+            log.assign(size_t(length > 0 ? length : 1), '\0');
+            gl.glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+            log.resize(std::strlen(log.c_str()));
+            gl.glDeleteShader(shader);
+        }
+        ASSERT_NE(std::string::npos, log.find("undeclaredColor")) << log;
+
+        ConsoleCapture console;
+        GLSLBuiltProgram built = this->Build("Test/Broken", GetGLSLTestVariant("Test/Broken", Level).text);
+        this->DrainGLErrors();
+        EXPECT_FALSE(built.program->IsSupported());
+        EXPECT_EQ(kGLSLFailedShader, built.program->m_FragmentShader);
+        EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader)) << "the stage that compiled stays until destruction";
+        EXPECT_EQ(0u, built.program->m_GLProgram);
+        EXPECT_EQ("-------- Shader compilation failed\n" + listing +
+                      "-------- failed compiling:\n"
+                      "fragment evaluation shader\n" +
+                      log + "\n"
+                      "Note: Creation of internal variant of shader 'Test/Broken' failed.\n",
+            console.Text());
+        EXPECT_NE(std::string::npos, log.find(logLine)) << "the log's line is the listing's: " << log;
+    }
+
     // Every fixture variant but the broken one builds, with the channels it reads bound densely.
     void ExpectFixtureVariantsBuild()
     {
@@ -81,27 +121,42 @@ TEST_F(GLSLProgramCreationES2Test, TheFixtureVariantsBuildWithTheirChannelsOnDen
     ExpectFixtureVariantsBuild();
 }
 
-TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheCompileReportAndTheNoteAndStaysUnsupported)
+TEST_F(GLSLProgramCreationCoreTest, TheBrokenVariantPrintsTheNumberedReportAndTheNoteAndStaysUnsupported)
 {
-    ExpectGLErrors(8);
-    ConsoleCapture console;
-    GLSLBuiltProgram built = Build("Test/Broken", GetGLSLTestVariant("Test/Broken", kGLContextLevelCore45).text);
-    DrainGLErrors();
-    EXPECT_FALSE(built.program->IsSupported());
-    EXPECT_EQ(kGLSLFailedShader, built.program->m_FragmentShader);
-    EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader)) << "the stage that compiled stays until destruction";
-    EXPECT_EQ(0u, built.program->m_GLProgram);
-    const std::string text = console.Text();
-    const size_t header = text.find("-------- Shader compilation failed\n#version 330\n");
-    const size_t stage = text.find("-------- failed compiling:\nfragment evaluation shader\n");
-    const size_t log = text.find("undeclaredColor", stage);
-    const size_t note = text.find("Note: Creation of internal variant of shader 'Test/Broken' failed.\n");
-    ASSERT_NE(std::string::npos, header) << text;
-    ASSERT_NE(std::string::npos, stage) << text;
-    EXPECT_LT(header, stage);
-    EXPECT_NE(std::string::npos, log) << "the info log follows the stage name";
-    EXPECT_NE(std::string::npos, note) << text;
-    EXPECT_LT(log, note);
+    // The fragment text as it is compiled: its section, trimmed; the desktop level adds nothing.
+    ExpectBrokenVariantReport("#version 330\n"
+                              "layout(location = 0) out vec4 SV_Target0;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    SV_Target0 = undeclaredColor;\n"
+                              "}",
+        "   1: #version 330\n"
+        "   2: layout(location = 0) out vec4 SV_Target0;\n"
+        "   3: void main()\n"
+        "   4: {\n"
+        "   5:     SV_Target0 = undeclaredColor;\n"
+        "   6: }\n",
+        "0:5(");
+}
+
+TEST_F(GLSLProgramCreationES2Test, TheBrokenVariantListsTheTextWithTheLinesTheRulesAdded)
+{
+    // On ES 2.0 the listing is the text the compiler got: the version line and the default
+    // precision the rules put in front are lines 1 and 2.
+    ASSERT_TRUE(GetGpuCapabilities().gles.hasHighpFragment);
+    ExpectBrokenVariantReport("#version 100\n"
+                              "precision highp float;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    gl_FragColor = undeclaredColor;\n"
+                              "}",
+        "   1: #version 100\n"
+        "   2: precision highp float;\n"
+        "   3: void main()\n"
+        "   4: {\n"
+        "   5:     gl_FragColor = undeclaredColor;\n"
+        "   6: }\n",
+        "0:5(");
 }
 
 TEST_F(GLSLProgramCreationCoreTest, AVariantWithoutADisplayNameIsNotedAsUnknown)
@@ -156,6 +211,44 @@ TEST_F(GLSLProgramCreationCoreTest, EachChannelBindsItsFirstWholeNameAtItsDenseL
     }
 }
 
+namespace
+{
+decltype(GLApiWrapper::glCreateShader) g_RealCreateShader = nullptr;
+GLuint APIENTRY CreateNoFragmentShader(GLenum type)
+{
+    return type == GL_FRAGMENT_SHADER ? 0 : g_RealCreateShader(type);
+}
+GLuint APIENTRY CreateNoProgram()
+{
+    return 0;
+}
+} // namespace
+
+TEST_F(GLSLProgramCreationCoreTest, AStageGLGivesNoShaderForFailsTheProgramInsteadOfBeingLeftOut)
+{
+    g_RealCreateShader = Api().glCreateShader;
+    Api().glCreateShader = &CreateNoFragmentShader;
+    ConsoleCapture console;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    Api().glCreateShader = g_RealCreateShader;
+    EXPECT_FALSE(built.program->IsSupported());
+    EXPECT_EQ(0u, built.program->m_GLProgram) << "nothing is linked without the fragment stage";
+    EXPECT_NE(std::string::npos, console.Text().find("Note: Creation of internal variant of shader 'Test/Unlit' failed.\n"));
+}
+
+TEST_F(GLSLProgramCreationCoreTest, NoProgramFromGLFailsTheCreationWithoutCallsOnProgramZero)
+{
+    const auto realCreateProgram = Api().glCreateProgram;
+    Api().glCreateProgram = &CreateNoProgram;
+    ConsoleCapture console;
+    LogCapture log;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    Api().glCreateProgram = realCreateProgram;
+    EXPECT_FALSE(built.program->IsSupported());
+    EXPECT_FALSE(log.Contains("-------- GLSL link failed")) << "nothing was linked";
+    EXPECT_NE(std::string::npos, console.Text().find("Note: Creation of internal variant of shader 'Test/Unlit' failed.\n"));
+}
+
 TEST_F(GLSLProgramCreationCoreTest, ChannelsBeyondTheVertexAttributesAreReportedAndTheProgramRefused)
 {
     GetGpuCapabilities().gles.maxVertexAttribs = 2;
@@ -177,6 +270,25 @@ TEST_F(GLSLProgramCreationCoreTest, MoreTexturesThanTextureUnitsLeaveTheProgramU
     EXPECT_TRUE(IsValidGLName(built.program->m_GLProgram));
     EXPECT_NE(std::string::npos,
         console.Text().find("Warning: Shader 'Test/Shadow' exceeds the number of texture image units, marking as unsupported.\n"));
+}
+
+TEST_F(GLSLProgramCreationCoreTest, TextureBuffersCountAgainstTheTextureUnitsToo)
+{
+    // Both samplers take a unit; with one unit the buffer's would be past the last.
+    const std::string text = "#ifdef VERTEX\n#version 330\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n#version 330\nuniform sampler2D _MainTex;\nuniform samplerBuffer _Data;\nout vec4 color;\n"
+                             "void main() { color = texture(_MainTex, vec2(0.5)) + texelFetch(_Data, 0); }\n#endif\n";
+    GLSLBuiltProgram fits = Build("Test/TextureBuffer", text);
+    ASSERT_TRUE(fits.program->IsSupported());
+    ASSERT_EQ(1u, fits.Params().m_TextureParams.size());
+    ASSERT_EQ(1u, fits.Params().m_BufferParams.size());
+
+    GetGpuCapabilities().maxTextureUnits = 1;
+    ConsoleCapture console;
+    GLSLBuiltProgram refused = Build("Test/TextureBuffer", text);
+    EXPECT_FALSE(refused.program->IsSupported());
+    EXPECT_NE(std::string::npos,
+        console.Text().find("Warning: Shader 'Test/TextureBuffer' exceeds the number of texture image units, marking as unsupported.\n"));
 }
 
 TEST_F(GLSLProgramCreationCoreTest, GeometryStagesReadTheirInputPrimitive)
@@ -258,4 +370,122 @@ TEST_F(GLSLProgramCreationCoreTest, DestroyingAProgramDeletesItsShadersAndItsPro
     EXPECT_EQ(GL_FALSE, isProgram(program));
     EXPECT_EQ(GL_FALSE, isShader(vertex));
     EXPECT_EQ(GL_FALSE, isShader(fragment));
+}
+
+namespace
+{
+// A program-binary cache that records what creation asks of it; a hit links the program from a
+// text of its own, as a stored binary would give it.
+struct RecordingBinaryCache
+{
+    std::string path = "cache/key";
+    bool hit = false;
+    int pathCalls = 0;
+    int loads = 0;
+    int saves = 0;
+    bool savedLinked = false;
+    std::string savedPath;
+};
+RecordingBinaryCache g_Cache;
+
+core::string RecordingPathOf(const GLSLProgramStageTexts&)
+{
+    ++g_Cache.pathCalls;
+    return core::string(g_Cache.path.c_str());
+}
+
+bool RecordingLoad(GLApiWrapper& gl, GpuProgramGLES& program, const core::string& vertex, uint32_t& channelMask,
+    const core::string& path)
+{
+    ++g_Cache.loads;
+    EXPECT_EQ(g_Cache.path, path.c_str());
+    if (!g_Cache.hit)
+        return false;
+    uint32_t vertexShader = gl.CreateShader(kGLVertexShader, "#version 330\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n");
+    uint32_t fragmentShader = gl.CreateShader(kGLFragmentShader, "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    program.m_GLProgram = gl.CreateProgram(vertexShader, 0, 0, 0, fragmentShader);
+    const bool bound = BindGLSLAttributeLocations(gl, vertex, program.m_GLProgram, channelMask);
+    gl.LinkProgram(program.m_GLProgram);
+    const bool linked = gl.CheckProgram(program.m_GLProgram);
+    gl.DeleteShader(vertexShader);
+    gl.DeleteShader(fragmentShader);
+    return bound && linked;
+}
+
+void RecordingSave(GLApiWrapper& gl, const GpuProgramGLES& program, const core::string& path)
+{
+    ++g_Cache.saves;
+    g_Cache.savedPath = path.c_str();
+    GLint status = GL_FALSE;
+    gl.glGetProgramiv(program.m_GLProgram, GL_LINK_STATUS, &status);
+    g_Cache.savedLinked = status == GL_TRUE;
+}
+
+const GLSLProgramBinaryCacheHooks kRecordingCache = {&RecordingPathOf, &RecordingLoad, &RecordingSave};
+
+class GLSLProgramBinaryCacheTest : public GLSLProgramCreationCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        GLSLProgramCreationCoreTest::SetUp();
+        g_Cache = RecordingBinaryCache {};
+        SetGLSLProgramBinaryCacheHooks(&kRecordingCache);
+        GetGpuCapabilities().gles.hasProgramBinaryCache = true;
+    }
+    void TearDown() override
+    {
+        SetGLSLProgramBinaryCacheHooks(nullptr);
+        GetGpuCapabilities().gles.hasProgramBinaryCache = false;
+        GLSLProgramCreationCoreTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(GLSLProgramBinaryCacheTest, AMissCompilesAndSavesTheLinkedProgramUnderItsPath)
+{
+    GLSLBuiltProgram built = Build("Test/Lit", GetGLSLTestVariant("Test/Lit", kGLContextLevelCore45).text);
+    ASSERT_TRUE(built.program->IsSupported());
+    EXPECT_EQ(1, g_Cache.loads);
+    EXPECT_EQ(1, g_Cache.saves);
+    EXPECT_EQ("cache/key", g_Cache.savedPath);
+    EXPECT_TRUE(g_Cache.savedLinked);
+    EXPECT_TRUE(IsValidGLName(built.program->m_VertexShader));
+}
+
+TEST_F(GLSLProgramBinaryCacheTest, AHitCompilesNothingAndKeepsTheLoadedChannels)
+{
+    g_Cache.hit = true;
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    ASSERT_TRUE(built.program->IsSupported());
+    EXPECT_EQ(0u, built.program->m_VertexShader);
+    EXPECT_EQ(0u, built.program->m_FragmentShader);
+    EXPECT_TRUE(IsValidGLName(built.program->m_GLProgram));
+    EXPECT_EQ(1u, built.ChannelMask());
+    EXPECT_EQ(0, g_Cache.saves);
+}
+
+TEST_F(GLSLProgramBinaryCacheTest, TheCacheIsNotAskedWhenItIsOffHasNoPathOrMustSkipGeometry)
+{
+    const std::string unlit = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text;
+    GetGpuCapabilities().gles.hasProgramBinaryCache = false;
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(0, g_Cache.pathCalls + g_Cache.loads + g_Cache.saves);
+
+    GetGpuCapabilities().gles.hasProgramBinaryCache = true;
+    g_Cache.path.clear();
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(1, g_Cache.pathCalls);
+    EXPECT_EQ(0, g_Cache.loads + g_Cache.saves) << "an empty path is no cache file";
+
+    g_Cache = RecordingBinaryCache {};
+    GetGpuCapabilities().gles.noProgramBinaryForGeometry = true;
+    const std::string withGeometry = ProgramReading("in vec4 in_POSITION0;\n", "in_POSITION0") +
+        "#ifdef GEOMETRY\n#version 330\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+        "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n#endif\n";
+    EXPECT_TRUE(Build("Test/Geometry", withGeometry).program->IsSupported());
+    EXPECT_EQ(0, g_Cache.pathCalls + g_Cache.loads + g_Cache.saves);
+    EXPECT_TRUE(Build("Test/Unlit", unlit).program->IsSupported());
+    EXPECT_EQ(1, g_Cache.loads) << "without a geometry stage the cache is asked";
+    GetGpuCapabilities().gles.noProgramBinaryForGeometry = false;
 }

@@ -3,6 +3,7 @@
 // unbinds first.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -19,6 +20,21 @@ class GLShaderProgramTest : public GLRegistryContextTest
 protected:
 };
 
+// The info log GL gives for `source`, read from a compile of its own.
+std::string ReadCompileLog(GLApiWrapper& gl, GLenum type, const char* source)
+{
+    const GLuint shader = gl.glCreateShader(type);
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    GLint length = 0;
+    gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(length > 0 ? length : 1), '\0');
+    gl.glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
+    gl.glDeleteShader(shader);
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
 const char* kBrokenFragmentShader = "\n\n#version 330 core\nout vec4 color;\r\nvoid main()\n{\n    color = undeclaredValue;\n}\n";
 } // namespace
 
@@ -32,24 +48,54 @@ TEST_F(GLShaderProgramTest, ACompiledShaderChecksTruePrintingNothing)
     EXPECT_EQ(shader, kGLInvalidName);
 }
 
-TEST_F(GLShaderProgramTest, AFailedCompilePrintsTheSourceTheStageAndTheLogAndDeletesTheShader)
+TEST_F(GLShaderProgramTest, AFailedCompilePrintsTheNumberedSourceTheStageAndTheLogAndDeletesTheShader)
 {
-    // The driver's compiler reports the failure through debug output too.
-    ExpectGLErrors(1);
+    // The driver's compiler reports the failure through debug output too, once per compile.
+    ExpectGLErrors(2);
+    const std::string log = ReadCompileLog(m_Api, GL_FRAGMENT_SHADER, kBrokenFragmentShader);
+    ASSERT_NE(log.find("undeclaredValue"), std::string::npos) << log;
     ConsoleCapture console;
     uint32_t shader = m_Api.CreateShader(kGLFragmentShader, kBrokenFragmentShader);
-    const uint32_t name = shader;
-    ASSERT_NE(name, 0u);
+    ASSERT_NE(shader, 0u);
     EXPECT_FALSE(m_Api.CheckShader(shader));
     EXPECT_EQ(shader, kGLInvalidName);
+    // Every line under the number the compiler gives it, the leading empty ones too; CR LF ends
+    // one line. The log's "0:7" then names the listing's line 7.
+    EXPECT_EQ(console.Text(), "-------- Shader compilation failed\n"
+                              "   1:\n"
+                              "   2:\n"
+                              "   3: #version 330 core\n"
+                              "   4: out vec4 color;\n"
+                              "   5: void main()\n"
+                              "   6: {\n"
+                              "   7:     color = undeclaredValue;\n"
+                              "   8: }\n"
+                              "-------- failed compiling:\n"
+                              "fragment evaluation shader\n" +
+                                  log + "\n");
+    EXPECT_NE(log.find("0:7("), std::string::npos) << log;
+    ExpectedGLErrorsSeen();
+}
+
+TEST_F(GLShaderProgramTest, TheListingCutsLongLinesUnderTheirNumberAndCountsLineEndsAsTheCompilerDoes)
+{
+    ExpectGLErrors(1);
+    const std::string longLine = "// " + std::string(1100, 'x');
+    const std::string source = "#version 330 core\r" + longLine + "\n\r\nvoid main() { missing(); }";
+    ConsoleCapture console;
+    uint32_t shader = m_Api.CreateShader(kGLFragmentShader, source.c_str());
+    EXPECT_FALSE(m_Api.CheckShader(shader));
+    // A lone CR ends a line, LF CR is one line end like CR LF, the LF after it a second one.
     const std::string text = console.Text();
-    const size_t header = text.find("-------- Shader compilation failed\n");
-    ASSERT_NE(header, std::string::npos) << text;
-    // The source line by line: leading breaks skipped, CR LF one break.
-    EXPECT_NE(text.find("-------- Shader compilation failed\n#version 330 core\nout vec4 color;\nvoid main()\n"), std::string::npos) << text;
-    const size_t stage = text.find("-------- failed compiling:\nfragment evaluation shader\n");
-    ASSERT_NE(stage, std::string::npos) << text;
-    EXPECT_NE(text.find("undeclaredValue", stage), std::string::npos) << "the info log follows the stage name";
+    const std::string listing = "-------- Shader compilation failed\n"
+                                "   1: #version 330 core\n"
+                                "   2: " + longLine.substr(0, 1023) + "\n"
+                                "   2: " + longLine.substr(1023) + "\n"
+                                "   3:\n"
+                                "   4: void main() { missing(); }\n"
+                                "-------- failed compiling:\nfragment evaluation shader\n";
+    EXPECT_EQ(text.substr(0, listing.size()), listing);
+    EXPECT_NE(text.find("0:4(", listing.size()), std::string::npos) << "the compiler counts the same lines: " << text;
     ExpectedGLErrorsSeen();
 }
 
