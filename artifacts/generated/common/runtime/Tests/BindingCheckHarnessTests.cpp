@@ -238,9 +238,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         }
         EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
             std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
-        // The opener ran once, with the openable URL as its one argument; the URL that reads as an
-        // option never reached it.
-        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n");
+        // The opener ran once per openable URL, whatever its scheme, with the URL as its one
+        // argument; the URL that reads as an option and the empty one never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n1\nquestgame://level/3 --help\n");
         // The scripts' last Save left one key in the preferences file after their DeleteAll.
         const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
         EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;

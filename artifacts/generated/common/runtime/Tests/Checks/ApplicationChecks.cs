@@ -197,9 +197,14 @@ public class ApplicationChecks : CheckGroup
         Application.OpenURL("-checks-never-opened");
         Application.OpenURL(null);
         Application.OpenURL("http://quelt.example/a b?c=1&d=\"2\"");
-        const string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
+        string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
         string text = WaitForRecord(record, expected);
-        Check.Equal(expected, text, "the opener got the URL as its one argument, the refused one never");
+        Check.Equal(expected, text, "the opener got the URL as its one argument, the refused ones never");
+        // A game's own scheme is the desktop's to resolve, not refused here.
+        Application.OpenURL("questgame://level/3 --help");
+        expected += "1\nquestgame://level/3 --help\n";
+        text = WaitForRecord(record, expected);
+        Check.Equal(expected, text, "a URL of the game's own scheme reaches the opener as one argument");
         Check.Equal("", ZombieChildren(), "no opener is left as a zombie of the player");
     }
 
