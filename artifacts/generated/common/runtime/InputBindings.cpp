@@ -7,6 +7,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/InputBindings.h"
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -19,6 +20,19 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/InputManager/KeyCode.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
+
+void GetScriptJoystickNames(dynamic_array<core::string>& names)
+{
+    names.clear();
+    GetPlayerPlatformServices().GetJoystickNames(names);
+    if (const InputManager* input = GetInputManagerPtr())
+    {
+        dynamic_array<core::string> registered(kMemDynamicArray);
+        input->GetJoystickNames(registered);
+        for (const core::string& name : registered)
+            names.push_back(name);
+    }
+}
 
 namespace
 {
@@ -175,19 +189,10 @@ bool Input_GetButtonUp(ScriptingStringPtr buttonName)
     return input != nullptr && input->GetButtonUp(ScriptingStringToUTF8(buttonName));
 }
 
-// The platform's joysticks first, then the input manager's list (empty names for the entries
-// whose device is not connected).
 ScriptingArrayPtr Input_GetJoystickNames()
 {
     dynamic_array<core::string> names(kMemDynamicArray);
-    GetPlayerPlatformServices().GetJoystickNames(names);
-    if (const InputManager* input = GetInputManagerPtr())
-    {
-        dynamic_array<core::string> registered(kMemDynamicArray);
-        input->GetJoystickNames(registered);
-        for (const core::string& name : registered)
-            names.push_back(name);
-    }
+    GetScriptJoystickNames(names);
     return NewScriptingStringArray(names);
 }
 
