@@ -274,14 +274,14 @@ void Input_INTERNAL_get_acceleration(Vector3f* value) { *value = Vector3f(0.0f, 
 
 void Input_INTERNAL_CALL_GetAccelerationEvent(int32_t, void*)
 {
-    RaiseIndexOutOfRangeException("Index out of bounds.");
+    RaiseArgumentException("Index out of bounds.");
 }
 
 int32_t Input_get_accelerationEventCount() { return 0; }
 
 void Input_INTERNAL_CALL_GetTouch(int32_t, void*)
 {
-    RaiseIndexOutOfRangeException("Index out of bounds.");
+    RaiseArgumentException("Index out of bounds.");
 }
 
 int32_t Input_get_touchCount() { return 0; }

@@ -48,9 +48,9 @@ public class InputChecks : CheckGroup
         Input.ResetInputAxes();
 
         Check.Equal(0, Input.touchCount, "touchCount");
-        Check.Throws<IndexOutOfRangeException>(() => Input.GetTouch(0), "Index out of bounds.", "GetTouch(0)");
+        Check.Throws<ArgumentException>(() => Input.GetTouch(0), "Index out of bounds.", "GetTouch(0)");
         Check.Equal(0, Input.accelerationEventCount, "accelerationEventCount");
-        Check.Throws<IndexOutOfRangeException>(() => Input.GetAccelerationEvent(0), "Index out of bounds.", "GetAccelerationEvent(0)");
+        Check.Throws<ArgumentException>(() => Input.GetAccelerationEvent(0), "Index out of bounds.", "GetAccelerationEvent(0)");
         Check.Equal(new Vector3(0f, 0f, 0f), Input.acceleration, "acceleration");
         Check.Equal(false, Input.touchSupported || Input.multiTouchEnabled || Input.stylusTouchSupported || Input.touchPressureSupported,
             "no touch screen");
