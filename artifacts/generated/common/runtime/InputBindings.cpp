@@ -55,12 +55,20 @@ bool CheckInputKeyCode(int32_t key)
     return key != kKeyNone;
 }
 
+// Raising unwinds past this frame without running destructors, so the refusal is made while the
+// name's copy lives and raised once it is gone.
 KeyCode InputKeyCodeByName(ScriptingStringPtr name)
 {
-    const core::string text = ScriptingStringToUTF8(name);
-    const KeyCode code = InputManager::GetKeyByName(text);
-    if (code == kKeyNone)
-        RaiseArgumentException("Input Key named: %s is unknown", text.c_str());
+    KeyCode code;
+    ScriptingExceptionPtr refusal = nullptr;
+    {
+        const core::string text = ScriptingStringToUTF8(name);
+        code = InputManager::GetKeyByName(text);
+        if (code == kKeyNone)
+            refusal = CreateArgumentException("Input Key named: %s is unknown", text.c_str());
+    }
+    if (refusal != nullptr)
+        RaiseScriptingExceptionObject(refusal);
     return code;
 }
 
