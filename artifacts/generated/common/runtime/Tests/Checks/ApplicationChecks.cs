@@ -131,6 +131,20 @@ public class ApplicationChecks : CheckGroup
         Check.Equal(1, heard.Count, "no listener, no forwarding");
         // Removing the forwarder when there is none changes nothing.
         PrivateCalls.Call(typeof(Application), "SetLogCallbackDefined", false);
+
+        // A listener's exception is logged, never thrown at the code that logged, and its own entry
+        // is not handed back to the listener (which would throw again, and again).
+        int thrown = 0;
+        Application.LogCallback throwing = (condition, stackTrace, type) => {
+            if (!condition.Contains("ApplicationChecks:"))
+                return;
+            ++thrown;
+            throw new InvalidOperationException("ApplicationChecks: a listener threw");
+        };
+        Application.logMessageReceived += throwing;
+        Debug.Log("ApplicationChecks: to a throwing listener");
+        Application.logMessageReceived -= throwing;
+        Check.Equal(1, thrown, "the throwing listener was told once");
     }
 
     static void CheckLevelsAndConstants()
