@@ -180,6 +180,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"OpenURL refused ''", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"InvalidOperationException: ApplicationChecks: a listener threw", 1},
+        {"External Call: checkFunction(\"1\",\"\",\"two\");", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},

@@ -197,6 +197,11 @@ public class ApplicationChecks : CheckGroup
         Check.Equal(true, Application.HasUserAuthorization(UserAuthorization.Microphone), "authorization is always had");
         Check.True(Enum.IsDefined(typeof(SystemLanguage), Application.systemLanguage), "a system language");
 
+        Check.Equal(false, Application.isWebPlayer, "a player is no web player");
+        Check.True(Application.version != null && Application.cloudProjectId != null, "the settings' texts are strings");
+        // A desktop player only logs a call meant for a hosting page.
+        Application.ExternalCall("checkFunction", 1, null, "two");
+
         // Mode 3 is no crash.
         Application.ForceCrash(3);
         Application.Unload();
