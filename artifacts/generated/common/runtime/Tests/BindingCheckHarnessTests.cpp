@@ -29,7 +29,7 @@ const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour"
 
 // The application, system information, preferences, input and display families.
 const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",
-    "SystemInfo"};
+    "ScriptableObject", "SystemInfo"};
 
 // The bundle, cache, scene, resource and asynchronous-operation families.
 const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
@@ -181,6 +181,10 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"InvalidOperationException: ApplicationChecks: a listener threw", 1},
         {"External Call: checkFunction(\"1\",\"\",\"two\");", 1},
+        {"Instance of NoSuchCheckAsset couldn't be created because there is no script with that name.", 1},
+        {"Instance of System.String couldn't be created because there is no script with that name.", 1},
+        {"Instance of BindingCheckRunner couldn't be created. The the script class needs to derive from ScriptableObject.", 1},
+        {"CheckAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new CheckAsset.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
