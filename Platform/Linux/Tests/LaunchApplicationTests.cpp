@@ -370,7 +370,7 @@ protected:
 };
 } // namespace
 
-TEST_F(OpenURLTest, OnlyWebMailAndFileURLsReachTheOpenerAndTheyArriveVerbatim)
+TEST_F(OpenURLTest, AnyURLButAnOptionOrAnEmptyOneReachesTheOpenerVerbatimAsItsOneArgument)
 {
     struct Row
     {
@@ -382,12 +382,12 @@ TEST_F(OpenURLTest, OnlyWebMailAndFileURLsReachTheOpenerAndTheyArriveVerbatim)
         {"HTTP://EXAMPLE.COM", true},
         {"mailto:someone@example.com", true},
         {"file:///tmp/some file.txt", true},
-        {"javascript:alert(1)", false},
-        {"ftp://example.com", false},
-        {"httpx://example.com", false},
+        // Games open their own schemes, and the desktop decides what a scheme means.
+        {"questgame://level/3?from=menu", true},
+        {"example.com", true},
+        {"a-b --help", true},
         {"--help", false},
-        {"example.com", false},
-        {":http", false},
+        {"-", false},
         {"", false},
     };
     for (const Row& row : rows)
@@ -405,10 +405,15 @@ TEST_F(OpenURLTest, OnlyWebMailAndFileURLsReachTheOpenerAndTheyArriveVerbatim)
         }
         else
         {
-            EXPECT_EQ(capture.Messages(), std::vector<std::string> {std::string("OpenURL refused '") + row.url +
-                                              "': only http, https, mailto and file URLs are opened"});
+            EXPECT_EQ(capture.Messages(),
+                std::vector<std::string> {std::string("OpenURL refused '") + row.url + "': a URL may not be empty or start with '-'"});
+            EXPECT_FALSE(Exists(Path("opened")));
         }
         EXPECT_TRUE(HasNoChildren());
     }
+    // A zero byte would hand the opener a shorter URL than the script gave.
+    static const char kCut[] = "https://example.com/\0--help";
+    const core::string cut(kCut, sizeof(kCut) - 1);
+    EXPECT_FALSE(IsOpenableURL(cut));
     EXPECT_FALSE(Exists(Path("x")));
 }

@@ -70,8 +70,10 @@ public:
     /// Puts a value read from a file under key, replacing whatever was there; not a change.
     void StoreRead(const core::string& key, const PlayerPrefsValue& value);
 
-    /// True once any change was made.
+    /// True once any change was made since the map was last written.
     bool IsDirty() const { return m_Dirty; }
+    /// The map was written out: the next change makes it dirty again.
+    void MarkWritten() { m_Dirty = false; }
     /// The entries in key order.
     const Entries& GetEntries() const { return m_Entries; }
 

@@ -80,6 +80,7 @@ void SyncPlayerPrefsStore(PlayerPrefsStore& store, const core::string& path)
         PlayerPrefsStoreNoteLoad(store, LoadPlayerPrefsFileStatus(map, path));
         return;
     }
-    if (PlayerPrefsStoreSetAsideUnreadable(store, path))
-        WritePlayerPrefsFile(map, path);
+    // Written, the store is clean again, so the next sync without a change reads what others wrote.
+    if (PlayerPrefsStoreSetAsideUnreadable(store, path) && WritePlayerPrefsFile(map, path))
+        map.MarkWritten();
 }

@@ -5,12 +5,17 @@
 #include "Platform/Linux/Input/Tests/EventPumpTestFixture.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/InputBindings.h"
+#include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Player/Input/JoystickNameRegistry.h"
+#include "Runtime/Player/Startup/PlayerPlatformServices.h"
 
 namespace
 {
@@ -141,6 +146,79 @@ TEST_F(InputScriptBindingsTest, AVirtualPadsButtonIsAJoystickKeyAndResetClearsIt
 
     Binding<void()>("ResetInputAxes")();
     EXPECT_FALSE(Key("GetKeyInt", kAnyJoystickButton0)) << "ResetInputAxes lets go of every button";
+    ASSERT_EQ(SDL_JoystickDetachVirtual(deviceIndex), 0);
+    PumpPlatformEvents();
+}
+
+// The registry keeps every name for the rest of the process; the test's names leave with it.
+class JoystickNameRegistryRestore
+{
+public:
+    explicit JoystickNameRegistryRestore(JoystickNameRegistry& registry) : m_Registry(registry), m_Saved(registry) {}
+    ~JoystickNameRegistryRestore() { m_Registry = m_Saved; }
+
+private:
+    JoystickNameRegistry& m_Registry;
+    JoystickNameRegistry m_Saved;
+};
+
+// The player's platform services for the test's length.
+struct LinuxPlatformServicesScope
+{
+    LinuxPlatformServicesScope() { SetPlayerPlatformServices(&platform); }
+    ~LinuxPlatformServicesScope() { SetPlayerPlatformServices(nullptr); }
+    LinuxPlayerPlatformServices platform;
+};
+
+TEST_F(InputScriptBindingsTest, JoystickNamesListThePlatformsPadsFirstThenTheInputManagersEntries)
+{
+    auto platform = std::make_unique<LinuxPlatformServicesScope>();
+    JoystickNameRegistry* registry = GetJoystickNameRegistry();
+    ASSERT_NE(registry, nullptr);
+    JoystickNameRegistryRestore restore(*registry);
+    FindOrAddRegisteredJoystick("Quelt Tracked Controller");
+    FindOrAddRegisteredJoystick("Quelt Parked Controller");
+    SetRegisteredJoystickConnected("Quelt Parked Controller", false);
+
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Quelt Named Pad";
+    const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(deviceIndex, 0) << SDL_GetError();
+    PumpPlatformEvents();
+
+    dynamic_array<core::string> platformNames;
+    ::GetJoystickNames(platformNames);
+    dynamic_array<core::string> names;
+    GetScriptJoystickNames(names);
+    std::vector<std::string> listed;
+    for (const core::string& name : names)
+        listed.push_back(name.c_str());
+    std::vector<std::string> expected;
+    for (const core::string& name : platformNames)
+        expected.push_back(name.c_str());
+    ASSERT_FALSE(expected.empty()) << "the pad is one of the platform's joysticks";
+    // A pad's slot is its instance number, so in a process that attached pads before only its own
+    // slot holds its name.
+    const SDL_JoystickID slot = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (slot >= 0 && slot < static_cast<SDL_JoystickID>(expected.size()))
+    {
+        EXPECT_EQ(expected[slot], "Quelt Named Pad");
+    }
+    const size_t platformCount = expected.size();
+    expected.push_back("Quelt Tracked Controller");
+    expected.push_back("");
+    EXPECT_EQ(listed, expected);
+    EXPECT_GE(platformCount, 1u);
+
+    platform.reset();
+    GetScriptJoystickNames(names);
+    ASSERT_EQ(names.size(), 2u) << "without the platform only the input manager's entries are left";
+    EXPECT_STREQ(names[0].c_str(), "Quelt Tracked Controller");
     ASSERT_EQ(SDL_JoystickDetachVirtual(deviceIndex), 0);
     PumpPlatformEvents();
 }

@@ -112,6 +112,13 @@ TEST_F(PlayerPrefsStoreTest, ACleanStoreSeesAnotherWriterAndAChangedOneDoesNot)
     Sync();
     EXPECT_FALSE(m_Map.HasKey("late"));
     EXPECT_FALSE(StoredMap().HasKey("late"));
+
+    // Written, the store is unchanged again: the next sync reads another writer's file.
+    EXPECT_FALSE(m_Map.IsDirty());
+    m_Folder.Write("prefs", "<quelt_prefs version_major=\"1\" version_minor=\"1\"><pref name=\"mine\" type=\"int\">9</pref></quelt_prefs>");
+    Sync();
+    EXPECT_EQ(m_Map.GetInt("mine", 0), 9);
+    EXPECT_EQ(Stored(), "<quelt_prefs version_major=\"1\" version_minor=\"1\"><pref name=\"mine\" type=\"int\">9</pref></quelt_prefs>");
 }
 
 TEST_F(PlayerPrefsStoreTest, AnEmptyStringIsWrittenAndLoadedAgain)
@@ -279,6 +286,8 @@ TEST_F(PlayerPrefsProcessTest, AMissingCompanyIsNamedUnknownAndPathHostileNamesA
     EXPECT_TRUE(m_Folder.Exists("config/unknown/Game/prefs"));
 
     s_PlayerPrefsStoreCompany = "A/B.C";
+    // A change since the last write, so that this sync writes too.
+    PlayerPrefs::SetInt("k", 2);
     PlayerPrefs::Sync();
     EXPECT_TRUE(m_Folder.Exists("config/A_B_C/Game/prefs"));
 }

@@ -7,6 +7,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/InputBindings.h"
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -19,6 +20,19 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/InputManager/KeyCode.h"
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
+
+void GetScriptJoystickNames(dynamic_array<core::string>& names)
+{
+    names.clear();
+    GetPlayerPlatformServices().GetJoystickNames(names);
+    if (const InputManager* input = GetInputManagerPtr())
+    {
+        dynamic_array<core::string> registered(kMemDynamicArray);
+        input->GetJoystickNames(registered);
+        for (const core::string& name : registered)
+            names.push_back(name);
+    }
+}
 
 namespace
 {
@@ -41,12 +55,20 @@ bool CheckInputKeyCode(int32_t key)
     return key != kKeyNone;
 }
 
+// Raising unwinds past this frame without running destructors, so the refusal is made while the
+// name's copy lives and raised once it is gone.
 KeyCode InputKeyCodeByName(ScriptingStringPtr name)
 {
-    const core::string text = ScriptingStringToUTF8(name);
-    const KeyCode code = InputManager::GetKeyByName(text);
-    if (code == kKeyNone)
-        RaiseArgumentException("Input Key named: %s is unknown", text.c_str());
+    KeyCode code;
+    ScriptingExceptionPtr refusal = nullptr;
+    {
+        const core::string text = ScriptingStringToUTF8(name);
+        code = InputManager::GetKeyByName(text);
+        if (code == kKeyNone)
+            refusal = CreateArgumentException("Input Key named: %s is unknown", text.c_str());
+    }
+    if (refusal != nullptr)
+        RaiseScriptingExceptionObject(refusal);
     return code;
 }
 
@@ -175,19 +197,10 @@ bool Input_GetButtonUp(ScriptingStringPtr buttonName)
     return input != nullptr && input->GetButtonUp(ScriptingStringToUTF8(buttonName));
 }
 
-// The platform's joysticks first, then the input manager's list (empty names for the entries
-// whose device is not connected).
 ScriptingArrayPtr Input_GetJoystickNames()
 {
     dynamic_array<core::string> names(kMemDynamicArray);
-    GetPlayerPlatformServices().GetJoystickNames(names);
-    if (const InputManager* input = GetInputManagerPtr())
-    {
-        dynamic_array<core::string> registered(kMemDynamicArray);
-        input->GetJoystickNames(registered);
-        for (const core::string& name : registered)
-            names.push_back(name);
-    }
+    GetScriptJoystickNames(names);
     return NewScriptingStringArray(names);
 }
 
@@ -269,14 +282,14 @@ void Input_INTERNAL_get_acceleration(Vector3f* value) { *value = Vector3f(0.0f, 
 
 void Input_INTERNAL_CALL_GetAccelerationEvent(int32_t, void*)
 {
-    RaiseIndexOutOfRangeException("Index out of bounds.");
+    RaiseArgumentException("Index out of bounds.");
 }
 
 int32_t Input_get_accelerationEventCount() { return 0; }
 
 void Input_INTERNAL_CALL_GetTouch(int32_t, void*)
 {
-    RaiseIndexOutOfRangeException("Index out of bounds.");
+    RaiseArgumentException("Index out of bounds.");
 }
 
 int32_t Input_get_touchCount() { return 0; }

@@ -29,7 +29,7 @@ const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour"
 
 // The application, system information, preferences, input and display families.
 const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",
-    "SystemInfo"};
+    "ScriptableObject", "SystemInfo"};
 
 // The bundle, cache, scene, resource and asynchronous-operation families.
 const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
@@ -179,6 +179,12 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"OpenURL refused '-checks-never-opened'", 1},
         {"OpenURL refused ''", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
+        {"InvalidOperationException: ApplicationChecks: a listener threw", 1},
+        {"External Call: checkFunction(\"1\",\"\",\"two\");", 1},
+        {"Instance of NoSuchCheckAsset couldn't be created because there is no script with that name.", 1},
+        {"Instance of System.String couldn't be created because there is no script with that name.", 1},
+        {"Instance of BindingCheckRunner couldn't be created. The the script class needs to derive from ScriptableObject.", 1},
+        {"CheckAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new CheckAsset.", 1},
         {"Location service updates are not enabled. Check LocationService.status before querying last location.", 1},
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
@@ -240,9 +246,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         }
         EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
             std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
-        // The opener ran once, with the openable URL as its one argument; the URL that reads as an
-        // option never reached it.
-        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n");
+        // The opener ran once per openable URL, whatever its scheme, with the URL as its one
+        // argument; the URL that reads as an option and the empty one never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n1\nquestgame://level/3 --help\n");
         // The scripts' last Save left one key in the preferences file after their DeleteAll.
         const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
         EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;

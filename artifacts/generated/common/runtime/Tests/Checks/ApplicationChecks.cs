@@ -131,6 +131,20 @@ public class ApplicationChecks : CheckGroup
         Check.Equal(1, heard.Count, "no listener, no forwarding");
         // Removing the forwarder when there is none changes nothing.
         PrivateCalls.Call(typeof(Application), "SetLogCallbackDefined", false);
+
+        // A listener's exception is logged, never thrown at the code that logged, and its own entry
+        // is not handed back to the listener (which would throw again, and again).
+        int thrown = 0;
+        Application.LogCallback throwing = (condition, stackTrace, type) => {
+            if (!condition.Contains("ApplicationChecks:"))
+                return;
+            ++thrown;
+            throw new InvalidOperationException("ApplicationChecks: a listener threw");
+        };
+        Application.logMessageReceived += throwing;
+        Debug.Log("ApplicationChecks: to a throwing listener");
+        Application.logMessageReceived -= throwing;
+        Check.Equal(1, thrown, "the throwing listener was told once");
     }
 
     static void CheckLevelsAndConstants()
@@ -183,6 +197,11 @@ public class ApplicationChecks : CheckGroup
         Check.Equal(true, Application.HasUserAuthorization(UserAuthorization.Microphone), "authorization is always had");
         Check.True(Enum.IsDefined(typeof(SystemLanguage), Application.systemLanguage), "a system language");
 
+        Check.Equal(false, Application.isWebPlayer, "a player is no web player");
+        Check.True(Application.version != null && Application.cloudProjectId != null, "the settings' texts are strings");
+        // A desktop player only logs a call meant for a hosting page.
+        Application.ExternalCall("checkFunction", 1, null, "two");
+
         // Mode 3 is no crash.
         Application.ForceCrash(3);
         Application.Unload();
@@ -197,9 +216,14 @@ public class ApplicationChecks : CheckGroup
         Application.OpenURL("-checks-never-opened");
         Application.OpenURL(null);
         Application.OpenURL("http://quelt.example/a b?c=1&d=\"2\"");
-        const string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
+        string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
         string text = WaitForRecord(record, expected);
-        Check.Equal(expected, text, "the opener got the URL as its one argument, the refused one never");
+        Check.Equal(expected, text, "the opener got the URL as its one argument, the refused ones never");
+        // A game's own scheme is the desktop's to resolve, not refused here.
+        Application.OpenURL("questgame://level/3 --help");
+        expected += "1\nquestgame://level/3 --help\n";
+        text = WaitForRecord(record, expected);
+        Check.Equal(expected, text, "a URL of the game's own scheme reaches the opener as one argument");
         Check.Equal("", ZombieChildren(), "no opener is left as a zombie of the player");
     }
 

@@ -23,6 +23,7 @@ public class InputChecks : CheckGroup
         Check.Equal(false, Input.GetKey("a") || Input.GetKeyDown("space") || Input.GetKeyUp("joystick 16 button 19"), "keys by name");
         Check.Throws<ArgumentException>(() => Input.GetKey("no such key"), "Input Key named: no such key is unknown", "an unknown key name");
         Check.Throws<ArgumentException>(() => Input.GetKeyDown(""), "Input Key named:  is unknown", "the empty key name");
+        CheckRefusedNamesLeaveNothingBehind();
 
         Check.Equal(false, Input.GetMouseButton(6) || Input.GetMouseButtonDown(0) || Input.GetMouseButtonUp(6), "mouse buttons 0..6");
         foreach (int button in new int[] {7, -1})
@@ -48,9 +49,9 @@ public class InputChecks : CheckGroup
         Input.ResetInputAxes();
 
         Check.Equal(0, Input.touchCount, "touchCount");
-        Check.Throws<IndexOutOfRangeException>(() => Input.GetTouch(0), "Index out of bounds.", "GetTouch(0)");
+        Check.Throws<ArgumentException>(() => Input.GetTouch(0), "Index out of bounds.", "GetTouch(0)");
         Check.Equal(0, Input.accelerationEventCount, "accelerationEventCount");
-        Check.Throws<IndexOutOfRangeException>(() => Input.GetAccelerationEvent(0), "Index out of bounds.", "GetAccelerationEvent(0)");
+        Check.Throws<ArgumentException>(() => Input.GetAccelerationEvent(0), "Index out of bounds.", "GetAccelerationEvent(0)");
         Check.Equal(new Vector3(0f, 0f, 0f), Input.acceleration, "acceleration");
         Check.Equal(false, Input.touchSupported || Input.multiTouchEnabled || Input.stylusTouchSupported || Input.touchPressureSupported,
             "no touch screen");
@@ -80,5 +81,25 @@ public class InputChecks : CheckGroup
         Input.compositionCursorPos = new Vector2(3f, 4f);
         Check.Equal(new Vector2(3f, 4f), Input.compositionCursorPos, "compositionCursorPos is stored");
         Check.Equal("", Input.compositionString, "nothing is being composed");
+    }
+
+    // The refusal of an unknown name unwinds out of the binding; the name's copy must not stay.
+    static void CheckRefusedNamesLeaveNothingBehind()
+    {
+        string longName = new string('k', 4096);
+        Check.Throws<ArgumentException>(() => Input.GetKeyUp(longName), "Input Key named: " + longName + " is unknown", "a long unknown name");
+        long before = QueltEngine.Profiling.Profiler.GetTotalAllocatedMemoryLong();
+        for (int i = 0; i < 1000; ++i)
+        {
+            try
+            {
+                Input.GetKey(longName);
+            }
+            catch (ArgumentException)
+            {
+            }
+        }
+        long grown = QueltEngine.Profiling.Profiler.GetTotalAllocatedMemoryLong() - before;
+        Check.True(grown < 1024 * 1024, "1000 refused names of 4096 characters kept " + grown + " bytes");
     }
 }

@@ -44,6 +44,16 @@ public class PlayerPrefsChecks : CheckGroup
         PlayerPrefs.Save();
         Check.Equal("<&\"quoted\"> ünïcode", PlayerPrefs.GetString("text", ""), "the text after a round trip through the file");
         Check.Equal(42, PlayerPrefs.GetInt("", 0), "the empty key after a round trip");
+        // ...and a file changed by someone else since then replaces what is in memory.
+        PlayerPrefs.SetInt("edited outside", 5);
+        PlayerPrefs.Save();
+        string before = File.ReadAllText(file);
+        string edited = before.Replace("name=\"edited outside\" type=\"int\">5<", "name=\"edited outside\" type=\"int\">77<");
+        Check.True(edited != before, "the saved int is in the file: " + before);
+        File.WriteAllText(file, edited);
+        PlayerPrefs.Save();
+        Check.Equal(77, PlayerPrefs.GetInt("edited outside", 0), "an unchanged store's Save reads the edited file");
+        PlayerPrefs.DeleteKey("edited outside");
 
         PlayerPrefs.DeleteKey("ratio");
         Check.Equal(false, PlayerPrefs.HasKey("ratio"), "DeleteKey");
