@@ -42,7 +42,7 @@ bool ComputeProgramVK::CreateModule()
 {
     if (m_Device == VK_NULL_HANDLE || m_Code.empty())
         return false;
-    if (!IsSpirvUsableOnDevice(m_Code.data(), m_Code.size(), GetVulkanContext().enabledFeatures))
+    if (!IsSpirvUsableOnDevice(m_Code.data(), m_Code.size(), GetVulkanContext().enabledFeatures, kSpirvModelGLCompute))
         return false;
     m_Module = CreateShaderModule(m_Device, m_Code.data(), m_Code.size() * 4);
     return m_Module != VK_NULL_HANDLE;

@@ -29,6 +29,9 @@ static const VkShaderStageFlagBits kProgramStageBits[kVKProgramStageCount] = {VK
     VK_SHADER_STAGE_FRAGMENT_BIT, VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT,
     VK_SHADER_STAGE_GEOMETRY_BIT};
 
+static const SpirvExecutionModel kProgramStageModels[kVKProgramStageCount] = {kSpirvModelVertex, kSpirvModelFragment,
+    kSpirvModelTessellationControl, kSpirvModelTessellationEvaluation, kSpirvModelGeometry};
+
 static uint32_t InputFilterBit(int32_t propertyId)
 {
     return 1u << (XXH32(&propertyId, sizeof(propertyId), kInputFilterSeed) & 31u);
@@ -142,7 +145,7 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
             if (converted == -1)
                 pushConstantBlockSize = 0;
         }
-        if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures))
+        if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures, kProgramStageModels[stage]))
         {
             failed = true;
             break;

@@ -5,6 +5,7 @@
 namespace
 {
 constexpr uint32_t kOpExtension = 10;
+constexpr uint32_t kOpEntryPoint = 15;
 constexpr uint32_t kOpCapability = 17;
 constexpr uint32_t kOpFunction = 54;
 
@@ -52,6 +53,20 @@ const CapabilityRule kCapabilityRules[] = {
     {57, &VkPhysicalDeviceFeatures::multiViewport},
 };
 
+// OpEntryPoint words: model, function, then the name as a zero-terminated literal.
+bool IsMainEntryPointOf(const uint32_t* instruction, uint32_t count, SpirvExecutionModel stage)
+{
+    if (count < 4 || instruction[1] != uint32_t(stage))
+        return false;
+    static const char kMain[] = "main";
+    const uint8_t* name = reinterpret_cast<const uint8_t*>(instruction + 3);
+    const size_t nameBytes = size_t(count - 3) * 4;
+    for (size_t i = 0; i < sizeof(kMain); ++i)
+        if (i >= nameBytes || name[i] != uint8_t(kMain[i]))
+            return false;
+    return true;
+}
+
 bool CapabilityAllowed(uint32_t capability, const VkPhysicalDeviceFeatures& enabled)
 {
     for (const CapabilityRule& rule : kCapabilityRules)
@@ -61,15 +76,17 @@ bool CapabilityAllowed(uint32_t capability, const VkPhysicalDeviceFeatures& enab
 }
 } // namespace
 
-bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhysicalDeviceFeatures& enabled)
+bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhysicalDeviceFeatures& enabled,
+    SpirvExecutionModel stage)
 {
     if (words == nullptr || wordCount < 5)
         return false;
     spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_0);
     if (!tools.IsValid() || !tools.Validate(words, wordCount))
         return false;
-    // The validator has checked every instruction's word count; capabilities and extensions come
-    // before the first function.
+    // The validator has checked every instruction's word count; capabilities, extensions and
+    // entry points come before the first function.
+    bool hasEntryPoint = false;
     for (size_t at = 5; at < wordCount;)
     {
         const uint32_t opcode = words[at] & 0xFFFFu;
@@ -82,7 +99,9 @@ bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhys
             return false;
         if (opcode == kOpCapability && (count < 2 || !CapabilityAllowed(words[at + 1], enabled)))
             return false;
+        if (opcode == kOpEntryPoint && IsMainEntryPointOf(words + at, count, stage))
+            hasEntryPoint = true;
         at += count;
     }
-    return true;
+    return hasEntryPoint;
 }

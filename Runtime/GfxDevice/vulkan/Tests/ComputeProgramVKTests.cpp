@@ -130,6 +130,16 @@ TEST_F(ComputeProgramTest, AModuleThatIsNotValidSpirvIsNotCreated)
     EXPECT_EQ(m_Program->GetPipeline(none), VK_NULL_HANDLE);
 }
 
+TEST_F(ComputeProgramTest, AModuleWithoutAComputeEntryPointIsNotCreated)
+{
+    const std::vector<uint32_t> code = LoadTestShaderModule("SolidColor.frag");
+    ASSERT_FALSE(code.empty());
+    ScopedVulkanEntry<vkCreateShaderModule> modules;
+    m_Program = std::make_unique<ComputeProgramVK>(Device(), code.data(), code.size() * 4);
+    EXPECT_FALSE(m_Program->CreateModule());
+    EXPECT_EQ(modules.Calls(), 0);
+}
+
 TEST_F(ComputeProgramTest, ConstantBuffersArePlacedAlignedAndRewrittenCopyOnWrite)
 {
     const VKConstantBufferDesc buffers[3] = {{MakeBindingWord(0, 0, 1), 20}, {MakeBindingWord(0, 1, 1), 4}, {MakeBindingWord(1, 0, 2), 64}};

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -430,6 +431,18 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         Case& c = add("geometry without the feature");
         c.blob = WriteProgramBlob(0, stages);
         c.shaderCapsCleared = 0x1000;
+    }
+    {
+        // Each stage's code must be a shader of that stage: a pipeline over a fragment shader in
+        // the vertex slot is not valid.
+        ProgramBlobStages stages = VertexFragmentStages();
+        std::swap(stages[0], stages[1]);
+        add("vertex and fragment code swapped").blob = WriteProgramBlob(0, stages);
+    }
+    {
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("FillIndices.comp");
+        add("compute code in the fragment slot").blob = WriteProgramBlob(0, stages);
     }
     {
         ProgramBlobStages stages = VertexFragmentStages();
