@@ -469,6 +469,9 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
             program.m_PushConstantStages = BindingWordShaderStages(word);
             continue;
         }
+        // A range above the device's limit cannot be written into a descriptor.
+        if (vk.limits != nullptr && uint32_t(buffer.m_Size) > vk.limits->maxUniformBufferRange)
+            return false;
         if (!AddSetBinding(sets, word, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, BindingWordShaderStages(word)))
             return false;
     }

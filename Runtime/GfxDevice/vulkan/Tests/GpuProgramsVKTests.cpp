@@ -412,6 +412,12 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         c.parameters.AddExpression("1 < 2", 2, kBindingStageFragment);
     }
     {
+        // Its descriptor could not be written: the range is above the device's limit.
+        Case& c = add("constant buffer above the uniform-buffer range");
+        const uint32_t range = GetVulkanCapabilities().limits->maxUniformBufferRange;
+        c.parameters.AddConstantBuffer("Huge", int32_t(range + 16), MakeBindingWord(1, 0, kBindingStageFragment));
+    }
+    {
         Case& c = add("one binding, two types");
         c.parameters.AddTexture("_Tex", MakeBindingWord(2, 0, kBindingStageFragment));
     }
