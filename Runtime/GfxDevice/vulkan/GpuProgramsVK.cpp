@@ -83,6 +83,19 @@ static bool ParametersFitProgramTables(const GpuProgramParameters& parameters)
     return true;
 }
 
+// Whether the description's constant buffer at the block's set and binding (if any) is read by
+// the fragment stage alone, so that its descriptor can give way to push constants.
+static bool IsFragmentOnlyBlock(const GpuProgramParameters& parameters, uint32_t blockWord)
+{
+    for (const ConstantBuffer& buffer : parameters.m_ConstantBuffers)
+    {
+        const uint32_t word = uint32_t(buffer.m_BindIndex);
+        if (BindingWordBinding(word) == BindingWordBinding(blockWord) && BindingWordSet(word) == BindingWordSet(blockWord))
+            return BindingWordStages(word) == kBindingStageFragment;
+    }
+    return true;
+}
+
 static bool DeviceLacksCubeArrays(const GpuProgramParameters& parameters)
 {
     if ((GetGpuCapabilities().shaderCaps & kShaderCapsCubeArray) != 0)
@@ -140,10 +153,17 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
         }
         if (stage == 1 && vk.pushConstantMode != 0 && vk.limits != nullptr)
         {
+            dynamic_array<uint32_t> original(words);
             const int32_t converted = ConvertUniformBlockToPushConstants(words, vk.limits->maxPushConstantsSize, &pushConstantBlockSize);
             pushConstantWord = uint32_t(converted);
-            if (converted == -1)
+            if (converted == -1 || !IsFragmentOnlyBlock(parameters, pushConstantWord))
+            {
+                // Another stage reads the block through its descriptor, which must stay.
+                if (converted != -1)
+                    words = std::move(original);
+                pushConstantWord = kBindingWordNone;
                 pushConstantBlockSize = 0;
+            }
         }
         if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures, kProgramStageModels[stage]))
         {

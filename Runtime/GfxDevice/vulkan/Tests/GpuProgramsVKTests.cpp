@@ -586,9 +586,9 @@ VkResult CreateTestPipeline(VkDevice device, const GraphicsProgramVK& program, V
     info.basePipelineIndex = -1;
     return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
 }
-} // namespace
 
-TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
+// One colour attachment, one subpass: enough for the layer to check a pipeline.
+VkRenderPass CreateColorRenderPass(VkDevice device)
 {
     VkAttachmentDescription color = {};
     color.format = VK_FORMAT_R8G8B8A8_UNORM;
@@ -610,7 +610,16 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
     passInfo.subpassCount = 1;
     passInfo.pSubpasses = &subpass;
     VkRenderPass renderPass = VK_NULL_HANDLE;
-    ASSERT_EQ(vkCreateRenderPass(Device(), &passInfo, nullptr, &renderPass), VK_SUCCESS);
+    if (vkCreateRenderPass(device, &passInfo, nullptr, &renderPass) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    return renderPass;
+}
+} // namespace
+
+TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
 
     for (int pushConstantMode : {0, 1})
     {
@@ -632,6 +641,30 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
         }
         delete program;
     }
+    vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
+TEST_F(GpuProgramsVKTest, ABlockTheVertexStageAlsoReadsStaysAUniformBuffer)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
+    ScopedPushConstantMode mode(1);
+    TestParameters parameters;
+    parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageVertex | kBindingStageFragment));
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("SharedBlock.vert");
+    stages[1] = LoadTestShaderModule("ProgramFragment.frag");
+    GraphicsProgramVK* program = Create(WriteProgramBlob(0, stages), parameters);
+    ASSERT_TRUE(program->IsSupported());
+    // The vertex stage still reads the block through its descriptor.
+    EXPECT_EQ(program->GetPushConstantBuffer(), -1);
+    EXPECT_EQ(program->GetPushConstantWord(), kBindingWordNone);
+    EXPECT_EQ(program->GetSetCount(), 3u);
+    EXPECT_EQ(program->GetSet(2).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC);
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
+    vkDestroyPipeline(Device(), pipeline, nullptr);
+    delete program;
     vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
