@@ -130,6 +130,7 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
 
     VkPipelineShaderStageCreateInfo stages[kVKProgramStageCount] = {};
     VkShaderModule modules[kVKProgramStageCount] = {};
+    SpirvResourceUse resources[kVKProgramStageCount];
     uint32_t pushConstantWord = kBindingWordNone;
     uint32_t pushConstantBlockSize = 0;
     bool failed = false;
@@ -170,6 +171,12 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
             failed = true;
             break;
         }
+        resources[stage] = FindSpirvResourceUse(words.data(), words.size());
+        if (resources[stage].unsupported)
+        {
+            failed = true;
+            break;
+        }
         modules[stage] = CreateShaderModule(device, words.data(), words.size() * 4);
         if (modules[stage] == VK_NULL_HANDLE)
         {
@@ -199,6 +206,8 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
         return MakePlaceholder(true);
     }
     program->m_PushConstantRangeSize = pushConstantBlockSize;
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+        program->m_StageResources[stage] = resources[stage];
     program->m_Parameters = new GpuProgramParameters(parameters);
     if (!BuildVulkanProgramFromSPIRV(*program))
     {
@@ -302,6 +311,39 @@ bool BindingsFitDeviceLimits(const SetBindings (&sets)[kMaxDescriptorSets], cons
             stage[4] > limits.maxPerStageDescriptorStorageImages ||
             stage[5] > limits.maxPerStageDescriptorInputAttachments || stage[6] > limits.maxPerStageResources)
             return false;
+    }
+    return true;
+}
+
+// Every descriptor a stage's code uses is in its set for that stage with a type that serves it,
+// and push constants have the range: a pipeline over less is not valid, and drivers may crash
+// creating it.
+bool LayoutsServeStages(const GraphicsProgramVK& program, const SetBindings (&sets)[kMaxDescriptorSets])
+{
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+    {
+        if (program.m_Modules[stage] == VK_NULL_HANDLE)
+            continue;
+        const VkShaderStageFlags flag = kProgramStageBits[stage];
+        const SpirvResourceUse& use = program.m_StageResources[stage];
+        if (use.pushConstants &&
+            (program.m_PushConstantRangeSize == 0 || ((program.m_PushConstantStages | VK_SHADER_STAGE_FRAGMENT_BIT) & flag) == 0))
+            return false;
+        for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
+        {
+            for (uint32_t b = 0; b < kMaxSetBindings; ++b)
+            {
+                if (use.types[s][b] < 0)
+                    continue;
+                const SetBindings& set = sets[s];
+                bool served = false;
+                for (uint32_t i = 0; i < set.count && !served; ++i)
+                    served = set.bindings[i].binding == b && (set.bindings[i].stageFlags & flag) != 0 &&
+                        LayoutTypeServesUse(int32_t(set.bindings[i].descriptorType), use.types[s][b]);
+                if (!served)
+                    return false;
+            }
+        }
     }
     return true;
 }
@@ -530,6 +572,8 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
         program.m_RandomWriteBindings[slot] = word;
     }
     if (vk.limits != nullptr && !BindingsFitDeviceLimits(sets, *vk.limits))
+        return false;
+    if (!LayoutsServeStages(program, sets))
         return false;
 
     CreateSetLayouts(program, sets);

@@ -2,6 +2,9 @@
 
 #include <spirv-tools/libspirv.hpp>
 
+#include <cstring>
+#include <map>
+
 namespace
 {
 constexpr uint32_t kOpExtension = 10;
@@ -104,4 +107,171 @@ bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhys
         at += count;
     }
     return hasEntryPoint;
+}
+
+namespace
+{
+constexpr uint32_t kOpTypeImage = 25;
+constexpr uint32_t kOpTypeSampler = 26;
+constexpr uint32_t kOpTypeSampledImage = 27;
+constexpr uint32_t kOpTypeArray = 28;
+constexpr uint32_t kOpTypeRuntimeArray = 29;
+constexpr uint32_t kOpTypeStruct = 30;
+constexpr uint32_t kOpTypePointer = 32;
+constexpr uint32_t kOpVariable = 59;
+constexpr uint32_t kOpDecorate = 71;
+constexpr uint32_t kDecorationBlock = 2;
+constexpr uint32_t kDecorationBufferBlock = 3;
+constexpr uint32_t kDecorationBinding = 33;
+constexpr uint32_t kDecorationDescriptorSet = 34;
+constexpr uint32_t kStorageUniformConstant = 0;
+constexpr uint32_t kStorageUniform = 2;
+constexpr uint32_t kStoragePushConstant = 9;
+constexpr uint32_t kDimBuffer = 5;
+constexpr uint32_t kDimSubpassData = 6;
+
+struct SpirvIdFacts
+{
+    uint32_t opcode = 0;
+    // The defining instruction's position, for types.
+    size_t at = 0;
+    int64_t set = -1;
+    int64_t binding = -1;
+    bool block = false;
+    bool bufferBlock = false;
+    // For a variable: its storage class and pointer type.
+    uint32_t storage = 0;
+    uint32_t pointer = 0;
+    bool variable = false;
+    bool used = false;
+};
+
+// The descriptor type of a variable's pointee, or -1 when no single descriptor can hold it.
+int32_t DescriptorTypeOf(const uint32_t* words, std::map<uint32_t, SpirvIdFacts>& ids, const SpirvIdFacts& variable)
+{
+    const auto pointer = ids.find(variable.pointer);
+    if (pointer == ids.end() || pointer->second.opcode != kOpTypePointer)
+        return -1;
+    const auto pointee = ids.find(words[pointer->second.at + 3]);
+    if (pointee == ids.end())
+        return -1;
+    const SpirvIdFacts& type = pointee->second;
+    const uint32_t* instruction = words + type.at;
+    switch (type.opcode)
+    {
+        case kOpTypeStruct:
+            if (variable.storage != kStorageUniform)
+                return -1;
+            return type.bufferBlock ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER : type.block ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : -1;
+        case kOpTypeSampledImage: return VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        case kOpTypeSampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
+        case kOpTypeImage:
+        {
+            const uint32_t dim = instruction[3];
+            const uint32_t sampled = instruction[7];
+            if (dim == kDimSubpassData)
+                return VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
+            if (dim == kDimBuffer)
+                return sampled == 2 ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            return sampled == 2 ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        }
+        default: return -1; // arrays need more than the one descriptor a binding has
+    }
+}
+} // namespace
+
+SpirvResourceUse::SpirvResourceUse()
+{
+    std::memset(types, -1, sizeof(types));
+}
+
+SpirvResourceUse FindSpirvResourceUse(const uint32_t* words, size_t wordCount)
+{
+    SpirvResourceUse use;
+    std::map<uint32_t, SpirvIdFacts> ids;
+    bool inFunctions = false;
+    for (size_t at = 5; at < wordCount;)
+    {
+        const uint32_t opcode = words[at] & 0xFFFFu;
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || count > wordCount - at)
+        {
+            use.unsupported = true;
+            return use;
+        }
+        if (opcode == kOpFunction)
+            inFunctions = true;
+        if (inFunctions)
+        {
+            for (uint32_t i = 1; i < count; ++i)
+            {
+                const auto found = ids.find(words[at + i]);
+                if (found != ids.end() && found->second.variable)
+                    found->second.used = true;
+            }
+        }
+        else if (opcode == kOpDecorate && count >= 3)
+        {
+            SpirvIdFacts& target = ids[words[at + 1]];
+            const uint32_t decoration = words[at + 2];
+            if (decoration == kDecorationBlock)
+                target.block = true;
+            else if (decoration == kDecorationBufferBlock)
+                target.bufferBlock = true;
+            else if (decoration == kDecorationBinding && count >= 4)
+                target.binding = words[at + 3];
+            else if (decoration == kDecorationDescriptorSet && count >= 4)
+                target.set = words[at + 3];
+        }
+        else if ((opcode == kOpTypeImage && count >= 9) || opcode == kOpTypeSampler || opcode == kOpTypeSampledImage ||
+            opcode == kOpTypeArray || opcode == kOpTypeRuntimeArray || opcode == kOpTypeStruct ||
+            (opcode == kOpTypePointer && count >= 4))
+        {
+            if (count >= 2)
+            {
+                SpirvIdFacts& type = ids[words[at + 1]];
+                type.opcode = opcode;
+                type.at = at;
+            }
+        }
+        else if (opcode == kOpVariable && count >= 4)
+        {
+            SpirvIdFacts& variable = ids[words[at + 2]];
+            variable.variable = true;
+            variable.pointer = words[at + 1];
+            variable.storage = words[at + 3];
+        }
+        at += count;
+    }
+    for (const auto& [id, facts] : ids)
+    {
+        if (!facts.variable || !facts.used)
+            continue;
+        if (facts.storage == kStoragePushConstant)
+        {
+            use.pushConstants = true;
+            continue;
+        }
+        if (facts.storage != kStorageUniform && facts.storage != kStorageUniformConstant)
+            continue;
+        const int32_t type = DescriptorTypeOf(words, ids, facts);
+        if (type < 0 || facts.set < 0 || facts.set >= 4 || facts.binding < 0 || facts.binding >= 16)
+        {
+            use.unsupported = true;
+            continue;
+        }
+        use.types[facts.set][facts.binding] = int8_t(type);
+    }
+    return use;
+}
+
+bool LayoutTypeServesUse(int32_t layoutType, int32_t usedType)
+{
+    if (layoutType == usedType)
+        return true;
+    if (usedType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+        return layoutType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+    if (usedType == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)
+        return layoutType == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC;
+    return false;
 }

@@ -20,5 +20,26 @@ enum SpirvExecutionModel : uint32_t
     kSpirvModelGLCompute = 5,
 };
 
+/// The descriptors and push constants the functions of a module use, as a pipeline layout must
+/// provide them.
+struct SpirvResourceUse
+{
+    SpirvResourceUse();
+    /// VkDescriptorType used at [set][binding], -1 for none. Buffer blocks are given as
+    /// VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER or VK_DESCRIPTOR_TYPE_STORAGE_BUFFER; a layout's dynamic
+    /// form of either serves them too.
+    int8_t types[4][16];
+    bool pushConstants = false;
+    /// A descriptor no layout of a program can hold: past set 3 or binding 15, an array, or of a
+    /// kind without a descriptor type.
+    bool unsupported = false;
+};
+
+/// Reads the use of a module that passed IsSpirvUsableOnDevice. A variable counts as used when an
+/// instruction of a function names it.
+SpirvResourceUse FindSpirvResourceUse(const uint32_t* words, size_t wordCount);
+/// Whether a layout binding of `layoutType` serves a use of `usedType`.
+bool LayoutTypeServesUse(int32_t layoutType, int32_t usedType);
+
 bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhysicalDeviceFeatures& enabled,
     SpirvExecutionModel stage);

@@ -412,6 +412,29 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         c.parameters.AddExpression("1 < 2", 2, kBindingStageFragment);
     }
     {
+        // The vertex stage reads set 0 binding 0, which the description does not declare.
+        Case& c = add("a used binding the description lacks");
+        c.parameters = TestParameters();
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        Case& c = add("a used binding of another type");
+        c.parameters = TestParameters();
+        c.parameters.AddTexture("_Tex", MakeBindingWord(0, 0, kBindingStageVertex));
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        Case& c = add("a used binding declared for another stage");
+        c.parameters = TestParameters();
+        c.parameters.AddConstantBuffer("VertexParams", 16, MakeBindingWord(0, 0, kBindingStageFragment));
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("PushBlock.frag");
+        add("push constants of the shader's own").blob = WriteProgramBlob(0, stages);
+    }
+    {
         // Its descriptor could not be written: the range is above the device's limit.
         Case& c = add("constant buffer above the uniform-buffer range");
         const uint32_t range = GetVulkanCapabilities().limits->maxUniformBufferRange;
