@@ -513,6 +513,9 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
     const uint32_t alignment = vk.limits != nullptr ? uint32_t(vk.limits->minUniformBufferOffsetAlignment) : 256u;
 
     BuildExpressions(program, parameters);
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+        if ((program.m_StageExpressionMasks[stage] & program.m_StageResources[stage].wideSpecConstants) != 0)
+            return false;
 
     SetBindings sets[kMaxDescriptorSets];
     const uint32_t pushWord = program.m_PushConstantWord;

@@ -6,7 +6,8 @@
 // (status 0); anything the device or the program tables cannot hold (a missing feature, a stage
 // range outside the blob or not a multiple of 4, a broken stream, a binding at 16 or more, a set
 // at 4 or more, an expression slot past the expression count, stage code without a "main" of its
-// stage, a descriptor or push-constant block the code uses that the layouts do not provide) a
+// stage, a descriptor or push-constant block the code uses that the layouts do not provide, an
+// expression routed to a specialization constant that is not 32 bits wide) a
 // placeholder with status 1, so that no pipeline is ever made over a mismatched layout.
 //
 // The fragment stage's first small uniform block becomes push constants when the device's mode

@@ -111,6 +111,10 @@ bool IsSpirvUsableOnDevice(const uint32_t* words, size_t wordCount, const VkPhys
 
 namespace
 {
+constexpr uint32_t kOpTypeInt = 21;
+constexpr uint32_t kOpTypeFloat = 22;
+constexpr uint32_t kOpSpecConstant = 50;
+constexpr uint32_t kDecorationSpecId = 1;
 constexpr uint32_t kOpTypeImage = 25;
 constexpr uint32_t kOpTypeSampler = 26;
 constexpr uint32_t kOpTypeSampledImage = 27;
@@ -144,6 +148,10 @@ struct SpirvIdFacts
     uint32_t pointer = 0;
     bool variable = false;
     bool used = false;
+    // For a numeric type: its width in bits. For a specialization constant: its SpecId and type.
+    uint32_t width = 0;
+    int64_t specId = -1;
+    uint32_t specType = 0;
 };
 
 // The descriptor type of a variable's pointee, or -1 when no single descriptor can hold it.
@@ -222,6 +230,16 @@ SpirvResourceUse FindSpirvResourceUse(const uint32_t* words, size_t wordCount)
                 target.binding = words[at + 3];
             else if (decoration == kDecorationDescriptorSet && count >= 4)
                 target.set = words[at + 3];
+            else if (decoration == kDecorationSpecId && count >= 4)
+                target.specId = words[at + 3];
+        }
+        else if ((opcode == kOpTypeInt || opcode == kOpTypeFloat) && count >= 3)
+        {
+            ids[words[at + 1]].width = words[at + 2];
+        }
+        else if (opcode == kOpSpecConstant && count >= 4)
+        {
+            ids[words[at + 2]].specType = words[at + 1];
         }
         else if ((opcode == kOpTypeImage && count >= 9) || opcode == kOpTypeSampler || opcode == kOpTypeSampledImage ||
             opcode == kOpTypeArray || opcode == kOpTypeRuntimeArray || opcode == kOpTypeStruct ||
@@ -245,6 +263,12 @@ SpirvResourceUse FindSpirvResourceUse(const uint32_t* words, size_t wordCount)
     }
     for (const auto& [id, facts] : ids)
     {
+        if (facts.specType != 0 && facts.specId >= 0 && facts.specId < 64)
+        {
+            const auto type = ids.find(facts.specType);
+            if (type == ids.end() || type->second.width != 32)
+                use.wideSpecConstants |= uint64_t(1) << facts.specId;
+        }
         if (!facts.variable || !facts.used)
             continue;
         if (facts.storage == kStoragePushConstant)

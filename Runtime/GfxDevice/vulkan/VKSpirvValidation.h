@@ -21,7 +21,7 @@ enum SpirvExecutionModel : uint32_t
 };
 
 /// The descriptors and push constants the functions of a module use, as a pipeline layout must
-/// provide them.
+/// provide them, and its specialization constants that 4-byte values cannot set.
 struct SpirvResourceUse
 {
     SpirvResourceUse();
@@ -30,6 +30,9 @@ struct SpirvResourceUse
     /// form of either serves them too.
     int8_t types[4][16];
     bool pushConstants = false;
+    /// Bit N set when specialization constant N is not 32 bits wide (the values programs give
+    /// are 4 bytes each).
+    uint64_t wideSpecConstants = 0;
     /// A descriptor no layout of a program can hold: past set 3 or binding 15, an array, or of a
     /// kind without a descriptor type.
     bool unsupported = false;

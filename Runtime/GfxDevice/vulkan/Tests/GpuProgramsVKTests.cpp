@@ -430,6 +430,14 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
     }
     {
+        // The expression's 4-byte value cannot set the stage's 8-byte constant 0.
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("WideSpecConstant.frag");
+        Case& c = add("an expression over a constant that is not 32 bits wide");
+        c.blob = WriteProgramBlob(0, stages);
+        c.parameters.AddExpression("1 < 2", 0, kBindingStageFragment);
+    }
+    {
         ProgramBlobStages stages = VertexFragmentStages();
         stages[1] = LoadTestShaderModule("PushBlock.frag");
         add("push constants of the shader's own").blob = WriteProgramBlob(0, stages);
