@@ -171,7 +171,14 @@ int32_t DescriptorTypeOf(const uint32_t* words, std::map<uint32_t, SpirvIdFacts>
             if (variable.storage != kStorageUniform)
                 return -1;
             return type.bufferBlock ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER : type.block ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : -1;
-        case kOpTypeSampledImage: return VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        case kOpTypeSampledImage:
+        {
+            // A sampled buffer image is a uniform texel buffer.
+            const auto image = ids.find(instruction[2]);
+            if (image != ids.end() && image->second.opcode == kOpTypeImage && words[image->second.at + 3] == kDimBuffer)
+                return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            return VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        }
         case kOpTypeSampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
         case kOpTypeImage:
         {
@@ -241,8 +248,8 @@ SpirvResourceUse FindSpirvResourceUse(const uint32_t* words, size_t wordCount)
         {
             ids[words[at + 2]].specType = words[at + 1];
         }
-        else if ((opcode == kOpTypeImage && count >= 9) || opcode == kOpTypeSampler || opcode == kOpTypeSampledImage ||
-            opcode == kOpTypeArray || opcode == kOpTypeRuntimeArray || opcode == kOpTypeStruct ||
+        else if ((opcode == kOpTypeImage && count >= 9) || opcode == kOpTypeSampler ||
+            (opcode == kOpTypeSampledImage && count >= 3) || opcode == kOpTypeArray || opcode == kOpTypeRuntimeArray || opcode == kOpTypeStruct ||
             (opcode == kOpTypePointer && count >= 4))
         {
             if (count >= 2)

@@ -699,6 +699,27 @@ TEST_F(GpuProgramsVKTest, ABlockTheVertexStageAlsoReadsStaysAUniformBuffer)
     vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
+TEST_F(GpuProgramsVKTest, ATexelBufferTheCodeSamplesIsServedByItsUniformTexelBinding)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
+    ScopedPushConstantMode mode(0);
+    TestParameters parameters;
+    parameters.AddConstantBuffer("VertexParams", 16, MakeBindingWord(0, 0, kBindingStageVertex));
+    parameters.tables.AddBufferParam("_Data", int32_t(MakeBindingWord(1, 0, kBindingStageFragment, 1)), nullptr);
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("ProgramVertex.vert");
+    stages[1] = LoadTestShaderModule("TexelBuffer.frag");
+    GraphicsProgramVK* program = Create(WriteProgramBlob(0, stages), parameters);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(program->GetSet(1).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER);
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
+    vkDestroyPipeline(Device(), pipeline, nullptr);
+    delete program;
+    vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
 namespace
 {
 // Stands in for the Vulkan device until the device itself sets the renderer.
