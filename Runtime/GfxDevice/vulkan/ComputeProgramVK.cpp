@@ -42,7 +42,11 @@ bool ComputeProgramVK::CreateModule()
 {
     if (m_Device == VK_NULL_HANDLE || m_Code.empty())
         return false;
-    if (!IsSpirvUsableOnDevice(m_Code.data(), m_Code.size(), GetVulkanContext().enabledFeatures))
+    if (!IsSpirvUsableOnDevice(m_Code.data(), m_Code.size(), GetVulkanContext().enabledFeatures, kSpirvModelGLCompute))
+        return false;
+    m_Resources = FindSpirvResourceUse(m_Code.data(), m_Code.size());
+    // No layout made from bindings has a push-constant range.
+    if (m_Resources.unsupported || m_Resources.pushConstants)
         return false;
     m_Module = CreateShaderModule(m_Device, m_Code.data(), m_Code.size() * 4);
     return m_Module != VK_NULL_HANDLE;
@@ -59,6 +63,14 @@ VkPipeline ComputeProgramVK::GetPipeline(const VKComputeBindingLayout& bound)
         return VK_NULL_HANDLE;
 
     const uint32_t setMask = bound.setMask & 0xFu;
+    // A pipeline over a layout without a descriptor the kernel uses is not valid (drivers may
+    // crash making it).
+    for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
+        for (uint32_t b = 0; b < kMaxSetBindings; ++b)
+            if (m_Resources.types[s][b] >= 0 &&
+                ((setMask & (1u << s)) == 0 || (bound.bindingMasks[s] & (1u << b)) == 0 ||
+                    !LayoutTypeServesUse(bound.types[s][b], m_Resources.types[s][b])))
+                return VK_NULL_HANDLE;
     uint32_t highest = 0;
     for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
         if (setMask & (1u << s))

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
+#include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 
 class VKDescriptorState;
 
@@ -29,8 +30,8 @@ public:
 
     /// Creates the module; false when that fails.
     bool CreateModule();
-    /// The pipeline, made on first use from the bindings; null when its creation failed (the
-    /// dispatch is then skipped).
+    /// The pipeline, made on first use from the bindings; null when its creation failed or the
+    /// bindings lack a descriptor the kernel uses (the dispatch is then skipped).
     VkPipeline GetPipeline(const VKComputeBindingLayout& bound);
     /// The same from what the dispatch's binding state holds: its touched sets and, per set,
     /// every binding written so far with the type written.
@@ -43,4 +44,6 @@ private:
     VkShaderModule m_Module = VK_NULL_HANDLE;
     VkPipeline m_Pipeline = VK_NULL_HANDLE;
     bool m_PipelineTried = false;
+    /// The descriptors the kernel uses, which the first dispatch's bindings must provide.
+    SpirvResourceUse m_Resources;
 };

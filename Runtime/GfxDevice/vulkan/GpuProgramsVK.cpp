@@ -29,6 +29,9 @@ static const VkShaderStageFlagBits kProgramStageBits[kVKProgramStageCount] = {VK
     VK_SHADER_STAGE_FRAGMENT_BIT, VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT,
     VK_SHADER_STAGE_GEOMETRY_BIT};
 
+static const SpirvExecutionModel kProgramStageModels[kVKProgramStageCount] = {kSpirvModelVertex, kSpirvModelFragment,
+    kSpirvModelTessellationControl, kSpirvModelTessellationEvaluation, kSpirvModelGeometry};
+
 static uint32_t InputFilterBit(int32_t propertyId)
 {
     return 1u << (XXH32(&propertyId, sizeof(propertyId), kInputFilterSeed) & 31u);
@@ -80,6 +83,19 @@ static bool ParametersFitProgramTables(const GpuProgramParameters& parameters)
     return true;
 }
 
+// Whether the description's constant buffer at the block's set and binding (if any) is read by
+// the fragment stage alone, so that its descriptor can give way to push constants.
+static bool IsFragmentOnlyBlock(const GpuProgramParameters& parameters, uint32_t blockWord)
+{
+    for (const ConstantBuffer& buffer : parameters.m_ConstantBuffers)
+    {
+        const uint32_t word = uint32_t(buffer.m_BindIndex);
+        if (BindingWordBinding(word) == BindingWordBinding(blockWord) && BindingWordSet(word) == BindingWordSet(blockWord))
+            return BindingWordStages(word) == kBindingStageFragment;
+    }
+    return true;
+}
+
 static bool DeviceLacksCubeArrays(const GpuProgramParameters& parameters)
 {
     if ((GetGpuCapabilities().shaderCaps & kShaderCapsCubeArray) != 0)
@@ -114,6 +130,7 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
 
     VkPipelineShaderStageCreateInfo stages[kVKProgramStageCount] = {};
     VkShaderModule modules[kVKProgramStageCount] = {};
+    SpirvResourceUse resources[kVKProgramStageCount];
     uint32_t pushConstantWord = kBindingWordNone;
     uint32_t pushConstantBlockSize = 0;
     bool failed = false;
@@ -137,12 +154,25 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
         }
         if (stage == 1 && vk.pushConstantMode != 0 && vk.limits != nullptr)
         {
+            dynamic_array<uint32_t> original(words);
             const int32_t converted = ConvertUniformBlockToPushConstants(words, vk.limits->maxPushConstantsSize, &pushConstantBlockSize);
             pushConstantWord = uint32_t(converted);
-            if (converted == -1)
+            if (converted == -1 || !IsFragmentOnlyBlock(parameters, pushConstantWord))
+            {
+                // Another stage reads the block through its descriptor, which must stay.
+                if (converted != -1)
+                    words = std::move(original);
+                pushConstantWord = kBindingWordNone;
                 pushConstantBlockSize = 0;
+            }
         }
-        if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures))
+        if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures, kProgramStageModels[stage]))
+        {
+            failed = true;
+            break;
+        }
+        resources[stage] = FindSpirvResourceUse(words.data(), words.size());
+        if (resources[stage].unsupported)
         {
             failed = true;
             break;
@@ -176,6 +206,8 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
         return MakePlaceholder(true);
     }
     program->m_PushConstantRangeSize = pushConstantBlockSize;
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+        program->m_StageResources[stage] = resources[stage];
     program->m_Parameters = new GpuProgramParameters(parameters);
     if (!BuildVulkanProgramFromSPIRV(*program))
     {
@@ -279,6 +311,39 @@ bool BindingsFitDeviceLimits(const SetBindings (&sets)[kMaxDescriptorSets], cons
             stage[4] > limits.maxPerStageDescriptorStorageImages ||
             stage[5] > limits.maxPerStageDescriptorInputAttachments || stage[6] > limits.maxPerStageResources)
             return false;
+    }
+    return true;
+}
+
+// Every descriptor a stage's code uses is in its set for that stage with a type that serves it,
+// and push constants have the range: a pipeline over less is not valid, and drivers may crash
+// creating it.
+bool LayoutsServeStages(const GraphicsProgramVK& program, const SetBindings (&sets)[kMaxDescriptorSets])
+{
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+    {
+        if (program.m_Modules[stage] == VK_NULL_HANDLE)
+            continue;
+        const VkShaderStageFlags flag = kProgramStageBits[stage];
+        const SpirvResourceUse& use = program.m_StageResources[stage];
+        if (use.pushConstants &&
+            (program.m_PushConstantRangeSize == 0 || ((program.m_PushConstantStages | VK_SHADER_STAGE_FRAGMENT_BIT) & flag) == 0))
+            return false;
+        for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
+        {
+            for (uint32_t b = 0; b < kMaxSetBindings; ++b)
+            {
+                if (use.types[s][b] < 0)
+                    continue;
+                const SetBindings& set = sets[s];
+                bool served = false;
+                for (uint32_t i = 0; i < set.count && !served; ++i)
+                    served = set.bindings[i].binding == b && (set.bindings[i].stageFlags & flag) != 0 &&
+                        LayoutTypeServesUse(int32_t(set.bindings[i].descriptorType), use.types[s][b]);
+                if (!served)
+                    return false;
+            }
+        }
     }
     return true;
 }
@@ -448,6 +513,9 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
     const uint32_t alignment = vk.limits != nullptr ? uint32_t(vk.limits->minUniformBufferOffsetAlignment) : 256u;
 
     BuildExpressions(program, parameters);
+    for (int stage = 0; stage < kVKProgramStageCount; ++stage)
+        if ((program.m_StageExpressionMasks[stage] & program.m_StageResources[stage].wideSpecConstants) != 0)
+            return false;
 
     SetBindings sets[kMaxDescriptorSets];
     const uint32_t pushWord = program.m_PushConstantWord;
@@ -466,6 +534,9 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
             program.m_PushConstantStages = BindingWordShaderStages(word);
             continue;
         }
+        // A range above the device's limit cannot be written into a descriptor.
+        if (vk.limits != nullptr && uint32_t(buffer.m_Size) > vk.limits->maxUniformBufferRange)
+            return false;
         if (!AddSetBinding(sets, word, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, BindingWordShaderStages(word)))
             return false;
     }
@@ -504,6 +575,8 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
         program.m_RandomWriteBindings[slot] = word;
     }
     if (vk.limits != nullptr && !BindingsFitDeviceLimits(sets, *vk.limits))
+        return false;
+    if (!LayoutsServeStages(program, sets))
         return false;
 
     CreateSetLayouts(program, sets);

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
+#include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -142,6 +143,8 @@ public:
     uint32_t m_FramebufferInputCount = 0;
     /// Bit i set when built-in constant buffer i is present.
     uint32_t m_BuiltinMask = 0;
+    /// What each stage's code uses, which the layouts must provide.
+    SpirvResourceUse m_StageResources[kVKProgramStageCount];
 };
 
 /// One vkCreateShaderModule over `size` bytes of SPIR-V; VK_NULL_HANDLE when it fails (not reported).

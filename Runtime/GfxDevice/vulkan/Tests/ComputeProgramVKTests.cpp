@@ -130,6 +130,16 @@ TEST_F(ComputeProgramTest, AModuleThatIsNotValidSpirvIsNotCreated)
     EXPECT_EQ(m_Program->GetPipeline(none), VK_NULL_HANDLE);
 }
 
+TEST_F(ComputeProgramTest, AModuleWithoutAComputeEntryPointIsNotCreated)
+{
+    const std::vector<uint32_t> code = LoadTestShaderModule("SolidColor.frag");
+    ASSERT_FALSE(code.empty());
+    ScopedVulkanEntry<vkCreateShaderModule> modules;
+    m_Program = std::make_unique<ComputeProgramVK>(Device(), code.data(), code.size() * 4);
+    EXPECT_FALSE(m_Program->CreateModule());
+    EXPECT_EQ(modules.Calls(), 0);
+}
+
 TEST_F(ComputeProgramTest, ConstantBuffersArePlacedAlignedAndRewrittenCopyOnWrite)
 {
     const VKConstantBufferDesc buffers[3] = {{MakeBindingWord(0, 0, 1), 20}, {MakeBindingWord(0, 1, 1), 4}, {MakeBindingWord(1, 0, 2), 64}};
@@ -250,9 +260,11 @@ std::vector<int> FailFirstDispatch(VkDevice device, const std::vector<uint32_t>&
     ComputeProgramVK program(device, code.data(), code.size() * 4);
     EXPECT_TRUE(program.CreateModule());
     VKComputeBindingLayout bound;
-    bound.setMask = 0x1;
+    bound.setMask = 0x5;
     bound.bindingMasks[0] = 0x1;
     bound.types[0][0] = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    bound.bindingMasks[2] = 0x1;
+    bound.types[2][0] = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     EXPECT_EQ(program.GetPipeline(bound), VK_NULL_HANDLE);
     const int afterFirst = entry.Calls();
     // Not made again: the first dispatch's bindings would fail the same way.
@@ -262,6 +274,42 @@ std::vector<int> FailFirstDispatch(VkDevice device, const std::vector<uint32_t>&
     return g_ReportedSites;
 }
 } // namespace
+
+TEST_F(ComputeProgramTest, AFirstDispatchWhoseBindingsDoNotServeTheKernelMakesNoPipeline)
+{
+    const std::vector<uint32_t> code = LoadTestShaderModule("FillIndices.comp");
+    struct Case
+    {
+        const char* name;
+        uint32_t setMask;
+        int32_t set2Type;
+        bool made;
+    };
+    // The kernel reads a storage buffer at set 0 binding 0 and a uniform block at set 2 binding 0.
+    const Case cases[] = {
+        {"both bound", 0x5, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, true},
+        {"dynamic uniform buffer", 0x5, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, true},
+        {"set 2 missing", 0x1, -1, false},
+        {"set 2 of another type", 0x5, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, false},
+    };
+    for (const Case& c : cases)
+    {
+        ComputeProgramVK program(Device(), code.data(), code.size() * 4);
+        ASSERT_TRUE(program.CreateModule());
+        VKComputeBindingLayout bound;
+        bound.setMask = c.setMask;
+        bound.bindingMasks[0] = 0x1;
+        bound.types[0][0] = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        if (c.set2Type >= 0)
+        {
+            bound.bindingMasks[2] = 0x1;
+            bound.types[2][0] = c.set2Type;
+        }
+        ScopedVulkanEntry<vkCreateComputePipelines> pipelines;
+        EXPECT_EQ(program.GetPipeline(bound) != VK_NULL_HANDLE, c.made) << c.name;
+        EXPECT_EQ(pipelines.Calls(), c.made ? 1 : 0) << c.name;
+    }
+}
 
 TEST_F(ComputeProgramTest, FailedCreationsAreReportedAtTheirCallSitesAndGiveNoPipeline)
 {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -411,6 +412,43 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         c.parameters.AddExpression("1 < 2", 2, kBindingStageFragment);
     }
     {
+        // The vertex stage reads set 0 binding 0, which the description does not declare.
+        Case& c = add("a used binding the description lacks");
+        c.parameters = TestParameters();
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        Case& c = add("a used binding of another type");
+        c.parameters = TestParameters();
+        c.parameters.AddTexture("_Tex", MakeBindingWord(0, 0, kBindingStageVertex));
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        Case& c = add("a used binding declared for another stage");
+        c.parameters = TestParameters();
+        c.parameters.AddConstantBuffer("VertexParams", 16, MakeBindingWord(0, 0, kBindingStageFragment));
+        c.parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageFragment));
+    }
+    {
+        // The expression's 4-byte value cannot set the stage's 8-byte constant 0.
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("WideSpecConstant.frag");
+        Case& c = add("an expression over a constant that is not 32 bits wide");
+        c.blob = WriteProgramBlob(0, stages);
+        c.parameters.AddExpression("1 < 2", 0, kBindingStageFragment);
+    }
+    {
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("PushBlock.frag");
+        add("push constants of the shader's own").blob = WriteProgramBlob(0, stages);
+    }
+    {
+        // Its descriptor could not be written: the range is above the device's limit.
+        Case& c = add("constant buffer above the uniform-buffer range");
+        const uint32_t range = GetVulkanCapabilities().limits->maxUniformBufferRange;
+        c.parameters.AddConstantBuffer("Huge", int32_t(range + 16), MakeBindingWord(1, 0, kBindingStageFragment));
+    }
+    {
         Case& c = add("one binding, two types");
         c.parameters.AddTexture("_Tex", MakeBindingWord(2, 0, kBindingStageFragment));
     }
@@ -430,6 +468,18 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
         Case& c = add("geometry without the feature");
         c.blob = WriteProgramBlob(0, stages);
         c.shaderCapsCleared = 0x1000;
+    }
+    {
+        // Each stage's code must be a shader of that stage: a pipeline over a fragment shader in
+        // the vertex slot is not valid.
+        ProgramBlobStages stages = VertexFragmentStages();
+        std::swap(stages[0], stages[1]);
+        add("vertex and fragment code swapped").blob = WriteProgramBlob(0, stages);
+    }
+    {
+        ProgramBlobStages stages = VertexFragmentStages();
+        stages[1] = LoadTestShaderModule("FillIndices.comp");
+        add("compute code in the fragment slot").blob = WriteProgramBlob(0, stages);
     }
     {
         ProgramBlobStages stages = VertexFragmentStages();
@@ -567,9 +617,9 @@ VkResult CreateTestPipeline(VkDevice device, const GraphicsProgramVK& program, V
     info.basePipelineIndex = -1;
     return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
 }
-} // namespace
 
-TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
+// One colour attachment, one subpass: enough for the layer to check a pipeline.
+VkRenderPass CreateColorRenderPass(VkDevice device)
 {
     VkAttachmentDescription color = {};
     color.format = VK_FORMAT_R8G8B8A8_UNORM;
@@ -591,7 +641,16 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
     passInfo.subpassCount = 1;
     passInfo.pSubpasses = &subpass;
     VkRenderPass renderPass = VK_NULL_HANDLE;
-    ASSERT_EQ(vkCreateRenderPass(Device(), &passInfo, nullptr, &renderPass), VK_SUCCESS);
+    if (vkCreateRenderPass(device, &passInfo, nullptr, &renderPass) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    return renderPass;
+}
+} // namespace
+
+TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
 
     for (int pushConstantMode : {0, 1})
     {
@@ -613,6 +672,51 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
         }
         delete program;
     }
+    vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
+TEST_F(GpuProgramsVKTest, ABlockTheVertexStageAlsoReadsStaysAUniformBuffer)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
+    ScopedPushConstantMode mode(1);
+    TestParameters parameters;
+    parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageVertex | kBindingStageFragment));
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("SharedBlock.vert");
+    stages[1] = LoadTestShaderModule("ProgramFragment.frag");
+    GraphicsProgramVK* program = Create(WriteProgramBlob(0, stages), parameters);
+    ASSERT_TRUE(program->IsSupported());
+    // The vertex stage still reads the block through its descriptor.
+    EXPECT_EQ(program->GetPushConstantBuffer(), -1);
+    EXPECT_EQ(program->GetPushConstantWord(), kBindingWordNone);
+    EXPECT_EQ(program->GetSetCount(), 3u);
+    EXPECT_EQ(program->GetSet(2).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC);
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
+    vkDestroyPipeline(Device(), pipeline, nullptr);
+    delete program;
+    vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
+TEST_F(GpuProgramsVKTest, ATexelBufferTheCodeSamplesIsServedByItsUniformTexelBinding)
+{
+    VkRenderPass renderPass = CreateColorRenderPass(Device());
+    ASSERT_NE(renderPass, VK_NULL_HANDLE);
+    ScopedPushConstantMode mode(0);
+    TestParameters parameters;
+    parameters.AddConstantBuffer("VertexParams", 16, MakeBindingWord(0, 0, kBindingStageVertex));
+    parameters.tables.AddBufferParam("_Data", int32_t(MakeBindingWord(1, 0, kBindingStageFragment, 1)), nullptr);
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("ProgramVertex.vert");
+    stages[1] = LoadTestShaderModule("TexelBuffer.frag");
+    GraphicsProgramVK* program = Create(WriteProgramBlob(0, stages), parameters);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(program->GetSet(1).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER);
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
+    vkDestroyPipeline(Device(), pipeline, nullptr);
+    delete program;
     vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
