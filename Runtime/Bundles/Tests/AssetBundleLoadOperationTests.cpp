@@ -239,6 +239,13 @@ TEST_F(AssetBundleLoadTest, AnAsynchronousFailureIsLoggedOnlyWhenTheMainThreadIn
     ASSERT_TRUE(load->IsDone());
     EXPECT_EQ(ErrorsOf(capture), std::vector<std::string>());
     ASSERT_TRUE(StepUntilDone(*load));
+    // The operation may not have reached the preload queue's head yet when it is done: step the
+    // main thread until it has been integrated, which is when the failure is logged.
+    for (int i = 0; i < 3000 && ErrorsOf(capture).empty(); ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(load->GetResult(), kAssetBundleLoadDecompressFailed);
     EXPECT_EQ(ErrorsOf(capture), std::vector<std::string>{"Failed to decompress data for the AssetBundle 'Memory'."});
     EXPECT_EQ(load->GetAssetBundle(), nullptr);
