@@ -11,6 +11,7 @@
 #include "Platform/Linux/NativePluginPreload.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Tests/TestPaths.h"
 
@@ -22,11 +23,7 @@ protected:
     void SetUp() override
     {
         // The folder listing goes through the file system, as in the player.
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         char pattern[] = "/tmp/QueltPreloadTestXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -34,8 +31,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
         nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
             FTW_DEPTH | FTW_PHYS);
     }
@@ -50,7 +46,7 @@ protected:
     }
 
     std::string m_Folder;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 };
 } // namespace
 

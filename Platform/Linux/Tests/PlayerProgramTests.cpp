@@ -23,6 +23,7 @@
 
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
@@ -43,11 +44,7 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         char pattern[] = "/tmp/QueltPlayerProgramXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -65,8 +62,7 @@ protected:
         }
         nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
             FTW_DEPTH | FTW_PHYS);
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
     }
 
     std::string Path(const std::string& name) const { return m_Folder + "/" + name; }
@@ -201,7 +197,7 @@ protected:
     /// Added to the players' environment (the X server of a windowed run).
     std::vector<std::string> m_ExtraEnvironment;
     std::set<pid_t> m_Running;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 };
 
 // The names and values of the <pref> lines of a preferences file.

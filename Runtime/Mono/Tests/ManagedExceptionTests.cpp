@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -22,19 +23,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(EnsureTestManagedRuntime());
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
     }
     void TearDown() override
     {
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
     }
 
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 
     static std::string Text(ScriptingObjectPtr string)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -52,11 +53,7 @@ protected:
         const std::string data = m_Scratch.Path() + "/Game_Data";
         ASSERT_TRUE(WriteManagedRuntimeFolder(data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
         std::ofstream(data + "/Managed/Broken.dll") << "not an assembly";
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         m_PreviousFolder = GetCurrentDirectory();
         SetCurrentDirectory(core::string(data.c_str()));
         ConsoleText().clear();
@@ -67,8 +64,7 @@ protected:
     {
         SetConsolePrintHook(nullptr);
         SetCurrentDirectory(m_PreviousFolder);
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
     }
 
     /// Names at their indices; the rest of the engine range is padded with absent modules.
@@ -97,7 +93,7 @@ protected:
     MonoManagerTestScope m_Manager;
     ScratchFolder m_Scratch{"QueltMonoManager"};
     core::string m_PreviousFolder;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 };
 } // namespace
 

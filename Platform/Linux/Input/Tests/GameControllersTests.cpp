@@ -1,4 +1,5 @@
 #include "Platform/Linux/Input/Tests/EventPumpTestFixture.h"
+#include "Platform/Linux/Input/Tests/VirtualGameController.h"
 
 #include <string>
 
@@ -8,19 +9,6 @@
 namespace
 {
 constexpr const char* kVirtualPadName = "Quelt Virtual Pad";
-
-// A virtual game controller with the standard buttons and axes, as SDL maps a real pad.
-int AttachVirtualPad(const char* name)
-{
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = name;
-    return SDL_JoystickAttachVirtualEx(&desc);
-}
 
 SDL_Event ControllerButtonEvent(bool down, int32_t instance, uint8_t button)
 {
@@ -69,7 +57,7 @@ TEST_F(GameControllersTest, AVirtualPadAppearsByNameAndItsButtonsAreJoystickKeys
     // The test window may not hold the keyboard focus, without which the window system drops
     // joystick input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    const int deviceIndex = AttachVirtualPad(kVirtualPadName);
+    const int deviceIndex = AttachVirtualGameController(kVirtualPadName);
     ASSERT_GE(deviceIndex, 0) << SDL_GetError();
     PumpPlatformEvents();
     ASSERT_EQ(GetOpenControllerCount(), 1) << "the device-added event opened it";
@@ -106,7 +94,7 @@ TEST_F(GameControllersTest, AVirtualPadAppearsByNameAndItsButtonsAreJoystickKeys
 
     // Instance numbers are not reused: the next pad is a new joystick, and the names list holds
     // no entry for a number without a controller.
-    const int secondIndex = AttachVirtualPad("Second Pad");
+    const int secondIndex = AttachVirtualGameController("Second Pad");
     ASSERT_GE(secondIndex, 0);
     PumpPlatformEvents();
     ASSERT_EQ(GetOpenControllerCount(), 1);
@@ -121,7 +109,7 @@ TEST_F(GameControllersTest, AVirtualPadAppearsByNameAndItsButtonsAreJoystickKeys
 
 TEST_F(GameControllersTest, FirstPadIsJoystickOneAndItsDPadDrivesAxisColumns)
 {
-    const int deviceIndex = AttachVirtualPad(kVirtualPadName);
+    const int deviceIndex = AttachVirtualGameController(kVirtualPadName);
     ASSERT_GE(deviceIndex, 0) << SDL_GetError();
     PumpPlatformEvents();
     ASSERT_EQ(GetOpenControllerCount(), 1);

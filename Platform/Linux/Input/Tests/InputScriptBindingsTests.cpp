@@ -3,6 +3,7 @@
 // scripts would read them. Only the bindings that need no managed object are called here; the
 // check harness covers the others in the player.
 #include "Platform/Linux/Input/Tests/EventPumpTestFixture.h"
+#include "Platform/Linux/Input/Tests/VirtualGameController.h"
 
 #include <map>
 #include <memory>
@@ -126,14 +127,7 @@ TEST_F(InputScriptBindingsTest, AVirtualPadsButtonIsAJoystickKeyAndResetClearsIt
     // The test window may not hold the keyboard focus, without which the window system drops
     // joystick input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Quelt Script Pad";
-    const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+    const int deviceIndex = AttachVirtualGameController("Quelt Script Pad");
     ASSERT_GE(deviceIndex, 0) << SDL_GetError();
     PumpPlatformEvents();
     SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(deviceIndex));
@@ -180,14 +174,7 @@ TEST_F(InputScriptBindingsTest, JoystickNamesListThePlatformsPadsFirstThenTheInp
     FindOrAddRegisteredJoystick("Quelt Parked Controller");
     SetRegisteredJoystickConnected("Quelt Parked Controller", false);
 
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Quelt Named Pad";
-    const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+    const int deviceIndex = AttachVirtualGameController("Quelt Named Pad");
     ASSERT_GE(deviceIndex, 0) << SDL_GetError();
     PumpPlatformEvents();
 

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/Tests/PooledBufferFrames.h"
 
 namespace
 {
@@ -83,6 +84,19 @@ void FinishBufferRun(GLApiWrapper& api, benchmark::State& state, size_t bytesPer
     }
 }
 
+// One write as the device's buffer path makes it: mapped unsynchronised at offset, filled, the
+// range flushed, unmapped and its use recorded; a frame is counted every kWritesPerFrame writes.
+void WriteThroughBufferPath(DataBufferGLES* data, size_t offset, uint32_t access, const uint8_t* source, int& writes)
+{
+    void* pointer = data->Map(offset, kWriteBytes, access);
+    std::memcpy(pointer, source, kWriteBytes);
+    data->FlushMappedRange(0, kWriteBytes);
+    data->Unmap();
+    data->RecordUse();
+    if (++writes % kWritesPerFrame == 0)
+        AdvanceBufferManagerFrame();
+}
+
 void BM_DynamicBufferWriteThroughBufferPath(benchmark::State& state)
 {
     GLApiWrapper& api = BufferApi();
@@ -91,14 +105,7 @@ void BM_DynamicBufferWriteThroughBufferPath(benchmark::State& state)
     int writes = 0;
     for (auto _ : state)
     {
-        DataBufferGLES* data = buffer->EnsureBuffer(kWriteBytes);
-        void* pointer = data->Map(0, kWriteBytes, kDynamicAccess);
-        std::memcpy(pointer, source, kWriteBytes);
-        data->FlushMappedRange(0, kWriteBytes);
-        data->Unmap();
-        data->RecordUse();
-        if (++writes % kWritesPerFrame == 0)
-            AdvanceBufferManagerFrame();
+        WriteThroughBufferPath(buffer->EnsureBuffer(kWriteBytes), 0, kDynamicAccess, source, writes);
     }
     delete buffer;
     FinishBufferRun(api, state, kWriteBytes);
@@ -116,14 +123,7 @@ void BM_StreamBufferAppendThroughBufferPath(benchmark::State& state)
         const size_t offset = size_t(writes % kWritesPerFrame) * kWriteBytes;
         if (offset == 0)
             buffer->EnsureBuffer(buffer->GetSize());
-        DataBufferGLES* data = buffer->m_Buffer;
-        void* pointer = data->Map(offset, kWriteBytes, kStreamAccess);
-        std::memcpy(pointer, source, kWriteBytes);
-        data->FlushMappedRange(0, kWriteBytes);
-        data->Unmap();
-        data->RecordUse();
-        if (++writes % kWritesPerFrame == 0)
-            AdvanceBufferManagerFrame();
+        WriteThroughBufferPath(buffer->m_Buffer, offset, kStreamAccess, source, writes);
     }
     delete buffer;
     FinishBufferRun(api, state, kWriteBytes);
@@ -168,37 +168,13 @@ void BM_PooledBufferHighWaterOver600Frames(benchmark::State& state)
 {
     GLApiWrapper& api = BufferApi();
     const bool varying = state.range(0) != 0;
-    const size_t baseSizes[] = {256 * 1024, 64 * 1024, 4096, 256, 256, 1024};
-    const uint32_t usages[] = {kDataBufferDynamicVertex, kDataBufferDynamicIndex, kDataBufferUniform, kDataBufferUniform,
-        kDataBufferUniform, kDataBufferStreamVertex};
+    const size_t baseSizes[kPooledBufferFrameCount] = {256 * 1024, 64 * 1024, 4096, 256, 256, 1024};
     uint64_t heldMax = 0;
     uint64_t liveMax = 0;
-    std::vector<DataBufferGLES*> frameBuffers;
     for (auto _ : state)
     {
         DestroyBufferManagerGLES();
-        BufferManagerGLES& manager = GetBufferManagerGLES();
-        heldMax = 0;
-        liveMax = 0;
-        for (uint32_t frame = 0; frame < 600; ++frame)
-        {
-            uint64_t live = 0;
-            frameBuffers.clear();
-            for (size_t i = 0; i < std::size(baseSizes); ++i)
-            {
-                const size_t size = baseSizes[i] + (varying ? (frame * 37 + i * 101) % (baseSizes[i] / 4 + 1) : 0);
-                DataBufferGLES* buffer = manager.AcquireBuffer(size, usages[i], false);
-                buffer->Upload(0, size, nullptr);
-                buffer->RecordUse();
-                live += buffer->GetSize();
-                frameBuffers.push_back(buffer);
-            }
-            for (DataBufferGLES* buffer : frameBuffers)
-                buffer->Release();
-            liveMax = std::max(liveMax, live);
-            heldMax = std::max(heldMax, manager.GetHeldBytes());
-            manager.AdvanceFrame();
-        }
+        heldMax = RunPooledBufferFrames(GetBufferManagerGLES(), baseSizes, varying, liveMax);
     }
     state.counters["heldMaxBytes"] = double(heldMax);
     state.counters["liveFrameBytes"] = double(liveMax);

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/PooledBufferFrames.h"
 
 namespace
 {
@@ -363,36 +364,6 @@ struct HighWaterCase
     uint64_t bound;
 };
 
-uint64_t RunHighWaterFrames(BufferManagerGLES& manager, bool varyingSizes, uint64_t& liveMax)
-{
-    const size_t baseSizes[] = {48 * 1024, 16 * 1024, 4096, 256, 256, 1024};
-    const uint32_t usages[] = {kDataBufferDynamicVertex, kDataBufferDynamicIndex, kDataBufferUniform, kDataBufferUniform,
-        kDataBufferUniform, kDataBufferStreamVertex};
-    uint64_t heldMax = 0;
-    liveMax = 0;
-    std::vector<DataBufferGLES*> frameBuffers;
-    for (uint32_t frame = 0; frame < 600; ++frame)
-    {
-        uint64_t live = 0;
-        frameBuffers.clear();
-        for (size_t i = 0; i < std::size(baseSizes); ++i)
-        {
-            const size_t size = baseSizes[i] + (varyingSizes ? (frame * 37 + i * 101) % (baseSizes[i] / 4 + 1) : 0);
-            DataBufferGLES* buffer = manager.AcquireBuffer(size, usages[i], false);
-            buffer->Upload(0, size, nullptr);
-            buffer->RecordUse();
-            live += buffer->GetSize();
-            frameBuffers.push_back(buffer);
-        }
-        for (DataBufferGLES* buffer : frameBuffers)
-            buffer->Release();
-        liveMax = std::max(liveMax, live);
-        heldMax = std::max(heldMax, manager.GetHeldBytes());
-        manager.AdvanceFrame();
-    }
-    return heldMax;
-}
-
 TEST_F(BufferManagerGLESTest, OverSixHundredFramesThePoolHoldsABoundedNumberOfFramesWorthOfLiveBytes)
 {
     // Steady sizes: what the GPU may still read (four frames without fences) plus one frame's worth
@@ -410,8 +381,9 @@ TEST_F(BufferManagerGLESTest, OverSixHundredFramesThePoolHoldsABoundedNumberOfFr
         GetGpuCapabilities().gles.hasFenceSync = c.fences;
         DestroyBufferManagerGLES();
         m_Manager = &GetBufferManagerGLES();
+        const size_t baseSizes[kPooledBufferFrameCount] = {48 * 1024, 16 * 1024, 4096, 256, 256, 1024};
         uint64_t liveMax = 0;
-        const uint64_t heldMax = RunHighWaterFrames(*m_Manager, c.varyingSizes, liveMax);
+        const uint64_t heldMax = RunPooledBufferFrames(*m_Manager, baseSizes, c.varyingSizes, liveMax);
         EXPECT_LE(heldMax, c.bound * liveMax) << "held " << heldMax << " bytes for " << liveMax << " live";
         EXPECT_GE(heldMax, liveMax);
     }

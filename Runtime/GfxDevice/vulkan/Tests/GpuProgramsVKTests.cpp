@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/SmolV.h"
 #include "Runtime/GfxDevice/vulkan/SpirvPushConstants.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
@@ -618,40 +619,23 @@ VkResult CreateTestPipeline(VkDevice device, const GraphicsProgramVK& program, V
     return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
 }
 
-// One colour attachment, one subpass: enough for the layer to check a pipeline.
-VkRenderPass CreateColorRenderPass(VkDevice device)
+// The test pipeline for the program on a colour render pass of its own, both destroyed again:
+// the first failure, or VK_SUCCESS.
+VkResult TryTestPipeline(VkDevice device, const GraphicsProgramVK& program)
 {
-    VkAttachmentDescription color = {};
-    color.format = VK_FORMAT_R8G8B8A8_UNORM;
-    color.samples = VK_SAMPLE_COUNT_1_BIT;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass = {};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &reference;
-    VkRenderPassCreateInfo passInfo = {};
-    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    passInfo.attachmentCount = 1;
-    passInfo.pAttachments = &color;
-    passInfo.subpassCount = 1;
-    passInfo.pSubpasses = &subpass;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    if (vkCreateRenderPass(device, &passInfo, nullptr, &renderPass) != VK_SUCCESS)
-        return VK_NULL_HANDLE;
-    return renderPass;
+    VkRenderPass renderPass = CreateColorRenderPass(device);
+    if (renderPass == VK_NULL_HANDLE)
+        return VK_ERROR_INITIALIZATION_FAILED;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    const VkResult result = CreateTestPipeline(device, program, renderPass, pipeline);
+    vkDestroyPipeline(device, pipeline, nullptr);
+    vkDestroyRenderPass(device, renderPass, nullptr);
+    return result;
 }
 } // namespace
 
 TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
 {
-    VkRenderPass renderPass = CreateColorRenderPass(Device());
-    ASSERT_NE(renderPass, VK_NULL_HANDLE);
-
     for (int pushConstantMode : {0, 1})
     {
         ScopedPushConstantMode mode(pushConstantMode);
@@ -666,19 +650,14 @@ TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAnd
         for (uint64_t bits : {uint64_t(0), uint64_t(0x9)})
         {
             program->SetSpecializationValues(bits);
-            VkPipeline pipeline = VK_NULL_HANDLE;
-            EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS) << pushConstantMode;
-            vkDestroyPipeline(Device(), pipeline, nullptr);
+            EXPECT_EQ(TryTestPipeline(Device(), *program), VK_SUCCESS) << pushConstantMode;
         }
         delete program;
     }
-    vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
 TEST_F(GpuProgramsVKTest, ABlockTheVertexStageAlsoReadsStaysAUniformBuffer)
 {
-    VkRenderPass renderPass = CreateColorRenderPass(Device());
-    ASSERT_NE(renderPass, VK_NULL_HANDLE);
     ScopedPushConstantMode mode(1);
     TestParameters parameters;
     parameters.AddConstantBuffer("FragmentParams", 20, MakeBindingWord(2, 0, kBindingStageVertex | kBindingStageFragment));
@@ -692,17 +671,12 @@ TEST_F(GpuProgramsVKTest, ABlockTheVertexStageAlsoReadsStaysAUniformBuffer)
     EXPECT_EQ(program->GetPushConstantWord(), kBindingWordNone);
     EXPECT_EQ(program->GetSetCount(), 3u);
     EXPECT_EQ(program->GetSet(2).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC);
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
-    vkDestroyPipeline(Device(), pipeline, nullptr);
+    EXPECT_EQ(TryTestPipeline(Device(), *program), VK_SUCCESS);
     delete program;
-    vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
 TEST_F(GpuProgramsVKTest, ATexelBufferTheCodeSamplesIsServedByItsUniformTexelBinding)
 {
-    VkRenderPass renderPass = CreateColorRenderPass(Device());
-    ASSERT_NE(renderPass, VK_NULL_HANDLE);
     ScopedPushConstantMode mode(0);
     TestParameters parameters;
     parameters.AddConstantBuffer("VertexParams", 16, MakeBindingWord(0, 0, kBindingStageVertex));
@@ -713,11 +687,8 @@ TEST_F(GpuProgramsVKTest, ATexelBufferTheCodeSamplesIsServedByItsUniformTexelBin
     GraphicsProgramVK* program = Create(WriteProgramBlob(0, stages), parameters);
     ASSERT_TRUE(program->IsSupported());
     EXPECT_EQ(program->GetSet(1).bindingTypes[0], VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER);
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS);
-    vkDestroyPipeline(Device(), pipeline, nullptr);
+    EXPECT_EQ(TryTestPipeline(Device(), *program), VK_SUCCESS);
     delete program;
-    vkDestroyRenderPass(Device(), renderPass, nullptr);
 }
 
 namespace

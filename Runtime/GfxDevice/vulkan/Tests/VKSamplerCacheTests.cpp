@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Tests/DescriptorTestImage.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SamplerDescriptionForTests.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetKey.h"
@@ -187,48 +188,23 @@ uint32_t SamplerTestMemoryType(VkPhysicalDevice physicalDevice, uint32_t typeBit
 TEST_F(VKSamplerCacheTest, DescriptorWritesOfACachedSamplerAreValidOnTheDevice)
 {
     const VkDevice device = Device();
-    VkImageCreateInfo imageInfo = {};
-    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    imageInfo.imageType = VK_IMAGE_TYPE_2D;
-    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    imageInfo.extent = {4, 4, 1};
-    imageInfo.mipLevels = 1;
-    imageInfo.arrayLayers = 1;
-    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-    imageInfo.usage = VK_IMAGE_USAGE_SAMPLED_BIT;
-    VkImage image = VK_NULL_HANDLE;
-    ASSERT_EQ(vkCreateImage(device, &imageInfo, nullptr, &image), VK_SUCCESS);
+    const DescriptorTestImage image(device);
+    ASSERT_NE(image.view, VK_NULL_HANDLE);
     VkBufferCreateInfo bufferInfo = {};
     bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bufferInfo.size = 256;
     bufferInfo.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
     VkBuffer buffer = VK_NULL_HANDLE;
     ASSERT_EQ(vkCreateBuffer(device, &bufferInfo, nullptr, &buffer), VK_SUCCESS);
-    VkMemoryRequirements imageNeeds = {};
     VkMemoryRequirements bufferNeeds = {};
-    vkGetImageMemoryRequirements(device, image, &imageNeeds);
     vkGetBufferMemoryRequirements(device, buffer, &bufferNeeds);
-    VkDeviceMemory memory[2] = {};
-    const VkMemoryRequirements* needs[2] = {&imageNeeds, &bufferNeeds};
-    for (int i = 0; i < 2; ++i)
-    {
-        VkMemoryAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        allocate.allocationSize = needs[i]->size;
-        allocate.memoryTypeIndex = SamplerTestMemoryType(Context().physicalDevice, needs[i]->memoryTypeBits);
-        ASSERT_EQ(vkAllocateMemory(device, &allocate, nullptr, &memory[i]), VK_SUCCESS);
-    }
-    ASSERT_EQ(vkBindImageMemory(device, image, memory[0], 0), VK_SUCCESS);
-    ASSERT_EQ(vkBindBufferMemory(device, buffer, memory[1], 0), VK_SUCCESS);
-    VkImageViewCreateInfo viewInfo = {};
-    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    viewInfo.image = image;
-    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    VkImageView view = VK_NULL_HANDLE;
-    ASSERT_EQ(vkCreateImageView(device, &viewInfo, nullptr, &view), VK_SUCCESS);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = bufferNeeds.size;
+    allocate.memoryTypeIndex = SamplerTestMemoryType(Context().physicalDevice, bufferNeeds.memoryTypeBits);
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    ASSERT_EQ(vkAllocateMemory(device, &allocate, nullptr, &memory), VK_SUCCESS);
+    ASSERT_EQ(vkBindBufferMemory(device, buffer, memory, 0), VK_SUCCESS);
 
     VkDescriptorSetLayoutBinding bindings[2] = {};
     bindings[0] = {0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
@@ -256,7 +232,7 @@ TEST_F(VKSamplerCacheTest, DescriptorWritesOfACachedSamplerAreValidOnTheDevice)
     ASSERT_EQ(vkAllocateDescriptorSets(device, &setInfo, &set), VK_SUCCESS);
 
     VKDescriptorSetKey key = {};
-    key.descriptors[0].image = {m_Cache->GetDefaultSampler()->GetHandle(), view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    key.descriptors[0].image = {m_Cache->GetDefaultSampler()->GetHandle(), image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     key.descriptors[2].buffer = {buffer, 0, 256};
     key.layout = layout;
     key.bindingMask = 0x0005;
@@ -270,11 +246,8 @@ TEST_F(VKSamplerCacheTest, DescriptorWritesOfACachedSamplerAreValidOnTheDevice)
 
     vkDestroyDescriptorPool(device, pool, nullptr);
     vkDestroyDescriptorSetLayout(device, layout, nullptr);
-    vkDestroyImageView(device, view, nullptr);
-    vkDestroyImage(device, image, nullptr);
     vkDestroyBuffer(device, buffer, nullptr);
-    vkFreeMemory(device, memory[0], nullptr);
-    vkFreeMemory(device, memory[1], nullptr);
+    vkFreeMemory(device, memory, nullptr);
 }
 
 // Keys come from outside the cache as 8 plain bytes; one with bits in the zero field is no sampler

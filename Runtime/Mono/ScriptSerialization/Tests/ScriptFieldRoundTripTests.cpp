@@ -16,6 +16,7 @@
 
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileSystemFolders.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -64,11 +65,7 @@ protected:
         std::string error;
         const std::string data = m_Scratch.Path() + "/Game_Data";
         ASSERT_TRUE(WriteManagedRuntimeFolder(data, TestProgramPath("ManagedRuntime"), options, &error)) << error;
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         m_PreviousFolder = GetCurrentDirectory();
         SetCurrentDirectory(core::string(data.c_str()));
         dynamic_array<core::string> names(kMemString);
@@ -90,8 +87,7 @@ protected:
     void TearDown() override
     {
         SetCurrentDirectory(m_PreviousFolder);
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
     }
 
     ScriptingObjectPtr NewScript()
@@ -169,7 +165,7 @@ protected:
     MonoManagerTestScope m_Manager;
     ScratchFolder m_Scratch{"QueltScriptFields"};
     core::string m_PreviousFolder;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
     ScriptingClassPtr m_Class = nullptr;
 };
 

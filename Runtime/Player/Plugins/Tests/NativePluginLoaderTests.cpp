@@ -14,6 +14,7 @@
 #include "Runtime/Core/Plugins/PluginGraphicsEvents.h"
 #include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
 #include "Runtime/Player/Plugins/NativePluginList.h"
@@ -82,11 +83,7 @@ class NativePluginTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         char folder[] = "/tmp/quelt-plugins-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Root = folder;
@@ -103,8 +100,7 @@ protected:
         SetPluginDeviceServices(nullptr);
         SetPluginRendererKind(4);
         SetApplicationServices(m_PreviousServices);
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
         std::error_code ignored;
         fs::remove_all(m_Root, ignored);
     }
@@ -160,7 +156,7 @@ protected:
     std::string m_Root;
     ApplicationServices m_Services;
     const ApplicationServices* m_PreviousServices = nullptr;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 };
 } // namespace
 

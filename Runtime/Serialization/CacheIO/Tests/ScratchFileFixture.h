@@ -15,17 +15,14 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 
 class ScratchFileTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         if (GetAsyncReadManager() == nullptr)
         {
             CreateAsyncReadManager();
@@ -40,8 +37,7 @@ protected:
     {
         if (m_MadeReadManager)
             DestroyAsyncReadManager();
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
         nftw(m_Root.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
             FTW_DEPTH | FTW_PHYS);
     }
@@ -81,6 +77,6 @@ protected:
     std::string m_Root;
 
 private:
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
     bool m_MadeReadManager = false;
 };

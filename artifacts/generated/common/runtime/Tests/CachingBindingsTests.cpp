@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Bundles/Cache.h"
 #include "Runtime/Bundles/CachingManager.h"
@@ -32,11 +33,7 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
+        m_FileSystem.Make();
         ASSERT_FALSE(m_Scratch.Path().empty());
         m_Manager = new CachingManager(core::string(m_Scratch.Path().c_str()), core::string("CachingBindings"));
         m_Previous = ExchangeCachingManager(m_Manager);
@@ -48,8 +45,7 @@ protected:
     {
         ExchangeCachingManager(m_Previous);
         delete m_Manager;
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+        m_FileSystem.Release();
     }
 
     // A new cache on a fresh folder of the scratch folder, its index read; its handle. (The
@@ -66,7 +62,7 @@ protected:
     ScratchFolder m_Scratch{"QueltCachingBindings"};
     CachingManager* m_Manager = nullptr;
     CachingManager* m_Previous = nullptr;
-    bool m_MadeFileSystem = false;
+    TestFileSystem m_FileSystem;
 };
 
 TEST_F(CachingBindingsTest, ARemovedCachesHandleStaysInvalidAndANewCacheNeverGetsIt)

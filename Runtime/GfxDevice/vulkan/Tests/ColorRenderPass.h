@@ -1,0 +1,40 @@
+#pragma once
+// A render pass of one colour attachment (cleared, stored, left in the colour-attachment layout)
+// and one subpass, for tests that build their own pipelines or draws: enough for the validation
+// layer to check a pipeline against it.
+//
+//     VkRenderPass renderPass = CreateColorRenderPass(Device());
+//     ASSERT_NE(renderPass, VK_NULL_HANDLE);
+//     ...
+//     vkDestroyRenderPass(Device(), renderPass, nullptr);
+#include "Runtime/GfxDevice/vulkan/VKFunctions.h"
+
+/// The new render pass, or VK_NULL_HANDLE when Vulkan refuses it.
+inline VkRenderPass CreateColorRenderPass(VkDevice device, VkFormat format = VK_FORMAT_R8G8B8A8_UNORM,
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT)
+{
+    VkAttachmentDescription color = {};
+    color.format = format;
+    color.samples = samples;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    color.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &reference;
+    VkRenderPassCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 1;
+    info.pAttachments = &color;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    if (vkCreateRenderPass(device, &info, nullptr, &renderPass) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    return renderPass;
+}
