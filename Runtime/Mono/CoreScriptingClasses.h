@@ -58,6 +58,7 @@ enum CoreScriptingClassRow : int
     kCoreRowCacheIndex = 22,
     kCoreRowHash128 = 69,
     kCoreRowResourceRequest = 122,
+    kCoreRowInvokeCompletionEvent = 10,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

@@ -68,6 +68,10 @@ public class AssetBundleChecks : CheckGroup
 
         AssetBundleCreateRequest request = AssetBundle.LoadFromFileAsync(path);
         Check.True(request != null, "an asynchronous load starts");
+        // Whether the load finishes before or after the handler is added, it runs once.
+        int completions = 0;
+        AsyncOperation completedWith = null;
+        request.completed += operation => { ++completions; completedWith = operation; };
         Check.True(request.allowSceneActivation, "a bundle load never holds activation back");
         request.priority = -5;
         Check.Equal(0, request.priority, "a bundle load has no priority");
@@ -75,6 +79,13 @@ public class AssetBundleChecks : CheckGroup
         Check.True(request.isDone, "reading the bundle completes the load");
         Check.Equal(1f, request.progress, "a finished load's progress");
         CheckBundle(bundle, "loaded from the file");
+        Check.Equal(1, completions, "the finished load raised its completion event once");
+        Check.True(completedWith == request, "the event names its operation");
+        bundle = request.assetBundle;
+        Check.Equal(1, completions, "reading the finished load raises nothing more");
+        int late = 0;
+        request.completed += operation => ++late;
+        Check.Equal(1, late, "a handler added after completion runs at once");
 
         AssetBundleRequest assetRequest = bundle.LoadAssetAsync(AssetName, typeof(TextAsset));
         TextAsset text = assetRequest.asset as TextAsset;
@@ -99,6 +110,8 @@ public class AssetBundleChecks : CheckGroup
         AssetBundleCreateRequest memoryRequest = AssetBundle.LoadFromMemoryAsync(File.ReadAllBytes(path));
         AssetBundle fromMemoryLater = memoryRequest.assetBundle;
         CheckBundle(fromMemoryLater, "loaded from its bytes later");
+        fromMemoryLater.Unload(true);
+
         // A bundle of scenes answers its scene paths and refuses asset loads, whatever the name.
         AssetBundle scenes = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, SceneBundleFile));
         Check.True(scenes != null && scenes.isStreamedSceneAssetBundle, "a bundle of scenes");
