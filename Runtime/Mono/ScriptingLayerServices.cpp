@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedStreamCallServices.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptComponentServicesInstaller.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -72,10 +73,12 @@ void InstallScriptingLayerServices()
     InstallScriptComponentServices();
     SetDelayedCallsUpdateHook(&RunDelayedCallPassReleasingCoroutines);
     SetLoadingScriptingServices(&kLoadingServices);
+    InstallManagedStreamCallServices();
 }
 
 void WithdrawScriptingLayerServices()
 {
+    WithdrawManagedStreamCallServices();
     SetLoadingScriptingServices(nullptr);
     WithdrawScriptComponentServices();
     SetDelayedCallsUpdateHook(&RunDelayedCallPass);

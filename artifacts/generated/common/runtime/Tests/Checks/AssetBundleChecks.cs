@@ -112,6 +112,23 @@ public class AssetBundleChecks : CheckGroup
         CheckBundle(fromMemoryLater, "loaded from its bytes later");
         fromMemoryLater.Unload(true);
 
+        // Streams are read through the script's own stream object: on the calling thread, and on
+        // the loading thread in chunks of the given read-buffer size.
+        using (FileStream file = File.OpenRead(path))
+        {
+            AssetBundle fromStream = AssetBundle.LoadFromStream(file);
+            CheckBundle(fromStream, "loaded from a file stream");
+            fromStream.Unload(true);
+        }
+        using (MemoryStream memory = new MemoryStream(File.ReadAllBytes(path)))
+        {
+            AssetBundleCreateRequest streamRequest = AssetBundle.LoadFromStreamAsync(memory, 0, 64);
+            CheckBundle(streamRequest.assetBundle, "loaded from a memory stream later");
+            streamRequest.assetBundle.Unload(true);
+        }
+        using (MemoryStream notABundle = new MemoryStream(new byte[] { 1, 2, 3, 4 }))
+            Check.Equal(null, AssetBundle.LoadFromStream(notABundle), "no bundle from a stream that holds none");
+        Check.Throws<ArgumentNullException>(() => AssetBundle.LoadFromStream(null), null, "a null stream is refused");
         // A bundle of scenes answers its scene paths and refuses asset loads, whatever the name.
         AssetBundle scenes = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, SceneBundleFile));
         Check.True(scenes != null && scenes.isStreamedSceneAssetBundle, "a bundle of scenes");
