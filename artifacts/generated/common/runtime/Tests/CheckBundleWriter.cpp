@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
+#include "Runtime/Bundles/AssetBundleManifest.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
@@ -34,16 +35,12 @@ AssetBundle* NewCheckBundleObject(const std::string& bundleName)
     bundle->m_AssetBundleName.AssignText(bundleName.c_str(), kMemString);
     return bundle;
 }
-} // namespace
 
-bool WriteCheckBundle(const std::string& path, const std::string& bundleName, const std::string& assetPath,
-    const std::string& text)
+// A bundle of one asset stored under `assetPath` in the container; the asset is destroyed here.
+bool WriteOneAssetBundle(const std::string& path, const std::string& bundleName, const std::string& assetPath, NamedObject* asset)
 {
     SerializedFileFixture file;
     file.engineVersion = GetEngineVersionText();
-    auto* asset = static_cast<TextAsset*>(CreateObjectOfType(TextAsset::GetClassTypeRecord()));
-    asset->SetName(assetPath.substr(assetPath.rfind('/') + 1).c_str());
-    asset->SetScript(core::string(text.c_str(), text.size()));
     file.MapReference(asset->GetInstanceID(), 0, kAssetPathID);
 
     AssetBundle* bundle = NewCheckBundleObject(bundleName);
@@ -60,6 +57,35 @@ bool WriteCheckBundle(const std::string& path, const std::string& bundleName, co
     DestroyObjectInstance(bundle);
     DestroyObjectInstance(asset);
     return WriteCheckArchive(path, "CAB-" + bundleName, WriteSerializedFile(file));
+}
+} // namespace
+
+bool WriteCheckBundle(const std::string& path, const std::string& bundleName, const std::string& assetPath,
+    const std::string& text)
+{
+    auto* asset = static_cast<TextAsset*>(CreateObjectOfType(TextAsset::GetClassTypeRecord()));
+    asset->SetName(assetPath.substr(assetPath.rfind('/') + 1).c_str());
+    asset->SetScript(core::string(text.c_str(), text.size()));
+    return WriteOneAssetBundle(path, bundleName, assetPath, asset);
+}
+
+bool WriteCheckManifestBundle(const std::string& path, const std::string& bundleName, const std::vector<CheckManifestEntry>& entries)
+{
+    auto* manifest = static_cast<AssetBundleManifest*>(CreateObjectOfType(AssetBundleManifest::GetClassTypeRecord()));
+    manifest->SetName("AssetBundleManifest");
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const int32_t index = static_cast<int32_t>(i);
+        manifest->m_Names.emplace_back(index, ConstantString(entries[i].name.c_str()));
+        if (entries[i].hasVariant)
+            manifest->m_Variants.push_back(index);
+        std::pair<int32_t, AssetBundleInfo> info;
+        info.first = index;
+        info.second.hash = entries[i].hash;
+        info.second.dependencies.assign(entries[i].dependencies.begin(), entries[i].dependencies.end());
+        manifest->m_Infos.push_back(info);
+    }
+    return WriteOneAssetBundle(path, bundleName, "assetbundlemanifest", manifest);
 }
 
 bool WriteCheckSceneBundle(const std::string& path, const std::string& bundleName, const std::string& scenePath)

@@ -19,6 +19,9 @@ public class AssetBundleChecks : CheckGroup
     /// The bundle of scenes beside it, which lists one scene.
     public const string SceneBundleFile = "scenes.bundle";
     public const string ScenePath = "Assets/Scenes/Checks.quelt";
+    /// The bundle of the manifest of three bundles: "level/one.hd" (a variant) on "base", and
+    /// "level/two" on "level/one.hd".
+    public const string ManifestBundleFile = "manifest.bundle";
 
     // The exception an internal call raised, not the reflection wrapper around it.
     static void Rethrow(MethodInfo method, object target, string name)
@@ -56,6 +59,29 @@ public class AssetBundleChecks : CheckGroup
         Check.Equal(null, bundle.Load("anything", typeof(Object)), how + ": the obsolete Load");
         Check.Equal(null, bundle.LoadAsync("anything", typeof(Object)), how + ": the obsolete LoadAsync");
         Check.Equal(null, bundle.LoadAll(typeof(Object)), how + ": the obsolete LoadAll");
+    }
+
+    static void CheckNames(string[] names, string[] expected, string what)
+    {
+        Check.Equal(string.Join(",", expected), string.Join(",", names), what);
+    }
+
+    static void CheckManifest()
+    {
+        AssetBundle bundle = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, ManifestBundleFile));
+        Check.True(bundle != null, "the manifest's bundle loads");
+        AssetBundleManifest manifest = bundle.LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+        Check.True(manifest != null, "the manifest is its asset");
+        CheckNames(manifest.GetAllAssetBundles(), new string[] { "base", "level/one.hd", "level/two" }, "every bundle of the manifest");
+        CheckNames(manifest.GetAllAssetBundlesWithVariant(), new string[] { "level/one.hd" }, "the bundles with a variant");
+        CheckNames(manifest.GetDirectDependencies("level/two"), new string[] { "level/one.hd" }, "the direct dependencies");
+        CheckNames(manifest.GetAllDependencies("level/two"), new string[] { "base", "level/one.hd" }, "every dependency");
+        CheckNames(manifest.GetAllDependencies("base"), new string[0], "a bundle without dependencies");
+        Check.Equal(new Hash128(1, 2, 3, 4), manifest.GetAssetBundleHash("Level/One.HD"), "a bundle's hash, in any letter case");
+        Check.Equal(new Hash128(), manifest.GetAssetBundleHash("level/three"), "an unknown bundle's hash is zero");
+        bundle.Unload(true);
+        Check.Throws<NullReferenceException>(() => manifest.GetAllAssetBundles(), null, "the manifest of an unloaded bundle");
+        Check.Throws<NullReferenceException>(() => manifest.GetAssetBundleHash("base"), null, "the hash from an unloaded manifest");
     }
 
     public override void Run()
@@ -143,6 +169,8 @@ public class AssetBundleChecks : CheckGroup
                 Check.Throws<InvalidOperationException>(() => Rethrow(load, scenes, name),
                     "This method cannot be used on a streamed scene AssetBundle.", method + " on a bundle of scenes");
         }
+
+        CheckManifest();
 
         AssetBundle.UnloadAllAssetBundles(true);
         Check.Equal(0, AssetBundle.GetAllLoadedAssetBundles().Length, "every bundle unloaded");
