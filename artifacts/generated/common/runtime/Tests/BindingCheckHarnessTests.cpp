@@ -140,6 +140,13 @@ protected:
         manifest[2].name = "level/two";
         manifest[2].dependencies = {1};
         ASSERT_TRUE(WriteCheckManifestBundle(folder + "/manifest.bundle", "manifest", manifest));
+        // Two versions of the bundle in a cache folder beside the player, which the checks add.
+        for (uint32_t word : {0x10u, 0x20u})
+        {
+            Hash128 version;
+            version.hashData.u32[0] = word;
+            ASSERT_TRUE(WriteCheckCachedVersion(folder + "/cached", "checks", version, folder + "/checks.bundle"));
+        }
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
 

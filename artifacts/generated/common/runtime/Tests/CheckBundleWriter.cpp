@@ -1,13 +1,17 @@
 #include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleManifest.h"
+#include "Runtime/Bundles/CacheInfoFile.h"
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
+#include "Runtime/Memory/Text/Hash128Text.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -86,6 +90,20 @@ bool WriteCheckManifestBundle(const std::string& path, const std::string& bundle
         manifest->m_Infos.push_back(info);
     }
     return WriteOneAssetBundle(path, bundleName, "assetbundlemanifest", manifest);
+}
+
+bool WriteCheckCachedVersion(const std::string& cacheFolder, const std::string& bundleName, const Hash128& hash,
+    const std::string& bundlePath)
+{
+    const std::filesystem::path version = std::filesystem::path(cacheFolder) / bundleName / Hash128ToString(hash).c_str();
+    const char* kDataFile = "__data";
+    std::error_code error;
+    std::filesystem::create_directories(version, error);
+    if (error || !std::filesystem::copy_file(bundlePath, version / kDataFile, std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    CacheFileNameList names;
+    names.push_back(core::string(kDataFile));
+    return WriteCacheInfoFileNow(core::string(version.c_str()), names) != 0;
 }
 
 bool WriteCheckSceneBundle(const std::string& path, const std::string& bundleName, const std::string& scenePath)
