@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include <cstring>
+#include <dlfcn.h>
 
 #include "Runtime/FileSystem/ManagedStream/ScriptingCallServices.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -14,9 +15,71 @@
 
 namespace
 {
+// A loading thread is attached for one call and handed back right after in the runtime's GC-safe
+// state, so that it blocks in its queue as a thread the collector need not wait for. The runtime's
+// cooperative attach does both; it is not in the engine's table of runtime functions, so it is
+// found beside the functions that are (a runtime without it gets the plain attach and detach).
+// A thread the runtime already knows (its finalizer, a managed thread) is left as it is: detaching
+// it would take it from the runtime.
+using AttachCoopFunction = void* (*)(MonoDomain* domain, void** stackData);
+using DetachCoopFunction = void (*)(void* cookie, void** stackData);
+AttachCoopFunction s_AttachCoop = nullptr;
+DetachCoopFunction s_DetachCoop = nullptr;
+
+void FindCooperativeAttach()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(GetManagedRuntimeApi().mono_thread_attach), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return;
+    s_AttachCoop = reinterpret_cast<AttachCoopFunction>(dlsym(library, "mono_threads_attach_coop"));
+    s_DetachCoop = reinterpret_cast<DetachCoopFunction>(dlsym(library, "mono_threads_detach_coop"));
+    // The runtime stays loaded for the process; this handle only counts one more reference.
+    dlclose(library);
+    if (s_AttachCoop == nullptr || s_DetachCoop == nullptr)
+        s_AttachCoop = nullptr, s_DetachCoop = nullptr;
+}
+
+// The runtime takes the address of a local as its mark of the stack, each in a frame of its own
+// that the address sanitizer leaves unpadded.
+__attribute__((noinline, no_sanitize("address"))) void* AttachThreadIfUnknown(ScriptingDomain* domain)
+{
+    if (CurrentThread::IsMainThread() || IsCurrentThreadAttachedToScripting())
+        return nullptr;
+    void* stackMarker = nullptr;
+    if (s_AttachCoop == nullptr)
+        return GetManagedRuntimeApi().mono_thread_attach(reinterpret_cast<MonoDomain*>(domain));
+    return s_AttachCoop(reinterpret_cast<MonoDomain*>(domain), &stackMarker);
+}
+
+__attribute__((noinline, no_sanitize("address"))) void DetachThread(void* cookie)
+{
+    if (cookie == nullptr)
+        return;
+    void* stackMarker = nullptr;
+    if (s_DetachCoop == nullptr)
+        GetManagedRuntimeApi().mono_thread_detach(static_cast<MonoThread*>(cookie));
+    else
+        s_DetachCoop(cookie, &stackMarker);
+}
+
+thread_local int t_StreamCallDepth = 0;
+thread_local void* t_StreamCallCookie = nullptr;
+
 void AttachStreamThread(ScriptingDomain* domain)
 {
-    AttachCurrentThreadToScripting(reinterpret_cast<MonoDomain*>(domain));
+    if (t_StreamCallDepth++ == 0)
+        t_StreamCallCookie = AttachThreadIfUnknown(domain);
+}
+
+void DetachStreamThread()
+{
+    if (t_StreamCallDepth == 0 || --t_StreamCallDepth != 0)
+        return;
+    DetachThread(t_StreamCallCookie);
+    t_StreamCallCookie = nullptr;
 }
 
 // Only the main thread builds the class table; a loading thread reads the rows of one that exists.
@@ -45,26 +108,22 @@ uint8_t* GetManagedByteArrayData(ScriptingObjectPtr array)
     return static_cast<uint8_t*>(GetScriptingArrayElementPtr(reinterpret_cast<ScriptingArrayPtr>(array), 0, 1));
 }
 
-// A loading operation takes and drops its handles on whichever thread opens or destroys it, outside
-// the stream file's own attachment; the runtime aborts on a thread it does not know.
+// A loading operation takes and drops its handles on whichever thread opens or destroys it (the
+// finalizer's among them), outside the stream file's own attachment; the runtime aborts on a
+// thread it does not know.
 class ScopedHandleThreadAttach
 {
 public:
-    ScopedHandleThreadAttach() : m_Attached(!CurrentThread::IsMainThread())
+    ScopedHandleThreadAttach()
+        : m_Thread(AttachThreadIfUnknown(reinterpret_cast<ScriptingDomain*>(GetManagedRuntimeApi().mono_get_root_domain())))
     {
-        if (m_Attached)
-            AttachCurrentThreadToScripting(GetManagedRuntimeApi().mono_get_root_domain());
     }
-    ~ScopedHandleThreadAttach()
-    {
-        if (m_Attached)
-            DetachCurrentThreadFromScripting();
-    }
+    ~ScopedHandleThreadAttach() { DetachThread(m_Thread); }
     ScopedHandleThreadAttach(const ScopedHandleThreadAttach&) = delete;
     ScopedHandleThreadAttach& operator=(const ScopedHandleThreadAttach&) = delete;
 
 private:
-    bool m_Attached;
+    void* m_Thread;
 };
 
 // Pinned: a loading thread keeps the raw address of the stream and of the read buffer's bytes.
@@ -122,13 +181,14 @@ bool InvokeStreamMethod(ScriptingMethod* method, const ManagedArgumentList& argu
     return false;
 }
 
-const ScriptingCallServices kManagedStreamCallServices = {&AttachStreamThread, &DetachCurrentThreadFromScripting,
+const ScriptingCallServices kManagedStreamCallServices = {&AttachStreamThread, &DetachStreamThread,
     &GetManagedStreamMethod, &NewManagedByteArray, &GetManagedByteArrayData, &AcquirePinnedStreamHandle, &ReleaseStreamHandle,
     &InvokeStreamMethod};
 } // namespace
 
 void InstallManagedStreamCallServices()
 {
+    FindCooperativeAttach();
     SetScriptingCallServices(&kManagedStreamCallServices);
 }
 
