@@ -15,18 +15,16 @@
 
 namespace
 {
-// A loading thread is attached for one call and handed back right after in the runtime's GC-safe
-// state, so that it blocks in its queue as a thread the collector need not wait for. The runtime's
-// cooperative attach does both; it is not in the engine's table of runtime functions, so it is
-// found beside the functions that are (a runtime without it gets the plain attach and detach).
-// A thread the runtime already knows (its finalizer, a managed thread) is left as it is: detaching
-// it would take it from the runtime.
-using AttachCoopFunction = void* (*)(MonoDomain* domain, void** stackData);
-using DetachCoopFunction = void (*)(void* cookie, void** stackData);
-AttachCoopFunction s_AttachCoop = nullptr;
-DetachCoopFunction s_DetachCoop = nullptr;
+// A loading thread is attached once and then kept in the runtime's GC-safe state whenever it runs
+// no managed code, so that it can block in its queue without holding up a collection; each call
+// puts it in the managed state for its length. The switch into the GC-safe state is not in the
+// engine's table of runtime functions, so it is found beside the functions that are (without it the
+// thread stays in the managed state). A thread the runtime already knows (its finalizer, a managed
+// thread) is left as it is.
+using EnterGCSafeFunction = void* (*)(void** stackData);
+EnterGCSafeFunction s_EnterGCSafe = nullptr;
 
-void FindCooperativeAttach()
+void FindGCSafeSwitch()
 {
     Dl_info info;
     if (dladdr(reinterpret_cast<void*>(GetManagedRuntimeApi().mono_thread_attach), &info) == 0 || info.dli_fname == nullptr)
@@ -34,35 +32,45 @@ void FindCooperativeAttach()
     void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr)
         return;
-    s_AttachCoop = reinterpret_cast<AttachCoopFunction>(dlsym(library, "mono_threads_attach_coop"));
-    s_DetachCoop = reinterpret_cast<DetachCoopFunction>(dlsym(library, "mono_threads_detach_coop"));
+    s_EnterGCSafe = reinterpret_cast<EnterGCSafeFunction>(dlsym(library, "mono_threads_enter_gc_safe_region_unbalanced"));
     // The runtime stays loaded for the process; this handle only counts one more reference.
     dlclose(library);
-    if (s_AttachCoop == nullptr || s_DetachCoop == nullptr)
-        s_AttachCoop = nullptr, s_DetachCoop = nullptr;
 }
 
-// The runtime takes the address of a local as its mark of the stack, each in a frame of its own
-// that the address sanitizer leaves unpadded.
-__attribute__((noinline, no_sanitize("address"))) void* AttachThreadIfUnknown(ScriptingDomain* domain)
+thread_local bool t_AttachedHere = false;
+
+// The call runs in `domain` when one is given (a thread attached here for a handle alone starts in
+// the root domain). The runtime takes the address of a local as its mark of the stack, each in a
+// frame of its own that the address sanitizer leaves unpadded.
+__attribute__((noinline, no_sanitize("address"))) void* EnterManagedCall(ScriptingDomain* domain)
 {
-    if (CurrentThread::IsMainThread() || IsCurrentThreadAttachedToScripting())
+    if (CurrentThread::IsMainThread())
         return nullptr;
+    if (!t_AttachedHere)
+    {
+        if (IsCurrentThreadAttachedToScripting())
+            return nullptr;
+        MonoDomain* first = domain != nullptr ? reinterpret_cast<MonoDomain*>(domain) : GetManagedRuntimeApi().mono_get_root_domain();
+        GetManagedRuntimeApi().mono_thread_attach(first);
+        void* attachMarker = nullptr;
+        if (s_EnterGCSafe != nullptr)
+            s_EnterGCSafe(&attachMarker);
+        t_AttachedHere = true;
+    }
     void* stackMarker = nullptr;
-    if (s_AttachCoop == nullptr)
-        return GetManagedRuntimeApi().mono_thread_attach(reinterpret_cast<MonoDomain*>(domain));
-    return s_AttachCoop(reinterpret_cast<MonoDomain*>(domain), &stackMarker);
+    void* cookie = GetManagedRuntimeApi().mono_threads_enter_gc_unsafe_region(&stackMarker);
+    MonoDomain* wanted = reinterpret_cast<MonoDomain*>(domain);
+    if (wanted != nullptr && GetManagedRuntimeApi().mono_domain_get() != wanted)
+        GetManagedRuntimeApi().mono_domain_set(wanted, 0);
+    return cookie;
 }
 
-__attribute__((noinline, no_sanitize("address"))) void DetachThread(void* cookie)
+__attribute__((noinline, no_sanitize("address"))) void LeaveManagedCall(void* cookie)
 {
     if (cookie == nullptr)
         return;
     void* stackMarker = nullptr;
-    if (s_DetachCoop == nullptr)
-        GetManagedRuntimeApi().mono_thread_detach(static_cast<MonoThread*>(cookie));
-    else
-        s_DetachCoop(cookie, &stackMarker);
+    GetManagedRuntimeApi().mono_threads_exit_gc_unsafe_region(cookie, &stackMarker);
 }
 
 thread_local int t_StreamCallDepth = 0;
@@ -71,14 +79,14 @@ thread_local void* t_StreamCallCookie = nullptr;
 void AttachStreamThread(ScriptingDomain* domain)
 {
     if (t_StreamCallDepth++ == 0)
-        t_StreamCallCookie = AttachThreadIfUnknown(domain);
+        t_StreamCallCookie = EnterManagedCall(domain);
 }
 
 void DetachStreamThread()
 {
     if (t_StreamCallDepth == 0 || --t_StreamCallDepth != 0)
         return;
-    DetachThread(t_StreamCallCookie);
+    LeaveManagedCall(t_StreamCallCookie);
     t_StreamCallCookie = nullptr;
 }
 
@@ -115,10 +123,10 @@ class ScopedHandleThreadAttach
 {
 public:
     ScopedHandleThreadAttach()
-        : m_Thread(AttachThreadIfUnknown(reinterpret_cast<ScriptingDomain*>(GetManagedRuntimeApi().mono_get_root_domain())))
+        : m_Thread(EnterManagedCall(nullptr))
     {
     }
-    ~ScopedHandleThreadAttach() { DetachThread(m_Thread); }
+    ~ScopedHandleThreadAttach() { LeaveManagedCall(m_Thread); }
     ScopedHandleThreadAttach(const ScopedHandleThreadAttach&) = delete;
     ScopedHandleThreadAttach& operator=(const ScopedHandleThreadAttach&) = delete;
 
@@ -188,7 +196,7 @@ const ScriptingCallServices kManagedStreamCallServices = {&AttachStreamThread, &
 
 void InstallManagedStreamCallServices()
 {
-    FindCooperativeAttach();
+    FindGCSafeSwitch();
     SetScriptingCallServices(&kManagedStreamCallServices);
 }
 

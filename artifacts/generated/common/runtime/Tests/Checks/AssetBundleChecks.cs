@@ -61,6 +61,13 @@ public class AssetBundleChecks : CheckGroup
         Check.Equal(null, bundle.LoadAll(typeof(Object)), how + ": the obsolete LoadAll");
     }
 
+    // In a method of its own, so that nothing of this frame keeps the request reachable.
+    static void DropStreamRequest(string path)
+    {
+        AssetBundleCreateRequest request = AssetBundle.LoadFromStreamAsync(new MemoryStream(File.ReadAllBytes(path)));
+        request.assetBundle.Unload(true);
+    }
+
     static void CheckNames(string[] names, string[] expected, string what)
     {
         Check.Equal(string.Join(",", expected), string.Join(",", names), what);
@@ -151,6 +158,18 @@ public class AssetBundleChecks : CheckGroup
             AssetBundleCreateRequest streamRequest = AssetBundle.LoadFromStreamAsync(memory, 0, 64);
             CheckBundle(streamRequest.assetBundle, "loaded from a memory stream later");
             streamRequest.assetBundle.Unload(true);
+        }
+        // The loading threads that read a stream do not hold up a collection afterwards; the last
+        // reference of a stream load goes with its request on the finalizer's thread, which drops
+        // the load's hold on the stream there; loads from streams go on working.
+        DropStreamRequest(path);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        using (FileStream file = File.OpenRead(path))
+        {
+            AssetBundle again = AssetBundle.LoadFromStream(file);
+            CheckBundle(again, "loaded from a stream after a collection");
+            again.Unload(true);
         }
         using (MemoryStream notABundle = new MemoryStream(new byte[] { 1, 2, 3, 4 }))
             Check.Equal(null, AssetBundle.LoadFromStream(notABundle), "no bundle from a stream that holds none");
