@@ -58,6 +58,10 @@ enum CoreScriptingClassRow : int
     kCoreRowCacheIndex = 22,
     kCoreRowHash128 = 69,
     kCoreRowResourceRequest = 122,
+    kCoreRowInvokeCompletionEvent = 10,
+    kCoreRowManagedStreamLength = 82,
+    kCoreRowManagedStreamRead = 83,
+    kCoreRowManagedStreamSeek = 84,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

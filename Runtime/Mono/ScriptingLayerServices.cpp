@@ -3,14 +3,17 @@
 #include "Runtime/Core/Application/ScriptingDelegateServices.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedStreamCallServices.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptComponentServicesInstaller.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Player/Loading/LoadingScriptingServices.h"
 #include "Runtime/Player/Loop/FrameHooks.h"
 #include "Runtime/Player/Time/DelayedCallTimeSource.h"
 
@@ -42,10 +45,24 @@ void LogDelegateException(ScriptingObjectPtr exception)
     LogManagedException(exception, 0, nullptr, true);
 }
 
+// The completion event runs the handlers a script added; one that throws is logged by the call.
+void InvokeCompletionEvent(ScriptingObjectPtr wrapper)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().Method(kCoreRowInvokeCompletionEvent);
+    if (method == nullptr)
+        return;
+    ManagedMethodCall call;
+    call.InitForTarget(wrapper, method);
+    ScriptingObjectPtr exception = nullptr;
+    call.Invoke(&exception);
+}
+
 const ScriptingStringServices kStringServices = {&ScriptingStringFromUTF8, &GetScriptingStringChars, &GetScriptingStringLength};
 
 const ScriptingDelegateServices kDelegateServices = {&AcquireStrongDelegateHandle, &GetScriptingGCHandleTarget, &FreeScriptingGCHandleValue,
     &InvokeDelegateTextFlagText, &LogDelegateException};
+
+const LoadingScriptingServices kLoadingServices = {&InvokeCompletionEvent, nullptr, nullptr, nullptr};
 } // namespace
 
 void InstallScriptingLayerServices()
@@ -55,10 +72,14 @@ void InstallScriptingLayerServices()
     InstallObjectScriptingServices();
     InstallScriptComponentServices();
     SetDelayedCallsUpdateHook(&RunDelayedCallPassReleasingCoroutines);
+    SetLoadingScriptingServices(&kLoadingServices);
+    InstallManagedStreamCallServices();
 }
 
 void WithdrawScriptingLayerServices()
 {
+    WithdrawManagedStreamCallServices();
+    SetLoadingScriptingServices(nullptr);
     WithdrawScriptComponentServices();
     SetDelayedCallsUpdateHook(&RunDelayedCallPass);
     WithdrawObjectScriptingServices();

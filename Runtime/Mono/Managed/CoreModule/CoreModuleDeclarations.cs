@@ -87,13 +87,6 @@ namespace QueltEngine
 
     public struct LOD {}
 
-    public class ManagedStreamHelpers
-    {
-        static void ManagedStreamLength() {}
-        static void ManagedStreamRead() {}
-        static void ManagedStreamSeek() {}
-    }
-
     public struct NetworkMessageInfo {}
 
     public struct NetworkPlayer {}

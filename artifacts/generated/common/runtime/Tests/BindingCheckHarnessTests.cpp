@@ -126,6 +126,27 @@ protected:
             {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
+        // The manifest of three bundles: a variant depending on the base, and one on the variant.
+        std::vector<CheckManifestEntry> manifest(3);
+        manifest[0].name = "base";
+        manifest[0].hash.hashData.u32[0] = 0x11;
+        manifest[1].name = "level/one.hd";
+        manifest[1].hash.hashData.u32[0] = 1;
+        manifest[1].hash.hashData.u32[1] = 2;
+        manifest[1].hash.hashData.u32[2] = 3;
+        manifest[1].hash.hashData.u32[3] = 4;
+        manifest[1].dependencies = {0};
+        manifest[1].hasVariant = true;
+        manifest[2].name = "level/two";
+        manifest[2].dependencies = {1};
+        ASSERT_TRUE(WriteCheckManifestBundle(folder + "/manifest.bundle", "manifest", manifest));
+        // Two versions of the bundle in a cache folder beside the player, which the checks add.
+        for (uint32_t word : {0x10u, 0x20u})
+        {
+            Hash128 version;
+            version.hashData.u32[0] = word;
+            ASSERT_TRUE(WriteCheckCachedVersion(folder + "/cached", "checks", version, folder + "/checks.bundle"));
+        }
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
 
@@ -189,6 +210,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         // The asset families' refusals.
         {"Cache expiration may not be higher then 12960000", 2},
         {"Cannot remove the default cache.", 1},
+        {"AssetBundle with name \"level/three\" doesn't exist in the AssetBundleManifest.", 1},
         {"Priority can't be set to negative value", 2},
         {"Scene 'No Such Scene' couldn't be loaded because it has not been added to the build settings", 1},
         {"Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.", 1},

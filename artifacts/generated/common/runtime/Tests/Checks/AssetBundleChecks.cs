@@ -19,6 +19,9 @@ public class AssetBundleChecks : CheckGroup
     /// The bundle of scenes beside it, which lists one scene.
     public const string SceneBundleFile = "scenes.bundle";
     public const string ScenePath = "Assets/Scenes/Checks.quelt";
+    /// The bundle of the manifest of three bundles: "level/one.hd" (a variant) on "base", and
+    /// "level/two" on "level/one.hd".
+    public const string ManifestBundleFile = "manifest.bundle";
 
     // The exception an internal call raised, not the reflection wrapper around it.
     static void Rethrow(MethodInfo method, object target, string name)
@@ -58,6 +61,36 @@ public class AssetBundleChecks : CheckGroup
         Check.Equal(null, bundle.LoadAll(typeof(Object)), how + ": the obsolete LoadAll");
     }
 
+    // In a method of its own, so that nothing of this frame keeps the request reachable.
+    static void DropStreamRequest(string path)
+    {
+        AssetBundleCreateRequest request = AssetBundle.LoadFromStreamAsync(new MemoryStream(File.ReadAllBytes(path)));
+        request.assetBundle.Unload(true);
+    }
+
+    static void CheckNames(string[] names, string[] expected, string what)
+    {
+        Check.Equal(string.Join(",", expected), string.Join(",", names), what);
+    }
+
+    static void CheckManifest()
+    {
+        AssetBundle bundle = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, ManifestBundleFile));
+        Check.True(bundle != null, "the manifest's bundle loads");
+        AssetBundleManifest manifest = bundle.LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+        Check.True(manifest != null, "the manifest is its asset");
+        CheckNames(manifest.GetAllAssetBundles(), new string[] { "base", "level/one.hd", "level/two" }, "every bundle of the manifest");
+        CheckNames(manifest.GetAllAssetBundlesWithVariant(), new string[] { "level/one.hd" }, "the bundles with a variant");
+        CheckNames(manifest.GetDirectDependencies("level/two"), new string[] { "level/one.hd" }, "the direct dependencies");
+        CheckNames(manifest.GetAllDependencies("level/two"), new string[] { "base", "level/one.hd" }, "every dependency");
+        CheckNames(manifest.GetAllDependencies("base"), new string[0], "a bundle without dependencies");
+        Check.Equal(new Hash128(1, 2, 3, 4), manifest.GetAssetBundleHash("Level/One.HD"), "a bundle's hash, in any letter case");
+        Check.Equal(new Hash128(), manifest.GetAssetBundleHash("level/three"), "an unknown bundle's hash is zero");
+        bundle.Unload(true);
+        Check.Throws<NullReferenceException>(() => manifest.GetAllAssetBundles(), null, "the manifest of an unloaded bundle");
+        Check.Throws<NullReferenceException>(() => manifest.GetAssetBundleHash("base"), null, "the hash from an unloaded manifest");
+    }
+
     public override void Run()
     {
         Check.Equal(null, AssetBundle.LoadFromMemory(null), "no bundle from a null array");
@@ -68,6 +101,10 @@ public class AssetBundleChecks : CheckGroup
 
         AssetBundleCreateRequest request = AssetBundle.LoadFromFileAsync(path);
         Check.True(request != null, "an asynchronous load starts");
+        // Whether the load finishes before or after the handler is added, it runs once.
+        int completions = 0;
+        AsyncOperation completedWith = null;
+        request.completed += operation => { ++completions; completedWith = operation; };
         Check.True(request.allowSceneActivation, "a bundle load never holds activation back");
         request.priority = -5;
         Check.Equal(0, request.priority, "a bundle load has no priority");
@@ -75,6 +112,13 @@ public class AssetBundleChecks : CheckGroup
         Check.True(request.isDone, "reading the bundle completes the load");
         Check.Equal(1f, request.progress, "a finished load's progress");
         CheckBundle(bundle, "loaded from the file");
+        Check.Equal(1, completions, "the finished load raised its completion event once");
+        Check.True(completedWith == request, "the event names its operation");
+        bundle = request.assetBundle;
+        Check.Equal(1, completions, "reading the finished load raises nothing more");
+        int late = 0;
+        request.completed += operation => ++late;
+        Check.Equal(1, late, "a handler added after completion runs at once");
 
         AssetBundleRequest assetRequest = bundle.LoadAssetAsync(AssetName, typeof(TextAsset));
         TextAsset text = assetRequest.asset as TextAsset;
@@ -99,6 +143,37 @@ public class AssetBundleChecks : CheckGroup
         AssetBundleCreateRequest memoryRequest = AssetBundle.LoadFromMemoryAsync(File.ReadAllBytes(path));
         AssetBundle fromMemoryLater = memoryRequest.assetBundle;
         CheckBundle(fromMemoryLater, "loaded from its bytes later");
+        fromMemoryLater.Unload(true);
+
+        // Streams are read through the script's own stream object: on the calling thread, and on
+        // the loading thread in chunks of the given read-buffer size.
+        using (FileStream file = File.OpenRead(path))
+        {
+            AssetBundle fromStream = AssetBundle.LoadFromStream(file);
+            CheckBundle(fromStream, "loaded from a file stream");
+            fromStream.Unload(true);
+        }
+        using (MemoryStream memory = new MemoryStream(File.ReadAllBytes(path)))
+        {
+            AssetBundleCreateRequest streamRequest = AssetBundle.LoadFromStreamAsync(memory, 0, 64);
+            CheckBundle(streamRequest.assetBundle, "loaded from a memory stream later");
+            streamRequest.assetBundle.Unload(true);
+        }
+        // The loading threads that read a stream do not hold up a collection afterwards; the last
+        // reference of a stream load goes with its request on the finalizer's thread, which drops
+        // the load's hold on the stream there; loads from streams go on working.
+        DropStreamRequest(path);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        using (FileStream file = File.OpenRead(path))
+        {
+            AssetBundle again = AssetBundle.LoadFromStream(file);
+            CheckBundle(again, "loaded from a stream after a collection");
+            again.Unload(true);
+        }
+        using (MemoryStream notABundle = new MemoryStream(new byte[] { 1, 2, 3, 4 }))
+            Check.Equal(null, AssetBundle.LoadFromStream(notABundle), "no bundle from a stream that holds none");
+        Check.Throws<ArgumentNullException>(() => AssetBundle.LoadFromStream(null), null, "a null stream is refused");
         // A bundle of scenes answers its scene paths and refuses asset loads, whatever the name.
         AssetBundle scenes = AssetBundle.LoadFromFile(Path.Combine(Environment.CurrentDirectory, SceneBundleFile));
         Check.True(scenes != null && scenes.isStreamedSceneAssetBundle, "a bundle of scenes");
@@ -113,6 +188,8 @@ public class AssetBundleChecks : CheckGroup
                 Check.Throws<InvalidOperationException>(() => Rethrow(load, scenes, name),
                     "This method cannot be used on a streamed scene AssetBundle.", method + " on a bundle of scenes");
         }
+
+        CheckManifest();
 
         AssetBundle.UnloadAllAssetBundles(true);
         Check.Equal(0, AssetBundle.GetAllLoadedAssetBundles().Length, "every bundle unloaded");

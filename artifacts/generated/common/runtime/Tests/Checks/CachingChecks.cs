@@ -1,6 +1,7 @@
 // The asset-bundle cache: a cache added on a scratch folder, its limits and the capped expiration
 // delay, the list's order and its range and path exceptions, read-only caches, the version calls'
-// name check, and handles of removed caches, which stay invalid and are never given out again.
+// name check, handles of removed caches, which stay invalid and are never given out again, and
+// the versions of a bundle stored in a cache folder: listed, found, marked and cleared.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -121,5 +122,54 @@ public class CachingChecks : CheckGroup
         Check.True(!added.valid, "the old handle stays invalid");
         Check.True(Caching.RemoveCache(again) && Caching.RemoveCache(readOnly), "the scratch caches are removed");
         Check.Equal(count, Caching.cacheCount, "the list is as it was");
+
+        CheckCachedVersions();
+        Check.Equal(count, Caching.cacheCount, "the list is as it was after the cached versions");
+    }
+
+    /// The versions the harness stored of the bundle "checks" in the folder "cached" beside the player.
+    static readonly Hash128 First = new Hash128(0x10, 0, 0, 0);
+    static readonly Hash128 Second = new Hash128(0x20, 0, 0, 0);
+
+    static void CheckVersions(IList<Hash128> versions, int expected, string what)
+    {
+        Check.Equal(expected, versions.Count, what + ": how many");
+        if (expected == 2)
+            Check.True(versions.Contains(First) && versions.Contains(Second), what + ": both versions");
+    }
+
+    static void CheckCachedVersions()
+    {
+        Cache cached = Caching.AddCache(Path.Combine(Environment.CurrentDirectory, "cached"));
+        while (!cached.ready)
+            System.Threading.Thread.Sleep(1);
+        CheckVersions(Caching.GetCachedVersions("checks"), 2, "the stored versions");
+
+        // A list shorter than the versions gets room, a longer one keeps exactly the versions, and
+        // either way an enumeration begun before the fill notices the change.
+        List<Hash128> shorter = new List<Hash128>(1) { new Hash128(9, 9, 9, 9) };
+        List<Hash128>.Enumerator before = shorter.GetEnumerator();
+        Caching.GetCachedVersions("checks", shorter);
+        CheckVersions(shorter, 2, "a list with room for one");
+        Check.Throws<InvalidOperationException>(() => before.MoveNext(), null, "the filled list is another version");
+        List<Hash128> longer = new List<Hash128> { new Hash128(7, 0, 0, 0), new Hash128(8, 0, 0, 0), new Hash128(9, 0, 0, 0) };
+        Caching.GetCachedVersions("checks", longer);
+        CheckVersions(longer, 2, "a list that held three");
+        Caching.GetCachedVersions("checks", null);
+
+        const string url = "https://example.invalid/bundles/checks.bundle";
+        Check.True(Caching.IsVersionCached(url, First), "a stored version is cached");
+        Check.True(!Caching.IsVersionCached(url, new Hash128(0x30, 0, 0, 0)), "another version is not");
+        Check.True(Caching.MarkAsUsed(url, Second), "a stored version is marked as used");
+        Check.True(!Caching.MarkAsUsed(url, new Hash128(0x30, 0, 0, 0)), "a version not stored is not");
+
+        Check.True(Caching.ClearCachedVersion("checks", First), "one version cleared");
+        Check.True(!Caching.IsVersionCached(url, First), "the cleared version is gone");
+        List<Hash128> left = new List<Hash128>();
+        Caching.GetCachedVersions("checks", left);
+        Check.True(left.Count == 1 && left[0].Equals(Second), "the other version is left");
+        Check.True(Caching.ClearAllCachedVersions("checks"), "every version cleared");
+        Check.Equal(0, Caching.GetCachedVersions("checks").Length, "no version is left");
+        Check.True(Caching.RemoveCache(cached), "the cache of the stored versions is removed");
     }
 }
