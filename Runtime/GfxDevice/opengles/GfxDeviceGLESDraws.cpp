@@ -53,9 +53,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         maxVertexCount = std::max(maxVertexCount, static_cast<uint32_t>(std::max(ranges[i].m_VertexCount, 0)));
     if (gles.hasBaseVertex)
         BindVertexAttributes(m_GLApi, *this, channelMask, layout, vertexStreams, 0, streamCount, maxVertexCount);
+    const uint32_t indexName = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetGLName() : 0;
+    // A new element buffer makes the matrices due again: bound before the preparation sends them,
+    // the next draw of the same geometry finds nothing due.
+    if (indexBuffer != nullptr)
+        m_GLApi.BindElementArrayBuffer(indexName);
     BeforeDrawCall();
 
-    const uint32_t indexName = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetGLName() : 0;
     int64_t boundBaseVertex = INT64_MIN;
     GfxDeviceStats& stats = m_FrameStats;
     for (int32_t i = 0; i < rangeCount; ++i)
