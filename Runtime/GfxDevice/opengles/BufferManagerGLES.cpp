@@ -101,6 +101,10 @@ void BufferManagerGLES::PollFences()
     size_t signalled = 0;
     for (; signalled < m_Fences.size(); ++signalled)
     {
+        // A fence of a context that is gone (a process that made its GL context anew) is no
+        // object here; it is dropped without a GL call and tells nothing.
+        if (m_Fences[signalled].context != gl->GetContext())
+            continue;
         GLsync sync = static_cast<GLsync>(m_Fences[signalled].sync);
         // Timeout 0: a poll, never a wait.
         if (gl->glClientWaitSync(sync, 0, 0) != GL_ALREADY_SIGNALED)
@@ -113,7 +117,7 @@ void BufferManagerGLES::PollFences()
         std::copy(m_Fences.begin() + signalled, m_Fences.end(), m_Fences.begin());
         m_Fences.resize_uninitialized(m_Fences.size() - signalled);
     }
-    m_Fences.push_back(Fence {gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_CurrentFrame});
+    m_Fences.push_back(Fence {gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_CurrentFrame, gl->GetContext()});
 }
 
 void BufferManagerGLES::AdvanceFrame()

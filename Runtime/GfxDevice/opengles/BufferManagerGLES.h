@@ -68,6 +68,8 @@ private:
     {
         void* sync;
         uint32_t frame;
+        /// The context (share group) the fence was made in; another context never sees it.
+        uint64_t context;
     };
 
     bool IsInFlight(uint32_t useFrame) const;

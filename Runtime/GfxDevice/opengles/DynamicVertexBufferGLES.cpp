@@ -96,8 +96,10 @@ void* DynamicVertexBufferGLES::BeginStreamWrite(Stream& stream, size_t bytes, si
         // Chunks of this frame may still be drawn from the buffer it had: retire it until the frame ends.
         if (stream.m_Buffer != nullptr)
             m_Retired.push_back(stream.m_Buffer);
-        const size_t chunkSize = isIndex ? m_IndexChunkSize : m_VertexChunkSize;
-        const size_t size = std::max({bytes, chunkSize, capacity * 2 > bytes && m_Mode == kModeStream ? capacity * 2 : bytes});
+        // A shared buffer that overflows doubles, so that a frame's appends settle on one buffer.
+        size_t size = std::max<size_t>(bytes, isIndex ? m_IndexChunkSize : m_VertexChunkSize);
+        if (m_Mode == kModeStream)
+            size = std::max(size, capacity * 2);
         stream.m_Buffer = CreateStreamBuffer(size, isIndex);
         stream.m_Position = 0;
         offset = 0;

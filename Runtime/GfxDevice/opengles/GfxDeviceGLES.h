@@ -196,6 +196,9 @@ public:
     /// The GL name of the buffer's GL buffer; null for a null buffer or one without GL storage.
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    /// Primitives a draw of `count` vertices or indices makes: 0 triangles, 1 strip, 2 quads,
+    /// 3 lines, 4 line strip, 5 points; 0 for another topology.
+    static int64_t CountDrawPrimitives(int32_t topology, int64_t count);
 
     // [SECTION] Frames, render targets and render surfaces (GfxDeviceGLESFrames.cpp)
 
@@ -325,6 +328,3 @@ void RegisterGfxDeviceGLES(bool registered);
 FrameBufferGLES& GetCurrentFrameBufferGLES();
 /// The display name of a context level (" <OpenGL 4.5>").
 const char* GetCurrentGLContextLevelName();
-/// Primitives a draw of `count` vertices or indices makes: 0 triangles, 1 strip, 2 quads, 3 lines,
-/// 4 line strip, 5 points; 0 for another topology.
-int64_t CountDrawPrimitivesGLES(int32_t topology, int64_t count);

@@ -2,6 +2,8 @@
 // statistics they add, and the dynamic vertex buffer the device makes for transient geometry.
 #include <climits>
 
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -9,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributeBindingGLES.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 
@@ -17,6 +20,15 @@ namespace
 constexpr int32_t kDrawTopologyPoints = 5;
 constexpr uint32_t kDynamicVBOVertexChunkSize = 0x100000;
 constexpr uint32_t kDynamicVBOIndexChunkSize = 0x10000;
+
+// A geometry stage reads one primitive kind: another one draws garbage, so it is said (once).
+void CheckGeometryStageTopologyGLES(const DeviceStateGLES& state, int32_t topology)
+{
+    const auto* program = static_cast<const GpuProgramGLES*>(state.m_ProgramState.m_Program);
+    if (program == nullptr || !program->m_HasGeometry || program->m_GeometryInputPrimitive == topology)
+        return;
+    LogOnce("The given primitive topology does not match with the topology expected by the geometry shader", kLogModeError, 0);
+}
 
 void RecordBufferUseGLES(GfxBuffer* buffer)
 {
@@ -27,7 +39,7 @@ void RecordBufferUseGLES(GfxBuffer* buffer)
 }
 } // namespace
 
-int64_t CountDrawPrimitivesGLES(int32_t topology, int64_t count)
+int64_t GfxDeviceGLES::CountDrawPrimitives(int32_t topology, int64_t count)
 {
     switch (topology)
     {
@@ -76,6 +88,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             }
             baseVertex = 0;
         }
+        CheckGeometryStageTopologyGLES(m_State, range.m_Topology);
         const bool programPointSize = range.m_Topology == kDrawTopologyPoints && gles.usesProgramPointSize;
         if (programPointSize)
             m_GLApi.Enable(kGLProgramPointSize);
@@ -98,7 +111,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             const int64_t count = indexBuffer != nullptr ? range.m_IndexCount : range.m_VertexCount;
             const int64_t instanceCount = instances == 0 ? 1 : instances;
             counters.m_Batches += 1;
-            counters.m_Triangles += instanceCount * CountDrawPrimitivesGLES(range.m_Topology, count);
+            counters.m_Triangles += instanceCount * CountDrawPrimitives(range.m_Topology, count);
             counters.m_Vertices += instanceCount * range.m_VertexCount;
             if (i == 0)
                 counters.m_DrawCalls += 1;
@@ -108,6 +121,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     RecordBufferUseGLES(indexBuffer);
     for (int32_t s = 0; s < streamCount && vertexStreams != nullptr; ++s)
         RecordBufferUseGLES(vertexStreams[s].m_Buffer);
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
     AfterDrawCall();
 }
 
@@ -115,6 +129,7 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int3
 {
     BeforeDrawCall();
     m_GLApi.DrawArrays(topology, 0, static_cast<uint32_t>(std::max(vertexCount, 0)), static_cast<uint32_t>(std::max(instanceCount, 0)));
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
@@ -127,6 +142,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBu
     m_GLApi.DrawElements(topology, static_cast<uintptr_t>(std::max(startIndex, 0)) * 2, static_cast<uint32_t>(std::max(indexCount, 0)), 0,
         static_cast<uint32_t>(std::max(instanceCount, 0)));
     RecordBufferUseGLES(indexBuffer);
+    m_State.m_ConstantBuffers.RecordBoundBufferUse();
 }
 
 TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
