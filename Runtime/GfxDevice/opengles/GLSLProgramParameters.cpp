@@ -154,6 +154,12 @@ bool FillGLSLProgramParameters(GLApiWrapper& gl, uint32_t program, GpuProgramPar
     {
         GLint blockCount = 0;
         gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
+        if (blockCount > kGLUniformBindingCount)
+        {
+            ReportGLSLBindingError("GLSL: the program has %s%d uniform blocks; the device has %d uniform buffer binding "
+                                   "points, the program is refused", "", blockCount, kGLUniformBindingCount);
+            return false;
+        }
         params.m_ConstantBuffers.clear();
         if (blockCount > 0)
             params.m_ConstantBuffers.reserve(size_t(blockCount));
@@ -163,12 +169,6 @@ bool FillGLSLProgramParameters(GLApiWrapper& gl, uint32_t program, GpuProgramPar
             name[0] = '\0';
             gl.glGetActiveUniformBlockName(program, GLuint(i), kGLSLReflectNameSize, &length, name);
             name[kGLSLReflectNameSize - 1] = '\0';
-            if (i >= kGLUniformBindingCount)
-            {
-                ReportGLSLBindingError("GLSL: uniform block '%s' needs binding point %d; the device has %d uniform buffer "
-                                   "binding points, the program is refused", name, i, kGLUniformBindingCount);
-                return false;
-            }
             GLint size = 0;
             gl.glGetActiveUniformBlockiv(program, GLuint(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
             ConstantBuffer buffer;
@@ -197,7 +197,7 @@ bool FillGLSLProgramParameters(GLApiWrapper& gl, uint32_t program, GpuProgramPar
                 gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, GLuint(j), 1, &property, 1, nullptr, &binding);
                 if (binding < 0 || binding >= kGLAtomicCounterBindingCount)
                 {
-                    ReportGLSLBindingError("GLSL: atomic counter buffer %s at binding %d; the device has %d atomic counter "
+                    ReportGLSLBindingError("GLSL: an atomic counter buffer%s at binding %d; the device has %d atomic counter "
                                        "binding points, the program is refused", "", binding, kGLAtomicCounterBindingCount);
                     return false;
                 }

@@ -1,0 +1,230 @@
+// Applying a program's values on a real context: unchanged values up to 64 words send nothing the
+// second time, matrices go every time, integers are truncated, vec3 arrays are packed, and block
+// values land in the uniform buffer cache's shadow copy with only their own bytes.
+#include "Runtime/GfxDevice/opengles/GLSLParameterApply.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
+
+namespace
+{
+const char* kApplyProgram = R"(#ifdef VERTEX
+#version 330
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform float f;
+uniform int i;
+uniform uint u;
+uniform vec3 v3[2];
+uniform vec4 v4;
+uniform vec4 big[17];
+uniform ivec2 iv;
+uniform mat4 m4;
+uniform mat3 m3;
+uniform vec4 hlslcc_mtx4x4mv[4];
+layout(std140) uniform Block { vec4 bv; vec3 bv3; float bf; vec4 barr[2]; int bi; };
+out vec4 color;
+void main()
+{
+    color = vec4(f) + vec4(float(i)) + vec4(float(u)) + vec4(v3[0] + v3[1], 0.0) + v4 + big[16] + vec4(iv, 0.0, 0.0)
+        + m4[3] + vec4(m3[2], 0.0) + hlslcc_mtx4x4mv[3] + bv + vec4(bv3, bf) + barr[1] + vec4(float(bi));
+}
+#endif
+)";
+
+class GLSLParameterApplyTest : public GLSLDeviceTest<kGLContextLevelCore45, 17>
+{
+protected:
+    void SetUp() override
+    {
+        GLSLDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Program = Build("Test/Apply", kApplyProgram);
+        ASSERT_TRUE(m_Program.program->IsSupported());
+        m_GetUniformfv = reinterpret_cast<decltype(m_GetUniformfv)>(SDL_GL_GetProcAddress("glGetUniformfv"));
+        m_GetUniformuiv = reinterpret_cast<decltype(m_GetUniformuiv)>(SDL_GL_GetProcAddress("glGetUniformuiv"));
+        ASSERT_NE(nullptr, m_GetUniformfv);
+        ASSERT_NE(nullptr, m_GetUniformuiv);
+    }
+
+    const GpuProgramParameters& Params() { return m_Program.Params(); }
+    int32_t Global(const char* name) { return PositionOf(Params().m_ValueParams, name); }
+    int32_t InBlock(const char* name) { return PositionOf(Params().m_ConstantBuffers[0].m_ValueParams, name); }
+    GLint Location(const char* name) { return Api().glGetUniformLocation(m_Program.program->m_GLProgram, name); }
+    std::vector<float> Floats(const char* name, size_t count)
+    {
+        std::vector<float> values(16, 0.0f);
+        m_GetUniformfv(m_Program.program->m_GLProgram, Location(name), values.data());
+        values.resize(count);
+        return values;
+    }
+    GLint Int(const char* name)
+    {
+        GLint value = 0;
+        Api().glGetUniformiv(m_Program.program->m_GLProgram, Location(name), &value);
+        return value;
+    }
+    void Apply(const GLSLValueStreamWriter& stream) { m_Program.program->ApplyGpuProgram(Params(), stream.Data(), stream.Size()); }
+    /// The stream of global records written by `write`, an empty block section and no textures.
+    template <typename Write>
+    GLSLValueStreamWriter Stream(Write write)
+    {
+        GLSLValueStreamWriter stream;
+        write(stream);
+        stream.EndList();
+        stream.EndList();
+        stream.EndStream();
+        return stream;
+    }
+    const ConstantBufferGLES& BlockRecord()
+    {
+        return Buffers().GetRecord(Buffers().Find(Params().m_ConstantBuffers[0].m_NameID, uint32_t(Params().m_ConstantBuffers[0].m_Size)));
+    }
+
+    GLSLBuiltProgram m_Program;
+    void(APIENTRYP m_GetUniformfv)(GLuint, GLint, GLfloat*) = nullptr;
+    void(APIENTRYP m_GetUniformuiv)(GLuint, GLint, GLuint*) = nullptr;
+};
+
+std::vector<float> Identity4x4WithLastColumn(float x, float y, float z)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+} // namespace
+
+TEST_F(GLSLParameterApplyTest, UnchangedValuesGoOnceAndMatricesEveryTime)
+{
+    GLSLValueStreamWriter stream = Stream([&](GLSLValueStreamWriter& s) {
+        s.Floats(Global("f"), 1, {0.25f});
+        s.Floats(Global("v4"), 1, {1, 2, 3, 4});
+        s.Floats(Global("iv"), 1, {5, -6, 0, 0});
+        s.Floats(Global("m4"), 1, Identity4x4WithLastColumn(7, 8, 9));
+        s.Floats(Global("mv"), 1, Identity4x4WithLastColumn(1, 2, 3));
+        s.Floats(Global("big"), 17, std::vector<float>(68, 0.5f));
+    });
+    GLCallCounter<&GLApiWrapper::glUniform1fv> floats(Api());
+    GLCallCounter<&GLApiWrapper::glUniform4fv> vectors(Api());
+    GLCallCounter<&GLApiWrapper::glUniform2iv> intVectors(Api());
+    GLCallCounter<&GLApiWrapper::glUniformMatrix4fv> matrices(Api());
+    Apply(stream);
+    EXPECT_EQ(1, floats.Count());
+    EXPECT_EQ(3, vectors.Count()) << "v4, the matrix declared as vectors and the 68-word array";
+    EXPECT_EQ(1, intVectors.Count());
+    EXPECT_EQ(1, matrices.Count());
+    EXPECT_EQ((std::vector<float> {1, 2, 3, 4}), Floats("v4", 4));
+    EXPECT_EQ(9.0f, Floats("m4", 16)[14]);
+    EXPECT_EQ(3.0f, Floats("hlslcc_mtx4x4mv[3]", 4)[2]);
+
+    Apply(stream);
+    EXPECT_EQ(1, floats.Count());
+    EXPECT_EQ(1, intVectors.Count());
+    // The matrices go again; of the vectors only the array longer than the cache compares.
+    EXPECT_EQ(2, matrices.Count());
+    EXPECT_EQ(5, vectors.Count());
+}
+
+TEST_F(GLSLParameterApplyTest, IntegersAreTruncatedWhileTheCacheKeepsTheIncomingFloats)
+{
+    GLSLValueStreamWriter first = Stream([&](GLSLValueStreamWriter& s) {
+        s.Floats(Global("i"), 1, {2.9f});
+        s.Floats(Global("u"), 1, {7.9f});
+        s.Floats(Global("iv"), 1, {-2.9f, 3.5f, 99.0f, 99.0f});
+    });
+    Apply(first);
+    EXPECT_EQ(2, Int("i"));
+    GLuint u = 0;
+    m_GetUniformuiv(m_Program.program->m_GLProgram, Location("u"), &u);
+    EXPECT_EQ(7u, u);
+    GLint iv[2] = {};
+    Api().glGetUniformiv(m_Program.program->m_GLProgram, Location("iv"), iv);
+    EXPECT_EQ(-2, iv[0]);
+    EXPECT_EQ(3, iv[1]);
+    const GpuProgramValueCache& cache = m_Program.program->m_ValueCache;
+    EXPECT_EQ(std::bit_cast<uint32_t>(2.9f), std::bit_cast<uint32_t>(cache.GetValues()[cache.GetOffsets()[size_t(Global("i"))]]));
+
+    // 2.1 truncates to the same integer, but the incoming words differ: the call is made.
+    GLCallCounter<&GLApiWrapper::glUniform1iv> ints(Api());
+    Apply(Stream([&](GLSLValueStreamWriter& s) { s.Floats(Global("i"), 1, {2.1f}); }));
+    EXPECT_EQ(1, ints.Count());
+    EXPECT_EQ(2, Int("i"));
+}
+
+TEST_F(GLSLParameterApplyTest, Vec3ArraysArePackedAndMat3IsTheUpperLeftOfTheStreamsMatrix)
+{
+    GLSLValueStreamWriter stream = Stream([&](GLSLValueStreamWriter& s) {
+        s.Floats(Global("v3"), 2, {1, 2, 3, 99, 5, 6, 7, 99});
+        s.Floats(Global("m3"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    });
+    GLCallCounter<&GLApiWrapper::glUniform3fv> vec3s(Api());
+    Apply(stream);
+    EXPECT_EQ(1, vec3s.Count());
+    EXPECT_EQ((std::vector<float> {1, 2, 3}), Floats("v3[0]", 3));
+    EXPECT_EQ((std::vector<float> {5, 6, 7}), Floats("v3[1]", 3)) << "the stream's padding does not reach GL";
+    EXPECT_EQ((std::vector<float> {1, 2, 3, 5, 6, 7, 9, 10, 11}), Floats("m3", 9));
+}
+
+TEST_F(GLSLParameterApplyTest, BlockValuesWriteOnlyTheirOwnBytesIntoTheShadowCopy)
+{
+    const int32_t bv3 = InBlock("bv3"), bf = InBlock("bf"), barr = InBlock("barr"), bi = InBlock("bi");
+    ASSERT_TRUE(bv3 >= 0 && bf >= 0 && barr >= 0 && bi >= 0);
+    GLSLValueStreamWriter stream;
+    stream.EndList();
+    stream.Floats(bf, 1, {0.5f});
+    stream.Floats(bv3, 1, {1, 2, 3, 77});
+    stream.Floats(barr, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    stream.Floats(bi, 1, {-3.7f});
+    stream.EndList();
+    stream.EndStream();
+    Apply(stream);
+
+    const ConstantBufferGLES& record = BlockRecord();
+    EXPECT_EQ(0, record.m_BindPoint) << "applying gives the block's buffer its binding point";
+    EXPECT_TRUE(record.m_Dirty);
+    float shadow[8];
+    std::memcpy(shadow, record.m_Shadow + 16, sizeof(shadow));
+    // The vec3 leaves the float after it (the fourth word of its slot) as the float's record wrote it.
+    EXPECT_EQ((std::vector<float> {1, 2, 3, 0.5f}), std::vector<float>(shadow, shadow + 4));
+    std::memcpy(shadow, record.m_Shadow + 32, sizeof(shadow));
+    EXPECT_EQ((std::vector<float> {1, 2, 3, 4, 5, 6, 7, 8}), std::vector<float>(shadow, shadow + 8));
+    int32_t integer = 0;
+    std::memcpy(&integer, record.m_Shadow + 64, 4);
+    EXPECT_EQ(-3, integer);
+}
+
+TEST_F(GLSLParameterApplyTest, AStreamOfEndRecordsOnlyMakesTheProgramCurrent)
+{
+    Api().UseProgram(0, false);
+    GLSLValueStreamWriter stream = Stream([](GLSLValueStreamWriter&) {});
+    GLCallCounter<&GLApiWrapper::glUniform1fv> floats(Api());
+    GLCallCounter<&GLApiWrapper::glUniform4fv> vectors(Api());
+    Apply(stream);
+    EXPECT_EQ(m_Program.program->m_GLProgram, Api().m_Program);
+    EXPECT_EQ(GLint(m_Program.program->m_GLProgram), Api().GetInteger(GL_CURRENT_PROGRAM));
+    EXPECT_EQ(0, floats.Count() + vectors.Count());
+}
+
+TEST_F(GLSLParameterApplyTest, AStreamCutShortStopsAtTheCut)
+{
+    GLSLValueStreamWriter stream = Stream([&](GLSLValueStreamWriter& s) {
+        s.Floats(Global("f"), 1, {0.75f});
+        s.Floats(Global("v4"), 1, {1, 2, 3, 4});
+    });
+    // Cut inside the second record's data: the first is sent, nothing past the end is read.
+    m_Program.program->ApplyGpuProgram(Params(), stream.Data(), 4 + 4 + 4 + 8);
+    EXPECT_EQ(0.75f, Floats("f", 1)[0]);
+    EXPECT_EQ((std::vector<float> {0, 0, 0, 0}), Floats("v4", 4));
+}
