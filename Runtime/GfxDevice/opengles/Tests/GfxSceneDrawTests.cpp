@@ -123,3 +123,37 @@ TEST(GfxSceneDraw, EveryDeviceAndThreadingDrawsTheReferenceFrame)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(GfxSceneImmediate, ImmediateBatchesThroughTransientChunksDrawTheReferenceFrame)
+{
+    for (const char* device : {"glcore", "gles3", "gles2"})
+    {
+        std::vector<uint8_t> directFrame;
+        for (const char* threading : {"direct", "st", "mt"})
+        {
+            const std::string arguments = std::string("--device ") + device + " --threading " + threading;
+            SCOPED_TRACE(arguments);
+            const GfxSceneRun run = RunGfxScene("immediate", arguments);
+            ASSERT_EQ(run.status, 0) << run.output;
+            const ImageCompareResult reference = run.Compare();
+            EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+            ComparedImage frame;
+            ASSERT_TRUE(run.ReadFrame(frame));
+            // Rows top first: a red triangle, the green strip quad, the blue strip that crossed a chunk.
+            const uint8_t* red = frame.Pixel(6, 63 - 6);
+            const uint8_t* green = frame.Pixel(54, 63 - 12);
+            const uint8_t* blue = frame.Pixel(32, 63 - 34);
+            EXPECT_EQ((std::vector<uint8_t> {255, 0, 0, 255}), std::vector<uint8_t>(red, red + 4));
+            EXPECT_EQ((std::vector<uint8_t> {0, 255, 0, 255}), std::vector<uint8_t>(green, green + 4));
+            EXPECT_EQ((std::vector<uint8_t> {0, 0, 255, 255}), std::vector<uint8_t>(blue, blue + 4));
+            if (directFrame.empty())
+                directFrame = frame.rgba;
+            else
+                EXPECT_TRUE(directFrame == frame.rgba) << "the frame differs from the direct one";
+            RemoveGfxSceneRun(run);
+        }
+    }
+}
+} // namespace
