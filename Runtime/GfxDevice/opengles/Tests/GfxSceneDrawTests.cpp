@@ -157,3 +157,44 @@ TEST(GfxSceneImmediate, ImmediateBatchesThroughTransientChunksDrawTheReferenceFr
     }
 }
 } // namespace
+
+namespace
+{
+TEST(GfxSceneInstanced, ThousandCubesThroughTheDeviceInstancingDrawTheReferenceFrame)
+{
+    for (const char* device : {"glcore", "gles3"})
+    {
+        std::vector<uint8_t> directFrame;
+        for (const char* threading : {"direct", "st", "mt"})
+        {
+            const std::string arguments = std::string("--device ") + device + " --threading " + threading + " --size 96x96";
+            SCOPED_TRACE(arguments);
+            const GfxSceneRun run = RunGfxScene("instanced", arguments);
+            ASSERT_EQ(run.status, 0) << run.output;
+            // 1000 instances in batches of the block's 128 matrices.
+            EXPECT_NE(run.log.find("instanced: 128 instances a batch"), std::string::npos);
+            const ImageCompareResult reference = run.Compare();
+            EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+            ComparedImage frame;
+            ASSERT_TRUE(run.ReadFrame(frame));
+            // Cubes cover most of the window; the corner outside the grid keeps the clear colour.
+            size_t covered = 0;
+            for (uint32_t y = 0; y < frame.height; ++y)
+                for (uint32_t x = 0; x < frame.width; ++x)
+                    covered += frame.Pixel(x, y)[0] > 40 ? 1 : 0;
+            EXPECT_GT(covered, size_t(frame.width) * frame.height / 2);
+            EXPECT_EQ(13, frame.Pixel(0, 0)[0]);
+            if (directFrame.empty())
+                directFrame = frame.rgba;
+            else
+                EXPECT_TRUE(directFrame == frame.rgba) << "the frame differs from the direct one";
+            RemoveGfxSceneRun(run);
+        }
+    }
+    // ES 2.0 has neither uniform blocks nor instancing: the scene says so and fails.
+    const GfxSceneRun es2 = RunGfxScene("instanced", "--device gles2");
+    EXPECT_EQ(es2.status, 2);
+    EXPECT_NE(es2.log.find("instanced: ES 2.0 has no uniform blocks or instancing"), std::string::npos);
+    RemoveGfxSceneRun(es2);
+}
+} // namespace
