@@ -222,6 +222,19 @@ TEST_F(GLBufferDeviceTest, ABufferWithInitialDataIsUploadedAndCountedAndAVertexA
     EXPECT_TRUE(GL(counted).m_Buffer->IsAllocated()) << "compute buffers start zero-filled";
 }
 
+TEST_F(GLBufferDeviceTest, AnElementBufferBindThatReachesGLMakesTheBuiltInMatricesDueAgain)
+{
+    const uint16_t indices[3] = {0, 1, 2};
+    GfxBuffer* buffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+    DeviceStateGLES& state = const_cast<DeviceStateGLES&>(m_Device->GetState());
+    state.m_MatricesDirty = false;
+    Api().BindElementArrayBuffer(GL(buffer).GetGLName());
+    EXPECT_TRUE(state.m_MatricesDirty);
+    state.m_MatricesDirty = false;
+    Api().BindElementArrayBuffer(GL(buffer).GetGLName());
+    EXPECT_FALSE(state.m_MatricesDirty) << "a bind the cache skips changes nothing";
+}
+
 // [SECTION] Writes
 
 TEST_F(GLBufferDeviceTest, AStaticBufferCannotBeWrittenThroughAPointerWhereMappingExistsButItsShadowCopyIsElsewhere)
