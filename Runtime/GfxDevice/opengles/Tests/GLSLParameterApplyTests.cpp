@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
 
@@ -227,4 +231,29 @@ TEST_F(GLSLParameterApplyTest, AStreamCutShortStopsAtTheCut)
     m_Program.program->ApplyGpuProgram(Params(), stream.Data(), 4 + 4 + 4 + 8);
     EXPECT_EQ(0.75f, Floats("f", 1)[0]);
     EXPECT_EQ((std::vector<float> {0, 0, 0, 0}), Floats("v4", 4));
+}
+
+TEST_F(GLSLParameterApplyTest, TheStreamsTexturesAreBoundOnTheirUnitsThroughTheDevice)
+{
+    CreateTextureIdMap();
+    constexpr TextureID kTexture = 100;
+    const std::vector<uint8_t> texels(4 * 4 * 4, 0x80);
+    m_Device->UploadTexture2D(kTexture, 2, texels.data(), texels.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const TextureGLES* record = FindTextureGLES(kTexture);
+    ASSERT_NE(nullptr, record);
+
+    GLSLValueStreamWriter stream;
+    stream.EndList();
+    stream.EndList();
+    stream.EndStream({GfxTextureBinding {2, -1, kTexture}});
+    SetExecutingGfxDevice(m_Device);
+    Apply(stream);
+    SetExecutingGfxDevice(nullptr);
+    EXPECT_EQ(record->glName, m_Device->GetState().m_TextureUnits[2].name);
+    Api().glActiveTexture(GL_TEXTURE2);
+    EXPECT_EQ(GLint(record->glName), Api().GetInteger(GL_TEXTURE_BINDING_2D));
+    m_Device->InvalidateState();
+
+    m_Device->DeleteTexture(kTexture);
+    DestroyTextureIdMap();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -236,4 +238,24 @@ TEST(GLSLObjectKinds, EachKindHasItsDisplayName)
     for (int32_t kind = 0; kind < 10; ++kind)
         EXPECT_STREQ(expected[kind], GetGLObjectKindName(kind));
     EXPECT_STREQ("", GetGLObjectKindName(10));
+}
+
+TEST_F(GLSLProgramCreationCoreTest, DestroyingAProgramDeletesItsShadersAndItsProgramInUse)
+{
+    GLSLBuiltProgram built = Build("Test/Unlit", GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text);
+    ASSERT_TRUE(built.program->IsSupported());
+    const uint32_t vertex = built.program->m_VertexShader;
+    const uint32_t fragment = built.program->m_FragmentShader;
+    const uint32_t program = built.program->m_GLProgram;
+    Api().UseProgram(program, false);
+    built.program.reset();
+    EXPECT_EQ(0u, Api().m_Program);
+    EXPECT_EQ(0, Api().GetInteger(GL_CURRENT_PROGRAM));
+    using IsObject = GLboolean(APIENTRYP)(GLuint);
+    const IsObject isProgram = reinterpret_cast<IsObject>(SDL_GL_GetProcAddress("glIsProgram"));
+    const IsObject isShader = reinterpret_cast<IsObject>(SDL_GL_GetProcAddress("glIsShader"));
+    ASSERT_TRUE(isProgram != nullptr && isShader != nullptr);
+    EXPECT_EQ(GL_FALSE, isProgram(program));
+    EXPECT_EQ(GL_FALSE, isShader(vertex));
+    EXPECT_EQ(GL_FALSE, isShader(fragment));
 }

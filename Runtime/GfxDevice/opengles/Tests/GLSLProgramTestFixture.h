@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
@@ -132,10 +133,12 @@ public:
         Put(int16_t(-1));
         Put(uint16_t(0));
     }
-    /// No textures, no buffers, nothing in the last section.
-    void EndStream()
+    /// The texture records, no buffers, nothing in the last section.
+    void EndStream(const std::vector<GfxTextureBinding>& textures = {})
     {
-        Put(uint32_t(0));
+        Put(uint32_t(textures.size()));
+        for (const GfxTextureBinding& texture : textures)
+            Put(texture);
         Put(int32_t(-1));
         Put(uint32_t(0));
     }
