@@ -304,6 +304,29 @@ TEST_F(GLBlitGrabReadbackTest, ReadBackChecksItsRectangleAndConvertsThroughItsRe
     EXPECT_FALSE(m_Device->ReadbackImage(0, 0, 5, 4, rgba, TextureFormatRGBA32()));
 }
 
+TEST_F(GLBlitGrabReadbackTest, WhereGLResolvesOnItsOwnNoSourceNeedsAResolveBlit)
+{
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    RenderSurface* floatTarget = Color(8, 8, 11);
+    RenderSurface* plain = Color(8, 8);
+    EXPECT_TRUE(Frame().RequiresResolveBlit(multisampled, nullptr));
+    EXPECT_TRUE(Frame().RequiresResolveBlit(floatTarget, plain)); // exactly one of the two is float
+    EXPECT_FALSE(Frame().RequiresResolveBlit(plain, plain));
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.hasMultisampledRenderToTexture = true;
+    EXPECT_FALSE(Frame().RequiresResolveBlit(multisampled, nullptr));
+    EXPECT_FALSE(Frame().RequiresResolveBlit(floatTarget, plain));
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->BeforeDrawCall();
+    GLCallCounter<&GLApiWrapper::glBlitFramebuffer> blits(GL());
+    Frame().ResolveColor(plain, multisampled);
+    EXPECT_EQ(0, blits.Count());
+    caps.hasMultisampledRenderToTexture = false;
+    Frame().ResolveColor(plain, multisampled);
+    EXPECT_EQ(1, blits.Count());
+}
+
 TEST_F(GLBlitGrabReadbackTest, ADepthResolveCopiesTheBoundDepthIntoTheDestination)
 {
     RenderSurface* color = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
