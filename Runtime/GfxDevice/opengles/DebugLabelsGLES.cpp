@@ -1,8 +1,10 @@
-// Debug labels of the GL objects behind textures and render surfaces, for GL debugging tools. They
+// Debug labels of the GL objects behind textures, render surfaces, buffers and programs, for GL debugging tools. They
 // go through the wrapper's object labels, which make no GL call while the driver has none.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 
@@ -26,4 +28,24 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* nam
     // Name 0 is no renderbuffer: GL would refuse the label.
     if (const uint32_t renderbuffer = AsSurfaceGLES(surface)->renderbuffer; renderbuffer != 0)
         m_GLApi.ObjectLabel(kGLObjectRenderbuffer, renderbuffer, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    // A buffer whose storage is not made yet has no GL name to label.
+    if (buffer == nullptr || name == nullptr)
+        return;
+    const uint32_t glName = static_cast<BufferGLES*>(buffer)->GetGLName();
+    if (IsValidGLName(glName))
+        m_GLApi.ObjectLabel(kGLObjectBuffer, glName, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    // Only a GLSL program that linked has a GL program; others are left alone.
+    if (program == nullptr || name == nullptr || program->GetKind() != kGpuProgramKindLinked)
+        return;
+    const GpuProgramGLES* glsl = dynamic_cast<const GpuProgramGLES*>(program);
+    if (glsl != nullptr && IsValidGLName(glsl->m_GLProgram))
+        m_GLApi.ObjectLabel(kGLObjectProgram, glsl->m_GLProgram, name);
 }

@@ -58,8 +58,13 @@ void DeviceStateGLES::BindTexture(uint32_t name, uint32_t target, int32_t unit, 
 
 void DeviceStateGLES::BindProgram(uint32_t program, bool tessellation, int32_t patchVertices, uint32_t clipMask)
 {
+    // The per-object matrices a program holds stay valid while it stays current: only another
+    // program needs them sent again.
     if (m_Api->m_Program != program)
+    {
         m_Api->UseProgram(program, tessellation);
+        m_MatricesDirty = true;
+    }
     constexpr uint32_t kTessellationFeatureBits = 0x30000;
     if (tessellation && (GetGpuCapabilities().shaderCaps & kTessellationFeatureBits) != 0 &&
         (!m_Api->m_CacheValid || m_Api->m_PatchVertices != patchVertices))
@@ -68,7 +73,6 @@ void DeviceStateGLES::BindProgram(uint32_t program, bool tessellation, int32_t p
         m_Api->m_PatchVertices = patchVertices;
     }
     m_Api->SetClipDistances(clipMask);
-    m_MatricesDirty = true;
 }
 
 void ResetTextureUnit(TextureUnitStateGLES& unit)

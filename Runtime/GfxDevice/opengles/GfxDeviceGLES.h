@@ -307,6 +307,9 @@ public:
     /// renderbuffer (nothing for a surface without storage or while the driver has no labels).
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    /// The buffer's GL buffer; a linked GLSL program's GL program (nothing for other programs).
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
 private:
     void InitDeviceStateGLES();

@@ -100,9 +100,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     }
     if (gles.hasBaseVertex)
         BindVertexAttributes(m_GLApi, *this, channelMask, layout, vertexStreams, 0, streamCount, maxVertexCount);
+    const uint32_t indexName = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetGLName() : 0;
+    // A new element buffer makes the matrices due again: bound before the preparation sends them,
+    // the next draw of the same geometry finds nothing due.
+    if (indexBuffer != nullptr)
+        m_GLApi.BindElementArrayBuffer(indexName);
     BeforeDrawCall();
 
-    const uint32_t indexName = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetGLName() : 0;
     int64_t boundBaseVertex = INT64_MIN;
     GfxDeviceStats& stats = m_FrameStats;
     for (int32_t i = 0; i < rangeCount; ++i)

@@ -122,8 +122,6 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_State.m_MatricesDirty = false;
     m_State.m_ConstantBuffers.UpdateAndBind();
-    // The draw that follows reads the bound uniform buffers.
-    m_State.m_ConstantBuffers.RecordBoundBufferUse();
     // Random-write targets and memory barriers come with the compute work.
 }
 

@@ -40,11 +40,13 @@ const uint16_t kBlitIndices[3] = {0, 1, 2};
 constexpr int32_t kBlitTopologyTriangles = 0;
 constexpr int32_t kBlitVertexFormatFloat = 0;
 
-// The device whose state caches serve the blit states: the calling thread's, else the executing one.
+// The device whose state caches serve the blit states: the executing GL device. Behind a
+// threaded client the calling thread's device may be the client, whose state objects the GL
+// device cannot apply.
 GfxDevice* GetBlitterDeviceGLES()
 {
-    GfxDevice* device = GetGfxDevice();
-    return device != nullptr ? device : GetExecutingGfxDevice();
+    GfxDevice* device = GetExecutingGfxDevice();
+    return device != nullptr ? device : GetGfxDevice();
 }
 } // namespace
 

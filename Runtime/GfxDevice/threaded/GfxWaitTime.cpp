@@ -13,6 +13,7 @@ struct WaitClock
 {
     std::atomic<int64_t> start{kNoWaitStarted};
     std::atomic<uint64_t> total{0};
+    std::atomic<uint64_t> count{0};
 };
 
 WaitClock g_ClientWait;
@@ -29,6 +30,7 @@ void Track(WaitClock& clock, bool blocking)
 {
     if (blocking)
     {
+        clock.count.fetch_add(1, std::memory_order_relaxed);
         clock.start.store(WallClockNanoseconds(), std::memory_order_relaxed);
         return;
     }
@@ -69,4 +71,9 @@ uint64_t GetWorkerWaitTimeNanoseconds()
 void ResetWorkerWaitTime()
 {
     g_WorkerWait.total.store(0, std::memory_order_relaxed);
+}
+
+uint64_t GetClientWaitCount()
+{
+    return g_ClientWait.count.load(std::memory_order_relaxed);
 }

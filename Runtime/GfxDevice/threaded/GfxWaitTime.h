@@ -14,3 +14,5 @@ void ResetClientWaitTime();
 /// Total nanoseconds the worker waited for data. Worker thread.
 uint64_t GetWorkerWaitTimeNanoseconds();
 void ResetWorkerWaitTime();
+/// How many times the client blocked for space since the start. Any thread.
+uint64_t GetClientWaitCount();

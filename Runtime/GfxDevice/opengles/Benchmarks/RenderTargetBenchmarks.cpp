@@ -8,12 +8,11 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 
 namespace
 {
-// The device lives for the rest of the program once made: its teardown would take the program's
-// master context with it, which the other benchmarks still use.
 struct TargetBenchmarkDevice
 {
     GfxDeviceGLES* device = nullptr;
@@ -26,8 +25,7 @@ TargetBenchmarkDevice* GetTargetBenchmarkDevice()
     static TargetBenchmarkDevice s_Device;
     if (s_Device.device == nullptr)
     {
-        CreateTextureIdMap();
-        s_Device.device = CreateGfxDeviceGLES(17);
+        s_Device.device = GetGLBenchmarkDevice();
         if (s_Device.device == nullptr)
             return nullptr;
         s_Device.color = s_Device.device->CreateRenderColorSurface(s_Device.device->CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);

@@ -304,6 +304,58 @@ TEST_F(GLBlitGrabReadbackTest, ReadBackChecksItsRectangleAndConvertsThroughItsRe
     EXPECT_FALSE(m_Device->ReadbackImage(0, 0, 5, 4, rgba, TextureFormatRGBA32()));
 }
 
+TEST_F(GLBlitGrabReadbackTest, WhereGLResolvesOnItsOwnNoSourceNeedsAResolveBlit)
+{
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    RenderSurface* floatTarget = Color(8, 8, 11);
+    RenderSurface* plain = Color(8, 8);
+    EXPECT_TRUE(Frame().RequiresResolveBlit(multisampled, nullptr));
+    EXPECT_TRUE(Frame().RequiresResolveBlit(floatTarget, plain)); // exactly one of the two is float
+    EXPECT_FALSE(Frame().RequiresResolveBlit(plain, plain));
+    GpuCapabilities& caps = GetGpuCapabilities();
+    caps.hasMultisampledRenderToTexture = true;
+    EXPECT_FALSE(Frame().RequiresResolveBlit(multisampled, nullptr));
+    EXPECT_FALSE(Frame().RequiresResolveBlit(floatTarget, plain));
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->BeforeDrawCall();
+    GLCallCounter<&GLApiWrapper::glBlitFramebuffer> blits(GL());
+    Frame().ResolveColor(plain, multisampled);
+    EXPECT_EQ(0, blits.Count());
+    caps.hasMultisampledRenderToTexture = false;
+    Frame().ResolveColor(plain, multisampled);
+    EXPECT_EQ(1, blits.Count());
+}
+
+TEST_F(GLBlitGrabReadbackTest, ADepthResolveCopiesTheBoundDepthIntoTheDestination)
+{
+    RenderSurface* color = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(color);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, 8, 8, 4, 2, 2, 0);
+    m_Surfaces.push_back(depth);
+    RenderSurface* resolved = Depth(8, 8, true);
+    m_Device->SetRenderTargets(Targets(color, depth));
+    m_Device->Clear(2, ColorRGBAf(0, 0, 0, 1), 0.25f, 0);
+    GLCallCounter<&GLApiWrapper::glBlitFramebuffer> blits(GL());
+    m_Device->ResolveDepthSurface(depth, resolved);
+    EXPECT_EQ(1, blits.Count());
+    // The bound targets are bound again afterwards.
+    GLint draw = 0;
+    GL().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(GLuint(draw), GL().NameInThisContext(Frame().GetBoundFramebuffer()));
+
+    GLuint framebuffer = 0;
+    GL().glGenFramebuffers(1, &framebuffer);
+    GL().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    GL().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, GLTexture(resolved), 0);
+    float value = 0.0f;
+    GL().glReadPixels(3, 3, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+    EXPECT_NEAR(0.25f, value, 1e-3f);
+    GL().glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    GL().glDeleteFramebuffers(1, &framebuffer);
+    GL().m_Framebuffers[kGLReadFramebuffer] = {kGLInvalidName, kNoGLContext};
+}
+
 TEST_F(GLBlitGrabReadbackTest, TheScreenshotOfAMultisampledTargetIsResolvedFirst)
 {
     RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, 8, 8, 4, 1, 2, 0, 0);

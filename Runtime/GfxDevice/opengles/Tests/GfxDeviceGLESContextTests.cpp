@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -15,8 +16,12 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
@@ -442,6 +447,31 @@ TEST_F(GfxDeviceGLESContextTest, SurfacesAndTexturesAreLabelledThroughTheirGLObj
     EXPECT_EQ("depth buffer", labelOf(GL_RENDERBUFFER, renderbuffer));
     m_Device->SetTextureName(texture, "albedo");
     EXPECT_EQ("albedo", labelOf(GL_TEXTURE, record->glName));
+
+    // A buffer's GL buffer and a linked GLSL program's GL program; a program of another kind and a
+    // null buffer label nothing.
+    GfxBufferDesc desc;
+    desc.m_Size = 64;
+    const uint8_t zeros[64] = {};
+    GfxBuffer* buffer = m_Device->CreateBuffer(desc, zeros, 0);
+    ASSERT_NE(nullptr, buffer);
+    m_Device->SetBufferName(buffer, "vertices");
+    EXPECT_EQ("vertices", labelOf(GL_BUFFER_OBJECT_EXT, static_cast<BufferGLES*>(buffer)->GetGLName()));
+    const GLSLTestVariant unlit = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
+    GpuProgramCreationRecord record2;
+    record2.m_ShaderName = unlit.name;
+    GpuProgramGLES* program = new GpuProgramGLES();
+    CreateGLSLGpuProgram(*program, 6, unlit.text.c_str(), unlit.text.size(), record2);
+    ASSERT_TRUE(program->IsSupported());
+    m_Device->SetGpuProgramName(program, "unlit");
+    EXPECT_EQ("unlit", labelOf(GL_PROGRAM_OBJECT_EXT, program->m_GLProgram));
+    labels.Reset();
+    GpuProgram other;
+    m_Device->SetGpuProgramName(&other, "not GLSL");
+    m_Device->SetBufferName(nullptr, "none");
+    EXPECT_EQ(0, labels.Count());
+    m_Device->DestroyGpuProgram(program);
+    m_Device->DeleteBuffer(buffer);
 
     m_Device->DestroyRenderSurface(color);
     m_Device->DestroyRenderSurface(depth);

@@ -180,9 +180,10 @@ int32_t RendererOfDevice(const std::string& device)
 // The GL errors debug output reported on any thread; each is logged.
 std::atomic<int32_t> g_GLErrors{0};
 
-void APIENTRY OnHarnessDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+void APIENTRY OnHarnessDebugMessage(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
 {
-    if (type != GL_DEBUG_TYPE_ERROR)
+    // A shader that does not compile is a scene's test case ("Test/Broken"), not a GL error.
+    if (type != GL_DEBUG_TYPE_ERROR || source == GL_DEBUG_SOURCE_SHADER_COMPILER)
         return;
     ++g_GLErrors;
     PrintConsole("QueltGfxScene: GL error: %s\n", message);
