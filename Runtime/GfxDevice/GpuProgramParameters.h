@@ -124,6 +124,15 @@ struct IsByteRelocatable<ConstantBuffer> : std::true_type
 {
 };
 
+/// One shader expression of a Vulkan program: the property name whose text is the encoded
+/// source, and a word with the expression slot in bits 0-15 and the stages that read its result
+/// in bits 26-30 (vertex, fragment, hull, domain, geometry).
+struct ShaderExpressionParameter
+{
+    int32_t m_NameID = -1;
+    uint32_t m_Word = 0;
+};
+
 /// Where the program reads one per-object matrix; index -1 when it does not.
 struct BuiltinInstanceMatrixBinding
 {
@@ -198,6 +207,7 @@ public:
     dynamic_array<ConstantBuffer> m_ConstantBuffers;
     dynamic_array<ImageBinding> m_ImageBindings;
     dynamic_array<int32_t> m_AtomicCounterBindings;
+    dynamic_array<ShaderExpressionParameter> m_ExpressionParams;
     BuiltinInstanceMatrixBinding m_BuiltinMatrices[kBuiltinInstanceMatrixParamCount];
     BuiltinInstanceMatrixPosition m_BuiltinMatrixExtras[kBuiltinInstanceMatrixParamCount][kBuiltinInstanceMatrixExtraCount];
 

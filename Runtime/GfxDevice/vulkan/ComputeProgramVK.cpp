@@ -1,0 +1,129 @@
+#include "Runtime/GfxDevice/vulkan/ComputeProgramVK.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/VKResultNames.h"
+
+static const char* const kComputeProgramUnit = "Runtime/GfxDevice/vulkan/ComputeProgramVK";
+
+ComputeProgramVK::ComputeProgramVK(VkDevice device, const void* spirv, size_t size)
+    : VKProgramBase(device), m_Code(kMemGfxDevice)
+{
+    if (spirv != nullptr && size >= 4)
+    {
+        m_Code.resize_uninitialized(size / 4);
+        std::memcpy(m_Code.data(), spirv, (size / 4) * 4);
+    }
+}
+
+ComputeProgramVK::~ComputeProgramVK()
+{
+    if (m_Device != VK_NULL_HANDLE)
+    {
+        vkDeviceWaitIdle(m_Device);
+        if (m_Pipeline != VK_NULL_HANDLE)
+            vkDestroyPipeline(m_Device, m_Pipeline, nullptr);
+        if (m_PipelineLayout != VK_NULL_HANDLE)
+            vkDestroyPipelineLayout(m_Device, m_PipelineLayout, nullptr);
+        DestroySetLayouts();
+        if (m_Module != VK_NULL_HANDLE)
+            vkDestroyShaderModule(m_Device, m_Module, nullptr);
+    }
+    m_Pipeline = VK_NULL_HANDLE;
+    m_PipelineLayout = VK_NULL_HANDLE;
+    m_Module = VK_NULL_HANDLE;
+}
+
+bool ComputeProgramVK::CreateModule()
+{
+    if (m_Device == VK_NULL_HANDLE || m_Code.empty())
+        return false;
+    m_Module = CreateShaderModule(m_Device, m_Code.data(), m_Code.size() * 4);
+    return m_Module != VK_NULL_HANDLE;
+}
+
+VkPipeline ComputeProgramVK::GetPipeline(const VKComputeBindingLayout& bound)
+{
+    if (m_Pipeline != VK_NULL_HANDLE || m_PipelineTried)
+        return m_Pipeline;
+    // One attempt: the layouts of the first dispatch hold for the program's life, and a failed
+    // creation would fail again with the same bindings.
+    m_PipelineTried = true;
+    if (m_Module == VK_NULL_HANDLE)
+        return VK_NULL_HANDLE;
+
+    const uint32_t setMask = bound.setMask & 0xFu;
+    uint32_t highest = 0;
+    for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
+        if (setMask & (1u << s))
+            highest = s;
+    m_SetCount = highest + 1;
+
+    VkDescriptorSetLayout layouts[kMaxDescriptorSets] = {};
+    for (uint32_t s = 0; s < m_SetCount; ++s)
+    {
+        VKProgramSetSlot& slot = m_Sets[s];
+        VkDescriptorSetLayoutBinding bindings[kMaxSetBindings] = {};
+        uint32_t count = 0;
+        if (setMask & (1u << s))
+        {
+            for (uint32_t b = 0; b < kMaxSetBindings; ++b)
+            {
+                if ((bound.bindingMasks[s] & (1u << b)) == 0)
+                    continue;
+                const int32_t type = bound.types[s][b];
+                if (type < 0 || type >= int32_t(kVKDescriptorTypeCount))
+                    continue;
+                VkDescriptorSetLayoutBinding& binding = bindings[count++];
+                binding.binding = b;
+                binding.descriptorType = VkDescriptorType(type);
+                binding.descriptorCount = 1;
+                binding.stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+                slot.bindingTypes[b] = type;
+                slot.typeCounts[type] += 1;
+                slot.highestBinding = b;
+            }
+        }
+        VkDescriptorSetLayoutCreateInfo info = {};
+        info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+        info.bindingCount = count;
+        info.pBindings = count != 0 ? bindings : nullptr;
+        const VkResult result = vkCreateDescriptorSetLayout(m_Device, &info, nullptr, &slot.layout);
+        if (result != VK_SUCCESS)
+        {
+            ReportVkError(result, kComputeProgramUnit, 80);
+            slot.layout = VK_NULL_HANDLE;
+            return VK_NULL_HANDLE;
+        }
+        layouts[s] = slot.layout;
+    }
+
+    VkPipelineLayoutCreateInfo layoutInfo = {};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    layoutInfo.setLayoutCount = m_SetCount;
+    layoutInfo.pSetLayouts = layouts;
+    VkResult result = vkCreatePipelineLayout(m_Device, &layoutInfo, nullptr, &m_PipelineLayout);
+    if (result != VK_SUCCESS)
+    {
+        ReportVkError(result, kComputeProgramUnit, 95);
+        m_PipelineLayout = VK_NULL_HANDLE;
+        return VK_NULL_HANDLE;
+    }
+
+    VkComputePipelineCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+    info.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    info.stage.module = m_Module;
+    info.stage.pName = "main";
+    info.layout = m_PipelineLayout;
+    info.basePipelineIndex = -1;
+    result = vkCreateComputePipelines(m_Device, VK_NULL_HANDLE, 1, &info, nullptr, &m_Pipeline);
+    if (result != VK_SUCCESS)
+    {
+        ReportVkError(result, kComputeProgramUnit, 113);
+        m_Pipeline = VK_NULL_HANDLE;
+    }
+    return m_Pipeline;
+}

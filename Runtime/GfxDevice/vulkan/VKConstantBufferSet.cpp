@@ -1,0 +1,70 @@
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
+
+static uint64_t AlignConstantOffset(uint64_t value, uint32_t alignment)
+{
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+VKConstantBufferSet::VKConstantBufferSet(VKScratchBufferAllocator& scratch, uint32_t alignment)
+    : m_Scratch(scratch), m_Alignment(alignment == 0 ? 1 : alignment), m_Entries(kMemGfxDevice)
+{
+}
+
+bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc* buffers, uint32_t count, uint32_t totalSize)
+{
+    m_Entries.clear();
+    uint64_t needed = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        needed = AlignConstantOffset(needed, m_Alignment) + buffers[i].size;
+    if (needed == 0)
+        return true;
+    const uint64_t size = totalSize > needed ? totalSize : needed;
+    const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+    if (piece.data == nullptr)
+        return false;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        offset = AlignConstantOffset(offset, m_Alignment);
+        VKConstantBufferEntry entry;
+        entry.bindingWord = buffers[i].bindingWord;
+        entry.data = static_cast<uint8_t*>(piece.data) + offset;
+        entry.buffer = piece.buffer;
+        entry.offset = uint64_t(piece.offset) + offset;
+        entry.size = buffers[i].size;
+        entry.dirty = true;
+        m_Entries.push_back(entry);
+        offset += buffers[i].size;
+    }
+    return true;
+}
+
+bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const void* source, uint32_t length, uint32_t offset, bool force)
+{
+    if (index >= m_Entries.size())
+        return false;
+    VKConstantBufferEntry& entry = m_Entries[index];
+    if (uint64_t(offset) + length > entry.size || (length != 0 && source == nullptr))
+        return false;
+    if (!entry.dirty)
+    {
+        if (!force && std::memcmp(entry.data + offset, source, length) == 0)
+            return true;
+        // Earlier draws may still read the old bytes: move to fresh memory before writing.
+        const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(entry.size, nullptr, fenceValue);
+        if (piece.data == nullptr)
+            return false;
+        std::memcpy(piece.data, entry.data, entry.size);
+        entry.data = static_cast<uint8_t*>(piece.data);
+        entry.buffer = piece.buffer;
+        entry.offset = uint64_t(piece.offset);
+        entry.dirty = true;
+    }
+    if (length != 0)
+        std::memcpy(entry.data + offset, source, length);
+    return true;
+}
