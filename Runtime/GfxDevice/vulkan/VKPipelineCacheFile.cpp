@@ -135,15 +135,22 @@ void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VkPip
     return data;
 }
 
+enum PipelineCacheWrite
+{
+    kPipelineCacheNotOpened,
+    kPipelineCacheWriteFailed,
+    kPipelineCacheWritten,
+};
+
 // Writes the two parts into a temporary file beside the path and renames it over the old one.
-bool WritePipelineCacheFile(const VKPipelineCacheFile& file, const void* data, uint32_t size)
+PipelineCacheWrite WritePipelineCacheFile(const VKPipelineCacheFile& file, const void* data, uint32_t size)
 {
     const core::string temporary = file.path + ".tmp";
     FILE* stream = fopen(temporary.c_str(), "wb");
     if (stream == nullptr)
     {
         PrintConsole("Vulkan PSO: Failed to open pipeline cache data file for writing path[%s]\n", file.path.c_str());
-        return false;
+        return kPipelineCacheNotOpened;
     }
     PipelineCacheFileHeader header = {};
     header.formatVersion = kPipelineCacheFormatVersion;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCreateInfo.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 
 namespace
@@ -144,7 +147,7 @@ VKPipelineTableHolder::~VKPipelineTableHolder()
 
 void VKPipelineTableHolder::DestroyPipelines(VkDevice device)
 {
-    MutexLock lock(m_Mutex);
+    MutexAutoLock lock(m_Mutex);
     VKPipelineTable* table = m_Table.load(std::memory_order_relaxed);
     for (size_t i = 0; i < table->bucketCount; ++i)
     {
@@ -159,13 +162,13 @@ void VKPipelineTableHolder::DestroyPipelines(VkDevice device)
 
 size_t VKPipelineTableHolder::GetBucketCount() const
 {
-    MutexLock lock(m_Mutex);
+    MutexAutoLock lock(m_Mutex);
     return m_Table.load(std::memory_order_acquire)->bucketCount;
 }
 
 size_t VKPipelineTableHolder::GetSize() const
 {
-    MutexLock lock(m_Mutex);
+    MutexAutoLock lock(m_Mutex);
     return m_Table.load(std::memory_order_acquire)->elementCount.load(std::memory_order_relaxed);
 }
 
@@ -201,7 +204,7 @@ VkPipeline VKPipelineTableHolder::FindOrCreate(const VKPipelineKey& key, CreateF
     // state), so the locked path works on its own copy.
     VKPipelineKey ownKey;
     std::memcpy(&ownKey, &key, sizeof(ownKey));
-    MutexLock lock(m_Mutex);
+    MutexAutoLock lock(m_Mutex);
     VKPipelineTable* table = m_Table.load(std::memory_order_relaxed);
     bool found = false;
     VKPipelineBucket* bucket = ProbePipelineTable(*table, ownKey, hash, found);
@@ -249,3 +252,67 @@ VkDevice GetVulkanDeviceHandle() { return g_PipelineDevice.load(std::memory_orde
 void SetPipelineCacheHandle(VkPipelineCache cache) { g_PipelineCache.store(cache, std::memory_order_release); }
 VkPipelineCache GetPipelineCacheHandle() { return g_PipelineCache.load(std::memory_order_acquire); }
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue) { g_PipelineReleaseQueue.store(queue, std::memory_order_release); }
+
+VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program)
+{
+    VKProgramPipelines* pipelines = program.m_Pipelines.load(std::memory_order_acquire);
+    if (pipelines == nullptr)
+    {
+        MutexAutoLock lock(program.m_PipelineMutex);
+        pipelines = program.m_Pipelines.load(std::memory_order_relaxed);
+        if (pipelines == nullptr)
+        {
+            pipelines = new VKPipelineTableHolder();
+            program.m_Pipelines.store(pipelines, std::memory_order_release);
+        }
+    }
+    return static_cast<VKPipelineTableHolder&>(*pipelines);
+}
+
+namespace
+{
+struct PipelineCreation
+{
+    VkDevice device;
+    RenderPassCache* renderPasses;
+    VkPipelineCache pipelineCache;
+};
+
+VkPipeline CreatePipelineForKey(const VKPipelineKey& key, void* context)
+{
+    const PipelineCreation& creation = *static_cast<const PipelineCreation*>(context);
+    GraphicsProgramVK& program = *key.program;
+    // The specialization values are the program's, rewritten for each creation; creations of
+    // one program are serialized by its table's mutex.
+    program.SetSpecializationValues(key.specializationBits);
+    VKPipelineProgramView view;
+    view.layout = program.m_PipelineLayout;
+    view.stages = program.m_Stages;
+    view.blobFlags = program.GetBlobFlags();
+    VKPipelineCreateInfoBuilder builder = {};
+    if (!BuildPipelineCreateInfo(builder, key, view, creation.renderPasses->GetOrCreate(key.renderPass)))
+        return VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    const VkResult result = vkCreateGraphicsPipelines(creation.device, creation.pipelineCache, 1, &builder.info, nullptr, &pipeline);
+    if (result != VK_SUCCESS)
+    {
+        PrintConsole("Vulkan: could not create a pipeline object [%d]\n", int(result));
+        return VK_NULL_HANDLE;
+    }
+    return pipeline;
+}
+} // namespace
+
+VkPipeline FindOrCreatePipeline(VKPipelineTableHolder& holder, const VKPipelineKey& key, VkDevice device,
+    RenderPassCache& renderPasses, VkPipelineCache pipelineCache)
+{
+    PipelineCreation creation = {device, &renderPasses, pipelineCache};
+    return holder.FindOrCreate(key, &CreatePipelineForKey, &creation);
+}
+
+VkPipeline GetGraphicsPipeline(const VKPipelineKey& key, RenderPassCache& renderPasses)
+{
+    if (key.program == nullptr || key.program->IsPlaceholder())
+        return VK_NULL_HANDLE;
+    return FindOrCreatePipeline(PipelineTableOf(*key.program), key, GetVulkanDeviceHandle(), renderPasses, GetPipelineCacheHandle());
+}

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 
 class RenderPassCache;
@@ -23,19 +24,20 @@ struct VKPipelineTable;
 /// Buckets of a new table.
 constexpr size_t kPipelineTableMinBuckets = 32;
 
-/// The table pointer and the mutex every change is made under; part of each graphics program.
-class VKPipelineTableHolder
+/// The table pointer and the mutex every change is made under. A graphics program gets its
+/// holder with its first pipeline (PipelineTableOf) and destroys it with itself.
+class VKPipelineTableHolder final : public VKProgramPipelines
 {
 public:
     /// An empty table of 32 buckets.
     VKPipelineTableHolder();
     /// Frees the table (and any retired one not handed to a release queue); destroys no pipeline.
-    ~VKPipelineTableHolder();
+    ~VKPipelineTableHolder() override;
     VKPipelineTableHolder(const VKPipelineTableHolder&) = delete;
     VKPipelineTableHolder& operator=(const VKPipelineTableHolder&) = delete;
 
     /// Under the mutex: vkDestroyPipeline for every pipeline made, then 32 empty buckets again.
-    void DestroyPipelines(VkDevice device);
+    void DestroyPipelines(VkDevice device) override;
 
     /// Buckets and entries (failed ones included) of the current table. Any thread.
     size_t GetBucketCount() const;
@@ -62,6 +64,9 @@ VkDevice GetVulkanDeviceHandle();
 void SetPipelineCacheHandle(VkPipelineCache cache);
 VkPipelineCache GetPipelineCacheHandle();
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue);
+
+/// The program's table holder, made on first use under the program's pipeline mutex. Any thread.
+VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program);
 
 /// The program's pipeline for the key with the device-wide handles; VK_NULL_HANDLE (skip the
 /// draw) when its creation failed. The key names a program. Any thread.

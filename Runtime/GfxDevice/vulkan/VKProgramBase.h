@@ -10,14 +10,12 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorPoolSet.h" // kVKDescriptorTypeCount
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class VKDescriptorPoolSet;
 class VKDescriptorSetCache;
-
-/// Descriptor counts are kept per VkDescriptorType 0-10.
-constexpr uint32_t kVKDescriptorTypeCount = 11;
 
 /// One descriptor set index of a program.
 struct VKProgramSetSlot
