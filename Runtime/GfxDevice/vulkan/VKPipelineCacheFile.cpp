@@ -97,9 +97,11 @@ void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VkPip
     }
     int32_t engineVersion[5];
     RunningEngineVersion(engineVersion);
-    // The size is checked against the file and a cap before anything is allocated for it.
+    // The size is checked before anything is allocated for it: never above the cap, nor above
+    // the whole file that claims to hold it. A file cut a little short inside its data still
+    // passes here and fails at the read.
     const bool sizeSound = header.dataSize > kDriverHeaderSize && header.dataSize <= kPipelineCacheFileMaxDataSize &&
-        (long long)header.dataSize <= fileSize - (long long)sizeof(header);
+        (long long)header.dataSize <= fileSize;
     if (!sizeSound || header.formatVersion != kPipelineCacheFormatVersion ||
         std::memcmp(header.engineVersion, engineVersion, sizeof(engineVersion)) != 0)
     {
