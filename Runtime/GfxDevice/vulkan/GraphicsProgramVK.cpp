@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ExpressionValue.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 
 GraphicsProgramVK::GraphicsProgramVK(bool notSupported)
     : GpuProgram(notSupported), VKProgramBase(VK_NULL_HANDLE), m_ExpressionInputs(kMemGfxDevice),
@@ -59,6 +61,11 @@ GraphicsProgramVK::~GraphicsProgramVK()
     delete m_Pipelines.exchange(nullptr);
 }
 
+bool GraphicsProgramVK::KeepsFragmentStageWithoutColor() const
+{
+    return (m_BlobFlags & 3u) != 0 || GetVulkanCapabilities().isQualcomm;
+}
+
 void GraphicsProgramVK::SetSpecializationValues(uint64_t bits)
 {
     const size_t count = m_SpecializationValues.size();
@@ -82,6 +89,33 @@ uint64_t GraphicsProgramVK::EvaluateExpressions(dynamic_array<ExpressionValue>& 
         bits += uint64_t(truth) << i;
     }
     return bits;
+}
+
+uint64_t GraphicsProgramVK::EvaluateSpecializationBits(const VKConstantBufferSet& buffers) const
+{
+    if (m_Expressions.empty())
+        return 0;
+    ExpressionValue none;
+    none.SetNone();
+    const size_t inputCount = m_InputNames != nullptr ? m_InputNames->size() : 0;
+    dynamic_array<ExpressionValue> inputs(inputCount, none, kMemTempAlloc);
+    for (const VKExpressionInput& input : m_ExpressionInputs)
+    {
+        if (input.constantBuffer < 0 || uint32_t(input.constantBuffer) >= buffers.GetCount() || input.offset < 0 ||
+            input.kind == kVKExpressionInputNone || input.index < 0 || size_t(input.index) >= inputCount)
+            continue;
+        const VKConstantBufferEntry& entry = buffers.GetEntry(uint32_t(input.constantBuffer));
+        const uint32_t bytes = 4u * input.components;
+        if (entry.data == nullptr || uint64_t(input.offset) + bytes > entry.size)
+            continue;
+        const ExpressionBaseType type = input.kind == kVKExpressionInputBool ? kBaseTypeBool
+            : input.kind == kVKExpressionInputInt                           ? kBaseTypeInt
+                                                                            : kBaseTypeFloat;
+        ExpressionValue& value = inputs[size_t(input.index)];
+        value.Reset(type, input.components);
+        std::memcpy(value.m_Components, entry.data + input.offset, bytes);
+    }
+    return EvaluateExpressions(inputs);
 }
 
 VkShaderModule CreateShaderModule(VkDevice device, const uint32_t* code, size_t size)

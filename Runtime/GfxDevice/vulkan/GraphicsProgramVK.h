@@ -21,6 +21,7 @@
 class GpuProgramParameters;
 class InputNameTable;
 class ShaderExpression;
+class VKConstantBufferSet;
 struct ExpressionValue;
 
 constexpr int kVKProgramStageCount = 5;
@@ -59,6 +60,8 @@ struct VKExpressionInput
     int32_t index = 0;
     uint8_t kind = kVKExpressionInputNone;
     uint8_t flags = 0;
+    /// Components read (the member's column count, 1-4).
+    uint8_t components = 1;
 };
 
 /// A texture the fragment stage reads from the framebuffer (input attachment).
@@ -85,16 +88,22 @@ public:
     VkShaderModule GetModule(int stage) const { return m_Modules[stage]; }
     const VkPipelineShaderStageCreateInfo& GetStage(int stage) const { return m_Stages[stage]; }
     uint32_t GetBlobFlags() const { return m_BlobFlags; }
-    /// Either of the two low blob flags keeps the fragment stage in depth-only subpasses.
-    bool KeepsFragmentStageWithoutColor() const { return (m_BlobFlags & 3u) != 0; }
+    /// Whether pipelines for subpasses without a colour attachment keep the fragment stage:
+    /// either of the two low blob flags asks for it, and the device description's Qualcomm flag
+    /// (VKCapabilities::isQualcomm) forces it for every program.
+    bool KeepsFragmentStageWithoutColor() const;
 
     /// Value i becomes 1 for each set bit i below the number of values, every other value 0.
     /// Called with a pipeline key's bits before the pipeline is created.
     void SetSpecializationValues(uint64_t bits);
     const dynamic_array<uint32_t>& GetSpecializationValues() const { return m_SpecializationValues; }
 
-    /// Evaluates the expressions over the given inputs (one value per input name) and returns the
-    /// specialization bits: bit i set when expression i gives true.
+    /// The specialization bits of the expressions over the constant buffers' current contents
+    /// (bit i set when expression i gives true). Each input is read at its offset in its buffer;
+    /// one whose bytes lie outside the buffer reads as none. A program without inputs evaluates
+    /// its constant expressions, so it never inherits the bits of the program bound before it.
+    uint64_t EvaluateSpecializationBits(const VKConstantBufferSet& buffers) const;
+    /// The same over inputs given directly, one value per input name.
     uint64_t EvaluateExpressions(dynamic_array<ExpressionValue>& inputs) const;
 
     bool m_Placeholder = true;
@@ -123,8 +132,11 @@ public:
     dynamic_array<VkSpecializationMapEntry> m_SpecializationEntries[kVKProgramStageCount];
     /// Bytes of all constant buffers of one draw, each aligned to minUniformBufferOffsetAlignment.
     uint32_t m_PerDrawConstantSize = 0;
+    /// Bytes of the push-constant buffer the device pushes (at most the range).
     uint32_t m_PushConstantSize = 0;
     VkShaderStageFlags m_PushConstantStages = 0;
+    /// Size of the block the fragment stage's rewrite made (the layout's range), 0 without one.
+    uint32_t m_PushConstantRangeSize = 0;
     /// Binding word of each random-write target by slot (kBindingWordNone where none).
     dynamic_array<uint32_t> m_RandomWriteBindings;
     VKFramebufferInput m_FramebufferInputs[kMaxFramebufferInputs] = {};

@@ -197,6 +197,9 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
     uint32_t previousDecorate = 0;
     while (in.at < in.end)
     {
+        // Every declared word is out: what follows can only be padding (checked by the caller).
+        if (out.at != nullptr && out.at == out.end)
+            break;
         const uint8_t* instructionStart = in.at;
         uint32_t opAndLength = 0;
         if (!in.Varint(opAndLength, kVarintOp))
@@ -318,6 +321,13 @@ bool Decode(const void* smolvData, size_t smolvSize, void* spirvOutput, size_t s
     size_t written = 5;
     if (!DecodeSmolInstructions(in, out, written))
         return false;
+    // Program blobs keep each stage at a 4-byte size: up to three zero bytes may follow the stream.
+    const size_t rest = size_t(in.end - in.at);
+    if (rest > 3)
+        return false;
+    for (size_t i = 0; i < rest; ++i)
+        if (in.at[i] != 0)
+            return false;
     return written * 4 == header[5];
 }
 

@@ -25,7 +25,8 @@ constexpr uint32_t kEncodeFlagStripDebugInfo = 1;
 /// version, or a size that is over the cap or not a multiple of 4.
 size_t GetDecodedBufferSize(const void* smolvData, size_t smolvSize);
 /// Decodes into `spirvOutput` (at least GetDecodedBufferSize bytes of capacity); true only when
-/// exactly the decoded size was written. Never writes past `spirvOutputSize`.
+/// exactly the decoded size was written and at most three zero bytes of padding follow the
+/// stream. Never writes past `spirvOutputSize`.
 bool Decode(const void* smolvData, size_t smolvSize, void* spirvOutput, size_t spirvOutputSize);
 /// Appends the encoding of a SPIR-V 1.0 or 1.1 module to `output`; false, with `output` as it
 /// was, for a malformed module.

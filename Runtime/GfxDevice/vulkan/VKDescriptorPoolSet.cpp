@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKDescriptorPoolSet.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace
 {
@@ -23,6 +24,7 @@ constexpr PoolSizeRow kPoolSizeRows[] = {
 };
 constexpr uint32_t kPoolSizeRowCount = sizeof(kPoolSizeRows) / sizeof(kPoolSizeRows[0]);
 constexpr uint32_t kGrownMaxSetsFloor = 64;
+constexpr uint32_t kTypeCount = std::tuple_size_v<VKDescriptorCounts>;
 
 // One and a half times, in integers with the fraction dropped.
 uint32_t OneAndAHalfTimes(uint64_t value)
@@ -59,7 +61,7 @@ VKDescriptorPoolSet::~VKDescriptorPoolSet()
     m_Pools.clear();
 }
 
-void VKDescriptorPoolSet::AddPool(const VKDescriptorPoolRecord* full, const VKDescriptorCounts* request, uint32_t count)
+void VKDescriptorPoolSet::AddPool(const VKDescriptorPoolRecord* full, const uint32_t* request, uint32_t count)
 {
     VKDescriptorPoolRecord record;
     VkDescriptorPoolSize sizes[kPoolSizeRowCount];
@@ -69,7 +71,7 @@ void VKDescriptorPoolSet::AddPool(const VKDescriptorPoolRecord* full, const VKDe
         uint32_t size = row.defaultCount;
         if (full != nullptr)
         {
-            const uint64_t requested = request != nullptr ? uint64_t((*request)[row.type]) * count : 0;
+            const uint64_t requested = request != nullptr ? uint64_t(request[row.type]) * count : 0;
             size = std::max(row.grownFloor, OneAndAHalfTimes(uint64_t(full->used[row.type]) + requested));
         }
         sizes[i] = {row.type, size};
@@ -89,12 +91,12 @@ void VKDescriptorPoolSet::AddPool(const VKDescriptorPoolRecord* full, const VKDe
     m_Pools.push_back(record);
 }
 
-bool VKDescriptorPoolSet::Fits(const VKDescriptorPoolRecord& pool, const VKDescriptorCounts& request, uint32_t count)
+bool VKDescriptorPoolSet::Fits(const VKDescriptorPoolRecord& pool, const uint32_t* request, uint32_t count)
 {
     // A pool holds at most maxSets - 1 sets.
     if (pool.pool == VK_NULL_HANDLE || uint64_t(pool.setsUsed) + count >= pool.maxSets)
         return false;
-    for (uint32_t type = 0; type < kVKDescriptorTypeCount; ++type)
+    for (uint32_t type = 0; type < kTypeCount; ++type)
     {
         if (uint64_t(pool.used[type]) + uint64_t(request[type]) * count > pool.capacity[type])
             return false;
@@ -103,7 +105,7 @@ bool VKDescriptorPoolSet::Fits(const VKDescriptorPoolRecord& pool, const VKDescr
 }
 
 VkDescriptorSet VKDescriptorPoolSet::AllocateFrom(VKDescriptorPoolRecord& pool, VkDescriptorSetLayout layout,
-    const VKDescriptorCounts& request)
+    const uint32_t* request)
 {
     VkDescriptorSetAllocateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
@@ -114,12 +116,12 @@ VkDescriptorSet VKDescriptorPoolSet::AllocateFrom(VKDescriptorPoolRecord& pool, 
     if (vkAllocateDescriptorSets(m_Device, &info, &set) != VK_SUCCESS)
         return VK_NULL_HANDLE;
     pool.setsUsed += 1;
-    for (uint32_t type = 0; type < kVKDescriptorTypeCount; ++type)
+    for (uint32_t type = 0; type < kTypeCount; ++type)
         pool.used[type] += request[type];
     return set;
 }
 
-VkDescriptorSet VKDescriptorPoolSet::AllocateSet(VkDescriptorSetLayout layout, const VKDescriptorCounts& request)
+VkDescriptorSet VKDescriptorPoolSet::AllocateSet(VkDescriptorSetLayout layout, const uint32_t* request)
 {
     MutexAutoLock lock(m_Mutex);
     if (m_Pools.size() == 0)
@@ -129,7 +131,7 @@ VkDescriptorSet VKDescriptorPoolSet::AllocateSet(VkDescriptorSetLayout layout, c
         // Earlier pools are never revisited: they filled up in turn.
         ++m_Current;
         if (m_Current >= m_Pools.size())
-            AddPool(&m_Pools[m_Current - 1], &request, 1);
+            AddPool(&m_Pools[m_Current - 1], request, 1);
         if (!Fits(m_Pools[m_Current], request, 1))
             return VK_NULL_HANDLE;
     }
@@ -137,14 +139,14 @@ VkDescriptorSet VKDescriptorPoolSet::AllocateSet(VkDescriptorSetLayout layout, c
     if (set != VK_NULL_HANDLE)
         return set;
     // The driver may run out (or fragment) before the counts say so: one more try in a fresh pool.
-    AddPool(&m_Pools[m_Current], &request, 1);
+    AddPool(&m_Pools[m_Current], request, 1);
     m_Current = static_cast<uint32_t>(m_Pools.size() - 1);
     if (!Fits(m_Pools[m_Current], request, 1))
         return VK_NULL_HANDLE;
     return AllocateFrom(m_Pools[m_Current], layout, request);
 }
 
-bool VKDescriptorPoolSet::AllocateSets(uint32_t poolIndex, VkDescriptorSetLayout layout, const VKDescriptorCounts& request,
+bool VKDescriptorPoolSet::AllocateSets(uint32_t poolIndex, VkDescriptorSetLayout layout, const uint32_t* request,
     uint32_t count, VkDescriptorSet* sets)
 {
     MutexAutoLock lock(m_Mutex);
@@ -160,17 +162,17 @@ bool VKDescriptorPoolSet::AllocateSets(uint32_t poolIndex, VkDescriptorSetLayout
     if (vkAllocateDescriptorSets(m_Device, &info, sets) != VK_SUCCESS)
         return false;
     pool.setsUsed += count;
-    for (uint32_t type = 0; type < kVKDescriptorTypeCount; ++type)
+    for (uint32_t type = 0; type < kTypeCount; ++type)
         pool.used[type] += request[type] * count;
     return true;
 }
 
-void VKDescriptorPoolSet::AddPoolFor(const VKDescriptorCounts& request, uint32_t count)
+void VKDescriptorPoolSet::AddPoolFor(const uint32_t* request, uint32_t count)
 {
     MutexAutoLock lock(m_Mutex);
     if (m_Device == VK_NULL_HANDLE)
         return;
-    AddPool(m_Pools.size() != 0 ? &m_Pools[m_Current] : nullptr, &request, count);
+    AddPool(m_Pools.size() != 0 ? &m_Pools[m_Current] : nullptr, request, count);
     m_Current = static_cast<uint32_t>(m_Pools.size() - 1);
 }
 

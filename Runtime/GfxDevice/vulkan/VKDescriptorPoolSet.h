@@ -8,7 +8,7 @@
 //     VKDescriptorPoolSet pools(device);                 // the first pool, with the default sizes
 //     VKDescriptorCounts request = {};
 //     request[VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER] = 1;
-//     VkDescriptorSet set = pools.AllocateSet(layout, request);   // null when no pool can hold it
+//     VkDescriptorSet set = pools.AllocateSet(layout, request.data());   // null when no pool can hold it
 //
 // Any thread: every operation takes the pool set's mutex.
 #include <array>
@@ -18,9 +18,9 @@
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
-/// Descriptors per VkDescriptorType 0 (sampler) to 10 (input attachment).
-constexpr uint32_t kVKDescriptorTypeCount = 11;
-using VKDescriptorCounts = std::array<uint32_t, kVKDescriptorTypeCount>;
+/// Descriptors per VkDescriptorType 0 (sampler) to 10 (input attachment). Requests are passed as
+/// pointers to 11 counts, the form the programs keep them in.
+using VKDescriptorCounts = std::array<uint32_t, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT + 1>;
 
 /// One VkDescriptorPool and what has been taken from it.
 struct VKDescriptorPoolRecord
@@ -47,13 +47,13 @@ public:
     /// One set of the layout from the newest pool that fits, adding a pool when the newest is
     /// full. A failed vkAllocateDescriptorSets is retried once in a new pool; null when that
     /// fails too (nothing is counted for a failed allocation) or there is no device.
-    VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout, const VKDescriptorCounts& request);
+    VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout, const uint32_t* request);
     /// `count` sets of the layout from that pool in one call, when the pool holds them all; false
     /// (nothing allocated) otherwise. `sets` receives `count` handles.
-    bool AllocateSets(uint32_t poolIndex, VkDescriptorSetLayout layout, const VKDescriptorCounts& request, uint32_t count,
+    bool AllocateSets(uint32_t poolIndex, VkDescriptorSetLayout layout, const uint32_t* request, uint32_t count,
         VkDescriptorSet* sets);
     /// Adds a pool grown from the newest one for `count` sets of the request and makes it current.
-    void AddPoolFor(const VKDescriptorCounts& request, uint32_t count);
+    void AddPoolFor(const uint32_t* request, uint32_t count);
     /// Returns every set of that pool to it; its counters start again from zero.
     void ResetPool(uint32_t poolIndex);
 
@@ -69,9 +69,9 @@ public:
 
 private:
     // Callers hold the mutex.
-    void AddPool(const VKDescriptorPoolRecord* full, const VKDescriptorCounts* request, uint32_t count);
-    static bool Fits(const VKDescriptorPoolRecord& pool, const VKDescriptorCounts& request, uint32_t count);
-    VkDescriptorSet AllocateFrom(VKDescriptorPoolRecord& pool, VkDescriptorSetLayout layout, const VKDescriptorCounts& request);
+    void AddPool(const VKDescriptorPoolRecord* full, const uint32_t* request, uint32_t count);
+    static bool Fits(const VKDescriptorPoolRecord& pool, const uint32_t* request, uint32_t count);
+    VkDescriptorSet AllocateFrom(VKDescriptorPoolRecord& pool, VkDescriptorSetLayout layout, const uint32_t* request);
 
     VkDevice m_Device;
     dynamic_array<VKDescriptorPoolRecord> m_Pools;

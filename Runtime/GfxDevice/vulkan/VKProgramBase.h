@@ -16,13 +16,15 @@
 
 class VKDescriptorPoolSet;
 class VKDescriptorSetCache;
+class VKReleaseQueue;
+struct VKDescriptorSetKey;
 
 /// One descriptor set index of a program.
 struct VKProgramSetSlot
 {
     VKProgramSetSlot() : freeList(kMemGfxDevice) {}
 
-    /// Contents -> written VkDescriptorSet; null until the descriptor-set cache code makes it.
+    /// Contents -> written VkDescriptorSet.
     VKDescriptorSetCache* cache = nullptr;
     /// Sets purged from the cache, ready to be rewritten.
     dynamic_array<VkDescriptorSet> freeList;
@@ -47,6 +49,17 @@ public:
     VKProgramBase(const VKProgramBase&) = delete;
     VKProgramBase& operator=(const VKProgramBase&) = delete;
 
+    /// The set of index `set` written with the key's contents, found or made; null when no set
+    /// could be allocated (the draw or dispatch is then skipped). Any recording thread.
+    VkDescriptorSet GetDescriptorSet(uint32_t set, const VKDescriptorSetKey& key);
+    /// Where the caches retire replaced tables; null keeps them until the program goes.
+    void SetReleaseQueue(VKReleaseQueue* queue) { m_ReleaseQueue = queue; }
+
+    // Purges: sets naming the handle move to their set's free list.
+    void OnBufferDestroyed(VkBuffer buffer) override;
+    void OnImageViewDestroyed(VkImageView view) override;
+    void OnBufferViewDestroyed(VkBufferView view) override;
+
     VkDevice GetDevice() const { return m_Device; }
     VkPipelineLayout GetPipelineLayout() const { return m_PipelineLayout; }
     uint32_t GetSetCount() const { return m_SetCount; }
@@ -63,6 +76,7 @@ public:
     int32_t m_PushConstantBuffer = -1;
     VkDevice m_Device = VK_NULL_HANDLE;
     VKDescriptorPoolSet* m_PoolSet = nullptr;
+    VKReleaseQueue* m_ReleaseQueue = nullptr;
 
 protected:
     /// Sends event 0 for each existing set layout, then destroys it. Callers own the timing: the

@@ -60,12 +60,12 @@ TEST_F(VKDescriptorPoolSetTest, FirstPoolHasTheDefaultSizesAndHoldsOneSetLessTha
     EXPECT_EQ(first.capacity[VK_DESCRIPTOR_TYPE_SAMPLER], 0u);
 
     for (int i = 0; i < 255; ++i)
-        ASSERT_NE(pools.AllocateSet(layout, request), VK_NULL_HANDLE) << "set " << i + 1;
+        ASSERT_NE(pools.AllocateSet(layout, request.data()), VK_NULL_HANDLE) << "set " << i + 1;
     EXPECT_EQ(pools.GetPoolCount(), 1u);
     EXPECT_EQ(pools.GetPool(0).setsUsed, 255u);
     EXPECT_EQ(pools.GetPool(0).used[VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER], 255u);
 
-    ASSERT_NE(pools.AllocateSet(layout, request), VK_NULL_HANDLE);
+    ASSERT_NE(pools.AllocateSet(layout, request.data()), VK_NULL_HANDLE);
     ASSERT_EQ(pools.GetPoolCount(), 2u);
     EXPECT_EQ(pools.GetCurrentPoolIndex(), 1u);
     const VKDescriptorPoolRecord second = pools.GetPool(1);
@@ -84,15 +84,15 @@ TEST_F(VKDescriptorPoolSetTest, ASecondLargeRequestGrowsFromWhatTheFullPoolUsedA
     const VkDescriptorSetLayout small = MakeLayout(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1);
     const VKDescriptorCounts request = Request(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 300);
     VKDescriptorPoolSet pools(Device());
-    ASSERT_NE(pools.AllocateSet(samplers, request), VK_NULL_HANDLE);
+    ASSERT_NE(pools.AllocateSet(samplers, request.data()), VK_NULL_HANDLE);
     EXPECT_EQ(pools.GetPoolCount(), 1u);
-    ASSERT_NE(pools.AllocateSet(samplers, request), VK_NULL_HANDLE);
+    ASSERT_NE(pools.AllocateSet(samplers, request.data()), VK_NULL_HANDLE);
     ASSERT_EQ(pools.GetPoolCount(), 2u);
     EXPECT_EQ(pools.GetPool(1).capacity[VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER], 900u);
     EXPECT_EQ(pools.GetPool(1).maxSets, 64u);
 
     // The first pool still has room for 212 samplers, but is not revisited.
-    ASSERT_NE(pools.AllocateSet(small, Request(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1)), VK_NULL_HANDLE);
+    ASSERT_NE(pools.AllocateSet(small, Request(VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1).data()), VK_NULL_HANDLE);
     EXPECT_EQ(pools.GetPool(0).setsUsed, 1u);
     EXPECT_EQ(pools.GetPool(1).setsUsed, 2u);
     EXPECT_EQ(pools.GetPool(1).used[VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER], 301u);
@@ -104,7 +104,7 @@ TEST_F(VKDescriptorPoolSetTest, ARequestOfATypeNoPoolHoldsGivesNoSetAndCallsNoDr
     const VkDescriptorSetLayout samplers = MakeLayout(VK_DESCRIPTOR_TYPE_SAMPLER, 1);
     VKDescriptorPoolSet pools(Device());
     ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
-    EXPECT_EQ(pools.AllocateSet(samplers, Request(VK_DESCRIPTOR_TYPE_SAMPLER, 1)), VK_NULL_HANDLE);
+    EXPECT_EQ(pools.AllocateSet(samplers, Request(VK_DESCRIPTOR_TYPE_SAMPLER, 1).data()), VK_NULL_HANDLE);
     EXPECT_EQ(allocations.Calls(), 0);
     EXPECT_EQ(pools.GetPool(pools.GetCurrentPoolIndex()).setsUsed, 0u);
 }
@@ -140,7 +140,7 @@ TEST_F(VKDescriptorPoolSetTest, AFailedAllocationIsRetriedOnceInANewPoolAndCount
                 ScopedVulkanEntry<vkAllocateDescriptorSets>::StopInjecting();
             return VK_SUCCESS;
         });
-        const VkDescriptorSet set = pools.AllocateSet(layout, request);
+        const VkDescriptorSet set = pools.AllocateSet(layout, request.data());
         EXPECT_EQ(allocations.Calls(), 2);
         EXPECT_EQ(set != VK_NULL_HANDLE, row.expectSet);
         ASSERT_EQ(pools.GetPoolCount(), 2u);
@@ -159,33 +159,33 @@ TEST_F(VKDescriptorPoolSetTest, AllocateSetsTakesAllOrNoneAndResetPoolStartsTheP
     VkDescriptorSet sets[40] = {};
     // 32 storage buffers in the default pool: 33 do not fit, 32 do.
     ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
-    EXPECT_FALSE(pools.AllocateSets(0, layout, request, 33, sets));
+    EXPECT_FALSE(pools.AllocateSets(0, layout, request.data(), 33, sets));
     EXPECT_EQ(allocations.Calls(), 0);
-    ASSERT_TRUE(pools.AllocateSets(0, layout, request, 32, sets));
+    ASSERT_TRUE(pools.AllocateSets(0, layout, request.data(), 32, sets));
     EXPECT_EQ(allocations.Calls(), 1);
     for (int i = 0; i < 32; ++i)
         EXPECT_NE(sets[i], VK_NULL_HANDLE);
     EXPECT_EQ(pools.GetPool(0).setsUsed, 32u);
-    EXPECT_FALSE(pools.AllocateSets(0, layout, request, 1, sets));
-    EXPECT_FALSE(pools.AllocateSets(3, layout, request, 1, sets));
+    EXPECT_FALSE(pools.AllocateSets(0, layout, request.data(), 1, sets));
+    EXPECT_FALSE(pools.AllocateSets(3, layout, request.data(), 1, sets));
 
     pools.ResetPool(0);
     EXPECT_EQ(pools.GetPool(0).setsUsed, 0u);
     EXPECT_EQ(pools.GetPool(0).used[VK_DESCRIPTOR_TYPE_STORAGE_BUFFER], 0u);
-    EXPECT_TRUE(pools.AllocateSets(0, layout, request, 32, sets));
+    EXPECT_TRUE(pools.AllocateSets(0, layout, request.data(), 32, sets));
 
     // A pool made for 40 sets of the request: 1.5 x (32 + 40) buffers, 1.5 x (32 + 40) sets.
-    pools.AddPoolFor(request, 40);
+    pools.AddPoolFor(request.data(), 40);
     ASSERT_EQ(pools.GetPoolCount(), 2u);
     EXPECT_EQ(pools.GetPool(1).capacity[VK_DESCRIPTOR_TYPE_STORAGE_BUFFER], 108u);
     EXPECT_EQ(pools.GetPool(1).maxSets, 108u);
-    EXPECT_TRUE(pools.AllocateSets(1, layout, request, 40, sets));
+    EXPECT_TRUE(pools.AllocateSets(1, layout, request.data(), 40, sets));
 }
 
 TEST(VKDescriptorPoolSet, WithoutADeviceItMakesNoPoolAndNoSet)
 {
     VKDescriptorPoolSet pools(VK_NULL_HANDLE);
     EXPECT_EQ(pools.GetPoolCount(), 0u);
-    EXPECT_EQ(pools.AllocateSet(VK_NULL_HANDLE, VKDescriptorCounts{}), VK_NULL_HANDLE);
+    EXPECT_EQ(pools.AllocateSet(VK_NULL_HANDLE, VKDescriptorCounts{}.data()), VK_NULL_HANDLE);
 }
 } // namespace

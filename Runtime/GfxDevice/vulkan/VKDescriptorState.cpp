@@ -1,0 +1,329 @@
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+
+namespace
+{
+VKDescriptorRecord ImageRecord(const VkDescriptorImageInfo& image, bool withSampler)
+{
+    VKDescriptorRecord record = {};
+    record.image.sampler = withSampler ? image.sampler : VK_NULL_HANDLE;
+    record.image.imageView = image.imageView;
+    record.image.imageLayout = image.imageLayout;
+    return record;
+}
+
+bool IsUniformBufferType(uint32_t type)
+{
+    return type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER || type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+}
+} // namespace
+
+VKDescriptorState::VKDescriptorState(VkPipelineBindPoint bindPoint)
+    : m_BindPoint(bindPoint), m_PendingSets(kMemGfxDevice), m_PendingOffsets(kMemGfxDevice)
+{
+    std::memset(static_cast<void*>(m_Sets), 0, sizeof(m_Sets));
+    for (SetBlock& block : m_Sets)
+    {
+        for (Binding& binding : block.bindings)
+            binding.type = kNoType;
+        block.state = kSetContentsChanged;
+    }
+    m_PendingSets.reserve(kMaxDescriptorSets);
+    m_PendingOffsets.reserve(48);
+    Reset();
+}
+
+void VKDescriptorState::Reset()
+{
+    m_TouchedSets = 0;
+    m_SetCount = 0;
+    m_PipelineLayout = VK_NULL_HANDLE;
+    m_PushConstantWord = kBindingWordNone;
+    for (uint32_t set = 0; set < kMaxDescriptorSets; ++set)
+        ResetSet(set);
+}
+
+void VKDescriptorState::SetPipelineLayout(VkPipelineLayout layout, uint32_t setCount)
+{
+    if (layout == m_PipelineLayout)
+        return;
+    m_PipelineLayout = layout;
+    m_SetCount = setCount <= kMaxDescriptorSets ? setCount : kMaxDescriptorSets;
+    for (SetBlock& block : m_Sets)
+    {
+        block.state = kSetContentsChanged;
+        block.current = VK_NULL_HANDLE;
+    }
+}
+
+void VKDescriptorState::SetLayoutInfo(uint32_t set, VkDescriptorSetLayout layout, const int32_t* layoutTypes,
+    const uint32_t* typeCounts, uint32_t highestBinding)
+{
+    if (set >= kMaxDescriptorSets)
+        return;
+    SetBlock& block = m_Sets[set];
+    if (block.layout != layout)
+    {
+        block.state = kSetContentsChanged;
+        block.current = VK_NULL_HANDLE;
+    }
+    block.layout = layout;
+    block.layoutTypes = layoutTypes;
+    block.typeCounts = typeCounts;
+    block.highestBinding = highestBinding < kMaxSetBindings ? highestBinding : kMaxSetBindings - 1;
+}
+
+void VKDescriptorState::ResetSet(uint32_t set)
+{
+    if (set >= kMaxDescriptorSets)
+        return;
+    m_Sets[set].current = VK_NULL_HANDLE;
+    m_Sets[set].state = kSetContentsChanged;
+    m_Sets[set].boundMask = 0;
+}
+
+VKDescriptorState::Binding* VKDescriptorState::Touch(uint32_t word, SetBlock*& block)
+{
+    // Words come from parameter descriptions in data files; the tables hold 4 x 16.
+    if (!BindingWordFitsTables(word))
+        return nullptr;
+    const uint32_t set = BindingWordSet(word);
+    m_TouchedSets |= 1u << set;
+    block = &m_Sets[set];
+    return &block->bindings[BindingWordBinding(word)];
+}
+
+void VKDescriptorState::Write(SetBlock& block, Binding& binding, uint32_t bindingIndex, uint32_t type, VkPipelineStageFlags stages,
+    const VKDescriptorRecord& descriptor)
+{
+    const uint32_t bit = 1u << bindingIndex;
+    if ((block.boundMask & bit) != 0 && binding.type == type &&
+        std::memcmp(binding.descriptor.bytes, descriptor.bytes, sizeof(descriptor.bytes)) == 0)
+        return;
+    binding.type = type;
+    binding.stages = stages;
+    binding.descriptor = descriptor;
+    block.boundMask |= bit;
+    block.state = kSetContentsChanged;
+    block.current = VK_NULL_HANDLE;
+}
+
+void VKDescriptorState::BindTexture(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    SetBlock* block = nullptr;
+    if (Binding* binding = Touch(word, block))
+        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, BindingWordPipelineStages(word),
+            ImageRecord(image, true));
+}
+
+void VKDescriptorState::BindStorageImage(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    SetBlock* block = nullptr;
+    if (Binding* binding = Touch(word, block))
+        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, BindingWordPipelineStages(word),
+            ImageRecord(image, false));
+}
+
+void VKDescriptorState::BindInputAttachment(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    SetBlock* block = nullptr;
+    if (Binding* binding = Touch(word, block))
+        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, BindingWordPipelineStages(word),
+            ImageRecord(image, false));
+}
+
+void VKDescriptorState::BindStorageBuffer(uint32_t word, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer)
+{
+    SetBlock* block = nullptr;
+    Binding* binding = Touch(word, block);
+    if (binding == nullptr)
+        return;
+    const uint32_t index = BindingWordBinding(word);
+    // The word's storage flag means one thing to texel buffers and another to structured ones;
+    // the layout made from the shader decides which descriptor this binding takes.
+    const VkDescriptorType type = ResolveBufferDescriptorType(word, LayoutType(*block, index));
+    VKDescriptorRecord record = {};
+    if (type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER || type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER)
+    {
+        const uint32_t kind = BindingWordTexelKind(word);
+        record.texelView = buffer.GetTexelView(VKBufferResource::TexelView(kind != 0 ? kind - 1 : 0));
+    }
+    else
+        record.buffer = {buffer.GetBuffer(), 0, buffer.GetSize()};
+    SetFenceValue(&buffer, commandBuffer.GetFenceValue());
+    Write(*block, *binding, index, type, BindingWordPipelineStages(word), record);
+}
+
+void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data)
+{
+    if (word == m_PushConstantWord)
+    {
+        m_PushConstantData = data;
+        m_PushConstantSize = static_cast<uint32_t>(buffer.range);
+        return;
+    }
+    SetBlock* block = nullptr;
+    Binding* binding = Touch(word, block);
+    if (binding == nullptr)
+        return;
+    const uint32_t index = BindingWordBinding(word);
+    binding->stages = BindingWordPipelineStages(word);
+    if ((block->boundMask & (1u << index)) != 0 && binding->type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER &&
+        binding->descriptor.buffer.buffer == buffer.buffer && binding->descriptor.buffer.range == buffer.range)
+    {
+        if (binding->descriptor.buffer.offset != buffer.offset)
+        {
+            binding->descriptor.buffer.offset = buffer.offset;
+            if (block->state == kSetCurrent)
+                block->state = kSetOffsetsChanged;
+        }
+        return;
+    }
+    VKDescriptorRecord record = {};
+    record.buffer = buffer;
+    Write(*block, *binding, index, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, binding->stages, record);
+}
+
+void VKDescriptorState::ForgetBindings(uint32_t set, bool uniformBuffers)
+{
+    SetBlock& block = m_Sets[set];
+    for (uint32_t binding = 0; binding < kMaxSetBindings; ++binding)
+    {
+        if (IsUniformBufferType(block.bindings[binding].type) == uniformBuffers)
+            block.boundMask &= ~(1u << binding);
+    }
+}
+
+void VKDescriptorState::ForgetUniformBuffers()
+{
+    for (uint32_t set = 0; set < kMaxDescriptorSets; ++set)
+        ForgetBindings(set, true);
+}
+
+void VKDescriptorState::ForgetUniformBuffers(uint32_t set)
+{
+    if (set < kMaxDescriptorSets)
+        ForgetBindings(set, true);
+}
+
+void VKDescriptorState::ForgetOtherBindings()
+{
+    for (uint32_t set = 0; set < kMaxDescriptorSets; ++set)
+        ForgetBindings(set, false);
+}
+
+void VKDescriptorState::ForgetOtherBindings(uint32_t set)
+{
+    if (set < kMaxDescriptorSets)
+        ForgetBindings(set, false);
+}
+
+void VKDescriptorState::BindPending(VKCommandBuffer& commandBuffer)
+{
+    if (m_PendingSets.size() != 0)
+    {
+        vkCmdBindDescriptorSets(commandBuffer.GetCommandBuffer(), m_BindPoint, m_PipelineLayout, m_PendingFirstSet,
+            static_cast<uint32_t>(m_PendingSets.size()), m_PendingSets.data(), static_cast<uint32_t>(m_PendingOffsets.size()),
+            m_PendingOffsets.size() != 0 ? m_PendingOffsets.data() : nullptr);
+    }
+    m_PendingSets.clear();
+    m_PendingOffsets.clear();
+}
+
+bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetProvider& program)
+{
+    m_PendingSets.clear();
+    m_PendingOffsets.clear();
+    m_PendingFirstSet = 0;
+    for (uint32_t set = 0; set < m_SetCount; ++set)
+    {
+        SetBlock& block = m_Sets[set];
+        const bool touched = (m_TouchedSets & (1u << set)) != 0;
+        if (!touched || (block.current != VK_NULL_HANDLE && block.state == kSetCurrent))
+        {
+            // A clean set ends the run: the sets after it are bound by a call of their own.
+            BindPending(commandBuffer);
+            m_PendingFirstSet = set + 1;
+            continue;
+        }
+
+        const size_t firstOffset = m_PendingOffsets.size();
+        if (block.current != VK_NULL_HANDLE && block.state == kSetOffsetsChanged)
+        {
+            // Moved dynamic uniform buffers keep the set and pass new offsets; a moved plain one
+            // is in the key, so its set is looked up again.
+            bool onlyDynamic = true;
+            if (block.boundMask != 0)
+            {
+                for (uint32_t binding = 0; binding <= block.highestBinding && onlyDynamic; ++binding)
+                {
+                    if (block.bindings[binding].type != VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)
+                        continue;
+                    if (LayoutType(block, binding) == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC)
+                        m_PendingOffsets.push_back(static_cast<uint32_t>(block.bindings[binding].descriptor.buffer.offset));
+                    else
+                        onlyDynamic = false;
+                }
+            }
+            if (onlyDynamic)
+            {
+                m_PendingSets.push_back(block.current);
+                block.state = kSetCurrent;
+                continue;
+            }
+            m_PendingOffsets.resize_uninitialized(firstOffset);
+        }
+
+        VKDescriptorSetKey key;
+        std::memset(static_cast<void*>(&key), 0, sizeof(key));
+        key.layout = block.layout;
+        key.keyLength = static_cast<uint16_t>(sizeof(VKDescriptorRecord) * (block.highestBinding + 1));
+        for (uint32_t binding = 0; binding < kMaxSetBindings && (block.boundMask >> binding) != 0; ++binding)
+        {
+            const int32_t layoutType = LayoutType(block, binding);
+            const Binding& slot = block.bindings[binding];
+            if (layoutType < 0 || slot.type == kNoType || binding > block.highestBinding)
+                continue;
+            key.bindingMask |= uint16_t(1u << binding);
+            key.types[binding] = static_cast<uint8_t>(layoutType);
+            VKDescriptorRecord& record = key.descriptors[binding];
+            switch (layoutType)
+            {
+                case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC:
+                    m_PendingOffsets.push_back(static_cast<uint32_t>(slot.descriptor.buffer.offset));
+                    record.buffer = {slot.descriptor.buffer.buffer, 0, slot.descriptor.buffer.range};
+                    break;
+                case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER:
+                case VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER: record.texelView = slot.descriptor.texelView; break;
+                case VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER:
+                case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
+                case VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT:
+                case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
+                case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER: record = slot.descriptor; break;
+                default: break;
+            }
+        }
+        const VkDescriptorSet descriptorSet = program.GetDescriptorSet(set, key);
+        if (descriptorSet == VK_NULL_HANDLE)
+        {
+            m_PendingSets.clear();
+            m_PendingOffsets.clear();
+            return false;
+        }
+        block.current = descriptorSet;
+        block.state = kSetCurrent;
+        m_PendingSets.push_back(descriptorSet);
+    }
+    BindPending(commandBuffer);
+
+    if (m_PushConstantWord != kBindingWordNone && m_PushConstantData != nullptr && m_PushConstantSize != 0)
+        vkCmdPushConstants(commandBuffer.GetCommandBuffer(), m_PipelineLayout, BindingWordShaderStages(m_PushConstantWord), 0,
+            m_PushConstantSize, m_PushConstantData);
+    return true;
+}
