@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
-#include "Runtime/GfxDevice/vulkan/VKDescriptorPoolSet.h" // kVKDescriptorTypeCount
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
@@ -18,6 +17,9 @@ class VKDescriptorPoolSet;
 class VKDescriptorSetCache;
 class VKReleaseQueue;
 struct VKDescriptorSetKey;
+
+/// Descriptor counts are kept per VkDescriptorType 0-10.
+constexpr uint32_t kVKDescriptorTypeCount = 11;
 
 /// One descriptor set index of a program.
 struct VKProgramSetSlot
