@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
+#include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 
 static const char* const kComputeProgramUnit = "Runtime/GfxDevice/vulkan/ComputeProgramVK";
 
@@ -38,6 +40,8 @@ ComputeProgramVK::~ComputeProgramVK()
 bool ComputeProgramVK::CreateModule()
 {
     if (m_Device == VK_NULL_HANDLE || m_Code.empty())
+        return false;
+    if (!IsSpirvUsableOnDevice(m_Code.data(), m_Code.size(), GetVulkanContext().enabledFeatures))
         return false;
     m_Module = CreateShaderModule(m_Device, m_Code.data(), m_Code.size() * 4);
     return m_Module != VK_NULL_HANDLE;

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
+#include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 static const char* const kGpuProgramsUnit = "Runtime/GfxDevice/vulkan/GpuProgramsVK";
@@ -140,6 +141,11 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
             pushConstantWord = uint32_t(converted);
             if (converted == -1)
                 pushConstantBlockSize = 0;
+        }
+        if (!IsSpirvUsableOnDevice(words.data(), words.size(), GetVulkanContext().enabledFeatures))
+        {
+            failed = true;
+            break;
         }
         modules[stage] = CreateShaderModule(device, words.data(), words.size() * 4);
         if (modules[stage] == VK_NULL_HANDLE)

@@ -254,6 +254,13 @@ protected:
             Time("BM_MappedStagingCopyBufferToImage"));
         // VulkanSamplerBenchmarks.cpp
         PrintRatio("BM_SamplerCacheHit", Time("BM_SamplerCacheHit"), "BM_VkCreateSampler", Time("BM_VkCreateSampler"));
+        // VulkanDescriptorBenchmarks.cpp
+        PrintRatio("BM_DescriptorSetCacheHit", Time("BM_DescriptorSetCacheHit"), "BM_VkUpdateDescriptorSetsSameWrites",
+            Time("BM_VkUpdateDescriptorSetsSameWrites"));
+        PrintRatio("BM_DescriptorSetCacheHit", Time("BM_DescriptorSetCacheHit"), "BM_UnorderedMapDescriptorKeyHit",
+            Time("BM_UnorderedMapDescriptorKeyHit"));
+        PrintRatio("BM_FlushClean", Time("BM_FlushClean"), "BM_FlushDirty", Time("BM_FlushDirty"));
+        PrintRatio("BM_FlushDirty", Time("BM_FlushDirty"), "BM_DirectBindDescriptorSets", Time("BM_DirectBindDescriptorSets"));
     }
 };
 } // namespace

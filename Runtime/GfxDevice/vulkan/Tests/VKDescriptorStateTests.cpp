@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/Tests/DescriptorTestProgram.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+
+namespace
+{
+constexpr VkDeviceSize kRange = 256;
+constexpr uint32_t kFragment = kBindingStageFragment;
+
+// What each vkCmdBindDescriptorSets call bound.
+struct BindCall
+{
+    uint32_t firstSet;
+    std::vector<VkDescriptorSet> sets;
+    std::vector<uint32_t> offsets;
+};
+std::vector<BindCall> g_BindCalls;
+
+void VKAPI_CALL ObserveBind(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayout, uint32_t firstSet, uint32_t count,
+    const VkDescriptorSet* sets, uint32_t offsetCount, const uint32_t* offsets)
+{
+    g_BindCalls.push_back({firstSet, std::vector<VkDescriptorSet>(sets, sets + count), std::vector<uint32_t>(offsets, offsets + offsetCount)});
+}
+
+class VKDescriptorStateTest : public VulkanBufferTest
+{
+protected:
+    void SetUp() override
+    {
+        VulkanBufferTest::SetUp();
+        g_BindCalls.clear();
+        // After the bring-up, which fills the function table.
+        m_Binds = std::make_unique<ScopedVulkanEntry<vkCmdBindDescriptorSets>>();
+        m_Binds->Observe(&ObserveBind);
+    }
+    void ReleaseAll() override
+    {
+        DropProgramAndBuffers();
+        m_Binds.reset();
+    }
+    void DropProgramAndBuffers()
+    {
+        for (VKBufferResource* buffer : m_Buffers)
+            Release(buffer, false);
+        m_Buffers.clear();
+        m_Program.reset();
+    }
+
+    DescriptorTestProgram& MakeProgram(const std::vector<std::vector<DescriptorTestBinding>>& sets, uint32_t pushConstantBytes = 0,
+        uint32_t pushConstantWord = kBindingWordNone)
+    {
+        m_Program = std::make_unique<DescriptorTestProgram>(Device(), m_Queue.get(), sets, pushConstantBytes);
+        m_Program->ApplyTo(m_State, pushConstantWord);
+        return *m_Program;
+    }
+    VKBufferResource* MakeBuffer(VkBufferUsageFlags usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT)
+    {
+        VKBufferResource* buffer = m_Allocator->CreateBuffer(65536, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        EXPECT_NE(buffer, nullptr);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    void BindUniform(uint32_t set, uint32_t binding, VKBufferResource* buffer, VkDeviceSize offset)
+    {
+        m_State.BindUniformBuffer(MakeBindingWord(set, binding, kFragment), {buffer->GetBuffer(), offset, kRange}, nullptr);
+    }
+    bool Flush() { return m_State.Flush(*m_CommandBuffer, *m_Program); }
+
+    std::unique_ptr<ScopedVulkanEntry<vkCmdBindDescriptorSets>> m_Binds;
+    VKDescriptorState m_State{VK_PIPELINE_BIND_POINT_GRAPHICS};
+    std::unique_ptr<DescriptorTestProgram> m_Program;
+    std::vector<VKBufferResource*> m_Buffers;
+};
+
+TEST_F(VKDescriptorStateTest, BindingTheSameResourcesAgainBindsNothingAndLaterFindsTheSameSetUnwritten)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}}});
+    VKBufferResource* uniform = MakeBuffer();
+    VKBufferResource* storage = MakeBuffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+    auto bindAll = [&] {
+        BindUniform(0, 0, uniform, 0);
+        m_State.BindStorageBuffer(MakeBindingWord(0, 1, kFragment), *storage, *m_CommandBuffer);
+    };
+    bindAll();
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 1u);
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+    EXPECT_EQ(g_BindCalls[0].sets, std::vector<VkDescriptorSet>{set});
+    EXPECT_EQ(updates.Calls(), 2);
+    EXPECT_EQ(program.Lookups(), 1);
+    EXPECT_EQ(storage->GetFenceValue(), m_CommandBuffer->GetFenceValue());
+
+    bindAll();
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(program.Lookups(), 1);
+
+    // The next command buffer starts with no current set: the cache gives the same set back.
+    m_State.Reset();
+    program.ApplyTo(m_State);
+    bindAll();
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 2u);
+    EXPECT_EQ(g_BindCalls[1].sets, std::vector<VkDescriptorSet>{set});
+    EXPECT_EQ(program.Lookups(), 2);
+    EXPECT_EQ(updates.Calls(), 2);
+}
+
+TEST_F(VKDescriptorStateTest, AMovedUniformBufferRebindsItsSetWhenDynamicAndRebuildsItWhenPlain)
+{
+    struct Row
+    {
+        const char* name;
+        VkDescriptorType layoutType;
+        bool sameSet;
+        int lookups;
+        std::vector<uint32_t> offsets;
+    };
+    const Row rows[] = {
+        {"dynamic: same set, new offset, no lookup", VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, true, 1, {512}},
+        {"plain: the offset is in the key", VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, false, 2, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        g_BindCalls.clear();
+        m_State.Reset();
+        DescriptorTestProgram& program = MakeProgram({{{0, row.layoutType}}});
+        VKBufferResource* buffer = MakeBuffer();
+        BindUniform(0, 0, buffer, 0);
+        ASSERT_TRUE(Flush());
+        const VkDescriptorSet first = m_State.GetCurrentSet(0);
+
+        ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+        BindUniform(0, 0, buffer, 512);
+        EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetOffsetsChanged);
+        ASSERT_TRUE(Flush());
+        ASSERT_EQ(g_BindCalls.size(), 2u);
+        EXPECT_EQ(g_BindCalls[1].sets.size(), 1u);
+        EXPECT_EQ(g_BindCalls[1].sets[0] == first, row.sameSet);
+        EXPECT_EQ(g_BindCalls[1].offsets, row.offsets);
+        EXPECT_EQ(program.Lookups(), row.lookups);
+        EXPECT_EQ(updates.Calls(), row.sameSet ? 0 : 1);
+        RunAndWait();
+        DropProgramAndBuffers();
+    }
+}
+
+TEST_F(VKDescriptorStateTest, ChangedSetsAroundACleanOneAreBoundByTwoCalls)
+{
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}, {{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* first = MakeBuffer();
+    VKBufferResource* second = MakeBuffer();
+    for (uint32_t set = 0; set < 3; ++set)
+        BindUniform(set, 0, first, 0);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(g_BindCalls[0].firstSet, 0u);
+    EXPECT_EQ(g_BindCalls[0].sets.size(), 3u);
+
+    g_BindCalls.clear();
+    BindUniform(0, 0, second, 0);
+    BindUniform(1, 0, first, 0);
+    BindUniform(2, 0, second, 0);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 2u);
+    EXPECT_EQ(g_BindCalls[0].firstSet, 0u);
+    EXPECT_EQ(g_BindCalls[0].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(0)});
+    EXPECT_EQ(g_BindCalls[1].firstSet, 2u);
+    EXPECT_EQ(g_BindCalls[1].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(2)});
+}
+
+TEST_F(VKDescriptorStateTest, APushConstantChangeAlonePushesOnceAndBindsNoSet)
+{
+    const uint32_t pushWord = MakeBindingWord(0, 5, kFragment);
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}}, 16, pushWord);
+    VKBufferResource* buffer = MakeBuffer();
+    const float first[4] = {1, 2, 3, 4};
+    const float second[4] = {5, 6, 7, 8};
+    BindUniform(0, 0, buffer, 0);
+    m_State.BindUniformBuffer(pushWord, {VK_NULL_HANDLE, 0, sizeof(first)}, first);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 1u);
+
+    ScopedVulkanEntry<vkCmdPushConstants> pushes;
+    static std::vector<float> s_Pushed;
+    s_Pushed.clear();
+    pushes.Observe([](VkCommandBuffer, VkPipelineLayout, VkShaderStageFlags stages, uint32_t offset, uint32_t size, const void* data) {
+        EXPECT_EQ(stages, VkShaderStageFlags(VK_SHADER_STAGE_FRAGMENT_BIT));
+        EXPECT_EQ(offset, 0u);
+        s_Pushed.assign(static_cast<const float*>(data), static_cast<const float*>(data) + size / sizeof(float));
+    });
+    m_State.BindUniformBuffer(pushWord, {VK_NULL_HANDLE, 0, sizeof(second)}, second);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(pushes.Calls(), 1);
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(s_Pushed, (std::vector<float>{5, 6, 7, 8}));
+}
+
+TEST_F(VKDescriptorStateTest, ForgottenBindingsCountAsChangedWhenWrittenAgain)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}}});
+    VKBufferResource* uniform = MakeBuffer();
+    VKBufferResource* storage = MakeBuffer(VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    const uint32_t storageWord = MakeBindingWord(0, 1, kFragment);
+    BindUniform(0, 0, uniform, 0);
+    m_State.BindStorageBuffer(storageWord, *storage, *m_CommandBuffer);
+    ASSERT_TRUE(Flush());
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+
+    // Forgetting the other bindings leaves the uniform buffer's write a non-change.
+    m_State.ForgetOtherBindings();
+    BindUniform(0, 0, uniform, 0);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    m_State.BindStorageBuffer(storageWord, *storage, *m_CommandBuffer);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(program.Lookups(), 2);
+
+    m_State.ForgetUniformBuffers(0);
+    m_State.BindStorageBuffer(storageWord, *storage, *m_CommandBuffer);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    BindUniform(0, 0, uniform, 0);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(program.Lookups(), 3);
+    EXPECT_EQ(m_State.GetCurrentSet(0), set);
+}
+
+TEST_F(VKDescriptorStateTest, ABufferTakesTheDescriptorItsLayoutDeclares)
+{
+    // Bit 25 says storage texel next to a view kind and structured without one; the layout decides.
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER}, {2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER}}});
+    VKBufferResource* buffer = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT |
+        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    m_State.BindStorageBuffer(MakeBindingWord(0, 0, kFragment, 3, false), *buffer, *m_CommandBuffer);
+    m_State.BindStorageBuffer(MakeBindingWord(0, 1, kFragment, 2, true), *buffer, *m_CommandBuffer);
+    m_State.BindStorageBuffer(MakeBindingWord(0, 2, kFragment, 0, true), *buffer, *m_CommandBuffer);
+    EXPECT_EQ(m_State.GetBinding(0, 0).type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER));
+    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.texelView, buffer->GetTexelView(VKBufferResource::kTexelViewUint));
+    EXPECT_EQ(m_State.GetBinding(0, 1).type, uint32_t(VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER));
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, buffer->GetTexelView(VKBufferResource::kTexelViewSint));
+    EXPECT_EQ(m_State.GetBinding(0, 2).type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER));
+    EXPECT_EQ(m_State.GetBinding(0, 2).descriptor.buffer.range, buffer->GetSize());
+    EXPECT_EQ(m_State.GetBinding(0, 2).stages, VkPipelineStageFlags(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+}
+
+TEST_F(VKDescriptorStateTest, WordsPastTheTablesAreIgnored)
+{
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* buffer = MakeBuffer();
+    m_State.BindUniformBuffer(MakeBindingWord(4, 0, kFragment), {buffer->GetBuffer(), 0, kRange}, nullptr);
+    m_State.BindUniformBuffer(MakeBindingWord(0, 16, kFragment), {buffer->GetBuffer(), 0, kRange}, nullptr);
+    m_State.BindTexture(MakeBindingWord(9, 3, kFragment), VkDescriptorImageInfo{});
+    EXPECT_EQ(m_State.GetTouchedSets(), 0u);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 0u);
+}
+
+TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedSkipsTheDrawAndIsMadeAtTheNextFlush)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* buffer = MakeBuffer();
+    BindUniform(0, 0, buffer, 0);
+    {
+        ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
+        allocations.Inject(VK_ERROR_FRAGMENTED_POOL);
+        EXPECT_FALSE(Flush());
+        EXPECT_EQ(g_BindCalls.size(), 0u);
+        EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+    }
+    EXPECT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(program.Lookups(), 2);
+}
+} // namespace
