@@ -130,7 +130,7 @@ void SetSubpassIndex(VKDrawState& state, int subpass)
 
 void SetRandomWriteTexture(VKDrawState& state, int index, const void* texture)
 {
-    if (index < 0 || index >= kMaxRandomWriteTargets)
+    if (index < 0 || index >= kVKRandomWriteTargetCount)
         return;
     state.randomWrites[index] = {kVKRandomWriteTexture, texture};
     state.hasRandomWrites |= texture != nullptr;
@@ -138,7 +138,7 @@ void SetRandomWriteTexture(VKDrawState& state, int index, const void* texture)
 
 void SetRandomWriteBuffer(VKDrawState& state, int index, const void* buffer)
 {
-    if (index < 0 || index >= kMaxRandomWriteTargets)
+    if (index < 0 || index >= kVKRandomWriteTargetCount)
         return;
     state.randomWrites[index] = {kVKRandomWriteBuffer, buffer};
     state.hasRandomWrites |= buffer != nullptr;

@@ -88,7 +88,7 @@ struct VKRandomWriteTarget
     /// The device's texture or compute-buffer record.
     const void* resource = nullptr;
 };
-constexpr int kMaxRandomWriteTargets = 8;
+constexpr int kVKRandomWriteTargetCount = 8;
 
 /// Where the draws go: the current render pass (its attachments with the facts the viewport
 /// needs) and the subpass in the key's flags.
@@ -127,7 +127,7 @@ struct VKDrawState
 
     VKPipelineKey key;
     VKRenderTargetState renderTargets;
-    VKRandomWriteTarget randomWrites[kMaxRandomWriteTargets];
+    VKRandomWriteTarget randomWrites[kVKRandomWriteTargetCount];
     bool hasRandomWrites = false;
     RectInt viewport = {};
     RectInt scissor = {};
