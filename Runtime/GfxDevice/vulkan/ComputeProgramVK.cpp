@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
@@ -130,4 +131,25 @@ VkPipeline ComputeProgramVK::GetPipeline(const VKComputeBindingLayout& bound)
         m_Pipeline = VK_NULL_HANDLE;
     }
     return m_Pipeline;
+}
+
+VkPipeline ComputeProgramVK::GetPipeline(const VKDescriptorState& state)
+{
+    if (m_Pipeline != VK_NULL_HANDLE || m_PipelineTried)
+        return m_Pipeline;
+    VKComputeBindingLayout bound;
+    bound.setMask = state.GetTouchedSets() & 0xFu;
+    for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
+    {
+        for (uint32_t b = 0; b < kMaxSetBindings; ++b)
+        {
+            const VKDescriptorState::Binding& binding = state.GetBinding(s, b);
+            bound.types[s][b] = -1;
+            if (binding.type == VKDescriptorState::kNoType)
+                continue;
+            bound.bindingMasks[s] |= uint16_t(1u << b);
+            bound.types[s][b] = int32_t(binding.type);
+        }
+    }
+    return GetPipeline(bound);
 }

@@ -32,6 +32,9 @@ public:
     /// The pipeline, made on first use from the bindings; null when its creation failed (the
     /// dispatch is then skipped).
     VkPipeline GetPipeline(const VKComputeBindingLayout& bound);
+    /// The same from what the dispatch's binding state holds: its touched sets and, per set,
+    /// every binding written so far with the type written.
+    VkPipeline GetPipeline(const VKDescriptorState& state);
     VkPipeline GetPipeline() const { return m_Pipeline; }
     VkShaderModule GetModule() const { return m_Module; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
 
 static uint64_t AlignConstantOffset(uint64_t value, uint32_t alignment)
@@ -67,4 +68,14 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
     if (length != 0)
         std::memcpy(entry.data + offset, source, length);
     return true;
+}
+
+void VKConstantBufferSet::Commit(VKDescriptorState& state)
+{
+    for (VKConstantBufferEntry& entry : m_Entries)
+    {
+        const VkDescriptorBufferInfo info = {entry.buffer, entry.offset, entry.size};
+        state.BindUniformBuffer(entry.bindingWord, info, entry.data);
+        entry.dirty = false;
+    }
 }

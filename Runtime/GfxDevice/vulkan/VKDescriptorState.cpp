@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
+#include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 
 namespace
@@ -17,6 +18,20 @@ VKDescriptorRecord ImageRecord(const VkDescriptorImageInfo& image, bool withSamp
     record.image.imageLayout = image.imageLayout;
     return record;
 }
+
+// A program's caches seen through the provider interface.
+class ProgramDescriptorSets final : public VKDescriptorSetProvider
+{
+public:
+    explicit ProgramDescriptorSets(VKProgramBase& program) : m_Program(program) {}
+    VkDescriptorSet GetDescriptorSet(uint32_t setIndex, const VKDescriptorSetKey& key) override
+    {
+        return m_Program.GetDescriptorSet(setIndex, key);
+    }
+
+private:
+    VKProgramBase& m_Program;
+};
 
 bool IsUniformBufferType(uint32_t type)
 {
@@ -326,4 +341,21 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
         vkCmdPushConstants(commandBuffer.GetCommandBuffer(), m_PipelineLayout, BindingWordShaderStages(m_PushConstantWord), 0,
             m_PushConstantSize, m_PushConstantData);
     return true;
+}
+
+bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKProgramBase& program)
+{
+    ProgramDescriptorSets sets(program);
+    return Flush(commandBuffer, sets);
+}
+
+void VKDescriptorState::SetProgramLayouts(const VKProgramBase& program)
+{
+    SetPipelineLayout(program.GetPipelineLayout(), program.GetSetCount());
+    for (uint32_t set = 0; set < kMaxDescriptorSets; ++set)
+    {
+        const VKProgramSetSlot& slot = program.GetSet(set);
+        SetLayoutInfo(set, slot.layout, slot.bindingTypes, slot.typeCounts, slot.highestBinding);
+    }
+    SetPushConstantWord(program.GetPushConstantWord());
 }

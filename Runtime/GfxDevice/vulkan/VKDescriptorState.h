@@ -22,6 +22,7 @@
 class VKBufferResource;
 class VKCommandBuffer;
 class VKDescriptorSetProvider;
+class VKProgramBase;
 
 class VKDescriptorState
 {
@@ -81,6 +82,11 @@ public:
     /// Binds what the next draw or dispatch needs. False when the program could not give a set:
     /// the draw or dispatch must be skipped (the set stays changed for the next one).
     bool Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetProvider& program);
+    /// The same with the sets of a program's descriptor-set caches.
+    bool Flush(VKCommandBuffer& commandBuffer, VKProgramBase& program);
+    /// Gives the state the program's pipeline layout, set layouts and push-constant word, as
+    /// binding the program does.
+    void SetProgramLayouts(const VKProgramBase& program);
 
     VkDescriptorSet GetCurrentSet(uint32_t set) const { return m_Sets[set].current; }
     SetState GetSetState(uint32_t set) const { return SetState(m_Sets[set].state); }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
@@ -39,7 +40,7 @@ struct VKProgramSetSlot
     uint32_t highestBinding = 0;
 };
 
-class VKProgramBase : public VKResourceListener
+class VKProgramBase : public VKResourceListener, public VKDescriptorSetProvider
 {
 public:
     static constexpr uint32_t kEventMask = (1u << kVKEventBufferDestroyed) | (1u << kVKEventImageViewDestroyed) |
@@ -53,7 +54,7 @@ public:
 
     /// The set of index `set` written with the key's contents, found or made; null when no set
     /// could be allocated (the draw or dispatch is then skipped). Any recording thread.
-    VkDescriptorSet GetDescriptorSet(uint32_t set, const VKDescriptorSetKey& key);
+    VkDescriptorSet GetDescriptorSet(uint32_t set, const VKDescriptorSetKey& key) override;
     /// Where the caches retire replaced tables; null keeps them until the program goes.
     void SetReleaseQueue(VKReleaseQueue* queue) { m_ReleaseQueue = queue; }
 

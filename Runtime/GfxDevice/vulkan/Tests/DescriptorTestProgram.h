@@ -6,6 +6,7 @@
 // through the provider interface are counted.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -124,7 +125,7 @@ public:
     dynamic_array<VkDescriptorSet>& FreeList(uint32_t set) { return m_Slots[set].freeList; }
     VKDescriptorPoolSet& Pools() { return m_Pools; }
     VkPipelineLayout PipelineLayout() const { return m_PipelineLayout; }
-    int Lookups() const { return m_Lookups; }
+    int Lookups() const { return m_Lookups.load(); }
 
 private:
     struct Slot
@@ -150,5 +151,5 @@ private:
     Slot m_Slots[kMaxDescriptorSets];
     uint32_t m_SetCount = 0;
     VkPipelineLayout m_PipelineLayout = VK_NULL_HANDLE;
-    int m_Lookups = 0;
+    std::atomic<int> m_Lookups{0};
 };

@@ -62,10 +62,25 @@ TEST(VulkanPipelineConcurrency, EightThreadsGetDescriptorSetsFromOnePoolSetWhile
     // threads, growth and reuse of purged sets all meet.
     std::atomic<bool> stop{false};
     std::atomic<int> nullSets{0};
+    std::atomic<uint32_t> purgePasses{0};
+    std::atomic<uint32_t> purged{0};
+    std::thread purger([&] {
+        uint32_t b = 0;
+        while (!stop.load())
+        {
+            purged.fetch_add(program.Cache(0).Purge(kVKPurgeBuffer, reinterpret_cast<uint64_t>(device.buffers[b % kBuffers]->GetBuffer()),
+                program.FreeList(0)));
+            purgePasses.fetch_add(1);
+            ++b;
+            std::this_thread::yield();
+        }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
         threads.emplace_back([&, t] {
+            while (purgePasses.load() == 0)
+                std::this_thread::yield();
             for (int round = 0; round < 3; ++round)
             {
                 for (uint32_t i = 0; i < kSlots * kBuffers; ++i)
@@ -78,21 +93,13 @@ TEST(VulkanPipelineConcurrency, EightThreadsGetDescriptorSetsFromOnePoolSetWhile
             }
         });
     }
-    std::thread purger([&] {
-        uint32_t b = 0;
-        while (!stop.load())
-        {
-            program.OnBufferDestroyed(device.buffers[b % kBuffers]->GetBuffer());
-            ++b;
-            std::this_thread::yield();
-        }
-    });
     for (std::thread& thread : threads)
         thread.join();
     stop.store(true);
     purger.join();
 
     EXPECT_EQ(nullSets.load(), 0);
+    EXPECT_GT(purged.load(), 0u);
     // Afterwards every key has one set, found again without a write.
     std::vector<VkDescriptorSet> sets;
     for (uint32_t n = 0; n < kSlots * kBuffers; ++n)

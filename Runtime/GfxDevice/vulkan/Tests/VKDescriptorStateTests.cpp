@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/vulkan/Tests/DescriptorTestProgram.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 
 namespace
 {
@@ -282,5 +283,92 @@ TEST_F(VKDescriptorStateTest, ASetThatCannotBeAllocatedSkipsTheDrawAndIsMadeAtTh
     EXPECT_TRUE(Flush());
     EXPECT_EQ(g_BindCalls.size(), 1u);
     EXPECT_EQ(program.Lookups(), 2);
+}
+} // namespace
+
+namespace
+{
+// Programs as the program builder leaves them: set 0 with one uniform buffer, through the
+// program base's own caches and pool set.
+class VKDescriptorStateProgramTest : public VKDescriptorStateTest
+{
+protected:
+    void ReleaseAll() override
+    {
+        m_Programs.clear();
+        if (m_PipelineLayout != VK_NULL_HANDLE)
+            vkDestroyPipelineLayout(Device(), m_PipelineLayout, nullptr);
+        if (m_SetLayout != VK_NULL_HANDLE)
+            vkDestroyDescriptorSetLayout(Device(), m_SetLayout, nullptr);
+        VKDescriptorStateTest::ReleaseAll();
+    }
+
+    VKProgramBase& MakeUniformProgram()
+    {
+        if (m_SetLayout == VK_NULL_HANDLE)
+        {
+            const VkDescriptorSetLayoutBinding binding = {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+            VkDescriptorSetLayoutCreateInfo info = {};
+            info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+            info.bindingCount = 1;
+            info.pBindings = &binding;
+            EXPECT_EQ(vkCreateDescriptorSetLayout(Device(), &info, nullptr, &m_SetLayout), VK_SUCCESS);
+            VkPipelineLayoutCreateInfo layout = {};
+            layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+            layout.setLayoutCount = 1;
+            layout.pSetLayouts = &m_SetLayout;
+            EXPECT_EQ(vkCreatePipelineLayout(Device(), &layout, nullptr, &m_PipelineLayout), VK_SUCCESS);
+        }
+        m_Programs.push_back(std::make_unique<VKProgramBase>(Device()));
+        VKProgramBase& program = *m_Programs.back();
+        program.SetReleaseQueue(m_Queue.get());
+        program.m_Sets[0].layout = m_SetLayout;
+        program.m_Sets[0].bindingTypes[0] = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        program.m_Sets[0].typeCounts[VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER] = 1;
+        program.m_SetCount = 1;
+        program.m_PipelineLayout = m_PipelineLayout;
+        return program;
+    }
+
+    bool FlushWith(VKProgramBase& program, VKBufferResource* buffer)
+    {
+        m_State.SetProgramLayouts(program);
+        BindUniform(0, 0, buffer, 0);
+        return m_State.Flush(*m_CommandBuffer, program);
+    }
+
+    std::vector<std::unique_ptr<VKProgramBase>> m_Programs;
+    VkDescriptorSetLayout m_SetLayout = VK_NULL_HANDLE;
+    VkPipelineLayout m_PipelineLayout = VK_NULL_HANDLE;
+};
+
+TEST_F(VKDescriptorStateProgramTest, DestroyingABufferPurgesTheSetsOfEveryProgramAndANewBufferReusesOne)
+{
+    VKProgramBase& first = MakeUniformProgram();
+    VKProgramBase& second = MakeUniformProgram();
+    VKBufferResource* doomed = MakeBuffer();
+    ASSERT_TRUE(FlushWith(first, doomed));
+    const VkDescriptorSet firstSet = m_State.GetCurrentSet(0);
+    m_State.Reset();
+    ASSERT_TRUE(FlushWith(second, doomed));
+    const VkDescriptorSet secondSet = m_State.GetCurrentSet(0);
+    EXPECT_NE(firstSet, secondSet);
+    RunAndWait();
+
+    m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), doomed));
+    Release(doomed, false);
+    ASSERT_EQ(first.GetSet(0).freeList.size(), 1u);
+    EXPECT_EQ(first.GetSet(0).freeList[0], firstSet);
+    ASSERT_EQ(second.GetSet(0).freeList.size(), 1u);
+    EXPECT_EQ(second.GetSet(0).freeList[0], secondSet);
+
+    ScopedVulkanEntry<vkAllocateDescriptorSets> allocations;
+    ScopedVulkanEntry<vkUpdateDescriptorSets> updates;
+    m_State.Reset();
+    ASSERT_TRUE(FlushWith(first, MakeBuffer()));
+    EXPECT_EQ(m_State.GetCurrentSet(0), firstSet);
+    EXPECT_EQ(allocations.Calls(), 0);
+    EXPECT_EQ(updates.Calls(), 1);
+    EXPECT_EQ(first.GetSet(0).freeList.size(), 0u);
 }
 } // namespace
