@@ -196,11 +196,28 @@ TEST_F(PipelineTableTest, APlaceholderProgramHasNoPipelines)
     EXPECT_EQ(creates.Calls(), 0);
 }
 
-using VulkanPipelineConcurrency = PipelineDeviceTest;
-
-TEST_F(VulkanPipelineConcurrency, TwoThreadsMissingOnOneKeyMakeOnePipeline)
+// The pipeline device brought up inside a plain test: the concurrency suite is shared with the
+// other caches' cases, which keep no fixture.
+class PipelineConcurrencyDevice : public PipelineDeviceTest
 {
-    m_State.key.program = Program();
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    using PipelineDeviceTest::Program;
+    using PipelineDeviceTest::m_RenderPasses;
+    using PipelineDeviceTest::m_State;
+};
+} // namespace
+
+TEST(VulkanPipelineConcurrency, TwoThreadsMissingOnOneKeyMakeOnePipeline)
+{
+    PipelineConcurrencyDevice device;
+    device.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    VKDrawState& m_State = device.m_State;
+    RenderPassCache& renderPasses = *device.m_RenderPasses;
+    m_State.key.program = device.Program();
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     for (uint64_t round = 0; round < 20; ++round)
     {
@@ -213,27 +230,33 @@ TEST_F(VulkanPipelineConcurrency, TwoThreadsMissingOnOneKeyMakeOnePipeline)
             while (ready.load() < 2)
             {
             }
-            results[index] = GetGraphicsPipeline(key, *m_RenderPasses);
+            results[index] = GetGraphicsPipeline(key, renderPasses);
         };
         std::thread a(miss, 0);
         std::thread b(miss, 1);
         a.join();
         b.join();
-        ASSERT_NE(results[0], VK_NULL_HANDLE);
+        EXPECT_NE(results[0], VK_NULL_HANDLE);
         EXPECT_EQ(results[0], results[1]);
         EXPECT_EQ(creates.Calls(), int(round) + 1);
     }
+    device.Stop();
 }
 
-TEST_F(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
+TEST(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
 {
-    m_State.key.program = Program();
+    PipelineConcurrencyDevice device;
+    device.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    VKDrawState& m_State = device.m_State;
+    RenderPassCache& renderPasses = *device.m_RenderPasses;
+    m_State.key.program = device.Program();
     VKPipelineTableHolder& table = PipelineTableOf(*m_State.key.program);
     std::vector<VkPipeline> known;
     for (uint64_t bits = 0; bits < 8; ++bits)
     {
         m_State.key.specializationBits = bits;
-        known.push_back(GetGraphicsPipeline(m_State.key, *m_RenderPasses));
+        known.push_back(GetGraphicsPipeline(m_State.key, renderPasses));
     }
     std::atomic<bool> done {false};
     std::atomic<int> wrong {0};
@@ -256,12 +279,12 @@ TEST_F(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
     for (uint64_t bits = 8; bits < 70; ++bits)
     {
         m_State.key.specializationBits = bits;
-        ASSERT_NE(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+        EXPECT_NE(GetGraphicsPipeline(m_State.key, renderPasses), VK_NULL_HANDLE);
     }
     done.store(true, std::memory_order_release);
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(table.GetBucketCount(), 256u);
+    device.Stop();
 }
-} // namespace
