@@ -103,15 +103,23 @@ void VKDescriptorState::ResetSet(uint32_t set)
     m_Sets[set].boundMask = 0;
 }
 
-VKDescriptorState::Binding* VKDescriptorState::Touch(uint32_t word, SetBlock*& block)
+VKDescriptorState::Binding* VKDescriptorState::Resolve(uint32_t word, bool touch, SetBlock*& block)
 {
     // Words come from parameter descriptions in data files; the tables hold 4 x 16.
     if (!BindingWordFitsTables(word))
         return nullptr;
     const uint32_t set = BindingWordSet(word);
-    m_TouchedSets |= 1u << set;
+    if (touch)
+        m_TouchedSets |= 1u << set;
     block = &m_Sets[set];
     return &block->bindings[BindingWordBinding(word)];
+}
+
+uint32_t VKDescriptorState::RecordWord(uint32_t set, uint32_t record)
+{
+    if (set >= kMaxDescriptorSets)
+        return kBindingWordNone;
+    return MakeBindingWord(set, record >> 16, (record >> 1) & 0x1Fu, (record >> 7) & 0x3u, ((record >> 6) & 1u) != 0);
 }
 
 void VKDescriptorState::Write(SetBlock& block, Binding& binding, uint32_t bindingIndex, uint32_t type, VkPipelineStageFlags stages,
@@ -129,34 +137,18 @@ void VKDescriptorState::Write(SetBlock& block, Binding& binding, uint32_t bindin
     block.current = VK_NULL_HANDLE;
 }
 
-void VKDescriptorState::BindTexture(uint32_t word, const VkDescriptorImageInfo& image)
+void VKDescriptorState::WriteImage(uint32_t word, bool touch, uint32_t type, const VkDescriptorImageInfo& image)
 {
     SetBlock* block = nullptr;
-    if (Binding* binding = Touch(word, block))
-        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, BindingWordPipelineStages(word),
-            ImageRecord(image, true));
+    if (Binding* binding = Resolve(word, touch, block))
+        Write(*block, *binding, BindingWordBinding(word), type, BindingWordPipelineStages(word),
+            ImageRecord(image, type == VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER));
 }
 
-void VKDescriptorState::BindStorageImage(uint32_t word, const VkDescriptorImageInfo& image)
+void VKDescriptorState::WriteStorageBuffer(uint32_t word, bool touch, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer)
 {
     SetBlock* block = nullptr;
-    if (Binding* binding = Touch(word, block))
-        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, BindingWordPipelineStages(word),
-            ImageRecord(image, false));
-}
-
-void VKDescriptorState::BindInputAttachment(uint32_t word, const VkDescriptorImageInfo& image)
-{
-    SetBlock* block = nullptr;
-    if (Binding* binding = Touch(word, block))
-        Write(*block, *binding, BindingWordBinding(word), VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, BindingWordPipelineStages(word),
-            ImageRecord(image, false));
-}
-
-void VKDescriptorState::BindStorageBuffer(uint32_t word, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer)
-{
-    SetBlock* block = nullptr;
-    Binding* binding = Touch(word, block);
+    Binding* binding = Resolve(word, touch, block);
     if (binding == nullptr)
         return;
     const uint32_t index = BindingWordBinding(word);
@@ -175,16 +167,10 @@ void VKDescriptorState::BindStorageBuffer(uint32_t word, VKBufferResource& buffe
     Write(*block, *binding, index, type, BindingWordPipelineStages(word), record);
 }
 
-void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data)
+void VKDescriptorState::WriteUniformBuffer(uint32_t word, bool touch, const VkDescriptorBufferInfo& buffer)
 {
-    if (word == m_PushConstantWord)
-    {
-        m_PushConstantData = data;
-        m_PushConstantSize = static_cast<uint32_t>(buffer.range);
-        return;
-    }
     SetBlock* block = nullptr;
-    Binding* binding = Touch(word, block);
+    Binding* binding = Resolve(word, touch, block);
     if (binding == nullptr)
         return;
     const uint32_t index = BindingWordBinding(word);
@@ -192,6 +178,7 @@ void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBuffe
     if ((block->boundMask & (1u << index)) != 0 && binding->type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER &&
         binding->descriptor.buffer.buffer == buffer.buffer && binding->descriptor.buffer.range == buffer.range)
     {
+        // Only moved within its buffer: a dynamic binding keeps its set and passes the offset.
         if (binding->descriptor.buffer.offset != buffer.offset)
         {
             binding->descriptor.buffer.offset = buffer.offset;
@@ -203,6 +190,62 @@ void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBuffe
     VKDescriptorRecord record = {};
     record.buffer = buffer;
     Write(*block, *binding, index, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, binding->stages, record);
+}
+
+void VKDescriptorState::BindTexture(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    WriteImage(word, true, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, image);
+}
+
+void VKDescriptorState::BindStorageImage(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    WriteImage(word, true, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, image);
+}
+
+void VKDescriptorState::BindInputAttachment(uint32_t word, const VkDescriptorImageInfo& image)
+{
+    WriteImage(word, true, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, image);
+}
+
+void VKDescriptorState::BindStorageBuffer(uint32_t word, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer)
+{
+    WriteStorageBuffer(word, true, buffer, commandBuffer);
+}
+
+void VKDescriptorState::BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data)
+{
+    if (word == m_PushConstantWord)
+    {
+        m_PushConstantData = data;
+        m_PushConstantSize = static_cast<uint32_t>(buffer.range);
+        return;
+    }
+    WriteUniformBuffer(word, true, buffer);
+}
+
+void VKDescriptorState::BindTextureRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image)
+{
+    WriteImage(RecordWord(set, record), false, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, image);
+}
+
+void VKDescriptorState::BindStorageImageRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image)
+{
+    WriteImage(RecordWord(set, record), false, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, image);
+}
+
+void VKDescriptorState::BindInputAttachmentRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image)
+{
+    WriteImage(RecordWord(set, record), false, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT, image);
+}
+
+void VKDescriptorState::BindStorageBufferRecord(uint32_t set, uint32_t record, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer)
+{
+    WriteStorageBuffer(RecordWord(set, record), false, buffer, commandBuffer);
+}
+
+void VKDescriptorState::BindUniformBufferRecord(uint32_t set, uint32_t record, const VkDescriptorBufferInfo& buffer)
+{
+    WriteUniformBuffer(RecordWord(set, record), false, buffer);
 }
 
 void VKDescriptorState::ForgetBindings(uint32_t set, bool uniformBuffers)

@@ -71,6 +71,21 @@ public:
     /// The push-constant word only records the data (kept by address) and its size.
     void BindUniformBuffer(uint32_t word, const VkDescriptorBufferInfo& buffer, const void* data);
 
+    /// Record forms for per-set operations: the binding is named by a record (bits 1-5 the
+    /// stages, vertex first; bit 6 the storage flag; bits 7-8 the view kind; bits 16-31 the
+    /// binding) within `set`. They leave the touched mask to the caller (MarkSetTouched), and the
+    /// uniform-buffer form never takes the push-constant block.
+    void BindTextureRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image);
+    void BindStorageImageRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image);
+    void BindInputAttachmentRecord(uint32_t set, uint32_t record, const VkDescriptorImageInfo& image);
+    void BindStorageBufferRecord(uint32_t set, uint32_t record, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer);
+    void BindUniformBufferRecord(uint32_t set, uint32_t record, const VkDescriptorBufferInfo& buffer);
+    void MarkSetTouched(uint32_t set)
+    {
+        if (set < kMaxDescriptorSets)
+            m_TouchedSets |= 1u << set;
+    }
+
     /// Clears the bound bits of uniform buffers (types 6 and 8) of every set or of one; the stored
     /// descriptors stay, so writing the same one again counts as a change.
     void ForgetUniformBuffers();
@@ -106,8 +121,13 @@ private:
         uint32_t state;
     };
 
-    // The set and binding of a word that fits the tables, after marking the set touched; null otherwise.
-    Binding* Touch(uint32_t word, SetBlock*& block);
+    // The set and binding of a word that fits the tables (marking the set touched when asked);
+    // null otherwise.
+    Binding* Resolve(uint32_t word, bool touch, SetBlock*& block);
+    static uint32_t RecordWord(uint32_t set, uint32_t record);
+    void WriteImage(uint32_t word, bool touch, uint32_t type, const VkDescriptorImageInfo& image);
+    void WriteStorageBuffer(uint32_t word, bool touch, VKBufferResource& buffer, const VKCommandBuffer& commandBuffer);
+    void WriteUniformBuffer(uint32_t word, bool touch, const VkDescriptorBufferInfo& buffer);
     // Stores the binding and marks its set changed unless it is bound with the same type and bytes.
     void Write(SetBlock& block, Binding& binding, uint32_t bindingIndex, uint32_t type, VkPipelineStageFlags stages,
         const VKDescriptorRecord& descriptor);

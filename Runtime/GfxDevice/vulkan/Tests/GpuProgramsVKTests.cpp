@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
@@ -513,4 +516,135 @@ TEST_F(GpuProgramsVKTest, DestroyingAProgramSendsOneEventPerLayoutBeforeDestroyi
     EXPECT_EQ(modules.Calls(), 2);
     EXPECT_EQ(destroyedLayouts.Calls(), 3);
     EXPECT_EQ(pipelineLayouts.Calls(), 1);
+}
+
+namespace
+{
+// A pipeline made by the test's own calls from the program's stages and layout: the layer checks
+// the stages' specialization entries and the push-constant range against the shaders.
+VkResult CreateTestPipeline(VkDevice device, const GraphicsProgramVK& program, VkRenderPass renderPass, VkPipeline& pipeline)
+{
+    VkPipelineShaderStageCreateInfo stages[2] = {program.GetStage(0), program.GetStage(1)};
+    VkPipelineVertexInputStateCreateInfo vertexInput = {};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    VkPipelineInputAssemblyStateCreateInfo assembly = {};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo viewport = {};
+    viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewport.viewportCount = 1;
+    viewport.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo raster = {};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample = {};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineColorBlendAttachmentState attachment = {};
+    attachment.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo blend = {};
+    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blend.attachmentCount = 1;
+    blend.pAttachments = &attachment;
+    const VkDynamicState dynamics[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dynamic = {};
+    dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+    dynamic.dynamicStateCount = 2;
+    dynamic.pDynamicStates = dynamics;
+    VkGraphicsPipelineCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewport;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pColorBlendState = &blend;
+    info.pDynamicState = &dynamic;
+    info.layout = program.GetPipelineLayout();
+    info.renderPass = renderPass;
+    info.basePipelineIndex = -1;
+    return vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
+}
+} // namespace
+
+TEST_F(GpuProgramsVKTest, PipelinesFromTheProgramsStagesAndLayoutAreValidWithAndWithoutPushConstants)
+{
+    VkAttachmentDescription color = {};
+    color.format = VK_FORMAT_R8G8B8A8_UNORM;
+    color.samples = VK_SAMPLE_COUNT_1_BIT;
+    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &reference;
+    VkRenderPassCreateInfo passInfo = {};
+    passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    passInfo.attachmentCount = 1;
+    passInfo.pAttachments = &color;
+    passInfo.subpassCount = 1;
+    passInfo.pSubpasses = &subpass;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateRenderPass(Device(), &passInfo, nullptr, &renderPass), VK_SUCCESS);
+
+    for (int pushConstantMode : {0, 1})
+    {
+        ScopedPushConstantMode mode(pushConstantMode);
+        TestParameters parameters = VertexFragmentParameters();
+        parameters.AddExpression("threshold > 0.5", 0, kBindingStageFragment);
+        parameters.AddExpression("1 < 2", 1, 0);
+        parameters.AddExpression("1 < 2", 2, 0);
+        parameters.AddExpression("2 < 1", 3, kBindingStageFragment);
+        GraphicsProgramVK* program = Create(WriteProgramBlob(0, VertexFragmentStages()), parameters);
+        ASSERT_TRUE(program->IsSupported());
+        EXPECT_EQ(program->GetPushConstantBuffer(), pushConstantMode == 1 ? 1 : -1);
+        for (uint64_t bits : {uint64_t(0), uint64_t(0x9)})
+        {
+            program->SetSpecializationValues(bits);
+            VkPipeline pipeline = VK_NULL_HANDLE;
+            EXPECT_EQ(CreateTestPipeline(Device(), *program, renderPass, pipeline), VK_SUCCESS) << pushConstantMode;
+            vkDestroyPipeline(Device(), pipeline, nullptr);
+        }
+        delete program;
+    }
+    vkDestroyRenderPass(Device(), renderPass, nullptr);
+}
+
+namespace
+{
+// Stands in for the Vulkan device until the device itself sets the renderer.
+class VulkanRendererDevice : public NullGfxDevice
+{
+public:
+    VulkanRendererDevice() { m_Renderer = kGfxRendererVulkan; }
+};
+} // namespace
+
+TEST_F(GpuProgramsVKTest, TheSharedFactoryMakesType25ProgramsOnTheVulkanRenderer)
+{
+    const ScopedPushConstantMode mode(0);
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, VertexFragmentStages());
+    TestParameters parameters = VertexFragmentParameters();
+    SetVulkanGpuProgramCreation(&CreateVulkanGpuProgramFromSource);
+    {
+        VulkanRendererDevice device;
+        SetThreadGfxDevice(&device);
+        SetExecutingGfxDevice(&device);
+        GpuProgram* program = CreateGpuProgramFromSource(kGpuProgramTypeVulkan, blob.data(), &parameters.tables, "Test/Shader", blob.size(), nullptr);
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(program->IsSupported());
+        EXPECT_FALSE(static_cast<GraphicsProgramVK*>(program)->IsPlaceholder());
+        delete program;
+        // Another program type gets nothing from the Vulkan device.
+        EXPECT_EQ(CreateGpuProgramFromSource(4, blob.data(), &parameters.tables, "Test/Shader", blob.size(), nullptr), nullptr);
+        SetThreadGfxDevice(nullptr);
+        SetExecutingGfxDevice(nullptr);
+    }
+    SetVulkanGpuProgramCreation(nullptr);
 }

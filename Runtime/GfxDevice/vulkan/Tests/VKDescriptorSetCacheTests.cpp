@@ -19,14 +19,6 @@ protected:
         for (VKBufferResource* buffer : m_Buffers)
             Release(buffer, false);
         m_Buffers.clear();
-        if (m_Sampler != VK_NULL_HANDLE)
-            vkDestroySampler(Device(), m_Sampler, nullptr);
-        if (m_View != VK_NULL_HANDLE)
-            vkDestroyImageView(Device(), m_View, nullptr);
-        if (m_Image != VK_NULL_HANDLE)
-            vkDestroyImage(Device(), m_Image, nullptr);
-        if (m_ImageMemory != VK_NULL_HANDLE)
-            vkFreeMemory(Device(), m_ImageMemory, nullptr);
         m_Programs.clear();
     }
 
@@ -60,50 +52,8 @@ protected:
         return key;
     }
 
-    /// A 4 x 4 image usable as sampled, storage and input attachment, with one view.
-    VkImageView MakeImageView()
-    {
-        VkImageCreateInfo image = {};
-        image.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-        image.imageType = VK_IMAGE_TYPE_2D;
-        image.format = VK_FORMAT_R8G8B8A8_UNORM;
-        image.extent = {4, 4, 1};
-        image.mipLevels = 1;
-        image.arrayLayers = 1;
-        image.samples = VK_SAMPLE_COUNT_1_BIT;
-        image.tiling = VK_IMAGE_TILING_OPTIMAL;
-        image.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT |
-            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-        image.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        EXPECT_EQ(vkCreateImage(Device(), &image, nullptr, &m_Image), VK_SUCCESS);
-        VkMemoryRequirements requirements;
-        vkGetImageMemoryRequirements(Device(), m_Image, &requirements);
-        VkMemoryAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        allocate.allocationSize = requirements.size;
-        while ((requirements.memoryTypeBits & (1u << allocate.memoryTypeIndex)) == 0)
-            ++allocate.memoryTypeIndex;
-        EXPECT_EQ(vkAllocateMemory(Device(), &allocate, nullptr, &m_ImageMemory), VK_SUCCESS);
-        EXPECT_EQ(vkBindImageMemory(Device(), m_Image, m_ImageMemory, 0), VK_SUCCESS);
-        VkImageViewCreateInfo view = {};
-        view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-        view.image = m_Image;
-        view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-        view.format = image.format;
-        view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        EXPECT_EQ(vkCreateImageView(Device(), &view, nullptr, &m_View), VK_SUCCESS);
-        VkSamplerCreateInfo sampler = {};
-        sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-        EXPECT_EQ(vkCreateSampler(Device(), &sampler, nullptr, &m_Sampler), VK_SUCCESS);
-        return m_View;
-    }
-
     std::vector<std::unique_ptr<DescriptorTestProgram>> m_Programs;
     std::vector<VKBufferResource*> m_Buffers;
-    VkImage m_Image = VK_NULL_HANDLE;
-    VkDeviceMemory m_ImageMemory = VK_NULL_HANDLE;
-    VkImageView m_View = VK_NULL_HANDLE;
-    VkSampler m_Sampler = VK_NULL_HANDLE;
 };
 
 TEST_F(VKDescriptorSetCacheTest, TheSameContentsGiveTheSameSetWithoutWritingIt)
@@ -189,7 +139,8 @@ TEST_F(VKDescriptorSetCacheTest, DestroyingABufferPurgesTheSetsOfEveryProgramAnd
 
 TEST_F(VKDescriptorSetCacheTest, DestroyingAnImageViewPurgesSampledStorageAndInputAttachmentSets)
 {
-    const VkImageView view = MakeImageView();
+    const DescriptorTestImage image(Device());
+    const VkImageView view = image.view;
     struct Row
     {
         const char* name;
@@ -207,7 +158,7 @@ TEST_F(VKDescriptorSetCacheTest, DestroyingAnImageViewPurgesSampledStorageAndInp
         SCOPED_TRACE(row.name);
         DescriptorTestProgram& program = MakeProgram({{{0, row.type}}});
         VKDescriptorSetKey key = program.EmptyKey(0);
-        key.descriptors[0].image = {row.sampler ? m_Sampler : VK_NULL_HANDLE, view, row.layout};
+        key.descriptors[0].image = {row.sampler ? image.sampler : VK_NULL_HANDLE, view, row.layout};
         key.bindingMask = 1;
         key.types[0] = static_cast<uint8_t>(row.type);
         const VkDescriptorSet set = program.GetDescriptorSet(0, key);

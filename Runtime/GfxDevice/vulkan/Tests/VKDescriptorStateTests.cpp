@@ -256,6 +256,61 @@ TEST_F(VKDescriptorStateTest, ABufferTakesTheDescriptorItsLayoutDeclares)
     EXPECT_EQ(g_BindCalls.size(), 1u);
 }
 
+TEST_F(VKDescriptorStateTest, ImagesRewrittenAlikeLeaveTheSetCurrentAndTheirViewsDestructionPurgesIt)
+{
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER},
+        {1, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE}, {2, VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT}}});
+    const DescriptorTestImage image(Device());
+    auto bindAll = [&](VkImageLayout sampledLayout) {
+        m_State.BindTexture(MakeBindingWord(0, 0, kFragment), {image.sampler, image.view, sampledLayout});
+        // The storage and input-attachment writers keep no sampler, whatever the caller passes.
+        m_State.BindStorageImage(MakeBindingWord(0, 1, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_GENERAL});
+        m_State.BindInputAttachment(MakeBindingWord(0, 2, kFragment), {image.sampler, image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+    };
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.image.sampler, image.sampler);
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.image.sampler, VK_NULL_HANDLE);
+    EXPECT_EQ(m_State.GetBinding(0, 2).descriptor.image.sampler, VK_NULL_HANDLE);
+    ASSERT_TRUE(Flush());
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+    bindAll(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 1u);
+
+    // A layout is part of the descriptor.
+    bindAll(VK_IMAGE_LAYOUT_GENERAL);
+    EXPECT_EQ(m_State.GetSetState(0), VKDescriptorState::kSetContentsChanged);
+
+    GetResourceEventRegistry().SendImageViewDestroyed(image.view);
+    ASSERT_EQ(program.FreeList(0).size(), 1u);
+    EXPECT_EQ(program.FreeList(0)[0], set);
+}
+
+TEST_F(VKDescriptorStateTest, RecordFormsWriteOneSetAndLeaveTheTouchedMaskToTheirCaller)
+{
+    // The push-constant word names set 0 binding 0; the record form writes the binding itself.
+    const uint32_t pushWord = MakeBindingWord(0, 0, kFragment);
+    MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER}}}, 16, pushWord);
+    VKBufferResource* uniform = MakeBuffer();
+    VKBufferResource* texels = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT);
+    // Record: fragment stage (bit 2), view kind 2 (bits 7-8), binding in the high half.
+    const uint32_t fragmentRecord = kBindingStageFragment << 1;
+    m_State.BindUniformBufferRecord(0, fragmentRecord, {uniform->GetBuffer(), 0, kRange});
+    m_State.BindStorageBufferRecord(0, fragmentRecord | (2u << 7) | (1u << 16), *texels, *m_CommandBuffer);
+    EXPECT_EQ(m_State.GetTouchedSets(), 0u);
+    EXPECT_EQ(m_State.GetBinding(0, 0).type, uint32_t(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER));
+    EXPECT_EQ(m_State.GetBinding(0, 0).stages, VkPipelineStageFlags(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, texels->GetTexelView(VKBufferResource::kTexelViewSint));
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(g_BindCalls.size(), 0u);
+
+    m_State.MarkSetTouched(0);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 1u);
+    EXPECT_EQ(g_BindCalls[0].sets, std::vector<VkDescriptorSet>{m_State.GetCurrentSet(0)});
+}
+
 TEST_F(VKDescriptorStateTest, WordsPastTheTablesAreIgnored)
 {
     MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
