@@ -360,6 +360,53 @@ TEST_F(RenderStateBlockTest, RandomWriteTargetsAreRecordedAndCleared)
     EXPECT_EQ(m_Block->GetDrawState().randomWrites[2].kind, kVKRandomWriteNone);
 }
 
+// The binding writers as the device will install them: known textures bind, buffers and the
+// last section are recorded.
+std::vector<std::pair<int32_t, uint32_t>> g_BoundBuffers;
+size_t g_LastSectionBytes = 0;
+const VKRenderStateBindingServices kTestBindings = {
+    [](uint32_t textureId, uint32_t, VkDescriptorImageInfo& out) {
+        if (textureId != 5)
+            return false;
+        out = {VK_NULL_HANDLE, reinterpret_cast<VkImageView>(uintptr_t(0x50)), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        return true;
+    },
+    [](VKRenderStateBlock&, int32_t parameter, uint32_t handle) { g_BoundBuffers.push_back({parameter, handle}); },
+    [](VKRenderStateBlock&, const uint8_t* position, const uint8_t* end) { g_LastSectionBytes = size_t(end - position); },
+};
+
+TEST_F(RenderStateBlockTest, TexturesBuffersAndTheLastSectionGoThroughTheBindingServices)
+{
+    SetVKRenderStateBindingServices(&kTestBindings);
+    g_BoundBuffers.clear();
+    g_LastSectionBytes = 0;
+    const uint32_t word = MakeBindingWord(1, 3, kBindingStageFragment);
+    const VKTextureBindingEntry textures[2] = {{word, 9}, {word, 5}};
+    m_Block->SetTextures(2, textures);
+    EXPECT_EQ(m_Block->GetDescriptorState().GetBinding(1, 3).descriptor.image.imageView, reinterpret_cast<VkImageView>(uintptr_t(0x50)));
+
+    // A program and a stream with no values: one texture (unknown), two buffers, a sampler section.
+    m_Block->BindProgram(1, Program(), nullptr, nullptr, 0);
+    GpuProgramParameters parameters;
+    parameters.MakeReady();
+    ValueStream stream;
+    stream.EndBlock();
+    stream.Word(1);
+    stream.Word(MakeBindingWord(0, 0, kBindingStageFragment));
+    stream.Word(0);
+    stream.Word(77);
+    stream.Word(2);
+    stream.Word(0x1234);
+    stream.Word(5);
+    stream.Word(0x5678);
+    stream.Word(0xFFFFFFFFu);
+    stream.Word(0);
+    m_Block->BindProgram(1, m_Block->GetProgram(), &parameters, stream.Bytes().data(), stream.Bytes().size());
+    EXPECT_EQ(g_BoundBuffers, (std::vector<std::pair<int32_t, uint32_t>> {{2, 0x1234}, {5, 0x5678}}));
+    EXPECT_EQ(g_LastSectionBytes, 4u);
+    SetVKRenderStateBindingServices(nullptr);
+}
+
 // One constant buffer of 96 bytes: an int scalar array, a float, a vec3 array and a matrix.
 struct ValueCase
 {
