@@ -15,7 +15,7 @@
 namespace
 {
 constexpr uint32_t kPipelineCacheFormatVersion = 1;
-constexpr size_t kDriverHeaderSize = sizeof(VkPipelineCacheHeaderVersionOne);
+constexpr size_t kDriverHeaderSize = sizeof(VKPipelineCacheDriverHeader);
 
 struct PipelineCacheFileHeader
 {
@@ -46,7 +46,7 @@ const VkPhysicalDeviceProperties& DeviceProperties()
 // One device's driver writes header versions other than 1 that are still its own.
 bool HeaderVersionIsCompared() { return !GetVulkanCapabilities().isARM; }
 
-bool HeaderMatchesDevice(const VkPipelineCacheHeaderVersionOne& header)
+bool HeaderMatchesDevice(const VKPipelineCacheDriverHeader& header)
 {
     const VkPhysicalDeviceProperties& device = DeviceProperties();
     if (header.vendorID != device.vendorID || header.deviceID != device.deviceID)
@@ -56,7 +56,7 @@ bool HeaderMatchesDevice(const VkPipelineCacheHeaderVersionOne& header)
     return !HeaderVersionIsCompared() || header.headerVersion == VK_PIPELINE_CACHE_HEADER_VERSION_ONE;
 }
 
-bool SameHeader(const VkPipelineCacheHeaderVersionOne& a, const VkPipelineCacheHeaderVersionOne& b)
+bool SameHeader(const VKPipelineCacheDriverHeader& a, const VKPipelineCacheDriverHeader& b)
 {
     if (a.vendorID != b.vendorID || a.deviceID != b.deviceID)
         return false;
@@ -76,7 +76,7 @@ void CreatePipelineCache(VKPipelineCacheFile& file, const void* data, size_t siz
 
 // Reads the file into a new buffer (freed by the caller under "TempAlloc") and returns it with
 // its size; null after logging the one line of the first problem found.
-void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VkPipelineCacheHeaderVersionOne& driverHeader)
+void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VKPipelineCacheDriverHeader& driverHeader)
 {
     const char* path = file.path.c_str();
     FILE* stream = fopen(path, "rb");
@@ -174,11 +174,11 @@ void LoadPipelineCacheFile(VKPipelineCacheFile& file, VkDevice device)
 {
     file.device = device;
     file.path = GetTemporaryCachePath() + "/" + kPipelineCacheFileName;
-    file.header = VkPipelineCacheHeaderVersionOne();
+    file.header = {};
     file.dataSize = 0;
 
     uint32_t dataSize = 0;
-    VkPipelineCacheHeaderVersionOne driverHeader = {};
+    VKPipelineCacheDriverHeader driverHeader = {};
     void* data = ReadPipelineCacheData(file, dataSize, driverHeader);
     if (data == nullptr)
     {
@@ -203,7 +203,7 @@ void SavePipelineCacheFile(VKPipelineCacheFile& file)
         PrintConsole("Vulkan PSO: No pipeline cache data available, skipping save to disk size[%lld]\n", (long long)total);
         return;
     }
-    VkPipelineCacheHeaderVersionOne current = {};
+    VKPipelineCacheDriverHeader current = {};
     size_t headerCount = kDriverHeaderSize;
     vkGetPipelineCacheData(file.device, file.cache, &headerCount, &current);
     if (current.headerSize != headerCount || headerCount != kDriverHeaderSize)

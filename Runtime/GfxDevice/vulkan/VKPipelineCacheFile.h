@@ -23,12 +23,24 @@ constexpr const char* kPipelineCacheFileName = "vulkan_pso_cache.bin";
 /// Driver data a file may hold; a size above it (or above the file's own) is a damaged header.
 constexpr uint32_t kPipelineCacheFileMaxDataSize = 256u * 1024u * 1024u;
 
+/// The driver's 32-byte header at the start of its data, read as plain words: a file may hold
+/// any value in its version field.
+struct VKPipelineCacheDriverHeader
+{
+    uint32_t headerSize;
+    uint32_t headerVersion;
+    uint32_t vendorID;
+    uint32_t deviceID;
+    uint8_t pipelineCacheUUID[VK_UUID_SIZE];
+};
+static_assert(sizeof(VKPipelineCacheDriverHeader) == 32, "the driver header is 32 bytes");
+
 struct VKPipelineCacheFile
 {
     VkDevice device = VK_NULL_HANDLE;
     VkPipelineCache cache = VK_NULL_HANDLE;
     /// The driver header of the data last loaded or saved; all zero for none.
-    VkPipelineCacheHeaderVersionOne header = {};
+    VKPipelineCacheDriverHeader header = {};
     /// Bytes of driver data last loaded or saved (its header included); 0 for none.
     uint32_t dataSize = 0;
     core::string path;

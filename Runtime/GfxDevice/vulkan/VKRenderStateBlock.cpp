@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Core/Services/SeamSlot.h"
@@ -26,6 +27,19 @@ uint32_t LoadWord(const uint8_t* at)
 }
 
 bool IsIntegerType(int32_t type) { return type == kShaderParamDataInt || type == kShaderParamDataUInt; }
+
+// Float to integer as the shader's integer reads it; values the integer cannot hold saturate
+// (NaN reads 0) instead of being undefined.
+int32_t ToInteger(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
+}
 
 // One value entry in std140 form: `out` receives `bytes` bytes for the constant buffer.
 uint32_t ConvertValue(const ValueParameter& parameter, int32_t count, const uint8_t* values, uint8_t* out)
@@ -55,7 +69,7 @@ uint32_t ConvertValue(const ValueParameter& parameter, int32_t count, const uint
             uint8_t* target = out + element * 16 + component * 4;
             if (integer)
             {
-                const int32_t converted = int32_t(value);
+                const int32_t converted = ToInteger(value);
                 std::memcpy(target, &converted, 4);
             }
             else
