@@ -333,6 +333,28 @@ TEST_F(RenderStateBlockTest, ReapplyingAfterTheTargetTurnedFlipsTheStoredRectang
     EXPECT_NE(m_Block->GetDrawState().key.renderPass.attachmentCount, 0);
 }
 
+TEST_F(RenderStateBlockTest, ACopiedBlockTakesTheStateButNoProgram)
+{
+    Target(true);
+    m_Block->BindProgram(1, Program(), nullptr, nullptr, 0);
+    m_Block->SetViewport({0, 100, 800, 200});
+    SetTopology(m_Block->GetDrawState(), 4);
+    m_Block->GetDrawState().key.specializationBits = 6;
+    VKRenderStateBlock copy(*m_ConstantBuffers);
+    CopyRenderStateBlock(copy, m_Block->GetViewport(), m_Block->GetScissor(), *m_ConstantBuffers, m_Block->GetDrawState(),
+        m_Block->GetDescriptorState());
+    EXPECT_EQ(copy.GetProgram(), nullptr);
+    EXPECT_EQ(copy.GetDrawState().key.program, nullptr);
+    VKPipelineKey expected = m_Block->GetDrawState().key;
+    expected.program = nullptr;
+    EXPECT_TRUE(copy.GetDrawState().key == expected);
+    EXPECT_EQ(copy.GetDrawState().viewport, (RectInt {0, 300, 800, 200}));
+    EXPECT_EQ(copy.GetViewport(), (RectInt {0, 100, 800, 200}));
+    // The copy flips on its own: it took the render targets too.
+    copy.SetViewport({0, 0, 800, 100});
+    EXPECT_EQ(copy.GetDrawState().viewport, (RectInt {0, 500, 800, 100}));
+}
+
 TEST_F(RenderStateBlockTest, ShaderStagesAreActiveOnlyWhereTheProgramHasAModule)
 {
     EXPECT_FALSE(m_Block->IsShaderActive(kVKEngineStageVertex));
