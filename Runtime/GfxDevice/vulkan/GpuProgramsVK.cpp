@@ -403,7 +403,8 @@ VkDescriptorType TextureDescriptorType(GraphicsProgramVK& program, const Texture
 }
 
 // Sorted layouts for every set up to the highest used; a set without bindings gets an empty one.
-bool CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescriptorSets])
+// A failed creation is reported and leaves the slot's layout null.
+void CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescriptorSets])
 {
     int32_t highestSet = -1;
     for (uint32_t s = 0; s < kMaxDescriptorSets; ++s)
@@ -435,7 +436,6 @@ bool CreateSetLayouts(GraphicsProgramVK& program, SetBindings (&sets)[kMaxDescri
         slot.highestBinding = set.highest;
     }
     program.m_SetCount = uint32_t(highestSet + 1);
-    return true;
 }
 } // namespace
 
@@ -508,9 +508,14 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
 
     CreateSetLayouts(program, sets);
 
+    // A pipeline layout over a missing set layout is not valid: such a program cannot draw.
     VkDescriptorSetLayout layouts[kMaxDescriptorSets] = {};
     for (uint32_t s = 0; s < program.m_SetCount; ++s)
+    {
         layouts[s] = program.m_Sets[s].layout;
+        if (layouts[s] == VK_NULL_HANDLE)
+            return false;
+    }
     // The fragment stage's rewritten block needs its range even when no constant buffer of the
     // description matched it; the pipeline would not be valid without it.
     VkPushConstantRange range = {};
@@ -528,6 +533,7 @@ bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program)
     {
         ReportVkError(result, kGpuProgramsUnit, 799);
         program.m_PipelineLayout = VK_NULL_HANDLE;
+        return false;
     }
     if (program.m_PushConstantBuffer >= 0)
         program.m_PushConstantStages = range.stageFlags;

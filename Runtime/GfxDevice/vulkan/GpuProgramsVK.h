@@ -31,7 +31,8 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
 /// expression inputs, specialization, bindings, layouts. The program's own copy of the
 /// parameters (`program.m_Parameters`) is read. False when the bindings cannot form valid
 /// layouts (one binding number with two descriptor types, more descriptors than the device's
-/// limits); the caller then replaces the program by a placeholder.
+/// limits) or a layout could not be created (reported); the caller then replaces the program by
+/// a placeholder with status 1, since a pipeline needs every layout.
 bool BuildVulkanProgramFromSPIRV(GraphicsProgramVK& program);
 
 /// The program type 25 creation the Vulkan device installs into the GPU-program factory.

@@ -25,10 +25,8 @@ class VKConstantBufferSet;
 struct ExpressionValue;
 
 constexpr int kVKProgramStageCount = 5;
-/// Stages a program's expressions can be routed to, per stage mask.
+/// Specialization constants one stage can take from expressions (the bits of its mask).
 constexpr uint32_t kMaxExpressionSlots = 64;
-/// Per-stage constant-buffer descriptions of a parameter description.
-constexpr int kVKParameterStageCount = 6;
 
 /// Pipelines made for one program; the pipeline code derives it and the program destroys it
 /// (and with it every pipeline) when the program goes.

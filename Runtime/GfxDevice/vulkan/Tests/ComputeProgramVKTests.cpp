@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
 
 namespace
@@ -89,12 +90,7 @@ TEST_F(ComputeProgramTest, DispatchWritesIndexTimesFactorAndMakesItsThreeSetLayo
         if (dispatch == 0)
             first = pipeline;
         EXPECT_EQ(pipeline, first);
-        state.SetPipelineLayout(m_Program->GetPipelineLayout(), m_Program->GetSetCount());
-        for (uint32_t s = 0; s < m_Program->GetSetCount(); ++s)
-        {
-            const VKProgramSetSlot& slot = m_Program->GetSet(s);
-            state.SetLayoutInfo(s, slot.layout, slot.bindingTypes, slot.typeCounts, slot.highestBinding);
-        }
+        state.SetProgramLayouts(*m_Program);
         vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
         ASSERT_TRUE(state.Flush(*m_CommandBuffer, *m_Program));
         vkCmdDispatch(commands, 1, 1, 1);
@@ -233,4 +229,76 @@ TEST_F(ComputeProgramTest, ExpressionBitsComeFromConstantBufferContentsOrFromCon
     const VKConstantBufferDesc shortBuffers[2] = {{MakeBindingWord(0, 0, 1), 16}, {MakeBindingWord(2, 0, 2), 16}};
     ASSERT_TRUE(m_Constants->Setup(Fence(), shortBuffers, 2, 0));
     EXPECT_EQ(program->EvaluateSpecializationBits(*m_Constants), 0u);
+}
+
+namespace
+{
+std::vector<int> g_ReportedSites;
+void RecordSite(const char*, const char*, int callSite)
+{
+    g_ReportedSites.push_back(callSite);
+}
+
+/// Makes the program's pipeline with the first creation of `Entry` failing; returns the reported call sites.
+template <auto& Entry>
+std::vector<int> FailFirstDispatch(VkDevice device, const std::vector<uint32_t>& code, int* creations)
+{
+    ScopedVulkanEntry<Entry> entry;
+    entry.Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    g_ReportedSites.clear();
+    SetVulkanErrorHook(&RecordSite);
+    ComputeProgramVK program(device, code.data(), code.size() * 4);
+    EXPECT_TRUE(program.CreateModule());
+    VKComputeBindingLayout bound;
+    bound.setMask = 0x1;
+    bound.bindingMasks[0] = 0x1;
+    bound.types[0][0] = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    EXPECT_EQ(program.GetPipeline(bound), VK_NULL_HANDLE);
+    const int afterFirst = entry.Calls();
+    // Not made again: the first dispatch's bindings would fail the same way.
+    EXPECT_EQ(program.GetPipeline(bound), VK_NULL_HANDLE);
+    *creations = entry.Calls() - afterFirst;
+    SetVulkanErrorHook(nullptr);
+    return g_ReportedSites;
+}
+} // namespace
+
+TEST_F(ComputeProgramTest, FailedCreationsAreReportedAtTheirCallSitesAndGiveNoPipeline)
+{
+    const std::vector<uint32_t> code = LoadTestShaderModule("FillIndices.comp");
+    int again = -1;
+    EXPECT_EQ(FailFirstDispatch<vkCreateDescriptorSetLayout>(Device(), code, &again), std::vector<int> {80});
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(FailFirstDispatch<vkCreatePipelineLayout>(Device(), code, &again), std::vector<int> {95});
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(FailFirstDispatch<vkCreateComputePipelines>(Device(), code, &again), std::vector<int> {113});
+    EXPECT_EQ(again, 0);
+}
+
+TEST_F(ComputeProgramTest, FailedGraphicsLayoutsAreReportedAtTheirCallSitesAndGiveUnusablePlaceholders)
+{
+    const ScopedPushConstantMode mode(0);
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, VertexFragmentStages());
+    const TestParameters parameters = VertexFragmentParameters();
+    SetVulkanErrorHook(&RecordSite);
+    {
+        // Sets 0 and 2 fail (740), the empty set 1 between them too (767).
+        ScopedVulkanEntry<vkCreateDescriptorSetLayout> layouts;
+        layouts.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+        g_ReportedSites.clear();
+        std::unique_ptr<GpuProgram> program(CreateVulkanGpuProgram(blob.data(), blob.size(), parameters.tables));
+        EXPECT_EQ(g_ReportedSites, (std::vector<int> {740, 767, 740}));
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_TRUE(static_cast<const GraphicsProgramVK&>(*program).IsPlaceholder());
+    }
+    {
+        ScopedVulkanEntry<vkCreatePipelineLayout> pipelineLayouts;
+        pipelineLayouts.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+        g_ReportedSites.clear();
+        std::unique_ptr<GpuProgram> program(CreateVulkanGpuProgram(blob.data(), blob.size(), parameters.tables));
+        EXPECT_EQ(g_ReportedSites, std::vector<int> {799});
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_EQ(static_cast<const GraphicsProgramVK&>(*program).GetPipelineLayout(), VK_NULL_HANDLE);
+    }
+    SetVulkanErrorHook(nullptr);
 }
