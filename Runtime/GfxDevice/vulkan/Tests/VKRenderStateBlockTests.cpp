@@ -551,7 +551,7 @@ struct RedGreenProgram
     GpuProgramParameters tables;
     GraphicsProgramVK* program = nullptr;
 
-    RedGreenProgram()
+    explicit RedGreenProgram(const char* expressionText = "threshold > 0.5")
     {
         ConstantBuffer vertex;
         vertex.m_NameID = InternName("VertexParams");
@@ -567,7 +567,7 @@ struct RedGreenProgram
         tables.AddVectorParam("tint", 0, 0, kShaderParamDataFloat, 4, 1, nullptr);
         tables.AddVectorParam("threshold", 16, 0, kShaderParamDataFloat, 1, 1, nullptr);
         ShaderExpressionParameter expression;
-        expression.m_NameID = InternName(EncodeExpressionText("threshold > 0.5"));
+        expression.m_NameID = InternName(EncodeExpressionText(expressionText));
         expression.m_Word = 0u | (kBindingStageFragment << kBindingWordStageShift);
         tables.m_ExpressionParams.push_back(expression);
         tables.MakeReady();
@@ -600,6 +600,26 @@ struct RedGreenProgram
         return stream.Bytes();
     }
 };
+
+TEST_F(RenderStateBlockTest, AProgramWhoseExpressionsReadNothingGetsItsOwnBits)
+{
+    GetVulkanCapabilities().pushConstantMode = 0;
+    RedGreenProgram reads;
+    RedGreenProgram constant("2 < 1");
+    ASSERT_NE(reads.program, nullptr);
+    ASSERT_NE(constant.program, nullptr);
+    std::unique_ptr<GraphicsProgramVK> ownedReads(reads.program);
+    std::unique_ptr<GraphicsProgramVK> ownedConstant(constant.program);
+    ASSERT_TRUE(constant.program->m_ExpressionInputs.empty());
+    const std::vector<uint8_t> values = reads.Values(0.75f);
+    m_Block->BindProgram(1, reads.program, &reads.tables, values.data(), values.size());
+    EXPECT_EQ(m_Block->GetDrawState().key.specializationBits, 1u);
+    m_Block->BindProgram(1, constant.program, &constant.tables, values.data(), values.size());
+    EXPECT_EQ(m_Block->GetDrawState().key.specializationBits, 0u) << "not the previous program's bits";
+    m_Block->BindProgram(1, reads.program, &reads.tables, values.data(), values.size());
+    m_Block->BindProgram(1, Program(), nullptr, nullptr, 0);
+    EXPECT_EQ(m_Block->GetDrawState().key.specializationBits, 0u) << "a program without expressions has none";
+}
 
 TEST_F(RenderStateBlockTest, AConstantBufferValueSelectsThePipelineThroughTheExpression)
 {
