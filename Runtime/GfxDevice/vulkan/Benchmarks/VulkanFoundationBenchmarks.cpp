@@ -274,6 +274,7 @@ protected:
         PrintRatio("BM_PipelineTableHit" + eight, Time("BM_PipelineTableHit" + eight), "BM_UnorderedMapPipelineKeyHit" + eight,
             Time("BM_UnorderedMapPipelineKeyHit" + eight));
         PrintRatio("BM_ApplyValueStream", Time("BM_ApplyValueStream"), "BM_MemcpyValueBytes", Time("BM_MemcpyValueBytes"));
+        PrintRatio("BM_BindProgramValueStream", Time("BM_BindProgramValueStream"), "BM_MemcpyValueBytes", Time("BM_MemcpyValueBytes"));
         std::printf("Pipeline-cache file: not measured. lavapipe keeps no driver data in its pipeline cache (what it "
                     "returns is the 32-byte header alone), so a loaded file cannot make a creation faster on it.\n");
     }

@@ -2,7 +2,8 @@
 // it saves (vkCreateGraphicsPipelines for the same key, with its vkDestroyPipeline), against
 // XXH32 alone over the key's bytes and against a std::unordered_map keyed the same way, at 1 and
 // 8 reader threads; and the value stream of 16 vectors and 4 matrices written into a constant
-// buffer against a memcpy of the same bytes. The ratios are printed by the folder's main, with
+// buffer, alone and through BindProgram (which also takes the buffer's scratch memory), against
+// a memcpy of the same bytes. The ratios are printed by the folder's main, with
 // the note on the pipeline-cache file.
 #include <benchmark/benchmark.h>
 
@@ -190,7 +191,12 @@ struct ValueStreamBench
     std::unique_ptr<VKConstantBufferSet> buffers;
     GpuProgramParameters parameters;
     std::vector<uint8_t> stream;
+    // The whole stream BindProgram reads: no loose values, the buffer's block, no textures,
+    // buffers or samplers.
+    std::vector<uint8_t> bindStream;
     std::vector<uint8_t> raw;
+    std::unique_ptr<GraphicsProgramVK> program;
+    std::unique_ptr<VKRenderStateBlock> block;
 
     explicit ValueStreamBench(VKContext& shared)
     {
@@ -236,9 +242,27 @@ struct ValueStreamBench
         const uint32_t end = 0xFFFF;
         const uint8_t* tail = reinterpret_cast<const uint8_t*>(&end);
         stream.insert(stream.end(), tail, tail + 4);
+        bindStream.insert(bindStream.end(), tail, tail + 4);
+        bindStream.insert(bindStream.end(), stream.begin(), stream.end());
+        const uint32_t sections[3] = {0, 0xFFFFFFFFu, 0};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sections);
+        bindStream.insert(bindStream.end(), bytes, bytes + sizeof(sections));
+
+        VkPipelineShaderStageCreateInfo stages[kVKProgramStageCount] = {};
+        VkShaderModule modules[kVKProgramStageCount] = {};
+        modules[0] = CreateShaderModule(shared.device, kBenchVertexSpirv, sizeof(kBenchVertexSpirv));
+        stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+        stages[0].module = modules[0];
+        stages[0].pName = "main";
+        program = std::make_unique<GraphicsProgramVK>(shared.device, stages, modules, 0u, kBindingWordNone);
+        program->m_PerDrawConstantSize = 512;
+        block = std::make_unique<VKRenderStateBlock>(*buffers);
     }
     ~ValueStreamBench()
     {
+        block.reset();
+        program.reset();
         buffers.reset();
         scratch.reset();
         queue->FlushAll();
@@ -256,6 +280,20 @@ void BM_ApplyValueStream(benchmark::State& state)
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(ApplyConstantBufferValues(*bench->buffers, 1, bench->parameters, 0, begin, end));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 512);
+}
+
+void BM_BindProgramValueStream(benchmark::State& state)
+{
+    ValueStreamBench* bench = GetBenchmarkObjects<ValueStreamBench>(state);
+    if (bench == nullptr)
+        return;
+    uint64_t frame = 1;
+    for (auto _ : state)
+    {
+        bench->block->BindProgram(frame++, bench->program.get(), &bench->parameters, bench->bindStream.data(), bench->bindStream.size());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 512);
@@ -284,4 +322,5 @@ BENCHMARK(BM_XXH32OfPipelineKey)->Threads(8)->UseRealTime();
 BENCHMARK(BM_UnorderedMapPipelineKeyHit);
 BENCHMARK(BM_UnorderedMapPipelineKeyHit)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ApplyValueStream);
+BENCHMARK(BM_BindProgramValueStream);
 BENCHMARK(BM_MemcpyValueBytes);
