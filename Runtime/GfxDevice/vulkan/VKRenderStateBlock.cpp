@@ -62,7 +62,9 @@ uint32_t ConvertValue(const ValueParameter& parameter, int32_t count, const uint
     std::memset(out, 0, bytes);
     for (int32_t element = 0; element < count; ++element)
     {
-        for (int32_t component = 0; component < columns; ++component)
+        // Vectors keep all four components but the last vector's; a scalar is one component.
+        const int32_t components = columns == 1 || element == count - 1 ? columns : 4;
+        for (int32_t component = 0; component < components; ++component)
         {
             float value;
             std::memcpy(&value, values + element * sourceStride + component * 4, 4);
@@ -258,6 +260,12 @@ const uint8_t* ApplyConstantBufferValues(VKConstantBufferSet& constantBuffers, u
         // The stream and the description come from files: nothing lands outside the buffer.
         if (parameter.m_Index < 0 || buffer->m_Size < 0 || uint64_t(parameter.m_Index) + bytes > uint64_t(buffer->m_Size))
             return;
+        // Float matrices and vectors already lie in the stream as std140 places them.
+        if (!IsIntegerType(parameter.m_Type) && (parameter.IsMatrix() || parameter.m_ColCount > 1 || count == 1))
+        {
+            constantBuffers.SetData(frame, uint32_t(constantBuffer), values, bytes, uint32_t(parameter.m_Index), false);
+            return;
+        }
         uint8_t stack[kStackConversionBytes];
         uint8_t* converted = bytes <= sizeof(stack) ? stack
                                                     : static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));

@@ -490,7 +490,7 @@ TEST_F(RenderStateBlockTest, ValuesLandAtStd140StridesWithIntegersConverted)
     std::memcpy(vector, data + 32, sizeof(vector));
     EXPECT_EQ(vector[0], 1.0f);
     EXPECT_EQ(vector[2], 3.0f);
-    EXPECT_EQ(vector[3], 0.0f) << "the gap of the 16-byte stride is zero";
+    EXPECT_EQ(vector[3], 99.0f) << "vectors before the last keep their fourth component";
     EXPECT_EQ(vector[4], 4.0f);
     EXPECT_EQ(vector[6], 6.0f);
     EXPECT_EQ(std::memcmp(data + 96, matrix, sizeof(matrix)), 0);
