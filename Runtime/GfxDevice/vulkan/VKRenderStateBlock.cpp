@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/Memory/Allocation.h"
@@ -183,6 +184,43 @@ void VKRenderStateBlock::SetRandomWriteTargetBuffer(int index, const void* buffe
 }
 
 void VKRenderStateBlock::ClearRandomWriteTargets() { ClearRandomWrites(m_DrawState); }
+
+namespace
+{
+// The binding word a framebuffer input's record flags and binding stand for.
+uint32_t WordOfFramebufferInput(const VKFramebufferInput& input)
+{
+    const uint32_t flags = input.flags;
+    return uint32_t(input.binding) | (((flags >> 9) & 0x7Fu) << 16) | (((flags >> 7) & 0x3u) << 23) |
+        (((flags >> 6) & 0x1u) != 0 ? kBindingWordStorageFlag : 0u) | (((flags >> 1) & 0x1Fu) << kBindingWordStageShift) |
+        ((flags & 0x1u) << 31);
+}
+} // namespace
+
+void VKRenderStateBlock::BindInputAttachments(const FramebufferSetup& framebuffer)
+{
+    if (m_Program == nullptr)
+        return;
+    const RenderPassSetup& setup = m_DrawState.renderTargets.setup;
+    const size_t subpass = size_t(m_DrawState.key.GetSubpassIndex());
+    if (subpass >= setup.subPasses.size())
+        return;
+    const dynamic_array<int32_t>& inputs = setup.subPasses[subpass].inputAttachments;
+    const uint32_t count = m_Program->m_FramebufferInputCount < uint32_t(kMaxFramebufferInputs) ? m_Program->m_FramebufferInputCount
+                                                                                                : uint32_t(kMaxFramebufferInputs);
+    for (uint32_t i = 0; i < count && i < inputs.size(); ++i)
+    {
+        const VKFramebufferInput& input = m_Program->m_FramebufferInputs[i];
+        const int32_t attachment = inputs[i];
+        if (input.flags == 0 || attachment < 0 || uint32_t(attachment) >= framebuffer.attachmentCount)
+            continue;
+        // The layouts the render pass gives its input references.
+        const VkImageLayout layout = attachment == setup.depthAttachment ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                                         : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        const VkDescriptorImageInfo image = {VK_NULL_HANDLE, framebuffer.views[attachment].view, layout};
+        m_Descriptors.BindInputAttachment(WordOfFramebufferInput(input), image);
+    }
+}
 
 void VKRenderStateBlock::UpdateRenderTargetState(const RenderPassSetup& setup, uint32_t flippedMask)
 {

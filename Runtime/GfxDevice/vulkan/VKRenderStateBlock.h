@@ -20,6 +20,7 @@
 
 class GpuProgramParameters;
 class GraphicsProgramVK;
+struct FramebufferSetup;
 class VKConstantBufferSet;
 class VKRenderStateBlock;
 
@@ -76,6 +77,10 @@ public:
     /// expressions. A null program only clears the binding.
     void BindProgram(uint64_t frame, GraphicsProgramVK* program, const GpuProgramParameters* parameters,
         const uint8_t* values, size_t valuesSize);
+
+    /// Binds the framebuffer's views of the current subpass's input attachments to the bound
+    /// program's framebuffer inputs (input i reads the subpass's input attachment i).
+    void BindInputAttachments(const FramebufferSetup& framebuffer);
 
     /// Takes the render pass the draws go to (bit i of the mask: attachment i is drawn upside down).
     void UpdateRenderTargetState(const RenderPassSetup& setup, uint32_t flippedMask);

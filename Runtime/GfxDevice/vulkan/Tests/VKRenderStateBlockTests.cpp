@@ -429,6 +429,34 @@ TEST_F(RenderStateBlockTest, TexturesBuffersAndTheLastSectionGoThroughTheBinding
     SetVKRenderStateBindingServices(nullptr);
 }
 
+TEST_F(RenderStateBlockTest, InputAttachmentsBindTheViewsOfTheCurrentSubpassInputs)
+{
+    GraphicsProgramVK* program = Program();
+    // Input 1 of the program, in set 0 at binding 4; input 0 is not read.
+    const uint32_t word = MakeBindingWord(0, 4, kBindingStageFragment);
+    program->m_FramebufferInputs[1] = {BindingWordRecordFlags(word), 4};
+    program->m_FramebufferInputCount = 2;
+    m_Block->BindProgram(1, program, nullptr, nullptr, 0);
+    TestRenderSurface first(VK_FORMAT_R8G8B8A8_UNORM);
+    TestRenderSurface second(VK_FORMAT_R8G8B8A8_UNORM);
+    RenderPassSetup setup;
+    FillTestSetup(setup, {{&first}, {&second}}, {{{0}, {}}, {{1}, {1, 0}}});
+    m_Block->UpdateRenderTargetState(setup, 0);
+    FramebufferSetup framebuffer;
+    framebuffer.views[0].view = reinterpret_cast<VkImageView>(uintptr_t(0xA0));
+    framebuffer.views[1].view = reinterpret_cast<VkImageView>(uintptr_t(0xA1));
+    framebuffer.attachmentCount = 2;
+
+    m_Block->BindInputAttachments(framebuffer);
+    EXPECT_EQ(m_Block->GetDescriptorState().GetBinding(0, 4).type, VKDescriptorState::kNoType) << "subpass 0 reads no input";
+    SetSubpassIndex(m_Block->GetDrawState(), 1);
+    m_Block->BindInputAttachments(framebuffer);
+    const VKDescriptorState::Binding& bound = m_Block->GetDescriptorState().GetBinding(0, 4);
+    EXPECT_EQ(bound.type, uint32_t(VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT));
+    EXPECT_EQ(bound.descriptor.image.imageView, reinterpret_cast<VkImageView>(uintptr_t(0xA0)));
+    EXPECT_EQ(bound.descriptor.image.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+}
+
 // One constant buffer of 96 bytes: an int scalar array, a float, a vec3 array and a matrix.
 struct ValueCase
 {
