@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -196,6 +197,40 @@ uint32_t WordOfFramebufferInput(const VKFramebufferInput& input)
         ((flags & 0x1u) << 31);
 }
 } // namespace
+
+void VKRenderStateBlock::BindRandomWriteTargets(const uint32_t (&bindingWords)[kVKRandomWriteTargetCount], VKCommandBuffer& commandBuffer)
+{
+    if (!m_DrawState.hasRandomWrites)
+        return;
+    const VKRenderStateBindingServices* services = g_BindingServices.Get();
+    constexpr uint32_t kReadWrite = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
+    for (int slot = 0; slot < kVKRandomWriteTargetCount; ++slot)
+    {
+        const VKRandomWriteTarget& target = m_DrawState.randomWrites[slot];
+        const uint32_t word = bindingWords[slot];
+        if (word == 0 || word == kBindingWordNone || target.resource == nullptr)
+            continue;
+        if (target.kind == kVKRandomWriteTexture)
+        {
+            VkDescriptorImageInfo image = {};
+            if (services != nullptr && services->storageImageDescriptor != nullptr && services->storageImageDescriptor(target.resource, word, image))
+                m_Descriptors.BindStorageImage(word, image);
+            continue;
+        }
+        if (target.kind != kVKRandomWriteBuffer)
+            continue;
+        // Words without stage bits are a compute program's.
+        VKBuffer& buffer = *const_cast<VKBuffer*>(static_cast<const VKBuffer*>(target.resource));
+        const uint32_t stages = BindingWordPipelineStages(word);
+        if (VKBufferResource* resource = buffer.TransitionBuffer(commandBuffer, stages, kReadWrite))
+            m_Descriptors.BindStorageBuffer(word, *resource, commandBuffer);
+        if (buffer.GetCounterVersion() != nullptr)
+        {
+            if (VKBufferResource* counter = buffer.TransitionCounter(commandBuffer, stages, kReadWrite))
+                m_Descriptors.BindStorageBuffer(word + 1, *counter, commandBuffer);
+        }
+    }
+}
 
 void VKRenderStateBlock::BindInputAttachments(const FramebufferSetup& framebuffer)
 {

@@ -20,6 +20,7 @@
 
 class GpuProgramParameters;
 class GraphicsProgramVK;
+class VKCommandBuffer;
 struct FramebufferSetup;
 class VKConstantBufferSet;
 class VKRenderStateBlock;
@@ -40,6 +41,9 @@ struct VKRenderStateBindingServices
     void (*bindGpuBuffer)(VKRenderStateBlock& block, int32_t parameterIndex, uint32_t handle);
     /// The section after the buffers (the samplers), [position, end) of the stream.
     void (*bindAfterBuffers)(VKRenderStateBlock& block, const uint8_t* position, const uint8_t* end);
+    /// The storage-image descriptor of a random-write texture (the device's texture record) for
+    /// the stages of a binding word; false when it has none.
+    bool (*storageImageDescriptor)(const void* texture, uint32_t bindingWord, VkDescriptorImageInfo& out);
 };
 /// Installs the services; null takes them away.
 void SetVKRenderStateBindingServices(const VKRenderStateBindingServices* services);
@@ -77,6 +81,13 @@ public:
     /// expressions. A null program only clears the binding.
     void BindProgram(uint64_t frame, GraphicsProgramVK* program, const GpuProgramParameters* parameters,
         const uint8_t* values, size_t valuesSize);
+
+    /// Binds the recorded random-write targets at the program's binding words for them (slot i
+    /// at word i; kBindingWordNone or 0 binds nothing): textures as storage images, buffers (and
+    /// their counters at the next binding) as storage buffers after a barrier into the word's
+    /// stages. Nothing unless a target was recorded since the last clear. Buffer targets are the
+    /// device's VKBuffer objects.
+    void BindRandomWriteTargets(const uint32_t (&bindingWords)[kVKRandomWriteTargetCount], VKCommandBuffer& commandBuffer);
 
     /// Binds the framebuffer's views of the current subpass's input attachments to the bound
     /// program's framebuffer inputs (input i reads the subpass's input attachment i).

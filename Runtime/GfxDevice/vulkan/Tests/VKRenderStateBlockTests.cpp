@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
@@ -395,7 +396,38 @@ const VKRenderStateBindingServices kTestBindings = {
     },
     [](VKRenderStateBlock&, int32_t parameter, uint32_t handle) { g_BoundBuffers.push_back({parameter, handle}); },
     [](VKRenderStateBlock&, const uint8_t* position, const uint8_t* end) { g_LastSectionBytes = size_t(end - position); },
+    [](const void*, uint32_t, VkDescriptorImageInfo& out) {
+        out = {VK_NULL_HANDLE, reinterpret_cast<VkImageView>(uintptr_t(0x60)), VK_IMAGE_LAYOUT_GENERAL};
+        return true;
+    },
 };
+
+TEST_F(RenderStateBlockTest, RandomWriteTargetsBindAtTheProgramsWordsOnlyWhenRecorded)
+{
+    SetVKRenderStateBindingServices(&kTestBindings);
+    GfxBufferDesc desc;
+    desc.m_Size = 256;
+    desc.m_Target = 0x4;
+    VKBuffer buffer(*m_Allocator, desc, nullptr, m_CommandBuffer.get());
+    int texture = 0;
+    const uint32_t words[kVKRandomWriteTargetCount] = {MakeBindingWord(1, 2, kBindingStageFragment),
+        MakeBindingWord(1, 5, kBindingStageFragment), kBindingWordNone, 0, 0, 0, 0, 0};
+    m_Block->BindRandomWriteTargets(words, *m_CommandBuffer);
+    EXPECT_EQ(m_Block->GetDescriptorState().GetBinding(1, 5).type, VKDescriptorState::kNoType);
+
+    m_Block->SetRandomWriteTargetTexture(0, &texture);
+    m_Block->SetRandomWriteTargetBuffer(1, &buffer);
+    m_Block->SetRandomWriteTargetBuffer(2, &buffer);  // no word for slot 2: not bound
+    m_Block->BindRandomWriteTargets(words, *m_CommandBuffer);
+    const VKDescriptorState::Binding& image = m_Block->GetDescriptorState().GetBinding(1, 2);
+    EXPECT_EQ(image.type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_IMAGE));
+    EXPECT_EQ(image.descriptor.image.imageView, reinterpret_cast<VkImageView>(uintptr_t(0x60)));
+    const VKDescriptorState::Binding& storage = m_Block->GetDescriptorState().GetBinding(1, 5);
+    EXPECT_EQ(storage.type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER));
+    EXPECT_EQ(storage.descriptor.buffer.buffer, buffer.GetVkBuffer());
+    SetVKRenderStateBindingServices(nullptr);
+    RunAndWait();
+}
 
 TEST_F(RenderStateBlockTest, TexturesBuffersAndTheLastSectionGoThroughTheBindingServices)
 {
