@@ -109,6 +109,10 @@ void ApplyCapabilityOverrides(VKCapabilities& capabilities)
         capabilities.forceNonCoherentMemory = g_CapabilityOverrides.nonCoherentMemory != 0;
     if (g_CapabilityOverrides.recreateCommandPools >= 0)
         capabilities.recreateCommandPools = g_CapabilityOverrides.recreateCommandPools != 0;
+    if (g_CapabilityOverrides.arm >= 0)
+        capabilities.isARM = g_CapabilityOverrides.arm != 0;
+    if (g_CapabilityOverrides.qualcomm >= 0)
+        capabilities.isQualcomm = g_CapabilityOverrides.qualcomm != 0;
 }
 
 void ChooseDefaultDepthStencilFormat(VkPhysicalDevice device)

@@ -80,6 +80,9 @@ struct VKCapabilityOverrides
     int hostCachedMemory = -1;
     int nonCoherentMemory = -1;
     int recreateCommandPools = -1;
+    /// The vendor quirks (0x13B5 and 0x5143 devices).
+    int arm = -1;
+    int qualcomm = -1;
 };
 /// Applied at the end of every LogVulkanPhysicalDevice and at once to the current record; a
 /// default-constructed value takes the overrides away again (the next description restores

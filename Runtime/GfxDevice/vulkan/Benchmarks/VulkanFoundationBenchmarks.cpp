@@ -5,6 +5,8 @@
 //
 // This file holds the folder's main: other benchmark files here add their ratios to PrintRatios.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 #include <pthread.h>
 #include <xxhash.h>
 
@@ -261,6 +263,20 @@ protected:
             Time("BM_UnorderedMapDescriptorKeyHit"));
         PrintRatio("BM_FlushClean", Time("BM_FlushClean"), "BM_FlushDirty", Time("BM_FlushDirty"));
         PrintRatio("BM_FlushDirty", Time("BM_FlushDirty"), "BM_DirectBindDescriptorSets", Time("BM_DirectBindDescriptorSets"));
+        // VulkanPipelineBenchmarks.cpp
+        PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_VkCreateGraphicsPipelinesSameKey",
+            Time("BM_VkCreateGraphicsPipelinesSameKey"));
+        PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_XXH32OfPipelineKey", Time("BM_XXH32OfPipelineKey"));
+        PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_UnorderedMapPipelineKeyHit",
+            Time("BM_UnorderedMapPipelineKeyHit"));
+        PrintRatio("BM_PipelineTableHit" + eight, Time("BM_PipelineTableHit" + eight), "BM_XXH32OfPipelineKey" + eight,
+            Time("BM_XXH32OfPipelineKey" + eight));
+        PrintRatio("BM_PipelineTableHit" + eight, Time("BM_PipelineTableHit" + eight), "BM_UnorderedMapPipelineKeyHit" + eight,
+            Time("BM_UnorderedMapPipelineKeyHit" + eight));
+        PrintRatio("BM_ApplyValueStream", Time("BM_ApplyValueStream"), "BM_MemcpyValueBytes", Time("BM_MemcpyValueBytes"));
+        PrintRatio("BM_BindProgramValueStream", Time("BM_BindProgramValueStream"), "BM_MemcpyValueBytes", Time("BM_MemcpyValueBytes"));
+        std::printf("Pipeline-cache file: not measured. lavapipe keeps no driver data in its pipeline cache (what it "
+                    "returns is the 32-byte header alone), so a loaded file cannot make a creation faster on it.\n");
     }
 };
 } // namespace

@@ -35,6 +35,8 @@ public:
         m_HostCachedMemory = vk.hasHostCachedMemory;
         m_NonCoherentMemory = vk.forceNonCoherentMemory;
         m_RecreateCommandPools = vk.recreateCommandPools;
+        m_ARM = vk.isARM;
+        m_Qualcomm = vk.isQualcomm;
         SetVulkanCapabilityOverrides(overrides);
     }
     ~ScopedVulkanCapabilityOverrides()
@@ -45,6 +47,8 @@ public:
         vk.hasHostCachedMemory = m_HostCachedMemory;
         vk.forceNonCoherentMemory = m_NonCoherentMemory;
         vk.recreateCommandPools = m_RecreateCommandPools;
+        vk.isARM = m_ARM;
+        vk.isQualcomm = m_Qualcomm;
     }
     ScopedVulkanCapabilityOverrides(const ScopedVulkanCapabilityOverrides&) = delete;
     ScopedVulkanCapabilityOverrides& operator=(const ScopedVulkanCapabilityOverrides&) = delete;
@@ -54,6 +58,8 @@ private:
     bool m_HostCachedMemory;
     bool m_NonCoherentMemory;
     bool m_RecreateCommandPools;
+    bool m_ARM;
+    bool m_Qualcomm;
 };
 
 /// Counts the layer's warnings and errors; the loader's informational lines are not counted.

@@ -1,0 +1,290 @@
+// The per-program pipeline table on lavapipe: creations counted through the function table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+
+namespace
+{
+using PipelineTableTest = PipelineDeviceTest;
+
+TEST_F(PipelineTableTest, IdenticalDrawsShareOnePipelineAndEveryChangedFieldMakesAnother)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    const VkPipeline first = GetGraphicsPipeline(m_State.key, *m_RenderPasses);
+    ASSERT_NE(first, VK_NULL_HANDLE);
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), first);
+    EXPECT_EQ(creates.Calls(), 1);
+
+    const VKPipelineKey original = m_State.key;
+    struct Change
+    {
+        const char* name;
+        void (*apply)(VKDrawState&);
+    };
+    const Change changes[] = {
+        {"subpass index", [](VKDrawState& s) { SetSubpassIndex(s, 1); }},
+        {"specialization bit", [](VKDrawState& s) { s.key.specializationBits = 1; }},
+        {"projection flip", [](VKDrawState& s) { SetProjectionFlip(s, true); }},
+    };
+    int expected = 1;
+    for (const Change& change : changes)
+    {
+        m_State.key = original;
+        change.apply(m_State);
+        const VkPipeline other = GetGraphicsPipeline(m_State.key, *m_RenderPasses);
+        EXPECT_NE(other, VK_NULL_HANDLE) << change.name;
+        EXPECT_NE(other, first) << change.name;
+        EXPECT_EQ(creates.Calls(), ++expected) << change.name;
+    }
+    m_State.key = original;
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), first);
+    EXPECT_EQ(creates.Calls(), expected);
+    EXPECT_EQ(PipelineTableOf(*m_State.key.program).GetSize(), 4u);
+}
+
+TEST_F(PipelineTableTest, AFailedCreationIsReportedOnceAndItsDrawsAreSkipped)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    ScopedVulkanEntry<vkCmdBindPipeline> binds;
+    creates.Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
+    VKDrawState applied;
+    applied.ResetSentState();
+    m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
+    m_State.scissor = m_State.viewport;
+    ConsoleCapture console;
+    for (int draw = 0; draw < 3; ++draw)
+        EXPECT_FALSE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(console.Text(), "Vulkan: could not create a pipeline object [-2]\n");
+    EXPECT_EQ(creates.Calls(), 1);
+    EXPECT_EQ(binds.Calls(), 0);
+    // Another key of the same program is still made.
+    creates.StopInjecting();
+    SetTopology(m_State, 3);
+    EXPECT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 1);
+}
+
+TEST_F(PipelineTableTest, ApplyingSendsDynamicStateAndBindsOnlyOnChange)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCmdBindPipeline> binds;
+    ScopedVulkanEntry<vkCmdSetViewport> viewports;
+    ScopedVulkanEntry<vkCmdSetScissor> scissors;
+    ScopedVulkanEntry<vkCmdSetStencilReference> references;
+    VKDrawState applied;
+    applied.ResetSentState();
+    m_State.viewport = {0, 0, 32, 32};
+    m_State.scissor = {0, 0, 16, 16};
+    for (int draw = 0; draw < 2; ++draw)
+        ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 1);
+    EXPECT_EQ(viewports.Calls(), 1);
+    EXPECT_EQ(scissors.Calls(), 1);
+    EXPECT_EQ(references.Calls(), 1);
+    m_State.scissor = {8, 8, 16, 16};
+    SetStencilState(m_State, nullptr, 3);
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(scissors.Calls(), 2);
+    EXPECT_EQ(references.Calls(), 2);
+    EXPECT_EQ(viewports.Calls(), 1);
+    EXPECT_EQ(binds.Calls(), 1);
+    // A render pass begins: everything is sent again.
+    applied.ResetSentState();
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 2);
+    EXPECT_EQ(viewports.Calls(), 2);
+}
+
+TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStillHits)
+{
+    m_State.key.program = Program();
+    VKPipelineTableHolder& table = PipelineTableOf(*m_State.key.program);
+    std::vector<VkPipeline> pipelines;
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    for (uint64_t bits = 0; bits < 17; ++bits)
+    {
+        m_State.key.specializationBits = bits;
+        pipelines.push_back(GetGraphicsPipeline(m_State.key, *m_RenderPasses));
+        ASSERT_NE(pipelines.back(), VK_NULL_HANDLE);
+        EXPECT_EQ(table.GetBucketCount(), bits < 16 ? 32u : 64u) << bits;
+        EXPECT_EQ(m_Queue->GetQueuedCount(), bits < 16 ? 0u : 1u) << "the old table waits in the release queue";
+    }
+    for (uint64_t bits = 0; bits < 17; ++bits)
+    {
+        m_State.key.specializationBits = bits;
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), pipelines[bits]);
+    }
+    EXPECT_EQ(creates.Calls(), 17);
+    m_Queue->Collect();
+    EXPECT_EQ(m_Queue->GetQueuedCount(), 0u);
+}
+
+TEST_F(PipelineTableTest, WireframeNeedsNonSolidFill)
+{
+    VKCapabilities& vk = GetVulkanCapabilities();
+    const bool saved = vk.nonSolidFill;
+    vk.nonSolidFill = false;
+    const VKPipelineKey before = m_State.key;
+    SetWireframe(m_State, true);
+    EXPECT_TRUE(m_State.key == before);
+    vk.nonSolidFill = true;
+    SetWireframe(m_State, true);
+    EXPECT_EQ(m_State.key.flags & kPipelineKeyWireframe, kPipelineKeyWireframe);
+    vk.nonSolidFill = saved;
+}
+
+TEST_F(PipelineTableTest, ADestroyedProgramDestroysEachOfItsPipelinesOnce)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    std::vector<VkPipeline> made;
+    for (uint8_t topology = 0; topology < 3; ++topology)
+    {
+        SetTopology(m_State, topology);
+        made.push_back(GetGraphicsPipeline(m_State.key, *m_RenderPasses));
+    }
+    creates.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+    SetTopology(m_State, 5);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    }
+    static std::vector<VkPipeline> s_Destroyed;
+    s_Destroyed.clear();
+    ScopedVulkanEntry<vkDestroyPipeline> destroys;
+    destroys.Observe([](VkDevice, VkPipeline pipeline, const VkAllocationCallbacks*) { s_Destroyed.push_back(pipeline); });
+    m_Programs.clear();
+    EXPECT_EQ(destroys.Calls(), 3);
+    std::sort(made.begin(), made.end());
+    std::sort(s_Destroyed.begin(), s_Destroyed.end());
+    EXPECT_EQ(s_Destroyed, made);
+}
+
+TEST_F(PipelineTableTest, AStrideAboveTheDeviceLimitSkipsTheDrawWithOneReport)
+{
+    m_State.key.program = Program();
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    const uint32_t limit = GetVulkanCapabilities().limits->maxVertexInputBindingStride;
+    const uint32_t strides[] = {limit + 4};
+    SetVertexStreams(m_State, strides, 1, &layout);
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    ConsoleCapture console;
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(creates.Calls(), 0);
+    EXPECT_EQ(console.Text(), "Error: Vertex input binding stride (" + std::to_string(limit + 4) +
+            ") is above the device limit (" + std::to_string(limit) + ")\n");
+}
+
+TEST_F(PipelineTableTest, APlaceholderProgramHasNoPipelines)
+{
+    GraphicsProgramVK placeholder(true);
+    m_State.key.program = &placeholder;
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(creates.Calls(), 0);
+}
+
+// The pipeline device brought up inside a plain test: the concurrency suite is shared with the
+// other caches' cases, which keep no fixture.
+class PipelineConcurrencyDevice : public PipelineDeviceTest
+{
+public:
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+    void TestBody() override {}
+    using PipelineDeviceTest::Program;
+    using PipelineDeviceTest::m_RenderPasses;
+    using PipelineDeviceTest::m_State;
+};
+} // namespace
+
+TEST(VulkanPipelineConcurrency, TwoThreadsMissingOnOneKeyMakeOnePipeline)
+{
+    PipelineConcurrencyDevice device;
+    device.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    VKDrawState& m_State = device.m_State;
+    RenderPassCache& renderPasses = *device.m_RenderPasses;
+    m_State.key.program = device.Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    for (uint64_t round = 0; round < 20; ++round)
+    {
+        VKPipelineKey key = m_State.key;
+        key.specializationBits = round;
+        std::atomic<int> ready {0};
+        VkPipeline results[2] = {};
+        auto miss = [&](int index) {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+            {
+            }
+            results[index] = GetGraphicsPipeline(key, renderPasses);
+        };
+        std::thread a(miss, 0);
+        std::thread b(miss, 1);
+        a.join();
+        b.join();
+        EXPECT_NE(results[0], VK_NULL_HANDLE);
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(creates.Calls(), int(round) + 1);
+    }
+    device.Stop();
+}
+
+TEST(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
+{
+    PipelineConcurrencyDevice device;
+    device.Start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    VKDrawState& m_State = device.m_State;
+    RenderPassCache& renderPasses = *device.m_RenderPasses;
+    m_State.key.program = device.Program();
+    VKPipelineTableHolder& table = PipelineTableOf(*m_State.key.program);
+    std::vector<VkPipeline> known;
+    for (uint64_t bits = 0; bits < 8; ++bits)
+    {
+        m_State.key.specializationBits = bits;
+        known.push_back(GetGraphicsPipeline(m_State.key, renderPasses));
+    }
+    std::atomic<bool> done {false};
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> readers;
+    const VKPipelineKey base = m_State.key;
+    for (int reader = 0; reader < 4; ++reader)
+    {
+        readers.emplace_back([&, reader] {
+            VKPipelineKey key = base;
+            uint64_t probe = uint64_t(reader);
+            while (!done.load(std::memory_order_acquire))
+            {
+                key.specializationBits = probe++ % known.size();
+                if (table.Find(key) != known[key.specializationBits])
+                    wrong.fetch_add(1);
+            }
+        });
+    }
+    // From 8 entries to 70: the table is replaced at the 17th and the 33rd.
+    for (uint64_t bits = 8; bits < 70; ++bits)
+    {
+        m_State.key.specializationBits = bits;
+        EXPECT_NE(GetGraphicsPipeline(m_State.key, renderPasses), VK_NULL_HANDLE);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(table.GetBucketCount(), 256u);
+    device.Stop();
+}

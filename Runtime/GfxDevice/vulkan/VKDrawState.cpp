@@ -1,0 +1,152 @@
+#include "Runtime/GfxDevice/vulkan/VKDrawState.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
+
+VKDrawState::VKDrawState()
+{
+    key.Clear();
+    key.cullOverride = kPipelineKeyNoCullOverride;
+}
+
+void VKDrawState::ResetKey()
+{
+    key.program = nullptr;
+    key.blendState = nullptr;
+    key.rasterState = nullptr;
+    key.depthState = nullptr;
+    key.stencilState = nullptr;
+    key.depthBias = 0.0f;
+    key.slopeDepthBias = 0.0f;
+    key.topology = 0;
+    key.cullOverride = kPipelineKeyNoCullOverride;
+}
+
+void VKDrawState::ResetSentState()
+{
+    // No wanted rectangle is ever negative, so the next apply sends both.
+    viewport = {-1, -1, -1, -1};
+    scissor = {-1, -1, -1, -1};
+    stencilReference = -1;
+    boundPipeline = VK_NULL_HANDLE;
+}
+
+bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VKDrawState& wanted, RenderPassCache& renderPasses)
+{
+    const VkCommandBuffer handle = commandBuffer.GetCommandBuffer();
+    flags = (flags & ~kDrawStateScissorEnabled) | (wanted.flags & kDrawStateScissorEnabled);
+    if (!(wanted.scissor == scissor))
+    {
+        const VkRect2D rect = {{wanted.scissor.x, wanted.scissor.y},
+            {uint32_t(wanted.scissor.width), uint32_t(wanted.scissor.height)}};
+        vkCmdSetScissor(handle, 0, 1, &rect);
+        scissor = wanted.scissor;
+    }
+    if (!(wanted.viewport == viewport))
+    {
+        const VkViewport rect = {float(wanted.viewport.x), float(wanted.viewport.y), float(wanted.viewport.width),
+            float(wanted.viewport.height), 0.0f, 1.0f};
+        vkCmdSetViewport(handle, 0, 1, &rect);
+        viewport = wanted.viewport;
+    }
+    if (wanted.stencilReference != stencilReference)
+    {
+        vkCmdSetStencilReference(handle, VK_STENCIL_FACE_FRONT_AND_BACK, uint32_t(wanted.stencilReference));
+        stencilReference = wanted.stencilReference;
+    }
+    const VkPipeline pipeline = GetGraphicsPipeline(wanted.key, renderPasses);
+    if (pipeline == VK_NULL_HANDLE)
+        return false;
+    if (pipeline != boundPipeline)
+    {
+        vkCmdBindPipeline(handle, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        boundPipeline = pipeline;
+    }
+    return true;
+}
+
+void SetBlendState(VKDrawState& state, const DeviceBlendState* blend) { state.key.blendState = blend; }
+void SetRasterState(VKDrawState& state, const DeviceRasterState* raster) { state.key.rasterState = raster; }
+void SetDepthState(VKDrawState& state, const DeviceDepthState* depth) { state.key.depthState = depth; }
+
+void SetStencilState(VKDrawState& state, const DeviceStencilState* stencil, int32_t reference)
+{
+    state.key.stencilState = stencil;
+    state.stencilReference = reference;
+}
+
+void SetForceCullMode(VKDrawState& state, uint8_t mode) { state.key.cullOverride = mode; }
+
+namespace
+{
+void SetKeyFlag(VKDrawState& state, uint8_t bit, bool on)
+{
+    state.key.flags = on ? uint8_t(state.key.flags | bit) : uint8_t(state.key.flags & ~bit);
+}
+} // namespace
+
+void SetUserBackfaceMode(VKDrawState& state, bool enable) { SetKeyFlag(state, kPipelineKeyUserBackface, enable); }
+void SetOddNegativeScale(VKDrawState& state, bool enable) { SetKeyFlag(state, kPipelineKeyOddNegativeScale, enable); }
+void SetProjectionFlip(VKDrawState& state, bool flip) { SetKeyFlag(state, kPipelineKeyProjectionFlip, flip); }
+
+void SetWireframe(VKDrawState& state, bool enable)
+{
+    // Without the feature a line pipeline would fail validation; the draws stay filled instead.
+    if (GetVulkanCapabilities().nonSolidFill)
+        SetKeyFlag(state, kPipelineKeyWireframe, enable);
+}
+
+void SetGlobalDepthBias(VKDrawState& state, float bias, float slopeBias)
+{
+    state.key.depthBias = bias;
+    state.key.slopeDepthBias = slopeBias;
+}
+
+void SetTopology(VKDrawState& state, uint8_t topology) { state.key.topology = topology; }
+
+void SetVertexStreams(VKDrawState& state, const uint32_t* strides, int count, const VertexChannelLayout* layout)
+{
+    for (int i = 0; i < kPipelineKeyMaxStreams; ++i)
+        state.key.vertexStrides[i] = i < count ? uint16_t(strides[i]) : 0;
+    state.key.vertexLayout = layout;
+}
+
+void UpdateRenderTargetState(VKDrawState& state, const RenderPassSetup& setup, uint32_t flippedMask)
+{
+    state.renderTargets.setup = setup;
+    state.renderTargets.flippedMask = flippedMask;
+    // A pass the key cannot describe leaves it all zero: it names no render pass, and the
+    // pipeline creation for it fails and is skipped like any other failed creation.
+    BuildCompatibleRenderPassKey(setup, state.key.renderPass);
+    state.key.flags &= ~kPipelineKeySubpassMask;
+}
+
+void SetSubpassIndex(VKDrawState& state, int subpass)
+{
+    state.key.flags = uint8_t((state.key.flags & ~kPipelineKeySubpassMask) | (subpass & kPipelineKeySubpassMask));
+}
+
+void SetRandomWriteTexture(VKDrawState& state, int index, const void* texture)
+{
+    if (index < 0 || index >= kVKRandomWriteTargetCount)
+        return;
+    state.randomWrites[index] = {kVKRandomWriteTexture, texture};
+    state.hasRandomWrites |= texture != nullptr;
+}
+
+void SetRandomWriteBuffer(VKDrawState& state, int index, const void* buffer)
+{
+    if (index < 0 || index >= kVKRandomWriteTargetCount)
+        return;
+    state.randomWrites[index] = {kVKRandomWriteBuffer, buffer};
+    state.hasRandomWrites |= buffer != nullptr;
+}
+
+void ClearRandomWrites(VKDrawState& state)
+{
+    for (VKRandomWriteTarget& target : state.randomWrites)
+        target = VKRandomWriteTarget();
+    state.hasRandomWrites = false;
+}
