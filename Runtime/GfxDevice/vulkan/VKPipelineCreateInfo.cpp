@@ -330,7 +330,8 @@ bool BuildVertexInputState(VKPipelineCreateInfoBuilder& builder, const VKPipelin
         VkVertexInputAttributeDescription& out = builder.attributes[attributes++];
         out.location = program.inputLocations != nullptr ? program.inputLocations[channel] : uint32_t(channel);
         const ChannelInfo& source = layout->channels[channel];
-        if (source.dimension != 0)
+        // A stream past the first zero stride has no binding: its channels have no data either.
+        if (source.dimension != 0 && source.stream < bindings)
         {
             out.binding = source.stream;
             out.offset = source.offset;
@@ -338,8 +339,8 @@ bool BuildVertexInputState(VKPipelineCreateInfoBuilder& builder, const VKPipelin
         }
         else
         {
-            // A channel the mesh lacks reads one constant value from the binding the caller
-            // fills with default attributes.
+            // A channel the mesh lacks (or gives no data for) reads one constant value from the
+            // binding the caller fills with default attributes.
             out.binding = constantBinding;
             out.offset = 0;
             out.format = VK_FORMAT_R32G32B32A32_SFLOAT;

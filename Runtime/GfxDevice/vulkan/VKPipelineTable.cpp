@@ -289,8 +289,13 @@ VkPipeline CreatePipelineForKey(const VKPipelineKey& key, void* context)
     view.layout = program.m_PipelineLayout;
     view.stages = program.m_Stages;
     view.blobFlags = program.GetBlobFlags();
+    // Targets the key cannot describe, or a render pass the cache refused, leave nothing to
+    // build against: the key keeps no pipeline and its draws are skipped.
+    const VkRenderPass renderPass = creation.renderPasses->GetOrCreate(key.renderPass);
+    if (renderPass == VK_NULL_HANDLE)
+        return VK_NULL_HANDLE;
     VKPipelineCreateInfoBuilder builder = {};
-    if (!BuildPipelineCreateInfo(builder, key, view, creation.renderPasses->GetOrCreate(key.renderPass)))
+    if (!BuildPipelineCreateInfo(builder, key, view, renderPass))
         return VK_NULL_HANDLE;
     VkPipeline pipeline = VK_NULL_HANDLE;
     const VkResult result = vkCreateGraphicsPipelines(creation.device, creation.pipelineCache, 1, &builder.info, nullptr, &pipeline);

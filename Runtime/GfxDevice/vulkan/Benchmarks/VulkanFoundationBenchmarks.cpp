@@ -266,6 +266,9 @@ protected:
         // VulkanPipelineBenchmarks.cpp
         PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_VkCreateGraphicsPipelinesSameKey",
             Time("BM_VkCreateGraphicsPipelinesSameKey"));
+        // The hit is so much cheaper that its ratio rounds to 0.00: the creation it saves, in hits.
+        PrintRatio("BM_VkCreateGraphicsPipelinesSameKey", Time("BM_VkCreateGraphicsPipelinesSameKey"), "BM_PipelineTableHit",
+            Time("BM_PipelineTableHit"));
         PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_XXH32OfPipelineKey", Time("BM_XXH32OfPipelineKey"));
         PrintRatio("BM_PipelineTableHit", Time("BM_PipelineTableHit"), "BM_UnorderedMapPipelineKeyHit",
             Time("BM_UnorderedMapPipelineKeyHit"));

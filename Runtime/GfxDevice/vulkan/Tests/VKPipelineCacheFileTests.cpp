@@ -156,6 +156,43 @@ TEST_F(PipelineCacheFileTest, EveryProblemWithTheFileIsOneLineAndAnEmptyCache)
     }
 }
 
+// A file that really is as large as it claims, but larger than any driver data worth loading:
+// refused before anything is allocated for it (the file is sparse, so it costs no disk).
+TEST_F(PipelineCacheFileTest, DataAboveTheCapIsRefusedEvenWhenTheFileHoldsIt)
+{
+    const uint32_t dataSize = kPipelineCacheFileMaxDataSize + 32;
+    WriteFile(FileBytes(1, 0, dataSize, m_DeviceHeader, 16));
+    std::filesystem::resize_file(m_Path, 32u + uint64_t(dataSize));
+    VKPipelineCacheFile file;
+    ConsoleCapture console;
+    LoadPipelineCacheFile(file, Device());
+    EXPECT_EQ(console.Text(), "Vulkan PSO: Invalid or outdated quelt cache header [path=" + m_Path + "]\n");
+    EXPECT_EQ(file.dataSize, 0u);
+    ExpectUsableCache(file);
+    DestroyPipelineCacheFile(file);
+}
+
+// The file is replaced whole or not at all: a save that cannot write its new file leaves the
+// one the last run wrote as it was.
+TEST_F(PipelineCacheFileTest, ASaveThatCannotWriteLeavesTheOldFileWhole)
+{
+    const std::vector<uint8_t> old = FileBytes(1, 0, 48, m_DeviceHeader, 16);
+    WriteFile(old);
+    std::filesystem::create_directory(m_Path + ".tmp");
+    ScopedVulkanEntry<vkGetPipelineCacheData> data;
+    vkGetPipelineCacheData = &FakePipelineCacheData;
+    UseFakeDriverData(64);
+    VKPipelineCacheFile file;
+    LoadPipelineCacheFile(file, Device());
+    ConsoleCapture console;
+    SavePipelineCacheFile(file);
+    EXPECT_EQ(console.Text(), "Vulkan PSO: data extracted [first call size=96, new size=96, old size=48, incomplete=0]\n"
+                              "Vulkan PSO: Failed to open pipeline cache data file for writing path[" + m_Path + "]\n");
+    EXPECT_EQ(ReadFile(), old);
+    DestroyPipelineCacheFile(file);
+    std::filesystem::remove(m_Path + ".tmp");
+}
+
 TEST_F(PipelineCacheFileTest, LavapipesOwnDataIsNotWorthSaving)
 {
     VKPipelineCacheFile file;

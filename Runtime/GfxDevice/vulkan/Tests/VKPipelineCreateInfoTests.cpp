@@ -231,6 +231,28 @@ TEST_F(PipelineCreateInfoTest, TheFirstZeroStrideEndsTheBindings)
     EXPECT_EQ(m_Builder.bindings[0].stride, 32u);
 }
 
+// A channel in a stream past the first zero stride has no binding to read from; an attribute
+// naming one would make an invalid pipeline, so it reads the constant like a missing channel.
+TEST_F(PipelineCreateInfoTest, AChannelInAStreamWithoutABindingReadsTheConstant)
+{
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    layout.channels[1] = {2, 0, 0, 3};
+    const uint32_t strides[] = {32, 0, 16};
+    SetVertexStreams(m_State, strides, 3, &layout);
+    m_Program.inputMask = 0x3;
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(m_Builder.vertexInput.vertexBindingDescriptionCount, 2u);
+    EXPECT_EQ(m_Builder.bindings[1].binding, 1u);
+    EXPECT_EQ(m_Builder.bindings[1].stride, 0u);
+    EXPECT_EQ(m_Builder.bindings[1].inputRate, VK_VERTEX_INPUT_RATE_INSTANCE);
+    ASSERT_EQ(m_Builder.vertexInput.vertexAttributeDescriptionCount, 2u);
+    EXPECT_EQ(m_Builder.attributes[0].binding, 0u);
+    EXPECT_EQ(m_Builder.attributes[1].binding, 1u);
+    EXPECT_EQ(m_Builder.attributes[1].offset, 0u);
+    EXPECT_EQ(m_Builder.attributes[1].format, VK_FORMAT_R32G32B32A32_SFLOAT);
+}
+
 TEST_F(PipelineCreateInfoTest, AStrideAboveTheLimitGivesNoPipeline)
 {
     VertexChannelLayout layout;

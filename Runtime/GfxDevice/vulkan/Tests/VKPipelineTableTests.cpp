@@ -187,6 +187,23 @@ TEST_F(PipelineTableTest, AStrideAboveTheDeviceLimitSkipsTheDrawWithOneReport)
             ") is above the device limit (" + std::to_string(limit) + ")\n");
 }
 
+// Targets the key cannot describe (here: none at all) have no render pass to build against; the
+// driver must not be asked for a pipeline without one.
+TEST_F(PipelineTableTest, AKeyWithoutARenderPassMakesNoPipeline)
+{
+    m_State.key.program = Program();
+    UpdateRenderTargetState(m_State, RenderPassSetup(), 0);
+    ASSERT_EQ(m_State.key.renderPass.attachmentCount, 0);
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(creates.Calls(), 0);
+    // The targets described again: the same program draws.
+    UpdateRenderTargetState(m_State, m_Setup, 0);
+    EXPECT_NE(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    EXPECT_EQ(creates.Calls(), 1);
+}
+
 TEST_F(PipelineTableTest, APlaceholderProgramHasNoPipelines)
 {
     GraphicsProgramVK placeholder(true);
