@@ -103,7 +103,12 @@ void GfxDeviceGLES::BeforeDrawCall()
             SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixInverseWorld], inverse);
         }
     }
-    const uint32_t changed = m_TransformChangedBits;
+    uint32_t changed = m_TransformChangedBits;
+    if (m_GLApi.m_Program != state.m_ViewMatricesProgram)
+    {
+        changed |= kTransformChangedView | kTransformChangedProjection;
+        state.m_ViewMatricesProgram = m_GLApi.m_Program;
+    }
     if (changed != 0)
     {
         const BuiltinShaderParamValues& params = m_Context.m_BuiltinParams;
@@ -228,6 +233,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     if (program == nullptr)
         return;
     ProgramStateGLES& state = m_State.m_ProgramState;
+    // GL may give the name to the next program made.
+    state.m_ViewMatricesProgram = 0;
     if (state.m_Program == program)
     {
         state.m_Program = nullptr;
