@@ -238,6 +238,32 @@ TEST_F(GLBlitGrabReadbackTest, AGrabTakesTheRoadItsSourceAllows)
     }
 }
 
+// A grab copies what the target holds: an sRGB render texture grabbed into an sRGB texture keeps
+// its stored values whether or not sRGB writes are on, and a linear one into a linear one too.
+TEST_F(GLBlitGrabReadbackTest, AGrabBetweenTargetsOfOneColourSpaceKeepsTheStoredValues)
+{
+    for (const bool sRGBWrite : {false, true})
+    {
+        for (const uint32_t flags : {0u, uint32_t(kSurfaceSRGB)})
+        {
+            SCOPED_TRACE(testing::Message() << "sRGB write " << sRGBWrite << ", flags " << flags);
+            RenderSurface* source = Color(16, 16, 0, flags);
+            RenderSurface* destination = Color(16, 16, 0, flags);
+            m_Device->SetSRGBWrite(sRGBWrite);
+            m_Device->SetRenderTargets(Targets(source, nullptr));
+            m_Device->Clear(1, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+            m_Device->BeforeDrawCall();
+            const std::vector<uint8_t> stored = ReadPixel(5, 5);
+            m_Device->GrabIntoRenderTexture(destination, nullptr, 0, 0, 16, 16);
+            m_Device->SetRenderTargets(Targets(destination, nullptr));
+            m_Device->BeforeDrawCall();
+            EXPECT_EQ(stored, ReadPixel(5, 5));
+            m_Device->SetSRGBWrite(false);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), GL().glGetError());
+        }
+    }
+}
+
 TEST_F(GLBlitGrabReadbackTest, ReadBackChecksItsRectangleAndConvertsThroughItsReadFormat)
 {
     RenderSurface* target = Color(8, 4);
