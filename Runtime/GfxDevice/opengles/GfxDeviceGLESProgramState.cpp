@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
@@ -192,7 +193,8 @@ RectInt GfxDeviceGLES::GetScissorRect()
 void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     ProgramStateGLES& state = m_State.m_ProgramState;
-    if (state.m_Program == nullptr || state.m_ProgramParameters == nullptr)
+    // An empty sheet changes nothing; applying it would still make the program current again.
+    if (properties.GetCount() == 0 || state.m_Program == nullptr || state.m_ProgramParameters == nullptr)
         return;
     m_ScratchValues.clear();
     PrepareValues(*state.m_ProgramParameters, properties, m_ScratchValues);
