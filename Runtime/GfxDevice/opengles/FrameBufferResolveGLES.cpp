@@ -267,8 +267,16 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
         gl.BindFramebuffer(kGLReadFramebuffer, destinationFramebuffer);
         TextureBlitterGLES& blitter = GetBlitter();
         blitter.InitWithAlpha(1, 0);
+        // Sampling an sRGB source decodes it; an sRGB destination must encode it again, whatever
+        // the renderer's sRGB-write setting, or the grab darkens the picture.
+        const bool encode = HasGraphicsFormatFlags(d, kFormatFlagSRGB);
+        const bool sRGBWrite = device->GetSRGBWrite();
+        if (sRGBWrite != encode)
+            device->SetSRGBWrite(encode);
         blitter.BlitRegion(*device, source->m_Width, source->m_Height, source->m_TextureID, x, y, width, height, 0, 0,
             width, height);
+        if (sRGBWrite != encode)
+            device->SetSRGBWrite(sRGBWrite);
         gl.BindFramebuffer(kGLDrawFramebuffer, rememberedDraw);
     }
     else if (s == d || (sameClass && (desktop || copyable)))

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
@@ -103,7 +104,12 @@ void GfxDeviceGLES::BeforeDrawCall()
             SendBuiltinMatrixGLES(m_GLApi, m_State.m_ConstantBuffers, bindings[kBuiltinMatrixInverseWorld], inverse);
         }
     }
-    const uint32_t changed = m_TransformChangedBits;
+    uint32_t changed = m_TransformChangedBits;
+    if (m_GLApi.m_Program != state.m_ViewMatricesProgram)
+    {
+        changed |= kTransformChangedView | kTransformChangedProjection;
+        state.m_ViewMatricesProgram = m_GLApi.m_Program;
+    }
     if (changed != 0)
     {
         const BuiltinShaderParamValues& params = m_Context.m_BuiltinParams;
@@ -187,7 +193,8 @@ RectInt GfxDeviceGLES::GetScissorRect()
 void GfxDeviceGLES::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     ProgramStateGLES& state = m_State.m_ProgramState;
-    if (state.m_Program == nullptr || state.m_ProgramParameters == nullptr)
+    // An empty sheet changes nothing; applying it would still make the program current again.
+    if (properties.GetCount() == 0 || state.m_Program == nullptr || state.m_ProgramParameters == nullptr)
         return;
     m_ScratchValues.clear();
     PrepareValues(*state.m_ProgramParameters, properties, m_ScratchValues);
@@ -228,6 +235,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     if (program == nullptr)
         return;
     ProgramStateGLES& state = m_State.m_ProgramState;
+    // GL may give the name to the next program made.
+    state.m_ViewMatricesProgram = 0;
     if (state.m_Program == program)
     {
         state.m_Program = nullptr;

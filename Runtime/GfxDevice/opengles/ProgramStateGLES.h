@@ -39,6 +39,9 @@ struct ProgramStateGLES
     GpuProgram* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParameters = nullptr;
     BuiltinMatrixBindingGLES m_BuiltinMatrixBindings[kBuiltinInstanceMatrixParamCount];
+    /// The GL program that the last draw sent the view-dependent matrices to. Uniforms belong to
+    /// one program, so a view change that another program's draw took in is still due to this one.
+    uint32_t m_ViewMatricesProgram = 0;
 };
 
 /// The cache slot of the program's uniform block named by the key (name id | size << 16), its

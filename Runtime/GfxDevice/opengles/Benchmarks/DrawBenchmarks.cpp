@@ -185,5 +185,7 @@ BENCHMARK(BM_StaticDrawGLCalls)->Iterations(1000);
 BENCHMARK(BM_StaticDrawRebindingPassGLCalls)->Iterations(1000);
 BENCHMARK(BM_TinyDrawsThroughDevice)->Iterations(100000);
 BENCHMARK(BM_TinyDrawsRawGL)->Iterations(100000);
-const bool kTinyDrawRatio = BenchmarkTimesReporter::RegisterRatio("BM_TinyDrawsThroughDevice", "BM_TinyDrawsRawGL");
+// Ratios go by full run name, which carries the fixed iteration count.
+const bool kTinyDrawRatio = BenchmarkTimesReporter::RegisterRatio("BM_TinyDrawsThroughDevice/iterations:100000",
+    "BM_TinyDrawsRawGL/iterations:100000");
 } // namespace

@@ -90,8 +90,13 @@ void BM_MainThreadFrame20000DrawsDirectMesaGLThread(benchmark::State& state)
 BENCHMARK(BM_MainThreadFrame20000DrawsDirect)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThreadFrame20000DrawsThreaded)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThreadFrame20000DrawsDirectMesaGLThread)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-const bool kThreadedFrameRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_MainThreadFrame20000DrawsThreaded", "BM_MainThreadFrame20000DrawsDirect");
-const bool kGLThreadFrameRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_MainThreadFrame20000DrawsThreaded", "BM_MainThreadFrame20000DrawsDirectMesaGLThread");
+// Ratios go by full run name, which carries the single manually timed iteration.
+#define QUELT_FRAME_RUN(name) name "/iterations:1/manual_time"
+const bool kThreadedFrameRatio = BenchmarkTimesReporter::RegisterRatio(
+    QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsThreaded"), QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsDirect"));
+const bool kGLThreadFrameRatio = BenchmarkTimesReporter::RegisterRatio(
+    QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsThreaded"), QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsDirectMesaGLThread"));
+const bool kGLThreadDirectRatio = BenchmarkTimesReporter::RegisterRatio(
+    QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsDirectMesaGLThread"), QUELT_FRAME_RUN("BM_MainThreadFrame20000DrawsDirect"));
+#undef QUELT_FRAME_RUN
 } // namespace

@@ -188,6 +188,52 @@ TEST_F(GLBlitGrabReadbackTest, AColourModeChangeRebuildsAndTheSameModeKeepsThePr
     EXPECT_EQ(0u, blitter.GetIndexBuffer());
 }
 
+// The stored colour mode's blits on the calling thread's device: mode 1 encodes linear colour as
+// sRGB in the shader with alpha 1, any other mode copies the colour with alpha 1.
+TEST_F(GLBlitGrabReadbackTest, TheStoredColourModeDrawsWithItsOwnColourExpression)
+{
+    const TextureID texel = m_Device->CreateTextureID();
+    const uint8_t rgba[4] = {64, 128, 191, 100};
+    m_Device->UploadTexture2D(texel, 2, rgba, sizeof(rgba), 1, 1, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Textures.push_back(texel);
+    RenderSurface* target = Color(8, 8);
+    struct ModeCase
+    {
+        int32_t mode;
+        bool region;
+        std::vector<uint8_t> expected;
+    };
+    const ModeCase cases[] = {
+        {1, false, {137, 188, 224, 255}},
+        {0, false, {64, 128, 191, 255}},
+        {1, true, {137, 188, 224, 255}},
+    };
+    TextureBlitterGLES blitter;
+    for (const ModeCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.region ? ", region" : ", full"));
+        m_Device->SetRenderTargets(Targets(target, nullptr));
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        m_Device->SetViewport(RectInt {0, 0, 8, 8});
+        blitter.SetColorMode(c.mode);
+        if (c.region)
+            blitter.InitAndBlitRegion(1, 1, texel, 0, 0, 1, 1, 2, 2, 4, 4);
+        else
+            blitter.InitAndDraw(texel);
+        ASSERT_NE(0u, blitter.GetProgram());
+        const std::vector<uint8_t> pixel = ReadPixel(3, 3);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(int(c.expected[i]), int(pixel[i]), 1) << i;
+        // A region covers only its destination rectangle.
+        if (c.region)
+        {
+            EXPECT_EQ((std::vector<uint8_t> {0, 0, 0, 0}), ReadPixel(1, 1));
+        }
+    }
+    blitter.Release();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GL().glGetError());
+}
+
 TEST_F(GLBlitGrabReadbackTest, AGrabTakesTheRoadItsSourceAllows)
 {
     const ColorRGBAf color(0.25f, 0.5f, 0.75f, 1.0f);
@@ -235,6 +281,32 @@ TEST_F(GLBlitGrabReadbackTest, AGrabTakesTheRoadItsSourceAllows)
         m_Device->BeforeDrawCall();
         EXPECT_EQ((std::vector<uint8_t> {64, 128, 191, 255}), ReadPixel(3, 3));
         EXPECT_EQ(GLenum(GL_NO_ERROR), GL().glGetError());
+    }
+}
+
+// A grab copies what the target holds: an sRGB render texture grabbed into an sRGB texture keeps
+// its stored values whether or not sRGB writes are on, and a linear one into a linear one too.
+TEST_F(GLBlitGrabReadbackTest, AGrabBetweenTargetsOfOneColourSpaceKeepsTheStoredValues)
+{
+    for (const bool sRGBWrite : {false, true})
+    {
+        for (const uint32_t flags : {0u, uint32_t(kSurfaceSRGB)})
+        {
+            SCOPED_TRACE(testing::Message() << "sRGB write " << sRGBWrite << ", flags " << flags);
+            RenderSurface* source = Color(16, 16, 0, flags);
+            RenderSurface* destination = Color(16, 16, 0, flags);
+            m_Device->SetSRGBWrite(sRGBWrite);
+            m_Device->SetRenderTargets(Targets(source, nullptr));
+            m_Device->Clear(1, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+            m_Device->BeforeDrawCall();
+            const std::vector<uint8_t> stored = ReadPixel(5, 5);
+            m_Device->GrabIntoRenderTexture(destination, nullptr, 0, 0, 16, 16);
+            m_Device->SetRenderTargets(Targets(destination, nullptr));
+            m_Device->BeforeDrawCall();
+            EXPECT_EQ(stored, ReadPixel(5, 5));
+            m_Device->SetSRGBWrite(false);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), GL().glGetError());
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -275,6 +277,47 @@ TEST_F(GLSLParameterApplyTest, AStreamOfEndRecordsOnlyMakesTheProgramCurrent)
     EXPECT_EQ(m_Program.program->m_GLProgram, Api().m_Program);
     EXPECT_EQ(GLint(m_Program.program->m_GLProgram), Api().GetInteger(GL_CURRENT_PROGRAM));
     EXPECT_EQ(0, floats.Count() + vectors.Count());
+}
+
+// Properties applied to the program in use reach only the uniforms the sheet names; an empty
+// sheet, or no GLSL program bound, sends nothing and leaves the program current as it was.
+TEST_F(GLSLParameterApplyTest, PropertiesAppliedToTheCurrentProgramChangeOnlyWhatTheSheetHolds)
+{
+    int32_t f = -1, v4 = -1;
+    InternPropertyName(f, "f");
+    InternPropertyName(v4, "v4");
+    GLSLValueStreamWriter stream = Stream([&](GLSLValueStreamWriter& s) {
+        s.Floats(Global("f"), 1, {0.75f});
+        s.Floats(Global("v4"), 1, {1, 2, 3, 4});
+    });
+    ShaderStagePrograms stages;
+    stages.programs[1] = m_Program.program.get();
+    stages.parameters[1] = &Params();
+    PreparedShaderValues values;
+    values.values[1] = stream.Data();
+    values.sizes[1] = uint32_t(stream.Size());
+    m_Device->SetShadersThreadable(stages, values);
+    ASSERT_EQ(0.75f, Floats("f", 1)[0]);
+
+    ShaderParameterSheet sheet;
+    sheet.SetVector(v4, Vector4f(5, 6, 7, 8));
+    m_Device->ApplyPropertiesToCurrentProgram(sheet);
+    EXPECT_EQ((std::vector<float> {5, 6, 7, 8}), Floats("v4", 4));
+    EXPECT_EQ(0.75f, Floats("f", 1)[0]);
+
+    GLCallCounter<&GLApiWrapper::glUseProgram> uses(Api());
+    GLCallCounter<&GLApiWrapper::glUniform4fv> vectors(Api());
+    Api().UseProgram(0, false);
+    uses.Reset();
+    m_Device->ApplyPropertiesToCurrentProgram(ShaderParameterSheet());
+    EXPECT_EQ(0, uses.Count());
+
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues {});
+    sheet.SetFloat(f, 0.25f);
+    m_Device->ApplyPropertiesToCurrentProgram(sheet);
+    EXPECT_EQ(0, uses.Count() + vectors.Count());
+    EXPECT_EQ(0.75f, Floats("f", 1)[0]);
 }
 
 TEST_F(GLSLParameterApplyTest, AStreamCutShortStopsAtTheCut)

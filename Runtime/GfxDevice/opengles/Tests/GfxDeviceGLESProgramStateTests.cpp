@@ -3,6 +3,7 @@
 // sends after which change, and the scissor's GL switches.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -181,6 +182,67 @@ TEST_F(GLProgramStateTest, EachMatrixIsSentAfterTheChangeItFollowsAndStaticDraws
     }
     // The projection sent is the one given, not flipped.
     EXPECT_EQ(1.0f, m_Device->GetBuiltinParamValues().GetMatrixParam(kShaderMatProj).Get(1, 1));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), api.glGetError());
+}
+
+// Each GL program keeps its own uniforms: a view change that another program's draw took in must
+// still reach a program bound again after it, and a blit in between changes nothing of that.
+TEST_F(GLProgramStateTest, AProgramBoundAgainAfterAnotherGetsTheViewMatricesThatChangedMeanwhile)
+{
+    GLApiWrapper& api = m_Device->GetApi();
+    const uint32_t first = MakeMatrixProgram();
+    m_GLProgram = 0; // owned by the GLSL program below
+    const uint32_t second = MakeMatrixProgram();
+    m_GLProgram = 0;
+    ASSERT_NE(0u, first);
+    ASSERT_NE(0u, second);
+    GpuProgramGLES programs[2];
+    GpuProgramParameters parameters[2];
+    const uint32_t names[2] = {first, second};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        programs[i].m_GLProgram = names[i];
+        BuiltinInstanceMatrixBinding& entry = parameters[i].m_BuiltinMatrices[kBuiltinMatrixViewProjection];
+        entry.m_Index = api.glGetUniformLocation(names[i], "m5");
+        entry.m_RowCount = 4;
+        entry.m_ColCount = 4;
+    }
+    auto bind = [&](int32_t i) {
+        ShaderStagePrograms stages;
+        stages.programs[1] = &programs[i];
+        stages.parameters[1] = &parameters[i];
+        m_Device->SetShadersThreadable(stages, PreparedShaderValues {});
+    };
+    using GetUniformfv = void(APIENTRY*)(GLuint, GLint, GLfloat*);
+    const GetUniformfv getUniformfv = reinterpret_cast<GetUniformfv>(SDL_GL_GetProcAddress("glGetUniformfv"));
+    ASSERT_NE(nullptr, getUniformfv);
+    auto sentScale = [&](int32_t i) {
+        float matrix[16] = {};
+        getUniformfv(names[i], parameters[i].m_BuiltinMatrices[kBuiltinMatrixViewProjection].m_Index, matrix);
+        return matrix[0];
+    };
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->SetViewMatrix(Scaled(2.0f));
+    bind(0);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(2.0f, sentScale(0));
+
+    m_Device->SetViewMatrix(Scaled(3.0f));
+    bind(1);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(3.0f, sentScale(1));
+    bind(0);
+    GLCallCounter<&GLApiWrapper::glUniformMatrix4fv> matrices(api);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(3.0f, sentScale(0));
+    EXPECT_EQ(1, matrices.Count());
+    // Bound again with nothing changed: nothing is sent.
+    bind(0);
+    m_Device->BeforeDrawCall();
+    EXPECT_EQ(1, matrices.Count());
+    api.UseProgram(0, false);
     EXPECT_EQ(GLenum(GL_NO_ERROR), api.glGetError());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,21 @@ std::vector<std::string> SceneLogLinesStartingWith(const std::string& text, cons
             lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The lines of the first compile report between its two banners.
+std::vector<std::string> ReportedSourceLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const size_t begin = text.find("-------- Shader compilation failed\n");
+    if (begin == std::string::npos)
+        return lines;
+    std::istringstream stream(text.substr(begin));
+    std::string line;
+    std::getline(stream, line);
+    while (std::getline(stream, line) && line != "-------- failed compiling:")
+        lines.push_back(line);
     return lines;
 }
 
@@ -111,6 +127,18 @@ TEST(GfxSceneDraw, EveryDeviceAndThreadingDrawsTheReferenceFrame)
                 ASSERT_NE(at, std::string::npos) << line;
             }
             EXPECT_NE(run.log.find("draw: Test/Broken supported 0"), std::string::npos);
+            // Between the two banners the failing stage's text, every line numbered from 1 on.
+            const std::vector<std::string> numbered = ReportedSourceLines(run.log);
+            ASSERT_GE(numbered.size(), 5u);
+            bool undeclaredShown = false;
+            for (size_t i = 0; i < numbered.size(); ++i)
+            {
+                char prefix[16];
+                std::snprintf(prefix, sizeof(prefix), "%4d: ", int(i + 1));
+                EXPECT_EQ(0u, numbered[i].rfind(prefix, 0)) << numbered[i];
+                undeclaredShown = undeclaredShown || numbered[i].find("= undeclaredColor;") != std::string::npos;
+            }
+            EXPECT_TRUE(undeclaredShown);
 
             // The repeated pass binds nothing; the view-projection, a matrix of the value table, is
             // sent with every binding of the program.
