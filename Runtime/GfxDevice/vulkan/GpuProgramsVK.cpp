@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
 #include "Runtime/GfxDevice/vulkan/SpirvPushConstants.h"
+#include "Runtime/GfxDevice/vulkan/SpirvVertexInputs.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"

@@ -14,8 +14,8 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 #include "Runtime/GfxDevice/vulkan/SpirvVertexInputs.h"
+#include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 #include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
