@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/InputNameTable.h"
 #include "Runtime/GfxDevice/vulkan/ShaderExpression/ShaderExpression.h"
 #include "Runtime/GfxDevice/vulkan/SpirvPushConstants.h"
+#include "Runtime/GfxDevice/vulkan/SpirvVertexInputs.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
@@ -131,6 +132,9 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
     VkPipelineShaderStageCreateInfo stages[kVKProgramStageCount] = {};
     VkShaderModule modules[kVKProgramStageCount] = {};
     SpirvResourceUse resources[kVKProgramStageCount];
+    SpirvVertexInputs vertexInputs;
+    // Vulkan guarantees 16 attributes; a device description without limits gets no more.
+    const uint32_t attributeLimit = vk.limits != nullptr ? vk.limits->maxVertexInputAttributes : 16u;
     uint32_t pushConstantWord = kBindingWordNone;
     uint32_t pushConstantBlockSize = 0;
     bool failed = false;
@@ -177,6 +181,16 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
             failed = true;
             break;
         }
+        // The pipelines bind each vertex channel at the input location the vertex stage gave it.
+        if (stage == 0)
+        {
+            vertexInputs = FindSpirvVertexInputs(words.data(), words.size(), attributeLimit);
+            if (vertexInputs.unsupported)
+            {
+                failed = true;
+                break;
+            }
+        }
         modules[stage] = CreateShaderModule(device, words.data(), words.size() * 4);
         if (modules[stage] == VK_NULL_HANDLE)
         {
@@ -208,6 +222,8 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
     program->m_PushConstantRangeSize = pushConstantBlockSize;
     for (int stage = 0; stage < kVKProgramStageCount; ++stage)
         program->m_StageResources[stage] = resources[stage];
+    std::memcpy(program->m_InputLocations, vertexInputs.locations, sizeof(program->m_InputLocations));
+    program->m_InputChannelMask = vertexInputs.channelMask;
     program->m_Parameters = new GpuProgramParameters(parameters);
     if (!BuildVulkanProgramFromSPIRV(*program))
     {

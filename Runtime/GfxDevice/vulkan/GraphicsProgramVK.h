@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/vulkan/SpirvVertexInputs.h"
 #include "Runtime/GfxDevice/vulkan/VKProgramBase.h"
 #include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -141,6 +142,10 @@ public:
     VKFramebufferInput m_FramebufferInputs[kMaxFramebufferInputs] = {};
     /// Highest framebuffer input index + 1.
     uint32_t m_FramebufferInputCount = 0;
+    /// Input location of each vertex channel the vertex stage reads, -1 for the others, and the
+    /// mask of the channels read (bit i: channel i).
+    int32_t m_InputLocations[kSpirvVertexChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t m_InputChannelMask = 0;
     /// Bit i set when built-in constant buffer i is present.
     uint32_t m_BuiltinMask = 0;
     /// What each stage's code uses, which the layouts must provide.

@@ -328,7 +328,7 @@ bool BuildVertexInputState(VKPipelineCreateInfoBuilder& builder, const VKPipelin
         if ((program.inputMask & (1u << channel)) == 0)
             continue;
         VkVertexInputAttributeDescription& out = builder.attributes[attributes++];
-        out.location = program.inputLocations != nullptr ? program.inputLocations[channel] : uint32_t(channel);
+        out.location = program.inputLocations != nullptr ? uint32_t(program.inputLocations[channel]) : uint32_t(channel);
         const ChannelInfo& source = layout->channels[channel];
         // A stream past the first zero stride has no binding: its channels have no data either.
         if (source.dimension != 0 && source.stream < bindings)

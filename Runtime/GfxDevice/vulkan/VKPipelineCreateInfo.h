@@ -42,9 +42,10 @@ struct VKPipelineProgramView
     const VkPipelineShaderStageCreateInfo* stages = nullptr;
     /// Bits 0 and 1 keep the fragment stage in subpasses without colour attachments.
     uint32_t blobFlags = 0;
-    /// Vertex channels the vertex stage reads (bit i: channel i) and the location of each.
+    /// Vertex channels the vertex stage reads (bit i: channel i) and the location of each (eight
+    /// entries, -1 for a channel not read).
     uint32_t inputMask = 0;
-    const uint8_t* inputLocations = nullptr;
+    const int32_t* inputLocations = nullptr;
 };
 
 /// Vertex bindings: one per stream and the constant-attribute binding.

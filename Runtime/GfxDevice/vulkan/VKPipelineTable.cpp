@@ -289,6 +289,8 @@ VkPipeline CreatePipelineForKey(const VKPipelineKey& key, void* context)
     view.layout = program.m_PipelineLayout;
     view.stages = program.m_Stages;
     view.blobFlags = program.GetBlobFlags();
+    view.inputMask = program.m_InputChannelMask;
+    view.inputLocations = program.m_InputLocations;
     // Targets the key cannot describe, or a render pass the cache refused, leave nothing to
     // build against: the key keeps no pipeline and its draws are skipped.
     const VkRenderPass renderPass = creation.renderPasses->GetOrCreate(key.renderPass);

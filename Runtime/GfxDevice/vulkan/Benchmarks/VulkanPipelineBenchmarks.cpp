@@ -133,6 +133,8 @@ void BM_VkCreateGraphicsPipelinesSameKey(benchmark::State& state)
     VKPipelineProgramView view;
     view.layout = bench->program->m_PipelineLayout;
     view.stages = bench->program->m_Stages;
+    view.inputMask = bench->program->m_InputChannelMask;
+    view.inputLocations = bench->program->m_InputLocations;
     VKPipelineCreateInfoBuilder builder = {};
     BuildPipelineCreateInfo(builder, key, view, bench->renderPasses->GetOrCreate(key.renderPass));
     const VkDevice device = bench->context->device;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/SmolV.h"
 #include "Runtime/GfxDevice/vulkan/SpirvPushConstants.h"
+#include "Runtime/GfxDevice/vulkan/SpirvVertexInputs.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramTestSupport.h"
@@ -722,4 +724,113 @@ TEST_F(GpuProgramsVKTest, TheSharedFactoryMakesType25ProgramsOnTheVulkanRenderer
         SetExecutingGfxDevice(nullptr);
     }
     SetVulkanGpuProgramCreation(nullptr);
+}
+
+namespace
+{
+// Points the device's limits at a copy whose attribute count is `attributes` for the object's lifetime.
+class ScopedVertexAttributeLimit
+{
+public:
+    explicit ScopedVertexAttributeLimit(uint32_t attributes) : m_Saved(GetVulkanCapabilities().limits)
+    {
+        m_Limits = *m_Saved;
+        m_Limits.maxVertexInputAttributes = attributes;
+        GetVulkanCapabilities().limits = &m_Limits;
+    }
+    ~ScopedVertexAttributeLimit() { GetVulkanCapabilities().limits = m_Saved; }
+
+private:
+    const VkPhysicalDeviceLimits* m_Saved;
+    VkPhysicalDeviceLimits m_Limits;
+};
+} // namespace
+
+TEST_F(GpuProgramsVKTest, VertexInputsGiveEachChannelTheLocationTheVertexStageNamedIt)
+{
+    struct Case
+    {
+        const char* vertex;
+        uint32_t attributeLimit;
+        int status;
+        uint32_t mask;
+        std::vector<int32_t> locations;
+    };
+    const Case cases[] = {
+        // Built-ins alone read no channel.
+        {"ProgramVertex.vert", 32, 0, 0x0, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {"PositionColor.vert", 32, 0, 0x5, {0, -1, 1, -1, -1, -1, -1, -1}},
+        // Normal at 0, tangent at 2, texcoord1 at 5; gl_VertexIndex is skipped.
+        {"ScatteredInputs.vert", 32, 0, 0x92, {-1, 0, -1, -1, 5, -1, -1, 2}},
+        {"ScatteredInputs.vert", 6, 0, 0x92, {-1, 0, -1, -1, 5, -1, -1, 2}},
+        // Location 5 on a device with five attributes has nothing to bind it.
+        {"ScatteredInputs.vert", 5, 1, 0x0, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {"UnknownInput.vert", 32, 1, 0x0, {-1, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    ScopedPushConstantMode mode(0);
+    for (const Case& c : cases)
+    {
+        ScopedVertexAttributeLimit limit(c.attributeLimit);
+        ProgramBlobStages stages;
+        stages[0] = LoadTestShaderModule(c.vertex);
+        // The blocks of the program vertex stage; the other stages read none of them.
+        const TestParameters parameters = VertexFragmentParameters();
+        const std::vector<uint8_t> blob = WriteProgramBlob(0, stages);
+        ASSERT_FALSE(blob.empty()) << c.vertex;
+        std::unique_ptr<GraphicsProgramVK> program(Create(blob, parameters));
+        ASSERT_NE(program, nullptr) << c.vertex;
+        EXPECT_EQ(program->m_DeviceValue, c.status) << c.vertex << " limit " << c.attributeLimit;
+        EXPECT_EQ(program->IsPlaceholder(), c.status != 0) << c.vertex;
+        EXPECT_EQ(program->m_InputChannelMask, c.mask) << c.vertex << " limit " << c.attributeLimit;
+        EXPECT_EQ(std::vector<int32_t>(program->m_InputLocations, program->m_InputLocations + 8), c.locations)
+            << c.vertex << " limit " << c.attributeLimit;
+    }
+}
+
+TEST(SpirvVertexInputs, MalformedModulesAndDuplicateChannelsAreUnsupported)
+{
+    const std::vector<uint32_t> good = LoadTestShaderModule("PositionColor.vert");
+    ASSERT_GT(good.size(), 5u);
+    const SpirvVertexInputs read = FindSpirvVertexInputs(good.data(), good.size(), 16);
+    EXPECT_FALSE(read.unsupported);
+    EXPECT_EQ(read.channelMask, 0x5u);
+
+    // A module without its header is refused; every longer cut is read within its words (the
+    // sanitizer runs catch a read past the end).
+    for (size_t cut = 0; cut < good.size(); ++cut)
+    {
+        std::vector<uint32_t> shorter(good.begin(), good.begin() + ptrdiff_t(cut));
+        const SpirvVertexInputs partial = FindSpirvVertexInputs(shorter.data(), shorter.size(), 16);
+        EXPECT_TRUE(cut >= 5 || partial.unsupported) << cut;
+    }
+    // An instruction claiming more words than the module has.
+    std::vector<uint32_t> overlong = good;
+    overlong[5] = (overlong[5] & 0xFFFFu) | (0xFFFFu << 16);
+    EXPECT_TRUE(FindSpirvVertexInputs(overlong.data(), overlong.size(), 16).unsupported);
+
+    // Renaming the colour input after the position gives one channel two inputs.
+    std::vector<uint32_t> renamed = good;
+    const char from[] = "in_COLOR0";
+    const char to[] = "in_POSITION0";
+    bool replaced = false;
+    for (size_t at = 5; at < renamed.size() && !replaced;)
+    {
+        const uint32_t count = renamed[at] >> 16;
+        ASSERT_NE(count, 0u);
+        char* name = reinterpret_cast<char*>(&renamed[at + 2]);
+        // OpName (5) with a name of up to three words leaves room for the longer name.
+        if ((renamed[at] & 0xFFFFu) == 5 && count == 5 && std::strcmp(name, from) == 0)
+        {
+            std::memset(name, 0, 12);
+            std::memcpy(name, to, sizeof(to) - 1);
+            replaced = true;
+        }
+        at += count;
+    }
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(FindSpirvVertexInputs(renamed.data(), renamed.size(), 16).unsupported);
+
+    EXPECT_EQ(VertexChannelOfInputName("in_TEXCOORD3", 12), 6);
+    EXPECT_EQ(VertexChannelOfInputName("in_TEXCOORD3x", 13), -1);
+    EXPECT_EQ(VertexChannelOfInputName("in_TEXCOORD", 11), -1);
 }

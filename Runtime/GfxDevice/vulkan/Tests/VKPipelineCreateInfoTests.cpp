@@ -44,7 +44,7 @@ protected:
     VkPhysicalDeviceLimits m_Limits = {};
     VKDrawState m_State;
     VkPipelineShaderStageCreateInfo m_Stages[kVKGraphicsStageCount] = {};
-    uint8_t m_Locations[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    int32_t m_Locations[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     VKPipelineProgramView m_Program;
     VKPipelineCreateInfoBuilder m_Builder = {};
 };

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
@@ -92,6 +94,20 @@ protected:
     // The frame the red-green program draws, made with the test's own Vulkan objects: its own
     // modules, layouts, buffers, descriptor sets and a pipeline whose constant 0 is set directly.
     ComparedImage DrawReference(bool green);
+    // One draw of three vertices into a 64 x 64 target through the test's own render pass,
+    // framebuffer and pipeline.
+    struct OwnPipelineDraw
+    {
+        const char* shaders[2] = {};
+        const VkSpecializationInfo* fragmentSpecialization = nullptr;
+        VkPipelineLayout layout = VK_NULL_HANDLE;
+        const VkDescriptorSet* sets = nullptr;
+        uint32_t setCount = 0;
+        /// Null: no vertex input.
+        const VkPipelineVertexInputStateCreateInfo* vertexInput = nullptr;
+        VkBuffer vertexBuffer = VK_NULL_HANDLE;
+    };
+    ComparedImage DrawOwnPipeline(const OwnPipelineDraw& draw);
 
     std::unique_ptr<VKMappedRangeFlusher> m_Flusher;
     std::unique_ptr<VKScratchBufferAllocator> m_Scratch;
@@ -101,7 +117,7 @@ protected:
     RenderPassSetup m_TallSetup;
 };
 
-ComparedImage RenderStateBlockTest::DrawReference(bool green)
+ComparedImage RenderStateBlockTest::DrawOwnPipeline(const OwnPipelineDraw& draw)
 {
     const VkDevice device = Device();
     VKImage* target = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, kSize,
@@ -140,6 +156,101 @@ ComparedImage RenderStateBlockTest::DrawReference(bool green)
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     EXPECT_EQ(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer), VK_SUCCESS);
 
+    VkShaderModule modules[2] = {};
+    VkPipelineShaderStageCreateInfo stages[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::vector<uint32_t> words = LoadTestShaderModule(draw.shaders[i]);
+        VkShaderModuleCreateInfo module = {};
+        module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+        module.codeSize = words.size() * 4;
+        module.pCode = words.data();
+        EXPECT_EQ(vkCreateShaderModule(device, &module, nullptr, &modules[i]), VK_SUCCESS);
+        stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        stages[i].module = modules[i];
+        stages[i].pName = "main";
+        stages[i].pSpecializationInfo = i == 1 ? draw.fragmentSpecialization : nullptr;
+    }
+    VkPipelineVertexInputStateCreateInfo noVertexInput = {};
+    noVertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    VkPipelineInputAssemblyStateCreateInfo assembly = {};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    const VkViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
+    const VkRect2D scissor = {{0, 0}, {kSize, kSize}};
+    VkPipelineViewportStateCreateInfo viewportState = {};
+    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewportState.viewportCount = 1;
+    viewportState.pViewports = &viewport;
+    viewportState.scissorCount = 1;
+    viewportState.pScissors = &scissor;
+    VkPipelineRasterizationStateCreateInfo raster = {};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample = {};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo depth = {};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    VkPipelineColorBlendAttachmentState blend = {};
+    blend.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo blendState = {};
+    blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blendState.attachmentCount = 1;
+    blendState.pAttachments = &blend;
+    VkGraphicsPipelineCreateInfo pipelineInfo = {};
+    pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    pipelineInfo.stageCount = 2;
+    pipelineInfo.pStages = stages;
+    pipelineInfo.pVertexInputState = draw.vertexInput != nullptr ? draw.vertexInput : &noVertexInput;
+    pipelineInfo.pInputAssemblyState = &assembly;
+    pipelineInfo.pViewportState = &viewportState;
+    pipelineInfo.pRasterizationState = &raster;
+    pipelineInfo.pMultisampleState = &multisample;
+    pipelineInfo.pDepthStencilState = &depth;
+    pipelineInfo.pColorBlendState = &blendState;
+    pipelineInfo.layout = draw.layout;
+    pipelineInfo.renderPass = pass;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    EXPECT_EQ(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
+
+    const VkClearValue clear = {};
+    VkRenderPassBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    begin.renderPass = pass;
+    begin.framebuffer = framebuffer;
+    begin.renderArea = {{0, 0}, {kSize, kSize}};
+    begin.clearValueCount = 1;
+    begin.pClearValues = &clear;
+    const VkCommandBuffer commands = m_CommandBuffer->GetCommandBuffer();
+    vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    if (draw.setCount != 0)
+        vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.layout, 0, draw.setCount, draw.sets, 0, nullptr);
+    if (draw.vertexBuffer != VK_NULL_HANDLE)
+    {
+        const VkDeviceSize offset = 0;
+        vkCmdBindVertexBuffers(commands, 0, 1, &draw.vertexBuffer, &offset);
+    }
+    vkCmdDraw(commands, 3, 1, 0, 0);
+    vkCmdEndRenderPass(commands);
+    const ComparedImage image = ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+
+    vkDestroyPipeline(device, pipeline, nullptr);
+    for (VkShaderModule module : modules)
+        vkDestroyShaderModule(device, module, nullptr);
+    vkDestroyFramebuffer(device, framebuffer, nullptr);
+    vkDestroyRenderPass(device, pass, nullptr);
+    return image;
+}
+
+ComparedImage RenderStateBlockTest::DrawReference(bool green)
+{
+    const VkDevice device = Device();
     // Sets 0 and 2 hold one uniform buffer each; set 1 is empty.
     VkDescriptorSetLayout setLayouts[3] = {};
     const VkShaderStageFlags stageOfSet[3] = {VK_SHADER_STAGE_VERTEX_BIT, 0, VK_SHADER_STAGE_FRAGMENT_BIT};
@@ -198,99 +309,24 @@ ComparedImage RenderStateBlockTest::DrawReference(bool green)
     }
     vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
 
-    VkShaderModule modules[2] = {};
-    VkPipelineShaderStageCreateInfo stages[2] = {};
-    const char* names[2] = {"ProgramVertex.vert", "ProgramFragment.frag"};
     const VkSpecializationMapEntry entry = {0, 0, 4};
     const uint32_t constant = green ? 1u : 0u;
     const VkSpecializationInfo specialization = {1, &entry, 4, &constant};
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::vector<uint32_t> words = LoadTestShaderModule(names[i]);
-        VkShaderModuleCreateInfo module = {};
-        module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-        module.codeSize = words.size() * 4;
-        module.pCode = words.data();
-        EXPECT_EQ(vkCreateShaderModule(device, &module, nullptr, &modules[i]), VK_SUCCESS);
-        stages[i].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[i].stage = i == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[i].module = modules[i];
-        stages[i].pName = "main";
-        stages[i].pSpecializationInfo = i == 1 ? &specialization : nullptr;
-    }
-    VkPipelineVertexInputStateCreateInfo vertexInput = {};
-    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    VkPipelineInputAssemblyStateCreateInfo assembly = {};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    const VkViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
-    const VkRect2D scissor = {{0, 0}, {kSize, kSize}};
-    VkPipelineViewportStateCreateInfo viewportState = {};
-    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewportState.viewportCount = 1;
-    viewportState.pViewports = &viewport;
-    viewportState.scissorCount = 1;
-    viewportState.pScissors = &scissor;
-    VkPipelineRasterizationStateCreateInfo raster = {};
-    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample = {};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-    VkPipelineDepthStencilStateCreateInfo depth = {};
-    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    VkPipelineColorBlendAttachmentState blend = {};
-    blend.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo blendState = {};
-    blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    blendState.attachmentCount = 1;
-    blendState.pAttachments = &blend;
-    VkGraphicsPipelineCreateInfo pipelineInfo = {};
-    pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    pipelineInfo.stageCount = 2;
-    pipelineInfo.pStages = stages;
-    pipelineInfo.pVertexInputState = &vertexInput;
-    pipelineInfo.pInputAssemblyState = &assembly;
-    pipelineInfo.pViewportState = &viewportState;
-    pipelineInfo.pRasterizationState = &raster;
-    pipelineInfo.pMultisampleState = &multisample;
-    pipelineInfo.pDepthStencilState = &depth;
-    pipelineInfo.pColorBlendState = &blendState;
-    pipelineInfo.layout = layout;
-    pipelineInfo.renderPass = pass;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    EXPECT_EQ(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
+    OwnPipelineDraw draw;
+    draw.shaders[0] = "ProgramVertex.vert";
+    draw.shaders[1] = "ProgramFragment.frag";
+    draw.fragmentSpecialization = &specialization;
+    draw.layout = layout;
+    draw.sets = sets;
+    draw.setCount = 3;
+    const ComparedImage image = DrawOwnPipeline(draw);
 
-    const VkClearValue clear = {};
-    VkRenderPassBeginInfo begin = {};
-    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = pass;
-    begin.framebuffer = framebuffer;
-    begin.renderArea = {{0, 0}, {kSize, kSize}};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &clear;
-    const VkCommandBuffer commands = m_CommandBuffer->GetCommandBuffer();
-    vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
-    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 3, sets, 0, nullptr);
-    vkCmdDraw(commands, 3, 1, 0, 0);
-    vkCmdEndRenderPass(commands);
-    const ComparedImage image = ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-
-    vkDestroyPipeline(device, pipeline, nullptr);
-    for (VkShaderModule module : modules)
-        vkDestroyShaderModule(device, module, nullptr);
     for (VKBufferResource* buffer : buffers)
         VKReleasable::Destroy(buffer);
     vkDestroyDescriptorPool(device, pool, nullptr);
     vkDestroyPipelineLayout(device, layout, nullptr);
     for (VkDescriptorSetLayout setLayout : setLayouts)
         vkDestroyDescriptorSetLayout(device, setLayout, nullptr);
-    vkDestroyFramebuffer(device, framebuffer, nullptr);
-    vkDestroyRenderPass(device, pass, nullptr);
     return image;
 }
 
@@ -750,5 +786,119 @@ TEST_F(RenderStateBlockTest, AConstantBufferValueSelectsThePipelineThroughTheExp
         const ImageCompareResult compared = CompareImages(frames[size_t(green)], reference, ImageCompareOptions());
         EXPECT_EQ(compared.status, kImagesMatch) << green << ": " << compared.message;
     }
+}
+// A triangle whose corners carry red, green and blue, 32 bytes a vertex: position at 0, colour at 16.
+const float kColouredTriangle[3][8] = {
+    {-0.75f, -0.75f, 0, 1, 1, 0, 0, 1},
+    {0.75f, -0.5f, 0, 1, 0, 1, 0, 1},
+    {-0.25f, 0.8f, 0, 1, 0, 0, 1, 1},
+};
+
+TEST_F(RenderStateBlockTest, VertexChannelsReachTheLocationsTheProgramsVertexStageReads)
+{
+    GetVulkanCapabilities().pushConstantMode = 0;
+    GpuProgramParameters tables;
+    tables.MakeReady();
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("PositionColor.vert");
+    stages[1] = LoadTestShaderModule("VertexColor.frag");
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, stages);
+    std::unique_ptr<GraphicsProgramVK> program(
+        static_cast<GraphicsProgramVK*>(CreateVulkanGpuProgram(blob.data(), blob.size(), tables)));
+    ASSERT_NE(program, nullptr);
+    ASSERT_FALSE(program->IsPlaceholder());
+    program->SetReleaseQueue(m_Queue.get());
+    ASSERT_EQ(program->m_InputChannelMask, 0x5u);
+    ProgramSets sets(*program);
+
+    VKBufferResource* vertices = m_Allocator->CreateBuffer(sizeof(kColouredTriangle), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_NE(vertices, nullptr);
+    std::memcpy(vertices->GetAllocation().mapped, kColouredTriangle, sizeof(kColouredTriangle));
+
+    const VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    VKImage* target = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, kSize, usage);
+    m_Surface.image = target;
+    FillTestSetup(m_Setup, {{&m_Surface, kRenderLoadActionClear, kRenderStoreActionStore}}, {{{0}, {}}});
+    m_Block->UpdateRenderTargetState(m_Setup, 0);
+    m_Block->SetViewport({0, 0, int32_t(kSize), int32_t(kSize)});
+    // Float position and colour of four components in stream 0; the mesh also has normals the
+    // program does not read.
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    layout.channels[1] = {0, 0, 0, 3};
+    layout.channels[2] = {0, 16, 0, 4};
+    const uint32_t stride = sizeof(kColouredTriangle[0]);
+    SetVertexStreams(m_Block->GetDrawState(), &stride, 1, &layout);
+
+    const std::vector<uint8_t> values = [] {
+        ValueStream stream;
+        stream.EmptyBindingSections();
+        return stream.Bytes();
+    }();
+    RenderPassKey compatible;
+    ASSERT_TRUE(BuildCompatibleRenderPassKey(m_Setup, compatible));
+    RenderPassKey key;
+    ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
+    const VkRenderPass pass = m_RenderPasses->GetOrCreate(key);
+    FramebufferSetup framebuffer;
+    m_Framebuffers->GetOrCreate(framebuffer, *m_CommandBuffer, m_Setup, m_RenderPasses->GetOrCreate(compatible), 0);
+    Barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    VkRenderPassBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    begin.renderPass = pass;
+    begin.framebuffer = framebuffer.framebuffer;
+    begin.renderArea.extent = {kSize, kSize};
+    const VkClearValue clear = {};
+    begin.clearValueCount = 1;
+    begin.pClearValues = &clear;
+    m_CommandBuffer->BeginRenderPass(begin, VK_SUBPASS_CONTENTS_INLINE);
+    VKDrawState applied;
+    m_Block->BindProgram(1, program.get(), &tables, values.data(), values.size());
+    m_ConstantBuffers->Commit(m_Block->GetDescriptorState());
+    ASSERT_TRUE(m_Block->GetDescriptorState().Flush(*m_CommandBuffer, sets));
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_Block->GetDrawState(), *m_RenderPasses));
+    const VkBuffer vertexBuffer = vertices->GetBuffer();
+    const VkDeviceSize offset = 0;
+    vkCmdBindVertexBuffers(m_CommandBuffer->GetCommandBuffer(), 0, 1, &vertexBuffer, &offset);
+    vkCmdDraw(m_CommandBuffer->GetCommandBuffer(), 3, 1, 0, 0);
+    m_CommandBuffer->EndRenderPass(pass, VK_NULL_HANDLE);
+    framebuffer.Release(*m_CommandBuffer);
+    const ComparedImage frame = ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    // The corners' colours reach the image: near the red corner red dominates, outside it is clear.
+    const uint8_t* nearRed = frame.Pixel(10, 10);
+    EXPECT_GT(nearRed[0], nearRed[1]);
+    EXPECT_GT(nearRed[0], nearRed[2]);
+    EXPECT_EQ(std::vector<uint8_t>(frame.Pixel(63, 63), frame.Pixel(63, 63) + 4), (std::vector<uint8_t> {0, 0, 0, 0}));
+
+    // The reference binds the same two attributes at the shader's locations with its own pipeline.
+    VkPipelineLayoutCreateInfo layoutInfo = {};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    VkPipelineLayout ownLayout = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreatePipelineLayout(Device(), &layoutInfo, nullptr, &ownLayout), VK_SUCCESS);
+    const VkVertexInputBindingDescription binding = {0, stride, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription attributes[2] = {
+        {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+        {1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 16},
+    };
+    VkPipelineVertexInputStateCreateInfo vertexInput = {};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    vertexInput.vertexBindingDescriptionCount = 1;
+    vertexInput.pVertexBindingDescriptions = &binding;
+    vertexInput.vertexAttributeDescriptionCount = 2;
+    vertexInput.pVertexAttributeDescriptions = attributes;
+    OwnPipelineDraw draw;
+    draw.shaders[0] = "PositionColor.vert";
+    draw.shaders[1] = "VertexColor.frag";
+    draw.layout = ownLayout;
+    draw.vertexInput = &vertexInput;
+    draw.vertexBuffer = vertexBuffer;
+    const ComparedImage reference = DrawOwnPipeline(draw);
+    vkDestroyPipelineLayout(Device(), ownLayout, nullptr);
+    VKReleasable::Destroy(vertices);
+    const ImageCompareResult compared = CompareImages(frame, reference, ImageCompareOptions());
+    EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
 }
 } // namespace
