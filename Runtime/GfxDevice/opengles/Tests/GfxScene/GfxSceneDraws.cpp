@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
@@ -90,6 +91,35 @@ SceneGLCallCounts SceneGLCallCounters::Counts() const
     return counts;
 }
 
+GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    record = new GpuProgramCreationRecord();
+    record->m_ShaderName = shaderName;
+    return device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0, text.c_str(),
+        text.size(), *record);
+}
+
+bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame)
+{
+    frame.assign(size_t(width) * size_t(height) * 4, 0);
+    const bool captured = device.CaptureScreenshot(0, 0, width, height, frame.data());
+    device.EndFrame();
+    device.FinishRendering();
+    return captured;
+}
+
+void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,
+    GpuProgramCreationRecord* record)
+{
+    if (vertices != nullptr)
+        device.DeleteBuffer(vertices);
+    if (indices != nullptr)
+        device.DeleteBuffer(indices);
+    device.DestroyGpuProgram(program);
+    delete record;
+}
+
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
 {
     ComparedImage image;
@@ -166,11 +196,16 @@ bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int3
     return linked == GL_TRUE;
 }
 
-void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2)
+void SetReferenceIdentityMatrix(GLApiWrapper& gl, uint32_t program, const char* uniformName)
 {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "hlslcc_mtx4x4quelt_ObjectToWorld"), 4, identity);
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "hlslcc_mtx4x4quelt_MatrixVP"), 4, identity);
+    gl.glUniform4fv(gl.glGetUniformLocation(program, uniformName), 4, identity);
+}
+
+void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2)
+{
+    SetReferenceIdentityMatrix(gl, program, "hlslcc_mtx4x4quelt_ObjectToWorld");
+    SetReferenceIdentityMatrix(gl, program, "hlslcc_mtx4x4quelt_MatrixVP");
     const float st[4] = {1, 1, 0, 0};
     gl.glUniform4fv(gl.glGetUniformLocation(program, "_MainTex_ST"), 1, st);
     gl.glUniform1i(gl.glGetUniformLocation(program, "_MainTex"), 0);
