@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
@@ -172,46 +173,15 @@ ComparedImage RenderStateBlockTest::DrawOwnPipeline(const OwnPipelineDraw& draw)
         stages[i].pName = "main";
         stages[i].pSpecializationInfo = i == 1 ? draw.fragmentSpecialization : nullptr;
     }
-    VkPipelineVertexInputStateCreateInfo noVertexInput = {};
-    noVertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    VkPipelineInputAssemblyStateCreateInfo assembly = {};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    const VkViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
-    const VkRect2D scissor = {{0, 0}, {kSize, kSize}};
-    VkPipelineViewportStateCreateInfo viewportState = {};
-    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewportState.viewportCount = 1;
-    viewportState.pViewports = &viewport;
-    viewportState.scissorCount = 1;
-    viewportState.pScissors = &scissor;
-    VkPipelineRasterizationStateCreateInfo raster = {};
-    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample = {};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    const SquareTargetPipelineState state(kSize, VK_SAMPLE_COUNT_1_BIT);
     VkPipelineDepthStencilStateCreateInfo depth = {};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    VkPipelineColorBlendAttachmentState blend = {};
-    blend.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo blendState = {};
-    blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    blendState.attachmentCount = 1;
-    blendState.pAttachments = &blend;
     VkGraphicsPipelineCreateInfo pipelineInfo = {};
-    pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    pipelineInfo.stageCount = 2;
+    state.Fill(pipelineInfo);
     pipelineInfo.pStages = stages;
-    pipelineInfo.pVertexInputState = draw.vertexInput != nullptr ? draw.vertexInput : &noVertexInput;
-    pipelineInfo.pInputAssemblyState = &assembly;
-    pipelineInfo.pViewportState = &viewportState;
-    pipelineInfo.pRasterizationState = &raster;
-    pipelineInfo.pMultisampleState = &multisample;
+    if (draw.vertexInput != nullptr)
+        pipelineInfo.pVertexInputState = draw.vertexInput;
     pipelineInfo.pDepthStencilState = &depth;
-    pipelineInfo.pColorBlendState = &blendState;
     pipelineInfo.layout = draw.layout;
     pipelineInfo.renderPass = pass;
     VkPipeline pipeline = VK_NULL_HANDLE;
