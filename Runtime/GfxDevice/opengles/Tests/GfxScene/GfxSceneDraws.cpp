@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
 {
@@ -98,6 +100,19 @@ GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const st
     record->m_ShaderName = shaderName;
     return device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0, text.c_str(),
         text.size(), *record);
+}
+
+void SetSceneClipSpaceDrawing(GfxDevice& device)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    device.UpdateViewProjectionMatrix();
+    device.SetWorldMatrix(identity);
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
 }
 
 bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame)

@@ -46,6 +46,8 @@ private:
 /// The device's first program type made from the text, its record (new, the caller's to delete)
 /// named after the shader; null when the device refuses the text.
 GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record);
+/// Identity view, projection and world matrices (positions are in clip space) and no face culling.
+void SetSceneClipSpaceDrawing(GfxDevice& device);
 /// Reads the back buffer into the frame (rows bottom first), then ends the frame and waits for the
 /// device; false when the capture failed.
 bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame);

@@ -37,7 +37,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -223,15 +222,7 @@ bool Run(GfxSceneContext& context)
     }
     SetPointSampling(device, s_Draw.grabbedTexture);
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
 
     const ColorRGBAf clear(kSceneDrawClear[0], kSceneDrawClear[1], kSceneDrawClear[2], kSceneDrawClear[3]);

@@ -67,14 +67,7 @@ bool Run(GfxSceneContext& context)
     if (s_Bench.vertices == nullptr || s_Bench.indices == nullptr || declaration == nullptr)
         return false;
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     int32_t colorName = -1;
     InternPropertyName(colorName, "_Color");
     ShaderParameterSheet sheet;

@@ -18,7 +18,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -75,15 +74,7 @@ bool Run(GfxSceneContext& context)
         context.Log("immediate: Test/Unlit did not build\n");
         return false;
     }
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;
     depth.depthFunction = 8;
     device.SetDepthState(device.CreateDepthState(depth));

@@ -187,15 +187,7 @@ bool Run(GfxSceneContext& context)
     if (s_Instanced.vertices == nullptr || s_Instanced.indices == nullptr || buffers.m_Declaration == nullptr)
         return false;
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
 
     device.BeginFrame();
