@@ -383,15 +383,7 @@ struct CornerTrianglePass
 
     void Record(VkCommandBuffer commandBuffer, uint32_t size) const
     {
-        const VkClearValue clear = {};
-        VkRenderPassBeginInfo begin = {};
-        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = renderPass;
-        begin.framebuffer = framebuffer;
-        begin.renderArea = {{0, 0}, {size, size}};
-        begin.clearValueCount = 1;
-        begin.pClearValues = &clear;
-        vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        BeginColorRenderPass(commandBuffer, renderPass, framebuffer, size);
         vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         vkCmdDraw(commandBuffer, 3, 1, 0, 0);
         vkCmdEndRenderPass(commandBuffer);

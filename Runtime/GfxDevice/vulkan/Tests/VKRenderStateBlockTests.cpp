@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
@@ -235,16 +236,8 @@ ComparedImage RenderStateBlockTest::DrawOwnPipeline(const OwnPipelineDraw& draw)
     VkPipeline pipeline = VK_NULL_HANDLE;
     EXPECT_EQ(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
 
-    const VkClearValue clear = {};
-    VkRenderPassBeginInfo begin = {};
-    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = pass;
-    begin.framebuffer = framebuffer;
-    begin.renderArea = {{0, 0}, {kSize, kSize}};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &clear;
     const VkCommandBuffer commands = m_CommandBuffer->GetCommandBuffer();
-    vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
+    BeginColorRenderPass(commands, pass, framebuffer, kSize);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     if (draw.setCount != 0)
         vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.layout, 0, draw.setCount, draw.sets, 0, nullptr);
