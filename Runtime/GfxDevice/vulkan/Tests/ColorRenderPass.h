@@ -38,3 +38,17 @@ inline VkRenderPass CreateColorRenderPass(VkDevice device, VkFormat format = VK_
         return VK_NULL_HANDLE;
     return renderPass;
 }
+
+/// Records the start of such a pass over a square framebuffer, its colour cleared to zero.
+inline void BeginColorRenderPass(VkCommandBuffer commands, VkRenderPass renderPass, VkFramebuffer framebuffer, uint32_t size)
+{
+    const VkClearValue clear = {};
+    VkRenderPassBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    begin.renderPass = renderPass;
+    begin.framebuffer = framebuffer;
+    begin.renderArea = {{0, 0}, {size, size}};
+    begin.clearValueCount = 1;
+    begin.pClearValues = &clear;
+    vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
+}

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SpirvTestModules.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 
@@ -371,43 +372,10 @@ struct CornerTrianglePass
         VkPipelineLayoutCreateInfo layoutInfo = {};
         layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
         vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout);
-        VkPipelineVertexInputStateCreateInfo vertexInput = {};
-        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-        VkPipelineInputAssemblyStateCreateInfo assembly = {};
-        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-        const VkViewport viewport = {0, 0, float(size), float(size), 0, 1};
-        const VkRect2D scissor = {{0, 0}, {size, size}};
-        VkPipelineViewportStateCreateInfo viewportState = {};
-        viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-        viewportState.viewportCount = 1;
-        viewportState.pViewports = &viewport;
-        viewportState.scissorCount = 1;
-        viewportState.pScissors = &scissor;
-        VkPipelineRasterizationStateCreateInfo raster = {};
-        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-        raster.polygonMode = VK_POLYGON_MODE_FILL;
-        raster.cullMode = VK_CULL_MODE_NONE;
-        raster.lineWidth = 1.0f;
-        VkPipelineMultisampleStateCreateInfo multisample = {};
-        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-        multisample.rasterizationSamples = VK_SAMPLE_COUNT_4_BIT;
-        VkPipelineColorBlendAttachmentState blend = {};
-        blend.colorWriteMask = 0xF;
-        VkPipelineColorBlendStateCreateInfo blendState = {};
-        blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-        blendState.attachmentCount = 1;
-        blendState.pAttachments = &blend;
+        const SquareTargetPipelineState state(size, VK_SAMPLE_COUNT_4_BIT);
         VkGraphicsPipelineCreateInfo pipelineInfo = {};
-        pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-        pipelineInfo.stageCount = 2;
+        state.Fill(pipelineInfo);
         pipelineInfo.pStages = stages;
-        pipelineInfo.pVertexInputState = &vertexInput;
-        pipelineInfo.pInputAssemblyState = &assembly;
-        pipelineInfo.pViewportState = &viewportState;
-        pipelineInfo.pRasterizationState = &raster;
-        pipelineInfo.pMultisampleState = &multisample;
-        pipelineInfo.pColorBlendState = &blendState;
         pipelineInfo.layout = layout;
         pipelineInfo.renderPass = renderPass;
         vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline);
@@ -415,15 +383,7 @@ struct CornerTrianglePass
 
     void Record(VkCommandBuffer commandBuffer, uint32_t size) const
     {
-        const VkClearValue clear = {};
-        VkRenderPassBeginInfo begin = {};
-        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = renderPass;
-        begin.framebuffer = framebuffer;
-        begin.renderArea = {{0, 0}, {size, size}};
-        begin.clearValueCount = 1;
-        begin.pClearValues = &clear;
-        vkCmdBeginRenderPass(commandBuffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        BeginColorRenderPass(commandBuffer, renderPass, framebuffer, size);
         vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         vkCmdDraw(commandBuffer, 3, 1, 0, 0);
         vkCmdEndRenderPass(commandBuffer);

@@ -11,8 +11,10 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
@@ -109,6 +111,54 @@ protected:
     };
     ComparedImage DrawOwnPipeline(const OwnPipelineDraw& draw);
 
+    // A 64 x 64 colour image the block draws into through the fixture's setup, with a viewport
+    // over all of it.
+    VKImage* DrawIntoNewTarget()
+    {
+        const VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+        VKImage* target = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, kSize, usage);
+        m_Surface.image = target;
+        FillTestSetup(m_Setup, {{&m_Surface, kRenderLoadActionClear, kRenderStoreActionStore}}, {{{0}, {}}});
+        m_Block->UpdateRenderTargetState(m_Setup, 0);
+        m_Block->SetViewport({0, 0, int32_t(kSize), int32_t(kSize)});
+        return target;
+    }
+    struct TargetPass
+    {
+        VkRenderPass pass = VK_NULL_HANDLE;
+        FramebufferSetup framebuffer;
+    };
+    // The setup's render pass and framebuffer from the caches, the target moved from `layout` to a
+    // colour attachment and the pass begun, cleared. Call it under ASSERT_NO_FATAL_FAILURE.
+    void BeginTargetPass(const VKImage& target, VkImageLayout layout, TargetPass& pass)
+    {
+        RenderPassKey compatible;
+        ASSERT_TRUE(BuildCompatibleRenderPassKey(m_Setup, compatible));
+        RenderPassKey key;
+        ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
+        pass.pass = m_RenderPasses->GetOrCreate(key);
+        m_Framebuffers->GetOrCreate(pass.framebuffer, *m_CommandBuffer, m_Setup, m_RenderPasses->GetOrCreate(compatible), 0);
+        Barrier(target, layout, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        VkRenderPassBeginInfo begin = {};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = pass.pass;
+        begin.framebuffer = pass.framebuffer.framebuffer;
+        begin.renderArea.extent = {kSize, kSize};
+        const VkClearValue clear = {};
+        begin.clearValueCount = 1;
+        begin.pClearValues = &clear;
+        m_CommandBuffer->BeginRenderPass(begin, VK_SUBPASS_CONTENTS_INLINE);
+    }
+    // Ends the pass, releases its framebuffer and reads the target back.
+    ComparedImage EndTargetPass(const VKImage& target, TargetPass& pass)
+    {
+        m_CommandBuffer->EndRenderPass(pass.pass, VK_NULL_HANDLE);
+        pass.framebuffer.Release(*m_CommandBuffer);
+        return ReadPixels(target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    }
+
     std::unique_ptr<VKMappedRangeFlusher> m_Flusher;
     std::unique_ptr<VKScratchBufferAllocator> m_Scratch;
     std::unique_ptr<VKConstantBufferSet> m_ConstantBuffers;
@@ -172,61 +222,22 @@ ComparedImage RenderStateBlockTest::DrawOwnPipeline(const OwnPipelineDraw& draw)
         stages[i].pName = "main";
         stages[i].pSpecializationInfo = i == 1 ? draw.fragmentSpecialization : nullptr;
     }
-    VkPipelineVertexInputStateCreateInfo noVertexInput = {};
-    noVertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-    VkPipelineInputAssemblyStateCreateInfo assembly = {};
-    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
-    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    const VkViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
-    const VkRect2D scissor = {{0, 0}, {kSize, kSize}};
-    VkPipelineViewportStateCreateInfo viewportState = {};
-    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
-    viewportState.viewportCount = 1;
-    viewportState.pViewports = &viewport;
-    viewportState.scissorCount = 1;
-    viewportState.pScissors = &scissor;
-    VkPipelineRasterizationStateCreateInfo raster = {};
-    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-    raster.polygonMode = VK_POLYGON_MODE_FILL;
-    raster.cullMode = VK_CULL_MODE_NONE;
-    raster.lineWidth = 1.0f;
-    VkPipelineMultisampleStateCreateInfo multisample = {};
-    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    const SquareTargetPipelineState state(kSize, VK_SAMPLE_COUNT_1_BIT);
     VkPipelineDepthStencilStateCreateInfo depth = {};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    VkPipelineColorBlendAttachmentState blend = {};
-    blend.colorWriteMask = 0xF;
-    VkPipelineColorBlendStateCreateInfo blendState = {};
-    blendState.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    blendState.attachmentCount = 1;
-    blendState.pAttachments = &blend;
     VkGraphicsPipelineCreateInfo pipelineInfo = {};
-    pipelineInfo.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
-    pipelineInfo.stageCount = 2;
+    state.Fill(pipelineInfo);
     pipelineInfo.pStages = stages;
-    pipelineInfo.pVertexInputState = draw.vertexInput != nullptr ? draw.vertexInput : &noVertexInput;
-    pipelineInfo.pInputAssemblyState = &assembly;
-    pipelineInfo.pViewportState = &viewportState;
-    pipelineInfo.pRasterizationState = &raster;
-    pipelineInfo.pMultisampleState = &multisample;
+    if (draw.vertexInput != nullptr)
+        pipelineInfo.pVertexInputState = draw.vertexInput;
     pipelineInfo.pDepthStencilState = &depth;
-    pipelineInfo.pColorBlendState = &blendState;
     pipelineInfo.layout = draw.layout;
     pipelineInfo.renderPass = pass;
     VkPipeline pipeline = VK_NULL_HANDLE;
     EXPECT_EQ(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline), VK_SUCCESS);
 
-    const VkClearValue clear = {};
-    VkRenderPassBeginInfo begin = {};
-    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = pass;
-    begin.framebuffer = framebuffer;
-    begin.renderArea = {{0, 0}, {kSize, kSize}};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &clear;
     const VkCommandBuffer commands = m_CommandBuffer->GetCommandBuffer();
-    vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
+    BeginColorRenderPass(commands, pass, framebuffer, kSize);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     if (draw.setCount != 0)
         vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, draw.layout, 0, draw.setCount, draw.sets, 0, nullptr);
@@ -727,12 +738,7 @@ TEST_F(RenderStateBlockTest, AConstantBufferValueSelectsThePipelineThroughTheExp
     redGreen.program->SetReleaseQueue(m_Queue.get());
     ProgramSets sets(*redGreen.program);
 
-    const VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    VKImage* target = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, kSize, usage);
-    m_Surface.image = target;
-    FillTestSetup(m_Setup, {{&m_Surface, kRenderLoadActionClear, kRenderStoreActionStore}}, {{{0}, {}}});
-    m_Block->UpdateRenderTargetState(m_Setup, 0);
-    m_Block->SetViewport({0, 0, int32_t(kSize), int32_t(kSize)});
+    VKImage* target = DrawIntoNewTarget();
 
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     VKDrawState applied;
@@ -744,24 +750,9 @@ TEST_F(RenderStateBlockTest, AConstantBufferValueSelectsThePipelineThroughTheExp
         m_Block->BindProgram(uint64_t(draw + 1), redGreen.program, &redGreen.tables, values.data(), values.size());
         EXPECT_EQ(m_Block->GetDrawState().key.specializationBits, green ? 1u : 0u) << draw;
 
-        RenderPassKey compatible;
-        ASSERT_TRUE(BuildCompatibleRenderPassKey(m_Setup, compatible));
-        RenderPassKey key;
-        ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
-        const VkRenderPass pass = m_RenderPasses->GetOrCreate(key);
-        FramebufferSetup framebuffer;
-        m_Framebuffers->GetOrCreate(framebuffer, *m_CommandBuffer, m_Setup, m_RenderPasses->GetOrCreate(compatible), 0);
-        Barrier(*target, draw == 0 ? VK_IMAGE_LAYOUT_UNDEFINED : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-            VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-        VkRenderPassBeginInfo begin = {};
-        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        begin.renderPass = pass;
-        begin.framebuffer = framebuffer.framebuffer;
-        begin.renderArea.extent = {kSize, kSize};
-        const VkClearValue clear = {};
-        begin.clearValueCount = 1;
-        begin.pClearValues = &clear;
-        m_CommandBuffer->BeginRenderPass(begin, VK_SUBPASS_CONTENTS_INLINE);
+        TargetPass pass;
+        ASSERT_NO_FATAL_FAILURE(
+            BeginTargetPass(*target, draw == 0 ? VK_IMAGE_LAYOUT_UNDEFINED : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, pass));
         applied.ResetSentState();
         m_Block->GetDescriptorState().Reset();
         m_Block->BindProgram(uint64_t(draw + 1), redGreen.program, &redGreen.tables, values.data(), values.size());
@@ -769,10 +760,7 @@ TEST_F(RenderStateBlockTest, AConstantBufferValueSelectsThePipelineThroughTheExp
         ASSERT_TRUE(m_Block->GetDescriptorState().Flush(*m_CommandBuffer, sets));
         ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_Block->GetDrawState(), *m_RenderPasses));
         vkCmdDraw(m_CommandBuffer->GetCommandBuffer(), 3, 1, 0, 0);
-        m_CommandBuffer->EndRenderPass(pass, VK_NULL_HANDLE);
-        framebuffer.Release(*m_CommandBuffer);
-        frames.push_back(ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT));
+        frames.push_back(EndTargetPass(*target, pass));
     }
     EXPECT_EQ(creates.Calls(), 2);
     ASSERT_EQ(frames.size(), 10u);
@@ -816,12 +804,7 @@ TEST_F(RenderStateBlockTest, VertexChannelsReachTheLocationsTheProgramsVertexSta
     ASSERT_NE(vertices, nullptr);
     std::memcpy(vertices->GetAllocation().mapped, kColouredTriangle, sizeof(kColouredTriangle));
 
-    const VkImageUsageFlags usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    VKImage* target = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, kSize, kSize, usage);
-    m_Surface.image = target;
-    FillTestSetup(m_Setup, {{&m_Surface, kRenderLoadActionClear, kRenderStoreActionStore}}, {{{0}, {}}});
-    m_Block->UpdateRenderTargetState(m_Setup, 0);
-    m_Block->SetViewport({0, 0, int32_t(kSize), int32_t(kSize)});
+    VKImage* target = DrawIntoNewTarget();
     // Float position and colour of four components in stream 0; the mesh also has normals the
     // program does not read.
     VertexChannelLayout layout;
@@ -836,24 +819,8 @@ TEST_F(RenderStateBlockTest, VertexChannelsReachTheLocationsTheProgramsVertexSta
         stream.EmptyBindingSections();
         return stream.Bytes();
     }();
-    RenderPassKey compatible;
-    ASSERT_TRUE(BuildCompatibleRenderPassKey(m_Setup, compatible));
-    RenderPassKey key;
-    ASSERT_TRUE(BuildRenderPassKey(m_Setup, key));
-    const VkRenderPass pass = m_RenderPasses->GetOrCreate(key);
-    FramebufferSetup framebuffer;
-    m_Framebuffers->GetOrCreate(framebuffer, *m_CommandBuffer, m_Setup, m_RenderPasses->GetOrCreate(compatible), 0);
-    Barrier(*target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
-    VkRenderPassBeginInfo begin = {};
-    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = pass;
-    begin.framebuffer = framebuffer.framebuffer;
-    begin.renderArea.extent = {kSize, kSize};
-    const VkClearValue clear = {};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &clear;
-    m_CommandBuffer->BeginRenderPass(begin, VK_SUBPASS_CONTENTS_INLINE);
+    TargetPass pass;
+    ASSERT_NO_FATAL_FAILURE(BeginTargetPass(*target, VK_IMAGE_LAYOUT_UNDEFINED, pass));
     VKDrawState applied;
     m_Block->BindProgram(1, program.get(), &tables, values.data(), values.size());
     m_ConstantBuffers->Commit(m_Block->GetDescriptorState());
@@ -863,10 +830,7 @@ TEST_F(RenderStateBlockTest, VertexChannelsReachTheLocationsTheProgramsVertexSta
     const VkDeviceSize offset = 0;
     vkCmdBindVertexBuffers(m_CommandBuffer->GetCommandBuffer(), 0, 1, &vertexBuffer, &offset);
     vkCmdDraw(m_CommandBuffer->GetCommandBuffer(), 3, 1, 0, 0);
-    m_CommandBuffer->EndRenderPass(pass, VK_NULL_HANDLE);
-    framebuffer.Release(*m_CommandBuffer);
-    const ComparedImage frame = ReadPixels(*target, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    const ComparedImage frame = EndTargetPass(*target, pass);
     // The corners' colours reach the image: near the red corner red dominates, outside it is clear.
     const uint8_t* nearRed = frame.Pixel(10, 10);
     EXPECT_GT(nearRed[0], nearRed[1]);

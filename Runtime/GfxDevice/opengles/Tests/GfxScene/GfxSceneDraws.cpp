@@ -4,9 +4,11 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
@@ -14,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
 {
@@ -88,6 +91,48 @@ SceneGLCallCounts SceneGLCallCounters::Counts() const
     counts.binds = c.buffer.Count() + c.base.Count() + c.texture.Count() + c.vertexArray.Count() + c.program.Count() +
                    c.framebuffer.Count() + c.sampler.Count() + c.renderbuffer.Count();
     return counts;
+}
+
+GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    record = new GpuProgramCreationRecord();
+    record->m_ShaderName = shaderName;
+    return device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0, text.c_str(),
+        text.size(), *record);
+}
+
+void SetSceneClipSpaceDrawing(GfxDevice& device)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    device.UpdateViewProjectionMatrix();
+    device.SetWorldMatrix(identity);
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+}
+
+bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame)
+{
+    frame.assign(size_t(width) * size_t(height) * 4, 0);
+    const bool captured = device.CaptureScreenshot(0, 0, width, height, frame.data());
+    device.EndFrame();
+    device.FinishRendering();
+    return captured;
+}
+
+void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,
+    GpuProgramCreationRecord* record)
+{
+    if (vertices != nullptr)
+        device.DeleteBuffer(vertices);
+    if (indices != nullptr)
+        device.DeleteBuffer(indices);
+    device.DestroyGpuProgram(program);
+    delete record;
 }
 
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)
@@ -166,11 +211,16 @@ bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int3
     return linked == GL_TRUE;
 }
 
-void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2)
+void SetReferenceIdentityMatrix(GLApiWrapper& gl, uint32_t program, const char* uniformName)
 {
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "hlslcc_mtx4x4quelt_ObjectToWorld"), 4, identity);
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "hlslcc_mtx4x4quelt_MatrixVP"), 4, identity);
+    gl.glUniform4fv(gl.glGetUniformLocation(program, uniformName), 4, identity);
+}
+
+void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2)
+{
+    SetReferenceIdentityMatrix(gl, program, "hlslcc_mtx4x4quelt_ObjectToWorld");
+    SetReferenceIdentityMatrix(gl, program, "hlslcc_mtx4x4quelt_MatrixVP");
     const float st[4] = {1, 1, 0, 0};
     gl.glUniform4fv(gl.glGetUniformLocation(program, "_MainTex_ST"), 1, st);
     gl.glUniform1i(gl.glGetUniformLocation(program, "_MainTex"), 0);

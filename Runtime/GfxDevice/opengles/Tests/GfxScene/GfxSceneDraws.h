@@ -9,12 +9,14 @@
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 
+struct GfxBuffer;
 class GfxDevice;
 class GfxDeviceGLES;
 class GLApiWrapper;
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderParameterSheet;
+struct GpuProgramCreationRecord;
 struct GfxSceneContext;
 
 /// The program on the vertex stage's entry with the sheet's values: prepared here and handed to a
@@ -41,6 +43,19 @@ private:
     std::unique_ptr<Counters> m_Counters;
 };
 
+/// The device's first program type made from the text, its record (new, the caller's to delete)
+/// named after the shader; null when the device refuses the text.
+GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record);
+/// Identity view, projection and world matrices (positions are in clip space) and no face culling.
+void SetSceneClipSpaceDrawing(GfxDevice& device);
+/// Reads the back buffer into the frame (rows bottom first), then ends the frame and waits for the
+/// device; false when the capture failed.
+bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame);
+/// Deletes what a scene made through the device: the buffers (either may be null), the program and
+/// its record.
+void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,
+    GpuProgramCreationRecord* record);
+
 /// Rows bottom first (GL's order) to an image with its rows top first.
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
 
@@ -56,6 +71,8 @@ bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int3
 /// tint, mode 1, _MainTex on unit 0; the material block in a uniform buffer bound at point 0
 /// except on ES 1.00, which has loose uniforms. The buffer it makes is kept by the program.
 void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2);
+/// The named mat4 uniform (as loose vec4 columns) of the bound program set to identity.
+void SetReferenceIdentityMatrix(GLApiWrapper& gl, uint32_t program, const char* uniformName);
 /// An RGBA8 texture with point sampling and clamping, of the texels or without data.
 uint32_t MakeReferenceTextureWithTexels(GLApiWrapper& gl, int32_t width, int32_t height, const void* texels, bool es2);
 void BindReferenceTexture(GLApiWrapper& gl, uint32_t texture);

@@ -37,7 +37,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -86,18 +85,10 @@ struct DrawScene
     std::vector<uint8_t> frame;
 } s_Draw;
 
-int32_t SceneProgramType()
-{
-    const GpuCapabilities& caps = GetGpuCapabilities();
-    return caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0;
-}
-
-GpuProgram* MakeSceneProgram(GfxDevice& device, const char* name, int32_t level, GpuProgramCreationRecord*& record)
+GpuProgram* MakeVariantProgram(GfxDevice& device, const char* name, int32_t level, GpuProgramCreationRecord*& record)
 {
     const GLSLTestVariant variant = GetGLSLTestVariant(name, level);
-    record = new GpuProgramCreationRecord();
-    record->m_ShaderName = variant.name;
-    return device.CreateGpuProgram(SceneProgramType(), variant.text.c_str(), variant.text.size(), *record);
+    return MakeSceneProgram(device, variant.name, variant.text, record);
 }
 
 void SetPointSampling(GfxDevice& device, TextureID texture)
@@ -181,8 +172,8 @@ bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
     const GpuCapabilities& caps = GetGpuCapabilities();
-    s_Draw.lit = MakeSceneProgram(device, "Test/Lit", context.level, s_Draw.litRecord);
-    s_Draw.broken = MakeSceneProgram(device, "Test/Broken", context.level, s_Draw.brokenRecord);
+    s_Draw.lit = MakeVariantProgram(device, "Test/Lit", context.level, s_Draw.litRecord);
+    s_Draw.broken = MakeVariantProgram(device, "Test/Broken", context.level, s_Draw.brokenRecord);
     s_Draw.litParameters = s_Draw.litRecord->m_CreatedParameters;
     if (s_Draw.lit == nullptr || !s_Draw.lit->IsSupported() || s_Draw.litParameters == nullptr)
     {
@@ -231,15 +222,7 @@ bool Run(GfxSceneContext& context)
     }
     SetPointSampling(device, s_Draw.grabbedTexture);
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
 
     const ColorRGBAf clear(kSceneDrawClear[0], kSceneDrawClear[1], kSceneDrawClear[2], kSceneDrawClear[3]);
@@ -276,10 +259,7 @@ bool Run(GfxSceneContext& context)
     BindLit(device, s_Draw.grabbedTexture);
     DrawQuads(device, declaration, 2, 1);
     device.EndFrameStats();
-    s_Draw.frame.assign(size_t(w) * size_t(h) * 4, 0);
-    const bool captured = device.CaptureScreenshot(0, 0, w, h, s_Draw.frame.data());
-    device.EndFrame();
-    device.FinishRendering();
+    const bool captured = CaptureSceneFrame(device, w, h, s_Draw.frame);
 
     GfxDevice* executing = GetExecutingGfxDevice();
     const GfxDeviceStatCounters& stats = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters();
@@ -372,14 +352,8 @@ void Finish(GfxSceneContext& context)
     }
     if (s_Draw.checker != 0)
         device.DeleteTexture(s_Draw.checker);
-    if (s_Draw.vertices != nullptr)
-        device.DeleteBuffer(s_Draw.vertices);
-    if (s_Draw.indices != nullptr)
-        device.DeleteBuffer(s_Draw.indices);
-    device.DestroyGpuProgram(s_Draw.lit);
-    device.DestroyGpuProgram(s_Draw.broken);
-    delete s_Draw.litRecord;
-    delete s_Draw.brokenRecord;
+    ReleaseSceneObjects(device, s_Draw.vertices, s_Draw.indices, s_Draw.lit, s_Draw.litRecord);
+    ReleaseSceneObjects(device, nullptr, nullptr, s_Draw.broken, s_Draw.brokenRecord);
     s_Draw = DrawScene();
 }
 } // namespace

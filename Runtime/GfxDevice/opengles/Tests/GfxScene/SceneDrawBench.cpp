@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
@@ -42,12 +41,8 @@ struct DrawBenchScene
 bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    const GpuCapabilities& caps = GetGpuCapabilities();
     const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", context.level);
-    s_Bench.record = new GpuProgramCreationRecord();
-    s_Bench.record->m_ShaderName = variant.name;
-    s_Bench.program = device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0,
-        variant.text.c_str(), variant.text.size(), *s_Bench.record);
+    s_Bench.program = MakeSceneProgram(device, variant.name, variant.text, s_Bench.record);
     const GpuProgramParameters* parameters = s_Bench.record->m_CreatedParameters;
     if (s_Bench.program == nullptr || !s_Bench.program->IsSupported() || parameters == nullptr)
     {
@@ -72,14 +67,7 @@ bool Run(GfxSceneContext& context)
     if (s_Bench.vertices == nullptr || s_Bench.indices == nullptr || declaration == nullptr)
         return false;
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     int32_t colorName = -1;
     InternPropertyName(colorName, "_Color");
     ShaderParameterSheet sheet;
@@ -137,12 +125,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 void Finish(GfxSceneContext& context)
 {
-    if (s_Bench.vertices != nullptr)
-        context.device->DeleteBuffer(s_Bench.vertices);
-    if (s_Bench.indices != nullptr)
-        context.device->DeleteBuffer(s_Bench.indices);
-    context.device->DestroyGpuProgram(s_Bench.program);
-    delete s_Bench.record;
+    ReleaseSceneObjects(*context.device, s_Bench.vertices, s_Bench.indices, s_Bench.program, s_Bench.record);
     s_Bench = DrawBenchScene();
 }
 } // namespace

@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
@@ -19,7 +18,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -68,27 +66,15 @@ int32_t ImmediateColorName()
 bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    const GpuCapabilities& caps = GetGpuCapabilities();
     const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", context.level);
-    s_Immediate.record = new GpuProgramCreationRecord();
-    s_Immediate.record->m_ShaderName = variant.name;
-    s_Immediate.unlit = device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0,
-        variant.text.c_str(), variant.text.size(), *s_Immediate.record);
+    s_Immediate.unlit = MakeSceneProgram(device, variant.name, variant.text, s_Immediate.record);
     const GpuProgramParameters* parameters = s_Immediate.record->m_CreatedParameters;
     if (s_Immediate.unlit == nullptr || !s_Immediate.unlit->IsSupported() || parameters == nullptr)
     {
         context.Log("immediate: Test/Unlit did not build\n");
         return false;
     }
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;
     depth.depthFunction = 8;
     device.SetDepthState(device.CreateDepthState(depth));
@@ -111,10 +97,7 @@ bool Run(GfxSceneContext& context)
             device.ImmediateVertex(batch.positions[i], batch.positions[i + 1], batch.positions[i + 2]);
         device.ImmediateEnd();
     }
-    s_Immediate.frame.assign(size_t(context.width) * size_t(context.height) * 4, 0);
-    const bool captured = device.CaptureScreenshot(0, 0, context.width, context.height, s_Immediate.frame.data());
-    device.EndFrame();
-    device.FinishRendering();
+    const bool captured = CaptureSceneFrame(device, context.width, context.height, s_Immediate.frame);
     if (!captured)
         context.Log("immediate: CaptureScreenshot failed\n");
     return captured;
@@ -137,9 +120,8 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
         return false;
     }
     gl.glUseProgram(program.program);
-    const float identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gl.glUniform4fv(gl.glGetUniformLocation(program.program, "hlslcc_mtx4x4quelt_ObjectToWorld"), 4, identityMatrix);
-    gl.glUniform4fv(gl.glGetUniformLocation(program.program, "hlslcc_mtx4x4quelt_MatrixVP"), 4, identityMatrix);
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld");
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ClearReferenceTarget(gl, context, kImmediateClear);
     gl.glDisable(GL_DEPTH_TEST);
@@ -168,8 +150,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 void Finish(GfxSceneContext& context)
 {
-    context.device->DestroyGpuProgram(s_Immediate.unlit);
-    delete s_Immediate.record;
+    ReleaseSceneObjects(*context.device, nullptr, nullptr, s_Immediate.unlit, s_Immediate.record);
     s_Immediate = ImmediateScene();
 }
 } // namespace

@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
@@ -149,12 +148,7 @@ bool Run(GfxSceneContext& context)
         context.Log("instanced: ES 2.0 has no uniform blocks or instancing\n");
         return false;
     }
-    const GpuCapabilities& caps = GetGpuCapabilities();
-    const std::string text = InstancedVariantText(context.level);
-    s_Instanced.record = new GpuProgramCreationRecord();
-    s_Instanced.record->m_ShaderName = "Test/Instanced";
-    s_Instanced.program = device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0,
-        text.c_str(), text.size(), *s_Instanced.record);
+    s_Instanced.program = MakeSceneProgram(device, "Test/Instanced", InstancedVariantText(context.level), s_Instanced.record);
     const GpuProgramParameters* parameters = s_Instanced.record->m_CreatedParameters;
     if (s_Instanced.program == nullptr || !s_Instanced.program->IsSupported() || parameters == nullptr)
     {
@@ -193,15 +187,7 @@ bool Run(GfxSceneContext& context)
     if (s_Instanced.vertices == nullptr || s_Instanced.indices == nullptr || buffers.m_Declaration == nullptr)
         return false;
 
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    device.SetViewMatrix(identity);
-    device.SetProjectionMatrix(identity);
-    device.UpdateViewProjectionMatrix();
-    device.SetWorldMatrix(identity);
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
+    SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
 
     device.BeginFrame();
@@ -221,11 +207,7 @@ bool Run(GfxSceneContext& context)
     range.m_IndexCount = int32_t(cubeIndices.size());
     range.m_VertexCount = int32_t(cubeVertices.size());
     layout.DrawFromArrays(block, buffers, range, 0x3);
-    s_Instanced.frame.assign(size_t(context.width) * size_t(context.height) * 4, 0);
-    const bool captured = device.CaptureScreenshot(0, 0, context.width, context.height, s_Instanced.frame.data());
-    device.EndFrame();
-    device.FinishRendering();
-    return captured;
+    return CaptureSceneFrame(device, context.width, context.height, s_Instanced.frame);
 }
 
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)
@@ -241,8 +223,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     if (!MakeReferenceProgram(gl, InstancedVariantText(context.level), context.level, program))
         return false;
     gl.glUseProgram(program.program);
-    const float identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gl.glUniform4fv(gl.glGetUniformLocation(program.program, "hlslcc_mtx4x4quelt_MatrixVP"), 4, identityMatrix);
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
     gl.glUniform1i(gl.glGetUniformLocation(program.program, "quelt_BaseInstanceID"), 0);
     GLuint block = 0;
     gl.glGenBuffers(1, &block);
@@ -279,12 +260,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 void Finish(GfxSceneContext& context)
 {
-    if (s_Instanced.vertices != nullptr)
-        context.device->DeleteBuffer(s_Instanced.vertices);
-    if (s_Instanced.indices != nullptr)
-        context.device->DeleteBuffer(s_Instanced.indices);
-    context.device->DestroyGpuProgram(s_Instanced.program);
-    delete s_Instanced.record;
+    ReleaseSceneObjects(*context.device, s_Instanced.vertices, s_Instanced.indices, s_Instanced.program, s_Instanced.record);
     s_Instanced = InstancedScene();
 }
 } // namespace
