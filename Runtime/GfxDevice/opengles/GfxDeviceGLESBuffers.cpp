@@ -21,7 +21,7 @@ constexpr uint32_t kBufferModeStatic = 0;
 constexpr uint32_t kBufferModeStream = 2;
 // Write, invalidate the buffer, explicit flush, unsynchronised: a dynamic write of fresh storage.
 constexpr uint32_t kDynamicWriteAccess = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-// Write, explicit flush, unsynchronised: a stream append into the part the GPU has not read.
+// Write, explicit flush, unsynchronised: a stream append lands in bytes the GPU has not read yet.
 constexpr uint32_t kStreamWriteAccess = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
 
 void CountBufferUploadGLES(GfxDeviceStats& stats, const BufferGLES& buffer, size_t bytes)
@@ -96,7 +96,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
         }
         if (mode == kBufferModeStream)
         {
-            // Appending at an offset writes the part of the current GL buffer the GPU has not read.
+            // Appending at an offset writes only bytes of the current GL buffer the GPU has not read yet.
             if (offset == 0)
                 gles.EnsureBuffer(bufferSize);
             if (gles.m_Buffer == nullptr || gles.m_Buffer->GetSize() < offset + size)

@@ -435,7 +435,7 @@ TEST_F(GpuProgramsVKTest, BadBlobsAndDescriptionsArePlaceholdersThatOwnNothing)
     {
         // The expression's 4-byte value cannot set the stage's 8-byte constant 0.
         ProgramBlobStages stages = VertexFragmentStages();
-        stages[1] = LoadTestShaderModule("WideSpecConstant.frag");
+        stages[1] = LoadTestShaderModule("WideSpecializationConstant.frag");
         Case& c = add("an expression over a constant that is not 32 bits wide");
         c.blob = WriteProgramBlob(0, stages);
         c.parameters.AddExpression("1 < 2", 0, kBindingStageFragment);
