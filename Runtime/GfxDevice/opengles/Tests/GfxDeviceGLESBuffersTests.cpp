@@ -171,6 +171,30 @@ void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
         return layout;
     }
 
+    // Two full-screen triangles, red at vertex 0 and the given colour at vertex 3, indexed by
+    // {0, 1, 2}, with their declaration and stream.
+    struct ColoredTriangles
+    {
+        GfxBuffer* vertexBuffer;
+        GfxBuffer* indexBuffer;
+        VertexDeclaration* declaration;
+        VertexStreamSource stream;
+    };
+    ColoredTriangles MakeRedThenColoredTriangles(uint8_t r, uint8_t g, uint8_t b)
+    {
+        const ColoredVertex vertices[6] = {
+            {-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}},
+            {-1, -1, {r, g, b, 255}}, {-1, 3, {r, g, b, 255}}, {3, -1, {r, g, b, 255}},
+        };
+        const uint16_t indices[3] = {0, 1, 2};
+        ColoredTriangles triangles;
+        triangles.vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
+        triangles.indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
+        triangles.declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+        triangles.stream = {triangles.vertexBuffer, sizeof(ColoredVertex)};
+        return triangles;
+    }
+
     // The back buffer's pixel at (x, y) after clearing to black and the draw the callback makes.
     uint32_t DrawAndRead(const std::function<void()>& draw, int32_t x = 0, int32_t y = 0)
     {
@@ -557,15 +581,11 @@ TEST(GfxDeviceGLESPrimitiveCount, EachTopologyCountsItsPrimitives)
 TEST_F(GLBufferDeviceTest, IndexedAndDirectDrawsFromBuffersReachThePixelsAndCountTheirStatistics)
 {
     UseAttributeProgram();
-    const ColoredVertex vertices[6] = {
-        {-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}},
-        {-1, -1, {0, 255, 0, 255}}, {-1, 3, {0, 255, 0, 255}}, {3, -1, {0, 255, 0, 255}},
-    };
-    const uint16_t indices[3] = {0, 1, 2};
-    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
-    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
-    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    const ColoredTriangles triangles = MakeRedThenColoredTriangles(0, 255, 0);
+    GfxBuffer* vertexBuffer = triangles.vertexBuffer;
+    GfxBuffer* indexBuffer = triangles.indexBuffer;
+    VertexDeclaration* declaration = triangles.declaration;
+    const VertexStreamSource stream = triangles.stream;
 
     DrawBuffersRange direct;
     direct.m_Topology = kTriangles;
@@ -647,15 +667,10 @@ TEST_F(GLBufferDeviceTest, WithoutBaseVertexDrawsTheStreamsAreBoundAgainOnlyWhen
 {
     UseAttributeProgram();
     GetGpuCapabilities().gles.hasBaseVertex = false;
-    const ColoredVertex vertices[6] = {
-        {-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}},
-        {-1, -1, {0, 0, 255, 255}}, {-1, 3, {0, 0, 255, 255}}, {3, -1, {0, 0, 255, 255}},
-    };
-    const uint16_t indices[3] = {0, 1, 2};
-    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
-    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
-    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    const ColoredTriangles triangles = MakeRedThenColoredTriangles(0, 0, 255);
+    GfxBuffer* indexBuffer = triangles.indexBuffer;
+    VertexDeclaration* declaration = triangles.declaration;
+    const VertexStreamSource stream = triangles.stream;
     DrawBuffersRange ranges[3];
     for (DrawBuffersRange& range : ranges)
     {
@@ -752,15 +767,11 @@ TEST_F(GLBufferDeviceTest, ABufferWithComputeAccessIsFoundByItsIdUntilDeletedAnd
 TEST_F(GLBufferDeviceTest, IndirectDrawsTakeTheirArgumentsFromTheBufferOfTheirId)
 {
     UseAttributeProgram();
-    const ColoredVertex vertices[6] = {
-        {-1, -1, {255, 0, 0, 255}}, {-1, 3, {255, 0, 0, 255}}, {3, -1, {255, 0, 0, 255}},
-        {-1, -1, {0, 255, 0, 255}}, {-1, 3, {0, 255, 0, 255}}, {3, -1, {0, 255, 0, 255}},
-    };
-    const uint16_t indices[3] = {0, 1, 2};
-    GfxBuffer* vertexBuffer = MakeBuffer(0x01, 0, sizeof(vertices), vertices);
-    GfxBuffer* indexBuffer = MakeBuffer(0x02, 0, sizeof(indices), indices);
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
-    const VertexStreamSource stream = {vertexBuffer, sizeof(ColoredVertex)};
+    const ColoredTriangles triangles = MakeRedThenColoredTriangles(0, 255, 0);
+    GfxBuffer* vertexBuffer = triangles.vertexBuffer;
+    GfxBuffer* indexBuffer = triangles.indexBuffer;
+    VertexDeclaration* declaration = triangles.declaration;
+    const VertexStreamSource stream = triangles.stream;
     // Draw-arrays records {count, instances, first, base instance} at 0 and 16, a draw-elements
     // record {count, instances, first index, base vertex, base instance} at 32.
     const uint32_t arguments[13] = {3, 1, 0, 0, 3, 1, 3, 0, 3, 1, 0, 3, 0};
