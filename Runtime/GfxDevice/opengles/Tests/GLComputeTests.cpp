@@ -24,6 +24,8 @@
 #include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLProgramTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTextureTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
 
 namespace
 {
@@ -115,6 +117,25 @@ uniform mat4 Transform;
 void main()
 {
     sinkData[0] = Transform * vec4(1.0);
+}
+)";
+// Adds the constant buffer's value to its index.
+const char* kConstantsKernel = R"(
+layout(local_size_x = 4) in;
+layout(std140) uniform Constants { uint added; uint unused; };
+layout(std430, binding = 0) buffer Sums { uint sumsData[]; };
+void main()
+{
+    sumsData[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x + added;
+}
+)";
+// Writes one colour into every texel of a 4 x 4 image.
+const char* kImageKernel = R"(
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D Target;
+void main()
+{
+    imageStore(Target, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.5, 0.0, 1.0));
 }
 )";
 // Compiles, but a compute program without its group size does not link.
@@ -551,12 +572,101 @@ TYPED_TEST(GLComputeTest, AUniformGivenMoreFloatsIsSetWithAWarningAndGivenFewerI
     EXPECT_EQ(read(), rowSums) << "nothing set";
 }
 
+TYPED_TEST(GLComputeTest, KernelConstantBuffersAreFoundByReflectionUploadedWhenDirtyAndBoundAtTheirPoint)
+{
+    const ComputeProgramHandle program = this->MakeKernel(kConstantsKernel);
+    ASSERT_NE(program, 0u);
+    ComputeShaderKernel kernel;
+    ComputeShaderConstantBuffers buffers;
+    this->Device().ResolveComputeProgramResources(program, kernel, buffers, nullptr, false);
+    ASSERT_EQ(buffers.m_Buffers.size(), 1u);
+    EXPECT_EQ(buffers.m_Buffers[0].m_NameID, this->NameID("Constants"));
+    EXPECT_EQ(buffers.m_Buffers[0].m_ByteSize, 16);
+    ASSERT_EQ(buffers.m_Buffers[0].m_Params.size(), 2u);
+    ASSERT_EQ(kernel.m_ConstantBuffers.size(), 1u);
+    const int32_t bindPoint = kernel.m_ConstantBuffers[0].m_BindPoint;
+    // Reflecting again rebuilds the bindings and keeps the shader's buffer as it is.
+    this->Device().ResolveComputeProgramResources(program, kernel, buffers, nullptr, true);
+    EXPECT_EQ(kernel.m_ConstantBuffers.size(), 1u);
+    EXPECT_EQ(buffers.m_Buffers.size(), 1u);
+
+    const uint32_t sizes[1] = {16};
+    ConstantBufferHandle handles[1] = {};
+    this->Device().CreateComputeConstantBuffers(1, sizes, handles);
+    ASSERT_NE(handles[0], 0u);
+    uint32_t values[4] = {100, 0, 0, 0};
+    const uint32_t offsets[1] = {0};
+    const int32_t bindPoints[1] = {bindPoint};
+    const ComputeBufferID sums = this->MakeBuffer(kComputeBufferTarget, 16);
+    auto run = [&](uint32_t dirtyMask) {
+        this->Device().UpdateComputeConstantBuffers(1, handles, dirtyMask, sizeof(values), reinterpret_cast<const uint8_t*>(values), sizes,
+            offsets, bindPoints);
+        this->Bind({}, {{sums, 0}});
+        this->Device().DispatchComputeProgram(program, 1, 1, 1);
+        return this->template Read<uint32_t>(sums, 4);
+    };
+    EXPECT_EQ(run(1), (std::vector<uint32_t> {100, 101, 102, 103}));
+    values[0] = 200;
+    EXPECT_EQ(run(0), (std::vector<uint32_t> {100, 101, 102, 103})) << "a clean buffer is bound, not uploaded";
+    EXPECT_EQ(run(1), (std::vector<uint32_t> {200, 201, 202, 203}));
+
+    // A range past the values is refused; destroying zeroes the handle, an unknown one stays.
+    LogCapture log;
+    const uint32_t pastEnd[1] = {8};
+    this->Device().UpdateComputeConstantBuffers(1, handles, 1, sizeof(values), reinterpret_cast<const uint8_t*>(values), sizes, pastEnd,
+        bindPoints);
+    EXPECT_EQ(log.CountContaining("compute constant buffer"), 1u);
+    ConstantBufferHandle destroyed[2] = {handles[0], 12345};
+    this->Device().DestroyComputeConstantBuffers(2, destroyed);
+    EXPECT_EQ(destroyed[0], 0u);
+    EXPECT_EQ(destroyed[1], 12345u);
+}
+
 TYPED_TEST(GLComputeTest, AKernelThatDoesNotLinkIsReportedAndMakesNoProgram)
 {
     LogCapture log;
     EXPECT_EQ(this->MakeKernel(kUnlinkableKernel), 0u);
     EXPECT_TRUE(log.Contains("ERROR: Unable to link compute shader!"));
     this->Device().DispatchComputeProgram(0, 1, 1, 1);
+}
+
+TYPED_TEST(GLComputeTest, AnSRGBTextureIsWrittenAsAnImageThroughItsLinearViewAndNotAtAllWithoutViews)
+{
+    const ComputeProgramHandle program = this->MakeKernel(kImageKernel);
+    ASSERT_NE(program, 0u);
+    const std::vector<uint8_t> black(4 * 4 * 4, 0);
+    auto writeImage = [&](TextureID texture) {
+        this->Device().UploadTexture2D(texture, 2, black.data(), black.size(), 4, 4, kFormatR8G8B8A8_SRGB, 1, 0, 0);
+        ComputeKernelResources resources;
+        resources.m_OutCount = 1;
+        resources.m_OutTextureIDs[0] = texture;
+        resources.m_OutTextureDimensions[0] = 2;
+        resources.m_OutBindPoints[0] = kComputeOutputTextureBit | 0;
+        this->Device().UpdateComputeResources(resources);
+        this->Device().DispatchComputeProgram(program, 1, 1, 1);
+    };
+    const TextureID viewed = this->Device().CreateTextureID();
+    writeImage(viewed);
+    const TextureGLES* record = FindTextureGLES(viewed);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->linearView, 0u);
+    IssueMemoryBarrierIfNeeded(const_cast<DeviceStateGLES&>(this->Device().GetState()), record->lastWriteSerial, kBarrierFramebuffer);
+    const std::vector<uint8_t> texels = GLTextureTestSupport::ReadTexels(this->Api(), record->glName, GL_TEXTURE_2D, 0, 0, 4, 4);
+    this->Api().ResetState();
+    // The view writes the encoded bytes as they are: 0.5 is stored as 128, not encoded again.
+    EXPECT_EQ(texels[0], 255);
+    EXPECT_NEAR(texels[1], 128, 1);
+    EXPECT_EQ(texels[2], 0);
+    EXPECT_EQ(texels[3], 255);
+
+    GetGpuCapabilities().gles.hasTextureView = false;
+    const TextureID unviewed = this->Device().CreateTextureID();
+    GLCallCounter<&GLApiWrapper::glBindImageTexture> binds(this->Api());
+    writeImage(unviewed);
+    EXPECT_EQ(binds.Count(), 0) << "without texture views an sRGB texture is not bound";
+    EXPECT_EQ(FindTextureGLES(unviewed)->linearView, 0u);
+    this->Device().DeleteTexture(viewed);
+    this->Device().DeleteTexture(unviewed);
 }
 
 TYPED_TEST(GLComputeTest, RandomWriteTargetIndicesPastSevenAreReportedAndChangeNothing)
