@@ -129,6 +129,18 @@ void main()
     sumsData[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x + added;
 }
 )";
+// Reads its source as a buffer texture of floats and a 2D texture, and writes their sum.
+const char* kTextureReadKernel = R"(
+layout(local_size_x = 4) in;
+uniform highp samplerBuffer Source;
+uniform highp sampler2D Picture;
+layout(std430, binding = 0) buffer Read { float readData[]; };
+void main()
+{
+    int i = int(gl_GlobalInvocationID.x);
+    readData[i] = texelFetch(Source, i).r + texelFetch(Picture, ivec2(i, 0), 0).r;
+}
+)";
 // Writes one colour into every texel of a 4 x 4 image.
 const char* kImageKernel = R"(
 layout(local_size_x = 4, local_size_y = 4) in;
@@ -204,11 +216,15 @@ protected:
 
     GfxDeviceGLES& Device() { return *this->m_Device; }
     bool IsES() const { return Level <= kGLContextLevelES31AEP; }
-    std::string VersionLines() const { return IsES() ? "#version 310 es\nprecision highp float;\nprecision highp int;\n" : "#version 430\n"; }
-
-    ComputeProgramHandle MakeKernel(const char* body)
+    /// The version line, then `extensions` (directives must come before any declaration).
+    std::string VersionLines(const std::string& extensions = "") const
     {
-        const std::string text = VersionLines() + body;
+        return IsES() ? "#version 310 es\n" + extensions + "precision highp float;\nprecision highp int;\n" : "#version 430\n" + extensions;
+    }
+
+    ComputeProgramHandle MakeKernel(const char* body, const std::string& extensions = "")
+    {
+        const std::string text = VersionLines(extensions) + body;
         ComputeProgramHandle program = Device().CreateComputeProgram(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         if (program != 0)
             m_Programs.push_back(program);
@@ -620,6 +636,47 @@ TYPED_TEST(GLComputeTest, KernelConstantBuffersAreFoundByReflectionUploadedWhenD
     this->Device().DestroyComputeConstantBuffers(2, destroyed);
     EXPECT_EQ(destroyed[0], 0u);
     EXPECT_EQ(destroyed[1], 12345u);
+}
+
+TYPED_TEST(GLComputeTest, AKernelReadsABufferThroughItsBufferTextureAndATextureOnItsUnit)
+{
+    const std::string extension = this->IsES() ? "#extension GL_EXT_texture_buffer : require\n" : "";
+    const ComputeProgramHandle program = this->MakeKernel(kTextureReadKernel, extension);
+    ASSERT_NE(program, 0u);
+    ComputeShaderKernel kernel;
+    ComputeShaderConstantBuffers buffers;
+    this->Device().ResolveComputeProgramResources(program, kernel, buffers, nullptr, false);
+    const ComputeShaderResource* source = nullptr;
+    for (const ComputeShaderResource& entry : kernel.m_InBuffers)
+        if (entry.m_NameID == this->NameID("Source"))
+            source = &entry;
+    ASSERT_NE(source, nullptr) << "a buffer texture is a buffer the kernel reads";
+    EXPECT_NE(uint32_t(source->m_BindPoint) & 0x80000000u, 0u);
+    ASSERT_EQ(kernel.m_Textures.size(), 1u);
+
+    const float floats[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    const ComputeBufferID sourceBuffer = this->MakeBuffer(kComputeBufferTarget, sizeof(floats), floats);
+    const ComputeBufferID read = this->MakeBuffer(kComputeBufferTarget, sizeof(floats));
+    const TextureID picture = this->Device().CreateTextureID();
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 255};
+    this->Device().UploadTexture2D(picture, 2, texels, sizeof(texels), 4, 1, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    ComputeKernelResources resources;
+    resources.m_TextureCount = 1;
+    resources.m_TextureIDs[0] = picture;
+    resources.m_TextureDimensions[0] = 2;
+    resources.m_TextureBindPoints[0] = kernel.m_Textures[0].m_BindPoint;
+    resources.m_BuiltinSamplerCount = 1;
+    resources.m_BuiltinSamplerSlots[0] = uint32_t(kernel.m_Textures[0].m_BindPoint);
+    resources.m_InBufferCount = 1;
+    resources.m_InBufferIDs[0] = sourceBuffer;
+    resources.m_InBufferBindPoints[0] = source->m_BindPoint;
+    resources.m_OutCount = 1;
+    resources.m_OutBufferIDs[0] = read;
+    resources.m_OutBindPoints[0] = 0;
+    this->Device().UpdateComputeResources(resources);
+    this->Device().DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(this->template Read<float>(read, 4), (std::vector<float> {2.5f, 2.5f, 4.5f, 4.5f}));
+    this->Device().DeleteTexture(picture);
 }
 
 TYPED_TEST(GLComputeTest, AKernelThatDoesNotLinkIsReportedAndMakesNoProgram)
