@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,6 +184,28 @@ void main()
 #endif
 )";
 
+// Points whose vertex stage writes three times its index into Written (binding 1), a random-write
+// target of the draw.
+const char* kWritingPointsVariant = R"(#ifdef VERTEX
+$V
+layout(std430, binding = 1) buffer Written { uint writtenData[]; };
+void main()
+{
+    writtenData[gl_VertexID] = uint(gl_VertexID) * 3u;
+    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);
+    gl_PointSize = 1.0;
+}
+#endif
+#ifdef FRAGMENT
+$V
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(1.0);
+}
+#endif
+)";
+
 template <int32_t Level, int32_t Renderer>
 class GLComputeTestBase : public GLSLDeviceTest<Level, Renderer>
 {
@@ -275,9 +298,11 @@ protected:
     }
 
     /// The points program, bound with its two storage blocks read from the buffers.
-    void BindPointsProgram(ComputeBufferID values, ComputeBufferID extra)
+    void BindPointsProgram(ComputeBufferID values, ComputeBufferID extra) { BindDrawProgram(kPointsVariant, {{2, values}, {3, extra}}); }
+    /// A draw program of the variant, bound with the buffers its value stream gives by binding.
+    void BindDrawProgram(const char* variant, const std::map<int32_t, ComputeBufferID>& buffers)
     {
-        std::string text = kPointsVariant;
+        std::string text = variant;
         const std::string version = IsES() ? "#version 310 es\nprecision highp float;\nprecision highp int;" : "#version 430";
         for (size_t at = text.find("$V"); at != std::string::npos; at = text.find("$V"))
             text.replace(at, 2, version);
@@ -296,10 +321,10 @@ protected:
             put(0x0000FFFFu);
         put(0);
         for (size_t i = 0; i < params.m_BufferParams.size(); ++i)
-            if (params.m_BufferParams[i].m_Index == 2 || params.m_BufferParams[i].m_Index == 3)
+            if (params.m_BufferParams[i].m_NameID != -1 && buffers.count(params.m_BufferParams[i].m_Index) != 0)
             {
                 put(uint32_t(i));
-                put(params.m_BufferParams[i].m_Index == 2 ? values : extra);
+                put(buffers.at(params.m_BufferParams[i].m_Index));
             }
         put(0xFFFFFFFFu);
         put(0);
@@ -552,6 +577,12 @@ TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirst
     this->Device().CopyComputeBufferCount(second, counts, 8);
     EXPECT_EQ(this->template Read<uint32_t>(counts, 3), (std::vector<uint32_t> {8, 9, 12}));
 
+    // A counter offset past the counter buffer's 256 slots is refused.
+    LogCapture log;
+    this->Bind({}, {{second, 0, {0, 1024}}});
+    EXPECT_EQ(log.CountContaining("counter buffer"), 1u);
+    EXPECT_EQ(this->Device().GetCounterSlotHolder(0), this->Device().FindComputeBuffer(second));
+
     // Taking the slot back brings the first buffer's counter with it.
     this->Bind({}, {{first, 0, {0, 0}}});
     this->Device().CopyComputeBufferCount(first, counts, 12);
@@ -724,6 +755,29 @@ TYPED_TEST(GLComputeTest, AnSRGBTextureIsWrittenAsAnImageThroughItsLinearViewAnd
     EXPECT_EQ(FindTextureGLES(unviewed)->linearView, 0u);
     this->Device().DeleteTexture(viewed);
     this->Device().DeleteTexture(unviewed);
+}
+
+TYPED_TEST(GLComputeTest, ADrawWritesItsRandomWriteBufferAndAKernelReadingItWaitsForTheWrite)
+{
+    const ComputeBufferID written = this->MakeBuffer(kComputeBufferTarget, 8 * 4);
+    this->BindDrawProgram(kWritingPointsVariant, {});
+    ASSERT_FALSE(this->HasFatalFailure());
+    this->Device().SetRandomWriteTargetBuffer(1, written);
+    EXPECT_TRUE(this->Device().HasActiveRandomWriteTarget());
+    this->DrawPoints([&] { this->Device().DrawNullGeometry(kPoints, 8, 1); }, 1);
+    EXPECT_GT(this->Device().FindComputeBuffer(written)->m_LastWrite, 0u) << "the draw wrote the buffer";
+    this->Device().ClearRandomWriteTargets();
+
+    const ComputeProgramHandle increment = this->MakeKernel(kIncrementKernel);
+    ASSERT_NE(increment, 0u);
+    const ComputeBufferID result = this->MakeBuffer(kComputeBufferTarget, 8 * 4);
+    MemoryBarrierRecorder barriers(this->Api());
+    this->Bind({{written, 0}}, {{result, 1}});
+    this->Device().DispatchComputeProgram(increment, 8, 1, 1);
+    const std::vector<uint32_t> calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0] & kStorageBarrierBit, 0u);
+    EXPECT_EQ(this->template Read<uint32_t>(result, 8), (std::vector<uint32_t> {1, 4, 7, 10, 13, 16, 19, 22}));
 }
 
 TYPED_TEST(GLComputeTest, RandomWriteTargetIndicesPastSevenAreReportedAndChangeNothing)
