@@ -3,12 +3,14 @@
 #include "Runtime/GfxDevice/opengles/SparseTextureGLES.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Runtime/GfxDevice/GpuProgramValueStream.h" // GfxTextureBinding
 #include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
@@ -104,7 +106,6 @@ SparseTextureInfo GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t 
 void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
     int32_t dataSize, int32_t dataStride)
 {
-    (void)dataStride;
     const SparseTextureInfoGLES* found = FindSparseTextureInfo(texture);
     if (found == nullptr)
         return;
@@ -121,10 +122,26 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int32_t tileX, in
         return;
     const int32_t width = std::min(std::max(info.width >> mip, 1), info.tileWidth);
     const int32_t height = std::min(std::max(info.height >> mip, 1), info.tileHeight);
-    // The caller guarantees a whole tile; GL reads the bytes of the region written, which a mip
-    // level smaller than a tile makes fewer. Fewer bytes than that are not read past.
-    const size_t size = ComputeLevelSize(width, height, GraphicsFormat(info.format));
+    // The data is one tile, its rows `dataStride` bytes apart. A level narrower than a tile
+    // takes only the first bytes of each row, so those rows are packed for GL first. Data too
+    // short for the region is not read past.
+    const GraphicsFormat format = GraphicsFormat(info.format);
+    const size_t size = ComputeLevelSize(width, height, format);
+    const size_t rowBytes = RowByteSizeOfFormat(width, format);
+    if (!IsCompressedGraphicsFormat(format) && height > 1 && dataStride > 0 && size_t(dataStride) > rowBytes)
+    {
+        const size_t needed = size_t(dataStride) * size_t(height - 1) + rowBytes;
+        if (dataSize < 0 || size_t(dataSize) < needed)
+            return;
+        dynamic_array<uint8_t> packed(kMemTempAlloc);
+        if (!packed.resize_uninitialized(size))
+            return;
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(packed.data() + size_t(row) * rowBytes, data + size_t(row) * size_t(dataStride), rowBytes);
+        m_GLApi.UpdateTextureRegion(record->glName, GL_TEXTURE_2D, format, mip, x, y, 0, width, height, 1, size, packed.data());
+        return;
+    }
     if (dataSize < 0 || size_t(dataSize) < size)
         return;
-    m_GLApi.UpdateTextureRegion(record->glName, GL_TEXTURE_2D, GraphicsFormat(info.format), mip, x, y, 0, width, height, 1, size, data);
+    m_GLApi.UpdateTextureRegion(record->glName, GL_TEXTURE_2D, format, mip, x, y, 0, width, height, 1, size, data);
 }

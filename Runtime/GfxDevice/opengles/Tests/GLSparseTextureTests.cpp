@@ -219,13 +219,15 @@ TEST_F(GLSparseTextureDeviceTest, TilesOfSparseLevelsAreCommittedAndUploadedAndN
     EXPECT_EQ(0, std::memcmp(&level[(384 * 1024 + 512) * 4], tile.data(), 256 * 4)) << "the tile's first row";
     EXPECT_EQ(0, std::memcmp(&level[((384 + 127) * 1024 + 512) * 4], &tile[127 * 256 * 4], 256 * 4)) << "its last row";
 
-    // The mip tail (level 3 on) was committed at creation: its 128 x 128 level is uploaded alone.
+    // The mip tail (level 3 on) was committed at creation: its 128 x 128 level is uploaded alone,
+    // from the first half of each of the tile's rows.
     m_Fake.commitments.clear();
     m_Device->UploadSparseTextureTile(texture, 0, 0, 3, tile.data(), int32_t(tile.size()), 256 * 4);
     EXPECT_TRUE(m_Fake.commitments.empty());
     const std::vector<uint8_t> tail = GLTextureTestSupport::ReadTexels(api, name, GL_TEXTURE_2D, 3, 0, 128, 128);
     api.ResetState();
-    EXPECT_EQ(0, std::memcmp(tail.data(), tile.data(), tail.size()));
+    for (int32_t row = 0; row < 128; row += 127)
+        EXPECT_EQ(0, std::memcmp(&tail[size_t(row) * 128 * 4], &tile[size_t(row) * 256 * 4], 128 * 4)) << row;
 
     // No data decommits the page and uploads nothing.
     m_Device->UploadSparseTextureTile(texture, 2, 3, 0, nullptr, 0, 0);
