@@ -780,6 +780,27 @@ TYPED_TEST(GLComputeTest, ADrawWritesItsRandomWriteBufferAndAKernelReadingItWait
     EXPECT_EQ(this->template Read<uint32_t>(result, 8), (std::vector<uint32_t> {1, 4, 7, 10, 13, 16, 19, 22}));
 }
 
+TYPED_TEST(GLComputeTest, ARenderTargetBarrierIsABlendBarrierOnlyWhereAdvancedBlendingIsNotCoherent)
+{
+    if (this->Api().glBlendBarrierKHR == nullptr)
+        GTEST_SKIP() << "no advanced blend equations on this context";
+    GpuCapabilities& caps = GetGpuCapabilities();
+    GLCallCounter<&GLApiWrapper::glBlendBarrierKHR> barriers(this->Api());
+    struct Case
+    {
+        bool advanced, coherent;
+        int64_t calls;
+    };
+    for (const Case& c : {Case {true, false, 1}, Case {true, true, 0}, Case {false, false, 0}})
+    {
+        caps.hasAdvancedBlend = c.advanced;
+        caps.hasAdvancedBlendCoherent = c.coherent;
+        barriers.Reset();
+        this->Device().RenderTargetBarrier();
+        EXPECT_EQ(barriers.Count(), c.calls) << c.advanced << c.coherent;
+    }
+}
+
 TYPED_TEST(GLComputeTest, RandomWriteTargetIndicesPastSevenAreReportedAndChangeNothing)
 {
     const ComputeBufferID buffer = this->MakeBuffer(kComputeBufferTarget, 16);
