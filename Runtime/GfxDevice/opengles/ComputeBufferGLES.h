@@ -24,6 +24,8 @@ struct ComputeBufferGLES
     uint64_t m_CounterWrite = 0;
     /// Buffer texture made over the buffer; 0 none.
     TextureID m_BufferView = 0;
+    /// The GL buffer the view was last made over; 0 none.
+    uint32_t m_BufferViewSource = 0;
 
     /// Records live under the label "GfxDevice" with alignment 16.
     static void* operator new(size_t size);

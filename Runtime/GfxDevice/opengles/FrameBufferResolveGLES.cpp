@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLFormatTable.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -29,9 +30,6 @@ constexpr int32_t kResolveMaskDepth = 1;
 // Read-buffer codes of the wrapper's blits: 3 + k reads colour attachment k.
 constexpr int32_t kReadBufferAttachment0 = 3;
 
-constexpr uint32_t kFramebufferBarrierBitGLES = 0x400;   // GL_FRAMEBUFFER_BARRIER_BIT
-constexpr uint32_t kTextureUpdateBarrierBitGLES = 0x100; // GL_TEXTURE_UPDATE_BARRIER_BIT
-constexpr uint32_t kPixelBufferBarrierBitGLES = 0x80;    // GL_PIXEL_BUFFER_BARRIER_BIT
 
 bool HasExplicitResolve(const GpuCapabilities& caps)
 {
@@ -65,20 +63,12 @@ bool IsNormalizedFormatGLES(GraphicsFormat format)
 }
 
 // A GPU write of the kind's barrier (image store) must be visible before this step reads.
-void IssueTextureBarrierGLES(GLApiWrapper& gl, const TextureGLES* record, uint32_t bit, int32_t index)
+void IssueTextureBarrierGLES(GLApiWrapper& gl, const TextureGLES* record, int32_t kind)
 {
     DeviceStateGLES* state = GetDeviceStateGLES(gl);
-    if (state == nullptr || record == nullptr || record->lastWriteSerial <= state->m_BarrierSerials[index])
-        return;
-    if (gl.glMemoryBarrier != nullptr)
-        gl.glMemoryBarrier(bit);
-    state->m_BarrierSerials[index] = state->m_CommandSerial;
+    if (state != nullptr && record != nullptr)
+        IssueMemoryBarrierIfNeeded(*state, record->lastWriteSerial, kind);
 }
-
-// Indices of the three barrier kinds in the device's serials.
-constexpr int32_t kPixelBufferBarrierIndexGLES = 7;
-constexpr int32_t kTextureUpdateBarrierIndexGLES = 8;
-constexpr int32_t kFramebufferBarrierIndexGLES = 10;
 
 void BindTextureForGrabGLES(GfxDevice& device, TextureID texture)
 {
@@ -224,7 +214,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
     RenderSurfaceGLES* resolved = nullptr;
     if (RequiresResolveBlit(source, destination))
     {
-        IssueTextureBarrierGLES(gl, record, kFramebufferBarrierBitGLES, kFramebufferBarrierIndexGLES);
+        IssueTextureBarrierGLES(gl, record, kBarrierFramebuffer);
         if (x == 0 && y == 0 && width == source->m_Width && height == source->m_Height &&
             EffectiveFormatGLES(source) == EffectiveFormatGLES(destination))
         {
@@ -245,7 +235,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
     {
         BindTextureForGrabGLES(*device, destination->m_TextureID);
     }
-    IssueTextureBarrierGLES(gl, record, kTextureUpdateBarrierBitGLES, kTextureUpdateBarrierIndexGLES);
+    IssueTextureBarrierGLES(gl, record, kBarrierTextureUpdate);
 
     const GraphicsFormat s = EffectiveFormatGLES(source);
     const GraphicsFormat d = EffectiveFormatGLES(destination);
@@ -291,7 +281,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurface* destination, int32_t 
     }
     else if (width > 0 && height > 0)
     {
-        IssueTextureBarrierGLES(gl, record, kPixelBufferBarrierBitGLES, kPixelBufferBarrierIndexGLES);
+        IssueTextureBarrierGLES(gl, record, kBarrierPixelBuffer);
         const size_t size = size_t(width) * size_t(height) * 4;
         void* pixels = AllocateMemory(size, 16, kMemTempAlloc);
         if (pixels != nullptr)

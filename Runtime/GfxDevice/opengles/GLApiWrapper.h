@@ -353,6 +353,19 @@ public:
     void UploadTextureRegion2D(uint32_t texture, GraphicsFormat format, const uint8_t* data, int32_t level, int32_t x,
         int32_t y, int32_t width, int32_t height);
 
+    // [SECTION] Sparse texture storage (GLApiWrapperSparse.cpp). Both act on the texture the
+    // caller bound to `target` on the active unit.
+
+    /// Reserves sparse storage: the format's page size comes back in the tiles (which the caller
+    /// presets to 1) and the number of levels committed page by page in `sparseLevels` (preset 0);
+    /// the levels past those (the mip tail) are committed whole at once. False, with a report and
+    /// nothing allocated, for a size that is not a whole number of pages or a format without pages.
+    bool CreateSparseTexture(uint32_t target, GraphicsFormat format, int32_t mipCount, int32_t width, int32_t height,
+        int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels);
+    /// glTexPageCommitment with exactly these values; nothing without the entry point.
+    void TexPageCommitment(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width, int32_t height,
+        int32_t depth, bool commit);
+
     /// The name to hand GL for a handle: 0 stays 0, another context's name becomes 0xFFFFFFFF.
     uint32_t NameInThisContext(const GLObjectHandle& handle) const
     {

@@ -324,9 +324,14 @@ void GpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& params, const u
     GfxDevice* device = GetExecutingGfxDevice();
     position = device != nullptr ? ApplyTextureBlock(position, end, *device, 1)
                                  : SkipCountedStreamRecords(position, end, sizeof(GfxTextureBinding));
-    // Compute buffers bind through the compute device's hook, which this device does not have yet:
-    // the records are read past.
-    position = ReadBufferBlock(position, end, [](int32_t, uint32_t) {});
+    // Compute buffers the program reads: bound where its buffer table says, with their counters.
+    DeviceStateGLES* deviceState = GetDeviceStateGLES(*gl);
+    position = ReadBufferBlock(position, end, [&](int32_t entry, uint32_t buffer) {
+        if (deviceState == nullptr || deviceState->m_Device == nullptr || entry < 0 || size_t(entry) >= params.m_BufferParams.size())
+            return;
+        const BufferParameter& param = params.m_BufferParams[size_t(entry)];
+        deviceState->m_Device->BindComputeBuffer(buffer, param.m_Index, param.m_CounterIndex, param.m_CounterOffset, true, false);
+    });
     // The last section goes to an operation no device of this player implements.
     SkipCountedStreamRecords(position, end, sizeof(GfxSamplerBinding));
 }

@@ -123,6 +123,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_ContextRegistry = std::make_unique<ContextStateMapGLES>();
     m_GLApi.Init(m_ContextRegistry.get(), level);
     m_State.m_Api = &m_GLApi;
+    m_State.m_Device = this;
     m_State.m_RenderStates = &m_RenderState;
     m_State.m_PendingMipmaps = &m_PendingMipmapSurfaces;
     gGL = &m_GLApi;
@@ -143,7 +144,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_RenderState.SetGlobalDepthBias(0.0f, 0.0f);
     m_RenderState.SetUserBackfaceMode(false);
     m_CounterBuffer = nullptr;
-    for (void*& binding : m_CounterBindings)
+    for (ComputeBufferGLES*& binding : m_CounterBindings)
         binding = nullptr;
     // OpenGL has no native device object: plug-ins are handed none, as when they load with a device already there.
     SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventInitialize);
@@ -189,6 +190,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
         ReleaseSharedResources();
         DestroyDynamicVBO();
+        ReleaseComputeResources();
         DestroyBufferManagerGLES();
         m_GLApi.ReleaseQuadIndexBuffer();
         m_VertexDeclarations.DestroyAll();
@@ -225,6 +227,7 @@ void GfxDeviceGLES::ReloadResources()
 {
     DestroyDynamicVBO();
     m_State.m_ConstantBuffers.ReleaseBuffers();
+    ReleaseComputeResources();
     // The lost context took the GL objects with it: the records go without a GL call, after the
     // dynamic vertex buffer and the uniform buffers have handed their buffers back.
     if (BufferManagerGLES* manager = GetBufferManagerGLESIfCreated())

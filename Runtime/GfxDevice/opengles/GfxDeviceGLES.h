@@ -27,6 +27,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct ComputeBufferGLES;
+class DataBufferGLES;
+class GfxDeviceGLES;
 struct RenderSurface;
 
 /// What the device bound on one texture unit; all unset ({kGLInvalidName, -1, 0}) after a reset.
@@ -77,6 +79,8 @@ struct DeviceStateGLES
     ProgramStateGLES m_ProgramState;
     /// The uniform blocks' buffers of every program made on the device (ConstantBufferManagerGLES.h).
     ConstantBufferManagerGLES m_ConstantBuffers;
+    /// The device the record belongs to (program value streams bind compute buffers through it).
+    GfxDeviceGLES* m_Device = nullptr;
 };
 
 /// Forgets what a texture unit holds, so that the next bind there reaches GL.
@@ -265,7 +269,74 @@ public:
     void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement, int32_t destinationMip) override;
     void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
+    /// Sparse textures (SparseTextureGLES.cpp): the page size, (1, 1) and no entry on failure.
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount) override;
+    /// Commits (decommits with null data) the tile's page of a sparse level and uploads the tile;
+    /// the mip tail is uploaded without a commitment. Nothing for a texture without sparse entry.
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data, int32_t dataSize,
+        int32_t dataStride) override;
     void IssuePluginCustomTextureUpdate(GfxPluginCallback callback, void* updateParameters) override;
+
+    // [SECTION] Compute (GfxDeviceGLESCompute.cpp): compute programs and their resources, kernel
+    // constant buffers, compute-buffer data and counters, random-write targets, dispatches.
+    // Nothing runs without compute support (capability bit 0x4000). Ids without a buffer and null
+    // programs are ignored; ranges from scripts outside their buffer are refused with a message.
+
+    /// Compiles and links the GLSL compute text; 0 (with "ERROR: Unable to link compute shader!"
+    /// for a link failure) when it cannot be built.
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    /// Fills the kernel's resource lists, the shader's constant buffers and the plain uniforms from
+    /// the linked program. `updateOnly` keeps the kernel's lists and updates their bind points.
+    void ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderConstantBuffers& constantBuffers,
+        ComputeShaderLooseValues* looseValues, bool updateOnly);
+    /// See: ReflectComputeProgram.
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderConstantBuffers& constantBuffers,
+        ComputeShaderLooseValues* outLooseValues, bool keepExisting) override;
+    void CreateComputeConstantBuffers(uint32_t count, const uint32_t* byteSizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(uint32_t count, ConstantBufferHandle* buffers) override;
+    /// Sets one plain uniform: more data than it holds is set with a warning, less is refused with
+    /// an error.
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeValueParam& uniform, uint32_t byteCount, const void* data);
+    /// See: SetComputeUniform.
+    void SetComputeValueParam(ComputeProgramHandle program, const ComputeValueParam& param, uint32_t byteSize, const void* data) override;
+    void UpdateComputeConstantBuffers(uint32_t count, ConstantBufferHandle* buffers, uint32_t dirtyMask, size_t cpuCopySize,
+        const uint8_t* cpuCopy, const uint32_t* bufferSizes, const uint32_t* cpuOffsets, const int32_t* bindPoints) override;
+    void UpdateComputeResources(const ComputeKernelResources& resources) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+    /// Group counts the GPU wrote are waited for (command barrier).
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
+    /// A part range of a buffer the GPU may still read keeps the rest of its contents.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* outData, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    /// Indices 0 to 7; another one is reported ("Random write target index out of bounds") and
+    /// changes nothing.
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void RenderTargetBarrier() override;
+    /// Binds a compute buffer for the next draw or dispatch: a storage buffer at `binding`, a
+    /// buffer texture on unit (binding & 0xFFFF) with bit 31, a buffer image with bit 30, nothing
+    /// for 0x7FFFFFFF; with a counter (both values non-negative) its counter goes into the counter
+    /// buffer's slot offset / 4. `written`: the GPU writes it.
+    void BindComputeBuffer(ComputeBufferID id, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool readUse, bool written);
+    /// Binds the texture as a read-write image on the unit (an sRGB one through its linear view).
+    void BindRandomWriteTexture(TextureID texture, int32_t unit);
+    /// The random-write targets for a draw (BeforeDrawCall).
+    void BindRandomWriteTargets();
+    /// The compute record whose counter the counter buffer's slot holds; null none.
+    const ComputeBufferGLES* GetCounterSlotHolder(int32_t slot) const
+    {
+        return slot >= 0 && slot < 256 ? m_CounterBindings[slot] : nullptr;
+    }
+    DataBufferGLES* GetCounterBuffer() const { return m_CounterBuffer; }
+    /// Kernel constant buffers and the counter buffer back to the buffer manager (teardown, a
+    /// lost context, or before the buffer manager goes).
+    void ReleaseComputeResources();
 
     // Contexts, thread ownership, plug-in events, secondary displays and debug labels
     // (GLContextGLES.cpp, PluginEventsGLES.cpp, SecondaryDisplayGLES.cpp, DebugLabelsGLES.cpp).
@@ -313,16 +384,22 @@ public:
 
 private:
     void InitDeviceStateGLES();
+    void BindComputeBufferCounter(ComputeBufferGLES& record, int32_t counterBinding, int32_t counterOffset);
+    /// A buffer's record leaves its counter slot and its buffer view before it goes.
+    void ForgetComputeBuffer(ComputeBufferGLES& record);
 
     std::unique_ptr<ContextStateMapGLES> m_ContextRegistry;
     GLApiWrapper m_GLApi;
     DeviceStateGLES m_State;
     RenderStateGLES m_RenderState;
-    void* m_CounterBuffer = nullptr;
-    void* m_CounterBindings[256] = {};
+    /// The atomic counters of kernels: 256 slots of 4 bytes, made on first need.
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    /// The compute record whose counter each slot holds.
+    ComputeBufferGLES* m_CounterBindings[256] = {};
     /// Compute records by compute buffer id; each owned by its buffer (BufferGLES).
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
-    std::map<uint32_t, void*> m_ComputeConstantBuffers;
+    /// Kernel constant buffers by id.
+    std::map<uint32_t, DataBufferGLES*> m_ComputeConstantBuffers;
     PendingMipmapsGLES m_PendingMipmapSurfaces;
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     /// The value stream ApplyPropertiesToCurrentProgram prepares.

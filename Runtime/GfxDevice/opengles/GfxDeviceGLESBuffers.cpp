@@ -178,15 +178,14 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
             m_ComputeBuffers.erase(found);
         FreeComputeBufferID(id);
     }
-    if (const ComputeBufferGLES* record = gles->m_ComputeRecord)
+    if (ComputeBufferGLES* record = gles->m_ComputeRecord)
     {
+        ForgetComputeBuffer(*record);
         // A random-write slot left naming the buffer would bind a dead one at the next draw.
         const int32_t slot = record->m_RandomWriteSlot;
         if (slot >= 0 && slot < int32_t(std::size(m_State.m_RandomWriteBuffers)) &&
             m_State.m_RandomWriteBuffers[slot] == static_cast<int32_t>(gles->GetComputeBufferID()))
             m_State.m_RandomWriteBuffers[slot] = 0;
-        if (record->m_BufferView != 0)
-            DeleteTexture(record->m_BufferView);
     }
     delete gles;
 }

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributeBindingGLES.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 
@@ -25,8 +26,6 @@ namespace
 constexpr int32_t kDrawTopologyPoints = 5;
 constexpr uint32_t kDynamicVBOVertexChunkSize = 0x100000;
 constexpr uint32_t kDynamicVBOIndexChunkSize = 0x10000;
-// The draw barriers and the command barrier: the arguments may come from GPU writes.
-constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
 // {count, instances, first, base instance}; indexed draws add the base vertex.
 constexpr size_t kDrawArraysIndirectBytes = 16;
 constexpr size_t kDrawElementsIndirectBytes = 20;
@@ -187,6 +186,8 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
         indexBuffer != nullptr ? kDrawElementsIndirectBytes : kDrawArraysIndirectBytes);
     if (arguments == nullptr)
         return;
+    // Arguments a kernel wrote must be read after that write.
+    SetMemoryBarrierPendingIfNeeded(m_State, FindComputeBuffer(argumentBuffer)->m_LastWrite, kBarrierCommand);
     m_State.m_BarrierMask = kIndirectDrawBarrierMask;
     if (declaration == nullptr)
         return;
@@ -222,6 +223,8 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID a
     DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset, kDrawArraysIndirectBytes);
     if (arguments == nullptr)
         return;
+    // Arguments a kernel wrote must be read after that write.
+    SetMemoryBarrierPendingIfNeeded(m_State, FindComputeBuffer(argumentBuffer)->m_LastWrite, kBarrierCommand);
     m_State.m_BarrierMask = kIndirectDrawBarrierMask;
     BeforeDrawCall();
     m_GLApi.DrawArraysIndirect(topology, arguments->GetName(), argumentOffset);
@@ -237,6 +240,8 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
     DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset, kDrawElementsIndirectBytes);
     if (arguments == nullptr)
         return;
+    // Arguments a kernel wrote must be read after that write.
+    SetMemoryBarrierPendingIfNeeded(m_State, FindComputeBuffer(argumentBuffer)->m_LastWrite, kBarrierCommand);
     m_State.m_BarrierMask = kIndirectDrawBarrierMask;
     BeforeDrawCall();
     m_GLApi.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/ProgramStateGLES.h"
 
 namespace
@@ -128,7 +129,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_State.m_MatricesDirty = false;
     m_State.m_ConstantBuffers.UpdateAndBind();
-    // Random-write targets and memory barriers come with the compute work.
+    BindRandomWriteTargets();
+    FlushMemoryBarriers(m_State);
 }
 
 void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)

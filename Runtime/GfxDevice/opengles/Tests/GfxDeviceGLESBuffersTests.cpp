@@ -784,7 +784,18 @@ TEST_F(GLBufferDeviceTest, IndirectDrawsTakeTheirArgumentsFromTheBufferOfTheirId
     EXPECT_EQ(DrawAndRead([&] {
         m_Device->DrawBuffersIndirect(indexBuffer, &stream, 1, kTriangles, id, 32, declaration, 0b101);
     }), 0xFF00FF00u) << "the record's base vertex applies";
-    EXPECT_EQ(m_Device->GetState().m_BarrierMask, 0x3C6Fu);
+    // Arguments a kernel wrote wait for the command barrier, which only the indirect draw's own
+    // barriers hold: the mask is the draw mask again after it.
+    ComputeBufferGLES* record = m_Device->FindComputeBuffer(id);
+    record->m_LastWrite = m_Device->GetState().m_CommandSerial + 1;
+    {
+        GLCallCounter<&GLApiWrapper::glMemoryBarrier> barriers(Api());
+        EXPECT_EQ(DrawAndRead([&] { drawArrays(0); }), 0xFF0000FFu);
+        EXPECT_EQ(barriers.Count(), 1);
+    }
+    EXPECT_EQ(m_Device->GetState().m_PendingBarriers & 0x40u, 0u);
+    EXPECT_GT(m_Device->GetState().m_BarrierSerials[5], 0u);
+    EXPECT_EQ(m_Device->GetState().m_BarrierMask, 0x3C2Fu);
     const uint32_t frame = GetBufferManagerGLES().GetCurrentFrame();
     EXPECT_EQ(GL(argumentBuffer).m_Buffer->GetUseFrame(), frame) << "the GPU reads the arguments";
     EXPECT_EQ(GL(indexBuffer).m_Buffer->GetUseFrame(), frame);
