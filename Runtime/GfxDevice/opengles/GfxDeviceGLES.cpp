@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramBinaryCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningProgramCacheGLES.h"
 
 #include <new>
 
@@ -130,6 +132,9 @@ bool GfxDeviceGLES::Init(int32_t level)
 
     // The render-state objects read the capabilities the query just filled.
     const GpuCapabilities& caps = GetGpuCapabilities();
+    // The cache must be in place before the first program is created.
+    if (caps.gles.hasProgramBinaryCache)
+        InitProgramBinaryCache();
 
     SetActiveContext(master);
     m_GLApi.m_DebugOutput->InsertMessage("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
@@ -187,6 +192,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             display.DestroyDisplayWindow(output);
         m_DisplayOutputs.clear();
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
+        SkinningProgramCache::Release(m_GLApi);
         ReleaseSharedResources();
         DestroyDynamicVBO();
         DestroyBufferManagerGLES();
@@ -223,6 +229,7 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    SkinningProgramCache::Release(m_GLApi);
     DestroyDynamicVBO();
     m_State.m_ConstantBuffers.ReleaseBuffers();
     // The lost context took the GL objects with it: the records go without a GL call, after the
