@@ -39,7 +39,9 @@ DataBufferGLES* PrepareDestination(BufferGLES& destination)
         buffer = GetBufferManagerGLES().AcquireBuffer(size, destination.m_UsageKind, destination.IsComputeUsable());
         destination.m_Buffer = buffer;
     }
-    if (destination.m_UsageKind == kDataBufferStaticCopyVertex)
+    // A pooled buffer made without data has no GL storage yet, and transform feedback needs it
+    // whatever the usage kind.
+    if (buffer != nullptr)
         buffer->EnsureStorage(size);
     return buffer;
 }

@@ -341,6 +341,8 @@ private:
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     /// The value stream ApplyPropertiesToCurrentProgram prepares.
     dynamic_array<uint8_t> m_ScratchValues;
+    /// A skinning request without a program has been reported; later ones are dropped quietly.
+    bool m_SkinningFailureReported = false;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };

@@ -2,7 +2,6 @@
 // keep the bones (GPUSkinningInfoGLES.h), the programs come from SkinningProgramCacheGLES.h and
 // the requests wait in the deferred queue (DeferredSkinningGLES.h) until their batch ends.
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/opengles/BoneStorageGLES.h"
@@ -53,11 +52,14 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinS
         operation.m_ChannelMask = channelMask;
         QueueDeferredSkinning(operation);
     }
-    else
+    else if (!m_SkinningFailureReported)
+    {
         // A mesh without a program would draw with whatever program is current: it is left as it
         // is, and said once.
-        LogOnce(core::string("GPU skinning: a mesh is not skinned, its transform-feedback skinning program could not be made"),
-            kLogModeError, 0);
+        m_SkinningFailureReported = true;
+        ReportLogEntry("GPU skinning: a mesh is not skinned, its transform-feedback skinning program could not be made", 0,
+            "", __LINE__, kLogModeError, 0, 0);
+    }
     if (lastOfBatch)
         RunDeferredSkinning(m_GLApi, *this);
 }

@@ -130,6 +130,13 @@ void ClearProgramBinaryCache()
     MakeCacheFolder(*g_ProgramBinaryCacheFolder);
 }
 
+void ForgetProgramBinaryCacheForTests()
+{
+    SetGLSLProgramBinaryCacheHooks(nullptr);
+    delete g_ProgramBinaryCacheFolder;
+    g_ProgramBinaryCacheFolder = nullptr;
+}
+
 const core::string* GetProgramBinaryCacheFolder()
 {
     return g_ProgramBinaryCacheFolder;

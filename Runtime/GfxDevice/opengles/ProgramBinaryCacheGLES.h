@@ -27,6 +27,9 @@ constexpr size_t kProgramBinaryVersionSize = 20;
 void InitProgramBinaryCache();
 /// Deletes the folder with everything in it and creates it again, empty; nothing before Init.
 void ClearProgramBinaryCache();
+/// Tests only: forgets the folder and uninstalls the hooks, so that the next Init sets the cache
+/// up again (a player sets it up once per process).
+void ForgetProgramBinaryCacheForTests();
 /// The folder ("/QueltShaderCache/" at its end); null before Init.
 const core::string* GetProgramBinaryCacheFolder();
 /// Writes the NUL-terminated key of the five stage texts (vertex, fragment, geometry,

@@ -87,7 +87,7 @@ void AppendBoneInputs(SkinningShaderText& text, int32_t bonesPerVertex, int32_t 
         text << "layout(location=" << location << ") in " << "int" << " in_boneIndices;\n";
 }
 
-void AppendBoneSource(SkinningShaderText& text, int32_t storageKind)
+void AppendBoneSource(SkinningShaderText& text, int32_t storageKind, bool gles)
 {
     if (storageKind == kSkinningBonesUniformArray)
         text << "uniform vec4 bones[max_bone_count*3];\n" << "#define GET_MATRIX(idx) "
@@ -96,7 +96,9 @@ void AppendBoneSource(SkinningShaderText& text, int32_t storageKind)
         text << "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n" << "#define GET_MATRIX(idx) "
              << "mat4( Matrices.bones[int(idx)*3 + 0], Matrices.bones[int(idx)*3 + 1], Matrices.bones[int(idx)*3 + 2]";
     else
-        text << "uniform sampler2D bones;\n" << "#define GET_MATRIX(idx) " << "mat4("
+        // A sampler of an ES vertex shader is lowp unless declared otherwise, and drivers may
+        // then fetch the bones at half precision.
+        text << (gles ? "uniform highp sampler2D bones;\n" : "uniform sampler2D bones;\n") << "#define GET_MATRIX(idx) " << "mat4("
              << "textureLod(bones, vec2(0.166, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
              << "textureLod(bones, vec2(0.5, (float(idx) * max_bone_count_inv) + half_texel), 0.0), "
              << "textureLod(bones, vec2(0.833, (float(idx) * max_bone_count_inv) + half_texel), 0.0) ";
@@ -147,7 +149,7 @@ core::string GenerateSkinningVertexShader(uint32_t channelMask, int32_t bonesPer
     if (tangent)
         text << "out vec4 out_tangent;\n";
     text << "\n";
-    AppendBoneSource(text, storageKind);
+    AppendBoneSource(text, storageKind, gles);
     text << ", vec4(0.0, 0.0, 0.0, 1.0))\n\nvoid main(void)\n{\n\tvec4 inpos = vec4(in_vertex.xyz, 1.0);\n";
     AppendBlend(text, bonesPerVertex);
     text << "\tout_pos = (inpos * localToWorldMatrix).xyz;\n\tgl_Position = vec4(out_pos.xyz, 1.0);\n";
