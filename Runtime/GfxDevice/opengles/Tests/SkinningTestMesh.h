@@ -120,8 +120,16 @@ struct SkinningTestMesh
 
     std::vector<float> SkinOnCPU() const
     {
-        std::vector<float> out;
-        out.reserve(OutputFloats());
+        std::vector<float> out(OutputFloats());
+        SkinOnCPUInto(out.data());
+        return out;
+    }
+
+    /// Writes OutputFloats() floats: the skinned vertices, packed like the captured output.
+    void SkinOnCPUInto(float* outFloats) const
+    {
+        float* write = outFloats;
+        auto push_back = [&write](float value) { *write++ = value; };
         const uint32_t stride = FloatsPerVertex();
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
@@ -129,21 +137,20 @@ struct SkinningTestMesh
             BlendedRows(v, rows);
             const float* in = source.data() + size_t(v) * stride;
             for (int r = 0; r < 3; ++r)
-                out.push_back(rows[4 * r] * in[0] + rows[4 * r + 1] * in[1] + rows[4 * r + 2] * in[2] + rows[4 * r + 3]);
+                push_back(rows[4 * r] * in[0] + rows[4 * r + 1] * in[1] + rows[4 * r + 2] * in[2] + rows[4 * r + 3]);
             const float* direction = in + 3;
             if (HasNormal())
             {
                 for (int r = 0; r < 3; ++r)
-                    out.push_back(rows[4 * r] * direction[0] + rows[4 * r + 1] * direction[1] + rows[4 * r + 2] * direction[2]);
+                    push_back(rows[4 * r] * direction[0] + rows[4 * r + 1] * direction[1] + rows[4 * r + 2] * direction[2]);
                 direction += 3;
             }
             if (HasTangent())
             {
                 for (int r = 0; r < 3; ++r)
-                    out.push_back(rows[4 * r] * direction[0] + rows[4 * r + 1] * direction[1] + rows[4 * r + 2] * direction[2]);
-                out.push_back(direction[3]);
+                    push_back(rows[4 * r] * direction[0] + rows[4 * r + 1] * direction[1] + rows[4 * r + 2] * direction[2]);
+                push_back(direction[3]);
             }
         }
-        return out;
     }
 };
