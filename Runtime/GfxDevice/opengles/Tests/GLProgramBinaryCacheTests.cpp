@@ -215,6 +215,18 @@ TEST_F(GLProgramBinaryCacheTest, AMissingOrShortVersionFileMakesTheFolderAnew)
     }
 }
 
+TEST_F(GLProgramBinaryCacheTest, ClearingEmptiesTheFolderAndDoesNothingBeforeItIsSetUp)
+{
+    ClearProgramBinaryCache();
+    std::error_code ignored;
+    EXPECT_FALSE(fs::exists(m_CacheFolder, ignored)) << "no folder before Init";
+    InitProgramBinaryCache();
+    WriteFile(m_CacheFolder + "0123456789abcdef0123456789abcdef", {1, 2, 3, 4, 5});
+    ClearProgramBinaryCache();
+    EXPECT_TRUE(fs::is_directory(m_CacheFolder, ignored));
+    EXPECT_TRUE(FilesInCache().empty()) << "the folder is made again, without a version file";
+}
+
 TEST_F(GLProgramBinaryCacheTest, ShortAndRejectedProgramFilesAreMisses)
 {
     StartDevice(true);
