@@ -42,9 +42,11 @@ core::string BinaryCacheTestUserCacheFolder()
 
 const char* const kBinaryCacheTestPrograms[] = {"Test/Unlit", "Test/Lit", "Test/Shadow"};
 
-class GLProgramBinaryCacheTest : public GLContextTest
+template <int32_t ContextLevel, int32_t Renderer>
+class GLProgramBinaryCacheDeviceTest : public GLContextTest
 {
 protected:
+    int32_t GetContextLevel() const override { return ContextLevel; }
     bool InitializesWrapper() const override { return false; }
 
     void SetUp() override
@@ -74,7 +76,7 @@ protected:
     {
         m_Overrides.m_ProgramBinaryCache = cache;
         SetGLDormantFeatureOverrides(&m_Overrides);
-        m_Device = CreateGfxDeviceGLES(17);
+        m_Device = CreateGfxDeviceGLES(Renderer);
         ASSERT_NE(nullptr, m_Device);
         InstallDebugCallback(m_Device->GetApi());
     }
@@ -97,7 +99,7 @@ protected:
         GpuProgramCreationRecord& record = *m_Records.back();
         record.m_ShaderName = name;
         record.m_Names = &m_Names;
-        const std::string text = GetGLSLTestVariant(name, kGLContextLevelCore45).text;
+        const std::string text = GetGLSLTestVariant(name, ContextLevel).text;
         CreateGLSLGpuProgram(*m_Programs.back(), 7, text.data(), text.size(), record);
         return *m_Programs.back();
     }
@@ -143,35 +145,63 @@ protected:
     PropertyNameSet m_Names;
     std::vector<std::unique_ptr<GpuProgramGLES>> m_Programs;
     std::vector<std::unique_ptr<GpuProgramCreationRecord>> m_Records;
+
+    /// Two runs of the player with the cache on: the second compiles and links nothing.
+    void ExpectTheSecondRunLoadsEveryProgram()
+    {
+        StartDevice(true);
+        if (!GetGpuCapabilities().gles.hasProgramBinaryCache)
+            GTEST_SKIP() << "the driver lists no program binary format";
+        {
+            GLCallCounter<&GLApiWrapper::glCompileShader> compiles(Api());
+            BuildAll();
+            EXPECT_GT(compiles.Count(), 0);
+        }
+        EXPECT_EQ(std::size(kBinaryCacheTestPrograms) + 1, FilesInCache().size()) << "the version file and one file per program";
+        StopDevice();
+
+        StartDevice(true);
+        GLCallCounter<&GLApiWrapper::glCompileShader> compiles(Api());
+        GLCallCounter<&GLApiWrapper::glLinkProgram> links(Api());
+        GLCallCounter<&GLApiWrapper::glProgramBinary> loads(Api());
+        BuildAll();
+        EXPECT_EQ(0, compiles.Count()) << "no source compiled";
+        EXPECT_EQ(0, links.Count());
+        EXPECT_EQ(int64_t(std::size(kBinaryCacheTestPrograms)), loads.Count());
+        for (const auto& program : m_Programs)
+            EXPECT_TRUE(IsValidGLName(program->m_GLProgram));
+        // The loaded program is the same program: its uniforms are found as after a compile.
+        const GpuProgramGLES& lit = *m_Programs[1];
+        EXPECT_NE(-1, Api().glGetUniformLocation(lit.m_GLProgram, "_MainTex_ST"));
+    }
+    /// As shipped: no folder, no key, nothing written.
+    void ExpectNothingWrittenAsShipped()
+    {
+        StartDevice(false);
+        EXPECT_FALSE(GetGpuCapabilities().gles.hasProgramBinaryCache);
+        EXPECT_EQ(nullptr, GetProgramBinaryCacheFolder()) << "no start-up step sets the cache up";
+        BuildAll();
+        std::error_code ignored;
+        EXPECT_FALSE(fs::exists(m_CacheFolder, ignored));
+        const char* texts[5] = {"a", "b", "", "", ""};
+        char key[kProgramBinaryCacheKeySize] = {'x'};
+        ComputeProgramBinaryCacheKey(texts, key);
+        EXPECT_EQ('\0', key[0]) << "the shipped key is empty";
+    }
 };
+
+using GLProgramBinaryCacheTest = GLProgramBinaryCacheDeviceTest<kGLContextLevelCore45, 17>;
+using GLESProgramBinaryCacheTest = GLProgramBinaryCacheDeviceTest<kGLContextLevelES31AEP, 11>;
 } // namespace
 
 TEST_F(GLProgramBinaryCacheTest, ASecondRunLoadsEveryProgramFromItsBinaryAndCompilesNothing)
 {
-    StartDevice(true);
-    if (!GetGpuCapabilities().gles.hasProgramBinaryCache)
-        GTEST_SKIP() << "the driver lists no program binary format";
-    {
-        GLCallCounter<&GLApiWrapper::glCompileShader> compiles(Api());
-        BuildAll();
-        EXPECT_GT(compiles.Count(), 0);
-    }
-    EXPECT_EQ(std::size(kBinaryCacheTestPrograms) + 1, FilesInCache().size()) << "the version file and one file per program";
-    StopDevice();
+    ExpectTheSecondRunLoadsEveryProgram();
+}
 
-    StartDevice(true);
-    GLCallCounter<&GLApiWrapper::glCompileShader> compiles(Api());
-    GLCallCounter<&GLApiWrapper::glLinkProgram> links(Api());
-    GLCallCounter<&GLApiWrapper::glProgramBinary> loads(Api());
-    BuildAll();
-    EXPECT_EQ(0, compiles.Count()) << "no source compiled";
-    EXPECT_EQ(0, links.Count());
-    EXPECT_EQ(int64_t(std::size(kBinaryCacheTestPrograms)), loads.Count());
-    for (const auto& program : m_Programs)
-        EXPECT_TRUE(IsValidGLName(program->m_GLProgram));
-    // The loaded program is the same program: its uniforms are found as after a compile.
-    const GpuProgramGLES& lit = *m_Programs[1];
-    EXPECT_NE(-1, Api().glGetUniformLocation(lit.m_GLProgram, "_MainTex_ST"));
+TEST_F(GLESProgramBinaryCacheTest, ASecondRunLoadsEveryProgramFromItsBinaryAndCompilesNothing)
+{
+    ExpectTheSecondRunLoadsEveryProgram();
 }
 
 TEST_F(GLProgramBinaryCacheTest, AMissingOrShortVersionFileMakesTheFolderAnew)
@@ -276,16 +306,12 @@ TEST_F(GLProgramBinaryCacheTest, ShortAndRejectedProgramFilesAreMisses)
 
 TEST_F(GLProgramBinaryCacheTest, AsShippedNothingIsWrittenUnderTheCacheFolder)
 {
-    StartDevice(false);
-    EXPECT_FALSE(GetGpuCapabilities().gles.hasProgramBinaryCache);
-    EXPECT_EQ(nullptr, GetProgramBinaryCacheFolder()) << "no start-up step sets the cache up";
-    BuildAll();
-    std::error_code ignored;
-    EXPECT_FALSE(fs::exists(m_CacheFolder, ignored));
-    const char* texts[5] = {"a", "b", "", "", ""};
-    char key[kProgramBinaryCacheKeySize] = {'x'};
-    ComputeProgramBinaryCacheKey(texts, key);
-    EXPECT_EQ('\0', key[0]) << "the shipped key is empty";
+    ExpectNothingWrittenAsShipped();
+}
+
+TEST_F(GLESProgramBinaryCacheTest, AsShippedNothingIsWrittenUnderTheCacheFolder)
+{
+    ExpectNothingWrittenAsShipped();
 }
 
 TEST_F(GLProgramBinaryCacheTest, AnEmptyKeyIsNoPathEvenWithTheFolderSetUp)

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningProgramCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningVertexShaderGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/SkinningTestMesh.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -304,8 +305,15 @@ TEST_F(GLCoreSkinningTest, RequestsWaitForTheLastOfTheBatchAndRunGroupedByProgra
 
     const SkinningTestMesh last = SkinningTestMesh::Make(10, 8, 1, 0x01, 4);
     const GPUMesh gpuLast = Upload(last);
+    SkinningProgramCache::Get(Api(), 0x01, 1, 0, 8);
+    GLCallCounter<&GLApiWrapper::glEnable> enables(Api());
+    GLCallCounter<&GLApiWrapper::glUseProgram> programs(Api());
+    GLCallCounter<&GLApiWrapper::glDrawArrays> draws(Api());
     Skin(last, gpuLast, true);
     EXPECT_EQ(0u, GetDeferredSkinningCount());
+    EXPECT_EQ(4, draws.Count()) << "the whole batch in one run";
+    EXPECT_EQ(1, enables.Count()) << "rasterization goes off once for the run";
+    EXPECT_EQ(3, programs.Count()) << "one program change per program of the run";
     ExpectSkinnedLikeTheCPU(a1, gpuA1.destination, "first of program A");
     ExpectSkinnedLikeTheCPU(b, gpuB.destination, "program B");
     ExpectSkinnedLikeTheCPU(a2, gpuA2.destination, "second of program A");
