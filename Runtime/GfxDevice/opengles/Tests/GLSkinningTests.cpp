@@ -265,8 +265,15 @@ TEST_F(GLCoreSkinningTest, TheTextureStorageSkinsRightAcrossItsRingOfTextures)
     const GPUMesh gpu = Upload(mesh);
     ASSERT_EQ(2, StorageKindOf(gpu.info));
     // Each pose goes to the next texture of the ring; every draw must read the pose just written.
-    for (uint32_t frame = 0; frame < 4; ++frame)
+    // The first upload into each of the three textures makes its storage, later ones reuse it.
+    GLCallCounter<&GLApiWrapper::glGenTextures> made(Api());
+    for (uint32_t frame = 0; frame < 5; ++frame)
     {
+        if (frame == 3)
+        {
+            EXPECT_EQ(2, made.Count()) << "the second and third texture of the ring (the first came with the record)";
+            made.Reset();
+        }
         SkinningTestMesh pose = SkinningTestMesh::Make(50, 9, 4, 0x83, 30 + frame);
         pose.source = mesh.source;
         pose.skin = mesh.skin;
@@ -275,6 +282,7 @@ TEST_F(GLCoreSkinningTest, TheTextureStorageSkinsRightAcrossItsRingOfTextures)
         ExpectSkinnedLikeTheCPU(pose, gpu.destination, "frame " + std::to_string(frame));
     }
     // A pose of fewer bones needs a lower texture: the shader addresses lines by the capacity.
+    EXPECT_EQ(0, made.Count()) << "every texture of the ring is high enough";
     const SkinningTestMesh smaller = SkinningTestMesh::Make(50, 7, 4, 0x83, 40);
     GPUMesh reused = gpu;
     reused.source = MakeVertexBuffer(smaller.source.size() * 4, smaller.source.data());
