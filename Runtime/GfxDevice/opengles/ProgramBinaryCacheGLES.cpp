@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ProgramBinaryCacheGLES.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,9 @@ constexpr ProgramBinaryVersion kExpectedVersion = {0, {}};
 
 // Program files hold the format GLenum in front of the binary.
 constexpr long kProgramBinaryHeaderSize = 4;
+// glProgramBinary takes the length as a GLsizei, and no driver hands out a longer binary: a longer
+// file is not one of ours, and neither is a folder, whose end some file systems place far out.
+constexpr long kProgramBinaryFileMaxSize = long(INT32_MAX) + kProgramBinaryHeaderSize;
 
 core::string ProductCacheFolder()
 {
@@ -173,7 +177,7 @@ bool LoadProgramBinary(GLApiWrapper& gl, GpuProgramGLES& program, const core::st
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         size = ftell(file);
-    if (size < kProgramBinaryHeaderSize || fseek(file, 0, SEEK_SET) != 0)
+    if (size < kProgramBinaryHeaderSize || size > kProgramBinaryFileMaxSize || fseek(file, 0, SEEK_SET) != 0)
     {
         fclose(file);
         return false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -302,6 +303,43 @@ TEST_F(GLProgramBinaryCacheTest, ShortAndRejectedProgramFilesAreMisses)
     WriteFile(m_CacheFolder + "unlisted", {u[0], u[1], u[2], u[3], 1, 2, 3, 4});
     EXPECT_FALSE(LoadProgramBinary(Api(), program, vertex, mask, core::string((m_CacheFolder + "unlisted").c_str())));
     EXPECT_EQ(2, loads.Count());
+}
+
+TEST_F(GLProgramBinaryCacheTest, FilesThatCannotHoldABinaryAreMissesWithoutAGLCall)
+{
+    StartDevice(true);
+    // Past the longest binary glProgramBinary can be given; sparse, so it costs no disk.
+    const uintmax_t oversized = uintmax_t(INT32_MAX) + 4 + 1;
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"empty", [](const std::string& path) { WriteFile(path, {}); }},
+        {"three bytes", [](const std::string& path) { WriteFile(path, {1, 2, 3}); }},
+        {"longer than any binary",
+            [&](const std::string& path) {
+                WriteFile(path, {1, 2, 3, 4});
+                fs::resize_file(path, oversized);
+            }},
+        {"a folder", [](const std::string& path) { fs::create_directories(path); }},
+    };
+    GpuProgramGLES program;
+    uint32_t mask = 0;
+    const core::string vertex("in vec4 in_POSITION0;\n");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_CacheFolder + "untrusted";
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+        c.make(path);
+        GLAllCallsCounter calls(Api());
+        EXPECT_FALSE(LoadProgramBinary(Api(), program, vertex, mask, core::string(path.c_str())));
+        EXPECT_EQ(0, calls.Count());
+        EXPECT_EQ(0u, program.m_GLProgram);
+        fs::remove_all(path, ignored);
+    }
 }
 
 TEST_F(GLProgramBinaryCacheTest, AsShippedNothingIsWrittenUnderTheCacheFolder)
