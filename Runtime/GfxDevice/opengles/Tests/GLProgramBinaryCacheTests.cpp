@@ -184,6 +184,13 @@ protected:
         BuildAll();
         std::error_code ignored;
         EXPECT_FALSE(fs::exists(m_CacheFolder, ignored));
+        // Nor anywhere else under the user cache folder, whatever product folder it might pick.
+        const std::string root(BinaryCacheTestUserCacheFolder().c_str());
+        if (fs::is_directory(root, ignored))
+        {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root, ignored))
+                EXPECT_EQ(std::string::npos, entry.path().string().find("QueltShaderCache")) << entry.path();
+        }
         const char* texts[5] = {"a", "b", "", "", ""};
         char key[kProgramBinaryCacheKeySize] = {'x'};
         ComputeProgramBinaryCacheKey(texts, key);
@@ -244,6 +251,17 @@ TEST_F(GLProgramBinaryCacheTest, AMissingOrShortVersionFileMakesTheFolderAnew)
         InitProgramBinaryCache();
         EXPECT_EQ(std::vector<uint8_t>{7}, ReadFile(m_CacheFolder + "version"));
     }
+}
+
+TEST_F(GLProgramBinaryCacheTest, TheFolderIsMadeUnderTheGamesOwnCacheFolder)
+{
+    m_Services.m_GetCompanyName = [] { return core::string("Quelt Games"); };
+    m_Services.m_GetProductName = [] { return core::string("Demo"); };
+    InitProgramBinaryCache();
+    const std::string folder = std::string(BinaryCacheTestUserCacheFolder().c_str()) + "/Quelt Games/Demo/QueltShaderCache/";
+    ASSERT_NE(nullptr, GetProgramBinaryCacheFolder());
+    EXPECT_EQ(folder, std::string(GetProgramBinaryCacheFolder()->c_str()));
+    EXPECT_EQ(std::vector<uint8_t>(kProgramBinaryVersionSize, 0), ReadFile(folder + "version")) << "the game's folders are made first";
 }
 
 TEST_F(GLProgramBinaryCacheTest, ClearingEmptiesTheFolderAndDoesNothingBeforeItIsSetUp)
