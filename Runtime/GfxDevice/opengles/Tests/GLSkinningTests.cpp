@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -386,7 +387,64 @@ namespace
 void APIENTRY SkinningTestLinkNothing(GLuint)
 {
 }
+void APIENTRY SkinningTestCompileNothing(GLuint)
+{
+}
 } // namespace
+
+TEST_F(GLCoreSkinningTest, EachFailedBuildPrintsItsTextEveryTimeAndLeavesNoGLObject)
+{
+    const struct
+    {
+        const char* name;
+        bool fragmentBuilt;
+        bool failCompile;
+        const char* text;
+    } cases[] = {
+        {"fragment shader", false, true, "ERROR: Unable to compile Transform Feedback fragment shader!\n"},
+        {"vertex shader", true, true, "ERROR: Unable to compile Transform Feedback vertex shader!\n"},
+        {"link", true, false, "ERROR: Unable to link Transform Feedback shader!\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SkinningProgramCache::Release(Api());
+        if (c.fragmentBuilt)
+        {
+            ASSERT_NE(nullptr, SkinningProgramCache::Get(Api(), 0x01, 1, 0, 8));
+        }
+        const uint32_t fragment = SkinningProgramCache::GetSharedFragmentShader();
+        const auto compile = Api().glCompileShader;
+        const auto link = Api().glLinkProgram;
+        if (c.failCompile)
+            Api().glCompileShader = &SkinningTestCompileNothing;
+        else
+            Api().glLinkProgram = &SkinningTestLinkNothing;
+        const size_t programs = SkinningProgramCache::GetProgramCount();
+        GLCallCounter<&GLApiWrapper::glCreateShader> shadersMade(Api());
+        GLCallCounter<&GLApiWrapper::glDeleteShader> shadersDeleted(Api());
+        GLCallCounter<&GLApiWrapper::glCreateProgram> programsMade(Api());
+        GLCallCounter<&GLApiWrapper::glDeleteProgram> programsDeleted(Api());
+        LogCapture log;
+        ConsoleCapture console;
+        EXPECT_EQ(nullptr, SkinningProgramCache::Get(Api(), 0x83, 4, 0, 16));
+        EXPECT_EQ(nullptr, SkinningProgramCache::Get(Api(), 0x83, 4, 0, 16)) << "nothing kept: the next request tries again";
+        Api().glCompileShader = compile;
+        Api().glLinkProgram = link;
+        const std::string printed = console.Text();
+        size_t count = 0;
+        for (size_t at = printed.find(c.text); at != std::string::npos; at = printed.find(c.text, at + 1))
+            ++count;
+        EXPECT_EQ(2u, count) << printed;
+        EXPECT_EQ(programs, SkinningProgramCache::GetProgramCount());
+        EXPECT_GT(shadersMade.Count(), 0);
+        EXPECT_EQ(shadersMade.Count(), shadersDeleted.Count()) << "no shader left behind";
+        EXPECT_EQ(programsMade.Count(), programsDeleted.Count()) << "no program left behind";
+        EXPECT_EQ(c.fragmentBuilt ? fragment : 0u, SkinningProgramCache::GetSharedFragmentShader());
+    }
+    // With the driver working again the same combination builds.
+    EXPECT_NE(nullptr, SkinningProgramCache::Get(Api(), 0x83, 4, 0, 16));
+}
 
 TEST_F(GLCoreSkinningTest, AMeshWithoutAProgramIsNotQueuedAndReportedOnce)
 {
