@@ -155,8 +155,10 @@ protected:
             GTEST_SKIP() << "the driver lists no program binary format";
         {
             GLCallCounter<&GLApiWrapper::glCompileShader> compiles(Api());
+            GLCallCounter<&GLApiWrapper::glProgramParameteri> hints(Api());
             BuildAll();
             EXPECT_GT(compiles.Count(), 0);
+            EXPECT_EQ(int64_t(std::size(kBinaryCacheTestPrograms)), hints.Count()) << "each program is made retrievable";
         }
         EXPECT_EQ(std::size(kBinaryCacheTestPrograms) + 1, FilesInCache().size()) << "the version file and one file per program";
         StopDevice();
@@ -181,7 +183,11 @@ protected:
         StartDevice(false);
         EXPECT_FALSE(GetGpuCapabilities().gles.hasProgramBinaryCache);
         EXPECT_EQ(nullptr, GetProgramBinaryCacheFolder()) << "no start-up step sets the cache up";
+        GLCallCounter<&GLApiWrapper::glProgramParameteri> hints(Api());
+        GLCallCounter<&GLApiWrapper::glGetProgramBinary> saves(Api());
         BuildAll();
+        EXPECT_EQ(0, hints.Count()) << "no program is asked to be retrievable";
+        EXPECT_EQ(0, saves.Count());
         std::error_code ignored;
         EXPECT_FALSE(fs::exists(m_CacheFolder, ignored));
         // Nor anywhere else under the user cache folder, whatever product folder it might pick.
