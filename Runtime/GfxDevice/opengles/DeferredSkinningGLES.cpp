@@ -117,6 +117,11 @@ void RunDeferredSkinning(GLApiWrapper& gl, GfxDevice& device)
     gl.BindTransformFeedbackBufferBase(0, 0);
 }
 
+void DiscardDeferredSkinning()
+{
+    g_DeferredSkinning.clear();
+}
+
 size_t GetDeferredSkinningCount()
 {
     return g_DeferredSkinning.size();

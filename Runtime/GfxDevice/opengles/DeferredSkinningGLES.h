@@ -43,6 +43,9 @@ constexpr uint32_t SkinStreamStride(uint32_t bonesPerVertex)
 void QueueDeferredSkinning(const DeferredSkinningOperation& operation);
 /// Runs every queued operation and empties the queue.
 void RunDeferredSkinning(GLApiWrapper& gl, GfxDevice& device);
+/// Drops every queued operation without running it: they point at program entries, buffers and
+/// records that die with the skinning programs (device teardown, context recreated).
+void DiscardDeferredSkinning();
 /// Operations waiting for the next run.
 size_t GetDeferredSkinningCount();
 /// The waiting operations' GL program names in the order the run takes them; for tests.

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DeferredSkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -192,6 +193,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             display.DestroyDisplayWindow(output);
         m_DisplayOutputs.clear();
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
+        DiscardDeferredSkinning();
         SkinningProgramCache::Release(m_GLApi);
         ReleaseSharedResources();
         DestroyDynamicVBO();
@@ -229,6 +231,7 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    DiscardDeferredSkinning();
     SkinningProgramCache::Release(m_GLApi);
     DestroyDynamicVBO();
     m_State.m_ConstantBuffers.ReleaseBuffers();

@@ -360,6 +360,21 @@ TEST_F(GLCoreSkinningTest, SkinningWorksAgainAfterTheProgramsAreReleased)
     ExpectSkinnedLikeTheCPU(mesh, again.destination, "after the release");
 }
 
+TEST_F(GLCoreSkinningTest, RequestsWaitingWhenTheContextIsRecreatedAreDroppedWithTheirPrograms)
+{
+    const SkinningTestMesh mesh = SkinningTestMesh::Make(24, 8, 2, 0x83, 8);
+    const GPUMesh waiting = Upload(mesh);
+    Skin(mesh, waiting, false);
+    ASSERT_EQ(1u, GetDeferredSkinningCount());
+    m_Device->ReloadResources();
+    EXPECT_EQ(0u, GetDeferredSkinningCount()) << "its program entry and GL objects are gone";
+    const GPUMesh next = Upload(mesh);
+    GLCallCounter<&GLApiWrapper::glDrawArrays> draws(Api());
+    Skin(mesh, next, true);
+    EXPECT_EQ(1, draws.Count()) << "only the request made after the recreation runs";
+    ExpectSkinnedLikeTheCPU(mesh, next.destination, "after the recreation");
+}
+
 TEST_F(GLCoreSkinningTest, ProgramsDifferByEveryKeyTermAndDeclareOnlyThePresentVaryings)
 {
     const SkinningProgram* a = SkinningProgramCache::Get(Api(), 0x01, 1, 0, 96);
