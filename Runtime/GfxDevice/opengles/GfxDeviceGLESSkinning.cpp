@@ -34,10 +34,18 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinS
 {
     GPUSkinningInfoGLES* skinning = static_cast<GPUSkinningInfoGLES*>(info);
     const SkinningProgram* program = nullptr;
-    if (skinning != nullptr && skinning->GetStorage() != nullptr && source.m_Buffer != nullptr && skinStream != nullptr &&
-        destination != nullptr && vertexCount > 0)
+    const char* failure = nullptr;
+    if (skinning == nullptr || skinning->GetStorage() == nullptr)
+        failure = "GPU skinning: a mesh is not skinned, its skinning record holds no bone matrices yet";
+    else if (source.m_Buffer == nullptr || skinStream == nullptr || destination == nullptr || vertexCount <= 0)
+        failure = "GPU skinning: a mesh is not skinned, it has no vertices or one of its buffers is missing";
+    else
+    {
         program = SkinningProgramCache::Get(m_GLApi, channelMask, bonesPerVertex, skinning->GetStorage()->GetKind(),
             skinning->GetBoneCapacity());
+        if (program == nullptr)
+            failure = "GPU skinning: a mesh is not skinned, its transform-feedback skinning program could not be made";
+    }
     if (program != nullptr)
     {
         DeferredSkinningOperation operation;
@@ -54,11 +62,10 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinS
     }
     else if (!m_SkinningFailureReported)
     {
-        // A mesh without a program would draw with whatever program is current: it is left as it
-        // is, and said once.
+        // A mesh that cannot be skinned keeps whatever its destination held (a draw without a
+        // program would run whatever program is current): it is left as it is, and said once.
         m_SkinningFailureReported = true;
-        ReportLogEntry("GPU skinning: a mesh is not skinned, its transform-feedback skinning program could not be made", 0,
-            "", __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry(failure, 0, "", __LINE__, kLogModeError, 0, 0);
     }
     if (lastOfBatch)
         RunDeferredSkinning(m_GLApi, *this);

@@ -482,6 +482,32 @@ TEST_F(GLCoreSkinningTest, AMeshWithoutAProgramIsNotQueuedAndReportedOnce)
     ExpectSkinnedLikeTheCPU(mesh, gpu.destination, "after the failure");
 }
 
+TEST_F(GLCoreSkinningTest, ARequestThatCannotRunSaysWhyOnce)
+{
+    const SkinningTestMesh mesh = SkinningTestMesh::Make(16, 8, 1, 0x01, 9);
+    GPUMesh gpu;
+    gpu.source = MakeVertexBuffer(mesh.source.size() * 4, mesh.source.data());
+    gpu.skin = MakeVertexBuffer(mesh.skin.size(), mesh.skin.data());
+    gpu.destination = MakeVertexBuffer(mesh.OutputFloats() * 4, nullptr);
+    gpu.info = MakeSkin();
+    LogCapture log;
+    // The pose was never uploaded: there are no bones to skin with, whatever the program.
+    Skin(mesh, gpu, true);
+    Skin(mesh, gpu, true);
+    EXPECT_EQ(1, log.CountContaining("its skinning record holds no bone matrices yet"));
+    EXPECT_EQ(0, log.CountContaining("program could not be made"));
+    // Another mesh that cannot run adds nothing: the device says it once.
+    m_Device->UpdateSkinPoseBuffer(gpu.info, mesh.bones.data(), int32_t(mesh.bones.size()));
+    GPUMesh noSkin = gpu;
+    noSkin.skin = nullptr;
+    Skin(mesh, noSkin, true);
+    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(0u, GetDeferredSkinningCount());
+    // Once the pose is there the mesh skins.
+    Skin(mesh, gpu, true);
+    ExpectSkinnedLikeTheCPU(mesh, gpu.destination, "after the pose upload");
+}
+
 TEST_F(GLShippedSkinningTest, AsShippedTheDeviceMakesNoSkinningRecord)
 {
     EXPECT_FALSE(GetGpuCapabilities().hasGPUSkinning);
