@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/DeferredSkinningGLES.h"
 
+#include <iterator>
 #include <map>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -120,6 +121,18 @@ void RunDeferredSkinning(GLApiWrapper& gl, GfxDevice& device)
 void DiscardDeferredSkinning()
 {
     g_DeferredSkinning.clear();
+}
+
+void DiscardDeferredSkinningUsing(const GfxBuffer* buffer, const GPUSkinningInfoGLES* skinning)
+{
+    for (auto it = g_DeferredSkinning.begin(); it != g_DeferredSkinning.end();)
+    {
+        const DeferredSkinningOperation& operation = it->second;
+        const bool uses = (buffer != nullptr && (operation.m_Source == buffer || operation.m_SkinStream == buffer ||
+                                                    operation.m_Destination == buffer)) ||
+                          (skinning != nullptr && operation.m_Skinning == skinning);
+        it = uses ? g_DeferredSkinning.erase(it) : std::next(it);
+    }
 }
 
 size_t GetDeferredSkinningCount()

@@ -46,6 +46,9 @@ void RunDeferredSkinning(GLApiWrapper& gl, GfxDevice& device);
 /// Drops every queued operation without running it: they point at program entries, buffers and
 /// records that die with the skinning programs (device teardown, context recreated).
 void DiscardDeferredSkinning();
+/// Drops the queued operations that read or write `buffer` or skin with `skinning`, which is
+/// about to be deleted; null matches nothing.
+void DiscardDeferredSkinningUsing(const GfxBuffer* buffer, const GPUSkinningInfoGLES* skinning);
 /// Operations waiting for the next run.
 size_t GetDeferredSkinningCount();
 /// The waiting operations' GL program names in the order the run takes them; for tests.

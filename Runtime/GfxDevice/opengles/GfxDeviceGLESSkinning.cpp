@@ -20,6 +20,8 @@ GPUSkinningInfo* GfxDeviceGLES::CreateGPUSkinningInfo()
 
 void GfxDeviceGLES::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
 {
+    // A request of this renderer still waiting for its batch would skin with the freed bones.
+    DiscardDeferredSkinningUsing(nullptr, static_cast<GPUSkinningInfoGLES*>(info));
     delete static_cast<GPUSkinningInfoGLES*>(info);
 }
 

@@ -375,6 +375,44 @@ TEST_F(GLCoreSkinningTest, RequestsWaitingWhenTheContextIsRecreatedAreDroppedWit
     ExpectSkinnedLikeTheCPU(mesh, next.destination, "after the recreation");
 }
 
+TEST_F(GLCoreSkinningTest, RequestsWaitingOnADeletedRecordOrBufferAreDropped)
+{
+    const SkinningTestMesh mesh = SkinningTestMesh::Make(24, 8, 2, 0x81, 10);
+    const struct
+    {
+        const char* name;
+        bool deleteRecord;
+        int buffer; // 0 source, 1 skin stream, 2 destination; -1 none
+    } cases[] = {{"record", true, -1}, {"source", false, 0}, {"skin stream", false, 1}, {"destination", false, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const GPUMesh doomed = Upload(mesh);
+        const GPUMesh kept = Upload(mesh);
+        Skin(mesh, doomed, false);
+        Skin(mesh, kept, false);
+        ASSERT_EQ(2u, GetDeferredSkinningCount());
+        if (c.deleteRecord)
+        {
+            m_Skins.erase(std::find(m_Skins.begin(), m_Skins.end(), doomed.info));
+            m_Device->DeleteGPUSkinningInfo(doomed.info);
+        }
+        else
+        {
+            GfxBuffer* buffer = c.buffer == 0 ? doomed.source : c.buffer == 1 ? doomed.skin : doomed.destination;
+            m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), buffer));
+            m_Device->DeleteBuffer(buffer);
+        }
+        EXPECT_EQ(1u, GetDeferredSkinningCount()) << "only the request that used it goes";
+        const GPUMesh last = Upload(mesh);
+        GLCallCounter<&GLApiWrapper::glDrawArrays> draws(Api());
+        Skin(mesh, last, true);
+        EXPECT_EQ(2, draws.Count());
+        ExpectSkinnedLikeTheCPU(mesh, kept.destination, "the request left waiting");
+        ExpectSkinnedLikeTheCPU(mesh, last.destination, "the last request");
+    }
+}
+
 TEST_F(GLCoreSkinningTest, ProgramsDifferByEveryKeyTermAndDeclareOnlyThePresentVaryings)
 {
     const SkinningProgram* a = SkinningProgramCache::Get(Api(), 0x01, 1, 0, 96);
