@@ -130,6 +130,9 @@ struct GpuCapabilities
     bool isPowerVRGpu = false;
     /// Per vertex format: bit n-1 set when n components are supported.
     uint32_t vertexFormatDimensionMasks[13] = {};
+    /// The device skins renderers on the GPU (GPUSkinningInfo records); without it they are
+    /// skinned on the CPU.
+    bool hasGPUSkinning = false;
 
     GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;

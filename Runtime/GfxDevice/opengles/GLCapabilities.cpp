@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
+#include "Runtime/GfxDevice/opengles/GLDormantFeatureOverrides.h"
 
 #include <cstring>
 
@@ -365,4 +366,13 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
 
     // 14. Per-format usage bits.
     StoreGLFormatUsageBits(caps, level, clamped, ext);
+
+    // GPU skinning stays with the CPU and no program binary is kept, unless a test asks.
+    caps.hasGPUSkinning = false;
+    if (GetGLDormantFeatureOverrides() != nullptr)
+    {
+        const bool transformFeedback = core || es3;
+        const int32_t binaryFormats = api.glProgramBinary != nullptr ? api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS) : 0;
+        ApplyGLDormantFeatureOverrides(caps, transformFeedback, binaryFormats);
+    }
 }

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramBinaryCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningProgramCacheGLES.h"
 
 #include <new>
 
@@ -8,6 +10,7 @@
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/DeferredSkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GLDebugOutput.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -131,6 +134,9 @@ bool GfxDeviceGLES::Init(int32_t level)
 
     // The render-state objects read the capabilities the query just filled.
     const GpuCapabilities& caps = GetGpuCapabilities();
+    // The cache must be in place before the first program is created.
+    if (caps.gles.hasProgramBinaryCache)
+        InitProgramBinaryCache();
 
     SetActiveContext(master);
     m_GLApi.m_DebugOutput->InsertMessage("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
@@ -188,6 +194,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
             display.DestroyDisplayWindow(output);
         m_DisplayOutputs.clear();
         SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), m_Renderer, kGfxDeviceEventShutdown);
+        DiscardDeferredSkinning();
+        SkinningProgramCache::Release(m_GLApi);
         ReleaseSharedResources();
         DestroyDynamicVBO();
         ReleaseComputeResources();
@@ -225,6 +233,8 @@ void GfxDeviceGLES::ReleaseWorkerThread()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    DiscardDeferredSkinning();
+    SkinningProgramCache::Release(m_GLApi);
     DestroyDynamicVBO();
     m_State.m_ConstantBuffers.ReleaseBuffers();
     ReleaseComputeResources();

@@ -29,6 +29,7 @@
 struct ComputeBufferGLES;
 class DataBufferGLES;
 class GfxDeviceGLES;
+struct VertexStreamSource;
 struct RenderSurface;
 
 /// What the device bound on one texture unit; all unset ({kGLInvalidName, -1, 0}) after a reset.
@@ -173,6 +174,19 @@ public:
     bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override;
     void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width, int32_t height) override;
     TransientGeometryBuffer* CreateDynamicVBO() override;
+
+    // [SECTION] GPU skinning by transform feedback (GfxDeviceGLESSkinning.cpp)
+
+    /// A record only while the capabilities offer GPU skinning; null otherwise.
+    GPUSkinningInfo* CreateGPUSkinningInfo() override;
+    void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
+    void UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f* poses, int32_t boneCount) override;
+    using ThreadCapableGfxDevice::SkinOnGPU;
+    /// Queues the skinning of `vertexCount` vertices of `source` into `destination` under its
+    /// program, and runs the queue when `lastOfBatch` is set. The record has been updated at least
+    /// once. A combination whose program cannot be built is reported once and not queued.
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info, GfxBuffer* destination,
+        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch);
 
     // [SECTION] Per-draw program state (GfxDeviceGLESProgramState.cpp)
 
@@ -404,6 +418,8 @@ private:
     dynamic_array<GLDisplayWindow> m_DisplayOutputs;
     /// The value stream ApplyPropertiesToCurrentProgram prepares.
     dynamic_array<uint8_t> m_ScratchValues;
+    /// A skinning request without a program has been reported; later ones are dropped quietly.
+    bool m_SkinningFailureReported = false;
     // Last of the members, so that it goes first of them, after the destructor's own teardown.
     VertexDeclarationCacheGLES m_VertexDeclarations;
 };

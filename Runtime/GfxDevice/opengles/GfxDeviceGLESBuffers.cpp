@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DeferredSkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -165,6 +166,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 {
+    DiscardDeferredSkinningUsing(buffer, nullptr);
     UnregisterBuffer(buffer);
     if (buffer == nullptr)
         return;
