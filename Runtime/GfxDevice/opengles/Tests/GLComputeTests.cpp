@@ -554,6 +554,38 @@ TYPED_TEST(GLComputeTest, AnIndirectDispatchWaitsWithTheCommandBarrierForGroupCo
     EXPECT_EQ(this->template Read<uint32_t>(result, 4), (std::vector<uint32_t> {2, 2, 0, 0}));
 }
 
+TYPED_TEST(GLComputeTest, AnIndirectDrawThatDoesNotHappenLeavesNoCommandBarrierToTheNextDraw)
+{
+    const ComputeProgramHandle fill = this->MakeKernel(kFillKernel);
+    ASSERT_NE(fill, 0u);
+    const ComputeValueParam base = this->FindLooseValue(fill, "Base");
+    const ComputeBufferID arguments = this->MakeBuffer(kArgumentsBufferTarget, 16);
+    const ComputeBufferID first = this->MakeBuffer(kComputeBufferTarget, 16 * 4);
+    const ComputeBufferID second = this->MakeBuffer(kComputeBufferTarget, 16 * 4);
+    const uint32_t one = 1;
+    this->Device().SetComputeUniform(fill, base, 4, &one);
+    this->Bind({}, {{arguments, 0}});
+    this->Device().DispatchComputeProgram(fill, 1, 1, 1);
+
+    MemoryBarrierRecorder barriers(this->Api());
+    // Without a vertex declaration nothing is drawn.
+    this->Device().DrawBuffersIndirect(nullptr, nullptr, 0, kPoints, arguments, 0, nullptr, 0);
+    EXPECT_TRUE(barriers.Take().empty());
+    this->BindPointsProgram(first, second);
+    ASSERT_FALSE(this->HasFatalFailure());
+    this->DrawPoints([&] { this->Device().DrawNullGeometry(kPoints, 16, 1); }, 16);
+    for (uint32_t bits : barriers.Take())
+        EXPECT_EQ(bits & kCommandBarrierBit, 0u) << "a direct draw reads no arguments";
+    EXPECT_EQ(this->Device().GetState().m_BarrierMask, kDrawBarrierMask);
+
+    // The arguments are still owed their command barrier when an indirect draw reads them.
+    this->BindPointsProgram(first, second);
+    this->DrawPoints([&] { this->Device().DrawNullGeometryIndirect(kPoints, arguments, 0); }, 16);
+    const std::vector<uint32_t> calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0] & kCommandBarrierBit, 0u);
+}
+
 TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirstOneBackIntoItsOwnStorage)
 {
     const ComputeProgramHandle count = this->MakeKernel(kCountThreeKernel);
