@@ -622,6 +622,42 @@ TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirst
     EXPECT_EQ(this->template Read<uint32_t>(counts, 4), (std::vector<uint32_t> {12, 9, 12, 8}));
 }
 
+TYPED_TEST(GLComputeTest, ACounterAKernelOnlyIncrementedIsCopiedAfterABufferUpdateBarrier)
+{
+    const ComputeProgramHandle count = this->MakeKernel(kCountThreeKernel);
+    ASSERT_NE(count, 0u);
+    constexpr uint32_t kBufferUpdateBarrierBit = 0x200;
+    // Buffers the kernel reads, their counters its atomics write: copies of the counters must
+    // wait for those writes with the barrier of buffer copies.
+    const ComputeBufferID first = this->MakeBuffer(kAppendBufferTarget, 16);
+    const ComputeBufferID second = this->MakeBuffer(kAppendBufferTarget, 16);
+    const ComputeBufferID counts = this->MakeBuffer(kComputeBufferTarget, 16);
+    this->Device().SetComputeBufferCounterValue(first, 5);
+    this->Device().SetComputeBufferCounterValue(second, 9);
+    MemoryBarrierRecorder barriers(this->Api());
+
+    this->Bind({{first, 0, {0, 0}}}, {});
+    this->Device().DispatchComputeProgram(count, 1, 1, 1);
+    barriers.Take();
+    this->Device().CopyComputeBufferCount(first, counts, 0);
+    std::vector<uint32_t> calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u) << "one barrier before the count is copied";
+    EXPECT_NE(calls[0] & kBufferUpdateBarrierBit, 0u);
+    EXPECT_NE(calls[0] & 0x1000u, 0u);
+
+    this->Bind({{first, 0, {0, 0}}}, {});
+    this->Device().DispatchComputeProgram(count, 1, 1, 1);
+    barriers.Take();
+    // The second buffer takes the slot: the first one's counter is copied back to its storage.
+    this->Bind({{second, 0, {0, 0}}}, {});
+    calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u) << "one barrier before the copy-back";
+    EXPECT_NE(calls[0] & kBufferUpdateBarrierBit, 0u);
+    this->Device().CopyComputeBufferCount(first, counts, 4);
+    this->Device().CopyComputeBufferCount(second, counts, 8);
+    EXPECT_EQ(this->template Read<uint32_t>(counts, 3), (std::vector<uint32_t> {8, 11, 9}));
+}
+
 TYPED_TEST(GLComputeTest, AUniformGivenMoreFloatsIsSetWithAWarningAndGivenFewerIsNotSet)
 {
     const ComputeProgramHandle program = this->MakeKernel(kMatrixKernel);
