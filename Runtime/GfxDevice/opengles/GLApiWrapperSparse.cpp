@@ -12,6 +12,14 @@
 bool GLApiWrapper::CreateSparseTexture(uint32_t target, GraphicsFormat format, int32_t mipCount, int32_t width, int32_t height,
     int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels)
 {
+    // Without page commitment (no sparse extension) the storage could be reserved but no page
+    // ever made resident: the texture is refused before anything is made.
+    if (glTexPageCommitmentARB == nullptr || glGetInternalformativ == nullptr)
+    {
+        ReportLogEntry("Sparse textures on OpenGL are not supported by this context: it has no page commitment", 0, "", __LINE__,
+            kLogModeError);
+        return false;
+    }
     const GLFormatDesc& desc = m_FormatTable->GetFormat(format);
     GLint pageWidth = 0;
     GLint pageHeight = 0;

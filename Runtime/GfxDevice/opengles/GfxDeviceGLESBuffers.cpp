@@ -171,23 +171,26 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+    bool ownedId = false;
     if (const ComputeBufferID id = gles->GetComputeBufferID(); id != 0)
     {
         // Only the entry this buffer's record holds goes: a buffer that shared the id without
         // being found must not take the found one's entry with it.
         const auto found = m_ComputeBuffers.find(id);
-        if (found != m_ComputeBuffers.end() && found->second == gles->m_ComputeRecord)
+        ownedId = found != m_ComputeBuffers.end() && found->second == gles->m_ComputeRecord;
+        if (ownedId)
             m_ComputeBuffers.erase(found);
         FreeComputeBufferID(id);
     }
     if (ComputeBufferGLES* record = gles->m_ComputeRecord)
     {
         ForgetComputeBuffer(*record);
-        // A random-write slot left naming the buffer would bind a dead one at the next draw.
+        // A random-write slot left naming the buffer would bind a dead one at the next draw, or
+        // the next buffer given the freed id. The buffer may have been set at several indices.
         const int32_t slot = record->m_RandomWriteSlot;
-        if (slot >= 0 && slot < int32_t(std::size(m_State.m_RandomWriteBuffers)) &&
-            m_State.m_RandomWriteBuffers[slot] == static_cast<int32_t>(gles->GetComputeBufferID()))
-            m_State.m_RandomWriteBuffers[slot] = 0;
+        for (int32_t i = 0; i < int32_t(std::size(m_State.m_RandomWriteBuffers)); ++i)
+            if ((ownedId || i == slot) && m_State.m_RandomWriteBuffers[i] == static_cast<int32_t>(gles->GetComputeBufferID()))
+                m_State.m_RandomWriteBuffers[i] = 0;
     }
     delete gles;
 }

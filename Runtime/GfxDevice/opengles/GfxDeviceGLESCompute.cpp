@@ -504,15 +504,17 @@ void GfxDeviceGLES::BindComputeBufferCounter(ComputeBufferGLES& record, int32_t 
         SetMemoryBarrierPendingIfNeeded(m_State, record.m_CounterWrite, kBarrierAtomicCounter);
     else
     {
+        // The counters move by buffer copies, which see what kernels' atomics wrote only after a
+        // buffer-update barrier; the atomic-counter barrier orders the atomics themselves.
         if (holder != nullptr)
         {
-            IssueMemoryBarrierIfNeeded(m_State, holder->m_CounterWrite, kBarrierAtomicCounter);
+            IssueMemoryBarriersIfNeeded(m_State, holder->m_CounterWrite, kBarrierAtomicCounter, kBarrierBufferUpdate);
             if (holder->m_Owner != nullptr && holder->m_Owner->m_CounterBuffer != nullptr)
                 holder->m_Owner->m_CounterBuffer->CopyFrom(*m_CounterBuffer, slotOffset, 0, 4);
             holder->m_CounterSlot = -1;
             m_CounterBindings[slot] = nullptr;
         }
-        IssueMemoryBarrierIfNeeded(m_State, record.m_CounterWrite, kBarrierAtomicCounter);
+        IssueMemoryBarriersIfNeeded(m_State, record.m_CounterWrite, kBarrierAtomicCounter, kBarrierBufferUpdate);
         const int32_t previous = record.m_CounterSlot;
         if (previous >= 0 && previous < kCounterSlotCount && m_CounterBindings[previous] == &record)
             m_CounterBuffer->CopyFrom(*m_CounterBuffer, size_t(previous) * 4, slotOffset, 4);
@@ -706,8 +708,9 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
             byteOffset, to->m_Owner->GetSize()).c_str());
         return;
     }
-    IssueMemoryBarrierIfNeeded(m_State, from->m_LastWrite, kBarrierBufferUpdate);
-    IssueMemoryBarrierIfNeeded(m_State, std::max(from->m_LastWrite, from->m_CounterWrite), kBarrierAtomicCounter);
+    // A counter a kernel's atomics wrote is read here by a buffer copy: it needs the buffer-update
+    // barrier as much as the buffer's own writes do, also when the kernel only read the buffer.
+    IssueMemoryBarriersIfNeeded(m_State, std::max(from->m_LastWrite, from->m_CounterWrite), kBarrierBufferUpdate, kBarrierAtomicCounter);
     IssueMemoryBarrierIfNeeded(m_State, to->m_LastWrite, kBarrierBufferUpdate);
     DataBufferGLES* target = to->m_Owner->m_Buffer != nullptr ? to->m_Owner->m_Buffer : to->m_Owner->EnsureBuffer(to->m_Owner->GetSize());
     if (target == nullptr)

@@ -182,6 +182,10 @@ void GfxDeviceGLES::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBu
 void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
     int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset, VertexDeclaration* declaration, uint32_t channelMask)
 {
+    // A draw that does not happen leaves the barrier mask and the pending bits as they were: the
+    // next draw or dispatch would otherwise issue the command barrier this one needed.
+    if (declaration == nullptr)
+        return;
     DataBufferGLES* arguments = FindIndirectArgumentsGLES(FindComputeBuffer(argumentBuffer), argumentOffset,
         indexBuffer != nullptr ? kDrawElementsIndirectBytes : kDrawArraysIndirectBytes);
     if (arguments == nullptr)
@@ -189,8 +193,6 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     // Arguments a kernel wrote must be read after that write.
     SetMemoryBarrierPendingIfNeeded(m_State, FindComputeBuffer(argumentBuffer)->m_LastWrite, kBarrierCommand);
     m_State.m_BarrierMask = kIndirectDrawBarrierMask;
-    if (declaration == nullptr)
-        return;
     // The streams are bound from their first vertex on every context: the arguments' base vertex
     // (indexed) or first vertex applies in GL, also where direct draws lack base-vertex calls.
     const VertexChannelLayout& layout = VertexDeclarationCacheGLES::GetRecord(declaration)->m_Layout;

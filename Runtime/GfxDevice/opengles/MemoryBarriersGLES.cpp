@@ -4,6 +4,8 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <initializer_list>
+
 namespace
 {
 void CallMemoryBarrierGLES(DeviceStateGLES& state, uint32_t bits)
@@ -49,5 +51,24 @@ void IssueMemoryBarrierIfNeeded(DeviceStateGLES& state, uint64_t serial, int32_t
     CallMemoryBarrierGLES(state, kGLMemoryBarrierBits[kind]);
     state.m_BarrierSerials[kind] = state.m_CommandSerial;
     state.m_PendingBarriers &= ~kGLMemoryBarrierBits[kind];
+    state.m_CommandSerial += 1;
+}
+
+void IssueMemoryBarriersIfNeeded(DeviceStateGLES& state, uint64_t serial, int32_t kind, int32_t otherKind)
+{
+    uint32_t bits = 0;
+    for (int32_t k : {kind, otherKind})
+        if (k >= 0 && k < kBarrierKindCount && state.m_BarrierSerials[k] < serial)
+            bits |= kGLMemoryBarrierBits[k];
+    if (bits == 0)
+        return;
+    CallMemoryBarrierGLES(state, bits);
+    for (int32_t k = 0; k < kBarrierKindCount; ++k)
+    {
+        if ((bits & kGLMemoryBarrierBits[k]) == 0)
+            continue;
+        state.m_BarrierSerials[k] = state.m_CommandSerial;
+        state.m_PendingBarriers &= ~kGLMemoryBarrierBits[k];
+    }
     state.m_CommandSerial += 1;
 }

@@ -57,3 +57,6 @@ void FlushMemoryBarriers(DeviceStateGLES& state);
 /// The kind's barrier at once when `serial` is newer than its last one: the kind takes the current
 /// serial, leaves the pending bits, and the serial advances.
 void IssueMemoryBarrierIfNeeded(DeviceStateGLES& state, uint64_t serial, int32_t kind);
+/// The same for two kinds at once, folded into one glMemoryBarrier with the bits of the kinds
+/// whose last barrier is older than `serial`.
+void IssueMemoryBarriersIfNeeded(DeviceStateGLES& state, uint64_t serial, int32_t kind, int32_t otherKind);

@@ -554,6 +554,38 @@ TYPED_TEST(GLComputeTest, AnIndirectDispatchWaitsWithTheCommandBarrierForGroupCo
     EXPECT_EQ(this->template Read<uint32_t>(result, 4), (std::vector<uint32_t> {2, 2, 0, 0}));
 }
 
+TYPED_TEST(GLComputeTest, AnIndirectDrawThatDoesNotHappenLeavesNoCommandBarrierToTheNextDraw)
+{
+    const ComputeProgramHandle fill = this->MakeKernel(kFillKernel);
+    ASSERT_NE(fill, 0u);
+    const ComputeValueParam base = this->FindLooseValue(fill, "Base");
+    const ComputeBufferID arguments = this->MakeBuffer(kArgumentsBufferTarget, 16);
+    const ComputeBufferID first = this->MakeBuffer(kComputeBufferTarget, 16 * 4);
+    const ComputeBufferID second = this->MakeBuffer(kComputeBufferTarget, 16 * 4);
+    const uint32_t one = 1;
+    this->Device().SetComputeUniform(fill, base, 4, &one);
+    this->Bind({}, {{arguments, 0}});
+    this->Device().DispatchComputeProgram(fill, 1, 1, 1);
+
+    MemoryBarrierRecorder barriers(this->Api());
+    // Without a vertex declaration nothing is drawn.
+    this->Device().DrawBuffersIndirect(nullptr, nullptr, 0, kPoints, arguments, 0, nullptr, 0);
+    EXPECT_TRUE(barriers.Take().empty());
+    this->BindPointsProgram(first, second);
+    ASSERT_FALSE(this->HasFatalFailure());
+    this->DrawPoints([&] { this->Device().DrawNullGeometry(kPoints, 16, 1); }, 16);
+    for (uint32_t bits : barriers.Take())
+        EXPECT_EQ(bits & kCommandBarrierBit, 0u) << "a direct draw reads no arguments";
+    EXPECT_EQ(this->Device().GetState().m_BarrierMask, kDrawBarrierMask);
+
+    // The arguments are still owed their command barrier when an indirect draw reads them.
+    this->BindPointsProgram(first, second);
+    this->DrawPoints([&] { this->Device().DrawNullGeometryIndirect(kPoints, arguments, 0); }, 16);
+    const std::vector<uint32_t> calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0] & kCommandBarrierBit, 0u);
+}
+
 TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirstOneBackIntoItsOwnStorage)
 {
     const ComputeProgramHandle count = this->MakeKernel(kCountThreeKernel);
@@ -588,6 +620,42 @@ TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirst
     this->Device().CopyComputeBufferCount(first, counts, 12);
     this->Device().CopyComputeBufferCount(second, counts, 0);
     EXPECT_EQ(this->template Read<uint32_t>(counts, 4), (std::vector<uint32_t> {12, 9, 12, 8}));
+}
+
+TYPED_TEST(GLComputeTest, ACounterAKernelOnlyIncrementedIsCopiedAfterABufferUpdateBarrier)
+{
+    const ComputeProgramHandle count = this->MakeKernel(kCountThreeKernel);
+    ASSERT_NE(count, 0u);
+    constexpr uint32_t kBufferUpdateBarrierBit = 0x200;
+    // Buffers the kernel reads, their counters its atomics write: copies of the counters must
+    // wait for those writes with the barrier of buffer copies.
+    const ComputeBufferID first = this->MakeBuffer(kAppendBufferTarget, 16);
+    const ComputeBufferID second = this->MakeBuffer(kAppendBufferTarget, 16);
+    const ComputeBufferID counts = this->MakeBuffer(kComputeBufferTarget, 16);
+    this->Device().SetComputeBufferCounterValue(first, 5);
+    this->Device().SetComputeBufferCounterValue(second, 9);
+    MemoryBarrierRecorder barriers(this->Api());
+
+    this->Bind({{first, 0, {0, 0}}}, {});
+    this->Device().DispatchComputeProgram(count, 1, 1, 1);
+    barriers.Take();
+    this->Device().CopyComputeBufferCount(first, counts, 0);
+    std::vector<uint32_t> calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u) << "one barrier before the count is copied";
+    EXPECT_NE(calls[0] & kBufferUpdateBarrierBit, 0u);
+    EXPECT_NE(calls[0] & 0x1000u, 0u);
+
+    this->Bind({{first, 0, {0, 0}}}, {});
+    this->Device().DispatchComputeProgram(count, 1, 1, 1);
+    barriers.Take();
+    // The second buffer takes the slot: the first one's counter is copied back to its storage.
+    this->Bind({{second, 0, {0, 0}}}, {});
+    calls = barriers.Take();
+    ASSERT_EQ(calls.size(), 1u) << "one barrier before the copy-back";
+    EXPECT_NE(calls[0] & kBufferUpdateBarrierBit, 0u);
+    this->Device().CopyComputeBufferCount(first, counts, 4);
+    this->Device().CopyComputeBufferCount(second, counts, 8);
+    EXPECT_EQ(this->template Read<uint32_t>(counts, 3), (std::vector<uint32_t> {8, 11, 9}));
 }
 
 TYPED_TEST(GLComputeTest, AUniformGivenMoreFloatsIsSetWithAWarningAndGivenFewerIsNotSet)

@@ -105,6 +105,22 @@ TEST_F(GLSparseStorageTest, StorageIsReservedOnlyForWholePagesAndItsMipTailIsCom
     }
 }
 
+TEST_F(GLSparseStorageTest, AContextWithoutPageCommitmentRefusesSparseStorageBeforeMakingAny)
+{
+    m_Fake.tileWidth = 64;
+    m_Fake.tileHeight = 64;
+    m_Fake.sparseLevels = 6;
+    m_Api.glTexPageCommitmentARB = nullptr;
+    int32_t tileWidth = 1, tileHeight = 1, sparseLevels = 0;
+    LogCapture log;
+    EXPECT_FALSE(m_Api.CreateSparseTexture(GL_TEXTURE_2D, GraphicsFormat(kRGBA8), 11, 1024, 512, tileWidth, tileHeight, sparseLevels));
+    EXPECT_EQ(log.CountContaining("Sparse textures on OpenGL are not supported"), 1u);
+    EXPECT_TRUE(m_Fake.sparseStorage.empty());
+    EXPECT_EQ(m_Fake.sparseFlagsSet, 0);
+    EXPECT_EQ(tileWidth, 1);
+    EXPECT_EQ(sparseLevels, 0);
+}
+
 TEST_F(GLSparseStorageTest, CommittingAndDecommittingARegionCallsPageCommitmentWithTrueThenFalse)
 {
     m_Api.TexPageCommitment(GL_TEXTURE_2D, 2, 128, 64, 0, 64, 32, 1, true);

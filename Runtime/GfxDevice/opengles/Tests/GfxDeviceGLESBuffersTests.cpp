@@ -762,6 +762,17 @@ TEST_F(GLBufferDeviceTest, ABufferWithComputeAccessIsFoundByItsIdUntilDeletedAnd
     EXPECT_EQ(state.m_RandomWriteBuffers[3], 0);
     EXPECT_EQ(state.m_RandomWriteBuffers[4], int32_t(id + 1));
     state.m_RandomWriteBuffers[4] = 0;
+
+    // Set at two indices, then deleted: neither index names its id, which the next buffer may get.
+    ComputeBufferID twiceId = 0;
+    GfxBuffer* twice = MakeComputeBuffer(16, nullptr, twiceId);
+    m_Device->SetRandomWriteTargetBuffer(1, twiceId);
+    m_Device->SetRandomWriteTargetBuffer(2, twiceId);
+    m_Device->DeleteBuffer(twice);
+    m_Buffers.erase(std::find(m_Buffers.begin(), m_Buffers.end(), twice));
+    EXPECT_EQ(state.m_RandomWriteBuffers[1], 0);
+    EXPECT_EQ(state.m_RandomWriteBuffers[2], 0);
+    m_Device->ClearRandomWriteTargets();
 }
 
 TEST_F(GLBufferDeviceTest, IndirectDrawsTakeTheirArgumentsFromTheBufferOfTheirId)
