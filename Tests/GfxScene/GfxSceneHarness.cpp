@@ -30,7 +30,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxScene.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
