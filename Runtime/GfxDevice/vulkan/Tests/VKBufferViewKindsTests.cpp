@@ -5,9 +5,9 @@
 
 namespace
 {
-constexpr uint32_t kTyped = 1u << 26;
-constexpr uint32_t kWritable = 1u << 27;
-constexpr uint32_t KindBits(uint32_t kind) { return kind << 28; }
+constexpr uint32_t kViewTypedAccess = 1u << 26;
+constexpr uint32_t kViewWritableAccess = 1u << 27;
+constexpr uint32_t ViewKindBits(uint32_t kind) { return kind << 28; }
 } // namespace
 
 TEST(VKBufferViewKinds, EachKindHasItsFormatSlotAndSelector)
@@ -32,7 +32,7 @@ TEST(VKBufferViewKinds, EachKindHasItsFormatSlotAndSelector)
         EXPECT_EQ(TexelViewFormat(c.kind), c.format);
         EXPECT_EQ(TexelViewSlot(c.kind), c.slot);
         // A typed selector of the kind names that kind again (unknown kinds name the buffer).
-        const uint32_t selector = BufferViewSelectorForAccess(kTyped | KindBits(c.kind));
+        const uint32_t selector = BufferViewSelectorForAccess(kViewTypedAccess | ViewKindBits(c.kind));
         EXPECT_EQ(selector, c.kind * 16 + 8);
         EXPECT_EQ(DecodeBufferViewSelector(selector).texelKind, c.slot >= 0 ? c.kind : 0u);
         EXPECT_FALSE(DecodeBufferViewSelector(selector).writable);
@@ -49,12 +49,12 @@ TEST(VKBufferViewKinds, SelectorsFollowTheAccessBits)
     };
     const Case cases[] = {
         {"no view bits: the whole buffer", 0, 2048},
-        {"bits outside 26-30 do not count", 0x03FFFFFFu & ~kTyped, 2048},
-        {"typed", kTyped, 8},
-        {"writable", kWritable, 128},
-        {"typed writable uint", kTyped | kWritable | KindBits(3), 3 * 16 + 8 + 128},
-        {"kind without the typed bit", KindBits(2), 32},
-        {"highest kind number", KindBits(7), 112},
+        {"bits outside 26-30 do not count", 0x03FFFFFFu & ~kViewTypedAccess, 2048},
+        {"typed", kViewTypedAccess, 8},
+        {"writable", kViewWritableAccess, 128},
+        {"typed writable uint", kViewTypedAccess | kViewWritableAccess | ViewKindBits(3), 3 * 16 + 8 + 128},
+        {"kind without the typed bit", ViewKindBits(2), 32},
+        {"highest kind number", ViewKindBits(7), 112},
     };
     for (const Case& c : cases)
     {
