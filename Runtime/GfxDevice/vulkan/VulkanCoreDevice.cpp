@@ -255,12 +255,13 @@ VulkanCoreDevice::~VulkanCoreDevice()
         SetPipelineCacheHandle(VK_NULL_HANDLE);
     }
 
-    // 5: the executor.
+    // 5: the executor. Its present semaphore may still be waited on by the last present, so the
+    // queue drains before the executor destroys it.
     m_Executor->Stop();
+    vkQueueWaitIdle(m_GraphicsQueue);
     DeleteDeviceObject(m_Executor);
 
     // 6: every frame in flight.
-    vkQueueWaitIdle(m_GraphicsQueue);
     VKFence::Shutdown(device);
     RecycleRetiredObjects();
 
