@@ -28,6 +28,7 @@
 class DeviceStateCacheSet;
 class RenderPassCache;
 class RenderPassSwitcher;
+class VKBuffer;
 class VKBufferAllocator;
 class VKCommandBuffer;
 class VKConstantBufferSet;
@@ -169,6 +170,11 @@ public:
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    /// The GPU buffer of a compute-buffer id; null for an id no buffer has.
+    VKBuffer* FindGpuBuffer(ComputeBufferID id) const;
+    /// Binds the buffer of the id in the render-state block with the view its access flags select
+    /// (the value stream's buffer section); 0 when no buffer has the id, else 1.
+    uint32_t BindGpuBuffer(uint32_t accessFlags, ComputeBufferID id, uint32_t bindingWord);
 
     // [SECTION] Draws (GfxDeviceVKDraws.cpp)
 

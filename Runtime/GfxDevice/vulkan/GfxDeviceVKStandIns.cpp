@@ -11,75 +11,6 @@
 
 #define QUELT_VK_STAND_IN __attribute__((weak))
 
-// State
-
-QUELT_VK_STAND_IN void GfxDeviceVK::Clear(uint32_t, const ColorRGBAf&, float, uint32_t) {}
-QUELT_VK_STAND_IN const DeviceBlendState* GfxDeviceVK::CreateBlendState(const GfxBlendState&) { return nullptr; }
-QUELT_VK_STAND_IN const DeviceDepthState* GfxDeviceVK::CreateDepthState(const GfxDepthState&) { return nullptr; }
-QUELT_VK_STAND_IN const DeviceStencilState* GfxDeviceVK::CreateStencilState(const GfxStencilState&) { return nullptr; }
-QUELT_VK_STAND_IN const DeviceRasterState* GfxDeviceVK::CreateRasterState(const GfxRasterState&) { return nullptr; }
-QUELT_VK_STAND_IN void GfxDeviceVK::SetBlendState(const DeviceBlendState*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetRasterState(const DeviceRasterState*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetDepthState(const DeviceDepthState*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetStencilState(const DeviceStencilState*, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetSRGBWrite(bool) {}
-QUELT_VK_STAND_IN bool GfxDeviceVK::GetSRGBWrite() { return false; }
-QUELT_VK_STAND_IN void GfxDeviceVK::SetUserBackfaceMode(bool) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetForceCullMode(int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetWireframe(bool) {}
-QUELT_VK_STAND_IN bool GfxDeviceVK::GetWireframe() { return false; }
-QUELT_VK_STAND_IN void GfxDeviceVK::SetOddNegativeScale(bool) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetViewport(const RectInt&) {}
-QUELT_VK_STAND_IN RectInt GfxDeviceVK::GetViewport() { return {}; }
-QUELT_VK_STAND_IN void GfxDeviceVK::SetScissorRect(const RectInt&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DisableScissor() {}
-QUELT_VK_STAND_IN bool GfxDeviceVK::IsScissorEnabled() { return false; }
-QUELT_VK_STAND_IN RectInt GfxDeviceVK::GetScissorRect() { return {}; }
-QUELT_VK_STAND_IN void GfxDeviceVK::SetGlobalDepthBias(float, float) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet&) {}
-QUELT_VK_STAND_IN bool GfxDeviceVK::IsShaderActive(int32_t) { return false; }
-QUELT_VK_STAND_IN void GfxDeviceVK::DestroySubProgram(ShaderSubProgram*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DestroyGpuProgram(GpuProgram*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UpdateConstantBuffer(int32_t, uint32_t, const void*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetShadersThreadable(const ShaderStagePrograms&, const PreparedShaderValues&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::BeforeDrawCall() {}
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetPresentTiming() { return 0; }
-QUELT_VK_STAND_IN bool GfxDeviceVK::IsValidState() { return false; }
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetDefaultRTFormat() { return 0; }
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetDefaultHDRRTFormat() { return 0; }
-
-// Textures
-
-QUELT_VK_STAND_IN void GfxDeviceVK::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerSettings&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTextureCube(TextureID, const uint8_t*, size_t, size_t, int32_t, int32_t, int32_t, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTexture2DArray(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DeleteTexture(TextureID) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::GenerateMips(RenderSurface*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::CopyTexture(TextureID, TextureID) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::CopyTexture(TextureID, int32_t, int32_t, TextureID, int32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::CopyTexture(TextureID, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, TextureID, int32_t, int32_t, int32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetTextureName(TextureID, const char*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetRenderSurfaceName(RenderSurface*, const char*) {}
-QUELT_VK_STAND_IN intptr_t GfxDeviceVK::GetNativeTexturePointer(TextureID) { return 0; }
-
-// Buffers and vertex declarations
-
-QUELT_VK_STAND_IN GfxBuffer* GfxDeviceVK::CreateBuffer(const GfxBufferDesc&, const void*, uint32_t) { return nullptr; }
-QUELT_VK_STAND_IN void GfxDeviceVK::UpdateBuffer(GfxBuffer*, const void*, uint32_t) {}
-QUELT_VK_STAND_IN void* GfxDeviceVK::BeginBufferWrite(GfxBuffer*, size_t, size_t) { return nullptr; }
-QUELT_VK_STAND_IN void GfxDeviceVK::EndBufferWrite(GfxBuffer*, size_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DeleteBuffer(GfxBuffer*) {}
-QUELT_VK_STAND_IN VertexDeclaration* GfxDeviceVK::GetVertexDeclaration(const VertexChannelLayout&) { return nullptr; }
-QUELT_VK_STAND_IN TransientGeometryBuffer* GfxDeviceVK::CreateDynamicVBO() { return nullptr; }
-QUELT_VK_STAND_IN void* GfxDeviceVK::GetNativeVertexBufferPointer(GfxBuffer*) { return nullptr; }
-QUELT_VK_STAND_IN void* GfxDeviceVK::GetNativeIndexBufferPointer(GfxBuffer*) { return nullptr; }
-QUELT_VK_STAND_IN void* GfxDeviceVK::GetNativeComputeBufferPointer(ComputeBufferID) { return nullptr; }
-
 // Draws
 
 QUELT_VK_STAND_IN void GfxDeviceVK::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) {}
@@ -148,7 +79,6 @@ QUELT_VK_STAND_IN void VulkanCoreDevice::EndAsyncJobFrame()
     AcquireIfNeeded();
     GfxDevice::EndAsyncJobFrame();
 }
-QUELT_VK_STAND_IN GfxBuffer* VulkanCoreDevice::CreateGpuBuffer(VKCommandBuffer*, const GfxBufferDesc&, const void*) { return nullptr; }
 QUELT_VK_STAND_IN TransientGeometryBuffer* CreateVulkanTransientGeometryBuffer(VKScratchBufferAllocator&, uint64_t) { return nullptr; }
 QUELT_VK_STAND_IN void SetVulkanTransientGeometryFence(TransientGeometryBuffer&, uint64_t) {}
 QUELT_VK_STAND_IN void DestroyJobCompletionSemaphore(JobCompletionSemaphore*) {}
