@@ -28,25 +28,6 @@ QUELT_VK_STAND_IN bool GfxDeviceVK::CaptureScreenshot(int32_t, int32_t, int32_t,
 QUELT_VK_STAND_IN bool GfxDeviceVK::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t) { return false; }
 QUELT_VK_STAND_IN void GfxDeviceVK::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t) {}
 
-// Compute
-
-QUELT_VK_STAND_IN void GfxDeviceVK::SetComputeBufferData(ComputeBufferID, const void*, size_t, size_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::GetComputeBufferData(ComputeBufferID, void*, size_t, size_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetComputeBufferCounterValue(ComputeBufferID, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetRandomWriteTargetTexture(int32_t, TextureID) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::SetRandomWriteTargetBuffer(int32_t, ComputeBufferID) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::ClearRandomWriteTargets() {}
-QUELT_VK_STAND_IN bool GfxDeviceVK::HasActiveRandomWriteTarget() { return false; }
-QUELT_VK_STAND_IN ComputeProgramHandle GfxDeviceVK::CreateComputeProgram(const uint8_t*, size_t) { return 0; }
-QUELT_VK_STAND_IN void GfxDeviceVK::DestroyComputeProgram(ComputeProgramHandle&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::CreateComputeConstantBuffers(uint32_t, const uint32_t*, ConstantBufferHandle*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DestroyComputeConstantBuffers(uint32_t, ConstantBufferHandle*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UpdateComputeConstantBuffers(uint32_t, ConstantBufferHandle*, uint32_t, size_t, const uint8_t*, const uint32_t*, const uint32_t*, const int32_t*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::UpdateComputeResources(const ComputeKernelResources&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t) {}
-
 // Render targets, render passes and surfaces
 
 QUELT_VK_STAND_IN void GfxDeviceVK::SetRenderTargets(const RenderTargetSetup&) {}
