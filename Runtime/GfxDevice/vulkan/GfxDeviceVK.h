@@ -28,6 +28,7 @@
 class DeviceStateCacheSet;
 class RenderPassCache;
 class RenderPassSwitcher;
+struct RenderPassSetup;
 class VKBuffer;
 class VKBufferAllocator;
 class VKCommandBuffer;
@@ -247,6 +248,10 @@ public:
     bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    /// The render-pass description goes to the switcher and the render-state block.
+    void ApplyRenderPassSetup(const RenderPassSetup& pass);
+    /// Ends the render pass and makes the back-buffer surfaces the targets again.
+    void ReturnToBackBuffer();
 
     // [SECTION] Frames (GfxDeviceVK.cpp; the core device's in VulkanCoreDevice.cpp)
 

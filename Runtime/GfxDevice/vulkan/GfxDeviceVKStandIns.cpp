@@ -22,32 +22,6 @@ QUELT_VK_STAND_IN void GfxDeviceVK::DrawNullGeometryIndexedIndirect(int32_t, Gfx
 QUELT_VK_STAND_IN void GfxDeviceVK::DrawBufferRanges(VkBuffer, uint64_t, const VkBuffer*, const uint32_t*, const uint64_t*, int32_t, const DrawBuffersRange*, int32_t, const VertexChannelLayout*, uint32_t) {}
 QUELT_VK_STAND_IN void GfxDeviceVK::PrepareDraw() {}
 
-// Read-back
-
-QUELT_VK_STAND_IN bool GfxDeviceVK::CaptureScreenshot(int32_t, int32_t, int32_t, int32_t, uint8_t*) { return false; }
-QUELT_VK_STAND_IN bool GfxDeviceVK::ReadbackImage(int32_t, int32_t, int32_t, int32_t, uint8_t*, int32_t) { return false; }
-QUELT_VK_STAND_IN void GfxDeviceVK::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int32_t, int32_t, int32_t, int32_t) {}
-
-// Render targets, render passes and surfaces
-
-QUELT_VK_STAND_IN void GfxDeviceVK::SetRenderTargets(const RenderTargetSetup&) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::BeginRenderPass(int32_t, int32_t, int32_t, const RenderPassAttachment*, int32_t, int32_t, const RenderSubPass*, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::NextSubPass() {}
-QUELT_VK_STAND_IN void GfxDeviceVK::EndRenderPass() {}
-QUELT_VK_STAND_IN void GfxDeviceVK::ResolveColorSurface(RenderSurface*, RenderSurface*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::ResolveDepthSurface(RenderSurface*, RenderSurface*) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DiscardContents(RenderSurface*) {}
-QUELT_VK_STAND_IN RenderSurface* GfxDeviceVK::GetActiveRenderColorSurface(int32_t) { return nullptr; }
-QUELT_VK_STAND_IN RenderSurface* GfxDeviceVK::GetActiveRenderDepthSurface() { return nullptr; }
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetActiveRenderColorSurfaceCount() { return 0; }
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetCurrentTargetWidth() { return 0; }
-QUELT_VK_STAND_IN int32_t GfxDeviceVK::GetCurrentTargetHeight() { return 0; }
-QUELT_VK_STAND_IN size_t GfxDeviceVK::GetRenderSurfaceSize(bool) { return sizeof(RenderSurface); }
-QUELT_VK_STAND_IN bool GfxDeviceVK::CreateColorSurfacePlatform(RenderSurface*, int32_t) { return false; }
-QUELT_VK_STAND_IN bool GfxDeviceVK::CreateDepthSurfacePlatform(RenderSurface*, int32_t) { return false; }
-QUELT_VK_STAND_IN void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface*) {}
-
-
 // Native graphics jobs and transient geometry
 
 QUELT_VK_STAND_IN void VulkanCoreDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
