@@ -6,25 +6,21 @@
 
 VKVertexDeclarationCache::~VKVertexDeclarationCache()
 {
+    // The base destructor frees only its maps; the records are this cache's to free.
     DestroyAll();
 }
 
 VertexDeclaration* VKVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelLayout& layout)
 {
-    void* block = AllocateMemory(sizeof(VertexDeclarationVK), alignof(VertexDeclarationVK), kMemGfxDevice);
-    if (block == nullptr)
-        return nullptr;
-    VertexDeclarationVK* record = new (block) VertexDeclarationVK();
-    record->m_Layout = layout;
-    record->m_ChannelMask = static_cast<uint8_t>(layout.ChannelMask());
+    void* memory =
+        AllocateMemoryForLabel(sizeof(VertexDeclarationVK), alignof(VertexDeclarationVK), kMemGfxDevice, __FILE__, __LINE__);
+    VertexDeclarationVK* record = new (memory) VertexDeclarationVK {layout, uint8_t(layout.ChannelMask())};
     return reinterpret_cast<VertexDeclaration*>(record);
 }
 
 void VKVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
     VertexDeclarationVK* record = reinterpret_cast<VertexDeclarationVK*>(declaration);
-    if (record == nullptr)
-        return;
     record->~VertexDeclarationVK();
     FreeMemory(record, kMemGfxDevice);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The Vulkan device's vertex declarations: per channel layout a record of the 32-byte layout and
-// the mask of the channels it has (bit k: channel k present). The base cache decides when records
-// are made and merged (the core device merges them at each recycling); this cache only makes and
-// frees them. Any thread for lookups.
+// The Vulkan device's vertex declarations: per channel layout a record with a copy of the layout
+// and the mask of its present channels, which the draws compare with the channels the program
+// reads (a missing one is fed from the default vertex buffer). The base cache decides when records
+// are made and merged (the core device commits at each recycle); this cache makes and frees them.
+// Lookups on any thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+/// A Vulkan vertex declaration: the layout it was made for and bit k set when channel k is present.
 struct VertexDeclarationVK
 {
     VertexChannelLayout m_Layout;

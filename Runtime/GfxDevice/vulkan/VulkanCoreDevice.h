@@ -84,6 +84,9 @@ public:
     /// Under the resource mutex; a null command buffer takes the upload command buffer when the
     /// device has separate device memory.
     GfxBuffer* CreateGpuBuffer(VKCommandBuffer* commandBuffer, const GfxBufferDesc& desc, const void* initialData);
+    /// Enter or remove a compute buffer's id in the image manager's compute-buffer table.
+    void RegisterGpuBuffer(uint32_t id, VKBuffer* buffer);
+    void UnregisterGpuBuffer(uint32_t id);
     /// Refused on the core device: logs "vulkan: CopyContextDataFrom call is invalid on core device.".
     void CopyContextDataFrom(GfxDevice& other) override;
     bool UsesNativeGraphicsJobs() const override { return m_GraphicsJobs; }
@@ -215,5 +218,7 @@ void RegisterVulkanGfxDevice(bool registered);
 TransientGeometryBuffer* CreateVulkanTransientGeometryBuffer(VKScratchBufferAllocator& scratch, uint64_t fenceValue);
 /// The fence value of the frame the buffer's writes belong to from now on.
 void SetVulkanTransientGeometryFence(TransientGeometryBuffer& buffer, uint64_t fenceValue);
+/// The vertex-declaration cache of the core device (GfxDeviceVKBuffers.cpp).
+VertexDeclarationCache* CreateVulkanVertexDeclarationCache();
 /// Destroys a job-completion semaphore the jobs code made (GfxDeviceVKJobs.cpp).
 void DestroyJobCompletionSemaphore(JobCompletionSemaphore* semaphore);
