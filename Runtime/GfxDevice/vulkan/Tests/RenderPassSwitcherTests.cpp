@@ -6,7 +6,9 @@
 
 #include "Runtime/GfxDevice/vulkan/Tests/RenderSurfaceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
 
 namespace
@@ -308,5 +310,54 @@ TEST_F(RenderPassSwitcherTest, ClearsAndBeginsWithoutASetupAreRefused)
     ASSERT_TRUE(m_Switcher->Begin(Recorder()));
     EXPECT_EQ(SwitchLoadOpOf(m_Switcher->GetKey(), 0), VK_ATTACHMENT_LOAD_OP_CLEAR);
     EXPECT_EQ(SwitchLoadOpOf(m_Switcher->GetKey(), 1), VK_ATTACHMENT_LOAD_OP_CLEAR);
+}
+TEST_F(RenderPassSwitcherTest, PassesInSecondaryCommandBuffersClearThroughTheReplay)
+{
+    RenderSurfaceVK* color = MakeColorSurface(801, kSwitchSize, kSwitchSize);
+    RunAndWait();
+    VKMappedRangeFlusher flusher(0, Device());
+    VKTaskExecutor executor(Context(), 0, flusher);
+    executor.Start();
+    VKCommandBuffer primary(Device(), Context().queueFamilyIndex);
+    primary.Reset(m_CommandBuffer->GetFenceValue());
+    executor.SetCurrentCommandBuffer(&primary);
+    VKCommandBuffer job(Device(), Context().queueFamilyIndex);
+    job.Reset(m_CommandBuffer->GetFenceValue());
+    job.Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+
+    RenderPassSwitcher secondary(m_DrawState, *m_Framebuffers, *m_RenderPasses, true);
+    RenderPassSetup setup;
+    FillSetup(setup, color);
+    secondary.SetSetup(job, setup);
+    SetViewport(4, 4, 8, 8);
+    EXPECT_FALSE(secondary.DeferClear(kVKClearColor, kSwitchClearColor, 0, 1.0f));
+    ASSERT_TRUE(secondary.Begin(job));
+    EXPECT_EQ(job.GetCurrentRenderPass(), secondary.GetRenderPass()) << "a secondary inherits the pass";
+    EXPECT_TRUE(secondary.ClearInPass(job, kVKClearColor, kSwitchClearColor, 0, 1.0f));
+
+    // What another recorder needs to continue inside the pass.
+    RenderPassSwitcherSnapshot snapshot;
+    secondary.Save(snapshot);
+    EXPECT_TRUE(snapshot.begun);
+    EXPECT_EQ(snapshot.renderPass, secondary.GetRenderPass());
+    EXPECT_EQ(snapshot.binding.framebuffer, secondary.GetFramebufferBinding().framebuffer);
+
+    secondary.Finish(job, true, 0, 3, false);
+    EXPECT_EQ(job.GetCommandBuffer(), VK_NULL_HANDLE) << "the pass's secondary ended with it";
+    VKCommandBuffer* jobs[] = {&job};
+    executor.ExecuteCommandBuffers(jobs, 1);
+    VkFenceCreateInfo fenceInfo = {};
+    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    VkFence fence = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateFence(Device(), &fenceInfo, nullptr, &fence), VK_SUCCESS);
+    executor.Submit(fence);
+    executor.WaitUntilIdle();
+    EXPECT_EQ(vkWaitForFences(Device(), 1, &fence, VK_TRUE, UINT64_MAX), VK_SUCCESS);
+    executor.Stop();
+    vkDestroyFence(Device(), fence, nullptr);
+
+    const std::vector<uint8_t> pixels = ReadNow(*color->texture->PeekImage());
+    EXPECT_EQ(Texel(pixels, kSwitchSize, 6, 6), kSwitchClearTexel);
+    EXPECT_EQ(Texel(pixels, kSwitchSize, 20, 20), kSwitchBlackTexel);
 }
 } // namespace
