@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -23,7 +24,8 @@ void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParam
     ShaderStagePrograms stages;
     stages.programs[1] = program;
     stages.parameters[1] = parameters;
-    GfxDeviceGLES* direct = dynamic_cast<GfxDeviceGLES*>(&device);
+    // A device without a client in front (GL or Vulkan) takes prepared values.
+    ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device);
     if (direct == nullptr)
     {
         device.SetShadersMainThread(stages, &sheet, nullptr);

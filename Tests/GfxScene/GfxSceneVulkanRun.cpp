@@ -169,6 +169,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     }
 
     SetVulkanNativeWindowQuery(&QueryHarnessNativeWindow);
+    RegisterVulkanGfxDevice(true);
     int status = kHarnessOk;
     DeviceValidationWatch watch;
     GfxDevice* device = nullptr;
@@ -264,6 +265,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     }
     services.DestroyDevice();
     watch.Detach();
+    RegisterVulkanGfxDevice(false);
     SetVulkanNativeWindowQuery(nullptr);
     DestroyPlatformWindow(window);
     ShutdownPlatformWindowSystem();

@@ -166,7 +166,9 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     RenderSurfaceVK& depth = *static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface);
     MakeBackBufferColor(color, m_SwapChain);
     MakeBackBufferDepth(depth);
-    SetBackBufferColorDepthSurface(m_BackBufferColorSurface, m_BackBufferDepthSurface);
+    // The base device hands these records out as its back buffer.
+    m_BackBufferColor = m_BackBufferColorSurface;
+    m_BackBufferDepth = m_BackBufferDepthSurface;
 
     m_FramePrimary = TakePrimaryCommandBuffer();
 
@@ -287,7 +289,8 @@ VulkanCoreDevice::~VulkanCoreDevice()
     m_VertexDeclarations->DestroyAll();
     DestroySurface(*static_cast<RenderSurfaceVK*>(m_BackBufferColorSurface));
     DestroySurface(*static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface));
-    SetBackBufferColorDepthSurface(nullptr, nullptr);
+    m_BackBufferColor = nullptr;
+    m_BackBufferDepth = nullptr;
     m_SwapChain->Destroy();
     m_ReleaseQueue->FlushAll();
 
