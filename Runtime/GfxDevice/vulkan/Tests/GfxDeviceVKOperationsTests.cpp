@@ -6,6 +6,7 @@
 // without a validation message.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,11 @@
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKTexture.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
@@ -54,6 +60,9 @@ protected:
             for (GfxBuffer* buffer : m_Buffers)
                 m_Device->DeleteBuffer(buffer);
             m_Buffers.clear();
+            // The engine deletes its textures before the device goes.
+            for (TextureID id = 1; id < 128; ++id)
+                m_Device->DeleteTexture(id);
             m_Device->FinishRendering();
             m_Device.reset();
         }
@@ -87,6 +96,38 @@ protected:
         if (buffer != nullptr)
             m_Buffers.push_back(buffer);
         return buffer;
+    }
+
+    // Mip 0 of layer 0 (every slice of a 3D texture) of a texture, tightly packed.
+    std::vector<uint8_t> ReadTexture(TextureID id)
+    {
+        TextureVK* texture = FindTexture<TextureVK>(id);
+        VKImage* image = texture != nullptr ? texture->PeekImage() : nullptr;
+        if (image == nullptr)
+            return {};
+        VKCommandBuffer* recorder = m_Device->EnsureCommandBuffer(kVKRecordingOutsidePass);
+        VKBufferResource* buffer = image->ReadBack(*recorder, *m_Device->GetBufferAllocator(), {0, 0, 0}, image->m_Extent);
+        if (buffer == nullptr)
+            return {};
+        m_Device->FinishRendering();
+        const uint8_t* bytes = static_cast<const uint8_t*>(buffer->GetMapped());
+        std::vector<uint8_t> out(bytes, bytes + buffer->GetSize());
+        Release(buffer, false);
+        return out;
+    }
+    static std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(i * 13 + seed * 71 + (i >> 7));
+        return bytes;
+    }
+    bool AllTexels(const std::vector<uint8_t>& pixels, std::vector<uint8_t> texel, int tolerance = 0)
+    {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (std::abs(int(pixels[i]) - int(texel[i % 4])) > tolerance)
+                return false;
+        return !pixels.empty();
     }
 
     std::unique_ptr<VulkanCoreDevice> m_Device;
@@ -128,6 +169,7 @@ TEST_F(GfxDeviceVKOperationsTest, ACleared16By8TargetReadsBackItsColourAndRefuse
         ScopedVulkanEntry<vkCmdCopyImageToBuffer> copies;
         EXPECT_FALSE(m_Device->ReadbackImage(c.x, c.y, c.width, c.height, refused.data(), kOpsRGBA32));
         EXPECT_FALSE(m_Device->CaptureScreenshot(c.x, c.y, c.width, c.height, refused.data()));
+        m_Device->FinishRendering();
         EXPECT_EQ(copies.Calls(), 0);
         EXPECT_EQ(refused[0], 0xAB) << "the caller's pixels stay as they were";
     }
@@ -177,5 +219,189 @@ TEST_F(GfxDeviceVKOperationsTest, ComputeConstantBufferIdsCountFromOne)
     EXPECT_EQ(ids[0], 1u);
     EXPECT_EQ(ids[1], 2u);
     EXPECT_EQ(ids[2], 3u);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, ReadBackConvertsFourTargetFormatsAndRefusesTheOthers)
+{
+    struct Case
+    {
+        int32_t renderTextureFormat;
+        const char* name;
+        bool readable;
+    };
+    const Case cases[] = {
+        {0, "RGBA8", true}, {20, "BGRA8", true}, {2, "RGBA16F", true}, {11, "RGBA32F", true},
+        {16, "R8", false}, {14, "R32F", false},
+    };
+    TextureID id = 30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, c.renderTextureFormat);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_EQ(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32), c.readable);
+        if (c.readable)
+        {
+            EXPECT_TRUE(AllTexels(pixels, {51, 102, 153, 255}, 1));
+        }
+    }
+}
+
+TEST_F(GfxDeviceVKOperationsTest, UploadsOfEveryDimensionHoldTheirData)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t dimension;
+        uint32_t width, height, depth, layers;
+    };
+    const Case cases[] = {
+        {"2D", kVKImageDimension2D, 8, 4, 1, 1},
+        {"cube", kVKImageDimensionCube, 4, 4, 1, 6},
+        {"3D", kVKImageDimension3D, 4, 4, 3, 1},
+        {"2D array", kVKImageDimension2DArray, 4, 2, 1, 3},
+        {"cube array", kVKImageDimensionCubeArray, 2, 2, 1, 12},
+    };
+    TextureID id = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t layerBytes = size_t(c.width) * c.height * c.depth * 4;
+        const std::vector<uint8_t> data = Pattern(layerBytes * c.layers, id);
+        const int32_t format = kFormatR8G8B8A8_UNorm;
+        switch (c.dimension)
+        {
+            case kVKImageDimension2D: m_Device->UploadTexture2D(id, 2, data.data(), data.size(), c.width, c.height, format, 1, 0, 0); break;
+            case kVKImageDimensionCube: m_Device->UploadTextureCube(id, data.data(), data.size(), layerBytes, c.width, format, 1, 0); break;
+            case kVKImageDimension3D: m_Device->UploadTexture3D(id, data.data(), data.size(), c.width, c.height, c.depth, format, 1, 0); break;
+            case kVKImageDimension2DArray: m_Device->UploadTexture2DArray(id, data.data(), layerBytes, c.width, c.height, c.layers, format, 1, 0); break;
+            default: m_Device->UploadTextureCubeArray(id, data.data(), layerBytes, c.width, c.layers / 6, format, 1, 0); break;
+        }
+        TextureVK* texture = FindTexture<TextureVK>(id);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(texture->PeekImage(), nullptr);
+        EXPECT_EQ(texture->PeekImage()->m_Dimension, c.dimension);
+        EXPECT_EQ(uint32_t(texture->PeekImage()->m_LayerCount), c.layers);
+        EXPECT_EQ(texture->PeekImage()->m_Extent.depth, c.depth);
+        const std::vector<uint8_t> read = ReadTexture(id);
+        EXPECT_EQ(read, std::vector<uint8_t>(data.begin(), data.begin() + layerBytes));
+        ++id;
+    }
+
+    // A sub-region of the 2D texture: a 3 x 2 box at (4, 1).
+    const std::vector<uint8_t> before = ReadTexture(40);
+    const std::vector<uint8_t> patch = Pattern(3 * 2 * 4, 99);
+    m_Device->UploadTextureSubData2D(40, patch.data(), patch.size(), 0, 4, 1, 3, 2, kFormatR8G8B8A8_UNorm);
+    const std::vector<uint8_t> after = ReadTexture(40);
+    ASSERT_EQ(after.size(), before.size());
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 4 && x < 7 && y >= 1 && y < 3;
+            const uint8_t* expected = inside ? &patch[((y - 1) * 3 + (x - 4)) * 4] : &before[(y * 8 + x) * 4];
+            ASSERT_EQ(0, std::memcmp(&after[(y * 8 + x) * 4], expected, 4)) << x << ", " << y;
+        }
+}
+
+TEST_F(GfxDeviceVKOperationsTest, UploadsWithTooLittleDataOrUnknownIdsDoNothing)
+{
+    const std::vector<uint8_t> data = Pattern(8 * 8 * 4, 1);
+    m_Device->UploadTexture2D(50, 2, data.data(), data.size() - 1, 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(51, 2, data.data(), data.size(), 8, 8, kFormatR8G8B8A8_UNorm, 2, 0, 0);
+    m_Device->UploadTextureCube(52, data.data(), data.size(), 64, 4, kFormatR8G8B8A8_UNorm, 1, 0);
+    for (TextureID id : {50u, 51u, 52u})
+    {
+        TextureVK* texture = FindTexture<TextureVK>(id);
+        EXPECT_TRUE(texture == nullptr || texture->PeekImage() == nullptr) << id;
+    }
+    // A sub-region of a texture that does not exist, and one past the image: nothing happens.
+    m_Device->UploadTextureSubData2D(53, data.data(), data.size(), 0, 0, 0, 2, 2, kFormatR8G8B8A8_UNorm);
+    m_Device->UploadTexture2D(54, 2, data.data(), data.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const std::vector<uint8_t> before = ReadTexture(54);
+    m_Device->UploadTextureSubData2D(54, data.data(), data.size(), 0, 3, 3, 2, 2, kFormatR8G8B8A8_UNorm);
+    EXPECT_EQ(ReadTexture(54), before);
+    m_Device->CopyTexture(53, 54);
+    m_Device->CopyTexture(54, 53);
+    EXPECT_EQ(ReadTexture(54), before);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
+{
+    const std::vector<uint8_t> source = Pattern(8 * 8 * 4, 3);
+    const std::vector<uint8_t> other = Pattern(8 * 8 * 4, 4);
+    m_Device->UploadTexture2D(60, 2, source.data(), source.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(61, 2, other.data(), other.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(62, 2, other.data(), other.size(), 8, 8, kFormatR8G8B8A8_SRGB, 1, 0, 0);
+
+    m_Device->CopyTexture(60, 61);
+    EXPECT_EQ(ReadTexture(61), source);
+
+    ASSERT_NE(FindTexture<TextureVK>(62), nullptr);
+    ASSERT_EQ(FindTexture<TextureVK>(62)->PeekImage()->m_Format, VK_FORMAT_R8G8B8A8_SRGB);
+    // A 4 x 3 box of the linear source at (1, 2) into the sRGB texture at (3, 4): a blit, which
+    // encodes the colour channels.
+    // Recording goes into secondaries the executor replays: the blit is counted once the work ran.
+    ScopedVulkanEntry<vkCmdBlitImage> blits;
+    m_Device->CopyTexture(60, 0, 0, 1, 2, 4, 3, 62, 0, 0, 3, 4);
+    const std::vector<uint8_t> converted = ReadTexture(62);
+    EXPECT_EQ(blits.Calls(), 1);
+    ASSERT_EQ(converted.size(), other.size());
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const uint8_t* got = &converted[(y * 8 + x) * 4];
+            if (x >= 3 && x < 7 && y >= 4 && y < 7)
+            {
+                const uint8_t* from = &source[((y - 4 + 2) * 8 + (x - 3 + 1)) * 4];
+                for (int c = 0; c < 4; ++c)
+                {
+                    const double linear = from[c] / 255.0;
+                    const double encoded = c == 3 ? linear
+                        : linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+                    ASSERT_NEAR(got[c], encoded * 255.0, 1.0) << x << ", " << y << " channel " << c;
+                }
+            }
+            else
+                ASSERT_EQ(0, std::memcmp(got, &other[(y * 8 + x) * 4], 4)) << x << ", " << y;
+        }
+    // The element and mip form copies the whole mip.
+    m_Device->CopyTexture(61, 0, 0, 60, 0, 0);
+    EXPECT_EQ(ReadTexture(60), source);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, GrabsAndColourResolvesLandInTheDestination)
+{
+    RenderSurface* source = MakeColorTarget(70, 8, 8, 1, 0);
+    RenderSurface* destination = MakeColorTarget(71, 4, 4, 1, 0);
+    RenderSurface* multisampled = MakeColorTarget(72, 8, 8, 4, 0);
+    RenderSurface* resolved = MakeColorTarget(73, 8, 8, 1, 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(destination, nullptr);
+    ASSERT_NE(multisampled, nullptr);
+    ASSERT_NE(resolved, nullptr);
+    Target(destination);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    Target(source);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+    // Reaching past the source's top: the rows inside land at the destination's top.
+    m_Device->GrabIntoRenderTexture(destination, nullptr, 2, 6, 4, 4);
+    Target(destination);
+    std::vector<uint8_t> grabbed(4 * 4 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 4, 4, grabbed.data(), kOpsRGBA32));
+    // Read-back rows run from the top: rows 0-1 grabbed, rows 2-3 still green.
+    std::vector<uint8_t> top(grabbed.begin(), grabbed.begin() + 32), bottom(grabbed.begin() + 32, grabbed.end());
+    EXPECT_TRUE(AllTexels(top, {51, 102, 153, 255}));
+    EXPECT_TRUE(AllTexels(bottom, {0, 255, 0, 255}));
+
+    Target(multisampled);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.6f, 0.4f, 0.2f, 1.0f), 1.0f, 0);
+    m_Device->ResolveColorSurface(multisampled, resolved);
+    Target(resolved);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_TRUE(AllTexels(pixels, {153, 102, 51, 255}));
 }
 } // namespace
