@@ -11,17 +11,6 @@
 
 #define QUELT_VK_STAND_IN __attribute__((weak))
 
-// Draws
-
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int32_t, int32_t, ComputeBufferID, uint32_t, VertexDeclaration*, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawNullGeometry(int32_t, int32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawNullGeometryIndirect(int32_t, ComputeBufferID, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawNullGeometryIndexed(int32_t, GfxBuffer*, int32_t, int32_t, int32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawNullGeometryIndexedIndirect(int32_t, GfxBuffer*, ComputeBufferID, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::DrawBufferRanges(VkBuffer, uint64_t, const VkBuffer*, const uint32_t*, const uint64_t*, int32_t, const DrawBuffersRange*, int32_t, const VertexChannelLayout*, uint32_t) {}
-QUELT_VK_STAND_IN void GfxDeviceVK::PrepareDraw() {}
-
 // Native graphics jobs and transient geometry
 
 QUELT_VK_STAND_IN void VulkanCoreDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction,
