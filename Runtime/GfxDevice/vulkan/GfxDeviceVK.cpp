@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Memory/Allocation.h"
@@ -93,17 +94,26 @@ void GfxDeviceVK::InvalidateBoundDescriptorSets()
 
 // [recording]
 
+namespace
+{
+bool IsBegun(const VKCommandBuffer* commandBuffer)
+{
+    return commandBuffer != nullptr && commandBuffer->GetCommandBuffer() != VK_NULL_HANDLE;
+}
+} // namespace
+
 VKCommandBuffer* GfxDeviceVK::EnsureCommandBuffer(int32_t mode)
 {
     VulkanCoreDevice* core = GetVulkanCoreDevice();
     if (m_CurrentCommandBuffer != nullptr)
     {
-        if (m_RecordingMode == mode)
+        if (m_RecordingMode == mode && IsBegun(m_CurrentCommandBuffer))
             return m_CurrentCommandBuffer;
         if (m_RecordingMode == kVKRecordingInsidePass)
             CloseRenderPass();
-        if (m_CurrentCommandBuffer->GetMode() != kVKCommandBufferPrimary
-            && m_CurrentCommandBuffer->GetMode() != kVKCommandBufferIdle)
+        // A secondary begun for one mode is begun again for the other (inside a pass it inherits
+        // the pass, outside it must not).
+        if (m_CurrentCommandBuffer->GetMode() != kVKCommandBufferPrimary && IsBegun(m_CurrentCommandBuffer))
             m_CurrentCommandBuffer->End();
     }
     else if (core != nullptr)
@@ -113,11 +123,10 @@ VKCommandBuffer* GfxDeviceVK::EnsureCommandBuffer(int32_t mode)
         else if (core->GetCurrentCommandBuffer() == nullptr || core == this)
         {
             VKCommandBuffer* primary = core->GetFramePrimaryCommandBuffer();
-            core->SetCurrentCommandBuffer(primary, kVKRecordingNone);
-            if (primary != nullptr && primary->GetMode() == kVKCommandBufferIdle)
+            if (primary != nullptr && !IsBegun(primary))
                 primary->Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
-            if (core == this)
-                m_CurrentCommandBuffer = primary;
+            core->m_CurrentCommandBuffer = primary;
+            m_CurrentCommandBuffer = primary;
         }
     }
     if (m_CurrentCommandBuffer == nullptr)
@@ -126,26 +135,60 @@ VKCommandBuffer* GfxDeviceVK::EnsureCommandBuffer(int32_t mode)
     m_AppliedDrawState.ResetSentState();
     if (mode == kVKRecordingInsidePass)
         PrepareRenderPass();
-    if (m_CurrentCommandBuffer->GetMode() == kVKCommandBufferIdle)
+    if (!IsBegun(m_CurrentCommandBuffer))
         BeginCommandBuffer(mode);
     m_RecordingMode = mode;
     return m_CurrentCommandBuffer;
 }
 
-void GfxDeviceVK::CloseRenderPass() {}
+void GfxDeviceVK::CloseRenderPass()
+{
+    if (m_RenderPassSwitcher == nullptr || !m_RenderPassSwitcher->IsBegun())
+        return;
+    // The pass continues, loading what it drew, at the next draw.
+    m_RenderPassSwitcher->End(*m_CurrentCommandBuffer, false, -1, 0);
+    m_RenderPassSwitcher->Resume(m_ImageIndex, kRenderLoadActionLoad);
+}
 
-void GfxDeviceVK::PrepareRenderPass() {}
+void GfxDeviceVK::PrepareRenderPass()
+{
+    if (m_RenderPassSwitcher == nullptr)
+        return;
+    if (!m_RenderPassSwitcher->HasSetup() && !m_IsJobDevice)
+        static_cast<VulkanCoreDevice*>(this)->SetupDefaultRenderPassForRecording();
+    if (m_RenderPassSwitcher->IsPending())
+    {
+        m_RenderPassSwitcher->Begin(*m_CurrentCommandBuffer);
+        m_AppliedDrawState.ResetSentState();
+    }
+}
 
 void GfxDeviceVK::BeginCommandBuffer(int32_t mode)
 {
-    const bool primary = m_CurrentCommandBuffer->GetMode() == kVKCommandBufferPrimary && !m_IsJobDevice
-        && GetVulkanCoreDevice() != nullptr && !GetVulkanCoreDevice()->RecordsSecondaries();
-    (void)mode;
-    m_CurrentCommandBuffer->Begin(primary ? kVKCommandBufferPrimary : kVKCommandBufferSecondaryRecorded,
-        VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+    if (m_CurrentCommandBuffer->GetMode() == kVKCommandBufferPrimary)
+    {
+        m_CurrentCommandBuffer->Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+        return;
+    }
+    const bool inPass = mode == kVKRecordingInsidePass && m_RenderPassSwitcher != nullptr && m_RenderPassSwitcher->IsBegun();
+    if (inPass)
+    {
+        const FramebufferSetup& binding = m_RenderPassSwitcher->GetFramebufferBinding();
+        m_CurrentCommandBuffer->Begin(kVKCommandBufferSecondaryRecorded, m_RenderPassSwitcher->GetRenderPass(),
+            binding.framebuffer, uint32_t(m_RenderPassSwitcher->GetSubpassIndex()));
+    }
+    else
+        m_CurrentCommandBuffer->Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
 }
 
-void GfxDeviceVK::DestroyRenderPassSwitcher() {}
+void GfxDeviceVK::DestroyRenderPassSwitcher()
+{
+    if (m_RenderPassSwitcher == nullptr)
+        return;
+    m_RenderPassSwitcher->~RenderPassSwitcher();
+    FreeMemory(m_RenderPassSwitcher, kMemGfxDevice);
+    m_RenderPassSwitcher = nullptr;
+}
 
 VKCommandBuffer* GfxDeviceVK::GetSecondaryCommandBuffer()
 {

@@ -28,6 +28,8 @@
 class DeviceStateCacheSet;
 class RenderPassCache;
 class RenderPassSwitcher;
+struct RenderPassSetup;
+class VKBuffer;
 class VKBufferAllocator;
 class VKCommandBuffer;
 class VKConstantBufferSet;
@@ -169,6 +171,11 @@ public:
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    /// The GPU buffer of a compute-buffer id; null for an id no buffer has.
+    VKBuffer* FindGpuBuffer(ComputeBufferID id) const;
+    /// Binds the buffer of the id in the render-state block with the view its access flags select
+    /// (the value stream's buffer section); 0 when no buffer has the id, else 1.
+    uint32_t BindGpuBuffer(uint32_t accessFlags, ComputeBufferID id, uint32_t bindingWord);
 
     // [SECTION] Draws (GfxDeviceVKDraws.cpp)
 
@@ -241,6 +248,10 @@ public:
     bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    /// The render-pass description goes to the switcher and the render-state block.
+    void ApplyRenderPassSetup(const RenderPassSetup& pass);
+    /// Ends the render pass and makes the back-buffer surfaces the targets again.
+    void ReturnToBackBuffer();
 
     // [SECTION] Frames (GfxDeviceVK.cpp; the core device's in VulkanCoreDevice.cpp)
 

@@ -153,8 +153,10 @@ VkDescriptorImageInfo BindForStorage(TextureVK& texture, VKCommandBuffer& record
     VKImage* image = texture.GetImage(recorder);
     if (image == nullptr)
         return info;
+    // The general layout's access mask names every kind of access (attachments and transfers
+    // too), which only the all-commands stage admits; the given stages are within it.
     image->TransitionTo(recorder, VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-        stages);
+        VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
     info.imageView = image->GetView(kVKImageViewStorage, -1, -1, -1);
     info.imageLayout = image->m_Layout;
     return info;

@@ -243,9 +243,10 @@ void SetBackBufferSamples(RenderSurfaceVK& surface, VKCommandBuffer& recorder, V
             SetOwnImage(surface, own);
         }
     }
-    VKImage* drawn = OwnImage(surface) != nullptr ? OwnImage(surface) : backBuffer;
-    if (drawn != nullptr)
-        drawn->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+    // The own image moves into its layout when it is bound; the back-buffer image is drawn or
+    // resolved into straight away.
+    if (backBuffer != nullptr)
+        backBuffer->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
             VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
 }
 

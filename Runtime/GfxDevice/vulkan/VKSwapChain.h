@@ -18,6 +18,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class VKCommandBuffer;
@@ -58,7 +59,7 @@ VkPresentModeKHR ChooseSwapChainPresentMode(const VkPresentModeKHR* modes, uint3
 /// The larger of the surface's minimum and the smaller of 3 and its maximum (0: no maximum).
 uint32_t ChooseSwapChainImageCount(const VkSurfaceCapabilitiesKHR& capabilities);
 
-class VKSwapChain
+class VKSwapChain final : public VKBackBufferImages
 {
 public:
     VKSwapChain(VKContext& context, VKFramebufferViewListener* framebufferCache, VKReleaseQueue* releaseQueue);
@@ -83,7 +84,9 @@ public:
     VKImage* GetPresentImage(VKCommandBuffer& commandBuffer, int32_t imageIndex);
     /// The image the back buffer renders into: the intermediate image when those are used, else
     /// the swap-chain image. Null for an index out of range.
-    VKImage* GetBackBufferImage(int32_t imageIndex) const;
+    VKImage* GetBackBufferImage(int32_t imageIndex) const override;
+    VkFormat GetBackBufferFormat() const override { return m_Format; }
+    VkExtent2D GetBackBufferExtent() const override { return m_Extent; }
     VKImage* GetSwapChainImage(int32_t imageIndex) const;
 
     VkExtent2D GetExtent() const { return m_Extent; }

@@ -39,6 +39,8 @@ constexpr int kVKJobDevicePoolNodes = 64;
 
 class VulkanCoreDevice : public GfxDeviceVK, public VulkanSwapChainTarget
 {
+    friend class GfxDeviceVK;
+
 public:
     VulkanCoreDevice(int32_t memLabel, VKContext& context, bool graphicsJobs);
     /// The teardown in twelve steps: plug-in event 1, the last submission, the default vertex
@@ -82,6 +84,9 @@ public:
     /// Under the resource mutex; a null command buffer takes the upload command buffer when the
     /// device has separate device memory.
     GfxBuffer* CreateGpuBuffer(VKCommandBuffer* commandBuffer, const GfxBufferDesc& desc, const void* initialData);
+    /// Enter or remove a compute buffer's id in the image manager's compute-buffer table.
+    void RegisterGpuBuffer(uint32_t id, VKBuffer* buffer);
+    void UnregisterGpuBuffer(uint32_t id);
     /// Refused on the core device: logs "vulkan: CopyContextDataFrom call is invalid on core device.".
     void CopyContextDataFrom(GfxDevice& other) override;
     bool UsesNativeGraphicsJobs() const override { return m_GraphicsJobs; }
@@ -106,6 +111,9 @@ public:
     /// A job-completion semaphore from the free stack, or null (the jobs code makes one).
     JobCompletionSemaphore* TakeJobCompletionSemaphore();
     void RetireJobCompletionSemaphore(JobCompletionSemaphore* semaphore, uint64_t fenceValue);
+
+    /// The back buffer as the pass of the coming draws, when nothing else was set up.
+    void SetupDefaultRenderPassForRecording() { SetupDefaultRenderPass(); }
 
     // [SECTION] What the other parts of the back end read
 
@@ -141,6 +149,9 @@ public:
 private:
     // Step 5 of AcquireNextFrame: an acquire semaphore, the next image, the executor told.
     void AcquireImage();
+    // The back buffer's colour and depth as the switcher's and the render-state block's setup,
+    // for the current image index.
+    void SetupDefaultRenderPass();
     // Step 16 of the construction: CPU count + 1 job devices.
     void CreateJobDevices();
     // Step 10 of the teardown.
@@ -159,6 +170,7 @@ private:
     /// The 64 pre-allocated nodes of m_FreeNodes (one block).
     AtomicNode* m_NodeBlock = nullptr;
     size_t m_JobDeviceCount = 0;
+    uint32_t m_UniformAlignment = 16;
 
     VKRecyclingContainer<VKCommandBuffer*> m_PrimaryCommandBuffers;
     /// Its free stack is guarded by m_SecondaryListMutex.
@@ -189,6 +201,11 @@ private:
     RenderPassCache* m_OwnRenderPassCache = nullptr;
 };
 
+/// Where the job-device count comes from (CPU count + 1 devices); null restores the usable
+/// processor count. For tests that fake a machine.
+using VulkanProcessorCountQuery = int32_t (*)();
+void SetVulkanProcessorCountQuery(VulkanProcessorCountQuery query);
+
 /// Renderer 21's factory: the context, the device description, "graphicsJobs" from the player
 /// settings, the core device. Null when the loader or a device is missing.
 GfxDevice* CreateVulkanGfxDevice();
@@ -201,5 +218,7 @@ void RegisterVulkanGfxDevice(bool registered);
 TransientGeometryBuffer* CreateVulkanTransientGeometryBuffer(VKScratchBufferAllocator& scratch, uint64_t fenceValue);
 /// The fence value of the frame the buffer's writes belong to from now on.
 void SetVulkanTransientGeometryFence(TransientGeometryBuffer& buffer, uint64_t fenceValue);
+/// The vertex-declaration cache of the core device (GfxDeviceVKBuffers.cpp).
+VertexDeclarationCache* CreateVulkanVertexDeclarationCache();
 /// Destroys a job-completion semaphore the jobs code made (GfxDeviceVKJobs.cpp).
 void DestroyJobCompletionSemaphore(JobCompletionSemaphore* semaphore);

@@ -1,15 +1,15 @@
 // The table of scenes the harness knows, built from GfxSceneTable.def.
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxScene.h"
 
 #define QUELT_GFX_SCENE(scene) extern const GfxScene scene;
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneTable.def"
+#include "Tests/GfxScene/GfxSceneTable.def"
 #undef QUELT_GFX_SCENE
 
 namespace
 {
 const GfxScene* const kGfxScenes[] = {
 #define QUELT_GFX_SCENE(scene) &scene,
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneTable.def"
+#include "Tests/GfxScene/GfxSceneTable.def"
 #undef QUELT_GFX_SCENE
 };
 } // namespace

@@ -15,8 +15,8 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/GfxDevice/opengles/Tests/TextureTestData.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxScene.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)

@@ -33,9 +33,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/Math/Color.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Runtime/GfxDevice/opengles/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 namespace
 {

@@ -11,6 +11,11 @@
 //
 // Everything runs on the harness's main thread; with a threaded device the harness takes the GL
 // context back from the worker before ReadResult.
+//
+// On the Vulkan device the frame is what the X server shows in the window after the last present
+// (ReadResult is not called), and the reference is the scene's DrawVulkanReference through the
+// harness's own Vulkan path; a scene without one (the GL scenes) writes the frame alone, and its
+// tests compare it with the GL device's frame.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +23,7 @@
 
 class GfxDevice;
 class GLApiWrapper;
+class SceneVulkanReference;
 
 /// What a scene is given.
 struct GfxSceneContext
@@ -35,6 +41,14 @@ struct GfxSceneContext
     std::string deviceName;
     /// The GL context level the device runs at.
     int32_t level = 0;
+    /// Vulkan: the harness's own path for the reference, the back buffer's sample count, the
+    /// window's size when the swap chain shows the frame at another size (0 when it does not),
+    /// and the frame being drawn (0 first).
+    SceneVulkanReference* vulkanReference = nullptr;
+    int32_t samples = 1;
+    int32_t shownWidth = 0;
+    int32_t shownHeight = 0;
+    int32_t frame = 0;
 
     /// A line for the harness's log ("scene.log" beside the images).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -52,6 +66,13 @@ struct GfxScene
     bool (*drawReference)(GfxSceneContext& context, ComparedImage& image);
     /// Releases what the scene made through the device (before the device goes); may be null.
     void (*finish)(GfxSceneContext& context);
+    /// Vulkan: the picture drawn by the harness's own Vulkan path, rows top first; null when the
+    /// scene's reference on Vulkan is the GL device's frame.
+    bool (*drawVulkanReference)(GfxSceneContext& context, ComparedImage& image) = nullptr;
+    /// Run draws one whole frame and may be called once per frame (--frames); else only once.
+    bool repeatable = false;
+    /// The scene needs the Vulkan device (its programs are SPIR-V).
+    bool vulkanOnly = false;
 };
 
 /// The scene of that name, null when there is none.

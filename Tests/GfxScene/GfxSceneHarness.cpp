@@ -1,17 +1,33 @@
-// The scene harness program of the GL device's tests:
+// The scene harness program of the graphics devices' tests:
 //
-//     QueltGfxScene --device glcore|gles3|gles2 [--level N] [--threading direct|st|mt]
+//     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
+//                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
+//                   [--window WxH] [--out-of-date-at N]                     (Vulkan only)
 //
-// It starts the engine core as the player does, makes an offscreen window (SDL2's offscreen
-// driver, debug GL contexts), creates the device through CreateGfxDevice with build settings that
-// list the asked renderer, runs the scene through the device layer, and writes DIR/frame.png (the
-// result read back with the harness's own GL calls), DIR/reference.png (the same picture drawn by
-// direct GL calls) and DIR/scene.log (the engine's log and the scene's lines). Arguments that
-// start with a single '-' go to the engine's command line ("-force-clamped").
+// It starts the engine core as the player does, creates the device through CreateGfxDevice with
+// build settings that list the asked renderer, runs the scene through the device layer, and
+// writes DIR/frame.png, DIR/reference.png and DIR/scene.log (the engine's log and the scene's
+// lines). Arguments that start with a single '-' go to the engine's command line
+// ("-force-clamped").
 //
-// Exit status: 0 both images written; 1 bad arguments; 2 the window, device or scene failed;
-// 3 the images were written but GL reported an error on the way.
+// GL devices: an offscreen window (SDL2's offscreen driver, debug GL contexts); the frame is read
+// back with the harness's own GL calls and the reference drawn by direct GL calls.
+//
+// Vulkan (GfxSceneVulkanRun.cpp): the engine's command line gets "-force-vulkan", the threading's
+// "-force-gfx-direct|st|mt" and "-force-gfx-jobs off|native" as the player's would; the window is
+// an X11 window with the Vulkan flag on the X server DISPLAY names, --size is the size the scene
+// renders at and --window the window's (default: the same; a different one makes the swap chain
+// scale the frame onto the window); the frame is the window as the X server shows it after the
+// last present, the reference comes from the harness's own Vulkan path. --frames runs the scene
+// that many times, each presented; --resize gives the window a new size after the first frame
+// and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer
+// samples; --vsync 0 turns vertical sync off; --out-of-date-at N makes the N-th acquire (0 the
+// first) answer out of date once. The validation layer's messages (the environment turns it on)
+// are counted on both paths.
+//
+// Exit status: 0 the images were written; 1 bad arguments; 2 the window, device or scene failed;
+// 3 the images were written but GL reported an error or the validation layer a message on the way.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +46,8 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -45,31 +62,13 @@
 
 namespace
 {
-enum HarnessStatus : int
-{
-    kHarnessOk = 0,
-    kHarnessUsage = 1,
-    kHarnessFailed = 2,
-    kHarnessGLError = 3,
-};
-
-struct HarnessOptions
-{
-    std::string device;
-    int32_t level = 0;
-    int32_t threading = kGfxThreadingDirect;
-    int32_t width = 64;
-    int32_t height = 64;
-    std::string scene;
-    std::string out;
-    std::vector<std::string> engineArguments;
-};
-
 void PrintUsage()
 {
     std::fprintf(stderr,
-        "usage: QueltGfxScene --device glcore|gles3|gles2 [--level N] [--threading direct|st|mt] [--size WxH]\n"
+        "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
         "                     --scene NAME --out DIR [-engine-option ...]\n"
+        "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
+        "                    [--window WxH] [--out-of-date-at N]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -112,6 +111,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         else if (argument == "--threading")
         {
             const std::string mode = argv[++i];
+            options.threadingGiven = true;
             if (mode == "direct")
                 options.threading = kGfxThreadingDirect;
             else if (mode == "st")
@@ -132,6 +132,55 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 return false;
             }
         }
+        else if (argument == "--window")
+        {
+            if (!ParseSize(argv[++i], options.windowWidth, options.windowHeight))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --window wants WxH between 1 and 4096\n");
+                return false;
+            }
+        }
+        else if (argument == "--resize")
+        {
+            if (!ParseSize(argv[++i], options.resizeWidth, options.resizeHeight))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --resize wants WxH between 1 and 4096\n");
+                return false;
+            }
+        }
+        else if (argument == "--jobs")
+        {
+            options.jobs = argv[++i];
+            if (options.jobs != "off" && options.jobs != "native")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --jobs wants off or native\n");
+                return false;
+            }
+        }
+        else if (argument == "--frames" || argument == "--msaa" || argument == "--vsync" || argument == "--out-of-date-at")
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            const bool msaa = argument == "--msaa";
+            const bool fits = *end == '\0' && (argument == "--frames" ? value >= 1 && value <= 1000
+                                               : msaa ? value == 1 || value == 2 || value == 4 || value == 8
+                                                      : value >= 0 && value <= 1000);
+            if (!fits)
+            {
+                std::fprintf(stderr, "QueltGfxScene: %s wants %s\n", argument.c_str(),
+                    argument == "--frames" ? "1..1000" : msaa ? "1, 2, 4 or 8" : "0..1000");
+                return false;
+            }
+            if (argument == "--frames")
+                options.frames = int32_t(value);
+            else if (msaa)
+                options.msaa = int32_t(value);
+            else if (argument == "--vsync")
+                options.vsync = int32_t(value);
+            else
+                options.outOfDateAt = int32_t(value);
+            options.vulkanOptionGiven = true;
+        }
         else if (argument == "--scene")
             options.scene = argv[++i];
         else if (argument == "--out")
@@ -144,9 +193,20 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             return false;
         }
     }
-    if (options.device != "glcore" && options.device != "gles3" && options.device != "gles2")
+    if (options.device != "glcore" && options.device != "gles3" && options.device != "gles2" && options.device != "vulkan")
     {
-        std::fprintf(stderr, "QueltGfxScene: --device wants glcore, gles3 or gles2\n");
+        std::fprintf(stderr, "QueltGfxScene: --device wants glcore, gles3, gles2 or vulkan\n");
+        return false;
+    }
+    const bool vulkan = options.device == "vulkan";
+    if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
+    {
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window and --out-of-date-at are Vulkan options\n");
+        return false;
+    }
+    if (vulkan && options.level != 0)
+    {
+        std::fprintf(stderr, "QueltGfxScene: --level is a GL option\n");
         return false;
     }
     // A level of the other API would make another device than the one named.
@@ -160,9 +220,20 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     }
     if (options.scene.empty() || options.out.empty())
         return false;
-    if (FindGfxScene(options.scene) == nullptr)
+    const GfxScene* scene = FindGfxScene(options.scene);
+    if (scene == nullptr)
     {
         std::fprintf(stderr, "QueltGfxScene: no scene named %s\n", options.scene.c_str());
+        return false;
+    }
+    if (scene->vulkanOnly && !vulkan)
+    {
+        std::fprintf(stderr, "QueltGfxScene: scene %s runs on the Vulkan device only\n", scene->name);
+        return false;
+    }
+    if (vulkan && !scene->repeatable && (options.frames > 1 || options.resizeWidth != 0))
+    {
+        std::fprintf(stderr, "QueltGfxScene: scene %s draws one frame only (no --frames or --resize)\n", scene->name);
         return false;
     }
     return true;
@@ -208,40 +279,36 @@ void DrainGLErrors(GLApiWrapper& gl, const char* when)
     }
 }
 
+} // namespace
+
 // Player and build settings as a data folder gives them, the build listing the one renderer.
-class HarnessSettings
+bool HarnessSettings::Make(int32_t renderer)
 {
-public:
-    bool Make(int32_t renderer)
-    {
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        FillGlobalManagerTableTypes();
-        auto* player = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
-        auto* build = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
-        if (player == nullptr || build == nullptr)
-            return false;
-        m_Made = {player, build};
-        player->Reset();
-        BuildSettings::Contents contents;
-        contents.graphicsAPIs.push_back(renderer);
-        build->SetContents(contents);
-        return SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, player) &&
-               SetGlobalManagerByIndex(kGlobalManagerBuildSettings, build);
-    }
-    ~HarnessSettings()
-    {
-        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, nullptr);
-        SetGlobalManagerByIndex(kGlobalManagerBuildSettings, nullptr);
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
-    }
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+    FillGlobalManagerTableTypes();
+    auto* player = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
+    auto* build = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
+    if (player == nullptr || build == nullptr)
+        return false;
+    m_Made = {player, build};
+    player->Reset();
+    BuildSettings::Contents contents;
+    contents.graphicsAPIs.push_back(renderer);
+    build->SetContents(contents);
+    return SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, player) &&
+           SetGlobalManagerByIndex(kGlobalManagerBuildSettings, build);
+}
 
-private:
-    std::vector<Object*> m_Made;
-};
+HarnessSettings::~HarnessSettings()
+{
+    SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, nullptr);
+    SetGlobalManagerByIndex(kGlobalManagerBuildSettings, nullptr);
+    for (Object* object : m_Made)
+        DestroyObjectInstance(object);
+}
 
-bool WriteImage(const std::string& path, const ComparedImage& image)
+bool WriteSceneImage(const std::string& path, const ComparedImage& image)
 {
     std::string error;
     if (WritePngImage(path, image, error))
@@ -250,6 +317,8 @@ bool WriteImage(const std::string& path, const ComparedImage& image)
     return false;
 }
 
+namespace
+{
 int RunScene(const HarnessOptions& options, const GfxScene& scene)
 {
     const int32_t renderer = RendererOfDevice(options.device);
@@ -320,9 +389,9 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         ComparedImage frame, reference;
         if (!ran)
             status = kHarnessFailed;
-        else if (!scene.readResult(context, frame) || !WriteImage(options.out + "/frame.png", frame))
+        else if (!scene.readResult(context, frame) || !WriteSceneImage(options.out + "/frame.png", frame))
             status = kHarnessFailed;
-        else if (!scene.drawReference(context, reference) || !WriteImage(options.out + "/reference.png", reference))
+        else if (!scene.drawReference(context, reference) || !WriteSceneImage(options.out + "/reference.png", reference))
             status = kHarnessFailed;
         DrainGLErrors(*direct, "after the read-back and the reference");
         if (direct->glDebugMessageCallback != nullptr)
@@ -369,6 +438,20 @@ int main(int argc, char** argv)
     const std::string logPath = options.out + "/scene.log";
     std::vector<std::string> engineLine = {argv[0]};
     engineLine.insert(engineLine.end(), options.engineArguments.begin(), options.engineArguments.end());
+    // The Vulkan device is chosen and driven by the player's own options.
+    if (options.device == "vulkan")
+    {
+        engineLine.push_back("-force-vulkan");
+        if (options.threadingGiven)
+            engineLine.push_back(options.threading == kGfxThreadingMultiThreaded    ? "-force-gfx-mt"
+                                 : options.threading == kGfxThreadingSingleThreaded ? "-force-gfx-st"
+                                                                                    : "-force-gfx-direct");
+        if (!options.jobs.empty())
+        {
+            engineLine.push_back("-force-gfx-jobs");
+            engineLine.push_back(options.jobs);
+        }
+    }
     std::vector<const char*> pointers;
     for (const std::string& argument : engineLine)
         pointers.push_back(argument.c_str());
@@ -378,7 +461,8 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     SetLogFilePath(logPath.c_str());
 
-    const int status = RunScene(options, *FindGfxScene(options.scene));
+    const GfxScene& scene = *FindGfxScene(options.scene);
+    const int status = options.device == "vulkan" ? RunVulkanScene(options, scene) : RunScene(options, scene);
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     std::fflush(stdout);

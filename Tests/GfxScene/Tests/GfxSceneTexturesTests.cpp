@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Runtime/GfxDevice/opengles/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 namespace
 {
