@@ -11,9 +11,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -24,7 +24,6 @@ void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParam
     ShaderStagePrograms stages;
     stages.programs[1] = program;
     stages.parameters[1] = parameters;
-    // A device without a client in front (GL or Vulkan) takes prepared values.
     ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device);
     if (direct == nullptr)
     {
