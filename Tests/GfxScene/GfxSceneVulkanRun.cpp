@@ -251,6 +251,8 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.deviceName = options.device;
         context.vulkanReference = &reference;
         context.samples = options.msaa;
+        context.drawVariant = options.drawVariant;
+        context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;
         context.shownWidth = scaled ? windowWidth : 0;
         context.shownHeight = scaled ? windowHeight : 0;
