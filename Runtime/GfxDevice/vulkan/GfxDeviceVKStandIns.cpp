@@ -23,6 +23,4 @@ QUELT_VK_STAND_IN void VulkanCoreDevice::EndAsyncJobFrame()
     AcquireIfNeeded();
     GfxDevice::EndAsyncJobFrame();
 }
-QUELT_VK_STAND_IN TransientGeometryBuffer* CreateVulkanTransientGeometryBuffer(VKScratchBufferAllocator&, uint64_t) { return nullptr; }
-QUELT_VK_STAND_IN void SetVulkanTransientGeometryFence(TransientGeometryBuffer&, uint64_t) {}
 QUELT_VK_STAND_IN void DestroyJobCompletionSemaphore(JobCompletionSemaphore*) {}
