@@ -12,11 +12,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/DeviceStateCache.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
-#include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
-#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceBindingServices.h"
@@ -762,58 +761,6 @@ void VulkanCoreDevice::CopyContextDataFrom(GfxDevice&)
 Thread* VulkanCoreDevice::GetSubmissionThread() const
 {
     return m_Executor != nullptr ? m_Executor->GetSubmissionThread() : nullptr;
-}
-
-// [transient geometry]
-
-namespace
-{
-// The transient geometry buffer draws through the device that records on the calling thread.
-class RecordingDeviceGeometryRecorder final : public VKTransientGeometryRecorder
-{
-public:
-    GfxDeviceVK* device = nullptr;
-
-    VkBuffer GetDefaultAttributeBuffer(int32_t kind, uint32_t vertexCount, uint32_t& stride) override
-    {
-        GfxBuffer* buffer = static_cast<GfxDevice*>(device)->GetDefaultVertexBuffer(kind, vertexCount, stride);
-        VKCommandBuffer* commandBuffer = device->GetCurrentCommandBuffer();
-        if (buffer == nullptr || commandBuffer == nullptr)
-            return VK_NULL_HANDLE;
-        return static_cast<VKBuffer*>(buffer)->GetBufferForUse(*commandBuffer);
-    }
-
-    void DrawBufferRanges(const VKTransientDraw& draw) override
-    {
-        const VertexDeclarationVK* declaration = VKVertexDeclarationCache::GetRecord(draw.declaration);
-        device->DrawBufferRanges(draw.indexBuffer, draw.indexOffset, draw.vertexBuffers, draw.vertexStrides,
-            draw.vertexOffsets, draw.streamCount, draw.ranges, draw.rangeCount,
-            declaration != nullptr ? &declaration->m_Layout : nullptr, draw.channelMask);
-    }
-
-    GfxDeviceStats& GetTransientGeometryStats() override { return device->GetFrameStats(); }
-};
-
-VKTransientGeometryRecorder* FindThreadGeometryRecorder()
-{
-    GfxDeviceVK* device = GetVulkanRecordingDevice();
-    if (device == nullptr)
-        return nullptr;
-    thread_local RecordingDeviceGeometryRecorder recorder;
-    recorder.device = device;
-    return &recorder;
-}
-} // namespace
-
-TransientGeometryBuffer* CreateVulkanTransientGeometryBuffer(VKScratchBufferAllocator& scratch, uint64_t fenceValue)
-{
-    // The base device deletes what CreateDynamicVBO handed it.
-    return new TransientGeometryBufferVK(scratch, fenceValue, &FindThreadGeometryRecorder);
-}
-
-void SetVulkanTransientGeometryFence(TransientGeometryBuffer& buffer, uint64_t fenceValue)
-{
-    static_cast<TransientGeometryBufferVK&>(buffer).SetFrameNumber(fenceValue);
 }
 
 // [creation]
