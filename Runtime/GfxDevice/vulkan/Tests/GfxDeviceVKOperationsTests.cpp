@@ -544,4 +544,32 @@ TEST_F(GfxDeviceVKOperationsTest, AJobDeviceLeavesOutTheCoreOperationsAndForward
     EXPECT_EQ(job.GetVertexDeclaration(layout), m_Device->GetVertexDeclaration(layout));
     EXPECT_EQ(job.CreateDynamicVBO(), m_Device->CreateDynamicVBO());
 }
+TEST_F(GfxDeviceVKOperationsTest, ADepthResolveCopiesTheActiveDepthTarget)
+{
+    RenderSurface* color = MakeColorTarget(110, 8, 8, 1, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(111, 8, 8, 1, 2, 1, 0);
+    RenderSurface* copy = m_Device->CreateRenderDepthSurface(112, 8, 8, 1, 2, 1, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    m_Surfaces.push_back(depth);
+    m_Surfaces.push_back(copy);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport({0, 0, 8, 8});
+    // Depth is kept reversed: a clear to 0.25 stores 0.75.
+    m_Device->Clear(2, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0.25f, 0);
+    m_Device->ResolveDepthSurface(nullptr, copy);
+    m_Device->ResolveDepthSurface(nullptr, color); // a colour destination is not resolved into
+    const std::vector<uint8_t> read = ReadTexture(112);
+    ASSERT_EQ(read.size(), 8u * 8u * 2u);
+    for (size_t i = 0; i < read.size(); i += 2)
+    {
+        const uint16_t value = uint16_t(read[i] | (read[i + 1] << 8));
+        ASSERT_NEAR(value / 65535.0, 0.75, 1.0 / 4096.0) << "texel " << i / 2;
+    }
+}
 } // namespace
