@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
@@ -571,5 +573,49 @@ TEST_F(GfxDeviceVKOperationsTest, ADepthResolveCopiesTheActiveDepthTarget)
         const uint16_t value = uint16_t(read[i] | (read[i + 1] << 8));
         ASSERT_NEAR(value / 65535.0, 0.75, 1.0 / 4096.0) << "texel " << i / 2;
     }
+}
+TEST_F(GfxDeviceVKOperationsTest, ABufferDrawFeedsAChannelTheMeshLacksFromTheDefaultVertexBuffer)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    // The program reads position (channel 0, location 0) and colour (channel 2, location 1).
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    // One triangle over the whole target; the mesh has positions only.
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    RenderSurface* target = MakeColorTarget(120, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+    DrawBuffersRange range;
+    range.m_FirstIndexByte = 6; // index 3 on: 1, 2, 3
+    range.m_IndexCount = 3;
+    range.m_BaseVertex = -1;    // ... drawing vertices 0, 1, 2
+    ScopedVulkanEntry<vkCmdBindVertexBuffers> bindings;
+    m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 0x5);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_EQ(bindings.Calls(), 2) << "the mesh's stream, then the default buffer after it";
+    EXPECT_TRUE(AllTexels(pixels, {255, 255, 255, 255})) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]);
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
 }
 } // namespace
