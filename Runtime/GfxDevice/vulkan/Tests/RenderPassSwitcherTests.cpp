@@ -394,4 +394,26 @@ TEST_F(RenderPassSwitcherTest, EndingAPassWithAMemorylessDepthKeepsNoStoreChoice
         EXPECT_EQ(Texel(ReadNow(*color->texture->PeekImage()), kSwitchSize, 1, 1), kSwitchClearTexel);
     }
 }
+TEST_F(RenderPassSwitcherTest, AClearInALaterSubpassClearsThatSubpassesColours)
+{
+    RenderSurfaceVK* first = MakeColorSurface(1001, kSwitchSize, kSwitchSize);
+    RenderSurfaceVK* second = MakeColorSurface(1002, kSwitchSize, kSwitchSize);
+    RunAndWait();
+    RenderPassSetup setup;
+    FillSetup(setup, first);
+    RenderPassAttachment attachment;
+    attachment.surface = second;
+    setup.attachments.push_back(attachment);
+    setup.subPasses.resize_initialized(2);
+    setup.subPasses[1].colorAttachments.push_back(1);
+    m_Switcher->SetSetup(Recorder(), setup);
+    ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+    m_Switcher->NextSubpass(Recorder(), 1);
+    EXPECT_EQ(m_Switcher->GetSubpassIndex(), 1);
+    SetViewport(0, 0, kSwitchSize, kSwitchSize);
+    EXPECT_TRUE(m_Switcher->ClearInPass(Recorder(), kVKClearColor, kSwitchClearColor, 0, 1.0f));
+    m_Switcher->Finish(Recorder(), true, 0, 3, false);
+    EXPECT_EQ(Texel(ReadNow(*first->texture->PeekImage()), kSwitchSize, 4, 4), kSwitchBlackTexel);
+    EXPECT_EQ(Texel(ReadNow(*second->texture->PeekImage()), kSwitchSize, 4, 4), kSwitchClearTexel);
+}
 } // namespace
