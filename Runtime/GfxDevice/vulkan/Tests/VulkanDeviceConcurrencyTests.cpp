@@ -4,33 +4,18 @@
 
 #include <atomic>
 #include <barrier>
-#include <memory>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
-#include "Runtime/GfxDevice/vulkan/Tests/TransientGeometryTestSupport.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 
 namespace
 {
-class VulkanDeviceConcurrency : public VulkanBufferTest
+class VulkanDeviceConcurrency : public VulkanCoreDeviceTest
 {
-protected:
-    void ReleaseAll() override
-    {
-        m_Buffer.reset();
-        m_Geometry.reset();
-    }
-    void MakeTransientGeometry()
-    {
-        m_Geometry = std::make_unique<TransientGeometryTestRing>(Device(), *m_Allocator, 1024 * 1024);
-        m_Buffer = std::make_unique<TransientGeometryBufferVK>(m_Geometry->Ring(), 1, nullptr);
-    }
-
-    std::unique_ptr<TransientGeometryTestRing> m_Geometry;
-    std::unique_ptr<TransientGeometryBufferVK> m_Buffer;
 };
 
 TransientGeometryChunk ChunkOfFrame(uint32_t frame, int32_t slot)
@@ -47,7 +32,9 @@ TransientGeometryChunk ChunkOfFrame(uint32_t frame, int32_t slot)
 // frame's pool: every lookup finds the record its own thread wrote.
 TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameStart)
 {
-    MakeTransientGeometry();
+    VulkanCoreDevice& core = MakeCoreDevice(false, 1);
+    TransientGeometryBufferVK* buffer = static_cast<TransientGeometryBufferVK*>(GetDeviceTransientGeometryBuffer(core));
+    ASSERT_NE(buffer, nullptr);
     constexpr int kThreads = 8;
     constexpr int kSlotsPerThread = 40;
     constexpr int kRounds = 12;
@@ -58,7 +45,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
     uint32_t firstFrame = 0;
     {
         const uint32_t ended = AdvanceMainThreadFrame();
-        m_Buffer->AdvanceFrame(ended);
+        buffer->AdvanceFrame(ended);
         firstFrame = ended + 1;
     }
     const auto stamp = [](int round, int slot) { return round * 100000 + slot; };
@@ -74,7 +61,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                 for (int i = 0; i < kSlotsPerThread; ++i)
                 {
                     const int slot = i * kThreads + t;
-                    TransientGeometryChunkRecord* record = m_Buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true);
+                    TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true);
                     if (record == nullptr)
                     {
                         missing.fetch_add(1);
@@ -87,7 +74,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                 for (int n = 0; n < kLookups; ++n)
                 {
                     const int slot = (n % kSlotsPerThread) * kThreads + t;
-                    const TransientGeometryChunkRecord* record = m_Buffer->GetChunkRecord(ChunkOfFrame(frame, slot), false);
+                    const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), false);
                     if (record == nullptr)
                         missing.fetch_add(1);
                     else if (record->m_Stride != stamp(round, slot))
@@ -95,7 +82,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                     if (n % 5 == 0)
                     {
                         const int next = (n / 5 % kSlotsPerThread) * kThreads + t;
-                        if (m_Buffer->GetChunkRecord(ChunkOfFrame(frame + 1, next), true) == nullptr)
+                        if (buffer->GetChunkRecord(ChunkOfFrame(frame + 1, next), true) == nullptr)
                             missing.fetch_add(1);
                     }
                 }
@@ -108,7 +95,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
         phase.arrive_and_wait();
         // The frame ends while the jobs still look its chunks up.
         const uint32_t frame = firstFrame + uint32_t(round);
-        m_Buffer->AdvanceFrame(frame);
+        buffer->AdvanceFrame(frame);
         phase.arrive_and_wait();
     }
     for (std::thread& job : jobs)
@@ -116,4 +103,73 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(missing.load(), 0);
     EXPECT_GE(TransientGeometryBufferVK::GetPoolBlockCount(0), uint32_t(kThreads * kSlotsPerThread / kTransientChunksPerBlock));
+}
+
+namespace
+{
+struct GeometryJobItem final : RenderJobContext
+{
+    void Release() override { releases.fetch_add(1); }
+
+    std::atomic<int> releases{0};
+    int32_t index = 0;
+    bool wrote = false;
+    bool ranOnJobDevice = false;
+};
+
+// A part of a frame: one chunk of transient geometry written through the job's own device, and
+// read back through the chunk's record.
+void WriteGeometryPart(RenderJobContext* context, void* userData)
+{
+    GeometryJobItem& item = static_cast<GeometryJobItem&>(*context);
+    GfxDeviceVK* device = static_cast<GfxDeviceVK*>(context->m_Device);
+    item.ranOnJobDevice = device != nullptr && device->IsJobDevice() && GetGfxDevice() == device;
+    TransientGeometryBuffer* buffer = static_cast<TransientGeometryBuffer*>(userData);
+    TransientGeometryChunk chunk;
+    if (!buffer->GetChunk(16, 64, 96, kTransientTopologyTriangles, chunk))
+        return;
+    float* vertices = static_cast<float*>(chunk.m_Vertices);
+    for (int i = 0; i < 64 * 4; ++i)
+        vertices[i] = float(item.index);
+    for (uint16_t i = 0; i < 96; ++i)
+        chunk.m_Indices[i] = uint16_t(i % 64);
+    buffer->ReleaseChunk(chunk, 64, 96);
+    const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(chunk, false);
+    item.wrote = record != nullptr && record->m_VertexCount == 64 && record->m_IndexCount == 96 && vertices[17] == float(item.index);
+}
+} // namespace
+
+// Frames made of two graphics-jobs batches, of 4 and of 9 items, each item writing transient
+// geometry on its job device while the submission thread runs the previous batch.
+TEST_F(VulkanDeviceConcurrency, GraphicsJobsBatchesOfFourAndNineItems)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(true, 8);
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(core);
+    ASSERT_NE(buffer, nullptr);
+    constexpr int kFrames = 4;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        for (int32_t count : {4, 9})
+        {
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", " + std::to_string(count) + " items");
+            std::vector<GeometryJobItem> items(static_cast<size_t>(count));
+            std::vector<RenderJobContext*> contexts;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                items[size_t(i)].index = i + 1;
+                contexts.push_back(&items[size_t(i)]);
+            }
+            core.ExecuteRenderJobs(count, &WriteGeometryPart, contexts.data(), buffer, nullptr);
+            core.EndAsyncJobFrame();
+            for (const GeometryJobItem& item : items)
+            {
+                EXPECT_EQ(item.releases.load(), 1);
+                EXPECT_TRUE(item.ranOnJobDevice);
+                EXPECT_TRUE(item.wrote) << "item " << item.index;
+            }
+        }
+        EXPECT_EQ(CountPooledJobDevices(core), 9u);
+        core.FinishRendering();
+        buffer->AdvanceFrame(AdvanceMainThreadFrame());
+    }
 }
