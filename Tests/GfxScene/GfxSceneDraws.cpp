@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -23,7 +24,7 @@ void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParam
     ShaderStagePrograms stages;
     stages.programs[1] = program;
     stages.parameters[1] = parameters;
-    GfxDeviceGLES* direct = dynamic_cast<GfxDeviceGLES*>(&device);
+    ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device);
     if (direct == nullptr)
     {
         device.SetShadersMainThread(stages, &sheet, nullptr);

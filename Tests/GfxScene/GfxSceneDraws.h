@@ -20,7 +20,7 @@ struct GpuProgramCreationRecord;
 struct GfxSceneContext;
 
 /// The program on the vertex stage's entry with the sheet's values: prepared here and handed to a
-/// direct GL device, recorded with the sheet by a threaded client.
+/// direct device (GL or Vulkan), recorded with the sheet by a threaded client.
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet);
 
 struct SceneGLCallCounts

@@ -111,7 +111,6 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         else if (argument == "--threading")
         {
             const std::string mode = argv[++i];
-            options.threadingGiven = true;
             if (mode == "direct")
                 options.threading = kGfxThreadingDirect;
             else if (mode == "st")
@@ -438,12 +437,12 @@ int main(int argc, char** argv)
     const std::string logPath = options.out + "/scene.log";
     std::vector<std::string> engineLine = {argv[0]};
     engineLine.insert(engineLine.end(), options.engineArguments.begin(), options.engineArguments.end());
-    // The Vulkan device is chosen and driven by the player's own options.
+    // The Vulkan device is chosen and driven by the player's own options (direct threading unless
+    // asked otherwise, as on the GL devices).
     if (options.device == "vulkan")
     {
         engineLine.push_back("-force-vulkan");
-        if (options.threadingGiven)
-            engineLine.push_back(options.threading == kGfxThreadingMultiThreaded    ? "-force-gfx-mt"
+        engineLine.push_back(options.threading == kGfxThreadingMultiThreaded    ? "-force-gfx-mt"
                                  : options.threading == kGfxThreadingSingleThreaded ? "-force-gfx-st"
                                                                                     : "-force-gfx-direct");
         if (!options.jobs.empty())

@@ -26,7 +26,6 @@ struct HarnessOptions
     std::string device;
     int32_t level = 0;
     int32_t threading = kGfxThreadingDirect;
-    bool threadingGiven = false;
     int32_t width = 64;
     int32_t height = 64;
     std::string scene;

@@ -3,6 +3,8 @@
 // reference of the harness's own Vulkan path (see GfxSceneHarness.cpp for the options).
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -104,6 +106,22 @@ void ResizeHarnessWindow(PlatformWindow* window, int32_t width, int32_t height)
     PrintConsole("QueltGfxScene: the window did not take the size %dx%d\n", width, height);
 }
 
+// The names of the process's threads (as the kernel keeps them, 15 characters at most), so a
+// test can see which threads the configuration runs: the device worker, the submission thread.
+void LogThreadNames()
+{
+    std::string names;
+    std::error_code ignored;
+    for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names += "[" + name + "]";
+    }
+    PrintConsole("QueltGfxScene: threads %s\n", names.c_str());
+}
+
 bool ResetHarnessSwapChain(const VulkanSwapChainParameters& parameters, int32_t samples)
 {
     return samples > 1 ? InitializeOrResetSwapChain(parameters, samples) : InitializeOrResetSwapChain(parameters);
@@ -149,6 +167,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     if (!native.valid || !grab.Watch(native.window, error))
     {
         PrintConsole("QueltGfxScene: no X11 window for Vulkan: %s\n", error.empty() ? "the window has no X11 handles" : error.c_str());
+        grab.Close();
         if (window != nullptr)
             DestroyPlatformWindow(window);
         ShutdownPlatformWindowSystem();
@@ -163,12 +182,14 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     if (!reference.Start(error))
     {
         PrintConsole("QueltGfxScene: the harness's own Vulkan path does not start: %s\n", error.c_str());
+        grab.Close();
         DestroyPlatformWindow(window);
         ShutdownPlatformWindowSystem();
         return kHarnessFailed;
     }
 
     SetVulkanNativeWindowQuery(&QueryHarnessNativeWindow);
+    RegisterVulkanGfxDevice(true);
     int status = kHarnessOk;
     DeviceValidationWatch watch;
     GfxDevice* device = nullptr;
@@ -240,7 +261,10 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         }
         device->FinishRendering();
         if (ran)
+        {
             LogSwapChain();
+            LogThreadNames();
+        }
         if (outOfDate.has_value())
             PrintConsole("QueltGfxScene: %d acquires, out of date answered at acquire %d\n", ScopedOutOfDateAtAcquire::Calls(),
                 options.outOfDateAt);
@@ -264,7 +288,9 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     }
     services.DestroyDevice();
     watch.Detach();
+    RegisterVulkanGfxDevice(false);
     SetVulkanNativeWindowQuery(nullptr);
+    grab.Close();
     DestroyPlatformWindow(window);
     ShutdownPlatformWindowSystem();
 

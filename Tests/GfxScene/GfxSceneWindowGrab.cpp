@@ -31,12 +31,20 @@ int IgnoreXError(Display*, XErrorEvent*)
 
 WindowGrab::~WindowGrab()
 {
+    Close();
+}
+
+void WindowGrab::Close()
+{
     if (m_Display == nullptr)
         return;
     Display* display = static_cast<Display*>(m_Display);
     if (m_Redirected)
         XCompositeUnredirectWindow(display, m_Window, CompositeRedirectAutomatic);
+    XSync(display, False);
     XCloseDisplay(display);
+    m_Display = nullptr;
+    m_Redirected = false;
 }
 
 bool WindowGrab::Watch(unsigned long window, std::string& error)

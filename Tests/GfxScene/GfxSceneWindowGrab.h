@@ -29,6 +29,8 @@ public:
     /// The whole window, once two reads a short while apart agree (a present may still be on its
     /// way to the server when the device's queue is idle); false with the reason.
     bool Read(ComparedImage& image, std::string& error);
+    /// Gives the window back to the screen and closes the connection; before the window goes.
+    void Close();
 
 private:
     bool ReadOnce(ComparedImage& image, std::string& error);

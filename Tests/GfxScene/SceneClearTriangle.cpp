@@ -47,6 +47,8 @@ bool Run(GfxSceneContext& context)
         const std::vector<uint8_t> blob = WriteProgramBlob(0, stages);
         s_Scene.record = new GpuProgramCreationRecord();
         s_Scene.record->m_ShaderName = "Test/ClearTriangle";
+        // The tables are empty (no values, no textures); readied as the shader loader readies them.
+        s_Scene.record->m_Parameters.MakeReady();
         s_Scene.program = device.CreateGpuProgram(kGpuProgramTypeVulkan, blob.data(), blob.size(), *s_Scene.record);
         if (s_Scene.program == nullptr || !s_Scene.program->IsSupported())
         {

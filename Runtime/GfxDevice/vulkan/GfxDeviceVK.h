@@ -198,6 +198,14 @@ public:
         int32_t rangeCount, const VertexChannelLayout* layout, uint32_t channelMask);
     /// Before every draw: the waiting render pass, the built-in matrices, the written constants.
     void PrepareDraw();
+    /// Render-pass recording, PrepareDraw, the vertex layout and topology, the pipeline and the
+    /// descriptor sets; false when the draw must be skipped.
+    bool BeginDraw(uint32_t streamCount, const uint32_t* strides, const VertexChannelLayout* layout, int32_t topology);
+    /// BeginDraw, then the streams at offset 0 and the 16-bit index buffer.
+    bool BindBufferStreams(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        int32_t topology, VertexDeclaration* declaration);
+    /// The default vertex buffer at `binding` when the program reads a channel the layout lacks.
+    void BindDefaultVertexBuffer(uint32_t binding, const VertexChannelLayout* layout);
 
     // [SECTION] Read-back (GfxDeviceVKReadback.cpp)
 

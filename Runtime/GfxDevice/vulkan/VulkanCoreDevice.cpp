@@ -8,13 +8,17 @@
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/DeviceStateCache.h"
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceBindingServices.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
@@ -161,7 +165,9 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     RenderSurfaceVK& depth = *static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface);
     MakeBackBufferColor(color, m_SwapChain);
     MakeBackBufferDepth(depth);
-    SetBackBufferColorDepthSurface(m_BackBufferColorSurface, m_BackBufferDepthSurface);
+    // The base device hands these records out as its back buffer.
+    m_BackBufferColor = m_BackBufferColorSurface;
+    m_BackBufferDepth = m_BackBufferDepthSurface;
 
     m_FramePrimary = TakePrimaryCommandBuffer();
 
@@ -185,6 +191,8 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     m_DefaultVertexBuffer = CreateGpuBuffer(nullptr, desc, ones);
 
     SetVulkanSwapChainTarget(this);
+    InstallVKDeviceBindingServices(true);
+    SetVulkanGpuProgramCreation(&CreateVulkanGpuProgramFromSource);
     SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), kGfxRendererVulkan, kVKDeviceEventInitialize);
 
     if (m_GraphicsJobs)
@@ -231,6 +239,8 @@ VulkanCoreDevice::~VulkanCoreDevice()
     // 1: plug-ins hear the shutdown while the device still works.
     SendGfxDeviceEventToPlugins(GetNativeGfxDevice(), kGfxRendererVulkan, kVKDeviceEventShutdown);
     SetVulkanSwapChainTarget(nullptr);
+    InstallVKDeviceBindingServices(false);
+    SetVulkanGpuProgramCreation(nullptr);
 
     // 2: the last recorded work.
     if (m_RenderPassSwitcher != nullptr && m_CurrentCommandBuffer != nullptr)
@@ -267,14 +277,19 @@ VulkanCoreDevice::~VulkanCoreDevice()
 
     // 7: what the base device keeps that still needs the device.
     ReleaseSharedResources();
+    const bool baseHoldsGeometry = GetTransientGeometryBufferIfCreated() == m_TransientGeometryBuffer;
     DestroyDynamicVBO();
 
-    // 8: declarations, back-buffer surfaces, everything released.
+    // 8: declarations, back-buffer surfaces, everything released. A transient geometry buffer
+    // nobody asked for never reached the base device.
+    if (!baseHoldsGeometry)
+        delete m_TransientGeometryBuffer;
     m_TransientGeometryBuffer = nullptr;
     m_VertexDeclarations->DestroyAll();
     DestroySurface(*static_cast<RenderSurfaceVK*>(m_BackBufferColorSurface));
     DestroySurface(*static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface));
-    SetBackBufferColorDepthSurface(nullptr, nullptr);
+    m_BackBufferColor = nullptr;
+    m_BackBufferDepth = nullptr;
     m_SwapChain->Destroy();
     m_ReleaseQueue->FlushAll();
 

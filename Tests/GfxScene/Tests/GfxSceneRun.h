@@ -1,6 +1,9 @@
 #pragma once
-// Test helper: runs the scene harness (QueltGfxScene) as a child process on SDL2's offscreen
-// driver, into a fresh scratch folder, and reads back what it wrote.
+// Test helper: runs the scene harness (QueltGfxScene) as a child process into a fresh scratch
+// folder, and reads back what it wrote. GL devices run on SDL2's offscreen driver; the Vulkan
+// device runs in a window of the X server DISPLAY names, with the validation layer on
+// (synchronisation validation included) and HOME, XDG_CACHE_HOME and the temporary folder in the
+// scratch folder.
 //
 //     const GfxSceneRun run = RunGfxScene("targets", "--device gles2");
 //     EXPECT_EQ(run.status, 0) << run.log;
@@ -31,6 +34,8 @@ struct GfxSceneRun
 
     std::string FramePath() const { return folder + "/frame.png"; }
     std::string ReferencePath() const { return folder + "/reference.png"; }
+    /// What the harness and the engine printed, for failure messages: the output and the log's end.
+    std::string Report() const { return output + log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
     /// frame.png against reference.png, exactly.
     ImageCompareResult Compare() const { return CompareImageFiles(FramePath(), ReferencePath(), ImageCompareOptions()); }
     bool ReadFrame(ComparedImage& image) const
@@ -50,7 +55,13 @@ inline GfxSceneRun RunGfxScene(const std::string& scene, const std::string& argu
     if (mkdtemp(buffer.data()) == nullptr)
         return run;
     run.folder = buffer.data();
-    const std::string command = "SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME=" + run.folder + " " +
+    const bool vulkan = arguments.find("--device vulkan") != std::string::npos;
+    const std::string environment =
+        vulkan ? "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
+                 "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT HOME=" +
+                     run.folder + " TMPDIR=" + run.folder + " XDG_CACHE_HOME=" + run.folder + "/cache "
+               : "SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME=" + run.folder + " ";
+    const std::string command = environment +
                                 TestProgramPath("QueltGfxScene") + " " + arguments + " --scene " + scene + " --out " +
                                 run.folder + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

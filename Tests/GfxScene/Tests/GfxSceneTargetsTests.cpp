@@ -44,8 +44,20 @@ TEST(GfxSceneTargets, TheRenderTextureAndTheBackBufferReadBackTheClearColourOnEv
 TEST(GfxSceneTargets, BadArgumentsEndWithTheUsageAndWriteNoImage)
 {
     const char* const cases[] = {
-        "--device vulkan",
+        "--device metal",
         "--device glcore --threading many",
+        // Options of the Vulkan device alone, on a GL device, and values out of their range.
+        "--device glcore --msaa 4",
+        "--device gles3 --jobs native",
+        "--device glcore --frames 3",
+        "--device vulkan --level 5",
+        "--device vulkan --msaa 3",
+        "--device vulkan --jobs sometimes",
+        "--device vulkan --frames 0",
+        "--device vulkan --resize 0x600",
+        // A scene that draws one frame cannot be repeated or resized.
+        "--device vulkan --frames 2",
+        "--device vulkan --resize 800x600",
         "--device glcore --size 0x10",
         "--device glcore --level 13",
         "--device gles2 --level 12",
@@ -60,6 +72,11 @@ TEST(GfxSceneTargets, BadArgumentsEndWithTheUsageAndWriteNoImage)
         EXPECT_FALSE(std::filesystem::exists(run.FramePath()));
         RemoveGfxSceneRun(run);
     }
+    // The Vulkan scene's SPIR-V program does not run on a GL device.
+    const GfxSceneRun vulkanOnly = RunGfxScene("clear-triangle", "--device glcore");
+    EXPECT_EQ(vulkanOnly.status, 1);
+    EXPECT_NE(vulkanOnly.output.find("runs on the Vulkan device only"), std::string::npos) << vulkanOnly.output;
+    RemoveGfxSceneRun(vulkanOnly);
     const GfxSceneRun unknown = RunGfxScene("no-such-scene", "--device glcore");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.output.find("scenes: targets"), std::string::npos) << unknown.output;

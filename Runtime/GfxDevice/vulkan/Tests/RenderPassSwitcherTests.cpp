@@ -360,4 +360,38 @@ TEST_F(RenderPassSwitcherTest, PassesInSecondaryCommandBuffersClearThroughTheRep
     EXPECT_EQ(Texel(pixels, kSwitchSize, 6, 6), kSwitchClearTexel);
     EXPECT_EQ(Texel(pixels, kSwitchSize, 20, 20), kSwitchBlackTexel);
 }
+TEST_F(RenderPassSwitcherTest, EndingAPassWithAMemorylessDepthKeepsNoStoreChoicesForTheReplay)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t depthFlags;
+        size_t newRenderPasses;
+    } cases[] = {
+        // The pass that continues this one loads the stencil it did not clear: one more pass.
+        {"stored depth", 0, 1},
+        // Nothing of a memoryless depth can be kept: the pass ends without store choices.
+        {"memoryless depth", kVKSurfaceMemoryless, 0},
+    };
+    uint32_t id = 900;
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        RenderSurfaceVK* color = MakeColorSurface(++id, kSwitchSize, kSwitchSize);
+        RenderSurfaceVK* depth = MakeDepthSurface(0, kSwitchSize, kSwitchSize, 1, test.depthFlags);
+        RunAndWait();
+        RenderPassSetup setup;
+        FillSetup(setup, color, depth);
+        m_Switcher->SetSetup(Recorder(), setup);
+        SetViewport(0, 0, kSwitchSize, kSwitchSize);
+        ASSERT_TRUE(m_Switcher->DeferClear(kVKClearColor | kVKClearDepth, kSwitchClearColor, 0, 1.0f));
+        ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+        EXPECT_EQ(m_Switcher->GetFramebufferBinding().HasFlaggedAttachment(), test.depthFlags != 0);
+        const size_t before = m_RenderPasses->GetSize();
+        m_Switcher->FinishForEndRenderPass(Recorder(), true, 0, 3);
+        EXPECT_EQ(m_RenderPasses->GetSize() - before, test.newRenderPasses);
+        EXPECT_FALSE(m_Switcher->IsBegun());
+        EXPECT_EQ(Texel(ReadNow(*color->texture->PeekImage()), kSwitchSize, 1, 1), kSwitchClearTexel);
+    }
+}
 } // namespace
