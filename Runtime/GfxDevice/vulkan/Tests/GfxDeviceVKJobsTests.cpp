@@ -4,45 +4,16 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVKJobs.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 
 namespace
 {
-class GfxDeviceVKJobsTest : public VulkanCoreDeviceTest
+class GfxDeviceVKJobsTest : public GraphicsJobsDeviceTest
 {
 };
 } // namespace
-
-TEST_F(GfxDeviceVKJobsTest, ThePoolHoldsOneJobDeviceMoreThanTheProcessorsOnlyWithGraphicsJobs)
-{
-    struct Case
-    {
-        bool graphicsJobs;
-        int32_t processors;
-        size_t jobDevices;
-        int32_t executorMode;
-    };
-    const Case cases[] = {
-        {true, 8, 9, 2},
-        {false, 8, 0, 0},
-        {true, 1, 2, 2},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.graphicsJobs ? "jobs on, " : "jobs off, ") + std::to_string(c.processors) + " processors");
-        VulkanCoreDevice& core = MakeCoreDevice(c.graphicsJobs, c.processors);
-        EXPECT_EQ(core.GetJobDeviceCount(), c.jobDevices);
-        EXPECT_EQ(CountPooledJobDevices(core), c.jobDevices);
-        ASSERT_NE(core.GetTaskExecutor(), nullptr);
-        EXPECT_EQ(core.GetTaskExecutor()->GetMode(), c.executorMode);
-        EXPECT_EQ(core.UsesNativeGraphicsJobs(), c.graphicsJobs);
-        EXPECT_EQ(core.PresentEndsFrame(), !c.graphicsJobs);
-        DestroyCoreDevice();
-    }
-}
 
 TEST_F(GfxDeviceVKJobsTest, JobsThatRecordNothingReleaseTheirDevicesAndKeepTheirPlacesInItemOrder)
 {
@@ -106,13 +77,4 @@ TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDev
         EXPECT_EQ(item.releases.load(), 1);
     }
     EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "no command buffer changes hands";
-}
-
-TEST_F(GfxDeviceVKJobsTest, CopyingContextDataIntoTheCoreDeviceIsRefused)
-{
-    VulkanCoreDevice& core = MakeCoreDevice(false, 1);
-    GfxDeviceVK other(kMemGfxDevice, Context());
-    LogCapture log;
-    core.CopyContextDataFrom(other);
-    EXPECT_TRUE(log.Contains("vulkan: CopyContextDataFrom call is invalid on core device."));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Test support: a Vulkan core device on the validation fixture's context (no window, so no swap
-// chain surface), made the main thread's device, with the processor count the job-device pool
-// sees faked for its construction; and the render-job items the graphics-jobs tests hand it.
+// Test support for the graphics-jobs tests: a Vulkan core device on the validation fixture's
+// context (no window, so no swap chain surface), made the main thread's device, with the
+// processor count the job-device pool sees faked for its construction; and the render-job items
+// the tests hand it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,16 +14,27 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
-class VulkanCoreDeviceTest : public VulkanValidationTest
+class GraphicsJobsDeviceTest : public VulkanValidationTest
 {
 protected:
+    void SetUp() override
+    {
+        VulkanValidationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        DestroyTextureIdMap();
+        CreateTextureIdMap();
+    }
     void TearDown() override
     {
         DestroyCoreDevice();
+        DestroyTextureIdMap();
         VulkanValidationTest::TearDown();
     }
 
@@ -32,6 +44,7 @@ protected:
         SetVulkanProcessorCountQuery(&FakedProcessorCount);
         m_Core = new VulkanCoreDevice(kMemGfxDevice, Context(), graphicsJobs);
         SetVulkanProcessorCountQuery(nullptr);
+        SetVulkanDeviceHandle(Device());
         m_Core->SetAsThreadDevice();
         return *m_Core;
     }
@@ -42,6 +55,7 @@ protected:
         SetThreadGfxDevice(nullptr);
         delete m_Core;
         m_Core = nullptr;
+        SetVulkanDeviceHandle(VK_NULL_HANDLE);
     }
 
     /// The devices in the pool now (taken off and put back in one step each).
