@@ -1,11 +1,16 @@
 // The harness's run of a scene on the Vulkan device: the window, the device as the player makes
 // it, the swap chain as the display layer asks for it, the frames, the grab of the window and the
 // reference of the harness's own Vulkan path (see GfxSceneHarness.cpp for the options).
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -106,20 +111,51 @@ void ResizeHarnessWindow(PlatformWindow* window, int32_t width, int32_t height)
     PrintConsole("QueltGfxScene: the window did not take the size %dx%d\n", width, height);
 }
 
-// The names of the process's threads (as the kernel keeps them, 15 characters at most), so a
-// test can see which threads the configuration runs: the device worker, the submission thread.
-void LogThreadNames()
+// The process's threads by name (as the kernel keeps them, 15 characters at most) with the CPU
+// time each used so far, the main thread marked '*': a test sees which threads the configuration
+// runs (the device worker, the submission thread), a benchmark what each of them cost.
+//
+//     QueltGfxScene: threads after the frames [QueltGfxScene*:120.0ms][Vulkan Submissi:8.5ms]...
+void LogThreads(const char* when)
 {
     std::string names;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const std::string self = std::to_string(getpid());
     std::error_code ignored;
     for (const std::filesystem::directory_entry& task : std::filesystem::directory_iterator("/proc/self/task", ignored))
     {
         std::ifstream comm(task.path() / "comm");
         std::string name;
-        if (std::getline(comm, name))
-            names += "[" + name + "]";
+        if (!std::getline(comm, name))
+            continue;
+        // Fields 14 and 15 of the stat line, after the parenthesised name: user and system time.
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const size_t close = stat.rfind(')');
+        double milliseconds = 0.0;
+        if (close != std::string::npos && ticks > 0)
+        {
+            std::istringstream fields(stat.substr(close + 2));
+            std::string field;
+            unsigned long long user = 0, system = 0;
+            for (int index = 3; fields >> field; ++index)
+            {
+                if (index == 14)
+                    user = std::strtoull(field.c_str(), nullptr, 10);
+                else if (index == 15)
+                {
+                    system = std::strtoull(field.c_str(), nullptr, 10);
+                    break;
+                }
+            }
+            milliseconds = double(user + system) * 1000.0 / double(ticks);
+        }
+        char entry[64];
+        std::snprintf(entry, sizeof(entry), ":%.1fms]", milliseconds);
+        names += "[" + name + (task.path().filename() == self ? "*" : "") + entry;
     }
-    PrintConsole("QueltGfxScene: threads %s\n", names.c_str());
+    PrintConsole("QueltGfxScene: threads %s %s\n", when, names.c_str());
 }
 
 bool ResetHarnessSwapChain(const VulkanSwapChainParameters& parameters, int32_t samples)
@@ -241,6 +277,8 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
             PrintConsole("QueltGfxScene: the device made no swap chain for the window\n");
 
         const int32_t frames = options.resizeWidth != 0 ? std::max(options.frames, 2) : options.frames;
+        if (ran)
+            LogThreads("before the frames");
         for (int32_t frame = 0; ran && frame < frames; ++frame)
         {
             if (frame == 1 && options.resizeWidth != 0)
@@ -266,7 +304,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         if (ran)
         {
             LogSwapChain();
-            LogThreadNames();
+            LogThreads("after the frames");
         }
         if (outOfDate.has_value())
             PrintConsole("QueltGfxScene: %d acquires, out of date answered at acquire %d\n", ScopedOutOfDateAtAcquire::Calls(),

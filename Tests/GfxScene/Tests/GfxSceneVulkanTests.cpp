@@ -130,7 +130,7 @@ TEST_F(GfxSceneVulkanTest, TheThreadingAndGraphicsJobsConfigurationsGiveByteIden
             SCOPED_TRACE(configuration.arguments);
             const GfxSceneRun run = RunGfxScene(scene, std::string("--device vulkan ") + configuration.arguments);
             ExpectCleanRun(run);
-            const size_t threads = run.log.find("QueltGfxScene: threads ");
+            const size_t threads = run.log.find("QueltGfxScene: threads after the frames ");
             ASSERT_NE(threads, std::string::npos) << run.Report();
             const std::string names = run.log.substr(threads, run.log.find('\n', threads) - threads);
             EXPECT_EQ(names.find("[QueltGfxDeviceW") != std::string::npos, configuration.worker) << names;
