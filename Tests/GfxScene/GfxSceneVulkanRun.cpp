@@ -173,9 +173,12 @@ void LogSwapChain()
         return;
     }
     const VkExtent2D extent = swapChain->GetExtent();
-    PrintConsole("QueltGfxScene: swap chain %ux%u, %u images, format %d, present mode %d, intermediate images %d, rebuilds %u\n",
-        extent.width, extent.height, swapChain->GetImageCount(), int(swapChain->GetFormat()), int(swapChain->GetPresentMode()),
-        swapChain->UsesIntermediateImages() ? 1 : 0, swapChain->GetRebuildCount());
+    // The images asked for by the image-count rule; the driver may make more.
+    PrintConsole("QueltGfxScene: swap chain %ux%u, %u images, format %d, present mode %d, intermediate images %d, rebuilds %u, "
+                 "%u made by the driver\n",
+        extent.width, extent.height, swapChain->GetRequestedImageCount(), int(swapChain->GetFormat()),
+        int(swapChain->GetPresentMode()), swapChain->UsesIntermediateImages() ? 1 : 0, swapChain->GetRebuildCount(),
+        swapChain->GetImageCount());
 }
 } // namespace
 

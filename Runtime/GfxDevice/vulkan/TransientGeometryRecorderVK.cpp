@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKVertexDeclarationCache.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
 namespace
@@ -29,8 +30,8 @@ public:
 
     void DrawBufferRanges(const VKTransientDraw& draw) override
     {
-        // A Vulkan vertex declaration is a record that starts with its 32-byte channel layout.
-        const VertexChannelLayout* layout = reinterpret_cast<const VertexChannelLayout*>(draw.declaration);
+        const VertexDeclarationVK* record = VKVertexDeclarationCache::GetRecord(draw.declaration);
+        const VertexChannelLayout* layout = record != nullptr ? &record->m_Layout : nullptr;
         m_Device->DrawBufferRanges(draw.indexBuffer, draw.indexOffset, draw.vertexBuffers, draw.vertexStrides,
             draw.vertexOffsets, draw.streamCount, draw.ranges, draw.rangeCount, layout, draw.channelMask);
     }

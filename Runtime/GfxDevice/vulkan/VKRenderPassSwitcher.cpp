@@ -433,7 +433,7 @@ void RenderPassSwitcher::NextSubpass(VKCommandBuffer& recorder, int32_t subpassI
         return;
     if (m_UseSecondaryBuffers && recorder.GetCommandBuffer() != VK_NULL_HANDLE)
         recorder.End();
-    recorder.NextSubpass();
+    recorder.NextSubpass(m_UseSecondaryBuffers ? VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS : VK_SUBPASS_CONTENTS_INLINE);
     m_Subpass = subpassIndex;
     if (m_UseSecondaryBuffers)
         BeginSecondary(recorder, subpassIndex);

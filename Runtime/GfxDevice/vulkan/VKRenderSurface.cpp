@@ -150,13 +150,14 @@ bool CreateColorSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
         : 1;
     const bool memoryless = IsMemoryless(surface);
     const bool multisampled = surface.m_Samples > 1;
-    VKImage* last = nullptr;
+    VKImage* textureImage = nullptr;
+    VKImage* own = nullptr;
     if (surface.m_TextureID != 0 && (!memoryless || multisampled))
     {
         surface.texture = GetOrCreateTexture<TextureVK>(surface.m_TextureID, images);
         if (surface.texture != nullptr &&
             surface.texture->CreateColorImage(recorder, surface.m_Dimension, layers, extent, renderTextureFormat, sRGB, mips, storage))
-            last = surface.texture->PeekImage();
+            textureImage = surface.texture->PeekImage();
     }
     if (memoryless && !multisampled)
         DropTexture(surface);
@@ -164,17 +165,20 @@ bool CreateColorSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
     {
         VkImageUsageFlags usage = TransientUsage(surface) | (storage ? VK_IMAGE_USAGE_STORAGE_BIT : 0);
         // A multisampled image has one level; the texture it resolves into holds the chain.
-        VKImage* own = images.CreateRenderColorImage(surface.m_Dimension, layers, extent, renderTextureFormat, sRGB,
+        own = images.CreateRenderColorImage(surface.m_Dimension, layers, extent, renderTextureFormat, sRGB,
             multisampled ? 1 : mips, usage, SampleCountBits(surface.m_Samples));
         if (own == nullptr)
             return false;
         OwnImageReady(surface, recorder, own, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-        last = own;
     }
-    // A transient image has no memory to clear; its first pass clears or discards it.
-    if (last != nullptr && (last->m_Usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT) == 0)
-        last->ClearColor(recorder, VkClearColorValue {});
-    return last != nullptr;
+    // The texture a multisampled surface resolves into is cleared too: sampled before its first
+    // resolve it reads black, not whatever the memory held. A transient image has no memory to
+    // clear; its first pass clears or discards it.
+    if (textureImage != nullptr)
+        textureImage->ClearColor(recorder, VkClearColorValue {});
+    if (own != nullptr && (own->m_Usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT) == 0)
+        own->ClearColor(recorder, VkClearColorValue {});
+    return textureImage != nullptr || own != nullptr;
 }
 
 bool CreateDepthSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKImageManager& images, int32_t depthFormat)

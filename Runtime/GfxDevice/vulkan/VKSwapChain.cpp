@@ -188,6 +188,7 @@ bool VKSwapChain::Create(VKCommandBuffer* commandBuffer)
     info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
     info.surface = m_Surface;
     info.minImageCount = ChooseSwapChainImageCount(capabilities);
+    m_RequestedImageCount = info.minImageCount;
     info.imageFormat = surfaceFormat.format;
     info.imageColorSpace = surfaceFormat.colorSpace;
     info.imageExtent = current;

@@ -96,7 +96,11 @@ public:
     bool UsesIntermediateImages() const { return m_UseIntermediate; }
     VkFormat GetFormat() const { return m_Format; }
     VkPresentModeKHR GetPresentMode() const { return m_PresentMode; }
+    /// Images the driver made; at least the requested count (a driver may make more, Mesa's X11
+    /// presentation does for MAILBOX).
     uint32_t GetImageCount() const { return uint32_t(m_Images.size()); }
+    /// The minimum image count the swap chain was created with (the image-count rule).
+    uint32_t GetRequestedImageCount() const { return m_RequestedImageCount; }
     VkSwapchainKHR GetHandle() const { return m_SwapChain; }
     /// Rebuilds after an out-of-date acquire, for tests and statistics.
     uint32_t GetRebuildCount() const { return m_RebuildCount; }
@@ -127,4 +131,5 @@ private:
     VKSwapChainDescription m_Description;
     bool m_UseIntermediate = false;
     uint32_t m_RebuildCount = 0;
+    uint32_t m_RequestedImageCount = 0;
 };

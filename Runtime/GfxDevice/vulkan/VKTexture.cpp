@@ -115,8 +115,12 @@ bool TextureVK::UpdateSubData(VKCommandBuffer& recorder, const VKTextureSourceDa
     if (inUse)
     {
         const VkExtent3D whole = m_Image->m_Extent;
-        if (m_Image->m_MipCount == 1 && mip == 0 && offset.x == 0 && offset.y == 0 && extent.width == whole.width &&
-            extent.height == whole.height && extent.depth == whole.depth && m_Image->m_LayerCount == 1)
+        // The update's bytes are in the image's format; making the image again reads them in the
+        // upload's format, so only a texture held in its own format is made again.
+        const bool heldAsUploaded = TextureFormatToVulkan(m_UploadFormat, m_UploadColorSpace).format == m_Image->m_Format;
+        if (heldAsUploaded && m_Image->m_MipCount == 1 && mip == 0 && offset.x == 0 && offset.y == 0 &&
+            extent.width == whole.width && extent.height == whole.height && extent.depth == whole.depth &&
+            m_Image->m_LayerCount == 1)
         {
             const int32_t dimension = m_Image->m_Dimension;
             return CreateFromData(recorder, dimension, data, whole, m_UploadFormat, m_UploadColorSpace, 1);

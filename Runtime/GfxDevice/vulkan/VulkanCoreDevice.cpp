@@ -653,6 +653,11 @@ bool VulkanCoreDevice::RecreateSwapChain(const VKSwapChainDescription& descripti
         SetupDefaultRenderPass();
         m_RenderState->ReapplyViewportAndScissor();
     }
+    // Until the engine sets one, the viewport is the whole back buffer, as a window system's
+    // default viewport is the window: clears and draws before then cover the target.
+    const RectInt viewport = m_RenderState->GetViewport();
+    if (viewport.width <= 0 || viewport.height <= 0)
+        m_RenderState->SetViewport(RectInt{0, 0, int32_t(extent.width), int32_t(extent.height)});
     return true;
 }
 

@@ -15,10 +15,18 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/ComputeKernelResources.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
@@ -49,6 +57,7 @@ protected:
         InstallVKRenderSurfaceServices();
         m_Device = std::make_unique<VulkanCoreDevice>(kMemGfxDevice, Context(), false);
         SetVulkanDeviceHandle(Device());
+        SetPipelineTableReleaseQueue(m_Device->GetReleaseQueue());
     }
     void TearDown() override
     {
@@ -67,6 +76,7 @@ protected:
             m_Device.reset();
         }
         DestroyTextureIdMap();
+        SetPipelineTableReleaseQueue(nullptr);
         SetVulkanDeviceHandle(VK_NULL_HANDLE);
         VulkanValidationTest::TearDown();
     }
@@ -403,5 +413,209 @@ TEST_F(GfxDeviceVKOperationsTest, GrabsAndColourResolvesLandInTheDestination)
     std::vector<uint8_t> pixels(8 * 8 * 4, 0);
     ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
     EXPECT_TRUE(AllTexels(pixels, {153, 102, 51, 255}));
+}
+TEST_F(GfxDeviceVKOperationsTest, DispatchesAndIndirectDispatchesRunAndBadIndirectOffsetsAreSkipped)
+{
+    const std::vector<uint32_t> code = LoadTestShaderModule("AddTexels.comp");
+    ASSERT_FALSE(code.empty());
+    ComputeProgramHandle program = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size() * 4);
+    ASSERT_NE(program, 0u);
+    std::vector<uint32_t> addends(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        addends[i] = i * 100;
+    const uint32_t arguments[] = {0, 0, 0, 0, 4, 1, 1};
+    ASSERT_NE(MakeBuffer(256, 0x04, 81, nullptr), nullptr);
+    ASSERT_NE(MakeBuffer(256, 0x08, 82, addends.data()), nullptr);
+    ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 83, arguments), nullptr);
+    const ComputeKernelBuffer buffers[] = {
+        {81, MakeBindingWord(0, 0, 0), 0},
+        {82, MakeBindingWord(0, 1, 0), (1u << 26) | (3u << 28)},
+    };
+    ComputeKernelResources resources;
+    resources.buffers = buffers;
+    resources.bufferCount = 2;
+
+    struct Case
+    {
+        const char* name;
+        bool indirect;
+        ComputeBufferID argumentBuffer;
+        uint32_t offset;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"direct", false, 0, 0, true},
+        {"indirect", true, 83, 16, true},
+        {"misaligned offset", true, 83, 2, false},
+        {"no room for the counts", true, 83, 20, false},
+        {"an id that names no buffer", true, 99, 0, false},
+    };
+    const std::vector<uint32_t> zeros(64, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->SetComputeBufferData(81, zeros.data(), 256, 0);
+        m_Device->UpdateComputeResources(resources);
+        ScopedVulkanEntry<vkCmdDispatch> dispatches;
+        ScopedVulkanEntry<vkCmdDispatchIndirect> indirect;
+        if (c.indirect)
+            m_Device->DispatchComputeProgramIndirect(program, c.argumentBuffer, c.offset);
+        else
+            m_Device->DispatchComputeProgram(program, 4, 1, 1);
+        std::vector<uint32_t> values(64, 0xDEADBEEF);
+        m_Device->GetComputeBufferData(81, values.data(), 256, 0);
+        EXPECT_EQ(dispatches.Calls() + indirect.Calls(), c.runs ? 1 : 0);
+        for (uint32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(values[i], c.runs ? i * 101 : 0u) << i;
+    }
+    m_Device->DestroyComputeProgram(program);
+    EXPECT_EQ(program, 0u);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, NullGeometryDrawsDrawWithoutVertexBuffersAndBadIndirectOffsetsAreSkipped)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    const uint32_t arguments[] = {3, 1, 0, 0};
+    ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 91, arguments), nullptr);
+    struct Case
+    {
+        const char* name;
+        int kind;
+        uint32_t offset;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"direct", 0, 0, true},
+        {"indirect", 1, 0, true},
+        {"indirect at a misaligned offset", 1, 2, false},
+        {"indirect with no room for the record", 1, 4, false},
+    };
+    TextureID id = 92;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        ShaderStagePrograms programs;
+        programs.programs[0] = program.get();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        if (c.kind == 0)
+            m_Device->DrawNullGeometry(0, 3, 1);
+        else
+            m_Device->DrawNullGeometryIndirect(0, 91, c.offset);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+        // The triangle covers the top-left corner; the bottom-right one keeps the clear colour.
+        const std::vector<uint8_t> corner(pixels.begin(), pixels.begin() + 4);
+        const std::vector<uint8_t> far(pixels.end() - 4, pixels.end());
+        EXPECT_EQ(corner, c.draws ? (std::vector<uint8_t> {255, 128, 64, 255}) : (std::vector<uint8_t> {0, 0, 255, 255}));
+        EXPECT_EQ(far, (std::vector<uint8_t> {0, 0, 255, 255}));
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
+
+TEST_F(GfxDeviceVKOperationsTest, AJobDeviceLeavesOutTheCoreOperationsAndForwardsBuffers)
+{
+    GfxDeviceVK job(kMemGfxDevice, Context());
+    job.CopySharedReferences(*m_Device);
+    std::vector<uint8_t> pixels(16, 0);
+    EXPECT_FALSE(job.ReadbackImage(0, 0, 2, 2, pixels.data(), kOpsRGBA32));
+    EXPECT_FALSE(job.CaptureScreenshot(0, 0, 2, 2, pixels.data()));
+    const std::vector<uint32_t> code = LoadTestShaderModule("AddTexels.comp");
+    EXPECT_EQ(job.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size() * 4), 0u);
+    EXPECT_FALSE(job.CreateColorSurfacePlatform(nullptr, 0));
+
+    // Buffers are the core device's: made and deleted there, found by id through it.
+    GfxBufferDesc desc;
+    desc.m_Size = 64;
+    desc.m_Target = 0x04;
+    desc.m_Flags = 101;
+    GfxBuffer* buffer = job.CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(m_Device->FindGpuBuffer(101), buffer);
+    job.DeleteBuffer(buffer);
+    EXPECT_EQ(m_Device->FindGpuBuffer(101), nullptr);
+
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    EXPECT_EQ(job.GetVertexDeclaration(layout), m_Device->GetVertexDeclaration(layout));
+    EXPECT_EQ(job.CreateDynamicVBO(), m_Device->CreateDynamicVBO());
+}
+TEST_F(GfxDeviceVKOperationsTest, ADepthResolveCopiesTheActiveDepthTarget)
+{
+    RenderSurface* color = MakeColorTarget(110, 8, 8, 1, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(111, 8, 8, 1, 2, 1, 0);
+    RenderSurface* copy = m_Device->CreateRenderDepthSurface(112, 8, 8, 1, 2, 1, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(copy, nullptr);
+    m_Surfaces.push_back(depth);
+    m_Surfaces.push_back(copy);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport({0, 0, 8, 8});
+    // Depth is kept reversed: a clear to 0.25 stores 0.75.
+    m_Device->Clear(2, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0.25f, 0);
+    m_Device->ResolveDepthSurface(nullptr, copy);
+    m_Device->ResolveDepthSurface(nullptr, color); // a colour destination is not resolved into
+    const std::vector<uint8_t> read = ReadTexture(112);
+    ASSERT_EQ(read.size(), 8u * 8u * 2u);
+    for (size_t i = 0; i < read.size(); i += 2)
+    {
+        const uint16_t value = uint16_t(read[i] | (read[i + 1] << 8));
+        ASSERT_NEAR(value / 65535.0, 0.75, 1.0 / 4096.0) << "texel " << i / 2;
+    }
+}
+TEST_F(GfxDeviceVKOperationsTest, ABufferDrawFeedsAChannelTheMeshLacksFromTheDefaultVertexBuffer)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    // The program reads position (channel 0, location 0) and colour (channel 2, location 1).
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    // One triangle over the whole target; the mesh has positions only.
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+
+    RenderSurface* target = MakeColorTarget(120, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+    DrawBuffersRange range;
+    range.m_FirstIndexByte = 6; // index 3 on: 1, 2, 3
+    range.m_IndexCount = 3;
+    range.m_BaseVertex = -1;    // ... drawing vertices 0, 1, 2
+    ScopedVulkanEntry<vkCmdBindVertexBuffers> bindings;
+    m_Device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 0x5);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_EQ(bindings.Calls(), 2) << "the mesh's stream, then the default buffer after it";
+    EXPECT_TRUE(AllTexels(pixels, {255, 255, 255, 255})) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]);
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
 }
 } // namespace

@@ -394,4 +394,78 @@ TEST_F(RenderPassSwitcherTest, EndingAPassWithAMemorylessDepthKeepsNoStoreChoice
         EXPECT_EQ(Texel(ReadNow(*color->texture->PeekImage()), kSwitchSize, 1, 1), kSwitchClearTexel);
     }
 }
+TEST_F(RenderPassSwitcherTest, AClearInALaterSubpassClearsThatSubpassesColours)
+{
+    RenderSurfaceVK* first = MakeColorSurface(1001, kSwitchSize, kSwitchSize);
+    RenderSurfaceVK* second = MakeColorSurface(1002, kSwitchSize, kSwitchSize);
+    RunAndWait();
+    RenderPassSetup setup;
+    FillSetup(setup, first);
+    RenderPassAttachment attachment;
+    attachment.surface = second;
+    setup.attachments.push_back(attachment);
+    setup.subPasses.resize_initialized(2);
+    setup.subPasses[1].colorAttachments.push_back(1);
+    m_Switcher->SetSetup(Recorder(), setup);
+    ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+    m_Switcher->NextSubpass(Recorder(), 1);
+    EXPECT_EQ(m_Switcher->GetSubpassIndex(), 1);
+    SetViewport(0, 0, kSwitchSize, kSwitchSize);
+    EXPECT_TRUE(m_Switcher->ClearInPass(Recorder(), kVKClearColor, kSwitchClearColor, 0, 1.0f));
+    m_Switcher->Finish(Recorder(), true, 0, 3, false);
+    EXPECT_EQ(Texel(ReadNow(*first->texture->PeekImage()), kSwitchSize, 4, 4), kSwitchBlackTexel);
+    EXPECT_EQ(Texel(ReadNow(*second->texture->PeekImage()), kSwitchSize, 4, 4), kSwitchClearTexel);
+}
+TEST_F(RenderPassSwitcherTest, ARestoredSnapshotContinuesThePassInAnotherRecordersSecondary)
+{
+    RenderSurfaceVK* color = MakeColorSurface(1101, kSwitchSize, kSwitchSize);
+    RunAndWait();
+    VKCommandBuffer core(Device(), Context().queueFamilyIndex);
+    core.Reset(m_CommandBuffer->GetFenceValue());
+    core.Begin(kVKCommandBufferSecondaryRecorded, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
+    RenderPassSwitcher coreSwitcher(m_DrawState, *m_Framebuffers, *m_RenderPasses, true);
+    RenderPassSetup setup;
+    FillSetup(setup, color);
+    coreSwitcher.SetSetup(core, setup);
+    SetViewport(0, 0, kSwitchSize, kSwitchSize);
+    ASSERT_TRUE(coreSwitcher.DeferClear(kVKClearColor, kSwitchClearColor, 0, 1.0f));
+    ASSERT_TRUE(coreSwitcher.Begin(core));
+    RenderPassSwitcherSnapshot snapshot;
+    coreSwitcher.Save(snapshot);
+    EXPECT_EQ(snapshot.beginClearFlags, kVKClearColor);
+
+    const struct
+    {
+        const char* name;
+        bool forResume;
+        uint32_t beginClearFlags;
+        int32_t loadAction;
+    } cases[] = {
+        {"restore", false, kVKClearColor, kRenderLoadActionClear},
+        {"restore for resume", true, 0, kRenderLoadActionLoad},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        VKCommandBuffer job(Device(), Context().queueFamilyIndex);
+        job.Reset(m_CommandBuffer->GetFenceValue());
+        RenderPassSwitcher jobSwitcher(m_DrawState, *m_Framebuffers, *m_RenderPasses, true);
+        if (test.forResume)
+            jobSwitcher.RestoreForResume(snapshot, job, 0);
+        else
+            jobSwitcher.Restore(snapshot, job, 0);
+        EXPECT_TRUE(jobSwitcher.IsBegun());
+        EXPECT_FALSE(jobSwitcher.IsPending());
+        EXPECT_TRUE(job.IsRenderPassOpenInStream());
+        EXPECT_NE(job.GetCommandBuffer(), VK_NULL_HANDLE) << "a secondary inheriting the pass is begun";
+        EXPECT_EQ(job.GetCurrentRenderPass(), coreSwitcher.GetRenderPass());
+        EXPECT_EQ(job.GetCurrentFramebuffer(), coreSwitcher.GetFramebufferBinding().framebuffer);
+        EXPECT_EQ(jobSwitcher.GetBeginClearFlags(), test.beginClearFlags);
+        EXPECT_EQ(jobSwitcher.GetSetup().attachments[0].loadAction, test.loadAction);
+        // The job draws and ends its own command buffer; the pass stays the core's.
+        EXPECT_TRUE(jobSwitcher.ClearInPass(job, kVKClearColor, kSwitchClearColor, 0, 1.0f));
+        job.End();
+    }
+    coreSwitcher.Finish(core, true, 0, 3, false);
+}
 } // namespace

@@ -84,7 +84,7 @@ TEST_F(VKRenderSurfaceTest, RenderTexturesRenderIntoTheirTextureImageOrAnOwnImag
         }
         EXPECT_EQ(SurfaceFormat(*surface), VK_FORMAT_R8G8B8A8_UNORM);
         EXPECT_EQ(SurfaceExtent(*surface).width, uint32_t(kSurfaceSize));
-        RunAndWait();
+        EXPECT_EQ(Texel(ReadNow(*texture), kSurfaceSize, 5, 5), std::vector<uint8_t>(4, 0)) << "made cleared to zero";
         ClearThroughPass(surface, test.storeAction);
         EXPECT_EQ(m_Switcher->GetKey().attachmentCount, test.keyAttachments);
         const std::vector<uint8_t> pixels = ReadNow(*texture);

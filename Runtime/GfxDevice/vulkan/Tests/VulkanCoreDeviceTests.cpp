@@ -443,3 +443,38 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
     m_Device->FinishRendering();
 }
 } // namespace
+
+namespace
+{
+// Before the engine sets a viewport it is the whole back buffer, so a first clear covers it, also
+// after a render texture was cleared.
+TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    m_Device->BeginFrame();
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(color, nullptr);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    m_Device->SetRenderTargets(target);
+    m_Device->Clear(kClearEverything, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    RenderTargetSetup window;
+    window.color[0] = m_Device->GetBackBufferColorSurface();
+    window.depth = m_Device->GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    m_Device->SetRenderTargets(window);
+    m_Device->Clear(kClearEverything, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+    m_Device->EndFrame();
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    for (const size_t at : {size_t(0), size_t(63 * 4), pixels.size() - 4})
+        EXPECT_EQ(std::vector<int>(pixels.begin() + at, pixels.begin() + at + 4), (std::vector<int>{64, 128, 191, 255}));
+    m_Device->PresentFrame();
+    m_Device->FinishRendering();
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DeleteTexture(texture);
+}
+} // namespace

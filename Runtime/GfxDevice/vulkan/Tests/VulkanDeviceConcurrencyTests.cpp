@@ -4,33 +4,36 @@
 
 #include <atomic>
 #include <barrier>
-#include <memory>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
-#include "Runtime/GfxDevice/vulkan/Tests/TransientGeometryTestSupport.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/Math/Color.h"
+
+// The few Xlib calls the window needs, declared as the library exports them: its header's macros
+// would reach every source of the test batch.
+extern "C"
+{
+Display* XOpenDisplay(const char* name);
+int XCloseDisplay(Display* display);
+Window XDefaultRootWindow(Display* display);
+Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width, unsigned int height,
+    unsigned int borderWidth, unsigned long border, unsigned long background);
+int XMapWindow(Display* display, Window window);
+int XDestroyWindow(Display* display, Window window);
+int XSync(Display* display, int discard);
+}
 
 namespace
 {
-class VulkanDeviceConcurrency : public VulkanBufferTest
+class VulkanDeviceConcurrency : public GraphicsJobsDeviceTest
 {
-protected:
-    void ReleaseAll() override
-    {
-        m_Buffer.reset();
-        m_Geometry.reset();
-    }
-    void MakeTransientGeometry()
-    {
-        m_Geometry = std::make_unique<TransientGeometryTestRing>(Device(), *m_Allocator, 1024 * 1024);
-        m_Buffer = std::make_unique<TransientGeometryBufferVK>(m_Geometry->Ring(), 1, nullptr);
-    }
-
-    std::unique_ptr<TransientGeometryTestRing> m_Geometry;
-    std::unique_ptr<TransientGeometryBufferVK> m_Buffer;
 };
 
 TransientGeometryChunk ChunkOfFrame(uint32_t frame, int32_t slot)
@@ -47,7 +50,9 @@ TransientGeometryChunk ChunkOfFrame(uint32_t frame, int32_t slot)
 // frame's pool: every lookup finds the record its own thread wrote.
 TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameStart)
 {
-    MakeTransientGeometry();
+    VulkanCoreDevice& core = MakeCoreDevice(false, 1);
+    TransientGeometryBufferVK* buffer = static_cast<TransientGeometryBufferVK*>(GetDeviceTransientGeometryBuffer(core));
+    ASSERT_NE(buffer, nullptr);
     constexpr int kThreads = 8;
     constexpr int kSlotsPerThread = 40;
     constexpr int kRounds = 12;
@@ -58,7 +63,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
     uint32_t firstFrame = 0;
     {
         const uint32_t ended = AdvanceMainThreadFrame();
-        m_Buffer->AdvanceFrame(ended);
+        buffer->AdvanceFrame(ended);
         firstFrame = ended + 1;
     }
     const auto stamp = [](int round, int slot) { return round * 100000 + slot; };
@@ -74,7 +79,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                 for (int i = 0; i < kSlotsPerThread; ++i)
                 {
                     const int slot = i * kThreads + t;
-                    TransientGeometryChunkRecord* record = m_Buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true);
+                    TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true);
                     if (record == nullptr)
                     {
                         missing.fetch_add(1);
@@ -87,7 +92,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                 for (int n = 0; n < kLookups; ++n)
                 {
                     const int slot = (n % kSlotsPerThread) * kThreads + t;
-                    const TransientGeometryChunkRecord* record = m_Buffer->GetChunkRecord(ChunkOfFrame(frame, slot), false);
+                    const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), false);
                     if (record == nullptr)
                         missing.fetch_add(1);
                     else if (record->m_Stride != stamp(round, slot))
@@ -95,7 +100,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
                     if (n % 5 == 0)
                     {
                         const int next = (n / 5 % kSlotsPerThread) * kThreads + t;
-                        if (m_Buffer->GetChunkRecord(ChunkOfFrame(frame + 1, next), true) == nullptr)
+                        if (buffer->GetChunkRecord(ChunkOfFrame(frame + 1, next), true) == nullptr)
                             missing.fetch_add(1);
                     }
                 }
@@ -108,7 +113,7 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
         phase.arrive_and_wait();
         // The frame ends while the jobs still look its chunks up.
         const uint32_t frame = firstFrame + uint32_t(round);
-        m_Buffer->AdvanceFrame(frame);
+        buffer->AdvanceFrame(frame);
         phase.arrive_and_wait();
     }
     for (std::thread& job : jobs)
@@ -116,4 +121,133 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(missing.load(), 0);
     EXPECT_GE(TransientGeometryBufferVK::GetPoolBlockCount(0), uint32_t(kThreads * kSlotsPerThread / kTransientChunksPerBlock));
+}
+
+namespace
+{
+struct GeometryJobItem final : RenderJobContext
+{
+    void Release() override { releases.fetch_add(1); }
+
+    std::atomic<int> releases{0};
+    int32_t index = 0;
+    bool wrote = false;
+    bool ranOnJobDevice = false;
+};
+
+// A part of a frame: one chunk of transient geometry written through the job's own device, and
+// read back through the chunk's record.
+void WriteGeometryPart(RenderJobContext* context, void* userData)
+{
+    GeometryJobItem& item = static_cast<GeometryJobItem&>(*context);
+    GfxDeviceVK* device = static_cast<GfxDeviceVK*>(context->m_Device);
+    item.ranOnJobDevice = device != nullptr && device->IsJobDevice() && GetGfxDevice() == device;
+    TransientGeometryBuffer* buffer = static_cast<TransientGeometryBuffer*>(userData);
+    TransientGeometryChunk chunk;
+    if (!buffer->GetChunk(16, 64, 96, kTransientTopologyTriangles, chunk))
+        return;
+    float* vertices = static_cast<float*>(chunk.m_Vertices);
+    for (int i = 0; i < 64 * 4; ++i)
+        vertices[i] = float(item.index);
+    for (uint16_t i = 0; i < 96; ++i)
+        chunk.m_Indices[i] = uint16_t(i % 64);
+    buffer->ReleaseChunk(chunk, 64, 96);
+    const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(chunk, false);
+    item.wrote = record != nullptr && record->m_VertexCount == 64 && record->m_IndexCount == 96 && vertices[17] == float(item.index);
+}
+} // namespace
+
+// Frames made of two graphics-jobs batches, of 4 and of 9 items, each item writing transient
+// geometry on its job device while the submission thread runs the previous batch.
+TEST_F(VulkanDeviceConcurrency, GraphicsJobsBatchesOfFourAndNineItems)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(true, 8);
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(core);
+    ASSERT_NE(buffer, nullptr);
+    constexpr int kFrames = 4;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        for (int32_t count : {4, 9})
+        {
+            SCOPED_TRACE("frame " + std::to_string(frame) + ", " + std::to_string(count) + " items");
+            std::vector<GeometryJobItem> items(static_cast<size_t>(count));
+            std::vector<RenderJobContext*> contexts;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                items[size_t(i)].index = i + 1;
+                contexts.push_back(&items[size_t(i)]);
+            }
+            core.ExecuteRenderJobs(count, &WriteGeometryPart, contexts.data(), buffer, nullptr);
+            core.EndAsyncJobFrame();
+            for (const GeometryJobItem& item : items)
+            {
+                EXPECT_EQ(item.releases.load(), 1);
+                EXPECT_TRUE(item.ranOnJobDevice);
+                EXPECT_TRUE(item.wrote) << "item " << item.index;
+            }
+        }
+        EXPECT_EQ(CountPooledJobDevices(core), 9u);
+        core.FinishRendering();
+        buffer->AdvanceFrame(AdvanceMainThreadFrame());
+    }
+}
+
+namespace
+{
+// The window of the present-and-rebuild race, as the platform would report it.
+Display* s_RaceDisplay = nullptr;
+unsigned long s_RaceWindow = 0;
+
+bool QueryRaceWindow(void* window, void** outDisplay, unsigned long* outWindow)
+{
+    if (window == nullptr || s_RaceDisplay == nullptr)
+        return false;
+    *outDisplay = s_RaceDisplay;
+    *outWindow = s_RaceWindow;
+    return true;
+}
+} // namespace
+
+// With graphics jobs on, every present runs on the "Vulkan Submission Thread" while the device
+// thread goes on: swap-chain rebuilds (resizes) come in between presents that may still be
+// running, and the swap chain's mutex and the executor's idle wait keep them apart.
+TEST_F(VulkanDeviceConcurrency, PresentOnTheSubmissionThreadRacingARebuild)
+{
+    s_RaceDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(s_RaceDisplay, nullptr) << "run through scripts/with-xserver.sh";
+    s_RaceWindow = XCreateSimpleWindow(s_RaceDisplay, XDefaultRootWindow(s_RaceDisplay), 0, 0, 96, 64, 0, 0, 0);
+    XMapWindow(s_RaceDisplay, s_RaceWindow);
+    XSync(s_RaceDisplay, 0);
+    SetVulkanNativeWindowQuery(&QueryRaceWindow);
+    InstallVKRenderSurfaceServices();
+    {
+        VulkanCoreDevice& core = MakeCoreDevice(true, 2);
+        ASSERT_NE(core.GetSubmissionThread(), nullptr);
+        VulkanSwapChainParameters parameters;
+        parameters.window = this;
+        parameters.width = parameters.firstWidth = 64;
+        parameters.height = parameters.firstHeight = 64;
+        ASSERT_TRUE(InitializeOrResetSwapChain(parameters, 1));
+        constexpr int kFrames = 12;
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            core.Clear(7, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+            core.PresentFrame();
+            if (frame % 3 == 1)
+            {
+                const uint32_t width = frame % 2 == 0 ? 64 : 96;
+                ResizeSwapChain(int(width), 64);
+                EXPECT_EQ(core.GetSwapChain()->GetExtent().width, width) << "frame " << frame;
+            }
+            core.EndAsyncJobFrame();
+            EXPECT_GE(core.GetImageIndex(), 0) << "frame " << frame;
+        }
+        core.FinishRendering();
+        DestroyCoreDevice();
+    }
+    SetVulkanNativeWindowQuery(nullptr);
+    XDestroyWindow(s_RaceDisplay, s_RaceWindow);
+    XCloseDisplay(s_RaceDisplay);
+    s_RaceDisplay = nullptr;
+    s_RaceWindow = 0;
 }
