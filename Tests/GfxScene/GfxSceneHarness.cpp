@@ -3,7 +3,8 @@
 //     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
 //                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
-//                   [--window WxH] [--out-of-date-at N]                     (Vulkan only)
+//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]      (Vulkan only)
+//                   [--draw-variant same|program]                           (scene "drawcost")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -68,7 +69,8 @@ void PrintUsage()
         "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
         "                     --scene NAME --out DIR [-engine-option ...]\n"
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
-        "                    [--window WxH] [--out-of-date-at N]\n"
+        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
+        "       drawcost: [--draw-variant same|program]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -90,6 +92,12 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (argument == "--vkcmd-noops")
+        {
+            options.commandNoOps = true;
+            options.vulkanOptionGiven = true;
+            continue;
+        }
         if (argument.rfind("--", 0) == 0 && !hasValue)
         {
             std::fprintf(stderr, "QueltGfxScene: %s needs a value\n", argument.c_str());
@@ -180,6 +188,15 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 options.outOfDateAt = int32_t(value);
             options.vulkanOptionGiven = true;
         }
+        else if (argument == "--draw-variant")
+        {
+            options.drawVariant = argv[++i];
+            if (options.drawVariant != "same" && options.drawVariant != "program")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same or program\n");
+                return false;
+            }
+        }
         else if (argument == "--scene")
             options.scene = argv[++i];
         else if (argument == "--out")
@@ -200,7 +217,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     const bool vulkan = options.device == "vulkan";
     if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
     {
-        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window and --out-of-date-at are Vulkan options\n");
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at and --vkcmd-noops are Vulkan options\n");
         return false;
     }
     if (vulkan && options.level != 0)
@@ -361,6 +378,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.height = options.height;
         context.deviceName = options.device;
         context.level = GetGpuCapabilities().gles.contextLevel;
+        context.drawVariant = options.drawVariant;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode());
 

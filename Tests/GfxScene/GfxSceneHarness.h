@@ -31,6 +31,7 @@ struct HarnessOptions
     std::string scene;
     std::string out;
     std::vector<std::string> engineArguments;
+    std::string drawVariant = "same";
     // Vulkan only.
     std::string jobs;
     int32_t frames = 1;
@@ -41,6 +42,7 @@ struct HarnessOptions
     int32_t msaa = 1;
     int32_t vsync = 1;
     int32_t outOfDateAt = -1;
+    bool commandNoOps = false;
     bool vulkanOptionGiven = false;
 };
 
