@@ -568,7 +568,10 @@ void VulkanCoreDevice::RecycleRetiredObjects()
 {
     GetResourceEventRegistry().SendFrameAdvanced();
     m_ReleaseQueue->Collect();
-    m_VertexDeclarations->CommitPending();
+    // Graphics jobs look declarations up without the cache's lock: new ones are merged only while
+    // none is scheduled (the next recycle merges what this one leaves).
+    if (GetRenderJobFenceCount() == 0)
+        m_VertexDeclarations->CommitPending();
 
     const uint64_t completed = VKFence::GetCompletedCount();
     m_AcquireSemaphores.Recycle(completed);

@@ -618,4 +618,41 @@ TEST_F(GfxDeviceVKOperationsTest, ABufferDrawFeedsAChannelTheMeshLacksFromTheDef
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->FinishRendering();
 }
+TEST_F(GfxDeviceVKOperationsTest, GenerateMipsFillsTheLowerLevelsOfAMipmappedRenderTexture)
+{
+    RenderSurface* target = m_Device->CreateRenderColorSurface(130, 8, 8, 1, 1, 2, 0, kVKSurfaceMipmapped);
+    ASSERT_NE(target, nullptr);
+    m_Surfaces.push_back(target);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+    ScopedVulkanEntry<vkCmdBlitImage> blits;
+    // Inside the pass the chain waits for the pass's end; asking twice lists the image once.
+    m_Device->GenerateMips(target);
+    m_Device->GenerateMips(target);
+    m_Device->FinishRendering();
+    TextureVK* texture = FindTexture<TextureVK>(130);
+    ASSERT_NE(texture, nullptr);
+    VKImage* image = texture->PeekImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->m_MipCount, 4);
+    EXPECT_EQ(blits.Calls(), 3) << "one blit per lower level";
+
+    // Level 2 (2 x 2) holds the clear colour.
+    VKCommandBuffer* recorder = m_Device->EnsureCommandBuffer(kVKRecordingOutsidePass);
+    VKBufferResource* buffer =
+        m_Device->GetBufferAllocator()->CreateBuffer(16, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+    ASSERT_NE(buffer, nullptr);
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 2, 0, 1};
+    region.imageExtent = {2, 2, 1};
+    {
+        VKImage::ScopedImageLayout scope(*recorder, *image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        recorder->CopyImageToBuffer(image->m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->GetBuffer(), 1, &region);
+    }
+    ::SetFenceValue(buffer, recorder->GetFenceValue());
+    m_Device->FinishRendering();
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer->GetMapped());
+    EXPECT_TRUE(AllTexels(std::vector<uint8_t>(bytes, bytes + 16), {51, 102, 153, 255}, 1));
+    Release(buffer, false);
+}
 } // namespace
