@@ -18,8 +18,9 @@
 // Vulkan (GfxSceneVulkanRun.cpp): the engine's command line gets "-force-vulkan", the threading's
 // "-force-gfx-direct|st|mt" and "-force-gfx-jobs off|native" as the player's would; the window is
 // an X11 window with the Vulkan flag on the X server DISPLAY names, --size is the size the scene
-// renders at and --window the window's (default: the same; a different one makes the swap chain
-// scale the frame onto the window); the frame is the window as the X server shows it after the
+// renders at (the swap chain's requested size) and --window the window's (default 64x64, the
+// harness's default size; when the two differ the swap chain renders into intermediate images and
+// scales them onto the window by a linear blit); the frame is the window as the X server shows it after the
 // last present, the reference comes from the harness's own Vulkan path. --frames runs the scene
 // that many times, each presented; --resize gives the window a new size after the first frame
 // and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer

@@ -35,6 +35,7 @@ struct HarnessOptions
     // Vulkan only.
     std::string jobs;
     int32_t frames = 1;
+    /// The Vulkan window's size; 0 leaves it at the harness's default, whatever --size asks.
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     int32_t resizeWidth = 0;

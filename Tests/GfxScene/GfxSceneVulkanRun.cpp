@@ -203,8 +203,8 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         PrintConsole("QueltGfxScene: the window system does not start (is DISPLAY an X server?)\n");
         return kHarnessFailed;
     }
-    int32_t windowWidth = options.windowWidth != 0 ? options.windowWidth : options.width;
-    int32_t windowHeight = options.windowHeight != 0 ? options.windowHeight : options.height;
+    int32_t windowWidth = options.windowWidth != 0 ? options.windowWidth : HarnessOptions().width;
+    int32_t windowHeight = options.windowHeight != 0 ? options.windowHeight : HarnessOptions().height;
     PlatformWindow* window = CreateVulkanWindow("QueltGfxScene", windowWidth, windowHeight);
     const NativeWindowInfo native = window != nullptr ? GetNativeWindowInfo(window) : NativeWindowInfo();
     WindowGrab grab;

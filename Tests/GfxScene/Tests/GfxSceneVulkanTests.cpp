@@ -62,7 +62,11 @@ TEST_F(GfxSceneVulkanTest, ClearTriangleFramesEqualTheReferenceInEverySwapChainS
             {"InitializeOrResetSwapChain 64x64 samples=1\n", "InitializeOrResetSwapChain 800x600 samples=1\n",
                 "swap chain 800x600, 3 images, format 44"},
             800, 600},
-        // Rendering at 1280x720 in a 1920x1080 window: intermediate images, scaled by a linear blit.
+        // Rendering at 1280x720 in the default 64x64 window, and in a 1920x1080 one: intermediate
+        // images, scaled down and up by a linear blit.
+        {"--frames 3 --size 1280x720",
+            {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 1"},
+            64, 64},
         {"--frames 3 --size 1280x720 --window 1920x1080",
             {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 1"},
             1920, 1080},
