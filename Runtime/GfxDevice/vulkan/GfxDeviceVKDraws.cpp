@@ -34,7 +34,7 @@ enum VKBuiltinMatrix : int32_t
 int32_t ConstantBufferIndexOfKey(const GpuProgramParameters& parameters, uint32_t key)
 {
     for (size_t i = 0; i < parameters.m_ConstantBuffers.size(); ++i)
-        if (uint32_t(parameters.m_ConstantBuffers[i].m_NameID) == key)
+        if (parameters.m_ConstantBuffers[i].GetKey() == key)
             return int32_t(i);
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
@@ -157,6 +158,12 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     // allocator: it is made once the block exists.
     m_RenderPassSwitcher = NewDeviceObject<RenderPassSwitcher>(m_RenderState->GetDrawState(), *m_FramebufferCache,
         *m_OwnRenderPassCache, m_RecordsSecondaries);
+
+    // Draws before the engine sets any state use the default states, as on every device.
+    SetBlendState(CreateBlendState(GfxBlendState()));
+    SetDepthState(CreateDepthState(GfxDepthState()));
+    SetStencilState(CreateStencilState(GfxStencilState()), 0);
+    SetRasterState(CreateRasterState(GfxRasterState()));
 
     LoadPipelineCacheFile(m_PipelineCache, device);
     SetPipelineCacheHandle(m_PipelineCache.cache);

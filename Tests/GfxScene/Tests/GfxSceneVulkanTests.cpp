@@ -5,6 +5,8 @@
 // message. Without an X server or a Vulkan device the runs fail with the harness's reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,9 +147,16 @@ void ExpectConfigurationsAgree(const char* scene, bool fromGL, bool glBackBuffer
             EXPECT_TRUE(frame.rgba == first) << "the frame differs from the first configuration's";
         if (fromGL)
         {
+            // Vulkan's clip space has y down, OpenGL's y up: with the same matrices the two frames
+            // are each other's mirror, so they are compared in one row order.
+            ComparedImage mirrored = frame;
+            const size_t rowBytes = size_t(frame.width) * 4;
+            for (uint32_t y = 0; y < frame.height; ++y)
+                std::copy_n(frame.rgba.begin() + ptrdiff_t((frame.height - 1 - y) * rowBytes), rowBytes,
+                    mirrored.rgba.begin() + ptrdiff_t(y * rowBytes));
             ImageCompareOptions withinOne;
             withinOne.tolerance = 1;
-            const ImageCompareResult gl = CompareImages(frame, glFrame, withinOne);
+            const ImageCompareResult gl = CompareImages(mirrored, glFrame, withinOne);
             EXPECT_EQ(gl.status, kImagesMatch) << gl.message;
         }
         else
