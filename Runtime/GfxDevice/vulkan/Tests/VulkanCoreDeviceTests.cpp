@@ -478,3 +478,36 @@ TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
     m_Device->DeleteTexture(texture);
 }
 } // namespace
+
+namespace
+{
+// A resize keeps the window and the rest of the description: a size other than the surface's
+// renders into intermediate images of that size; the surface's own size needs none.
+TEST_F(VulkanCoreDeviceTest, AResizeRebuildsTheSwapChainAtTheNewSize)
+{
+    MakeDevice();
+    ResizeSwapChain(32, 32);
+    EXPECT_FALSE(m_Device->GetSwapChain()->HasSwapChain()) << "nothing to resize before the first swap chain";
+    ASSERT_TRUE(MakeSwapChain());
+    EXPECT_FALSE(m_Device->GetSwapChain()->UsesIntermediateImages());
+    ClearAndPresent();
+    const struct
+    {
+        int width, height;
+        bool intermediate;
+    } sizes[] = {{32, 24, true}, {64, 64, false}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size.width);
+        ResizeSwapChain(size.width, size.height);
+        const VkExtent2D extent = m_Device->GetSwapChain()->GetExtent();
+        EXPECT_EQ(int(extent.width), size.width);
+        EXPECT_EQ(int(extent.height), size.height);
+        EXPECT_EQ(m_Device->GetSwapChain()->UsesIntermediateImages(), size.intermediate);
+        EXPECT_EQ(m_Device->GetBackBufferColor()->m_Width, size.width);
+        EXPECT_EQ(m_Device->GetBackBufferDepth()->m_Height, size.height);
+        ClearAndPresent();
+    }
+    m_Device->FinishRendering();
+}
+} // namespace
