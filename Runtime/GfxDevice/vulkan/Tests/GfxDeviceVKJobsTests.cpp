@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVKJobs.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+
+namespace
+{
+class GfxDeviceVKJobsTest : public GraphicsJobsDeviceTest
+{
+};
+} // namespace
+
+TEST_F(GfxDeviceVKJobsTest, JobsThatRecordNothingReleaseTheirDevicesAndKeepTheirPlacesInItemOrder)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(true, 8);
+    constexpr int kItems = 4;
+    RecordingJobItem items[kItems];
+    RenderJobContext* contexts[kItems] = {&items[0], &items[1], &items[2], &items[3]};
+    std::atomic<int> ran{0};
+    const size_t retiredBefore = core.GetSecondaryCommandBuffers().GetRetiredCount();
+    const size_t semaphoresBefore = core.GetJobCompletionSemaphores().GetRetiredCount();
+
+    core.ExecuteRenderJobs(kItems, &NoteWhereTheJobRan, contexts, &ran, nullptr);
+    core.EndAsyncJobFrame();
+
+    EXPECT_EQ(ran.load(), kItems);
+    std::set<VKCommandBuffer*> distinct;
+    for (RecordingJobItem& item : items)
+    {
+        EXPECT_TRUE(item.wasJobDevice) << "each item runs on a job device that is its thread's device";
+        EXPECT_NE(item.ranOn, &core);
+        EXPECT_EQ(item.releases.load(), 1);
+        EXPECT_EQ(item.m_Device, nullptr);
+        EXPECT_NE(item.commandBuffer, nullptr);
+        distinct.insert(item.commandBuffer);
+    }
+    EXPECT_EQ(distinct.size(), size_t(kItems)) << "every job records into a command buffer of its own";
+    EXPECT_EQ(CountPooledJobDevices(core), 9u) << "every job device is back in the pool";
+
+    // Retired with the batch, in submission order: the core's own work first, then the items'.
+    const auto& retired = core.GetSecondaryCommandBuffers().GetRetired();
+    ASSERT_EQ(retired.size(), retiredBefore + kItems + 1);
+    for (int i = 0; i < kItems; ++i)
+        EXPECT_EQ(retired[retiredBefore + 1 + i].object, items[i].commandBuffer) << "item " << i;
+    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), semaphoresBefore + 1);
+    EXPECT_NE(core.GetCurrentCommandBuffer(), nullptr) << "the core goes on in a fresh secondary";
+}
+
+TEST_F(GfxDeviceVKJobsTest, ABatchOfNoItemsReturnsAtOnce)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(true, 2);
+    std::atomic<int> ran{0};
+    VKCommandBuffer* current = core.GetCurrentCommandBuffer();
+    const uint32_t fences = core.GetRenderJobFenceCount();
+    core.ExecuteRenderJobs(0, &NoteWhereTheJobRan, nullptr, &ran, nullptr);
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(core.GetRenderJobFenceCount(), fences);
+    EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "nothing changed hands";
+    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u);
+}
+
+TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDevice)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(false, 8);
+    RecordingJobItem items[3];
+    RenderJobContext* contexts[3] = {&items[0], &items[1], &items[2]};
+    VKCommandBuffer* current = core.GetCurrentCommandBuffer();
+    core.ExecuteRenderJobs(3, &NoteWhereTheJobRan, contexts, nullptr, nullptr);
+    for (RecordingJobItem& item : items)
+    {
+        EXPECT_EQ(item.ranOn, &core);
+        EXPECT_EQ(item.releases.load(), 1);
+    }
+    EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "no command buffer changes hands";
+}
