@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKComputeDispatch.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
@@ -27,6 +28,18 @@ ComputeProgramVK* ComputeProgramOf(ComputeProgramHandle handle)
 {
     return reinterpret_cast<ComputeProgramVK*>(handle);
 }
+
+// Deletes a compute program once the GPU has finished the work that dispatched it: a dispatch
+// still waiting in an unsubmitted command buffer names its pipeline.
+class ReleasedComputeProgramVK final : public VKReleasable
+{
+public:
+    ReleasedComputeProgramVK(VKReleaseQueue* queue, ComputeProgramVK* program) : VKReleasable(queue), m_Program(program) {}
+    ~ReleasedComputeProgramVK() override { delete m_Program; }
+
+private:
+    ComputeProgramVK* m_Program;
+};
 } // namespace
 
 void GfxDeviceVK::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset)
@@ -107,8 +120,17 @@ void GfxDeviceVK::DestroyComputeProgram(ComputeProgramHandle& program)
 {
     if (m_IsJobDevice || program == 0)
         return;
-    delete ComputeProgramOf(program);
+    ComputeProgramVK* released = ComputeProgramOf(program);
     program = 0;
+    VKReleaseQueue* queue = static_cast<VulkanCoreDevice*>(this)->GetReleaseQueue();
+    if (queue == nullptr)
+    {
+        delete released;
+        return;
+    }
+    ReleasedComputeProgramVK* wrapper = NewReleasable<ReleasedComputeProgramVK>(queue, released);
+    ::SetFenceValue(wrapper, m_FenceValue);
+    Release(wrapper, false);
 }
 
 void GfxDeviceVK::CreateComputeConstantBuffers(uint32_t count, const uint32_t*, ConstantBufferHandle* outBuffers)

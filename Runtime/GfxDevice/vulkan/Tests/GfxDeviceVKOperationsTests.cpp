@@ -31,6 +31,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
@@ -656,3 +657,62 @@ TEST_F(GfxDeviceVKOperationsTest, GenerateMipsFillsTheLowerLevelsOfAMipmappedRen
     Release(buffer, false);
 }
 } // namespace
+
+namespace
+{
+// A compute kernel that adds buffer 82 into buffer 81, ready to dispatch.
+struct AddTexelsKernel
+{
+    ComputeProgramHandle program = 0;
+    ComputeKernelBuffer buffers[2] = {};
+    ComputeKernelResources resources;
+};
+
+VkBuffer g_WatchedBuffer = VK_NULL_HANDLE;
+int g_WatchedBufferBarriers = 0;
+VkPipelineStageFlags g_WatchedDestinationStages = 0;
+
+void WatchBufferBarriers(VkCommandBuffer, VkPipelineStageFlags, VkPipelineStageFlags dstStages, VkDependencyFlags, uint32_t,
+    const VkMemoryBarrier*, uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, uint32_t, const VkImageMemoryBarrier*)
+{
+    for (uint32_t i = 0; i < bufferCount; ++i)
+        if (buffers[i].buffer == g_WatchedBuffer)
+        {
+            ++g_WatchedBufferBarriers;
+            g_WatchedDestinationStages |= dstStages;
+        }
+}
+} // namespace
+
+class GfxDeviceVKOperationsComputeTest : public GfxDeviceVKOperationsTest
+{
+protected:
+    bool MakeKernel(AddTexelsKernel& kernel)
+    {
+        const std::vector<uint32_t> code = LoadTestShaderModule("AddTexels.comp");
+        kernel.program = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size() * 4);
+        std::vector<uint32_t> addends(64, 7);
+        if (kernel.program == 0 || MakeBuffer(256, 0x04, 81, nullptr) == nullptr || MakeBuffer(256, 0x08, 82, addends.data()) == nullptr)
+            return false;
+        kernel.buffers[0] = {81, MakeBindingWord(0, 0, 0), 0};
+        kernel.buffers[1] = {82, MakeBindingWord(0, 1, 0), (1u << 26) | (3u << 28)};
+        kernel.resources.buffers = kernel.buffers;
+        kernel.resources.bufferCount = 2;
+        return true;
+    }
+};
+
+TEST_F(GfxDeviceVKOperationsComputeTest, AProgramDestroyedRightAfterItsDispatchLivesUntilTheWorkIsDone)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    m_Device->UpdateComputeResources(kernel.resources);
+    m_Device->DispatchComputeProgram(kernel.program, 4, 1, 1);
+    // The dispatch is still in the unsubmitted command buffer: its pipeline must outlive it.
+    m_Device->DestroyComputeProgram(kernel.program);
+    EXPECT_EQ(kernel.program, 0u);
+    std::vector<uint32_t> values(64, 0);
+    m_Device->GetComputeBufferData(81, values.data(), 256, 0);
+    EXPECT_EQ(values[63], 63u + 7u) << "each element gains its index and the addend";
+    m_Device->FinishRendering();
+}
