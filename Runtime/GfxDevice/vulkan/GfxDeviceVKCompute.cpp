@@ -241,6 +241,13 @@ uint32_t GfxDeviceVK::BindGpuBuffer(uint32_t accessFlags, ComputeBufferID id, ui
     VKBuffer* buffer = FindGpuBuffer(id);
     if (buffer == nullptr || m_RenderState == nullptr || m_CurrentCommandBuffer == nullptr)
         return 0;
+    // A buffer barrier is never valid inside a render pass. Recorded secondaries keep theirs for
+    // replay, which puts them ahead of the pass; a primary recording directly would lose it, so
+    // the pass is left for the barrier and goes on, loading, at the next draw.
+    if (m_CurrentCommandBuffer->GetMode() == kVKCommandBufferPrimary && m_CurrentCommandBuffer->GetCurrentRenderPass() != VK_NULL_HANDLE)
+        EnsureCommandBuffer(kVKRecordingOutsidePass);
+    if (m_CurrentCommandBuffer == nullptr)
+        return 0;
     return BindBufferForAccess(m_RenderState->GetDescriptorState(), *buffer, bindingWord, accessFlags, *m_CurrentCommandBuffer)
         ? 1u
         : 0u;

@@ -716,3 +716,61 @@ TEST_F(GfxDeviceVKOperationsComputeTest, AProgramDestroyedRightAfterItsDispatchL
     EXPECT_EQ(values[63], 63u + 7u) << "each element gains its index and the addend";
     m_Device->FinishRendering();
 }
+
+// Recording straight into the frame's primary command buffer, and into secondaries for replay.
+class GfxDeviceVKOperationsRecordingTest : public GfxDeviceVKOperationsComputeTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedSecondaries = GetVulkanCapabilities().recordIntoSecondaryCommandBuffers;
+        GfxDeviceVKOperationsComputeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Device->FinishRendering();
+        m_Device.reset();
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = GetParam();
+        m_Device = std::make_unique<VulkanCoreDevice>(kMemGfxDevice, Context(), false);
+        SetPipelineTableReleaseQueue(m_Device->GetReleaseQueue());
+    }
+    void TearDown() override
+    {
+        GfxDeviceVKOperationsComputeTest::TearDown();
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = m_SavedSecondaries;
+    }
+    bool m_SavedSecondaries = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(, GfxDeviceVKOperationsRecordingTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Secondaries" : "Primary"; });
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, ABufferBoundInsideAPassAfterAComputeWriteWaitsForIt)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    m_Device->UpdateComputeResources(kernel.resources);
+    m_Device->DispatchComputeProgram(kernel.program, 4, 1, 1);
+
+    RenderSurface* target = MakeColorTarget(140, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+
+    ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+    g_WatchedBuffer = reinterpret_cast<VkBuffer>(m_Device->GetNativeComputeBufferPointer(81));
+    g_WatchedBufferBarriers = 0;
+    g_WatchedDestinationStages = 0;
+    barriers.Observe(&WatchBufferBarriers);
+    ASSERT_NE(m_Device->GetCurrentCommandBuffer(), nullptr);
+    ASSERT_EQ(m_Device->GetCurrentCommandBuffer()->GetMode(), GetParam() ? kVKCommandBufferSecondaryRecorded : kVKCommandBufferPrimary);
+    EXPECT_EQ(m_Device->BindGpuBuffer(0, 81, MakeBindingWord(0, 0, kBindingStageFragment)), 1u);
+    EXPECT_EQ(m_Device->BindGpuBuffer(0, 999, MakeBindingWord(0, 1, kBindingStageFragment)), 0u) << "an id naming no buffer";
+    m_Device->FinishRendering();
+    EXPECT_EQ(g_WatchedBufferBarriers, 1) << "the fragment reads wait for the dispatch's writes";
+    EXPECT_NE(g_WatchedDestinationStages & VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0u);
+    // The pass left for the barrier goes on loading what it held.
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_TRUE(AllTexels(pixels, {0, 0, 255, 255}));
+    m_Device->DestroyComputeProgram(kernel.program);
+}
