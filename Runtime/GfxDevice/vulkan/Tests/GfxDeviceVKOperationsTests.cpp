@@ -774,3 +774,72 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, ABufferBoundInsideAPassAfterAComputeW
     EXPECT_TRUE(AllTexels(pixels, {0, 0, 255, 255}));
     m_Device->DestroyComputeProgram(kernel.program);
 }
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, IndirectBufferDrawsReadTheirArgumentsAndSkipBadOnes)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
+    // Indexed arguments at 0 (three indices from index 3, vertex offset -1), plain ones at 20.
+    const uint32_t arguments[] = {3, 1, 3, uint32_t(-1), 0, 3, 1, 0, 0};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 150, arguments), nullptr);
+    ASSERT_NE(MakeBuffer(64, 0x04, 151, nullptr), nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+
+    struct Case
+    {
+        const char* name;
+        bool indexed;
+        ComputeBufferID argumentBuffer;
+        uint32_t offset;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"indexed at 0", true, 150, 0, true},
+        {"not indexed at 20", false, 150, 20, true},
+        {"misaligned offset", true, 150, 2, false},
+        {"indexed record running past the end", true, 150, 20, false},
+        {"offset past the buffer", false, 150, 64, false},
+        {"a buffer not of the indirect kind", false, 151, 0, false},
+        {"an id that names no buffer", true, 999, 0, false},
+    };
+    TextureID id = 152;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        ShaderStagePrograms programs;
+        programs.programs[0] = program.get();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        ScopedVulkanEntry<vkCmdDrawIndirect> plain;
+        ScopedVulkanEntry<vkCmdDrawIndexedIndirect> indexed;
+        m_Device->DrawBuffersIndirect(c.indexed ? indexBuffer : nullptr, &stream, 1, 0, c.argumentBuffer, c.offset, declaration, 0x5);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+        EXPECT_EQ(plain.Calls() + indexed.Calls(), c.draws ? 1 : 0);
+        EXPECT_EQ(indexed.Calls(), c.draws && c.indexed ? 1 : 0);
+        // The draw covers the target with the default colour channel's 1.0.
+        EXPECT_TRUE(AllTexels(pixels, c.draws ? std::vector<uint8_t> {255, 255, 255, 255} : std::vector<uint8_t> {0, 0, 255, 255}))
+            << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]);
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
