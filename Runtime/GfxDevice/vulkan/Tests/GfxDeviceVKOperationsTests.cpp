@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
@@ -842,4 +843,91 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, IndirectBufferDrawsReadTheirArguments
     ShaderStagePrograms none;
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->FinishRendering();
+}
+
+namespace
+{
+VkSamplerCreateInfo g_LastSamplerInfo = {};
+VkResult WatchSamplerCreation(VkDevice, const VkSamplerCreateInfo* info, const VkAllocationCallbacks*, VkSampler*)
+{
+    g_LastSamplerInfo = *info;
+    return VK_SUCCESS;
+}
+} // namespace
+
+TEST_F(GfxDeviceVKOperationsTest, TextureParamsMakeTheTexturesSamplerAndIdsNamingNoTextureAreIgnored)
+{
+    const std::vector<uint8_t> data = Pattern(4 * 4 * 4, 3);
+    m_Device->UploadTexture2D(70, 2, data.data(), data.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    TextureVK* texture = FindTexture<TextureVK>(70);
+    ASSERT_NE(texture, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int32_t filter, wrapU, wrapV, wrapW;
+        uint8_t hasMipmaps;
+        int32_t shadow;
+        VkFilter magFilter;
+        VkSamplerMipmapMode mipmapMode;
+        VkSamplerAddressMode addressU, addressV, addressW;
+        VkBool32 compare;
+    };
+    const Case cases[] = {
+        {"point, clamped in U and V", kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapRepeat, 0, kShadowSamplingNone,
+            VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE,
+            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_FALSE},
+        {"trilinear with mips, mirrored", kTexFilterTrilinear, kTexWrapMirror, kTexWrapRepeat, kTexWrapClamp, 1,
+            kShadowSamplingNone, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
+            VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE},
+        {"trilinear without mips blends no levels", kTexFilterTrilinear, kTexWrapRepeat, kTexWrapMirror, kTexWrapRepeat, 0,
+            kShadowSamplingNone, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_REPEAT,
+            VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_FALSE},
+        {"comparing depths", kTexFilterBilinear, kTexWrapClamp, kTexWrapRepeat, kTexWrapRepeat, 0,
+            kShadowSamplingCompareDepths, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST,
+            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxTextureSamplerSettings settings;
+        settings.filterMode = c.filter;
+        settings.wrapU = c.wrapU;
+        settings.wrapV = c.wrapV;
+        settings.wrapW = c.wrapW;
+        settings.hasMipmaps = c.hasMipmaps;
+        settings.shadowSamplingMode = c.shadow;
+        ScopedVulkanEntry<vkCreateSampler> creates;
+        creates.Observe(&WatchSamplerCreation);
+        const VKSampler* before = texture->GetSampler();
+        m_Device->SetTextureParams(70, 2, settings);
+        ASSERT_EQ(creates.Calls(), 1);
+        EXPECT_NE(texture->GetSampler(), before);
+        EXPECT_EQ(g_LastSamplerInfo.magFilter, c.magFilter);
+        EXPECT_EQ(g_LastSamplerInfo.minFilter, c.magFilter);
+        EXPECT_EQ(g_LastSamplerInfo.mipmapMode, c.mipmapMode);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeU, c.addressU);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeV, c.addressV);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeW, c.addressW);
+        EXPECT_EQ(g_LastSamplerInfo.compareEnable, c.compare);
+    }
+
+    // An id seen for the first time gets its texture object, holding the parameters for the upload.
+    GfxTextureSamplerSettings point;
+    point.filterMode = kTexFilterNearest;
+    m_Device->SetTextureParams(71, 2, point);
+    ASSERT_NE(FindTexture<TextureVK>(71), nullptr);
+    EXPECT_NE(FindTexture<TextureVK>(71)->GetSampler(), nullptr);
+
+    // Id 0 names nothing; a job device leaves the parameters to the core device.
+    ScopedVulkanEntry<vkCreateSampler> none;
+    m_Device->SetTextureParams(0, 2, point);
+    EXPECT_EQ(FindTexture<TextureVK>(0), nullptr);
+    GfxDeviceVK job(kMemGfxDevice, Context());
+    job.CopySharedReferences(*m_Device);
+    GfxTextureSamplerSettings mirrorOnce;
+    mirrorOnce.wrapU = kTexWrapMirrorOnce;
+    job.SetTextureParams(72, 2, mirrorOnce);
+    EXPECT_EQ(FindTexture<TextureVK>(72), nullptr);
+    EXPECT_EQ(none.Calls(), 0);
 }
