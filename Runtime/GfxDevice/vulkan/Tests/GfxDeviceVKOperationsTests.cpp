@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
@@ -32,6 +34,9 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
@@ -930,4 +935,97 @@ TEST_F(GfxDeviceVKOperationsTest, TextureParamsMakeTheTexturesSamplerAndIdsNamin
     job.SetTextureParams(72, 2, mirrorOnce);
     EXPECT_EQ(FindTexture<TextureVK>(72), nullptr);
     EXPECT_EQ(none.Calls(), 0);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, PrepareDrawWritesTheBuiltInMatricesTheProgramReadsAndTheViewOnesOnlyWhenChanged)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    // One constant buffer holding world, inverse world, view, inverse view, projection and
+    // view-projection in that order, and the world matrix once more at its end.
+    constexpr uint32_t kBufferKey = 77;
+    constexpr uint32_t kMatrixCount = 6;
+    GpuProgramParameters parameters;
+    ConstantBuffer buffer;
+    buffer.m_NameID = int32_t(kBufferKey);
+    buffer.m_Size = int32_t((kMatrixCount + 1) * 64);
+    buffer.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageVertex));
+    parameters.m_ConstantBuffers.push_back(buffer);
+    for (uint32_t k = 0; k < kMatrixCount; ++k)
+    {
+        parameters.m_BuiltinMatrices[k].m_Index = int32_t(k * 64);
+        parameters.m_BuiltinMatrices[k].m_RowCount = 4;
+        parameters.m_BuiltinMatrices[k].m_ColCount = 4;
+        parameters.m_BuiltinMatrices[k].m_BufferKey = kBufferKey;
+    }
+    parameters.m_BuiltinMatrixExtras[0][0] = {int32_t(kMatrixCount * 64), kBufferKey};
+    program->m_Parameters = &parameters;
+    program->m_PerDrawConstantSize = 1024;
+
+    RenderSurface* target = MakeColorTarget(75, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    programs.parameters[0] = &parameters;
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+
+    auto translation = [](float x, float y, float z) {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.m_Data[12] = x;
+        m.m_Data[13] = y;
+        m.m_Data[14] = z;
+        return m;
+    };
+    auto slot = [&](uint32_t k) {
+        Matrix4x4f m;
+        const VKConstantBufferSet& constants = m_Device->GetRenderState().GetConstantBuffers();
+        std::memcpy(m.m_Data, constants.GetEntry(0).data + k * 64, 64);
+        return m;
+    };
+    auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        for (int i = 0; i < 16; ++i)
+            if (std::fabs(a.m_Data[i] - b.m_Data[i]) > 1e-6f)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(m_Device->GetRenderState().GetConstantBuffers().GetCount(), 1u);
+
+    const Matrix4x4f view = translation(0.0f, 0.0f, -5.0f);
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.m_Data[0] = 0.5f;
+    m_Device->SetViewMatrix(view);
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->UpdateViewProjectionMatrix();
+    m_Device->SetWorldMatrix(translation(1.0f, 2.0f, 3.0f));
+    m_Device->PrepareDraw();
+    const BuiltinShaderParamValues& builtins = m_Device->GetBuiltinParamValues();
+    EXPECT_TRUE(same(slot(0), translation(1.0f, 2.0f, 3.0f)));
+    EXPECT_TRUE(same(slot(1), translation(-1.0f, -2.0f, -3.0f))) << "the inverse world matrix";
+    EXPECT_TRUE(same(slot(2), view));
+    EXPECT_TRUE(same(slot(3), translation(0.0f, 0.0f, 5.0f)));
+    EXPECT_TRUE(same(slot(4), builtins.GetMatrixParam(kShaderMatProj)));
+    EXPECT_TRUE(same(slot(5), builtins.GetMatrixParam(kShaderMatViewProj)));
+    EXPECT_TRUE(same(slot(6), translation(1.0f, 2.0f, 3.0f))) << "the world matrix's second place";
+    EXPECT_EQ(m_Device->GetTransformChangedBits(), 0u);
+
+    // With no view or projection change since, only the world matrices are written again.
+    const Matrix4x4f viewProjection = builtins.GetMatrixParam(kShaderMatViewProj);
+    m_Device->GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatView) = translation(9.0f, 9.0f, 9.0f);
+    m_Device->GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatViewProj) = translation(8.0f, 8.0f, 8.0f);
+    m_Device->SetWorldMatrix(translation(4.0f, 0.0f, 0.0f));
+    m_Device->PrepareDraw();
+    EXPECT_TRUE(same(slot(0), translation(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(1), translation(-4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(6), translation(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(2), view));
+    EXPECT_TRUE(same(slot(5), viewProjection));
+
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    program->m_Parameters = nullptr;
+    m_Device->FinishRendering();
 }
