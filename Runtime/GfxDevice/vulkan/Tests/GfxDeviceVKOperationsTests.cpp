@@ -1029,3 +1029,42 @@ TEST_F(GfxDeviceVKOperationsTest, PrepareDrawWritesTheBuiltInMatricesTheProgramR
     program->m_Parameters = nullptr;
     m_Device->FinishRendering();
 }
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, NextSubPassAdvancesWithinThePassAndNotPastItsLastSubPass)
+{
+    RenderSurface* target = MakeColorTarget(76, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    RenderPassAttachment attachment;
+    attachment.surface = target;
+    attachment.loadAction = kRenderLoadActionClear;
+    attachment.clearColor[2] = 1.0f;
+    attachment.clearColor[3] = 1.0f;
+    RenderSubPass subPasses[2];
+    subPasses[0].colorAttachments.push_back(0);
+    subPasses[1].colorAttachments.push_back(0);
+
+    struct Case
+    {
+        const char* name;
+        int32_t subPassCount;
+        int advances;
+        int recorded;
+    };
+    const Case cases[] = {
+        {"two sub-passes, one advance", 2, 1, 1},
+        {"two sub-passes, advanced three times", 2, 3, 1},
+        {"one sub-pass", 1, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->BeginRenderPass(8, 8, 1, &attachment, 1, -1, subPasses, c.subPassCount);
+        ScopedVulkanEntry<vkCmdNextSubpass> advances;
+        for (int i = 0; i < c.advances; ++i)
+            m_Device->NextSubPass();
+        m_Device->EndRenderPass();
+        m_Device->FinishRendering();
+        EXPECT_EQ(advances.Calls(), c.recorded);
+        EXPECT_EQ(m_Device->GetRenderState().GetDrawState().key.GetSubpassIndex(), 0) << "the back buffer's pass starts at 0";
+    }
+}
