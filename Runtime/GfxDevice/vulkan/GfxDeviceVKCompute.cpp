@@ -29,6 +29,25 @@ ComputeProgramVK* ComputeProgramOf(ComputeProgramHandle handle)
     return reinterpret_cast<ComputeProgramVK*>(handle);
 }
 
+// Group counts come from scripts; the device's limits are read once per physical device (the
+// recording thread only).
+bool GroupCountsWithinLimits(VkPhysicalDevice physicalDevice, uint32_t x, uint32_t y, uint32_t z)
+{
+    static VkPhysicalDevice s_Device = VK_NULL_HANDLE;
+    static uint32_t s_Limits[3] = {};
+    if (physicalDevice == VK_NULL_HANDLE)
+        return false;
+    if (s_Device != physicalDevice)
+    {
+        VkPhysicalDeviceProperties properties = {};
+        vkGetPhysicalDeviceProperties(physicalDevice, &properties);
+        for (int i = 0; i < 3; ++i)
+            s_Limits[i] = properties.limits.maxComputeWorkGroupCount[i];
+        s_Device = physicalDevice;
+    }
+    return x <= s_Limits[0] && y <= s_Limits[1] && z <= s_Limits[2];
+}
+
 // Deletes a compute program once the GPU has finished the work that dispatched it: a dispatch
 // still waiting in an unsubmitted command buffer names its pipeline.
 class ReleasedComputeProgramVK final : public VKReleasable
@@ -220,7 +239,7 @@ void GfxDeviceVK::UpdateComputeResources(const ComputeKernelResources& resources
 
 void GfxDeviceVK::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
 {
-    if (m_IsJobDevice || program == 0)
+    if (m_IsJobDevice || program == 0 || !GroupCountsWithinLimits(m_VKContext->physicalDevice, groupsX, groupsY, groupsZ))
         return;
     if (VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingOutsidePass))
         RecordDispatch(*recorder, *ComputeProgramOf(program), m_ComputeDescriptors, groupsX, groupsY, groupsZ);

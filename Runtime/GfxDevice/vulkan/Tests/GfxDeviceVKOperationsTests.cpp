@@ -1068,3 +1068,33 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, NextSubPassAdvancesWithinThePassAndNo
         EXPECT_EQ(m_Device->GetRenderState().GetDrawState().key.GetSubpassIndex(), 0) << "the back buffer's pass starts at 0";
     }
 }
+
+TEST_F(GfxDeviceVKOperationsComputeTest, DispatchesPastTheDevicesGroupCountLimitAreSkipped)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    VkPhysicalDeviceProperties properties = {};
+    vkGetPhysicalDeviceProperties(Context().physicalDevice, &properties);
+    const uint32_t* limit = properties.limits.maxComputeWorkGroupCount;
+    struct Case
+    {
+        const char* name;
+        uint32_t x, y, z;
+    };
+    const Case cases[] = {
+        {"x past the limit", limit[0] + 1, 1, 1},
+        {"y past the limit", 1, limit[1] + 1, 1},
+        {"z past the limit", 1, 1, limit[2] + 1},
+        {"every count at its largest", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->UpdateComputeResources(kernel.resources);
+        ScopedVulkanEntry<vkCmdDispatch> dispatches;
+        m_Device->DispatchComputeProgram(kernel.program, c.x, c.y, c.z);
+        m_Device->FinishRendering();
+        EXPECT_EQ(dispatches.Calls(), 0);
+    }
+    m_Device->DestroyComputeProgram(kernel.program);
+}
