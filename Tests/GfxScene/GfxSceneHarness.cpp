@@ -3,7 +3,8 @@
 //     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
 //                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
-//                   [--window WxH] [--out-of-date-at N]                     (Vulkan only)
+//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]      (Vulkan only)
+//                   [--draw-variant same|program]                           (scene "drawcost")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -17,8 +18,9 @@
 // Vulkan (GfxSceneVulkanRun.cpp): the engine's command line gets "-force-vulkan", the threading's
 // "-force-gfx-direct|st|mt" and "-force-gfx-jobs off|native" as the player's would; the window is
 // an X11 window with the Vulkan flag on the X server DISPLAY names, --size is the size the scene
-// renders at and --window the window's (default: the same; a different one makes the swap chain
-// scale the frame onto the window); the frame is the window as the X server shows it after the
+// renders at (the swap chain's requested size) and --window the window's (default 64x64, the
+// harness's default size; when the two differ the swap chain renders into intermediate images and
+// scales them onto the window by a linear blit); the frame is the window as the X server shows it after the
 // last present, the reference comes from the harness's own Vulkan path. --frames runs the scene
 // that many times, each presented; --resize gives the window a new size after the first frame
 // and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer
@@ -68,7 +70,8 @@ void PrintUsage()
         "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
         "                     --scene NAME --out DIR [-engine-option ...]\n"
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
-        "                    [--window WxH] [--out-of-date-at N]\n"
+        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
+        "       drawcost: [--draw-variant same|program]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -90,6 +93,12 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (argument == "--vkcmd-noops")
+        {
+            options.commandNoOps = true;
+            options.vulkanOptionGiven = true;
+            continue;
+        }
         if (argument.rfind("--", 0) == 0 && !hasValue)
         {
             std::fprintf(stderr, "QueltGfxScene: %s needs a value\n", argument.c_str());
@@ -180,6 +189,15 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 options.outOfDateAt = int32_t(value);
             options.vulkanOptionGiven = true;
         }
+        else if (argument == "--draw-variant")
+        {
+            options.drawVariant = argv[++i];
+            if (options.drawVariant != "same" && options.drawVariant != "program")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same or program\n");
+                return false;
+            }
+        }
         else if (argument == "--scene")
             options.scene = argv[++i];
         else if (argument == "--out")
@@ -200,7 +218,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     const bool vulkan = options.device == "vulkan";
     if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
     {
-        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window and --out-of-date-at are Vulkan options\n");
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at and --vkcmd-noops are Vulkan options\n");
         return false;
     }
     if (vulkan && options.level != 0)
@@ -361,6 +379,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.height = options.height;
         context.deviceName = options.device;
         context.level = GetGpuCapabilities().gles.contextLevel;
+        context.drawVariant = options.drawVariant;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode());
 

@@ -31,9 +31,11 @@ struct HarnessOptions
     std::string scene;
     std::string out;
     std::vector<std::string> engineArguments;
+    std::string drawVariant = "same";
     // Vulkan only.
     std::string jobs;
     int32_t frames = 1;
+    /// The Vulkan window's size; 0 leaves it at the harness's default, whatever --size asks.
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     int32_t resizeWidth = 0;
@@ -41,6 +43,7 @@ struct HarnessOptions
     int32_t msaa = 1;
     int32_t vsync = 1;
     int32_t outOfDateAt = -1;
+    bool commandNoOps = false;
     bool vulkanOptionGiven = false;
 };
 

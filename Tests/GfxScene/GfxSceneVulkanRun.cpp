@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCallSeam.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationMessages.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDebugReport.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
@@ -48,7 +49,8 @@ bool QueryHarnessNativeWindow(void* window, void** outDisplay, unsigned long* ou
 }
 
 // The messenger on the device's instance from its creation to its end, so that the layer's
-// messages about the device's work, its leaks included, are counted.
+// messages about the device's work, its leaks included, are counted; and the device's own debug
+// report callback, which prints them as "VULKAN DEBUG:" lines, as a developer would install it.
 class DeviceValidationWatch
 {
 public:
@@ -68,6 +70,7 @@ public:
         if (create(context.instance, &info, nullptr, &m_Messenger) != VK_SUCCESS)
             m_Messenger = VK_NULL_HANDLE;
         m_Instance = context.instance;
+        m_DebugReport = CreateDebugReportCallback(context.instance);
     }
     /// After the device's teardown: the logical device goes while the messenger still hears its
     /// leak reports, then the messenger, then the instance (heard through the chained messenger).
@@ -82,6 +85,8 @@ public:
             vkDestroyDevice(context.device, nullptr);
             context.device = VK_NULL_HANDLE;
         }
+        DestroyDebugReportCallback(context.instance, m_DebugReport);
+        m_DebugReport = VK_NULL_HANDLE;
         auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
             vkGetInstanceProcAddr(context.instance, "vkDestroyDebugUtilsMessengerEXT"));
         if (destroy != nullptr && m_Messenger != VK_NULL_HANDLE)
@@ -93,6 +98,7 @@ public:
 private:
     VkInstance m_Instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT m_Messenger = VK_NULL_HANDLE;
+    VkDebugReportCallbackEXT m_DebugReport = VK_NULL_HANDLE;
 };
 
 // The window takes its new size (the window manager may take a moment).
@@ -197,8 +203,8 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         PrintConsole("QueltGfxScene: the window system does not start (is DISPLAY an X server?)\n");
         return kHarnessFailed;
     }
-    int32_t windowWidth = options.windowWidth != 0 ? options.windowWidth : options.width;
-    int32_t windowHeight = options.windowHeight != 0 ? options.windowHeight : options.height;
+    int32_t windowWidth = options.windowWidth != 0 ? options.windowWidth : HarnessOptions().width;
+    int32_t windowHeight = options.windowHeight != 0 ? options.windowHeight : HarnessOptions().height;
     PlatformWindow* window = CreateVulkanWindow("QueltGfxScene", windowWidth, windowHeight);
     const NativeWindowInfo native = window != nullptr ? GetNativeWindowInfo(window) : NativeWindowInfo();
     WindowGrab grab;
@@ -236,6 +242,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     if (LoadVulkanLibrary())
     {
         VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        VKContext::AddInstanceExtension(VK_EXT_DEBUG_REPORT_EXTENSION_NAME);
         ScopedWatchedVulkanInstances watched;
         device = CreateGfxDevice(0);
         watch.Attach();
@@ -254,6 +261,8 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.deviceName = options.device;
         context.vulkanReference = &reference;
         context.samples = options.msaa;
+        context.drawVariant = options.drawVariant;
+        context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;
         context.shownWidth = scaled ? windowWidth : 0;
         context.shownHeight = scaled ? windowHeight : 0;

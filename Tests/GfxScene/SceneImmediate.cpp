@@ -17,6 +17,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -66,9 +67,17 @@ int32_t ImmediateColorName()
 bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", context.level);
-    s_Immediate.unlit = MakeSceneProgram(device, variant.name, variant.text, s_Immediate.record);
-    const GpuProgramParameters* parameters = s_Immediate.record->m_CreatedParameters;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (vulkan)
+        s_Immediate.unlit = MakeVulkanUnlitProgram(device, s_Immediate.record);
+    else
+    {
+        const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", context.level);
+        s_Immediate.unlit = MakeSceneProgram(device, variant.name, variant.text, s_Immediate.record);
+    }
+    // The GL device reflects its own tables; the Vulkan program's come with it.
+    const GpuProgramParameters* parameters =
+        vulkan ? &s_Immediate.record->m_Parameters : s_Immediate.record->m_CreatedParameters;
     if (s_Immediate.unlit == nullptr || !s_Immediate.unlit->IsSupported() || parameters == nullptr)
     {
         context.Log("immediate: Test/Unlit did not build\n");

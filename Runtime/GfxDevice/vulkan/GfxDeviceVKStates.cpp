@@ -203,7 +203,13 @@ void GfxDeviceVK::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& pr
 
 bool GfxDeviceVK::IsShaderActive(int32_t shaderStage)
 {
-    return m_RenderState != nullptr && m_RenderState->IsShaderActive(shaderStage);
+    // The device layer counts stages as a pass binds them (vertex, fragment, hull, domain,
+    // geometry from 0); the render-state block by their engine stage types.
+    static constexpr int kStageTypes[] = {kVKEngineStageVertex, kVKEngineStageFragment, kVKEngineStageHull,
+        kVKEngineStageDomain, kVKEngineStageGeometry};
+    if (m_RenderState == nullptr || shaderStage < 0 || shaderStage >= int32_t(sizeof(kStageTypes) / sizeof(kStageTypes[0])))
+        return false;
+    return m_RenderState->IsShaderActive(kStageTypes[shaderStage]);
 }
 
 void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)

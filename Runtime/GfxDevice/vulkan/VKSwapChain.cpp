@@ -103,6 +103,8 @@ VKSwapChain::~VKSwapChain()
 
 bool VKSwapChain::Reset(const VKSwapChainDescription& description, VKCommandBuffer* commandBuffer)
 {
+    // A present on the submission thread never sees the swap chain half made.
+    MutexAutoLock lock(m_Mutex);
     Destroy();
     m_Description = description;
     return Create(commandBuffer);

@@ -330,6 +330,13 @@ VulkanCoreDevice::~VulkanCoreDevice()
     DeleteDeviceObject(m_SwapChain);
     DestroyAtomicStack(m_JobDevicePool);
     m_JobDevicePool = nullptr;
+    // Nodes move between the pool and the free-node stack: those made beyond the first 64 may
+    // end up on either.
+    while (AtomicNode* node = m_FreeNodes != nullptr ? m_FreeNodes->Pop() : nullptr)
+    {
+        if (m_NodeBlock == nullptr || node < m_NodeBlock || node >= m_NodeBlock + kVKJobDevicePoolNodes)
+            FreeMemory(node, kMemGfxDevice);
+    }
     DestroyAtomicStack(m_FreeNodes);
     m_FreeNodes = nullptr;
     FreeMemory(m_NodeBlock, kMemGfxDevice);
@@ -561,7 +568,10 @@ void VulkanCoreDevice::RecycleRetiredObjects()
 {
     GetResourceEventRegistry().SendFrameAdvanced();
     m_ReleaseQueue->Collect();
-    m_VertexDeclarations->CommitPending();
+    // Graphics jobs look declarations up without the cache's lock: new ones are merged only while
+    // none is scheduled (the next recycle merges what this one leaves).
+    if (GetRenderJobFenceCount() == 0)
+        m_VertexDeclarations->CommitPending();
 
     const uint64_t completed = VKFence::GetCompletedCount();
     m_AcquireSemaphores.Recycle(completed);

@@ -4,4 +4,5 @@
 set_tests_properties(
   GfxSceneVulkanTest.ClearTriangleFramesEqualTheReferenceInEverySwapChainSetUp
   GfxSceneVulkanTest.TheThreadingAndGraphicsJobsConfigurationsGiveByteIdenticalFrames
+  GfxSceneVulkanTest.TheImmediateSceneAgreesWithTheGLFrameInEveryConfiguration
   PROPERTIES RESOURCE_LOCK QueltDesktopFocus)

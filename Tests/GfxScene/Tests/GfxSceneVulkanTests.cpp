@@ -34,6 +34,7 @@ protected:
             << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
     }
 
+public:
     // A run that must have written its images with no validation message.
     static void ExpectCleanRun(const GfxSceneRun& run)
     {
@@ -61,7 +62,11 @@ TEST_F(GfxSceneVulkanTest, ClearTriangleFramesEqualTheReferenceInEverySwapChainS
             {"InitializeOrResetSwapChain 64x64 samples=1\n", "InitializeOrResetSwapChain 800x600 samples=1\n",
                 "swap chain 800x600, 3 images, format 44"},
             800, 600},
-        // Rendering at 1280x720 in a 1920x1080 window: intermediate images, scaled by a linear blit.
+        // Rendering at 1280x720 in the default 64x64 window, and in a 1920x1080 one: intermediate
+        // images, scaled down and up by a linear blit.
+        {"--frames 3 --size 1280x720",
+            {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 1"},
+            64, 64},
         {"--frames 3 --size 1280x720 --window 1920x1080",
             {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 1"},
             1920, 1080},
@@ -91,9 +96,25 @@ TEST_F(GfxSceneVulkanTest, ClearTriangleFramesEqualTheReferenceInEverySwapChainS
     }
 }
 
-TEST_F(GfxSceneVulkanTest, TheThreadingAndGraphicsJobsConfigurationsGiveByteIdenticalFrames)
+// The scene in the direct, worker and native-jobs configurations: byte-identical frames, each equal
+// to the harness's Vulkan reference, or, for a scene without one, within one of the GL device's
+// frame (its back buffer: `glBackBufferHalf` when the GL frame stacks a render texture above it).
+void ExpectConfigurationsAgree(const char* scene, bool fromGL, bool glBackBufferHalf)
 {
-    const char* const scenes[] = {"clear-triangle", "targets"};
+    SCOPED_TRACE(scene);
+    ComparedImage glFrame;
+    if (fromGL)
+    {
+        const GfxSceneRun gl = RunGfxScene(scene, "--device glcore");
+        ASSERT_EQ(gl.status, 0) << gl.Report();
+        ASSERT_TRUE(gl.ReadFrame(glFrame));
+        if (glBackBufferHalf)
+        {
+            glFrame.height /= 2;
+            glFrame.rgba.erase(glFrame.rgba.begin(), glFrame.rgba.begin() + glFrame.rgba.size() / 2);
+        }
+        RemoveGfxSceneRun(gl);
+    }
     const struct
     {
         const char* arguments;
@@ -105,56 +126,49 @@ TEST_F(GfxSceneVulkanTest, TheThreadingAndGraphicsJobsConfigurationsGiveByteIden
         {"--threading mt", true, false},
         {"--jobs native", false, true},
     };
-    for (const char* scene : scenes)
+    std::vector<uint8_t> first;
+    for (const auto& configuration : configurations)
     {
-        SCOPED_TRACE(scene);
-        // The GL device's frame, the comparison of the scenes without a Vulkan reference: its back
-        // buffer, rows top first as the window shows them.
-        ComparedImage glFrame;
-        const bool fromGL = std::string(scene) == "targets";
+        SCOPED_TRACE(configuration.arguments);
+        const GfxSceneRun run = RunGfxScene(scene, std::string("--device vulkan ") + configuration.arguments);
+        GfxSceneVulkanTest::ExpectCleanRun(run);
+        const size_t threads = run.log.find("QueltGfxScene: threads after the frames ");
+        ASSERT_NE(threads, std::string::npos) << run.Report();
+        const std::string names = run.log.substr(threads, run.log.find('\n', threads) - threads);
+        EXPECT_EQ(names.find("[QueltGfxDeviceW") != std::string::npos, configuration.worker) << names;
+        EXPECT_EQ(names.find("[Vulkan Submissi") != std::string::npos, configuration.submission) << names;
+        ComparedImage frame;
+        ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
+        if (first.empty())
+            first = frame.rgba;
+        else
+            EXPECT_TRUE(frame.rgba == first) << "the frame differs from the first configuration's";
         if (fromGL)
         {
-            const GfxSceneRun gl = RunGfxScene(scene, "--device glcore");
-            ASSERT_EQ(gl.status, 0) << gl.Report();
-            ComparedImage stacked;
-            ASSERT_TRUE(gl.ReadFrame(stacked));
-            // The render texture is stacked above the back buffer.
-            glFrame.width = stacked.width;
-            glFrame.height = stacked.height / 2;
-            glFrame.rgba.assign(stacked.rgba.begin() + stacked.rgba.size() / 2, stacked.rgba.end());
-            RemoveGfxSceneRun(gl);
+            ImageCompareOptions withinOne;
+            withinOne.tolerance = 1;
+            const ImageCompareResult gl = CompareImages(frame, glFrame, withinOne);
+            EXPECT_EQ(gl.status, kImagesMatch) << gl.message;
         }
-        std::vector<uint8_t> first;
-        for (const auto& configuration : configurations)
+        else
         {
-            SCOPED_TRACE(configuration.arguments);
-            const GfxSceneRun run = RunGfxScene(scene, std::string("--device vulkan ") + configuration.arguments);
-            ExpectCleanRun(run);
-            const size_t threads = run.log.find("QueltGfxScene: threads after the frames ");
-            ASSERT_NE(threads, std::string::npos) << run.Report();
-            const std::string names = run.log.substr(threads, run.log.find('\n', threads) - threads);
-            EXPECT_EQ(names.find("[QueltGfxDeviceW") != std::string::npos, configuration.worker) << names;
-            EXPECT_EQ(names.find("[Vulkan Submissi") != std::string::npos, configuration.submission) << names;
-            ComparedImage frame;
-            ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
-            if (first.empty())
-                first = frame.rgba;
-            else
-                EXPECT_TRUE(frame.rgba == first) << "the frame differs from the first configuration's";
-            if (fromGL)
-            {
-                ImageCompareOptions withinOne;
-                withinOne.tolerance = 1;
-                const ImageCompareResult gl = CompareImages(frame, glFrame, withinOne);
-                EXPECT_EQ(gl.status, kImagesMatch) << gl.message;
-            }
-            else
-            {
-                const ImageCompareResult reference = run.Compare();
-                EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-            }
-            RemoveGfxSceneRun(run);
+            const ImageCompareResult reference = run.Compare();
+            EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         }
+        RemoveGfxSceneRun(run);
     }
+}
+
+TEST_F(GfxSceneVulkanTest, TheThreadingAndGraphicsJobsConfigurationsGiveByteIdenticalFrames)
+{
+    ExpectConfigurationsAgree("clear-triangle", false, false);
+    ExpectConfigurationsAgree("targets", true, true);
+}
+
+// Immediate-mode batches through the Vulkan transient geometry buffer, with the Vulkan twin of
+// "Test/Unlit".
+TEST_F(GfxSceneVulkanTest, TheImmediateSceneAgreesWithTheGLFrameInEveryConfiguration)
+{
+    ExpectConfigurationsAgree("immediate", true, false);
 }
 } // namespace
