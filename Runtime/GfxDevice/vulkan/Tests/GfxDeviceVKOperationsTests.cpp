@@ -1098,3 +1098,40 @@ TEST_F(GfxDeviceVKOperationsComputeTest, DispatchesPastTheDevicesGroupCountLimit
     }
     m_Device->DestroyComputeProgram(kernel.program);
 }
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, AStreamWithoutABufferDrawsWithoutBindingANullBuffer)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    ASSERT_NE(vertices, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    RenderSurface* target = MakeColorTarget(77, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    // The second stream feeds no channel and has no buffer.
+    VertexStreamSource streams[2];
+    streams[0].m_Buffer = vertices;
+    streams[0].m_Stride = 16;
+    streams[1].m_Buffer = nullptr;
+    streams[1].m_Stride = 0;
+    DrawBuffersRange range;
+    range.m_VertexCount = 3;
+    m_Device->DrawBuffers(nullptr, streams, 2, &range, 1, declaration, 0x5);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_TRUE(AllTexels(pixels, {255, 255, 255, 255}));
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
