@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKComputeDispatch.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
@@ -27,6 +28,37 @@ ComputeProgramVK* ComputeProgramOf(ComputeProgramHandle handle)
 {
     return reinterpret_cast<ComputeProgramVK*>(handle);
 }
+
+// Group counts come from scripts; the device's limits are read once per physical device (the
+// recording thread only).
+bool GroupCountsWithinLimits(VkPhysicalDevice physicalDevice, uint32_t x, uint32_t y, uint32_t z)
+{
+    static VkPhysicalDevice s_Device = VK_NULL_HANDLE;
+    static uint32_t s_Limits[3] = {};
+    if (physicalDevice == VK_NULL_HANDLE)
+        return false;
+    if (s_Device != physicalDevice)
+    {
+        VkPhysicalDeviceProperties properties = {};
+        vkGetPhysicalDeviceProperties(physicalDevice, &properties);
+        for (int i = 0; i < 3; ++i)
+            s_Limits[i] = properties.limits.maxComputeWorkGroupCount[i];
+        s_Device = physicalDevice;
+    }
+    return x <= s_Limits[0] && y <= s_Limits[1] && z <= s_Limits[2];
+}
+
+// Deletes a compute program once the GPU has finished the work that dispatched it: a dispatch
+// still waiting in an unsubmitted command buffer names its pipeline.
+class ReleasedComputeProgramVK final : public VKReleasable
+{
+public:
+    ReleasedComputeProgramVK(VKReleaseQueue* queue, ComputeProgramVK* program) : VKReleasable(queue), m_Program(program) {}
+    ~ReleasedComputeProgramVK() override { delete m_Program; }
+
+private:
+    ComputeProgramVK* m_Program;
+};
 } // namespace
 
 void GfxDeviceVK::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size, size_t offset)
@@ -107,8 +139,17 @@ void GfxDeviceVK::DestroyComputeProgram(ComputeProgramHandle& program)
 {
     if (m_IsJobDevice || program == 0)
         return;
-    delete ComputeProgramOf(program);
+    ComputeProgramVK* released = ComputeProgramOf(program);
     program = 0;
+    VKReleaseQueue* queue = static_cast<VulkanCoreDevice*>(this)->GetReleaseQueue();
+    if (queue == nullptr)
+    {
+        delete released;
+        return;
+    }
+    ReleasedComputeProgramVK* wrapper = NewReleasable<ReleasedComputeProgramVK>(queue, released);
+    ::SetFenceValue(wrapper, m_FenceValue);
+    Release(wrapper, false);
 }
 
 void GfxDeviceVK::CreateComputeConstantBuffers(uint32_t count, const uint32_t*, ConstantBufferHandle* outBuffers)
@@ -198,7 +239,7 @@ void GfxDeviceVK::UpdateComputeResources(const ComputeKernelResources& resources
 
 void GfxDeviceVK::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
 {
-    if (m_IsJobDevice || program == 0)
+    if (m_IsJobDevice || program == 0 || !GroupCountsWithinLimits(m_VKContext->physicalDevice, groupsX, groupsY, groupsZ))
         return;
     if (VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingOutsidePass))
         RecordDispatch(*recorder, *ComputeProgramOf(program), m_ComputeDescriptors, groupsX, groupsY, groupsZ);
@@ -218,6 +259,13 @@ uint32_t GfxDeviceVK::BindGpuBuffer(uint32_t accessFlags, ComputeBufferID id, ui
 {
     VKBuffer* buffer = FindGpuBuffer(id);
     if (buffer == nullptr || m_RenderState == nullptr || m_CurrentCommandBuffer == nullptr)
+        return 0;
+    // A buffer barrier is never valid inside a render pass. Recorded secondaries keep theirs for
+    // replay, which puts them ahead of the pass; a primary recording directly would lose it, so
+    // the pass is left for the barrier and goes on, loading, at the next draw.
+    if (m_CurrentCommandBuffer->GetMode() == kVKCommandBufferPrimary && m_CurrentCommandBuffer->GetCurrentRenderPass() != VK_NULL_HANDLE)
+        EnsureCommandBuffer(kVKRecordingOutsidePass);
+    if (m_CurrentCommandBuffer == nullptr)
         return 0;
     return BindBufferForAccess(m_RenderState->GetDescriptorState(), *buffer, bindingWord, accessFlags, *m_CurrentCommandBuffer)
         ? 1u

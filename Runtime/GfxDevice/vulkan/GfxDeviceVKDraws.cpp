@@ -145,6 +145,12 @@ void GfxDeviceVK::DrawBufferRanges(VkBuffer indexBuffer, uint64_t indexOffset, c
 {
     if (ranges == nullptr || rangeCount <= 0 || streamCount < 0 || streamCount > kPipelineKeyMaxStreams - 1)
         return;
+    // As for buffer draws, the streams end at the first one without data.
+    int32_t bound = 0;
+    while (bound < streamCount && vertexBuffers != nullptr && strides != nullptr && vertexBuffers[bound] != VK_NULL_HANDLE &&
+        strides[bound] != 0)
+        ++bound;
+    streamCount = bound;
     if (!BeginDraw(uint32_t(streamCount), strides, layout, ranges[0].m_Topology))
         return;
     const VkCommandBuffer commands = m_CurrentCommandBuffer->GetCommandBuffer();
@@ -171,9 +177,16 @@ bool GfxDeviceVK::BindBufferStreams(GfxBuffer* indexBuffer, const VertexStreamSo
         return false;
     const VertexChannelLayout* layout =
         declaration != nullptr ? &VKVertexDeclarationCache::GetRecord(declaration)->m_Layout : nullptr;
+    // The pipeline's streams end at the first one without data (no buffer or stride 0): Vulkan
+    // binds no null buffer, and the channels of the later streams read the default buffer.
     uint32_t strides[4] = {};
-    for (int32_t i = 0; i < streamCount; ++i)
-        strides[i] = vertexStreams[i].m_Stride;
+    int32_t bound = 0;
+    while (bound < streamCount && vertexStreams[bound].m_Buffer != nullptr && vertexStreams[bound].m_Stride != 0)
+    {
+        strides[bound] = vertexStreams[bound].m_Stride;
+        ++bound;
+    }
+    streamCount = bound;
     if (!BeginDraw(uint32_t(streamCount), strides, layout, topology))
         return false;
     const VkCommandBuffer commands = m_CurrentCommandBuffer->GetCommandBuffer();

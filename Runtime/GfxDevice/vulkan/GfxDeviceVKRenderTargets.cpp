@@ -3,6 +3,8 @@
 // the setups and keep the render-state block on the same targets. A job device records inside
 // the pass its job was given: it sets targets but never begins, advances or ends a pass, resolves
 // or makes surfaces.
+#include <algorithm>
+
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
@@ -101,10 +103,14 @@ void GfxDeviceVK::NextSubPass()
 {
     if (m_IsJobDevice || m_RenderState == nullptr || m_RenderPassSwitcher == nullptr)
         return;
+    // A pass has at least one sub-pass; advancing past its last one is not a Vulkan command.
+    const int32_t next = m_RenderState->GetDrawState().key.GetSubpassIndex() + 1;
+    const size_t subPassCount = m_RenderState->GetDrawState().renderTargets.setup.subPasses.size();
+    if (size_t(next) >= std::max<size_t>(subPassCount, 1) || next > kPipelineKeySubpassMask)
+        return;
     VKCommandBuffer* recorder = BeginRenderPassRecording();
     if (recorder == nullptr)
         return;
-    const int32_t next = (m_RenderState->GetDrawState().key.GetSubpassIndex() + 1) & kPipelineKeySubpassMask;
     SetSubpassIndex(m_RenderState->GetDrawState(), next);
     m_RenderPassSwitcher->NextSubpass(*recorder, next);
     m_CurrentSubPass = next;

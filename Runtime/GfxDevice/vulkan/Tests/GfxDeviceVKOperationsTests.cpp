@@ -18,7 +18,10 @@
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/ComputeKernelResources.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
@@ -31,6 +34,10 @@
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
@@ -656,3 +663,475 @@ TEST_F(GfxDeviceVKOperationsTest, GenerateMipsFillsTheLowerLevelsOfAMipmappedRen
     Release(buffer, false);
 }
 } // namespace
+
+namespace
+{
+// A compute kernel that adds buffer 82 into buffer 81, ready to dispatch.
+struct AddTexelsKernel
+{
+    ComputeProgramHandle program = 0;
+    ComputeKernelBuffer buffers[2] = {};
+    ComputeKernelResources resources;
+};
+
+VkBuffer g_WatchedBuffer = VK_NULL_HANDLE;
+int g_WatchedBufferBarriers = 0;
+VkPipelineStageFlags g_WatchedDestinationStages = 0;
+
+void WatchBufferBarriers(VkCommandBuffer, VkPipelineStageFlags, VkPipelineStageFlags dstStages, VkDependencyFlags, uint32_t,
+    const VkMemoryBarrier*, uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, uint32_t, const VkImageMemoryBarrier*)
+{
+    for (uint32_t i = 0; i < bufferCount; ++i)
+        if (buffers[i].buffer == g_WatchedBuffer)
+        {
+            ++g_WatchedBufferBarriers;
+            g_WatchedDestinationStages |= dstStages;
+        }
+}
+} // namespace
+
+class GfxDeviceVKOperationsComputeTest : public GfxDeviceVKOperationsTest
+{
+protected:
+    bool MakeKernel(AddTexelsKernel& kernel)
+    {
+        const std::vector<uint32_t> code = LoadTestShaderModule("AddTexels.comp");
+        kernel.program = m_Device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size() * 4);
+        std::vector<uint32_t> addends(64, 7);
+        if (kernel.program == 0 || MakeBuffer(256, 0x04, 81, nullptr) == nullptr || MakeBuffer(256, 0x08, 82, addends.data()) == nullptr)
+            return false;
+        kernel.buffers[0] = {81, MakeBindingWord(0, 0, 0), 0};
+        kernel.buffers[1] = {82, MakeBindingWord(0, 1, 0), (1u << 26) | (3u << 28)};
+        kernel.resources.buffers = kernel.buffers;
+        kernel.resources.bufferCount = 2;
+        return true;
+    }
+};
+
+TEST_F(GfxDeviceVKOperationsComputeTest, AProgramDestroyedRightAfterItsDispatchLivesUntilTheWorkIsDone)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    m_Device->UpdateComputeResources(kernel.resources);
+    m_Device->DispatchComputeProgram(kernel.program, 4, 1, 1);
+    // The dispatch is still in the unsubmitted command buffer: its pipeline must outlive it.
+    m_Device->DestroyComputeProgram(kernel.program);
+    EXPECT_EQ(kernel.program, 0u);
+    std::vector<uint32_t> values(64, 0);
+    m_Device->GetComputeBufferData(81, values.data(), 256, 0);
+    EXPECT_EQ(values[63], 63u + 7u) << "each element gains its index and the addend";
+    m_Device->FinishRendering();
+}
+
+// Recording straight into the frame's primary command buffer, and into secondaries for replay.
+class GfxDeviceVKOperationsRecordingTest : public GfxDeviceVKOperationsComputeTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedSecondaries = GetVulkanCapabilities().recordIntoSecondaryCommandBuffers;
+        GfxDeviceVKOperationsComputeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Device->FinishRendering();
+        m_Device.reset();
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = GetParam();
+        m_Device = std::make_unique<VulkanCoreDevice>(kMemGfxDevice, Context(), false);
+        SetPipelineTableReleaseQueue(m_Device->GetReleaseQueue());
+    }
+    void TearDown() override
+    {
+        GfxDeviceVKOperationsComputeTest::TearDown();
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = m_SavedSecondaries;
+    }
+    bool m_SavedSecondaries = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(, GfxDeviceVKOperationsRecordingTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Secondaries" : "Primary"; });
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, ABufferBoundInsideAPassAfterAComputeWriteWaitsForIt)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    m_Device->UpdateComputeResources(kernel.resources);
+    m_Device->DispatchComputeProgram(kernel.program, 4, 1, 1);
+
+    RenderSurface* target = MakeColorTarget(140, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+
+    ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+    g_WatchedBuffer = reinterpret_cast<VkBuffer>(m_Device->GetNativeComputeBufferPointer(81));
+    g_WatchedBufferBarriers = 0;
+    g_WatchedDestinationStages = 0;
+    barriers.Observe(&WatchBufferBarriers);
+    ASSERT_NE(m_Device->GetCurrentCommandBuffer(), nullptr);
+    ASSERT_EQ(m_Device->GetCurrentCommandBuffer()->GetMode(), GetParam() ? kVKCommandBufferSecondaryRecorded : kVKCommandBufferPrimary);
+    EXPECT_EQ(m_Device->BindGpuBuffer(0, 81, MakeBindingWord(0, 0, kBindingStageFragment)), 1u);
+    EXPECT_EQ(m_Device->BindGpuBuffer(0, 999, MakeBindingWord(0, 1, kBindingStageFragment)), 0u) << "an id naming no buffer";
+    m_Device->FinishRendering();
+    EXPECT_EQ(g_WatchedBufferBarriers, 1) << "the fragment reads wait for the dispatch's writes";
+    EXPECT_NE(g_WatchedDestinationStages & VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0u);
+    // The pass left for the barrier goes on loading what it held.
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_TRUE(AllTexels(pixels, {0, 0, 255, 255}));
+    m_Device->DestroyComputeProgram(kernel.program);
+}
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, IndirectBufferDrawsReadTheirArgumentsAndSkipBadOnes)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
+    // Indexed arguments at 0 (three indices from index 3, vertex offset -1), plain ones at 20.
+    const uint32_t arguments[] = {3, 1, 3, uint32_t(-1), 0, 3, 1, 0, 0};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 150, arguments), nullptr);
+    ASSERT_NE(MakeBuffer(64, 0x04, 151, nullptr), nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    VertexStreamSource stream;
+    stream.m_Buffer = vertices;
+    stream.m_Stride = 16;
+
+    struct Case
+    {
+        const char* name;
+        bool indexed;
+        ComputeBufferID argumentBuffer;
+        uint32_t offset;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"indexed at 0", true, 150, 0, true},
+        {"not indexed at 20", false, 150, 20, true},
+        {"misaligned offset", true, 150, 2, false},
+        {"indexed record running past the end", true, 150, 20, false},
+        {"offset past the buffer", false, 150, 64, false},
+        {"a buffer not of the indirect kind", false, 151, 0, false},
+        {"an id that names no buffer", true, 999, 0, false},
+    };
+    TextureID id = 152;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        ShaderStagePrograms programs;
+        programs.programs[0] = program.get();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        ScopedVulkanEntry<vkCmdDrawIndirect> plain;
+        ScopedVulkanEntry<vkCmdDrawIndexedIndirect> indexed;
+        m_Device->DrawBuffersIndirect(c.indexed ? indexBuffer : nullptr, &stream, 1, 0, c.argumentBuffer, c.offset, declaration, 0x5);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+        EXPECT_EQ(plain.Calls() + indexed.Calls(), c.draws ? 1 : 0);
+        EXPECT_EQ(indexed.Calls(), c.draws && c.indexed ? 1 : 0);
+        // The draw covers the target with the default colour channel's 1.0.
+        EXPECT_TRUE(AllTexels(pixels, c.draws ? std::vector<uint8_t> {255, 255, 255, 255} : std::vector<uint8_t> {0, 0, 255, 255}))
+            << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]);
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
+
+namespace
+{
+VkSamplerCreateInfo g_LastSamplerInfo = {};
+VkResult WatchSamplerCreation(VkDevice, const VkSamplerCreateInfo* info, const VkAllocationCallbacks*, VkSampler*)
+{
+    g_LastSamplerInfo = *info;
+    return VK_SUCCESS;
+}
+} // namespace
+
+TEST_F(GfxDeviceVKOperationsTest, TextureParamsMakeTheTexturesSamplerAndIdsNamingNoTextureAreIgnored)
+{
+    const std::vector<uint8_t> data = Pattern(4 * 4 * 4, 3);
+    m_Device->UploadTexture2D(70, 2, data.data(), data.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    TextureVK* texture = FindTexture<TextureVK>(70);
+    ASSERT_NE(texture, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        int32_t filter, wrapU, wrapV, wrapW;
+        uint8_t hasMipmaps;
+        int32_t shadow;
+        VkFilter magFilter;
+        VkSamplerMipmapMode mipmapMode;
+        VkSamplerAddressMode addressU, addressV, addressW;
+        VkBool32 compare;
+    };
+    const Case cases[] = {
+        {"point, clamped in U and V", kTexFilterNearest, kTexWrapClamp, kTexWrapClamp, kTexWrapRepeat, 0, kShadowSamplingNone,
+            VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE,
+            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_FALSE},
+        {"trilinear with mips, mirrored", kTexFilterTrilinear, kTexWrapMirror, kTexWrapRepeat, kTexWrapClamp, 1,
+            kShadowSamplingNone, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
+            VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_FALSE},
+        {"trilinear without mips blends no levels", kTexFilterTrilinear, kTexWrapRepeat, kTexWrapMirror, kTexWrapRepeat, 0,
+            kShadowSamplingNone, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_REPEAT,
+            VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_FALSE},
+        {"comparing depths", kTexFilterBilinear, kTexWrapClamp, kTexWrapRepeat, kTexWrapRepeat, 0,
+            kShadowSamplingCompareDepths, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST,
+            VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_SAMPLER_ADDRESS_MODE_REPEAT, VK_TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxTextureSamplerSettings settings;
+        settings.filterMode = c.filter;
+        settings.wrapU = c.wrapU;
+        settings.wrapV = c.wrapV;
+        settings.wrapW = c.wrapW;
+        settings.hasMipmaps = c.hasMipmaps;
+        settings.shadowSamplingMode = c.shadow;
+        ScopedVulkanEntry<vkCreateSampler> creates;
+        creates.Observe(&WatchSamplerCreation);
+        const VKSampler* before = texture->GetSampler();
+        m_Device->SetTextureParams(70, 2, settings);
+        ASSERT_EQ(creates.Calls(), 1);
+        EXPECT_NE(texture->GetSampler(), before);
+        EXPECT_EQ(g_LastSamplerInfo.magFilter, c.magFilter);
+        EXPECT_EQ(g_LastSamplerInfo.minFilter, c.magFilter);
+        EXPECT_EQ(g_LastSamplerInfo.mipmapMode, c.mipmapMode);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeU, c.addressU);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeV, c.addressV);
+        EXPECT_EQ(g_LastSamplerInfo.addressModeW, c.addressW);
+        EXPECT_EQ(g_LastSamplerInfo.compareEnable, c.compare);
+    }
+
+    // An id seen for the first time gets its texture object, holding the parameters for the upload.
+    GfxTextureSamplerSettings point;
+    point.filterMode = kTexFilterNearest;
+    m_Device->SetTextureParams(71, 2, point);
+    ASSERT_NE(FindTexture<TextureVK>(71), nullptr);
+    EXPECT_NE(FindTexture<TextureVK>(71)->GetSampler(), nullptr);
+
+    // Id 0 names nothing; a job device leaves the parameters to the core device.
+    ScopedVulkanEntry<vkCreateSampler> none;
+    m_Device->SetTextureParams(0, 2, point);
+    EXPECT_EQ(FindTexture<TextureVK>(0), nullptr);
+    GfxDeviceVK job(kMemGfxDevice, Context());
+    job.CopySharedReferences(*m_Device);
+    GfxTextureSamplerSettings mirrorOnce;
+    mirrorOnce.wrapU = kTexWrapMirrorOnce;
+    job.SetTextureParams(72, 2, mirrorOnce);
+    EXPECT_EQ(FindTexture<TextureVK>(72), nullptr);
+    EXPECT_EQ(none.Calls(), 0);
+}
+
+TEST_F(GfxDeviceVKOperationsTest, PrepareDrawWritesTheBuiltInMatricesTheProgramReadsAndTheViewOnesOnlyWhenChanged)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    // One constant buffer holding world, inverse world, view, inverse view, projection and
+    // view-projection in that order, and the world matrix once more at its end.
+    constexpr uint32_t kBufferKey = 77;
+    constexpr uint32_t kMatrixCount = 6;
+    GpuProgramParameters parameters;
+    ConstantBuffer buffer;
+    buffer.m_NameID = int32_t(kBufferKey);
+    buffer.m_Size = int32_t((kMatrixCount + 1) * 64);
+    buffer.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageVertex));
+    parameters.m_ConstantBuffers.push_back(buffer);
+    for (uint32_t k = 0; k < kMatrixCount; ++k)
+    {
+        parameters.m_BuiltinMatrices[k].m_Index = int32_t(k * 64);
+        parameters.m_BuiltinMatrices[k].m_RowCount = 4;
+        parameters.m_BuiltinMatrices[k].m_ColCount = 4;
+        parameters.m_BuiltinMatrices[k].m_BufferKey = kBufferKey;
+    }
+    parameters.m_BuiltinMatrixExtras[0][0] = {int32_t(kMatrixCount * 64), kBufferKey};
+    program->m_Parameters = &parameters;
+    program->m_PerDrawConstantSize = 1024;
+
+    RenderSurface* target = MakeColorTarget(75, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    programs.parameters[0] = &parameters;
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+
+    auto translation = [](float x, float y, float z) {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.m_Data[12] = x;
+        m.m_Data[13] = y;
+        m.m_Data[14] = z;
+        return m;
+    };
+    auto slot = [&](uint32_t k) {
+        Matrix4x4f m;
+        const VKConstantBufferSet& constants = m_Device->GetRenderState().GetConstantBuffers();
+        std::memcpy(m.m_Data, constants.GetEntry(0).data + k * 64, 64);
+        return m;
+    };
+    auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) {
+        for (int i = 0; i < 16; ++i)
+            if (std::fabs(a.m_Data[i] - b.m_Data[i]) > 1e-6f)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(m_Device->GetRenderState().GetConstantBuffers().GetCount(), 1u);
+
+    const Matrix4x4f view = translation(0.0f, 0.0f, -5.0f);
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.m_Data[0] = 0.5f;
+    m_Device->SetViewMatrix(view);
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->UpdateViewProjectionMatrix();
+    m_Device->SetWorldMatrix(translation(1.0f, 2.0f, 3.0f));
+    m_Device->PrepareDraw();
+    const BuiltinShaderParamValues& builtins = m_Device->GetBuiltinParamValues();
+    EXPECT_TRUE(same(slot(0), translation(1.0f, 2.0f, 3.0f)));
+    EXPECT_TRUE(same(slot(1), translation(-1.0f, -2.0f, -3.0f))) << "the inverse world matrix";
+    EXPECT_TRUE(same(slot(2), view));
+    EXPECT_TRUE(same(slot(3), translation(0.0f, 0.0f, 5.0f)));
+    EXPECT_TRUE(same(slot(4), builtins.GetMatrixParam(kShaderMatProj)));
+    EXPECT_TRUE(same(slot(5), builtins.GetMatrixParam(kShaderMatViewProj)));
+    EXPECT_TRUE(same(slot(6), translation(1.0f, 2.0f, 3.0f))) << "the world matrix's second place";
+    EXPECT_EQ(m_Device->GetTransformChangedBits(), 0u);
+
+    // With no view or projection change since, only the world matrices are written again.
+    const Matrix4x4f viewProjection = builtins.GetMatrixParam(kShaderMatViewProj);
+    m_Device->GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatView) = translation(9.0f, 9.0f, 9.0f);
+    m_Device->GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatViewProj) = translation(8.0f, 8.0f, 8.0f);
+    m_Device->SetWorldMatrix(translation(4.0f, 0.0f, 0.0f));
+    m_Device->PrepareDraw();
+    EXPECT_TRUE(same(slot(0), translation(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(1), translation(-4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(6), translation(4.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(same(slot(2), view));
+    EXPECT_TRUE(same(slot(5), viewProjection));
+
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    program->m_Parameters = nullptr;
+    m_Device->FinishRendering();
+}
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, NextSubPassAdvancesWithinThePassAndNotPastItsLastSubPass)
+{
+    RenderSurface* target = MakeColorTarget(76, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    RenderPassAttachment attachment;
+    attachment.surface = target;
+    attachment.loadAction = kRenderLoadActionClear;
+    attachment.clearColor[2] = 1.0f;
+    attachment.clearColor[3] = 1.0f;
+    RenderSubPass subPasses[2];
+    subPasses[0].colorAttachments.push_back(0);
+    subPasses[1].colorAttachments.push_back(0);
+
+    struct Case
+    {
+        const char* name;
+        int32_t subPassCount;
+        int advances;
+        int recorded;
+    };
+    const Case cases[] = {
+        {"two sub-passes, one advance", 2, 1, 1},
+        {"two sub-passes, advanced three times", 2, 3, 1},
+        {"one sub-pass", 1, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->BeginRenderPass(8, 8, 1, &attachment, 1, -1, subPasses, c.subPassCount);
+        ScopedVulkanEntry<vkCmdNextSubpass> advances;
+        for (int i = 0; i < c.advances; ++i)
+            m_Device->NextSubPass();
+        m_Device->EndRenderPass();
+        m_Device->FinishRendering();
+        EXPECT_EQ(advances.Calls(), c.recorded);
+        EXPECT_EQ(m_Device->GetRenderState().GetDrawState().key.GetSubpassIndex(), 0) << "the back buffer's pass starts at 0";
+    }
+}
+
+TEST_F(GfxDeviceVKOperationsComputeTest, DispatchesPastTheDevicesGroupCountLimitAreSkipped)
+{
+    AddTexelsKernel kernel;
+    ASSERT_TRUE(MakeKernel(kernel));
+    VkPhysicalDeviceProperties properties = {};
+    vkGetPhysicalDeviceProperties(Context().physicalDevice, &properties);
+    const uint32_t* limit = properties.limits.maxComputeWorkGroupCount;
+    struct Case
+    {
+        const char* name;
+        uint32_t x, y, z;
+    };
+    const Case cases[] = {
+        {"x past the limit", limit[0] + 1, 1, 1},
+        {"y past the limit", 1, limit[1] + 1, 1},
+        {"z past the limit", 1, 1, limit[2] + 1},
+        {"every count at its largest", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->UpdateComputeResources(kernel.resources);
+        ScopedVulkanEntry<vkCmdDispatch> dispatches;
+        m_Device->DispatchComputeProgram(kernel.program, c.x, c.y, c.z);
+        m_Device->FinishRendering();
+        EXPECT_EQ(dispatches.Calls(), 0);
+    }
+    m_Device->DestroyComputeProgram(kernel.program);
+}
+
+TEST_P(GfxDeviceVKOperationsRecordingTest, AStreamWithoutABufferDrawsWithoutBindingANullBuffer)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "PositionColor.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    program->m_InputChannelMask = 0x5;
+    program->m_InputLocations[0] = 0;
+    program->m_InputLocations[2] = 1;
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
+    ASSERT_NE(vertices, nullptr);
+    VertexChannelLayout layout;
+    layout.channels[0] = {0, 0, 0, 4};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+    RenderSurface* target = MakeColorTarget(77, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    // The second stream feeds no channel and has no buffer.
+    VertexStreamSource streams[2];
+    streams[0].m_Buffer = vertices;
+    streams[0].m_Stride = 16;
+    streams[1].m_Buffer = nullptr;
+    streams[1].m_Stride = 0;
+    DrawBuffersRange range;
+    range.m_VertexCount = 3;
+    m_Device->DrawBuffers(nullptr, streams, 2, &range, 1, declaration, 0x5);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+    EXPECT_TRUE(AllTexels(pixels, {255, 255, 255, 255}));
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
