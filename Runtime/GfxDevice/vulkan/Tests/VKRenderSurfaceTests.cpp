@@ -343,3 +343,51 @@ TEST_F(VKRenderSurfaceTest, FormatsWithoutLinearFilteringSampleWithPointFilterin
     }
 }
 } // namespace
+
+struct SurfaceLayerCase
+{
+    const char* name;
+    int32_t dimension;
+    int32_t depth;
+    int32_t face;
+    int32_t slice;
+    int32_t expectedLayer;
+};
+
+// A face or slice the texture does not have (a script's index) must still name one layer of one
+// mip: the whole image, every mip of it, is no attachment.
+TEST_F(VKRenderSurfaceTest, FacesAndSlicesPastTheTextureBindItsLastLayerAtOneMip)
+{
+    const SurfaceLayerCase cases[] = {
+        {"array slice past the end", kVKImageDimension2DArray, 3, -1, 9, 2},
+        {"array slice below all", kVKImageDimension2DArray, 3, -1, -5, 0},
+        {"cube face past the end", kVKImageDimensionCube, 1, 7, 0, 5},
+        {"array slice in range", kVKImageDimension2DArray, 3, -1, 1, 1},
+    };
+    uint32_t id = 1700;
+    for (const SurfaceLayerCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        RenderSurfaceVK* color = NewSurface(++id, kSurfaceSize, kSurfaceSize, 1, kVKSurfaceMipmapped, true);
+        color->m_Dimension = test.dimension;
+        color->m_VolumeDepth = test.depth;
+        ASSERT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+        ASSERT_NE(color->texture, nullptr);
+        VKImage* image = color->texture->PeekImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_GT(image->m_MipCount, 1);
+
+        RenderPassSetup setup;
+        FillSetup(setup, color, nullptr, kRenderStoreActionStore, PackAttachmentTarget(1, test.face, test.slice));
+        m_Switcher->SetSetup(Recorder(), setup);
+        SetViewport(0, 0, kSurfaceSize / 2, kSurfaceSize / 2);
+        ASSERT_TRUE(m_Switcher->DeferClear(kVKClearColor, kSurfaceClearColor, 0, 1.0f));
+        ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+        const AttachmentView& bound = m_Switcher->GetFramebufferBinding().views[0];
+        EXPECT_EQ(BindingView(bound), image->GetView(kVKImageViewSampleOrAttachment, test.expectedLayer, test.expectedLayer, 1));
+        EXPECT_NE(BindingView(bound), image->m_MainView);
+        m_Switcher->Finish(Recorder(), true, 0, 3, false);
+        EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        RunAndWait();
+    }
+}
