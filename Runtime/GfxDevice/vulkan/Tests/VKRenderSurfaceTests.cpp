@@ -391,3 +391,32 @@ TEST_F(VKRenderSurfaceTest, FacesAndSlicesPastTheTextureBindItsLastLayerAtOneMip
         RunAndWait();
     }
 }
+
+// Making a surface's storage again (a colour or depth surface whose images are made anew) hands
+// the images it replaces to the release queue; the layer reports any it never sees destroyed.
+TEST_F(VKRenderSurfaceTest, MakingASurfaceAgainReleasesTheOwnImageItReplaces)
+{
+    RenderSurfaceVK* color = MakeColorSurface(1801, kSurfaceSize, kSurfaceSize, 4);
+    RenderSurfaceVK* depth = MakeDepthSurface(0, kSurfaceSize, kSurfaceSize, 4);
+    RenderSurfaceVK* memoryless = MakeColorSurface(1802, kSurfaceSize, kSurfaceSize, 1, kVKSurfaceMemoryless);
+    VKImage* firstColor = OwnImageOf(*color);
+    VKImage* firstDepth = OwnImageOf(*depth);
+    ASSERT_NE(firstColor, nullptr);
+    ASSERT_NE(firstDepth, nullptr);
+    ASSERT_NE(OwnImageOf(*memoryless), nullptr);
+    RunAndWait();
+    EXPECT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_TRUE(CreateDepthSurface(*depth, Recorder(), *m_Images, kTestDepthFormat));
+    EXPECT_TRUE(CreateColorSurface(*memoryless, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_NE(OwnImageOf(*color), nullptr);
+    EXPECT_NE(OwnImageOf(*depth), nullptr);
+    RunAndWait();
+
+    // With one sample the colour surface draws into its texture again, not into the old image.
+    color->m_Samples = 1;
+    EXPECT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_EQ(OwnImageOf(*color), nullptr);
+    ASSERT_NE(color->texture, nullptr);
+    EXPECT_EQ(SurfaceImage(*color, Recorder(), -1), color->texture->PeekImage());
+    RunAndWait();
+}
