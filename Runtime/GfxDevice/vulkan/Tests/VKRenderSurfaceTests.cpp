@@ -420,3 +420,43 @@ TEST_F(VKRenderSurfaceTest, MakingASurfaceAgainReleasesTheOwnImageItReplaces)
     EXPECT_EQ(SurfaceImage(*color, Recorder(), -1), color->texture->PeekImage());
     RunAndWait();
 }
+
+// A refused update of a texture the last frame samples changes nothing: no copy replaces its
+// image, and the image keeps its texels.
+TEST_F(VKRenderSurfaceTest, RefusedUpdatesOfATextureInUseKeepItsImage)
+{
+    const struct
+    {
+        const char* name;
+        int32_t mip;
+        VkOffset2D offset;
+        VkExtent3D extent;
+        size_t bytes;
+    } cases[] = {
+        {"box past the edge", 0, {6, 6}, {4, 4, 1}, 64},
+        {"negative offset", 0, {-2, 0}, {4, 4, 1}, 64},
+        {"mip the texture lacks", 3, {0, 0}, {1, 1, 1}, 4},
+        {"empty box", 0, {0, 0}, {0, 4, 1}, 64},
+        {"whole image with too few bytes", 0, {0, 0}, {8, 8, 1}, 16},
+    };
+    uint32_t id = 1900;
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        TextureVK* texture = GetOrCreateTexture<TextureVK>(++id, *m_Images);
+        ASSERT_NE(texture, nullptr);
+        const std::vector<uint8_t> original = FilledTexels(8, 8, 10);
+        ASSERT_TRUE(texture->CreateFromData(Recorder(), kVKImageDimension2D, {original.data(), original.size(), 1}, {8, 8, 1},
+            kSurfaceTextureRGBA32, 0, 1));
+        VKImage* before = texture->PeekImage();
+        RunAndWait();
+        BindForSampling(*texture, Recorder(), VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, nullptr);
+
+        const std::vector<uint8_t> patch(test.bytes, 200);
+        EXPECT_FALSE(texture->UpdateSubData(Recorder(), {patch.data(), patch.size(), 1}, test.mip, test.offset, test.extent));
+        EXPECT_EQ(texture->PeekImage(), before);
+        ASSERT_NE(texture->PeekImage(), nullptr);
+        EXPECT_EQ(ReadNow(*texture->PeekImage()), original);
+        RemoveTexture<TextureVK>(id);
+    }
+}
