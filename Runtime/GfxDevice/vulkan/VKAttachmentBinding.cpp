@@ -31,6 +31,23 @@ VKImage* OwnImage(const RenderSurfaceVK& surface)
 {
     return surface.ownImage != nullptr ? *surface.ownImage : nullptr;
 }
+
+// A face or slice from outside that the image does not have would select the whole image, every
+// mip of it, which no framebuffer takes: it names the nearest layer instead. -1 (all layers) stays.
+int32_t ClampLayer(const VKImage& image, int32_t layer)
+{
+    if (layer == -1)
+        return -1;
+    return std::clamp(layer, 0, std::max(image.m_LayerCount - 1, 0));
+}
+
+void ClampLayerSelectors(const VKImage& image, int32_t& face, int32_t& slice)
+{
+    if (image.m_Dimension == kVKImageDimensionCube)
+        face = ClampLayer(image, face);
+    else if (image.m_Dimension == kVKImageDimension2DArray || image.m_Dimension == kVKImageDimensionCubeArray)
+        slice = ClampLayer(image, slice);
+}
 } // namespace
 
 void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surface, VKCommandBuffer& recorder,
@@ -47,6 +64,7 @@ void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surfa
             own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         // Own images have one mip: a level asked of the texture's chain names their only one.
+        ClampLayerSelectors(*own, face, slice);
         binding.view = own->GetView(kVKImageViewSampleOrAttachment, face, slice, 0);
         binding.memoryless = (surface.m_Flags & kVKSurfaceMemoryless) != 0 ? 1 : 0;
         return;
@@ -81,6 +99,7 @@ void BindTextureSubRange(AttachmentView& binding, VKImage& image, VKCommandBuffe
     int32_t mip)
 {
     binding = AttachmentView();
+    ClampLayerSelectors(image, face, slice);
     binding.image = &image;
     binding.face = face;
     binding.slice = slice;

@@ -28,8 +28,9 @@ void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surfa
 /// image or the texture's sub-range.
 void MakeResolveBinding(AttachmentView& binding, const RenderSurfaceVK& surface, VKCommandBuffer& recorder,
     int32_t face, int32_t slice, int32_t imageIndex, int32_t mip);
-/// One mip (clamped into the image) and layer of an image; an attachment image is moved into its
-/// attachment layout for the pass.
+/// One mip (clamped into the image) and layer (a face or slice past the image names its nearest
+/// layer; -1 all layers) of an image; an attachment image is moved into its attachment layout for
+/// the pass.
 void BindTextureSubRange(AttachmentView& binding, VKImage& image, VKCommandBuffer& recorder, int32_t face, int32_t slice,
     int32_t mip);
 VkImageView BindingView(const AttachmentView& binding);

@@ -134,6 +134,8 @@ bool RenderPassSwitcher::Begin(VKCommandBuffer& recorder)
 
     m_BeginClearValues = m_DeferredClear;
     m_BeginClearFlags = 0;
+    const bool hasDepthAttachment = m_Setup.depthAttachment >= 0 && size_t(m_Setup.depthAttachment) < m_Setup.attachments.size();
+    const int32_t depthLoadAction = hasDepthAttachment ? m_Setup.attachments[m_Setup.depthAttachment].loadAction : kRenderLoadActionLoad;
     if ((m_Flags & kVKPassDeferredClear) != 0)
     {
         m_Flags &= ~kVKPassDeferredClear;
@@ -154,6 +156,15 @@ bool RenderPassSwitcher::Begin(VKCommandBuffer& recorder)
     const VkRenderPass compatiblePass = m_RenderPasses->GetOrCreate(compatible);
     if (compatiblePass == VK_NULL_HANDLE || !BuildRenderPassKey(m_Setup, m_Key))
         return false;
+    // A depth clear folded into the load leaves the stencil as the setup would have it: clearing
+    // the depth of a depth-stencil target keeps its stencil.
+    if ((m_BeginClearFlags & (kVKClearDepth | kVKClearStencil)) == kVKClearDepth && hasDepthAttachment &&
+        uint32_t(m_Setup.depthAttachment) < m_Key.attachmentCount && depthLoadAction >= kRenderLoadActionLoad &&
+        depthLoadAction <= kRenderLoadActionDontCare)
+    {
+        RenderPassKeyAttachment& depth = m_Key.attachments[m_Setup.depthAttachment];
+        depth.operations = uint8_t((depth.operations & ~kStencilLoadOpMask) | (uint32_t(depthLoadAction) << 2));
+    }
     m_RenderPass = m_RenderPasses->GetOrCreate(m_Key);
     if (m_RenderPass == VK_NULL_HANDLE)
         return false;

@@ -35,6 +35,9 @@ void SetOwnImage(RenderSurfaceVK& surface, VKImage* image)
         surface.ownImage = static_cast<VKImage**>(cell);
         *surface.ownImage = nullptr;
     }
+    // A surface made again replaces its image; frames in flight may still draw into the old one.
+    if (*surface.ownImage != nullptr && *surface.ownImage != image)
+        Release(*surface.ownImage, false);
     *surface.ownImage = image;
 }
 
@@ -136,6 +139,8 @@ void SurfaceLayersAndDepth(int32_t dimension, int32_t depth, int32_t& layers, in
 bool CreateColorSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKImageManager& images,
     int32_t renderTextureFormat)
 {
+    // Made again (new samples or flags), the surface keeps nothing of its old own image.
+    ReleaseOwnImage(surface);
     if (renderTextureFormat == kRenderTextureDepth || renderTextureFormat == kRenderTextureShadowMap ||
         (surface.m_Flags & kVKSurfaceNoStorage) != 0)
         return true;
@@ -183,6 +188,7 @@ bool CreateColorSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
 
 bool CreateDepthSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKImageManager& images, int32_t depthFormat)
 {
+    ReleaseOwnImage(surface);
     if ((surface.m_Flags & kVKSurfaceNoStorage) != 0)
         return true;
     int32_t layers = 1;

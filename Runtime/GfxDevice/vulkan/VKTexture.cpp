@@ -32,6 +32,20 @@ SamplerKey WithCompareMode(SamplerKey key, int32_t mode)
     return {(key.bits & ~(kTwoBits << kCompareShift)) | (uint64_t(mode & kTwoBits) << kCompareShift)};
 }
 
+// Whether a box of one mip lies inside the image and the data holds its texels; checked before a
+// copy or a new image is made for the update, so a refused update changes nothing.
+bool UpdateFits(const VKImage& image, const VKTextureSourceData& data, int32_t mip, VkOffset2D offset, VkExtent3D extent)
+{
+    if (data.data == nullptr || mip < 0 || mip >= image.m_MipCount || offset.x < 0 || offset.y < 0 || extent.width == 0 ||
+        extent.height == 0 || extent.depth == 0)
+        return false;
+    const VkExtent3D level = image.GetMipExtent(mip);
+    if (uint64_t(offset.x) + extent.width > level.width || uint64_t(offset.y) + extent.height > level.height ||
+        extent.depth > level.depth)
+        return false;
+    return data.bytesPerLayer * data.layerCount >= FormatImageSize(image.m_Format, extent);
+}
+
 void MoveToShaderRead(VKCommandBuffer& recorder, VKImage& image)
 {
     image.TransitionTo(recorder, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
@@ -108,7 +122,7 @@ bool TextureVK::CreateFromData(VKCommandBuffer& recorder, int32_t dimension, con
 bool TextureVK::UpdateSubData(VKCommandBuffer& recorder, const VKTextureSourceData& data, int32_t mip,
     VkOffset2D offset, VkExtent3D extent)
 {
-    if (m_Image == nullptr || m_UploadFormat == kVKTextureMadeByDevice)
+    if (m_Image == nullptr || m_UploadFormat == kVKTextureMadeByDevice || !UpdateFits(*m_Image, data, mip, offset, extent))
         return false;
     VKReleaseQueue* queue = m_Image->GetQueue();
     const bool inUse = queue != nullptr && queue->IsInUse(m_Image->GetFenceValue());
@@ -122,8 +136,14 @@ bool TextureVK::UpdateSubData(VKCommandBuffer& recorder, const VKTextureSourceDa
             extent.width == whole.width && extent.height == whole.height && extent.depth == whole.depth &&
             m_Image->m_LayerCount == 1)
         {
-            const int32_t dimension = m_Image->m_Dimension;
-            return CreateFromData(recorder, dimension, data, whole, m_UploadFormat, m_UploadColorSpace, 1);
+            // The old image stays until the new one exists: a failed make loses nothing.
+            VKImage* fresh = m_Images->CreateTextureImage(recorder, m_Image->m_Dimension, data, whole, m_UploadFormat,
+                m_UploadColorSpace, 1, 0);
+            if (fresh == nullptr)
+                return false;
+            ReplaceImage(fresh);
+            UpdateSampler();
+            return true;
         }
         // The frames in flight keep reading the old contents; the update goes into a copy.
         VKImage* copy = m_Images->CopyToNewImage(recorder, *m_Image, m_Image->m_Dimension, m_UploadFormat,

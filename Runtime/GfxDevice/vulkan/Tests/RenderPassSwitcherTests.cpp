@@ -368,7 +368,7 @@ TEST_F(RenderPassSwitcherTest, EndingAPassWithAMemorylessDepthKeepsNoStoreChoice
         uint32_t depthFlags;
         size_t newRenderPasses;
     } cases[] = {
-        // The pass that continues this one loads the stencil it did not clear: one more pass.
+        // The pass that continues this one loads the colour cleared without the depth: one more pass.
         {"stored depth", 0, 1},
         // Nothing of a memoryless depth can be kept: the pass ends without store choices.
         {"memoryless depth", kVKSurfaceMemoryless, 0},
@@ -384,7 +384,7 @@ TEST_F(RenderPassSwitcherTest, EndingAPassWithAMemorylessDepthKeepsNoStoreChoice
         FillSetup(setup, color, depth);
         m_Switcher->SetSetup(Recorder(), setup);
         SetViewport(0, 0, kSwitchSize, kSwitchSize);
-        ASSERT_TRUE(m_Switcher->DeferClear(kVKClearColor | kVKClearDepth, kSwitchClearColor, 0, 1.0f));
+        ASSERT_TRUE(m_Switcher->DeferClear(kVKClearColor, kSwitchClearColor, 0, 1.0f));
         ASSERT_TRUE(m_Switcher->Begin(Recorder()));
         EXPECT_EQ(m_Switcher->GetFramebufferBinding().HasFlaggedAttachment(), test.depthFlags != 0);
         const size_t before = m_RenderPasses->GetSize();
@@ -469,3 +469,62 @@ TEST_F(RenderPassSwitcherTest, ARestoredSnapshotContinuesThePassInAnotherRecorde
     coreSwitcher.Finish(core, true, 0, 3, false);
 }
 } // namespace
+
+uint8_t SwitchStencilLoadOpOf(const RenderPassKey& key, int attachment)
+{
+    return (key.attachments[attachment].operations >> 2) & 0x03;
+}
+
+// Clearing only the depth of a depth-stencil target folds into a CLEAR load of the depth and
+// keeps the stencil the earlier pass left.
+TEST_F(RenderPassSwitcherTest, AFoldedDepthClearKeepsTheStencil)
+{
+    RenderSurfaceVK* color = MakeColorSurface(1101, kSwitchSize, kSwitchSize);
+    RenderSurfaceVK* depth = MakeDepthSurface(0, kSwitchSize, kSwitchSize);
+    VKImage* depthImage = *depth->ownImage;
+    ASSERT_NE(depthImage, nullptr);
+    ASSERT_TRUE(FormatHasStencil(depthImage->m_Format));
+    RunAndWait();
+    SetViewport(0, 0, kSwitchSize, kSwitchSize);
+    RenderPassSetup setup;
+    FillSetup(setup, color, depth);
+    m_Switcher->SetSetup(Recorder(), setup);
+    ASSERT_TRUE(m_Switcher->DeferClear(kVKClearDepth | kVKClearStencil, kSwitchClearColor, 5, 1.0f));
+    ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+    EXPECT_EQ(SwitchStencilLoadOpOf(m_Switcher->GetKey(), 1), VK_ATTACHMENT_LOAD_OP_CLEAR);
+    m_Switcher->Finish(Recorder(), true, 0, 3, false);
+
+    m_Switcher->SetSetup(Recorder(), setup);
+    ASSERT_TRUE(m_Switcher->DeferClear(kVKClearDepth, kSwitchClearColor, 0, 0.5f));
+    ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+    EXPECT_EQ(SwitchLoadOpOf(m_Switcher->GetKey(), 1), VK_ATTACHMENT_LOAD_OP_CLEAR);
+    EXPECT_EQ(SwitchStencilLoadOpOf(m_Switcher->GetKey(), 1), VK_ATTACHMENT_LOAD_OP_LOAD);
+    m_Switcher->Finish(Recorder(), true, 0, 3, false);
+
+    const VkExtent3D extent = depthImage->m_Extent;
+    VKBufferResource* stencil = m_Allocator->CreateBuffer(uint64_t(extent.width) * extent.height,
+        VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    ASSERT_NE(stencil, nullptr);
+    m_Readbacks.push_back(stencil);
+    {
+        VkBufferImageCopy region = {};
+        region.imageSubresource = {VK_IMAGE_ASPECT_STENCIL_BIT, 0, 0, 1};
+        region.imageExtent = extent;
+        VKImage::ScopedImageLayout scope(Recorder(), *depthImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        Recorder().CopyImageToBuffer(depthImage->m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, stencil->GetBuffer(), 1, &region);
+        VkBufferMemoryBarrier hostRead = {};
+        hostRead.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+        hostRead.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        hostRead.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+        hostRead.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        hostRead.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        hostRead.buffer = stencil->GetBuffer();
+        hostRead.size = VK_WHOLE_SIZE;
+        Recorder().BufferBarrier(VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 1, &hostRead);
+    }
+    RunAndWait();
+    const std::vector<uint8_t> values = Pixels(stencil);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values[0], 5);
+    EXPECT_EQ(values[values.size() - 1], 5);
+}

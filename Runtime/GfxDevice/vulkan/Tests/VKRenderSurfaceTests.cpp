@@ -343,3 +343,120 @@ TEST_F(VKRenderSurfaceTest, FormatsWithoutLinearFilteringSampleWithPointFilterin
     }
 }
 } // namespace
+
+struct SurfaceLayerCase
+{
+    const char* name;
+    int32_t dimension;
+    int32_t depth;
+    int32_t face;
+    int32_t slice;
+    int32_t expectedLayer;
+};
+
+// A face or slice the texture does not have (a script's index) must still name one layer of one
+// mip: the whole image, every mip of it, is no attachment.
+TEST_F(VKRenderSurfaceTest, FacesAndSlicesPastTheTextureBindItsLastLayerAtOneMip)
+{
+    const SurfaceLayerCase cases[] = {
+        {"array slice past the end", kVKImageDimension2DArray, 3, -1, 9, 2},
+        {"array slice below all", kVKImageDimension2DArray, 3, -1, -5, 0},
+        {"cube face past the end", kVKImageDimensionCube, 1, 7, 0, 5},
+        {"array slice in range", kVKImageDimension2DArray, 3, -1, 1, 1},
+    };
+    uint32_t id = 1700;
+    for (const SurfaceLayerCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        RenderSurfaceVK* color = NewSurface(++id, kSurfaceSize, kSurfaceSize, 1, kVKSurfaceMipmapped, true);
+        color->m_Dimension = test.dimension;
+        color->m_VolumeDepth = test.depth;
+        ASSERT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+        ASSERT_NE(color->texture, nullptr);
+        VKImage* image = color->texture->PeekImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_GT(image->m_MipCount, 1);
+
+        RenderPassSetup setup;
+        FillSetup(setup, color, nullptr, kRenderStoreActionStore, PackAttachmentTarget(1, test.face, test.slice));
+        m_Switcher->SetSetup(Recorder(), setup);
+        SetViewport(0, 0, kSurfaceSize / 2, kSurfaceSize / 2);
+        ASSERT_TRUE(m_Switcher->DeferClear(kVKClearColor, kSurfaceClearColor, 0, 1.0f));
+        ASSERT_TRUE(m_Switcher->Begin(Recorder()));
+        const AttachmentView& bound = m_Switcher->GetFramebufferBinding().views[0];
+        EXPECT_EQ(BindingView(bound), image->GetView(kVKImageViewSampleOrAttachment, test.expectedLayer, test.expectedLayer, 1));
+        EXPECT_NE(BindingView(bound), image->m_MainView);
+        m_Switcher->Finish(Recorder(), true, 0, 3, false);
+        EXPECT_EQ(image->m_Layout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        RunAndWait();
+    }
+}
+
+// Making a surface's storage again (a colour or depth surface whose images are made anew) hands
+// the images it replaces to the release queue; the layer reports any it never sees destroyed.
+TEST_F(VKRenderSurfaceTest, MakingASurfaceAgainReleasesTheOwnImageItReplaces)
+{
+    RenderSurfaceVK* color = MakeColorSurface(1801, kSurfaceSize, kSurfaceSize, 4);
+    RenderSurfaceVK* depth = MakeDepthSurface(0, kSurfaceSize, kSurfaceSize, 4);
+    RenderSurfaceVK* memoryless = MakeColorSurface(1802, kSurfaceSize, kSurfaceSize, 1, kVKSurfaceMemoryless);
+    VKImage* firstColor = OwnImageOf(*color);
+    VKImage* firstDepth = OwnImageOf(*depth);
+    ASSERT_NE(firstColor, nullptr);
+    ASSERT_NE(firstDepth, nullptr);
+    ASSERT_NE(OwnImageOf(*memoryless), nullptr);
+    RunAndWait();
+    EXPECT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_TRUE(CreateDepthSurface(*depth, Recorder(), *m_Images, kTestDepthFormat));
+    EXPECT_TRUE(CreateColorSurface(*memoryless, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_NE(OwnImageOf(*color), nullptr);
+    EXPECT_NE(OwnImageOf(*depth), nullptr);
+    RunAndWait();
+
+    // With one sample the colour surface draws into its texture again, not into the old image.
+    color->m_Samples = 1;
+    EXPECT_TRUE(CreateColorSurface(*color, Recorder(), *m_Images, kTestColorFormat));
+    EXPECT_EQ(OwnImageOf(*color), nullptr);
+    ASSERT_NE(color->texture, nullptr);
+    EXPECT_EQ(SurfaceImage(*color, Recorder(), -1), color->texture->PeekImage());
+    RunAndWait();
+}
+
+// A refused update of a texture the last frame samples changes nothing: no copy replaces its
+// image, and the image keeps its texels.
+TEST_F(VKRenderSurfaceTest, RefusedUpdatesOfATextureInUseKeepItsImage)
+{
+    const struct
+    {
+        const char* name;
+        int32_t mip;
+        VkOffset2D offset;
+        VkExtent3D extent;
+        size_t bytes;
+    } cases[] = {
+        {"box past the edge", 0, {6, 6}, {4, 4, 1}, 64},
+        {"negative offset", 0, {-2, 0}, {4, 4, 1}, 64},
+        {"mip the texture lacks", 3, {0, 0}, {1, 1, 1}, 4},
+        {"empty box", 0, {0, 0}, {0, 4, 1}, 64},
+        {"whole image with too few bytes", 0, {0, 0}, {8, 8, 1}, 16},
+    };
+    uint32_t id = 1900;
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        TextureVK* texture = GetOrCreateTexture<TextureVK>(++id, *m_Images);
+        ASSERT_NE(texture, nullptr);
+        const std::vector<uint8_t> original = FilledTexels(8, 8, 10);
+        ASSERT_TRUE(texture->CreateFromData(Recorder(), kVKImageDimension2D, {original.data(), original.size(), 1}, {8, 8, 1},
+            kSurfaceTextureRGBA32, 0, 1));
+        VKImage* before = texture->PeekImage();
+        RunAndWait();
+        BindForSampling(*texture, Recorder(), VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, nullptr);
+
+        const std::vector<uint8_t> patch(test.bytes, 200);
+        EXPECT_FALSE(texture->UpdateSubData(Recorder(), {patch.data(), patch.size(), 1}, test.mip, test.offset, test.extent));
+        EXPECT_EQ(texture->PeekImage(), before);
+        ASSERT_NE(texture->PeekImage(), nullptr);
+        EXPECT_EQ(ReadNow(*texture->PeekImage()), original);
+        RemoveTexture<TextureVK>(id);
+    }
+}
