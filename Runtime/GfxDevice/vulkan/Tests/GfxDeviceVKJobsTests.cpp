@@ -54,14 +54,25 @@ TEST_F(GfxDeviceVKJobsTest, JobsThatRecordNothingReleaseTheirDevicesAndKeepTheir
 TEST_F(GfxDeviceVKJobsTest, ABatchOfNoItemsReturnsAtOnce)
 {
     VulkanCoreDevice& core = MakeCoreDevice(true, 2);
-    std::atomic<int> ran{0};
-    VKCommandBuffer* current = core.GetCurrentCommandBuffer();
-    const uint32_t fences = core.GetRenderJobFenceCount();
-    core.ExecuteRenderJobs(0, &NoteWhereTheJobRan, nullptr, &ran, nullptr);
-    EXPECT_EQ(ran.load(), 0);
-    EXPECT_EQ(core.GetRenderJobFenceCount(), fences);
-    EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "nothing changed hands";
-    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u);
+    // Real items behind the count: only the count says there is nothing to run, and no job would
+    // ever post the batch's semaphore.
+    RecordingJobItem items[2];
+    RenderJobContext* contexts[2] = {&items[0], &items[1]};
+    for (int32_t count : {0, -1})
+    {
+        SCOPED_TRACE(count);
+        std::atomic<int> ran{0};
+        VKCommandBuffer* current = core.GetCurrentCommandBuffer();
+        const uint32_t fences = core.GetRenderJobFenceCount();
+        core.ExecuteRenderJobs(count, &NoteWhereTheJobRan, contexts, &ran, nullptr);
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_EQ(core.GetRenderJobFenceCount(), fences);
+        EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "nothing changed hands";
+        EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u);
+        EXPECT_EQ(items[0].releases.load(), 0);
+    }
+    core.ExecuteRenderJobs(1, &NoteWhereTheJobRan, nullptr, nullptr, nullptr);
+    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u) << "no items at all is no batch either";
 }
 
 TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDevice)
