@@ -4,7 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVKJobs.h"
+#include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 
@@ -88,4 +90,23 @@ TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDev
         EXPECT_EQ(item.releases.load(), 1);
     }
     EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "no command buffer changes hands";
+}
+
+// With native jobs the present leaves the transient geometry's frame number alone: the jobs'
+// synchronisation hands it the current fence value; without them it stays as the present set it.
+TEST_F(GfxDeviceVKJobsTest, SyncGraphicsJobsGivesTheTransientGeometryTheFenceValueOnlyWithNativeJobs)
+{
+    constexpr uint64_t kSetByPresent = 12345;
+    for (bool graphicsJobs : {true, false})
+    {
+        SCOPED_TRACE(graphicsJobs ? "jobs on" : "jobs off");
+        VulkanCoreDevice& core = MakeCoreDevice(graphicsJobs, 2);
+        auto* buffer = static_cast<TransientGeometryBufferVK*>(GetDeviceTransientGeometryBuffer(core));
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(core.GetFenceValue(), kSetByPresent);
+        buffer->SetFrameNumber(kSetByPresent);
+        core.EndAsyncJobFrame();
+        EXPECT_EQ(buffer->GetFrameNumber(), graphicsJobs ? core.GetFenceValue() : kSetByPresent);
+        DestroyCoreDevice();
+    }
 }
