@@ -152,7 +152,9 @@ void TransientGeometryBufferVK::AdvanceFrame(uint32_t frame)
 
 TransientChunkVK* TransientGeometryBufferVK::GetChunkVK(const TransientGeometryChunk& chunk, bool create)
 {
-    if (chunk.m_Id < 0)
+    // A chunk id is a 16-bit slot: an id past it (a stale or corrupt handle) would grow a pool by
+    // millions of blocks until the process runs out of memory.
+    if (chunk.m_Id < 0 || uint32_t(chunk.m_Id) >= kTransientChunkSlotCount)
         return nullptr;
     const uint32_t slot = uint32_t(chunk.m_Id);
     TransientChunkPool& pool = s_TransientChunkPools[PoolOfChunk(chunk)];

@@ -48,6 +48,8 @@ struct TransientChunkVK
 
 /// Records per pool block.
 constexpr uint32_t kTransientChunksPerBlock = 64;
+/// Chunk ids per pool: ids are 16-bit slots, and a handle past them names no record.
+constexpr uint32_t kTransientChunkSlotCount = 0x10000;
 
 /// A draw from buffers of the upload ring, as the recording device's DrawBufferRanges takes it.
 struct VKTransientDraw
@@ -108,6 +110,7 @@ public:
     void AdvanceFrame(uint32_t frame) override;
     /// The chunk's record: a lookup without `create` never grows a pool (null when the id's block
     /// was never made); with `create` the pool grows, in one writer section, until it holds the id.
+    /// Null for an id outside the 16-bit slots.
     TransientGeometryChunkRecord* GetChunkRecord(const TransientGeometryChunk& chunk, bool create) override;
     /// The Vulkan record of the chunk, as GetChunkRecord finds it.
     TransientChunkVK* GetChunkVK(const TransientGeometryChunk& chunk, bool create);

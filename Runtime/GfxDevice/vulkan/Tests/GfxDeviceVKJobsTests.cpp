@@ -4,7 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVKJobs.h"
+#include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 
@@ -54,14 +56,25 @@ TEST_F(GfxDeviceVKJobsTest, JobsThatRecordNothingReleaseTheirDevicesAndKeepTheir
 TEST_F(GfxDeviceVKJobsTest, ABatchOfNoItemsReturnsAtOnce)
 {
     VulkanCoreDevice& core = MakeCoreDevice(true, 2);
-    std::atomic<int> ran{0};
-    VKCommandBuffer* current = core.GetCurrentCommandBuffer();
-    const uint32_t fences = core.GetRenderJobFenceCount();
-    core.ExecuteRenderJobs(0, &NoteWhereTheJobRan, nullptr, &ran, nullptr);
-    EXPECT_EQ(ran.load(), 0);
-    EXPECT_EQ(core.GetRenderJobFenceCount(), fences);
-    EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "nothing changed hands";
-    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u);
+    // Real items behind the count: only the count says there is nothing to run, and no job would
+    // ever post the batch's semaphore.
+    RecordingJobItem items[2];
+    RenderJobContext* contexts[2] = {&items[0], &items[1]};
+    for (int32_t count : {0, -1})
+    {
+        SCOPED_TRACE(count);
+        std::atomic<int> ran{0};
+        VKCommandBuffer* current = core.GetCurrentCommandBuffer();
+        const uint32_t fences = core.GetRenderJobFenceCount();
+        core.ExecuteRenderJobs(count, &NoteWhereTheJobRan, contexts, &ran, nullptr);
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_EQ(core.GetRenderJobFenceCount(), fences);
+        EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "nothing changed hands";
+        EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u);
+        EXPECT_EQ(items[0].releases.load(), 0);
+    }
+    core.ExecuteRenderJobs(1, &NoteWhereTheJobRan, nullptr, nullptr, nullptr);
+    EXPECT_EQ(core.GetJobCompletionSemaphores().GetRetiredCount(), 0u) << "no items at all is no batch either";
 }
 
 TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDevice)
@@ -77,4 +90,23 @@ TEST_F(GfxDeviceVKJobsTest, WithGraphicsJobsOffTheItemsRunInOrderOnTheCallingDev
         EXPECT_EQ(item.releases.load(), 1);
     }
     EXPECT_EQ(core.GetCurrentCommandBuffer(), current) << "no command buffer changes hands";
+}
+
+// With native jobs the present leaves the transient geometry's frame number alone: the jobs'
+// synchronisation hands it the current fence value; without them it stays as the present set it.
+TEST_F(GfxDeviceVKJobsTest, SyncGraphicsJobsGivesTheTransientGeometryTheFenceValueOnlyWithNativeJobs)
+{
+    constexpr uint64_t kSetByPresent = 12345;
+    for (bool graphicsJobs : {true, false})
+    {
+        SCOPED_TRACE(graphicsJobs ? "jobs on" : "jobs off");
+        VulkanCoreDevice& core = MakeCoreDevice(graphicsJobs, 2);
+        auto* buffer = static_cast<TransientGeometryBufferVK*>(GetDeviceTransientGeometryBuffer(core));
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(core.GetFenceValue(), kSetByPresent);
+        buffer->SetFrameNumber(kSetByPresent);
+        core.EndAsyncJobFrame();
+        EXPECT_EQ(buffer->GetFrameNumber(), graphicsJobs ? core.GetFenceValue() : kSetByPresent);
+        DestroyCoreDevice();
+    }
 }

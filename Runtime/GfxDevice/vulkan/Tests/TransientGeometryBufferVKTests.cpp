@@ -112,6 +112,27 @@ TEST_F(TransientGeometryBufferVKTest, AHandleFarPastThePoolGrowsItBlockByBlockIn
     EXPECT_EQ(TransientGeometryBufferVK::GetPoolWriterSections(), sectionsBefore + 1);
 }
 
+TEST_F(TransientGeometryBufferVKTest, AnIdPastTheSixteenBitSlotsIsRefusedWithoutGrowingThePool)
+{
+    const int32_t ids[] = {0x10000, 0x7FFFFFFF};
+    for (int32_t id : ids)
+    {
+        SCOPED_TRACE(id);
+        const TransientGeometryChunk chunk = ChunkWithId(id);
+        const int32_t pool = int32_t(chunk.m_Stamp & 1);
+        const uint32_t blocks = TransientGeometryBufferVK::GetPoolBlockCount(pool);
+        const uint64_t sections = TransientGeometryBufferVK::GetPoolWriterSections();
+        EXPECT_EQ(m_Buffer->GetChunkRecord(chunk, true), nullptr);
+        EXPECT_EQ(m_Buffer->GetChunkRecord(chunk, false), nullptr);
+        EXPECT_EQ(TransientGeometryBufferVK::GetPoolBlockCount(pool), blocks);
+        EXPECT_EQ(TransientGeometryBufferVK::GetPoolWriterSections(), sections);
+        m_Buffer->DrawChunk(chunk, 0x1, 0x1, nullptr, nullptr, 0);
+        EXPECT_TRUE(m_Recorder.draws.empty());
+    }
+    // The last slot is still a chunk.
+    EXPECT_NE(m_Buffer->GetChunkRecord(ChunkWithId(0xFFFF), true), nullptr);
+}
+
 TEST_F(TransientGeometryBufferVKTest, ALookupWithoutCreateNeverGrowsAPoolAlsoAfterTheFrameStartEmptiedIt)
 {
     const TransientGeometryChunk made = ChunkWithId(70);

@@ -123,6 +123,66 @@ TEST_F(VulkanDeviceConcurrency, ChunkPoolLookupsFromEightJobThreadsDuringAFrameS
     EXPECT_GE(TransientGeometryBufferVK::GetPoolBlockCount(0), uint32_t(kThreads * kSlotsPerThread / kTransientChunksPerBlock));
 }
 
+// One thread grows a frame pool block by block up to its last slot, so the pool's block array
+// moves again and again, while seven threads look up (and re-create) records made before: a
+// lookup indexes the array only inside the reader section and finds its record where it was.
+TEST_F(VulkanDeviceConcurrency, ChunkLookupsWhileAnotherThreadGrowsTheSamePool)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(false, 1);
+    TransientGeometryBufferVK* buffer = static_cast<TransientGeometryBufferVK*>(GetDeviceTransientGeometryBuffer(core));
+    ASSERT_NE(buffer, nullptr);
+    const uint32_t frame = AdvanceMainThreadFrame() + 1;
+    buffer->AdvanceFrame(frame - 1);
+    const int32_t pool = int32_t(frame & 1);
+    ASSERT_LE(TransientGeometryBufferVK::GetPoolBlockCount(pool), 1u) << "the pool starts small enough to grow";
+    constexpr int kReaders = 7;
+    constexpr int kMadeBefore = 64;
+    constexpr int kLookupsPerReader = 4000;
+    const auto stamp = [](int slot) { return 7000 + slot; };
+    std::vector<TransientGeometryChunkRecord*> made;
+    for (int slot = 0; slot < kMadeBefore; ++slot)
+    {
+        TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true);
+        ASSERT_NE(record, nullptr);
+        record->m_Stride = stamp(slot);
+        made.push_back(record);
+    }
+
+    std::atomic<int> wrong{0};
+    std::atomic<int> lookups{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReaders; ++r)
+    {
+        threads.emplace_back([&, r] {
+            // A fixed number of lookups, not a loop until the growth ends: readers overlapping
+            // without pause keep a writer out (it has no preference), and would only stretch the run.
+            for (int n = r; n < r + kLookupsPerReader; ++n)
+            {
+                const int slot = n % kMadeBefore;
+                const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(ChunkOfFrame(frame, slot), (n & 1) != 0);
+                if (record != made[size_t(slot)] || record->m_Stride != stamp(slot))
+                    wrong.fetch_add(1);
+                lookups.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int slot = kMadeBefore + 200; slot < int(kTransientChunkSlotCount); slot += 1000)
+        {
+            if (buffer->GetChunkRecord(ChunkOfFrame(frame, slot), true) == nullptr)
+                wrong.fetch_add(1);
+        }
+        if (buffer->GetChunkRecord(ChunkOfFrame(frame, int(kTransientChunkSlotCount) - 1), true) == nullptr)
+            wrong.fetch_add(1);
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(lookups.load(), kReaders * kLookupsPerReader);
+    EXPECT_EQ(TransientGeometryBufferVK::GetPoolRecordCount(pool), kTransientChunkSlotCount);
+    EXPECT_EQ(TransientGeometryBufferVK::GetPoolBlockCount(pool), kTransientChunkSlotCount / kTransientChunksPerBlock);
+}
+
 namespace
 {
 struct GeometryJobItem final : RenderJobContext
