@@ -1,9 +1,10 @@
 // Compute operations of the Vulkan devices: buffer data and counters, random-write targets,
 // programs, constants, resources and dispatches. All of them but the random-write targets belong
 // to the core device; ids that name no buffer or texture make an operation do nothing.
+#include <algorithm>
 #include <cstring>
 
-#include "Runtime/GfxDevice/ComputeKernelResources.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/vulkan/ComputeProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
@@ -193,6 +194,23 @@ void GfxDeviceVK::UpdateComputeConstantBuffers(uint32_t count, ConstantBufferHan
     scratch.CopyToDeviceLocalLocked(nullptr);
 }
 
+namespace
+{
+// The sampler value of a texture bound on `bindPoint`: the packed state of a built-in sampler
+// slot naming the same unit ((state << 16) | unit), else the texture's own sampler.
+uint32_t ComputeTextureSamplerValue(const ComputeKernelResources& resources, int32_t bindPoint)
+{
+    const int32_t count = std::clamp(resources.m_BuiltinSamplerCount, 0, ComputeKernelResources::kMaxEntries);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint32_t slot = resources.m_BuiltinSamplerSlots[i];
+        if ((slot & 0xFFFFu) == (uint32_t(bindPoint) & 0xFFFFu))
+            return slot & ~0xFFFFu;
+    }
+    return kComputeOwnSamplerValue;
+}
+} // namespace
+
 void GfxDeviceVK::UpdateComputeResources(const ComputeKernelResources& resources)
 {
     if (m_IsJobDevice || m_ImageManager == nullptr)
@@ -201,39 +219,46 @@ void GfxDeviceVK::UpdateComputeResources(const ComputeKernelResources& resources
     if (recorder == nullptr)
         return;
     const VkPipelineStageFlags computeStage = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
-    for (uint32_t i = 0; resources.textures != nullptr && i < resources.textureCount; ++i)
+    // The counts come from the caller's tables; clamp them to the arrays they index.
+    constexpr int32_t kMax = ComputeKernelResources::kMaxEntries;
+    const int32_t textureCount = std::clamp(resources.m_TextureCount, 0, kMax);
+    for (int32_t i = 0; i < textureCount; ++i)
     {
-        const ComputeKernelTexture& entry = resources.textures[i];
-        TextureVK* texture = FindTexture<TextureVK>(entry.texture);
+        TextureVK* texture = FindTexture<TextureVK>(resources.m_TextureIDs[i]);
         if (texture == nullptr)
             continue;
-        VKSampler* sampler = entry.samplerValue < kComputeOwnSamplerValue
-            ? m_ImageManager->GetSamplerCache().GetCachedSampler(entry.samplerValue >> 16)
+        const uint32_t binding = uint32_t(resources.m_TextureBindPoints[i]);
+        const uint32_t samplerValue = ComputeTextureSamplerValue(resources, resources.m_TextureBindPoints[i]);
+        VKSampler* sampler = samplerValue < kComputeOwnSamplerValue
+            ? m_ImageManager->GetSamplerCache().GetCachedSampler(samplerValue >> 16)
             : nullptr;
         const VkDescriptorImageInfo image = BindForSampling(*texture, *recorder, computeStage, sampler);
         if (image.imageView != VK_NULL_HANDLE)
-            m_ComputeDescriptors.BindTexture(entry.binding, image);
+            m_ComputeDescriptors.BindTexture(binding, image);
     }
-    for (uint32_t i = 0; resources.buffers != nullptr && i < resources.bufferCount; ++i)
+    const int32_t bufferCount = std::clamp(resources.m_InBufferCount, 0, kMax);
+    for (int32_t i = 0; i < bufferCount; ++i)
     {
-        const ComputeKernelBuffer& entry = resources.buffers[i];
-        if (VKBuffer* buffer = FindGpuBuffer(entry.buffer))
-            BindBufferForAccess(m_ComputeDescriptors, *buffer, entry.binding, entry.accessFlags, *recorder);
+        if (VKBuffer* buffer = FindGpuBuffer(resources.m_InBufferIDs[i]))
+            BindBufferForAccess(m_ComputeDescriptors, *buffer, uint32_t(resources.m_InBufferBindPoints[i]),
+                resources.m_InBufferAccessFlags[i], *recorder);
     }
-    for (uint32_t i = 0; resources.randomWriteTargets != nullptr && i < resources.randomWriteTargetCount; ++i)
+    const int32_t outCount = std::clamp(resources.m_OutCount, 0, kMax);
+    for (int32_t i = 0; i < outCount; ++i)
     {
-        const ComputeKernelRandomWriteTarget& entry = resources.randomWriteTargets[i];
-        if (entry.kind < 0)
+        const uint32_t bindPoint = resources.m_OutBindPoints[i];
+        const uint32_t binding = bindPoint & ~kComputeOutputTextureBit;
+        if ((bindPoint & kComputeOutputTextureBit) != 0)
         {
-            TextureVK* texture = FindTexture<TextureVK>(entry.texture);
+            TextureVK* texture = FindTexture<TextureVK>(resources.m_OutTextureIDs[i]);
             if (texture == nullptr)
                 continue;
             const VkDescriptorImageInfo image = BindForStorage(*texture, *recorder, computeStage);
             if (image.imageView != VK_NULL_HANDLE)
-                m_ComputeDescriptors.BindStorageImage(entry.binding, image);
+                m_ComputeDescriptors.BindStorageImage(binding, image);
         }
-        else if (VKBuffer* buffer = FindGpuBuffer(entry.buffer))
-            BindBufferForAccess(m_ComputeDescriptors, *buffer, entry.binding, entry.accessFlags, *recorder, true);
+        else if (VKBuffer* buffer = FindGpuBuffer(resources.m_OutBufferIDs[i]))
+            BindBufferForAccess(m_ComputeDescriptors, *buffer, binding, resources.m_OutAccessFlags[i], *recorder, true);
     }
 }
 

@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
-#include "Runtime/GfxDevice/ComputeKernelResources.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
@@ -48,6 +48,18 @@
 
 namespace
 {
+// The two buffers of the AddTexels kernel: 81 bound whole at binding 0, 82 through the typed view
+// its access flags select at binding 1.
+void SetAddTexelsBuffers(ComputeKernelResources& resources)
+{
+    resources.m_InBufferCount = 2;
+    resources.m_InBufferIDs[0] = 81;
+    resources.m_InBufferBindPoints[0] = int32_t(MakeBindingWord(0, 0, 0));
+    resources.m_InBufferIDs[1] = 82;
+    resources.m_InBufferBindPoints[1] = int32_t(MakeBindingWord(0, 1, 0));
+    resources.m_InBufferAccessFlags[1] = (1u << 26) | (3u << 28);
+}
+
 constexpr int32_t kOpsRGBA32 = 4;
 constexpr uint32_t kOpsClearColor = 1;
 
@@ -434,13 +446,8 @@ TEST_F(GfxDeviceVKOperationsTest, DispatchesAndIndirectDispatchesRunAndBadIndire
     ASSERT_NE(MakeBuffer(256, 0x04, 81, nullptr), nullptr);
     ASSERT_NE(MakeBuffer(256, 0x08, 82, addends.data()), nullptr);
     ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 83, arguments), nullptr);
-    const ComputeKernelBuffer buffers[] = {
-        {81, MakeBindingWord(0, 0, 0), 0},
-        {82, MakeBindingWord(0, 1, 0), (1u << 26) | (3u << 28)},
-    };
     ComputeKernelResources resources;
-    resources.buffers = buffers;
-    resources.bufferCount = 2;
+    SetAddTexelsBuffers(resources);
 
     struct Case
     {
@@ -670,7 +677,6 @@ namespace
 struct AddTexelsKernel
 {
     ComputeProgramHandle program = 0;
-    ComputeKernelBuffer buffers[2] = {};
     ComputeKernelResources resources;
 };
 
@@ -700,10 +706,7 @@ protected:
         std::vector<uint32_t> addends(64, 7);
         if (kernel.program == 0 || MakeBuffer(256, 0x04, 81, nullptr) == nullptr || MakeBuffer(256, 0x08, 82, addends.data()) == nullptr)
             return false;
-        kernel.buffers[0] = {81, MakeBindingWord(0, 0, 0), 0};
-        kernel.buffers[1] = {82, MakeBindingWord(0, 1, 0), (1u << 26) | (3u << 28)};
-        kernel.resources.buffers = kernel.buffers;
-        kernel.resources.bufferCount = 2;
+        SetAddTexelsBuffers(kernel.resources);
         return true;
     }
 };
@@ -943,14 +946,15 @@ TEST_F(GfxDeviceVKOperationsTest, PrepareDrawWritesTheBuiltInMatricesTheProgramR
     ASSERT_NE(program, nullptr);
     // One constant buffer holding world, inverse world, view, inverse view, projection and
     // view-projection in that order, and the world matrix once more at its end.
-    constexpr uint32_t kBufferKey = 77;
     constexpr uint32_t kMatrixCount = 6;
     GpuProgramParameters parameters;
     ConstantBuffer buffer;
-    buffer.m_NameID = int32_t(kBufferKey);
+    buffer.m_NameID = 77;
     buffer.m_Size = int32_t((kMatrixCount + 1) * 64);
     buffer.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageVertex));
     parameters.m_ConstantBuffers.push_back(buffer);
+    // Matrices name their buffer by its whole key, size and name.
+    const uint32_t kBufferKey = buffer.GetKey();
     for (uint32_t k = 0; k < kMatrixCount; ++k)
     {
         parameters.m_BuiltinMatrices[k].m_Index = int32_t(k * 64);
