@@ -180,4 +180,13 @@ TEST_F(GfxSceneVulkanTest, TheImmediateSceneAgreesWithTheGLFrameInEveryConfigura
 {
     ExpectConfigurationsAgree("immediate", true, false);
 }
+
+// Depth-tested, textured quads into a multisampled render texture, resolved, grabbed and drawn to
+// the back buffer with the Vulkan twin of "Test/Lit"; and a thousand cubes through the device
+// layer's instancing with the twin of the instancing program.
+TEST_F(GfxSceneVulkanTest, TheDrawAndInstancedScenesAgreeWithTheGLFramesInEveryConfiguration)
+{
+    ExpectConfigurationsAgree("draw", true, false);
+    ExpectConfigurationsAgree("instanced", true, false);
+}
 } // namespace
