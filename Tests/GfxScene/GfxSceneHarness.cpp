@@ -4,7 +4,7 @@
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
 //                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
 //                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]      (Vulkan only)
-//                   [--draw-variant same|program]                           (scene "drawcost")
+//                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -71,7 +71,7 @@ void PrintUsage()
         "                     --scene NAME --out DIR [-engine-option ...]\n"
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
-        "       drawcost: [--draw-variant same|program]\n"
+        "       drawcost: [--draw-variant same|texture|program]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -192,9 +192,9 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         else if (argument == "--draw-variant")
         {
             options.drawVariant = argv[++i];
-            if (options.drawVariant != "same" && options.drawVariant != "program")
+            if (options.drawVariant != "same" && options.drawVariant != "texture" && options.drawVariant != "program")
             {
-                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same or program\n");
+                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same, texture or program\n");
                 return false;
             }
         }
