@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -508,6 +509,40 @@ TEST_F(VulkanCoreDeviceTest, AResizeRebuildsTheSwapChainAtTheNewSize)
         EXPECT_EQ(m_Device->GetBackBufferDepth()->m_Height, size.height);
         ClearAndPresent();
     }
+    m_Device->FinishRendering();
+}
+} // namespace
+
+namespace
+{
+int LinearColorSpace()
+{
+    return 1;
+}
+
+int GammaColorSpace()
+{
+    return 0;
+}
+
+// The swap chain's format follows the active colour space: lavapipe offers B8G8R8A8_SRGB (50)
+// and B8G8R8A8_UNORM (44).
+TEST_F(VulkanCoreDeviceTest, TheSwapChainFormatFollowsTheActiveColorSpace)
+{
+    MakeDevice();
+    const struct
+    {
+        ActiveColorSpaceHook colorSpace;
+        VkFormat format;
+    } cases[] = {{&GammaColorSpace, VK_FORMAT_B8G8R8A8_UNORM}, {&LinearColorSpace, VK_FORMAT_B8G8R8A8_SRGB}};
+    for (const auto& c : cases)
+    {
+        SetActiveColorSpaceHook(c.colorSpace);
+        ASSERT_TRUE(MakeSwapChain());
+        EXPECT_EQ(m_Device->GetSwapChain()->GetFormat(), c.format);
+        ClearAndPresent();
+    }
+    SetActiveColorSpaceHook(nullptr);
     m_Device->FinishRendering();
 }
 } // namespace
