@@ -1,7 +1,7 @@
 // The scene harness on the Vulkan device under the test X server: the clear-triangle frame as the
 // X server shows it against the harness's own Vulkan reference in every window and swap-chain
-// set-up, the threading and graphics-jobs configurations against each other, and the targets
-// scene against the GL device's frame. Every run has the validation layer on and must end with no
+// set-up and in either colour space, the threading and graphics-jobs configurations against each
+// other, and the targets, immediate, draw and instanced scenes against the GL device's frames. Every run has the validation layer on and must end with no
 // message. Without an X server or a Vulkan device the runs fail with the harness's reason.
 #include <gtest/gtest.h>
 
