@@ -49,7 +49,9 @@ struct GfxSceneContext
     int32_t shownWidth = 0;
     int32_t shownHeight = 0;
     int32_t frame = 0;
-    /// The draw-cost scene's options: what changes between draws ("same" or "program"), and
+    /// Vulkan: the player settings' colour space is linear (the swap chain takes an sRGB format).
+    bool linearColorSpace = false;
+    /// The draw-cost scene's options: what changes between draws ("same", "texture" or "program"), and
     /// (Vulkan) whether its timed draws go to vkCmd* entries that do nothing.
     std::string drawVariant = "same";
     bool commandNoOps = false;

@@ -3,8 +3,9 @@
 //     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
 //                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
-//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]      (Vulkan only)
-//                   [--draw-variant same|program]                           (scene "drawcost")
+//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]
+//                   [--color-space gamma|linear]                            (Vulkan only)
+//                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -25,7 +26,8 @@
 // that many times, each presented; --resize gives the window a new size after the first frame
 // and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer
 // samples; --vsync 0 turns vertical sync off; --out-of-date-at N makes the N-th acquire (0 the
-// first) answer out of date once. The validation layer's messages (the environment turns it on)
+// first) answer out of date once; --color-space linear sets the player settings' colour space to
+// linear, so the swap chain takes an sRGB format. The validation layer's messages (the environment turns it on)
 // are counted on both paths.
 //
 // Exit status: 0 the images were written; 1 bad arguments; 2 the window, device or scene failed;
@@ -60,6 +62,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettingsServices.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
@@ -70,8 +73,8 @@ void PrintUsage()
         "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
         "                     --scene NAME --out DIR [-engine-option ...]\n"
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
-        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
-        "       drawcost: [--draw-variant same|program]\n"
+        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops] [--color-space gamma|linear]\n"
+        "       drawcost: [--draw-variant same|texture|program]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -189,12 +192,23 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 options.outOfDateAt = int32_t(value);
             options.vulkanOptionGiven = true;
         }
+        else if (argument == "--color-space")
+        {
+            const std::string space = argv[++i];
+            if (space != "gamma" && space != "linear")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --color-space wants gamma or linear\n");
+                return false;
+            }
+            options.linearColorSpace = space == "linear";
+            options.vulkanOptionGiven = true;
+        }
         else if (argument == "--draw-variant")
         {
             options.drawVariant = argv[++i];
-            if (options.drawVariant != "same" && options.drawVariant != "program")
+            if (options.drawVariant != "same" && options.drawVariant != "texture" && options.drawVariant != "program")
             {
-                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same or program\n");
+                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same, texture or program\n");
                 return false;
             }
         }
@@ -218,7 +232,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     const bool vulkan = options.device == "vulkan";
     if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
     {
-        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at and --vkcmd-noops are Vulkan options\n");
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at, --vkcmd-noops and --color-space are Vulkan options\n");
         return false;
     }
     if (vulkan && options.level != 0)
@@ -299,7 +313,7 @@ void DrainGLErrors(GLApiWrapper& gl, const char* when)
 } // namespace
 
 // Player and build settings as a data folder gives them, the build listing the one renderer.
-bool HarnessSettings::Make(int32_t renderer)
+bool HarnessSettings::Make(int32_t renderer, bool linearColorSpace)
 {
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
@@ -310,15 +324,20 @@ bool HarnessSettings::Make(int32_t renderer)
         return false;
     m_Made = {player, build};
     player->Reset();
+    player->SetColorSpace(linearColorSpace ? 1 : 0);
     BuildSettings::Contents contents;
     contents.graphicsAPIs.push_back(renderer);
     build->SetContents(contents);
+    // The player's start-up installs them: the active colour space comes from the settings.
+    InstallPlayerSettingsHooks();
     return SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, player) &&
            SetGlobalManagerByIndex(kGlobalManagerBuildSettings, build);
 }
 
 HarnessSettings::~HarnessSettings()
 {
+    if (!m_Made.empty())
+        UninstallPlayerSettingsHooks();
     SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, nullptr);
     SetGlobalManagerByIndex(kGlobalManagerBuildSettings, nullptr);
     for (Object* object : m_Made)

@@ -43,6 +43,8 @@ struct HarnessOptions
     int32_t msaa = 1;
     int32_t vsync = 1;
     int32_t outOfDateAt = -1;
+    /// The player settings' colour space: linear instead of gamma.
+    bool linearColorSpace = false;
     bool commandNoOps = false;
     bool vulkanOptionGiven = false;
 };
@@ -55,7 +57,7 @@ public:
     ~HarnessSettings();
     HarnessSettings(const HarnessSettings&) = delete;
     HarnessSettings& operator=(const HarnessSettings&) = delete;
-    bool Make(int32_t renderer);
+    bool Make(int32_t renderer, bool linearColorSpace = false);
 
 private:
     std::vector<Object*> m_Made;

@@ -70,8 +70,10 @@ struct ReferenceFunctions
 #undef QUELT_REFERENCE_MEMBER
 };
 
-// The colour format of the swap chain in gamma space (44), so the path quantizes as the window does.
-constexpr VkFormat kReferenceFormat = VK_FORMAT_B8G8R8A8_UNORM;
+// The colour formats of the swap chain in gamma space (44) and in linear space (50), so the path
+// quantizes (and encodes) as the window does.
+constexpr VkFormat kGammaReferenceFormat = VK_FORMAT_B8G8R8A8_UNORM;
+constexpr VkFormat kLinearReferenceFormat = VK_FORMAT_B8G8R8A8_SRGB;
 } // namespace
 
 struct SceneVulkanReference::State
@@ -86,6 +88,8 @@ struct SceneVulkanReference::State
     VkQueue queue = VK_NULL_HANDLE;
     uint32_t queueFamily = 0;
     VkCommandPool pool = VK_NULL_HANDLE;
+    /// The colour format of the picture being drawn.
+    VkFormat format = kGammaReferenceFormat;
 
     mutable std::mutex messagesMutex;
     int messages = 0;
@@ -164,7 +168,7 @@ bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, in
     VkImageCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = kReferenceFormat;
+    info.format = s.format;
     info.extent = {uint32_t(width), uint32_t(height), 1};
     info.mipLevels = 1;
     info.arrayLayers = 1;
@@ -195,7 +199,7 @@ bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, in
     view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     view.image = out.image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = kReferenceFormat;
+    view.format = s.format;
     view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     if (vk.vkCreateImageView(s.device, &view, nullptr, &out.view) != VK_SUCCESS)
     {
@@ -247,7 +251,7 @@ bool MakeRenderPass(SceneVulkanReference::State& s, int32_t samples, VkRenderPas
 {
     const bool resolve = samples > 1;
     VkAttachmentDescription attachments[2] = {};
-    attachments[0].format = kReferenceFormat;
+    attachments[0].format = s.format;
     attachments[0].samples = VkSampleCountFlagBits(samples);
     attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
     attachments[0].storeOp = resolve ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
@@ -523,6 +527,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
         error = "the reference was asked for an impossible picture";
         return false;
     }
+    s.format = draw.linearColorSpace ? kLinearReferenceFormat : kGammaReferenceFormat;
     const bool multisampled = draw.samples > 1;
     const bool scaled = draw.shownWidth > 0 && draw.shownHeight > 0;
     const int32_t readWidth = scaled ? draw.shownWidth : draw.width;

@@ -39,6 +39,8 @@ struct SceneVulkanTriangles
     /// swap chain with images of another size shows it), and that image is read back.
     int32_t shownWidth = 0;
     int32_t shownHeight = 0;
+    /// Linear colour space: the images take the sRGB format, which encodes what is written.
+    bool linearColorSpace = false;
 };
 
 class SceneVulkanReference

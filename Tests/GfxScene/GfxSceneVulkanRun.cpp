@@ -191,7 +191,7 @@ void LogSwapChain()
 int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
 {
     HarnessSettings settings;
-    if (!settings.Make(kGfxRendererVulkan))
+    if (!settings.Make(kGfxRendererVulkan, options.linearColorSpace))
     {
         PrintConsole("QueltGfxScene: cannot make the player and build settings\n");
         return kHarnessFailed;
@@ -260,6 +260,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.height = options.height;
         context.deviceName = options.device;
         context.vulkanReference = &reference;
+        context.linearColorSpace = options.linearColorSpace;
         context.samples = options.msaa;
         context.drawVariant = options.drawVariant;
         context.commandNoOps = options.commandNoOps;

@@ -90,6 +90,7 @@ bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
     draw.fragmentCode = kClearTriangle_frag;
     draw.fragmentBytes = sizeof(kClearTriangle_frag);
     draw.vertexCount = 3;
+    draw.linearColorSpace = context.linearColorSpace;
     draw.shownWidth = context.shownWidth;
     draw.shownHeight = context.shownHeight;
     std::string error;

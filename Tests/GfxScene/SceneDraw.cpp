@@ -36,6 +36,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -172,9 +173,19 @@ bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
     const GpuCapabilities& caps = GetGpuCapabilities();
-    s_Draw.lit = MakeVariantProgram(device, "Test/Lit", context.level, s_Draw.litRecord);
-    s_Draw.broken = MakeVariantProgram(device, "Test/Broken", context.level, s_Draw.brokenRecord);
-    s_Draw.litParameters = s_Draw.litRecord->m_CreatedParameters;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (vulkan)
+    {
+        s_Draw.lit = MakeVulkanLitProgram(device, s_Draw.litRecord);
+        s_Draw.broken = MakeVulkanBrokenProgram(device, s_Draw.brokenRecord);
+    }
+    else
+    {
+        s_Draw.lit = MakeVariantProgram(device, "Test/Lit", context.level, s_Draw.litRecord);
+        s_Draw.broken = MakeVariantProgram(device, "Test/Broken", context.level, s_Draw.brokenRecord);
+    }
+    // The GL device reflects its own tables; the Vulkan program's come with it.
+    s_Draw.litParameters = vulkan ? &s_Draw.litRecord->m_Parameters : s_Draw.litRecord->m_CreatedParameters;
     if (s_Draw.lit == nullptr || !s_Draw.lit->IsSupported() || s_Draw.litParameters == nullptr)
     {
         context.Log("draw: Test/Lit did not build\n");
@@ -207,7 +218,8 @@ bool Run(GfxSceneContext& context)
         return false;
     }
 
-    s_Draw.samples = caps.hasMultisampling ? 4 : 1;
+    // Every Vulkan device renders multisampled; the capability bit is the GL device's.
+    s_Draw.samples = vulkan || caps.hasMultisampling ? 4 : 1;
     const int32_t w = context.width, h = context.height;
     s_Draw.multisampled = device.CreateRenderColorSurface(s_Draw.samples > 1 ? 0 : device.CreateTextureID(), w, h, s_Draw.samples, 1, 2, 0, 0);
     s_Draw.multisampledDepth = device.CreateRenderDepthSurface(0, w, h, s_Draw.samples, 2, 2, 0);
@@ -246,11 +258,14 @@ bool Run(GfxSceneContext& context)
     if (direct != nullptr)
         context.Log("draw: second pass %lld uniform calls, %lld bind calls\n", (long long)counts.uniforms, (long long)counts.binds);
 
+    // With one sample the quads are in a texture already, and the resolve target stays unused.
+    RenderSurface* resolved = s_Draw.multisampled;
     if (s_Draw.samples > 1)
+    {
         device.ResolveColorSurface(s_Draw.multisampled, s_Draw.resolved);
-    else
-        s_Draw.resolved = s_Draw.multisampled;
-    device.SetRenderTargets(SceneTargets(s_Draw.resolved, nullptr));
+        resolved = s_Draw.resolved;
+    }
+    device.SetRenderTargets(SceneTargets(resolved, nullptr));
     device.GrabIntoRenderTexture(s_Draw.grabbed, nullptr, 0, 0, w, h);
 
     device.SetRenderTargets(SceneTargets(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
@@ -343,8 +358,6 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 void Finish(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    if (s_Draw.resolved == s_Draw.multisampled)
-        s_Draw.resolved = nullptr;
     for (RenderSurface* surface : {s_Draw.multisampled, s_Draw.multisampledDepth, s_Draw.resolved, s_Draw.grabbed})
     {
         if (surface != nullptr)

@@ -25,6 +25,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
@@ -148,8 +149,14 @@ bool Run(GfxSceneContext& context)
         context.Log("instanced: ES 2.0 has no uniform blocks or instancing\n");
         return false;
     }
-    s_Instanced.program = MakeSceneProgram(device, "Test/Instanced", InstancedVariantText(context.level), s_Instanced.record);
-    const GpuProgramParameters* parameters = s_Instanced.record->m_CreatedParameters;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (vulkan)
+        s_Instanced.program = MakeVulkanInstancedProgram(device, s_Instanced.record);
+    else
+        s_Instanced.program = MakeSceneProgram(device, "Test/Instanced", InstancedVariantText(context.level), s_Instanced.record);
+    // The GL device reflects its own tables; the Vulkan program's come with it.
+    const GpuProgramParameters* parameters =
+        vulkan ? &s_Instanced.record->m_Parameters : s_Instanced.record->m_CreatedParameters;
     if (s_Instanced.program == nullptr || !s_Instanced.program->IsSupported() || parameters == nullptr)
     {
         context.Log("instanced: Test/Instanced did not build\n");

@@ -55,6 +55,9 @@ TEST(GfxSceneTargets, BadArgumentsEndWithTheUsageAndWriteNoImage)
         "--device vulkan --jobs sometimes",
         "--device vulkan --frames 0",
         "--device vulkan --resize 0x600",
+        "--device glcore --color-space linear",
+        "--device vulkan --color-space srgb",
+        "--device glcore --draw-variant sampler",
         // A scene that draws one frame cannot be repeated or resized.
         "--device vulkan --frames 2",
         "--device vulkan --resize 800x600",

@@ -1,7 +1,7 @@
 // The scene harness on the Vulkan device under the test X server: the clear-triangle frame as the
 // X server shows it against the harness's own Vulkan reference in every window and swap-chain
-// set-up, the threading and graphics-jobs configurations against each other, and the targets
-// scene against the GL device's frame. Every run has the validation layer on and must end with no
+// set-up and in either colour space, the threading and graphics-jobs configurations against each
+// other, and the targets, immediate, draw and instanced scenes against the GL device's frames. Every run has the validation layer on and must end with no
 // message. Without an X server or a Vulkan device the runs fail with the harness's reason.
 #include <gtest/gtest.h>
 
@@ -98,6 +98,37 @@ TEST_F(GfxSceneVulkanTest, ClearTriangleFramesEqualTheReferenceInEverySwapChainS
     }
 }
 
+// The swap chain's format follows the player settings' colour space: B8G8R8A8_UNORM (44) in gamma
+// space, B8G8R8A8_SRGB (50) in linear space, where what is written is stored sRGB-encoded (the
+// clear 0.2, 0.4, 0.6 shows as 124, 170, 203) as in the reference's sRGB images.
+TEST_F(GfxSceneVulkanTest, TheSwapChainFormatIsSRGBInLinearColorSpaceOnly)
+{
+    const struct
+    {
+        const char* arguments;
+        const char* format;
+        uint8_t clear[4];
+        uint8_t triangle[4];
+    } cases[] = {
+        {"--color-space gamma", "format 44,", {51, 102, 153, 255}, {255, 204, 51, 255}},
+        {"--color-space linear", "format 50,", {124, 170, 203, 255}, {255, 231, 124, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const GfxSceneRun run = RunGfxScene("clear-triangle", std::string("--device vulkan --frames 2 ") + c.arguments);
+        ExpectCleanRun(run);
+        EXPECT_NE(run.log.find(std::string("swap chain 64x64, 3 images, ") + c.format), std::string::npos) << run.Report();
+        ComparedImage frame;
+        ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
+        ExpectPixel(frame, 0, 0, c.clear, "the clear");
+        ExpectPixel(frame, frame.width / 2, frame.height / 2, c.triangle, "the triangle");
+        const ImageCompareResult reference = run.Compare();
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        RemoveGfxSceneRun(run);
+    }
+}
+
 // The scene in the direct, worker and native-jobs configurations: byte-identical frames, each equal
 // to the harness's Vulkan reference, or, for a scene without one, within one of the GL device's
 // frame (its back buffer: `glBackBufferHalf` when the GL frame stacks a render texture above it).
@@ -179,5 +210,14 @@ TEST_F(GfxSceneVulkanTest, TheThreadingAndGraphicsJobsConfigurationsGiveByteIden
 TEST_F(GfxSceneVulkanTest, TheImmediateSceneAgreesWithTheGLFrameInEveryConfiguration)
 {
     ExpectConfigurationsAgree("immediate", true, false);
+}
+
+// Depth-tested, textured quads into a multisampled render texture, resolved, grabbed and drawn to
+// the back buffer with the Vulkan twin of "Test/Lit"; and a thousand cubes through the device
+// layer's instancing with the twin of the instancing program.
+TEST_F(GfxSceneVulkanTest, TheDrawAndInstancedScenesAgreeWithTheGLFramesInEveryConfiguration)
+{
+    ExpectConfigurationsAgree("draw", true, false);
+    ExpectConfigurationsAgree("instanced", true, false);
 }
 } // namespace

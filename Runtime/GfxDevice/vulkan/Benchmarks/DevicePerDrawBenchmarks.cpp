@@ -1,9 +1,9 @@
 // The per-draw CPU cost of 10,000 draws through the devices, against the raw loops of
 // PerDrawBenchmarks.cpp: the scene harness's "drawcost" scene in a child process, with identical
-// state and with a new program per draw, on the Vulkan device with its vkCmd* entries pointed at
-// no-ops (the device's own cost, against the no-op floor), on the Vulkan device recording for
-// lavapipe (against the hand-written loop), and on the GL device on llvmpipe with every GL call
-// counted (the peer). Direct threading: the main thread makes the calls that are counted. Each
+// state, with a new texture per draw and with a new program per draw, on the Vulkan device with
+// its vkCmd* entries pointed at no-ops (the device's own cost, against the no-op floor), on the
+// Vulkan device recording for lavapipe (against the hand-written loop), and on the GL device on
+// llvmpipe with every GL call counted (the peer). Direct threading: the main thread makes the calls that are counted. Each
 // reports nanoseconds and API calls per draw (the median of the frames after the first); the
 // manual time is one frame's 10,000 draws.
 #include <benchmark/benchmark.h>
@@ -100,13 +100,19 @@ void BM_DevicePerDraw(benchmark::State& state, const char* arguments, bool vulka
 
 BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanNoOpsSameState, "--device vulkan --frames 5 --vkcmd-noops --draw-variant same", true)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanNoOpsNewTexture, "--device vulkan --frames 5 --vkcmd-noops --draw-variant texture", true)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanNoOpsNewProgram, "--device vulkan --frames 5 --vkcmd-noops --draw-variant program", true)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanLavapipeSameState, "--device vulkan --frames 5 --draw-variant same", true)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanLavapipeNewTexture, "--device vulkan --frames 5 --draw-variant texture", true)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DevicePerDraw, VulkanLavapipeNewProgram, "--device vulkan --frames 5 --draw-variant program", true)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DevicePerDraw, GLCountedSameState, "--device glcore --draw-variant same", false)
+    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DevicePerDraw, GLCountedNewTexture, "--device glcore --draw-variant texture", false)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DevicePerDraw, GLCountedNewProgram, "--device glcore --draw-variant program", false)
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);

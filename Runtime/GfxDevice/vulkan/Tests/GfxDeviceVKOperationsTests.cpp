@@ -45,6 +45,14 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 namespace
 {
@@ -1137,5 +1145,73 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, AStreamWithoutABufferDrawsWithoutBind
     EXPECT_TRUE(AllTexels(pixels, {255, 255, 255, 255}));
     ShaderStagePrograms none;
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
+
+// A sheet applied to the bound program (an instancing batch's matrices, a node's properties) goes
+// into the constant data the program has: the values it does not name keep theirs, and the
+// expressions are evaluated against the new values.
+TEST_F(GfxDeviceVKOperationsTest, PropertiesAppliedToTheCurrentProgramKeepTheValuesTheyDoNotName)
+{
+    GpuProgramParameters tables;
+    ConstantBuffer vertex;
+    InternPropertyName(vertex.m_NameID, "VertexParams");
+    vertex.m_Size = 16;
+    vertex.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageVertex));
+    tables.m_ConstantBuffers.push_back(vertex);
+    tables.AddVectorParam("offset", 0, 0, kShaderParamDataFloat, 4, 0, nullptr);
+    ConstantBuffer fragment;
+    InternPropertyName(fragment.m_NameID, "FragmentParams");
+    fragment.m_Size = 20;
+    fragment.m_BindIndex = int32_t(MakeBindingWord(2, 0, kBindingStageFragment));
+    tables.m_ConstantBuffers.push_back(fragment);
+    tables.AddVectorParam("tint", 0, 0, kShaderParamDataFloat, 4, 1, nullptr);
+    tables.AddVectorParam("threshold", 16, 0, kShaderParamDataFloat, 1, 1, nullptr);
+    ShaderExpressionParameter expression;
+    InternPropertyName(expression.m_NameID, EncodeExpressionText("threshold > 0.5").c_str());
+    expression.m_Word = 0u | (kBindingStageFragment << kBindingWordStageShift);
+    tables.m_ExpressionParams.push_back(expression);
+    tables.MakeReady();
+    ProgramBlobStages stages;
+    stages[0] = LoadTestShaderModule("ProgramVertex.vert");
+    stages[1] = LoadTestShaderModule("ProgramFragment.frag");
+    const std::vector<uint8_t> blob = WriteProgramBlob(0, stages);
+    GpuProgram* program = CreateVulkanGpuProgram(blob.data(), blob.size(), tables);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+
+    int32_t tintName = -1, thresholdName = -1;
+    InternPropertyName(tintName, "tint");
+    InternPropertyName(thresholdName, "threshold");
+    ShaderParameterSheet both;
+    both.SetVector(tintName, Vector4f(1.0f, 0.5f, 0.25f, 1.0f));
+    both.SetFloat(thresholdName, 0.75f);
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    WriteValues(tables, &both, nullptr, values, 0, nullptr, nullptr, nullptr);
+    RenderSurface* target = MakeColorTarget(121, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program;
+    programs.parameters[0] = &tables;
+    PreparedShaderValues prepared;
+    prepared.values[0] = values.data();
+    prepared.sizes[0] = uint32_t(values.size());
+    m_Device->SetShadersThreadable(programs, prepared);
+    EXPECT_EQ(m_Device->GetRenderState().GetDrawState().key.specializationBits, 1u);
+
+    ShaderParameterSheet thresholdOnly;
+    thresholdOnly.SetFloat(thresholdName, 0.25f);
+    m_Device->ApplyPropertiesToCurrentProgram(thresholdOnly);
+    const VKConstantBufferEntry& entry = m_Device->GetRenderState().GetConstantBuffers().GetEntry(1);
+    float data[5] = {};
+    ASSERT_NE(entry.data, nullptr);
+    std::memcpy(data, entry.data, sizeof(data));
+    EXPECT_EQ(std::vector<float>(data, data + 5), (std::vector<float> {1.0f, 0.5f, 0.25f, 1.0f, 0.25f}));
+    EXPECT_EQ(m_Device->GetRenderState().GetDrawState().key.specializationBits, 0u) << "threshold > 0.5 no longer holds";
+
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->DestroyGpuProgram(program);
     m_Device->FinishRendering();
 }
