@@ -91,7 +91,7 @@ uint32_t ChooseSwapChainImageCount(const VkSurfaceCapabilitiesKHR& capabilities)
 VKSwapChain::VKSwapChain(VKContext& context, VKFramebufferViewListener* framebufferCache, VKReleaseQueue* releaseQueue)
     : m_Images(kMemGfxDevice), m_IntermediateImages(kMemGfxDevice), m_Device(context.device),
       m_Queue(context.presentQueue != VK_NULL_HANDLE ? context.presentQueue : context.graphicsQueue),
-      m_QueueFamily(context.queueFamilyIndex), m_Instance(context.instance), m_PhysicalDevice(context.physicalDevice),
+      m_Instance(context.instance), m_PhysicalDevice(context.physicalDevice),
       m_FramebufferCache(framebufferCache), m_ReleaseQueue(releaseQueue)
 {
 }

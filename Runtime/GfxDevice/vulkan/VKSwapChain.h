@@ -122,7 +122,6 @@ private:
     VkPresentModeKHR m_PresentMode = VK_PRESENT_MODE_FIFO_KHR;
     VkDevice m_Device;
     VkQueue m_Queue;
-    uint32_t m_QueueFamily;
     VkInstance m_Instance;
     VkPhysicalDevice m_PhysicalDevice;
     VKFramebufferViewListener* m_FramebufferCache;
