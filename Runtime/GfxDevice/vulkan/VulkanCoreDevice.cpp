@@ -167,6 +167,8 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
 
     LoadPipelineCacheFile(m_PipelineCache, device);
     SetPipelineCacheHandle(m_PipelineCache.cache);
+    // Pipeline tables outgrown while frames may still read them retire with the frame's fence.
+    SetPipelineTableReleaseQueue(m_ReleaseQueue);
 
     RenderSurfaceVK& color = *static_cast<RenderSurfaceVK*>(m_BackBufferColorSurface);
     RenderSurfaceVK& depth = *static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface);
@@ -271,6 +273,8 @@ VulkanCoreDevice::~VulkanCoreDevice()
         DestroyPipelineCacheFile(m_PipelineCache);
         SetPipelineCacheHandle(VK_NULL_HANDLE);
     }
+    // Tables retired from now on stay with their program until it is freed.
+    SetPipelineTableReleaseQueue(nullptr);
 
     // 5: the executor. Its present semaphore may still be waited on by the last present, so the
     // queue drains before the executor destroys it.

@@ -307,6 +307,17 @@ TEST_F(VulkanCoreDeviceTest, TeardownWithFramesInFlightWaitsForThemAndLeavesNoth
     // The layer's report of objects left on the device comes with vkDestroyDevice in TearDown.
 }
 
+TEST_F(VulkanCoreDeviceTest, PipelineCreationRetiresOutgrownTablesThroughTheDevicesReleaseQueue)
+{
+    ASSERT_EQ(GetPipelineTableReleaseQueue(), nullptr);
+    MakeDevice();
+    ASSERT_NE(m_Device->GetReleaseQueue(), nullptr);
+    EXPECT_EQ(GetPipelineTableReleaseQueue(), m_Device->GetReleaseQueue());
+    DestroyDevice();
+    // A queue left published after the device is gone would be written to freed memory.
+    EXPECT_EQ(GetPipelineTableReleaseQueue(), nullptr);
+}
+
 TEST_F(VulkanCoreDeviceTest, GraphicsJobsMakeOneJobDevicePerProcessorAndOneMore)
 {
     SetVulkanProcessorCountQuery(&EightProcessors);
