@@ -361,6 +361,11 @@ bool NoNativeWindow(void*, void**, unsigned long*)
     return false;
 }
 
+int LinearColorSpaceOnly()
+{
+    return 1;
+}
+
 VkResult NoSurfaceFormats(VkPhysicalDevice, VkSurfaceKHR, uint32_t* count, VkSurfaceFormatKHR*)
 {
     *count = 0;
@@ -428,6 +433,12 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
     } cases[] = {
         {"no X11 handles", [] { SetVulkanNativeWindowQuery(&NoNativeWindow); }, "no X11 display and window"},
         {"no formats", [] { vkGetPhysicalDeviceSurfaceFormatsKHR = &NoSurfaceFormats; }, "reports no formats"},
+        {"no format fitting the linear colour space",
+            [] {
+                SetActiveColorSpaceHook(&LinearColorSpaceOnly);
+                vkGetPhysicalDeviceSurfaceFormatsKHR = &OnlyUnormSurfaceFormats;
+            },
+            "no format for the active colour space"},
     };
     for (const auto& c : cases)
     {
@@ -442,6 +453,7 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
         ClearAndPresent();
         EXPECT_EQ(m_Device->GetImageIndex(), kVKImageIndexNotAcquired);
         SetVulkanNativeWindowQuery(&QueryTestWindow);
+        SetActiveColorSpaceHook(nullptr);
     }
     {
         ScopedVulkanEntry<vkGetPhysicalDeviceSurfaceFormatsKHR> formats;
