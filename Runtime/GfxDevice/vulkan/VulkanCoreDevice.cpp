@@ -454,6 +454,14 @@ void VulkanCoreDevice::AcquireImage()
         m_BackBufferColorSurface->m_Height = int32_t(after.height);
     }
     m_ImageIndex = index;
+    if (index < 0)
+    {
+        // A failed acquire signals nothing: no submission may wait on the semaphore, which is free
+        // again at once.
+        m_Executor->SetAcquiredImage(index, VK_NULL_HANDLE);
+        m_AcquireSemaphores.PushFree(semaphore);
+        return;
+    }
     m_Executor->SetAcquiredImage(index, semaphore);
     m_AcquireSemaphores.Retire(m_FenceValue, semaphore);
 }
