@@ -512,6 +512,13 @@ void VulkanCoreDevice::PresentFrame()
             m_RenderPassSwitcher->Finish(*m_CurrentCommandBuffer, true, -1, 0, false);
         SubmitRecordedWork();
         m_Executor->Submit(VK_NULL_HANDLE);
+        // A swap chain whose acquire failed is tried again by the next frame.
+        if (m_ImageIndex == kVKImageIndexNotAcquired && m_SwapChain->HasSwapChain())
+        {
+            m_ImageIndex = kVKImageIndexPresented;
+            if (!m_GraphicsJobs && !m_RecordsSecondaries)
+                AcquireNextFrame();
+        }
         return;
     }
 

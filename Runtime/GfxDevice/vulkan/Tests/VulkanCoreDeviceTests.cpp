@@ -338,6 +338,10 @@ TEST_F(VulkanCoreDeviceTest, AnOutOfDateAcquireRebuildsTheSwapChainAndAFailedOne
         EXPECT_EQ(m_Device->GetSwapChain()->GetRebuildCount(), rebuilds + 1);
         EXPECT_EQ(m_Device->GetImageIndex() >= 0, c.acquired);
         m_Device->PresentFrame();
+        // The next frame's first use of the back buffer acquires again.
+        m_Device->Clear(kClearEverything, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+        EXPECT_GE(m_Device->GetImageIndex(), 0);
+        m_Device->PresentFrame();
         ClearAndPresent();
         m_Device->FinishRendering();
         DestroyDevice();
