@@ -197,7 +197,8 @@ public:
         const uint32_t* strides, const uint64_t* vertexOffsets, int32_t streamCount, const DrawBuffersRange* ranges,
         int32_t rangeCount, const VertexChannelLayout* layout, uint32_t channelMask);
     /// Before every draw: the waiting render pass, the built-in matrices, the written constants.
-    void PrepareDraw();
+    /// False when the pass the draw needs could not begin: the draw is then skipped.
+    bool PrepareDraw();
     /// Render-pass recording, PrepareDraw, the vertex layout and topology, the pipeline and the
     /// descriptor sets; false when the draw must be skipped.
     bool BeginDraw(uint32_t streamCount, const uint32_t* strides, const VertexChannelLayout* layout, int32_t topology);

@@ -67,16 +67,19 @@ VkBuffer StreamBuffer(GfxBuffer* buffer, VKCommandBuffer& commandBuffer)
 }
 } // namespace
 
-void GfxDeviceVK::PrepareDraw()
+bool GfxDeviceVK::PrepareDraw()
 {
     if (m_RenderState == nullptr || m_CurrentCommandBuffer == nullptr)
-        return;
+        return false;
     if (m_RenderPassSwitcher != nullptr && m_RenderPassSwitcher->IsPending())
     {
         m_RenderPassSwitcher->Begin(*m_CurrentCommandBuffer);
         m_AppliedDrawState.ResetSentState();
         InvalidateBoundDescriptorSets();
     }
+    // A pass that failed to begin (no framebuffer, no render pass) leaves the recorder outside any
+    // pass, where a draw is invalid.
+    const bool inPass = m_RenderPassSwitcher == nullptr || m_RenderPassSwitcher->IsBegun();
     GraphicsProgramVK* program = m_RenderState->GetProgram();
     if (program != nullptr && program->m_Parameters != nullptr)
     {
@@ -107,6 +110,7 @@ void GfxDeviceVK::PrepareDraw()
             words[i] = size_t(i) < program->m_RandomWriteBindings.size() ? program->m_RandomWriteBindings[i] : kBindingWordNone;
         m_RenderState->BindRandomWriteTargets(words, *m_CurrentCommandBuffer);
     }
+    return inPass;
 }
 
 bool GfxDeviceVK::BeginDraw(uint32_t streamCount, const uint32_t* strides, const VertexChannelLayout* layout, int32_t topology)
@@ -118,7 +122,8 @@ bool GfxDeviceVK::BeginDraw(uint32_t streamCount, const uint32_t* strides, const
         return false;
     VKDrawState& wanted = m_RenderState->GetDrawState();
     SetProjectionFlip(wanted, GetInvertProjectionMatrix());
-    PrepareDraw();
+    if (!PrepareDraw())
+        return false;
     SetVertexStreams(wanted, strides, int(streamCount), layout);
     SetTopology(wanted, uint8_t(topology));
     if (!m_AppliedDrawState.ApplyStateAndPipeline(*recorder, wanted, *m_RenderPassCache))

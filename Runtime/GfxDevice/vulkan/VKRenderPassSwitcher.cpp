@@ -168,6 +168,14 @@ bool RenderPassSwitcher::Begin(VKCommandBuffer& recorder)
     m_RenderPass = m_RenderPasses->GetOrCreate(m_Key);
     if (m_RenderPass == VK_NULL_HANDLE)
         return false;
+    // Without an acquired swap-chain image the back buffer has no view: a framebuffer made without
+    // it would not fit the pass.
+    for (const RenderPassAttachment& attachment : m_Setup.attachments)
+    {
+        if (attachment.surface != nullptr && attachment.surface->m_BackBuffer && attachment.surface->m_ColorSurface &&
+            m_BackBufferIndex < 0)
+            return false;
+    }
     // Commands recorded before the pass (the attachments' barriers among them) run before it.
     if (m_UseSecondaryBuffers && recorder.GetCommandBuffer() != VK_NULL_HANDLE)
         recorder.End();

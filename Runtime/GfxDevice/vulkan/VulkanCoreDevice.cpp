@@ -167,6 +167,8 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
 
     LoadPipelineCacheFile(m_PipelineCache, device);
     SetPipelineCacheHandle(m_PipelineCache.cache);
+    // Pipeline tables outgrown while frames may still read them retire with the frame's fence.
+    SetPipelineTableReleaseQueue(m_ReleaseQueue);
 
     RenderSurfaceVK& color = *static_cast<RenderSurfaceVK*>(m_BackBufferColorSurface);
     RenderSurfaceVK& depth = *static_cast<RenderSurfaceVK*>(m_BackBufferDepthSurface);
@@ -271,6 +273,8 @@ VulkanCoreDevice::~VulkanCoreDevice()
         DestroyPipelineCacheFile(m_PipelineCache);
         SetPipelineCacheHandle(VK_NULL_HANDLE);
     }
+    // Tables retired from now on stay with their program until it is freed.
+    SetPipelineTableReleaseQueue(nullptr);
 
     // 5: the executor. Its present semaphore may still be waited on by the last present, so the
     // queue drains before the executor destroys it.
@@ -450,6 +454,14 @@ void VulkanCoreDevice::AcquireImage()
         m_BackBufferColorSurface->m_Height = int32_t(after.height);
     }
     m_ImageIndex = index;
+    if (index < 0)
+    {
+        // A failed acquire signals nothing: no submission may wait on the semaphore, which is free
+        // again at once.
+        m_Executor->SetAcquiredImage(index, VK_NULL_HANDLE);
+        m_AcquireSemaphores.PushFree(semaphore);
+        return;
+    }
     m_Executor->SetAcquiredImage(index, semaphore);
     m_AcquireSemaphores.Retire(m_FenceValue, semaphore);
 }
@@ -500,6 +512,13 @@ void VulkanCoreDevice::PresentFrame()
             m_RenderPassSwitcher->Finish(*m_CurrentCommandBuffer, true, -1, 0, false);
         SubmitRecordedWork();
         m_Executor->Submit(VK_NULL_HANDLE);
+        // A swap chain whose acquire failed is tried again by the next frame.
+        if (m_ImageIndex == kVKImageIndexNotAcquired && m_SwapChain->HasSwapChain())
+        {
+            m_ImageIndex = kVKImageIndexPresented;
+            if (!m_GraphicsJobs && !m_RecordsSecondaries)
+                AcquireNextFrame();
+        }
         return;
     }
 

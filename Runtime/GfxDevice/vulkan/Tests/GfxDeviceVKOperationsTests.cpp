@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -539,6 +540,48 @@ TEST_F(GfxDeviceVKOperationsTest, NullGeometryDrawsDrawWithoutVertexBuffersAndBa
     ShaderStagePrograms none;
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->FinishRendering();
+}
+
+TEST_F(GfxDeviceVKOperationsTest, APassThatFailsToBeginSkipsItsClearsAndDraws)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    struct Case
+    {
+        const char* name;
+        int32_t viewportSize; // of the 8x8 target: 8 folds the clear into the load, 4 clears in the pass
+    };
+    const Case cases[] = {{"clear folded into the load", 8}, {"clear inside the pass", 4}};
+    TextureID id = 40;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        {
+            // The pass cannot begin: its framebuffer is refused.
+            ScopedVulkanEntry<vkCreateFramebuffer> framebuffers;
+            framebuffers.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+            ScopedVulkanEntry<vkCmdClearAttachments> inPassClears;
+            ScopedVulkanEntry<vkCmdDraw> draws;
+            LogCapture capture;
+            Target(target);
+            m_Device->SetViewport({0, 0, c.viewportSize, c.viewportSize});
+            m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+            ShaderStagePrograms programs;
+            programs.programs[0] = program.get();
+            m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+            m_Device->DrawNullGeometry(0, 3, 1);
+            EXPECT_GT(framebuffers.Calls(), 0);
+            EXPECT_EQ(inPassClears.Calls(), 0);
+            EXPECT_EQ(draws.Calls(), 0);
+            ShaderStagePrograms none;
+            m_Device->SetShadersThreadable(none, PreparedShaderValues());
+            // The validation layer, which fails the test on any message, sees nothing recorded
+            // outside a pass.
+            m_Device->FinishRendering();
+        }
+    }
 }
 
 TEST_F(GfxDeviceVKOperationsTest, AJobDeviceLeavesOutTheCoreOperationsAndForwardsBuffers)

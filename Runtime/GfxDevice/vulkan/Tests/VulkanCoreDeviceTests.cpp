@@ -307,6 +307,58 @@ TEST_F(VulkanCoreDeviceTest, TeardownWithFramesInFlightWaitsForThemAndLeavesNoth
     // The layer's report of objects left on the device comes with vkDestroyDevice in TearDown.
 }
 
+// The acquire after each present meets an out-of-date swap chain: it is rebuilt and acquired
+// again; when that acquire fails too, the frame goes on without an image, and nothing waits on
+// the acquire semaphore that was never signalled.
+TEST_F(VulkanCoreDeviceTest, AnOutOfDateAcquireRebuildsTheSwapChainAndAFailedOneWaitsOnNothing)
+{
+    const struct
+    {
+        const char* name;
+        int outOfDateCalls;
+        bool acquired;
+    } cases[] = {
+        {"out of date once", 1, true},
+        {"out of date after the rebuild too", 2, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeDevice();
+        ASSERT_TRUE(MakeSwapChain());
+        ClearAndPresent();
+        const uint32_t rebuilds = m_Device->GetSwapChain()->GetRebuildCount();
+        {
+            ScopedVulkanEntry<vkAcquireNextImageKHR> acquires;
+            acquires.Inject(VK_ERROR_OUT_OF_DATE_KHR, 0, c.outOfDateCalls);
+            // With secondary recording the clear acquires, else the present before it did.
+            m_Device->Clear(kClearEverything, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+            EXPECT_EQ(acquires.Calls(), 2);
+        }
+        EXPECT_EQ(m_Device->GetSwapChain()->GetRebuildCount(), rebuilds + 1);
+        EXPECT_EQ(m_Device->GetImageIndex() >= 0, c.acquired);
+        m_Device->PresentFrame();
+        // The next frame's first use of the back buffer acquires again.
+        m_Device->Clear(kClearEverything, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+        EXPECT_GE(m_Device->GetImageIndex(), 0);
+        m_Device->PresentFrame();
+        ClearAndPresent();
+        m_Device->FinishRendering();
+        DestroyDevice();
+    }
+}
+
+TEST_F(VulkanCoreDeviceTest, PipelineCreationRetiresOutgrownTablesThroughTheDevicesReleaseQueue)
+{
+    ASSERT_EQ(GetPipelineTableReleaseQueue(), nullptr);
+    MakeDevice();
+    ASSERT_NE(m_Device->GetReleaseQueue(), nullptr);
+    EXPECT_EQ(GetPipelineTableReleaseQueue(), m_Device->GetReleaseQueue());
+    DestroyDevice();
+    // A queue left published after the device is gone would be written to freed memory.
+    EXPECT_EQ(GetPipelineTableReleaseQueue(), nullptr);
+}
+
 TEST_F(VulkanCoreDeviceTest, GraphicsJobsMakeOneJobDevicePerProcessorAndOneMore)
 {
     SetVulkanProcessorCountQuery(&EightProcessors);
@@ -348,6 +400,11 @@ namespace
 bool NoNativeWindow(void*, void**, unsigned long*)
 {
     return false;
+}
+
+int LinearColorSpaceOnly()
+{
+    return 1;
 }
 
 VkResult NoSurfaceFormats(VkPhysicalDevice, VkSurfaceKHR, uint32_t* count, VkSurfaceFormatKHR*)
@@ -417,6 +474,12 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
     } cases[] = {
         {"no X11 handles", [] { SetVulkanNativeWindowQuery(&NoNativeWindow); }, "no X11 display and window"},
         {"no formats", [] { vkGetPhysicalDeviceSurfaceFormatsKHR = &NoSurfaceFormats; }, "reports no formats"},
+        {"no format fitting the linear colour space",
+            [] {
+                SetActiveColorSpaceHook(&LinearColorSpaceOnly);
+                vkGetPhysicalDeviceSurfaceFormatsKHR = &OnlyUnormSurfaceFormats;
+            },
+            "no format for the active colour space"},
     };
     for (const auto& c : cases)
     {
@@ -431,6 +494,7 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
         ClearAndPresent();
         EXPECT_EQ(m_Device->GetImageIndex(), kVKImageIndexNotAcquired);
         SetVulkanNativeWindowQuery(&QueryTestWindow);
+        SetActiveColorSpaceHook(nullptr);
     }
     {
         ScopedVulkanEntry<vkGetPhysicalDeviceSurfaceFormatsKHR> formats;
