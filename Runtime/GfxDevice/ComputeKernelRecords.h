@@ -104,6 +104,9 @@ struct ComputeKernelResources
     ComputeBufferID m_InBufferIDs[kMaxEntries] = {};
     int32_t m_InBufferBindPoints[kMaxEntries] = {};
     ComputeBufferCounter m_InBufferCounters[kMaxEntries] = {};
+    /// How the kernel views each buffer: bits 26-30 pick a typed view on devices that bind buffers
+    /// through views (none set: the whole buffer); a device without views ignores them.
+    uint32_t m_InBufferAccessFlags[kMaxEntries] = {};
     int32_t m_OutCount = 0;
     ComputeBufferID m_OutBufferIDs[kMaxEntries] = {};
     TextureID m_OutTextureIDs[kMaxEntries] = {};
@@ -111,4 +114,6 @@ struct ComputeKernelResources
     /// kComputeOutputTextureBit marks a texture.
     uint32_t m_OutBindPoints[kMaxEntries] = {};
     ComputeBufferCounter m_OutCounters[kMaxEntries] = {};
+    /// The view bits of each output buffer, as m_InBufferAccessFlags.
+    uint32_t m_OutAccessFlags[kMaxEntries] = {};
 };

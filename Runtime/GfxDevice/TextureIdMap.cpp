@@ -2,12 +2,11 @@
 
 #include <sparsehash/dense_hash_map>
 
-#include <atomic>
 #include <cstddef>
-#include <limits>
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/GfxDevice/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/OpenAddressingMap.h"
@@ -24,34 +23,11 @@ using TextureIdTable = google::dense_hash_map<uint32_t, void*, TextureIdHash, st
 
 constexpr uint32_t kTextureIdEmptyKey = 0xFFFFFFFFu;
 constexpr uint32_t kTextureIdDeletedKey = 0xFFFFFFFEu;
-// The word's value while an access holds it; 0 when free.
-constexpr uint64_t kTextureIdMapHeld = 0xFFFFFFF1u;
 
-// Constant-initialised, so the word is 0 before main and before any static initialiser runs.
-std::atomic<uint64_t> s_TextureIdMapLock{0};
-// Read and written only under the lock.
+// Lookups share the lock; creation, destruction, insertion and erasure hold it alone.
+ReadWriteSpinLock s_TextureIdMapLock;
+// Read under the lock, written under its writer side only.
 TextureIdTable* s_TextureIdTable = nullptr;
-
-// Lookups hold the word alone too: a count of sharing readers never drops to 0 while lookups
-// overlap, and an insertion waiting for 0 would wait as long as they keep coming.
-class TextureIdMapLock
-{
-public:
-    TextureIdMapLock()
-    {
-        for (;;)
-        {
-            uint64_t expected = 0;
-            if (s_TextureIdMapLock.compare_exchange_weak(expected, kTextureIdMapHeld, std::memory_order_acquire,
-                    std::memory_order_relaxed))
-                return;
-            __builtin_ia32_pause();
-        }
-    }
-    ~TextureIdMapLock() { s_TextureIdMapLock.store(0, std::memory_order_release); }
-    TextureIdMapLock(const TextureIdMapLock&) = delete;
-    TextureIdMapLock& operator=(const TextureIdMapLock&) = delete;
-};
 } // namespace
 
 void CreateTextureIdMap()
@@ -63,7 +39,7 @@ void CreateTextureIdMap()
     table->set_empty_key(kTextureIdEmptyKey);
     table->set_deleted_key(kTextureIdDeletedKey);
     {
-        TextureIdMapLock lock;
+        ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
         if (s_TextureIdTable == nullptr)
         {
             s_TextureIdTable = table;
@@ -81,7 +57,7 @@ void DestroyTextureIdMap()
 {
     TextureIdTable* table = nullptr;
     {
-        TextureIdMapLock lock;
+        ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
         std::swap(table, s_TextureIdTable);
     }
     if (table != nullptr)
@@ -98,7 +74,7 @@ void* Find(uint32_t id)
     // The reserved keys are never stored; asking the table for them would match its markers.
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return nullptr;
-    TextureIdMapLock lock;
+    ReadWriteSpinLock::ReadScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable == nullptr)
         return nullptr;
     const auto found = s_TextureIdTable->find(id);
@@ -109,7 +85,7 @@ bool Insert(uint32_t id, void* object)
 {
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return false;
-    TextureIdMapLock lock;
+    ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable == nullptr)
         return false;
     (*s_TextureIdTable)[id] = object;
@@ -120,7 +96,7 @@ void Erase(uint32_t id)
 {
     if (id == kTextureIdEmptyKey || id == kTextureIdDeletedKey)
         return;
-    TextureIdMapLock lock;
+    ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable != nullptr)
         s_TextureIdTable->erase(id);
 }

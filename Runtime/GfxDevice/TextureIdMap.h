@@ -4,9 +4,8 @@
 // shutdown; the base device's native-texture registration and the OpenGL and Vulkan devices'
 // texture lookups are its users.
 //
-// Any thread: the main thread, render jobs and the graphics worker share it. Every access, lookups
-// included, holds the table's 64-bit spin-lock word alone: it goes from 0 to 0xFFFFFFF1 and back to
-// 0, so no kind of access can keep another waiting for ever.
+// Any thread: the main thread, render jobs and the graphics worker share it. One ReadWriteSpinLock
+// guards it: lookups share it as readers, every change holds it alone (the word at -15).
 #include <cstdint>
 
 /// Creates the empty table; a table that exists already is kept. Main thread, before the device.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct GLContext;
+struct SDL_Window;
 
 /// A device render surface; null for none.
 using ScreenRenderSurface = void*;
@@ -75,6 +76,13 @@ public:
     virtual bool ActivateDisplay(int32_t deviceDisplayIndex);
     /// Deletes the device texture of the lower-resolution blit texture, when there is one.
     virtual void DeleteLowerResBlitTexture() {}
+    /// A Vulkan device makes its swap chain for the window at its new size; called while the
+    /// screen manager owns the device. Nothing here (the program installs the Vulkan one).
+    virtual void ResetSwapChain(SDL_Window* window, int32_t width, int32_t height, bool fullscreen,
+        int32_t refreshRate, int32_t vSyncCount)
+    {
+        (void)window, (void)width, (void)height, (void)fullscreen, (void)refreshRate, (void)vSyncCount;
+    }
 };
 
 /// Installs the services (kept, not copied); null restores the default.

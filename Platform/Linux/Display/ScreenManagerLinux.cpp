@@ -343,6 +343,9 @@ void ScreenManagerLinux::SaveAndNotify()
                 SetCurrentGraphicsContext(context);
             }
         }
+        if (device.HasDevice() && device.GetRenderer() == kGfxRendererVulkan)
+            device.ResetSwapChain(*m_WindowCell, m_Width, m_Height, m_Fullscreen, m_RefreshRate,
+                GetCurrentQualityVSyncCount());
         device.ResetCameraAspects();
         device.SetScreenSize(m_Width, m_Height);
         GetCallbackRegistry().resolutionChanged.Invoke(m_Width, m_Height, m_Fullscreen);

@@ -140,6 +140,17 @@ PlatformWindow* CreateSimpleWindow(const char* title, int32_t width, int32_t hei
         kPlatformWindowFlagsWindowed);
 }
 
+PlatformWindow* CreateVulkanWindow(const char* title, int32_t width, int32_t height)
+{
+    WindowSystemSetMinimizeHint();
+    constexpr uint32_t kOpenGLFlag = SDL_WINDOW_OPENGL;
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        (kPlatformWindowFlagsWindowed & ~kOpenGLFlag) | kPlatformWindowFlagVulkan);
+    if (window == nullptr)
+        PrintConsole("Unable to create a Vulkan window: %s\n", SDL_GetError());
+    return window;
+}
+
 PlatformWindow* CreateWindowOnDisplay(const char* title, int32_t width, int32_t height, int32_t displayIndex,
     bool fullscreen)
 {

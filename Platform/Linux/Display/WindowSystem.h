@@ -64,6 +64,13 @@ PlatformWindow* CreatePlatformWindow(const char* title, const char* iconPath, in
     int32_t width, int32_t height, bool fullscreen, bool resizable);
 /// A centred windowed window (flags 1542).
 PlatformWindow* CreateSimpleWindow(const char* title, int32_t width, int32_t height);
+/// The window flag of windows a Vulkan surface is made for (in place of the OpenGL flag).
+constexpr uint32_t kPlatformWindowFlagVulkan = 0x10000000;
+/// A centred windowed window for the Vulkan renderer: shown, input and mouse focus, the Vulkan
+/// flag and no OpenGL flag (0x10000604). Null, with the window system's reason printed as
+/// "Unable to create a Vulkan window: %s\n", when it cannot be made (the offscreen video driver
+/// makes none).
+PlatformWindow* CreateVulkanWindow(const char* title, int32_t width, int32_t height);
 /// A window centred on that display, fullscreen desktop when asked.
 PlatformWindow* CreateWindowOnDisplay(const char* title, int32_t width, int32_t height, int32_t displayIndex,
     bool fullscreen);

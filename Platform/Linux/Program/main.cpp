@@ -6,6 +6,7 @@
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Platform/Linux/Program/LinuxScriptPlatformServices.h"
+#include "Platform/Linux/Program/LinuxVulkanDisplayServices.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
 #include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
@@ -38,9 +39,12 @@ int main(int argc, char** argv)
     InstallGfxDevicePlayerServices(&LinuxPrepareRenderer);
     // Renderers 8, 11 and 17 run on the GL device over the display seam installed above.
     RegisterGfxDeviceGLES(true);
+    // Renderer 21 runs on the Vulkan device over the window's X11 display and window.
+    InstallLinuxVulkanDisplayServices(true);
     SetVulkanDetectionHook(&VKContext::DetectVulkan);
     const int status = PlayerMain(argc, argv);
     SetVulkanDetectionHook(nullptr);
+    InstallLinuxVulkanDisplayServices(false);
     RegisterGfxDeviceGLES(false);
     UninstallGfxDevicePlayerServices();
     SetScriptPlatformServices(nullptr);

@@ -784,3 +784,94 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScript
             EXPECT_EQ(log.find(error), std::string::npos) << error << "\n" << log;
     }
 }
+
+namespace
+{
+// The lines a run of the device-event plug-in wrote, in order.
+std::vector<std::string> DeviceEventLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+// The scripted game on the Vulkan device (and, as the plug-in's own control, on OpenGL core) in
+// each way the player drives it, with the validation layer on through the environment and the
+// caches in the scratch folder. A native plug-in of the game hears the device come up and go down.
+TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheVulkanDeviceAndAPluginHearsItComeAndGo)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    ASSERT_EQ(mkdir(Path("cache").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("tmp").c_str(), 0755), 0);
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.preloadedPlugins = {"QueltDeviceEventTestPlugin"};
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    ASSERT_EQ(mkdir(Path("QueltPlayer_Data/Plugins").c_str(), 0755), 0);
+    {
+        std::ifstream plugin(TestProgramPath("libQueltDeviceEventTestPlugin.so"), std::ios::binary);
+        ASSERT_TRUE(plugin.good()) << "the device-event test plug-in is not built";
+        std::ofstream copy(Path("QueltPlayer_Data/Plugins/libQueltDeviceEventTestPlugin.so"), std::ios::binary);
+        copy << plugin.rdbuf();
+    }
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        int renderer;
+    } cases[] = {
+        {"glcore", {"-force-glcore45"}, 17},
+        {"vulkan", {"-force-vulkan"}, 21},
+        {"vulkan-native-jobs", {"-force-vulkan", "-force-gfx-jobs", "native"}, 21},
+        {"vulkan-mt", {"-force-vulkan", "-force-gfx-mt"}, 21},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string events = Path(std::string(c.name) + ".events");
+        m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "XDG_CACHE_HOME=" + Path("cache"),
+            "TMPDIR=" + Path("tmp"), "QUELT_DEVICE_EVENT_LOG=" + events, "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+            "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"};
+        const std::string logName = std::string(c.name) + ".log";
+        std::vector<std::string> arguments = c.arguments;
+        for (const char* argument : {"-screen-width", "640", "-screen-height", "480", "-logfile"})
+            arguments.push_back(argument);
+        arguments.push_back(Path(logName));
+        const int status = Wait(Start("QueltPlayer", arguments, c.name), 90.0);
+        const std::string log = Read(logName);
+        const std::string output = Read(c.name);
+        EXPECT_EQ(status, 0) << log << output;
+
+        // The device came up once and went down once, for the renderer asked for, heard both ways.
+        const std::string renderer = std::to_string(c.renderer);
+        const std::vector<std::string> heard = DeviceEventLines(Read(std::string(c.name) + ".events"));
+        for (const std::string& expected : {"callback 0 " + renderer, "device 0 " + renderer, "callback 1 " + renderer})
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), expected), 1) << expected << "\n" << Read(std::string(c.name) + ".events");
+        const auto up = std::find(heard.begin(), heard.end(), "callback 0 " + renderer);
+        const auto down = std::find(heard.begin(), heard.end(), "callback 1 " + renderer);
+        EXPECT_LT(up, down);
+        // The layer prints what it finds to the output when no messenger listens.
+        for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+            EXPECT_EQ(output.find(message), std::string::npos) << message << "\n" << output;
+        if (c.renderer != 21)
+            continue;
+        const std::string cache = Path("cache");
+        for (const std::string& line : {std::string("Vulkan detection: 2\n"), std::string("Vulkan renderer=["),
+                 std::string("Vulkan API version "), std::string("InitializeOrResetSwapChain 640x480 samples=1\n"),
+                 std::string("Vulkan: default RenderTexture HDR format: "), std::string("Vulkan PSO: cache data not found [path=" + cache),
+                 std::string("Vulkan PSO: No pipeline cache data available, skipping save to disk size[32]")})
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        const size_t cachePath = log.find("Vulkan PSO: cache data not found [path=");
+        if (cachePath != std::string::npos)
+        {
+            EXPECT_NE(log.substr(cachePath, log.find('\n', cachePath) - cachePath).find("/vulkan_pso_cache.bin]"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("VULKAN DEBUG:"), std::string::npos) << log;
+    }
+}

@@ -324,9 +324,7 @@ VKBufferResource* VKBuffer::TransitionCounter(VKCommandBuffer& commandBuffer, ui
 
 VkBufferView VKBuffer::GetTexelView(uint32_t kind) const
 {
-    if (kind < 1 || kind > 3 || m_Current == nullptr)
-        return VK_NULL_HANDLE;
-    return m_Current->GetTexelView(static_cast<VKBufferResource::TexelView>(kind - 1));
+    return m_Current != nullptr ? m_Current->GetTexelView(kind) : VK_NULL_HANDLE;
 }
 
 void VKBuffer::SetCounterValue(uint32_t value, VKCommandBuffer& commandBuffer)

@@ -62,14 +62,14 @@ VKBufferResource* VKBufferAllocator::CreateBuffer(VkDeviceSize size, VkBufferUsa
     VkBufferView* views = nullptr;
     if (usage & kTexelUsage)
     {
-        views = static_cast<VkBufferView*>(AllocateMemoryForLabel(3 * sizeof(VkBufferView), 16, kMemGfxDevice, __FILE__, __LINE__));
-        const VkFormat formats[3] = {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32_SINT, VK_FORMAT_R32_UINT};
-        for (int i = 0; i < 3; ++i)
+        views = static_cast<VkBufferView*>(
+            AllocateMemoryForLabel(kVKTexelViewCount * sizeof(VkBufferView), 16, kMemGfxDevice, __FILE__, __LINE__));
+        for (uint32_t i = 0; i < kVKTexelViewCount; ++i)
         {
             VkBufferViewCreateInfo view = {};
             view.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;
             view.buffer = buffer;
-            view.format = formats[i];
+            view.format = TexelViewFormat(i + 1);
             view.offset = 0;
             view.range = VK_WHOLE_SIZE;
             views[i] = VK_NULL_HANDLE;
@@ -100,7 +100,7 @@ VKBufferResource::~VKBufferResource()
 {
     if (m_TexelViews != nullptr)
     {
-        for (int i = 0; i < 3; ++i)
+        for (uint32_t i = 0; i < kVKTexelViewCount; ++i)
             if (m_TexelViews[i] != VK_NULL_HANDLE)
             {
                 GetResourceEventRegistry().SendBufferViewDestroyed(m_TexelViews[i]);

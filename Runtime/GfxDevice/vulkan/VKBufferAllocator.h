@@ -6,6 +6,7 @@
 // several recording threads.
 #include <cstdint>
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/vulkan/VKBufferViewKinds.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 
@@ -60,12 +61,6 @@ private:
 class VKBufferResource final : public VKReleasable
 {
 public:
-    enum TexelView : uint32_t
-    {
-        kTexelViewFloat = 0,
-        kTexelViewSint = 1,
-        kTexelViewUint = 2,
-    };
     VKBufferResource(VKReleaseQueue* queue, VKMemoryAllocator* allocator, VkDevice device, VkBuffer buffer,
         const VKMemoryAllocation& allocation, VkBufferUsageFlags usage, VkDeviceSize size, VkBufferView* texelViews,
         uint32_t propertyFlags);
@@ -81,7 +76,12 @@ public:
     bool IsHostVisible() const { return (m_PropertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0; }
     bool IsCoherent() const { return (m_PropertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0; }
     uint32_t GetPropertyFlags() const { return m_PropertyFlags; }
-    VkBufferView GetTexelView(TexelView view) const { return m_TexelViews != nullptr ? m_TexelViews[view] : VK_NULL_HANDLE; }
+    /// The view of a texel-view kind 1-3 (VKBufferViewKinds.h); null for kind 0 and without views.
+    VkBufferView GetTexelView(uint32_t kind) const
+    {
+        const int32_t slot = TexelViewSlot(kind);
+        return m_TexelViews != nullptr && slot >= 0 ? m_TexelViews[slot] : VK_NULL_HANDLE;
+    }
 
 private:
     VKMemoryAllocator* m_Allocator;

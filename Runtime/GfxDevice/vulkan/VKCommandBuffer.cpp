@@ -234,10 +234,10 @@ void VKCommandBuffer::EndRenderPass(VkRenderPass renderPass, VkRenderPass contin
     m_CurrentFramebuffer = VK_NULL_HANDLE;
 }
 
-void VKCommandBuffer::NextSubpass()
+void VKCommandBuffer::NextSubpass(VkSubpassContents contents)
 {
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
-        vkCmdNextSubpass(m_CommandBuffer, VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
+        vkCmdNextSubpass(m_CommandBuffer, contents);
     else
         AppendId(kVKCmdNextSubpass);
 }

@@ -71,7 +71,9 @@ public:
 
     void BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, VkSubpassContents contents);
     void EndRenderPass(VkRenderPass renderPass, VkRenderPass continuedRenderPass);
-    void NextSubpass();
+    /// The contents of the next subpass: a pass begun inline goes on inline (direct recording
+    /// only; the stream's passes always take secondaries).
+    void NextSubpass(VkSubpassContents contents = VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
     void ImageBarrier(VkPipelineStageFlags srcStages, VkPipelineStageFlags dstStages, uint32_t count,
         const VkImageMemoryBarrier* barriers);
     void BufferBarrier(VkPipelineStageFlags srcStages, VkPipelineStageFlags dstStages, uint32_t count,

@@ -86,6 +86,8 @@ struct VulkanSwapChainParameters
     bool secondFlag = false;
     int display = 0;
     int passThrough[3] = {};
+    /// 0: no vertical sync (the swap chain prefers IMMEDIATE).
+    int vSyncCount = 1;
 };
 class VulkanSwapChainTarget
 {

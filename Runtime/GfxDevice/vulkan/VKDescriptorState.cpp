@@ -167,7 +167,7 @@ void VKDescriptorState::WriteStorageBuffer(uint32_t word, bool touch, VKBufferRe
     if (type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER || type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER)
     {
         const uint32_t kind = BindingWordTexelKind(word);
-        record.texelView = buffer.GetTexelView(VKBufferResource::TexelView(kind != 0 ? kind - 1 : 0));
+        record.texelView = buffer.GetTexelView(kind != kVKTexelViewNone ? kind : kVKTexelViewFloat);
     }
     else
         record.buffer = {buffer.GetBuffer(), 0, buffer.GetSize()};

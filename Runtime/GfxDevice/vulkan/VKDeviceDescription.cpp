@@ -376,6 +376,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.supportsRenderToCubemap = true;
     caps.supports3DRenderTextures = false;
     caps.usesReversedZBuffer = true;
+    // Vulkan clips depth to 0..1: projections are converted from the engine's -1..1.
+    caps.usesOpenGLClipSpace = false;
     caps.copyTextureSupport = 31;
     caps.sparseTextureSupport = 0;
     caps.supportsLinearRendering = true;

@@ -252,6 +252,7 @@ VkDevice GetVulkanDeviceHandle() { return g_PipelineDevice.load(std::memory_orde
 void SetPipelineCacheHandle(VkPipelineCache cache) { g_PipelineCache.store(cache, std::memory_order_release); }
 VkPipelineCache GetPipelineCacheHandle() { return g_PipelineCache.load(std::memory_order_acquire); }
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue) { g_PipelineReleaseQueue.store(queue, std::memory_order_release); }
+VKReleaseQueue* GetPipelineTableReleaseQueue() { return g_PipelineReleaseQueue.load(std::memory_order_acquire); }
 
 VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program)
 {

@@ -64,6 +64,7 @@ VkDevice GetVulkanDeviceHandle();
 void SetPipelineCacheHandle(VkPipelineCache cache);
 VkPipelineCache GetPipelineCacheHandle();
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue);
+VKReleaseQueue* GetPipelineTableReleaseQueue();
 
 /// The program's table holder, made on first use under the program's pipeline mutex. Any thread.
 VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program);

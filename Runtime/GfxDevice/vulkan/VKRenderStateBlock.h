@@ -106,6 +106,9 @@ public:
     const VKDrawState& GetDrawState() const { return m_DrawState; }
     VKDescriptorState& GetDescriptorState() { return m_Descriptors; }
     VKConstantBufferSet& GetConstantBuffers() { return *m_ConstantBuffers; }
+    /// Writes a parameter-value stream into the constant buffers and bindings already set up,
+    /// copy-on-write, keeping the values the stream does not name.
+    void ApplyValues(uint64_t frame, const GpuProgramParameters& parameters, const uint8_t* values, size_t valuesSize);
 
 private:
     friend void CopyRenderStateBlock(VKRenderStateBlock& to, const RectInt& viewport, const RectInt& scissor,
@@ -114,7 +117,6 @@ private:
     // Whether the current target is drawn upside down, and its height.
     bool IsTargetFlipped(int32_t& height) const;
     RectInt Flipped(const RectInt& rect) const;
-    void ApplyValues(uint64_t frame, const GpuProgramParameters& parameters, const uint8_t* values, size_t valuesSize);
 
     RectInt m_Viewport;
     RectInt m_Scissor;

@@ -1,10 +1,10 @@
 #pragma once
 // What the render-pass key and the framebuffer cache ask of a render surface: the format of the
 // image it names, whether it has a resolve target, its layer count, and the views of its
-// attachment and resolve images. The Vulkan render surfaces answer these once they exist; until
-// then a neutral stand-in answers (no format, no resolve target, one layer, no views), so a
-// setup of bare surfaces names no usable render pass. Installed on the device's thread before it
-// records; read from any thread.
+// attachment and resolve images. The Vulkan render surfaces answer them once the device installs
+// them (InstallVKRenderSurfaceServices, VKRenderSurface.h); until then a neutral stand-in answers
+// (no format, no resolve target, one layer, no views), so a setup of bare surfaces names no usable
+// render pass. Installed on the device's thread before it records; read from any thread.
 //
 //     static const VKRenderSurfaceServices services = {&MyFormat, ...};
 //     SetVKRenderSurfaceServices(&services);   // null puts the stand-in back

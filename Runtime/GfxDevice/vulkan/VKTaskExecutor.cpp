@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstring>
 #include <new>
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/Core/Threads/Semaphore.h"
@@ -88,7 +91,13 @@ void VKTaskExecutor::Start()
 
 void* VKTaskExecutor::SubmissionThreadMain(void* executor)
 {
-    static_cast<VKTaskExecutor*>(executor)->ProcessTasks();
+    // The system keeps 15 characters of a thread's name: tools listing the process's threads
+    // show "Vulkan Submissi".
+    VKTaskExecutor* self = static_cast<VKTaskExecutor*>(executor);
+    char systemName[16] = {};
+    std::strncpy(systemName, self->m_Thread->GetName(), sizeof(systemName) - 1);
+    pthread_setname_np(pthread_self(), systemName);
+    self->ProcessTasks();
     return nullptr;
 }
 

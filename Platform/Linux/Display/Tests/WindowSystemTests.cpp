@@ -85,6 +85,25 @@ TEST_F(WindowSystemTest, WindowAtTheOriginIsCentredAndOneElsewhereKeepsItsPositi
     DestroyPlatformWindow(centred);
 }
 
+TEST_F(WindowSystemTest, AVulkanWindowHasTheVulkanFlagInPlaceOfOpenGLAndX11Handles)
+{
+    PlatformWindow* window = CreateVulkanWindow("vulkan", 160, 120);
+    ASSERT_NE(window, nullptr);
+    const uint32_t flags = SDL_GetWindowFlags(window);
+    EXPECT_EQ(flags & SDL_WINDOW_VULKAN, uint32_t(SDL_WINDOW_VULKAN));
+    EXPECT_EQ(flags & SDL_WINDOW_OPENGL, 0u);
+    EXPECT_EQ(flags & SDL_WINDOW_SHOWN, uint32_t(SDL_WINDOW_SHOWN));
+    int32_t width = 0, height = 0;
+    GetWindowSize(window, width, height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+    const NativeWindowInfo native = GetNativeWindowInfo(window);
+    EXPECT_TRUE(native.valid);
+    EXPECT_NE(native.display, nullptr);
+    EXPECT_NE(native.window, 0u);
+    DestroyPlatformWindow(window);
+}
+
 TEST_F(WindowSystemTest, CoreContext45OpensAndTheCallersContextStaysCurrent)
 {
     SetGLAttributes(false);

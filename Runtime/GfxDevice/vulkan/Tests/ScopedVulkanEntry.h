@@ -8,14 +8,20 @@
 //     ... EXPECT_EQ(creates.Calls(), 1);
 //
 // A test may also assign its own function to the entry inside the scope and reach the driver
-// through Original(); the scope's end restores the entry either way.
+// through Original(); the scope's end restores the entry either way. Two scopes over one entry
+// nest only with different tags (each tag keeps its own count and original):
+//
+//     ScopedVulkanEntry<vkAcquireNextImageKHR, struct OutOfDateTag> outOfDate;
+//
+// Calls are counted atomically: the entry may be called from the submission thread too.
+#include <atomic>
 #include <type_traits>
 
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 
 /// Replaces one table entry for the object's lifetime and counts its calls; from the n-th call on
 /// (Inject) the replaced entry answers the given result without calling the driver.
-template <auto& Entry>
+template <auto& Entry, typename Tag = void>
 class ScopedVulkanEntry
 {
     using Function = std::remove_reference_t<decltype(Entry)>;
@@ -26,6 +32,7 @@ public:
         s_Original = Entry;
         s_Calls = 0;
         s_InjectFrom = -1;
+        s_InjectCount = -1;
         s_Observer = nullptr;
         Entry = Thunk(Entry);
     }
@@ -34,11 +41,13 @@ public:
     ScopedVulkanEntry& operator=(const ScopedVulkanEntry&) = delete;
 
     /// Calls made through the entry since the object was made.
-    static int Calls() { return s_Calls; }
-    /// From call number `fromCall` (0 = the next call) on, answer `result` instead of calling through.
-    static void Inject(VkResult result, int fromCall = 0)
+    static int Calls() { return s_Calls.load(); }
+    /// From call number `fromCall` (0 = the next call) on, answer `result` instead of calling
+    /// through: every further call, or only `count` calls when given.
+    static void Inject(VkResult result, int fromCall = 0, int count = -1)
     {
         s_Injected = result;
+        s_InjectCount = count;
         s_InjectFrom = s_Calls + fromCall;
     }
     static void StopInjecting() { s_InjectFrom = -1; }
@@ -56,7 +65,7 @@ private:
                 s_Observer(arguments...);
             if constexpr (std::is_same_v<R, VkResult>)
             {
-                if (s_InjectFrom >= 0 && call >= s_InjectFrom)
+                if (s_InjectFrom >= 0 && call >= s_InjectFrom && (s_InjectCount < 0 || call < s_InjectFrom + s_InjectCount))
                     return s_Injected;
             }
             return s_Original(arguments...);
@@ -65,8 +74,9 @@ private:
 
     Function m_Saved;
     static inline Function s_Original = nullptr;
-    static inline int s_Calls = 0;
-    static inline int s_InjectFrom = -1;
+    static inline std::atomic<int> s_Calls = 0;
+    static inline std::atomic<int> s_InjectFrom = -1;
+    static inline std::atomic<int> s_InjectCount = -1;
     static inline Function s_Observer = nullptr;
-    static inline VkResult s_Injected = VK_SUCCESS;
+    static inline std::atomic<VkResult> s_Injected = VK_SUCCESS;
 };

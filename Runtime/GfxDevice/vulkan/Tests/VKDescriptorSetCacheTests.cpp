@@ -185,8 +185,8 @@ TEST_F(VKDescriptorSetCacheTest, DestroyingATexelBufferPurgesTheSetsOfItsViews)
     VKBufferResource* others = MakeBuffer(VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT);
     auto key = [&](VKBufferResource* uniform, VKBufferResource* storage) {
         VKDescriptorSetKey k = program.EmptyKey(0);
-        k.descriptors[0].texelView = uniform->GetTexelView(VKBufferResource::kTexelViewFloat);
-        k.descriptors[2].texelView = storage->GetTexelView(VKBufferResource::kTexelViewUint);
+        k.descriptors[0].texelView = uniform->GetTexelView(kVKTexelViewFloat);
+        k.descriptors[2].texelView = storage->GetTexelView(kVKTexelViewUint);
         k.bindingMask = 0x5;
         k.types[0] = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
         k.types[2] = VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;

@@ -362,9 +362,9 @@ TEST_F(VKDescriptorStateTest, ABufferTakesTheDescriptorItsLayoutDeclares)
     m_State.BindStorageBuffer(MakeBindingWord(0, 1, kFragment, 2, true), *buffer, *m_CommandBuffer);
     m_State.BindStorageBuffer(MakeBindingWord(0, 2, kFragment, 0, true), *buffer, *m_CommandBuffer);
     EXPECT_EQ(m_State.GetBinding(0, 0).type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER));
-    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.texelView, buffer->GetTexelView(VKBufferResource::kTexelViewUint));
+    EXPECT_EQ(m_State.GetBinding(0, 0).descriptor.texelView, buffer->GetTexelView(kVKTexelViewUint));
     EXPECT_EQ(m_State.GetBinding(0, 1).type, uint32_t(VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER));
-    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, buffer->GetTexelView(VKBufferResource::kTexelViewSint));
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, buffer->GetTexelView(kVKTexelViewSint));
     EXPECT_EQ(m_State.GetBinding(0, 2).type, uint32_t(VK_DESCRIPTOR_TYPE_STORAGE_BUFFER));
     EXPECT_EQ(m_State.GetBinding(0, 2).descriptor.buffer.range, buffer->GetSize());
     EXPECT_EQ(m_State.GetBinding(0, 2).stages, VkPipelineStageFlags(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
@@ -417,7 +417,7 @@ TEST_F(VKDescriptorStateTest, RecordFormsWriteOneSetAndLeaveTheTouchedMaskToThei
     EXPECT_EQ(m_State.GetTouchedSets(), 0u);
     EXPECT_EQ(m_State.GetBinding(0, 0).type, uint32_t(VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER));
     EXPECT_EQ(m_State.GetBinding(0, 0).stages, VkPipelineStageFlags(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
-    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, texels->GetTexelView(VKBufferResource::kTexelViewSint));
+    EXPECT_EQ(m_State.GetBinding(0, 1).descriptor.texelView, texels->GetTexelView(kVKTexelViewSint));
     ASSERT_TRUE(Flush());
     EXPECT_EQ(g_BindCalls.size(), 0u);
 

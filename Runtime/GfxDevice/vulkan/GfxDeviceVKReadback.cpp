@@ -1,0 +1,103 @@
+// Read-back operations of the Vulkan core device: pixels of the current colour target into the
+// caller's memory (ReadbackImage, CaptureScreenshot) and a part of it into a render texture
+// (GrabIntoRenderTexture). Rectangles reaching past the target are refused for read-backs and
+// clipped for grabs (VKReadbackRegion.h); a job device reads nothing back.
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/VKTargetReadback.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+
+namespace
+{
+constexpr uint32_t kSurfaceNoReadback = 0x2000;
+
+// Everything recorded so far runs to completion; recording goes on outside a render pass.
+void WaitForRecordedWork(VulkanCoreDevice& core)
+{
+    core.SubmitRecordedWork();
+    if (VKTaskExecutor* executor = core.GetTaskExecutor())
+    {
+        executor->Submit(VK_NULL_HANDLE);
+        executor->WaitUntilIdle();
+    }
+    vkQueueWaitIdle(core.GetContext().graphicsQueue);
+    core.EnsureCommandBuffer(kVKRecordingOutsidePass);
+}
+
+bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int32_t x, int32_t y, int32_t width,
+    int32_t height, int32_t destinationX, int32_t destinationY)
+{
+    RenderSurface* target = core.GetActiveRenderColorSurface(0);
+    if (target == nullptr || (target->m_Flags & kSurfaceNoReadback) != 0 || core.GetImageManager() == nullptr ||
+        core.GetBufferAllocator() == nullptr)
+        return false;
+    VKCommandBuffer* recorder = core.EnsureCommandBuffer(kVKRecordingOutsidePass);
+    if (recorder == nullptr)
+        return false;
+    VKImage* image = SurfaceImage(static_cast<RenderSurfaceVK&>(*target), *recorder, core.GetImageIndex());
+    if (image == nullptr)
+        return false;
+    VKPendingReadback pending;
+    if (!RecordTargetReadback(*recorder, *core.GetImageManager(), *core.GetBufferAllocator(), *image, x, y, width, height,
+            GetVulkanCapabilities().readBackThroughCopy, pending))
+        return false;
+    WaitForRecordedWork(core);
+    return FinishTargetReadback(pending, destination, destinationX, destinationY);
+}
+} // namespace
+
+bool GfxDeviceVK::ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels,
+    int32_t format)
+{
+    if (m_IsJobDevice || outPixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    // The caller's pixels hold exactly the rectangle, rows tightly packed.
+    const uint64_t rowBytes = RowByteSizeOfFormat(width, format);
+    if (rowBytes == 0 || rowBytes > uint64_t(INT32_MAX))
+        return false;
+    ImageView destination;
+    destination.format = format;
+    destination.width = width;
+    destination.height = height;
+    destination.rowBytes = int32_t(rowBytes);
+    destination.data = outPixels;
+    return ReadbackIntoView(static_cast<VulkanCoreDevice&>(*this), destination, left, bottom, width, height, 0, 0);
+}
+
+bool GfxDeviceVK::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outRGBA)
+{
+    if (m_IsJobDevice)
+        return false;
+    return ReadbackImage(left, bottom, width, height, outRGBA, GetGraphicsFormatDesc(kFormatR8G8B8A8_UNorm).textureFormat);
+}
+
+void GfxDeviceVK::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y, int32_t width,
+    int32_t height)
+{
+    if (color == nullptr || color->m_BackBuffer || (color->m_Flags & kSurfaceNoReadback) != 0 || m_ImageManager == nullptr)
+        return;
+    RenderSurface* target = GetActiveRenderColorSurface(0);
+    if (target == nullptr)
+        return;
+    const int32_t rememberedMode = m_RecordingMode;
+    VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingOutsidePass);
+    if (recorder == nullptr)
+        return;
+    VKImage* source = SurfaceImage(static_cast<RenderSurfaceVK&>(*target), *recorder, m_ImageIndex);
+    VKImage* destination = SurfaceImage(static_cast<RenderSurfaceVK&>(*color), *recorder, m_ImageIndex);
+    // A multisampled destination draws into an own image; the grab goes to the texture it resolves into.
+    if (destination != nullptr && destination->m_Samples >= VK_SAMPLE_COUNT_2_BIT)
+        destination = SurfaceResolveImage(static_cast<RenderSurfaceVK&>(*color), *recorder, m_ImageIndex);
+    if (source != nullptr && destination != nullptr && source != destination)
+        RecordGrabIntoImage(*recorder, *m_ImageManager, *source, x, y, width, height, *destination);
+    if (m_IsJobDevice && rememberedMode == kVKRecordingInsidePass)
+        EnsureCommandBuffer(kVKRecordingInsidePass);
+}

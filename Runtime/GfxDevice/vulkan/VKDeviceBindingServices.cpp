@@ -1,0 +1,61 @@
+#include "Runtime/GfxDevice/vulkan/VKDeviceBindingServices.h"
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/VKAttachmentBinding.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
+#include "Runtime/GfxDevice/vulkan/VKTexture.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
+
+namespace
+{
+VKCommandBuffer* RecordingCommandBuffer()
+{
+    GfxDeviceVK* device = GetVulkanRecordingDevice();
+    return device != nullptr ? device->GetCurrentCommandBuffer() : nullptr;
+}
+
+bool TextureDescriptor(uint32_t textureId, uint32_t bindingWord, VkDescriptorImageInfo& out)
+{
+    TextureVK* texture = FindTexture<TextureVK>(textureId);
+    VKCommandBuffer* recorder = RecordingCommandBuffer();
+    if (texture == nullptr || recorder == nullptr)
+        return false;
+    out = BindForSampling(*texture, *recorder, BindingWordPipelineStages(bindingWord), nullptr);
+    return out.imageView != VK_NULL_HANDLE;
+}
+
+bool StorageImageDescriptor(const void* texture, uint32_t bindingWord, VkDescriptorImageInfo& out)
+{
+    VKCommandBuffer* recorder = RecordingCommandBuffer();
+    if (texture == nullptr || recorder == nullptr)
+        return false;
+    out = BindForStorage(*static_cast<TextureVK*>(const_cast<void*>(texture)), *recorder,
+        BindingWordPipelineStages(bindingWord));
+    return out.imageView != VK_NULL_HANDLE;
+}
+
+// A buffer of the stream's buffer section, by its parameter: the bound program's parameters name
+// the binding.
+void BindStreamBuffer(VKRenderStateBlock& block, int32_t parameterIndex, uint32_t handle)
+{
+    GfxDeviceVK* device = GetVulkanRecordingDevice();
+    const GraphicsProgramVK* program = block.GetProgram();
+    if (device == nullptr || program == nullptr || program->m_Parameters == nullptr)
+        return;
+    const GpuProgramParameters& parameters = *program->m_Parameters;
+    if (parameterIndex < 0 || size_t(parameterIndex) >= parameters.m_BufferParams.size())
+        return;
+    const uint32_t word = uint32_t(parameters.m_BufferParams[size_t(parameterIndex)].m_Index);
+    device->BindGpuBuffer(0, handle, word);
+}
+
+const VKRenderStateBindingServices kServices = {&TextureDescriptor, &BindStreamBuffer, nullptr, &StorageImageDescriptor};
+} // namespace
+
+void InstallVKDeviceBindingServices(bool installed)
+{
+    SetVKRenderStateBindingServices(installed ? &kServices : nullptr);
+}

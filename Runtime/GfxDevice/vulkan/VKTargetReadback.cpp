@@ -1,0 +1,130 @@
+#include "Runtime/GfxDevice/vulkan/VKTargetReadback.h"
+
+#include "Runtime/GfxDevice/BlitImage.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/VKReadbackRegion.h"
+
+namespace
+{
+void ReleaseTemporaryImage(VKImage* image, const VKCommandBuffer& recorder)
+{
+    if (image == nullptr)
+        return;
+    SetFenceValue(image, recorder.GetFenceValue());
+    Release(image, false);
+}
+
+// A single-sample copy of the whole multisampled target; null when none can be made.
+VKImage* ResolveIntoTemporary(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target)
+{
+    VKImage* resolved = images.CreateResolveImage(target, {0, 0, 0}, false);
+    if (resolved == nullptr)
+        return nullptr;
+    VKImage::ResolveMip(recorder, target, *resolved, 0, 0);
+    return resolved;
+}
+} // namespace
+
+bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKBufferAllocator& buffers, VKImage& target,
+    int32_t x, int32_t y, int32_t width, int32_t height, bool copyFirst, VKPendingReadback& out)
+{
+    out = VKPendingReadback();
+    VKImageRegion region;
+    const int32_t textureFormat = ReadbackTextureFormat(target.m_Format);
+    if (textureFormat == 0 ||
+        !ReadbackRegionInTarget(x, y, width, height, int32_t(target.m_Extent.width), int32_t(target.m_Extent.height), region))
+        return false;
+
+    SetFenceValue(&target, recorder.GetFenceValue());
+    VKImage* resolved = nullptr;
+    VKImage* source = &target;
+    if (target.m_Samples >= VK_SAMPLE_COUNT_2_BIT)
+    {
+        resolved = ResolveIntoTemporary(recorder, images, target);
+        if (resolved == nullptr)
+            return false;
+        source = resolved;
+    }
+    const VkExtent3D extent = {uint32_t(region.width), uint32_t(region.height), 1};
+    VkOffset3D offset = {region.x, region.y, 0};
+    VKImage* copied = nullptr;
+    if (copyFirst && (region.x != 0 || region.y != 0))
+    {
+        copied = images.CreatePlainImage(source->m_Format, kVKImageDimension2D, 1, extent, false,
+            VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, VK_SAMPLE_COUNT_1_BIT);
+        if (copied != nullptr)
+        {
+            VKImage::CopyRegion(recorder, *source, 0, 0, offset, extent, *copied, 0, 0, {0, 0, 0});
+            source = copied;
+            offset = {0, 0, 0};
+        }
+    }
+    out.buffer = copied != nullptr || !copyFirst || (region.x == 0 && region.y == 0)
+        ? source->ReadBack(recorder, buffers, offset, extent)
+        : nullptr;
+    ReleaseTemporaryImage(copied, recorder);
+    ReleaseTemporaryImage(resolved, recorder);
+    if (out.buffer == nullptr)
+        return false;
+    out.textureFormat = textureFormat;
+    out.width = region.width;
+    out.height = region.height;
+    return true;
+}
+
+bool FinishTargetReadback(VKPendingReadback& pending, const ImageView& destination, int32_t destinationX,
+    int32_t destinationY)
+{
+    VKBufferResource* buffer = pending.buffer;
+    pending.buffer = nullptr;
+    if (buffer == nullptr)
+        return false;
+    bool done = false;
+    if (buffer->GetMapped() != nullptr)
+    {
+        if (!buffer->IsCoherent())
+            InvalidateMappedRange(buffer->GetDevice(), buffer->GetAllocation(), 0, buffer->GetSize());
+        ImageView read;
+        read.format = pending.textureFormat;
+        read.width = pending.width;
+        read.height = pending.height;
+        read.rowBytes = int32_t(RowByteSizeOfFormat(pending.width, pending.textureFormat));
+        read.data = buffer->GetMapped();
+        // Buffer rows run top-down, as the caller's image does.
+        done = read.rowBytes > 0 && uint64_t(read.rowBytes) * uint64_t(read.height) <= buffer->GetSize() &&
+            BlitImage(destination, read, destinationX, destinationY);
+    }
+    Release(buffer, false);
+    return done;
+}
+
+bool RecordGrabIntoImage(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target, int32_t x, int32_t y,
+    int32_t width, int32_t height, VKImage& destination)
+{
+    VKImageRegion region;
+    if (!ClipGrabRegionToTarget(x, y, width, height, int32_t(target.m_Extent.width), int32_t(target.m_Extent.height),
+            int32_t(destination.m_Extent.width), int32_t(destination.m_Extent.height), region))
+        return false;
+    SetFenceValue(&target, recorder.GetFenceValue());
+    SetFenceValue(&destination, recorder.GetFenceValue());
+    const VkExtent3D extent = {uint32_t(region.width), uint32_t(region.height), 1};
+    VkOffset3D offset = {region.x, region.y, 0};
+    VKImage* source = &target;
+    VKImage* resolved = nullptr;
+    if (target.m_Samples >= VK_SAMPLE_COUNT_2_BIT)
+    {
+        resolved = images.CreateResolveImage(target, extent, false);
+        if (resolved == nullptr)
+            return false;
+        VKImage::ResolveRegion(recorder, target, 0, 0, offset, extent, *resolved, 0, 0, {0, 0, 0});
+        source = resolved;
+        offset = {0, 0, 0};
+    }
+    VKImage::CopyRegionConverting(recorder, *source, 0, 0, offset, extent, destination, 0, 0, {0, 0, 0});
+    ReleaseTemporaryImage(resolved, recorder);
+    return true;
+}

@@ -1,0 +1,83 @@
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+
+namespace
+{
+struct FramebufferBindingScope
+{
+    explicit FramebufferBindingScope(GLApiWrapper& gl) : m_GL(gl)
+    {
+        m_GL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_Previous);
+    }
+    ~FramebufferBindingScope() { m_GL.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_Previous)); }
+    GLApiWrapper& m_GL;
+    GLint m_Previous = 0;
+};
+} // namespace
+
+bool ReadFramebufferImage(GLApiWrapper& gl, uint32_t framebuffer, int32_t width, int32_t height, ComparedImage& image)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    FramebufferBindingScope scope(gl);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.rgba.resize(rows.size());
+    const size_t rowBytes = size_t(width) * 4;
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(image.rgba.data() + size_t(height - 1 - y) * rowBytes, rows.data() + size_t(y) * rowBytes, rowBytes);
+    return true;
+}
+
+bool ReadTexture2DImage(GLApiWrapper& gl, uint32_t texture, int32_t width, int32_t height, ComparedImage& image)
+{
+    if (texture == 0)
+        return false;
+    FramebufferBindingScope scope(gl);
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool read = complete && ReadFramebufferImage(gl, framebuffer, width, height, image);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return read;
+}
+
+ComparedImage StackImages(const ComparedImage& top, const ComparedImage& bottom)
+{
+    ComparedImage both;
+    both.width = top.width;
+    both.height = top.height + bottom.height;
+    both.rgba = top.rgba;
+    both.rgba.insert(both.rgba.end(), bottom.rgba.begin(), bottom.rgba.end());
+    return both;
+}
+
+uint32_t FindDeviceGLTexture(uint32_t textureID)
+{
+    const TextureGLES* record = FindTextureGLES(textureID);
+    return record != nullptr ? record->glName : 0;
+}
+
+uint32_t MakeReferenceTexture(GLApiWrapper& gl, int32_t width, int32_t height, bool es2)
+{
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, es2 ? GL_RGBA : GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// What the drawing scenes share: binding a pass through the device in every threading mode,
+// counting the GL calls of a stretch in direct threading, and the reference side's raw GL objects
+// (programs made from the fixture variants' texts cut by hand, textures, geometry and targets).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+
+struct GfxBuffer;
+class GfxDevice;
+class GfxDeviceGLES;
+class GLApiWrapper;
+class GpuProgram;
+class GpuProgramParameters;
+class ShaderParameterSheet;
+struct GpuProgramCreationRecord;
+struct GfxSceneContext;
+
+/// The program on the vertex stage's entry with the sheet's values: prepared here and handed to a
+/// direct device (GL or Vulkan), recorded with the sheet by a threaded client.
+void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet);
+
+struct SceneGLCallCounts
+{
+    int64_t uniforms = 0;
+    int64_t binds = 0;
+};
+
+/// Counts every glUniform* and glBind* (and glUseProgram) call of the direct device's wrapper while
+/// it lives; counts nothing for null (a threaded device, whose calls run on its own thread).
+class SceneGLCallCounters
+{
+public:
+    explicit SceneGLCallCounters(GfxDeviceGLES* device);
+    ~SceneGLCallCounters();
+    SceneGLCallCounts Counts() const;
+
+private:
+    struct Counters;
+    std::unique_ptr<Counters> m_Counters;
+};
+
+/// The device's first program type made from the text, its record (new, the caller's to delete)
+/// named after the shader; null when the device refuses the text.
+GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record);
+/// Identity view, projection and world matrices (positions are in clip space) and no face culling.
+void SetSceneClipSpaceDrawing(GfxDevice& device);
+/// Reads the back buffer into the frame (rows bottom first), then ends the frame and waits for the
+/// device; false when the capture failed.
+bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame);
+/// Deletes what a scene made through the device: the buffers (either may be null), the program and
+/// its record.
+void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,
+    GpuProgramCreationRecord* record);
+
+/// Rows bottom first (GL's order) to an image with its rows top first.
+ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
+
+struct ReferenceProgram
+{
+    uint32_t program = 0;
+};
+/// Links the variant's "#ifdef VERTEX" and "#ifdef FRAGMENT" sections (their inner text; an ES
+/// fragment stage gets a float precision) with in_POSITION0, in_NORMAL0 and in_TEXCOORD0
+/// at locations 0, 1 and 2.
+bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int32_t level, ReferenceProgram& program);
+/// "Test/Lit"'s values for a plain texture copy: identity matrices, _MainTex_ST (1, 1, 0, 0), white
+/// tint, mode 1, _MainTex on unit 0; the material block in a uniform buffer bound at point 0
+/// except on ES 1.00, which has loose uniforms. The buffer it makes is kept by the program.
+void SetReferenceLitUniforms(GLApiWrapper& gl, uint32_t program, bool es2);
+/// The named mat4 uniform (as loose vec4 columns) of the bound program set to identity.
+void SetReferenceIdentityMatrix(GLApiWrapper& gl, uint32_t program, const char* uniformName);
+/// An RGBA8 texture with point sampling and clamping, of the texels or without data.
+uint32_t MakeReferenceTextureWithTexels(GLApiWrapper& gl, int32_t width, int32_t height, const void* texels, bool es2);
+void BindReferenceTexture(GLApiWrapper& gl, uint32_t texture);
+
+struct ReferenceGeometry
+{
+    uint32_t vertexArray = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    uint32_t uniforms = 0;
+};
+/// Vertex and index buffers of 32-byte vertices (position, normal, uv) bound to attributes 0 to 2.
+ReferenceGeometry MakeReferenceGeometry(GLApiWrapper& gl, const void* vertices, size_t vertexBytes, const void* indices,
+    size_t indexBytes, const ReferenceProgram& program, bool es2);
+void ReleaseReferenceGeometry(GLApiWrapper& gl, ReferenceGeometry& geometry);
+
+struct ReferenceTarget
+{
+    uint32_t framebuffer = 0;
+    uint32_t color = 0;
+    uint32_t depth = 0;
+    bool colorIsTexture = false;
+};
+/// A framebuffer with a colour renderbuffer of the samples (a texture with one sample) and, when
+/// asked, a depth renderbuffer.
+ReferenceTarget MakeReferenceTarget(GLApiWrapper& gl, int32_t width, int32_t height, int32_t samples, bool depth, bool es2);
+void ReleaseReferenceTarget(GLApiWrapper& gl, ReferenceTarget& target);
+/// Clears colour, depth and stencil of the bound framebuffer over the whole window size.
+void ClearReferenceTarget(GLApiWrapper& gl, const GfxSceneContext& context, const float color[4]);

@@ -1,0 +1,508 @@
+// The scene harness program of the graphics devices' tests:
+//
+//     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
+//                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
+//                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
+//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]
+//                   [--color-space gamma|linear]                            (Vulkan only)
+//                   [--draw-variant same|texture|program]                   (scene "drawcost")
+//
+// It starts the engine core as the player does, creates the device through CreateGfxDevice with
+// build settings that list the asked renderer, runs the scene through the device layer, and
+// writes DIR/frame.png, DIR/reference.png and DIR/scene.log (the engine's log and the scene's
+// lines). Arguments that start with a single '-' go to the engine's command line
+// ("-force-clamped").
+//
+// GL devices: an offscreen window (SDL2's offscreen driver, debug GL contexts); the frame is read
+// back with the harness's own GL calls and the reference drawn by direct GL calls.
+//
+// Vulkan (GfxSceneVulkanRun.cpp): the engine's command line gets "-force-vulkan", the threading's
+// "-force-gfx-direct|st|mt" and "-force-gfx-jobs off|native" as the player's would; the window is
+// an X11 window with the Vulkan flag on the X server DISPLAY names, --size is the size the scene
+// renders at (the swap chain's requested size) and --window the window's (default 64x64, the
+// harness's default size; when the two differ the swap chain renders into intermediate images and
+// scales them onto the window by a linear blit); the frame is the window as the X server shows it after the
+// last present, the reference comes from the harness's own Vulkan path. --frames runs the scene
+// that many times, each presented; --resize gives the window a new size after the first frame
+// and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer
+// samples; --vsync 0 turns vertical sync off; --out-of-date-at N makes the N-th acquire (0 the
+// first) answer out of date once; --color-space linear sets the player settings' colour space to
+// linear, so the swap chain takes an sRGB format. The validation layer's messages (the environment turns it on)
+// are counted on both paths.
+//
+// Exit status: 0 the images were written; 1 bad arguments; 2 the window, device or scene failed;
+// 3 the images were written but GL reported an error or the validation layer a message on the way.
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/Program/LinuxGLDisplayServices.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettingsServices.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
+
+namespace
+{
+void PrintUsage()
+{
+    std::fprintf(stderr,
+        "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
+        "                     --scene NAME --out DIR [-engine-option ...]\n"
+        "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
+        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops] [--color-space gamma|linear]\n"
+        "       drawcost: [--draw-variant same|texture|program]\n"
+        "scenes: %s\n",
+        ListGfxScenes().c_str());
+}
+
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height)
+{
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, HarnessOptions& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--vkcmd-noops")
+        {
+            options.commandNoOps = true;
+            options.vulkanOptionGiven = true;
+            continue;
+        }
+        if (argument.rfind("--", 0) == 0 && !hasValue)
+        {
+            std::fprintf(stderr, "QueltGfxScene: %s needs a value\n", argument.c_str());
+            return false;
+        }
+        if (argument == "--device")
+            options.device = argv[++i];
+        else if (argument == "--level")
+        {
+            char* end = nullptr;
+            const long level = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || level < 1 || level >= kGLContextLevelCount)
+            {
+                std::fprintf(stderr, "QueltGfxScene: --level wants 1..%d\n", kGLContextLevelCount - 1);
+                return false;
+            }
+            options.level = int32_t(level);
+        }
+        else if (argument == "--threading")
+        {
+            const std::string mode = argv[++i];
+            if (mode == "direct")
+                options.threading = kGfxThreadingDirect;
+            else if (mode == "st")
+                options.threading = kGfxThreadingSingleThreaded;
+            else if (mode == "mt")
+                options.threading = kGfxThreadingMultiThreaded;
+            else
+            {
+                std::fprintf(stderr, "QueltGfxScene: --threading wants direct, st or mt\n");
+                return false;
+            }
+        }
+        else if (argument == "--size")
+        {
+            if (!ParseSize(argv[++i], options.width, options.height))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --size wants WxH between 1 and 4096\n");
+                return false;
+            }
+        }
+        else if (argument == "--window")
+        {
+            if (!ParseSize(argv[++i], options.windowWidth, options.windowHeight))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --window wants WxH between 1 and 4096\n");
+                return false;
+            }
+        }
+        else if (argument == "--resize")
+        {
+            if (!ParseSize(argv[++i], options.resizeWidth, options.resizeHeight))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --resize wants WxH between 1 and 4096\n");
+                return false;
+            }
+        }
+        else if (argument == "--jobs")
+        {
+            options.jobs = argv[++i];
+            if (options.jobs != "off" && options.jobs != "native")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --jobs wants off or native\n");
+                return false;
+            }
+        }
+        else if (argument == "--frames" || argument == "--msaa" || argument == "--vsync" || argument == "--out-of-date-at")
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            const bool msaa = argument == "--msaa";
+            const bool fits = *end == '\0' && (argument == "--frames" ? value >= 1 && value <= 1000
+                                               : msaa ? value == 1 || value == 2 || value == 4 || value == 8
+                                                      : value >= 0 && value <= 1000);
+            if (!fits)
+            {
+                std::fprintf(stderr, "QueltGfxScene: %s wants %s\n", argument.c_str(),
+                    argument == "--frames" ? "1..1000" : msaa ? "1, 2, 4 or 8" : "0..1000");
+                return false;
+            }
+            if (argument == "--frames")
+                options.frames = int32_t(value);
+            else if (msaa)
+                options.msaa = int32_t(value);
+            else if (argument == "--vsync")
+                options.vsync = int32_t(value);
+            else
+                options.outOfDateAt = int32_t(value);
+            options.vulkanOptionGiven = true;
+        }
+        else if (argument == "--color-space")
+        {
+            const std::string space = argv[++i];
+            if (space != "gamma" && space != "linear")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --color-space wants gamma or linear\n");
+                return false;
+            }
+            options.linearColorSpace = space == "linear";
+            options.vulkanOptionGiven = true;
+        }
+        else if (argument == "--draw-variant")
+        {
+            options.drawVariant = argv[++i];
+            if (options.drawVariant != "same" && options.drawVariant != "texture" && options.drawVariant != "program")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same, texture or program\n");
+                return false;
+            }
+        }
+        else if (argument == "--scene")
+            options.scene = argv[++i];
+        else if (argument == "--out")
+            options.out = argv[++i];
+        else if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-')
+            options.engineArguments.push_back(argument);
+        else
+        {
+            std::fprintf(stderr, "QueltGfxScene: unknown argument %s\n", argument.c_str());
+            return false;
+        }
+    }
+    if (options.device != "glcore" && options.device != "gles3" && options.device != "gles2" && options.device != "vulkan")
+    {
+        std::fprintf(stderr, "QueltGfxScene: --device wants glcore, gles3, gles2 or vulkan\n");
+        return false;
+    }
+    const bool vulkan = options.device == "vulkan";
+    if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
+    {
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at, --vkcmd-noops and --color-space are Vulkan options\n");
+        return false;
+    }
+    if (vulkan && options.level != 0)
+    {
+        std::fprintf(stderr, "QueltGfxScene: --level is a GL option\n");
+        return false;
+    }
+    // A level of the other API would make another device than the one named.
+    const bool levelFits = options.level == 0 || (options.device == "glcore" && IsGLCoreContextLevel(options.level)) ||
+                           (options.device == "gles3" && options.level >= kGLContextLevelES30 && IsGLESContextLevel(options.level)) ||
+                           (options.device == "gles2" && options.level == kGLContextLevelES20);
+    if (!levelFits)
+    {
+        std::fprintf(stderr, "QueltGfxScene: level %d is not a %s level\n", options.level, options.device.c_str());
+        return false;
+    }
+    if (options.scene.empty() || options.out.empty())
+        return false;
+    const GfxScene* scene = FindGfxScene(options.scene);
+    if (scene == nullptr)
+    {
+        std::fprintf(stderr, "QueltGfxScene: no scene named %s\n", options.scene.c_str());
+        return false;
+    }
+    if (scene->vulkanOnly && !vulkan)
+    {
+        std::fprintf(stderr, "QueltGfxScene: scene %s runs on the Vulkan device only\n", scene->name);
+        return false;
+    }
+    if (vulkan && !scene->repeatable && (options.frames > 1 || options.resizeWidth != 0))
+    {
+        std::fprintf(stderr, "QueltGfxScene: scene %s draws one frame only (no --frames or --resize)\n", scene->name);
+        return false;
+    }
+    return true;
+}
+
+int32_t RendererOfDevice(const std::string& device)
+{
+    if (device == "gles2")
+        return kGfxRendererOpenGLES20;
+    if (device == "gles3")
+        return kGfxRendererOpenGLES3x;
+    return kGfxRendererOpenGLCore;
+}
+
+// The GL errors debug output reported on any thread; each is logged.
+std::atomic<int32_t> g_GLErrors{0};
+
+void APIENTRY OnHarnessDebugMessage(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+{
+    // A shader that does not compile is a scene's test case ("Test/Broken"), not a GL error.
+    if (type != GL_DEBUG_TYPE_ERROR || source == GL_DEBUG_SOURCE_SHADER_COMPILER)
+        return;
+    ++g_GLErrors;
+    PrintConsole("QueltGfxScene: GL error: %s\n", message);
+}
+
+void InstallDebugGuard(GLApiWrapper& gl)
+{
+    if (gl.glDebugMessageCallback == nullptr)
+        return;
+    gl.glEnable(GL_DEBUG_OUTPUT);
+    gl.glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    gl.glDebugMessageCallback(&OnHarnessDebugMessage, nullptr);
+}
+
+// Errors GL holds that debug output did not report.
+void DrainGLErrors(GLApiWrapper& gl, const char* when)
+{
+    for (GLenum error = gl.glGetError(); error != GL_NO_ERROR; error = gl.glGetError())
+    {
+        ++g_GLErrors;
+        PrintConsole("QueltGfxScene: glGetError 0x%04x %s\n", error, when);
+    }
+}
+
+} // namespace
+
+// Player and build settings as a data folder gives them, the build listing the one renderer.
+bool HarnessSettings::Make(int32_t renderer, bool linearColorSpace)
+{
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+    FillGlobalManagerTableTypes();
+    auto* player = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
+    auto* build = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
+    if (player == nullptr || build == nullptr)
+        return false;
+    m_Made = {player, build};
+    player->Reset();
+    player->SetColorSpace(linearColorSpace ? 1 : 0);
+    BuildSettings::Contents contents;
+    contents.graphicsAPIs.push_back(renderer);
+    build->SetContents(contents);
+    // The player's start-up installs them: the active colour space comes from the settings.
+    InstallPlayerSettingsHooks();
+    return SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, player) &&
+           SetGlobalManagerByIndex(kGlobalManagerBuildSettings, build);
+}
+
+HarnessSettings::~HarnessSettings()
+{
+    if (!m_Made.empty())
+        UninstallPlayerSettingsHooks();
+    SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, nullptr);
+    SetGlobalManagerByIndex(kGlobalManagerBuildSettings, nullptr);
+    for (Object* object : m_Made)
+        DestroyObjectInstance(object);
+}
+
+bool WriteSceneImage(const std::string& path, const ComparedImage& image)
+{
+    std::string error;
+    if (WritePngImage(path, image, error))
+        return true;
+    PrintConsole("QueltGfxScene: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+}
+
+namespace
+{
+int RunScene(const HarnessOptions& options, const GfxScene& scene)
+{
+    const int32_t renderer = RendererOfDevice(options.device);
+    HarnessSettings settings;
+    if (!settings.Make(renderer))
+    {
+        PrintConsole("QueltGfxScene: cannot make the player and build settings\n");
+        return kHarnessFailed;
+    }
+    ParseGfxDeviceOptions();
+    GetGfxDeviceOptions().threadingMode = options.threading;
+    if (options.level != 0)
+        GetGfxDeviceOptions().glContextLevel = options.level;
+
+    SDL_Window* window = StartOffscreenGLDisplayForTesting(options.width, options.height);
+    if (window == nullptr)
+    {
+        PrintConsole("QueltGfxScene: no offscreen window (SDL2's offscreen driver, Mesa's EGL)\n");
+        return kHarnessFailed;
+    }
+    LinuxGLDisplayServices display;
+    display.SetWindow(window);
+    display.SetDebugContexts(true);
+    SetGLDisplayServices(&display);
+    RegisterGfxDeviceGLES(true);
+
+    int status = kHarnessOk;
+    GfxDevicePlayerServices services(nullptr);
+    GfxDevice* device = CreateGfxDevice(0);
+    if (device == nullptr)
+    {
+        PrintConsole("QueltGfxScene: no %s device\n", options.device.c_str());
+        status = kHarnessFailed;
+    }
+    else
+    {
+        const bool threaded = GetGfxThreadingMode() == kGfxThreadingMultiThreaded;
+        GfxSceneContext context;
+        context.device = device;
+        context.width = options.width;
+        context.height = options.height;
+        context.deviceName = options.device;
+        context.level = GetGpuCapabilities().gles.contextLevel;
+        context.drawVariant = options.drawVariant;
+        context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d\n", scene.name, options.device.c_str(),
+            GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode());
+
+        // The device's own thread, when it has one, installs the guard through its context too.
+        if (!threaded)
+        {
+            GLApiWrapper probe;
+            LoadGLEntryPoints(probe, context.level);
+            InstallDebugGuard(probe);
+        }
+        const bool ran = scene.run(context);
+        device->FinishRendering();
+        if (threaded)
+        {
+            // The worker hands the context over; the harness makes it current on its own thread.
+            device->AcquireThreadOwnership();
+            display.ActivateGLContext(display.GetMasterGraphicsContext(), true);
+        }
+
+        GLApiWrapper* direct = new GLApiWrapper();
+        LoadGLEntryPoints(*direct, context.level);
+        InstallDebugGuard(*direct);
+        context.gl = direct;
+        DrainGLErrors(*direct, "after the scene ran");
+        ComparedImage frame, reference;
+        if (!ran)
+            status = kHarnessFailed;
+        else if (!scene.readResult(context, frame) || !WriteSceneImage(options.out + "/frame.png", frame))
+            status = kHarnessFailed;
+        else if (!scene.drawReference(context, reference) || !WriteSceneImage(options.out + "/reference.png", reference))
+            status = kHarnessFailed;
+        DrainGLErrors(*direct, "after the read-back and the reference");
+        if (direct->glDebugMessageCallback != nullptr)
+            direct->glDebugMessageCallback(nullptr, nullptr);
+        delete direct;
+        if (threaded)
+            device->ReleaseThreadOwnership();
+        if (scene.finish != nullptr)
+            scene.finish(context);
+        services.DestroyDevice();
+    }
+    RegisterGfxDeviceGLES(false);
+    SetGLDisplayServices(nullptr);
+    StopOffscreenGLDisplayForTesting(window);
+    if (status == kHarnessOk && g_GLErrors.load() != 0)
+        status = kHarnessGLError;
+    PrintConsole("QueltGfxScene: status %d, %d GL errors\n", status, g_GLErrors.load());
+    return status;
+}
+} // namespace
+
+void GfxSceneContext::Log(const char* format, ...) const
+{
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    PrintConsole("%s", line);
+}
+
+int main(int argc, char** argv)
+{
+    HarnessOptions options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        PrintUsage();
+        return kHarnessUsage;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(options.out, ignored);
+
+    // The engine's command line: the program, the passed-through options, the log file.
+    const std::string logPath = options.out + "/scene.log";
+    std::vector<std::string> engineLine = {argv[0]};
+    engineLine.insert(engineLine.end(), options.engineArguments.begin(), options.engineArguments.end());
+    // The Vulkan device is chosen and driven by the player's own options (direct threading unless
+    // asked otherwise, as on the GL devices).
+    if (options.device == "vulkan")
+    {
+        engineLine.push_back("-force-vulkan");
+        engineLine.push_back(options.threading == kGfxThreadingMultiThreaded    ? "-force-gfx-mt"
+                                 : options.threading == kGfxThreadingSingleThreaded ? "-force-gfx-st"
+                                                                                    : "-force-gfx-direct");
+        if (!options.jobs.empty())
+        {
+            engineLine.push_back("-force-gfx-jobs");
+            engineLine.push_back(options.jobs);
+        }
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& argument : engineLine)
+        pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+    StoreCommandLine(int(engineLine.size()), pointers.data());
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    SetLogFilePath(logPath.c_str());
+
+    const GfxScene& scene = *FindGfxScene(options.scene);
+    const int status = options.device == "vulkan" ? RunVulkanScene(options, scene) : RunScene(options, scene);
+
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}

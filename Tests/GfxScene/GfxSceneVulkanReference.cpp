@@ -1,0 +1,706 @@
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <vulkan/vulkan_core.h>
+
+namespace
+{
+// The path's own entry points, fetched by name from the library it opened.
+#define QUELT_REFERENCE_VK_FUNCTIONS(X)                                                                                \
+    X(vkDestroyInstance)                                                                                               \
+    X(vkEnumeratePhysicalDevices)                                                                                      \
+    X(vkGetPhysicalDeviceQueueFamilyProperties)                                                                        \
+    X(vkGetPhysicalDeviceMemoryProperties)                                                                             \
+    X(vkCreateDevice)                                                                                                  \
+    X(vkDestroyDevice)                                                                                                 \
+    X(vkGetDeviceQueue)                                                                                                \
+    X(vkCreateImage)                                                                                                   \
+    X(vkDestroyImage)                                                                                                  \
+    X(vkGetImageMemoryRequirements)                                                                                    \
+    X(vkBindImageMemory)                                                                                               \
+    X(vkCreateImageView)                                                                                               \
+    X(vkDestroyImageView)                                                                                              \
+    X(vkCreateBuffer)                                                                                                  \
+    X(vkDestroyBuffer)                                                                                                 \
+    X(vkGetBufferMemoryRequirements)                                                                                   \
+    X(vkBindBufferMemory)                                                                                              \
+    X(vkAllocateMemory)                                                                                                \
+    X(vkFreeMemory)                                                                                                    \
+    X(vkMapMemory)                                                                                                     \
+    X(vkUnmapMemory)                                                                                                   \
+    X(vkCreateRenderPass)                                                                                              \
+    X(vkDestroyRenderPass)                                                                                             \
+    X(vkCreateFramebuffer)                                                                                             \
+    X(vkDestroyFramebuffer)                                                                                            \
+    X(vkCreateShaderModule)                                                                                            \
+    X(vkDestroyShaderModule)                                                                                           \
+    X(vkCreatePipelineLayout)                                                                                          \
+    X(vkDestroyPipelineLayout)                                                                                         \
+    X(vkCreateGraphicsPipelines)                                                                                       \
+    X(vkDestroyPipeline)                                                                                               \
+    X(vkCreateCommandPool)                                                                                             \
+    X(vkDestroyCommandPool)                                                                                            \
+    X(vkAllocateCommandBuffers)                                                                                        \
+    X(vkBeginCommandBuffer)                                                                                            \
+    X(vkEndCommandBuffer)                                                                                              \
+    X(vkCmdBeginRenderPass)                                                                                            \
+    X(vkCmdEndRenderPass)                                                                                              \
+    X(vkCmdBindPipeline)                                                                                               \
+    X(vkCmdDraw)                                                                                                       \
+    X(vkCmdPipelineBarrier)                                                                                            \
+    X(vkCmdBlitImage)                                                                                                  \
+    X(vkCmdCopyImageToBuffer)                                                                                          \
+    X(vkQueueSubmit)                                                                                                   \
+    X(vkQueueWaitIdle)                                                                                                 \
+    X(vkDeviceWaitIdle)                                                                                                \
+    X(vkCreateDebugUtilsMessengerEXT)                                                                                  \
+    X(vkDestroyDebugUtilsMessengerEXT)
+
+struct ReferenceFunctions
+{
+    PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = nullptr;
+    PFN_vkCreateInstance vkCreateInstance = nullptr;
+#define QUELT_REFERENCE_MEMBER(name) PFN_##name name = nullptr;
+    QUELT_REFERENCE_VK_FUNCTIONS(QUELT_REFERENCE_MEMBER)
+#undef QUELT_REFERENCE_MEMBER
+};
+
+// The colour formats of the swap chain in gamma space (44) and in linear space (50), so the path
+// quantizes (and encodes) as the window does.
+constexpr VkFormat kGammaReferenceFormat = VK_FORMAT_B8G8R8A8_UNORM;
+constexpr VkFormat kLinearReferenceFormat = VK_FORMAT_B8G8R8A8_SRGB;
+} // namespace
+
+struct SceneVulkanReference::State
+{
+    void* library = nullptr;
+    ReferenceFunctions vk;
+    VkInstance instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkPhysicalDeviceMemoryProperties memory = {};
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamily = 0;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    /// The colour format of the picture being drawn.
+    VkFormat format = kGammaReferenceFormat;
+
+    mutable std::mutex messagesMutex;
+    int messages = 0;
+    std::string texts;
+
+    static VKAPI_ATTR VkBool32 VKAPI_CALL OnMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+        VkDebugUtilsMessageTypeFlagsEXT, const VkDebugUtilsMessengerCallbackDataEXT* data, void* user)
+    {
+        const char* text = data != nullptr && data->pMessage != nullptr ? data->pMessage : "(no text)";
+        // The loader's notice that the environment added the layer is the run's own doing.
+        if (std::strstr(text, "env var 'VK_INSTANCE_LAYERS' defined and adding layers") != nullptr)
+            return VK_FALSE;
+        if ((severity & (VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)) == 0)
+            return VK_FALSE;
+        State& state = *static_cast<State*>(user);
+        std::lock_guard<std::mutex> lock(state.messagesMutex);
+        ++state.messages;
+        state.texts += text;
+        state.texts += "\n";
+        return VK_FALSE;
+    }
+
+    VkDebugUtilsMessengerCreateInfoEXT MessengerInfo()
+    {
+        VkDebugUtilsMessengerCreateInfoEXT info = {};
+        info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+        info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                           VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+        info.pfnUserCallback = &OnMessage;
+        info.pUserData = this;
+        return info;
+    }
+
+    bool FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags wanted, uint32_t& index) const
+    {
+        for (uint32_t i = 0; i < memory.memoryTypeCount; ++i)
+        {
+            if ((typeBits & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted)
+            {
+                index = i;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+namespace
+{
+// What one draw makes; destroyed in reverse order of making once the queue is idle.
+struct DrawObjects
+{
+    struct Image
+    {
+        VkImage image = VK_NULL_HANDLE;
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        VkImageView view = VK_NULL_HANDLE;
+    };
+    Image multisampled, rendered, shown;
+    VkBuffer readBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory readMemory = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    VkShaderModule vertex = VK_NULL_HANDLE;
+    VkShaderModule fragment = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+};
+
+bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, int32_t samples, VkImageUsageFlags usage,
+    DrawObjects::Image& out, std::string& error)
+{
+    const ReferenceFunctions& vk = s.vk;
+    VkImageCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = s.format;
+    info.extent = {uint32_t(width), uint32_t(height), 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VkSampleCountFlagBits(samples);
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = usage;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (vk.vkCreateImage(s.device, &info, nullptr, &out.image) != VK_SUCCESS)
+    {
+        error = "the reference image could not be made";
+        return false;
+    }
+    VkMemoryRequirements requirements = {};
+    vk.vkGetImageMemoryRequirements(s.device, out.image, &requirements);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = requirements.size;
+    if (!s.FindMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, allocate.memoryTypeIndex) ||
+        vk.vkAllocateMemory(s.device, &allocate, nullptr, &out.memory) != VK_SUCCESS ||
+        vk.vkBindImageMemory(s.device, out.image, out.memory, 0) != VK_SUCCESS)
+    {
+        error = "no memory for the reference image";
+        return false;
+    }
+    if ((usage & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) == 0)
+        return true;
+    VkImageViewCreateInfo view = {};
+    view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    view.image = out.image;
+    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view.format = s.format;
+    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    if (vk.vkCreateImageView(s.device, &view, nullptr, &out.view) != VK_SUCCESS)
+    {
+        error = "the reference image view could not be made";
+        return false;
+    }
+    return true;
+}
+
+void DestroyImage(SceneVulkanReference::State& s, DrawObjects::Image& image)
+{
+    if (image.view != VK_NULL_HANDLE)
+        s.vk.vkDestroyImageView(s.device, image.view, nullptr);
+    if (image.image != VK_NULL_HANDLE)
+        s.vk.vkDestroyImage(s.device, image.image, nullptr);
+    if (image.memory != VK_NULL_HANDLE)
+        s.vk.vkFreeMemory(s.device, image.memory, nullptr);
+    image = DrawObjects::Image();
+}
+
+void DestroyDrawObjects(SceneVulkanReference::State& s, DrawObjects& o)
+{
+    const ReferenceFunctions& vk = s.vk;
+    vk.vkQueueWaitIdle(s.queue);
+    if (o.pipeline != VK_NULL_HANDLE)
+        vk.vkDestroyPipeline(s.device, o.pipeline, nullptr);
+    if (o.layout != VK_NULL_HANDLE)
+        vk.vkDestroyPipelineLayout(s.device, o.layout, nullptr);
+    if (o.vertex != VK_NULL_HANDLE)
+        vk.vkDestroyShaderModule(s.device, o.vertex, nullptr);
+    if (o.fragment != VK_NULL_HANDLE)
+        vk.vkDestroyShaderModule(s.device, o.fragment, nullptr);
+    if (o.framebuffer != VK_NULL_HANDLE)
+        vk.vkDestroyFramebuffer(s.device, o.framebuffer, nullptr);
+    if (o.renderPass != VK_NULL_HANDLE)
+        vk.vkDestroyRenderPass(s.device, o.renderPass, nullptr);
+    if (o.readBuffer != VK_NULL_HANDLE)
+        vk.vkDestroyBuffer(s.device, o.readBuffer, nullptr);
+    if (o.readMemory != VK_NULL_HANDLE)
+        vk.vkFreeMemory(s.device, o.readMemory, nullptr);
+    DestroyImage(s, o.shown);
+    DestroyImage(s, o.rendered);
+    DestroyImage(s, o.multisampled);
+}
+
+// Colour attachment, or (multisampled) an attachment resolved into a second one; the result is
+// left for transfer reads.
+bool MakeRenderPass(SceneVulkanReference::State& s, int32_t samples, VkRenderPass& renderPass)
+{
+    const bool resolve = samples > 1;
+    VkAttachmentDescription attachments[2] = {};
+    attachments[0].format = s.format;
+    attachments[0].samples = VkSampleCountFlagBits(samples);
+    attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    attachments[0].storeOp = resolve ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
+    attachments[0].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    attachments[0].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    attachments[0].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    attachments[0].finalLayout = resolve ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    attachments[1] = attachments[0];
+    attachments[1].samples = VK_SAMPLE_COUNT_1_BIT;
+    attachments[1].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    attachments[1].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    attachments[1].finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    const VkAttachmentReference color = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const VkAttachmentReference resolved = {1, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &color;
+    subpass.pResolveAttachments = resolve ? &resolved : nullptr;
+    VkSubpassDependency dependencies[2] = {};
+    dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[0].dstSubpass = 0;
+    dependencies[0].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    dependencies[1].srcSubpass = 0;
+    dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    VkRenderPassCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = resolve ? 2 : 1;
+    info.pAttachments = attachments;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 2;
+    info.pDependencies = dependencies;
+    return s.vk.vkCreateRenderPass(s.device, &info, nullptr, &renderPass) == VK_SUCCESS;
+}
+
+bool MakePipeline(SceneVulkanReference::State& s, const SceneVulkanTriangles& draw, DrawObjects& o)
+{
+    const ReferenceFunctions& vk = s.vk;
+    VkShaderModuleCreateInfo module = {};
+    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    module.codeSize = draw.vertexBytes;
+    module.pCode = draw.vertexCode;
+    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
+        return false;
+    module.codeSize = draw.fragmentBytes;
+    module.pCode = draw.fragmentCode;
+    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) != VK_SUCCESS)
+        return false;
+    VkPipelineLayoutCreateInfo layout = {};
+    layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    if (vk.vkCreatePipelineLayout(s.device, &layout, nullptr, &o.layout) != VK_SUCCESS)
+        return false;
+
+    VkPipelineShaderStageCreateInfo stages[2] = {};
+    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = o.vertex;
+    stages[0].pName = "main";
+    stages[1] = stages[0];
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = o.fragment;
+    VkPipelineVertexInputStateCreateInfo vertexInput = {};
+    vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    VkPipelineInputAssemblyStateCreateInfo assembly = {};
+    assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+    assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    const VkViewport viewport = {0.0f, 0.0f, float(draw.width), float(draw.height), 0.0f, 1.0f};
+    const VkRect2D scissor = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
+    VkPipelineViewportStateCreateInfo viewportState = {};
+    viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+    viewportState.viewportCount = 1;
+    viewportState.pViewports = &viewport;
+    viewportState.scissorCount = 1;
+    viewportState.pScissors = &scissor;
+    VkPipelineRasterizationStateCreateInfo raster = {};
+    raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+    raster.polygonMode = VK_POLYGON_MODE_FILL;
+    raster.cullMode = VK_CULL_MODE_NONE;
+    raster.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo multisample = {};
+    multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+    multisample.rasterizationSamples = VkSampleCountFlagBits(draw.samples);
+    VkPipelineColorBlendAttachmentState blendAttachment = {};
+    blendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                                     VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend = {};
+    blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+    blend.attachmentCount = 1;
+    blend.pAttachments = &blendAttachment;
+    VkGraphicsPipelineCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+    info.stageCount = 2;
+    info.pStages = stages;
+    info.pVertexInputState = &vertexInput;
+    info.pInputAssemblyState = &assembly;
+    info.pViewportState = &viewportState;
+    info.pRasterizationState = &raster;
+    info.pMultisampleState = &multisample;
+    info.pColorBlendState = &blend;
+    info.layout = o.layout;
+    info.renderPass = o.renderPass;
+    return vk.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &o.pipeline) == VK_SUCCESS;
+}
+
+VkImageMemoryBarrier ImageBarrier(VkImage image, VkAccessFlags from, VkAccessFlags to, VkImageLayout oldLayout, VkImageLayout newLayout)
+{
+    VkImageMemoryBarrier barrier = {};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = from;
+    barrier.dstAccessMask = to;
+    barrier.oldLayout = oldLayout;
+    barrier.newLayout = newLayout;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    return barrier;
+}
+} // namespace
+
+SceneVulkanReference::SceneVulkanReference() : m_State(std::make_unique<State>())
+{
+}
+
+SceneVulkanReference::~SceneVulkanReference()
+{
+    State& s = *m_State;
+    const ReferenceFunctions& vk = s.vk;
+    if (s.device != VK_NULL_HANDLE)
+    {
+        vk.vkDeviceWaitIdle(s.device);
+        if (s.pool != VK_NULL_HANDLE)
+            vk.vkDestroyCommandPool(s.device, s.pool, nullptr);
+        vk.vkDestroyDevice(s.device, nullptr);
+    }
+    if (s.instance != VK_NULL_HANDLE)
+    {
+        if (s.messenger != VK_NULL_HANDLE)
+            vk.vkDestroyDebugUtilsMessengerEXT(s.instance, s.messenger, nullptr);
+        vk.vkDestroyInstance(s.instance, nullptr);
+    }
+    // The library stays open: the driver's own allocations that live until exit would otherwise
+    // lose the library that made them.
+}
+
+bool SceneVulkanReference::Start(std::string& error)
+{
+    State& s = *m_State;
+    ReferenceFunctions& vk = s.vk;
+    s.library = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (s.library == nullptr)
+    {
+        error = "the reference cannot open libvulkan.so.1";
+        return false;
+    }
+    vk.vkGetInstanceProcAddr = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(s.library, "vkGetInstanceProcAddr"));
+    if (vk.vkGetInstanceProcAddr == nullptr)
+    {
+        error = "the reference's Vulkan library has no vkGetInstanceProcAddr";
+        return false;
+    }
+    vk.vkCreateInstance = reinterpret_cast<PFN_vkCreateInstance>(vk.vkGetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
+
+    VkApplicationInfo application = {};
+    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    application.pApplicationName = "QueltGfxScene reference";
+    application.apiVersion = VK_API_VERSION_1_0;
+    const char* extensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+    // The messenger is chained in too, so creation and destruction are heard.
+    VkDebugUtilsMessengerCreateInfoEXT messenger = s.MessengerInfo();
+    VkInstanceCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.pNext = &messenger;
+    info.pApplicationInfo = &application;
+    info.enabledExtensionCount = 1;
+    info.ppEnabledExtensionNames = extensions;
+    if (vk.vkCreateInstance == nullptr || vk.vkCreateInstance(&info, nullptr, &s.instance) != VK_SUCCESS)
+    {
+        error = "the reference's Vulkan instance could not be made";
+        return false;
+    }
+#define QUELT_REFERENCE_FETCH(name) vk.name = reinterpret_cast<PFN_##name>(vk.vkGetInstanceProcAddr(s.instance, #name));
+    QUELT_REFERENCE_VK_FUNCTIONS(QUELT_REFERENCE_FETCH)
+#undef QUELT_REFERENCE_FETCH
+#define QUELT_REFERENCE_CHECK(name)                                                                                    \
+    if (vk.name == nullptr)                                                                                            \
+    {                                                                                                                  \
+        error = "the reference's Vulkan instance lacks " #name;                                                        \
+        return false;                                                                                                  \
+    }
+    QUELT_REFERENCE_VK_FUNCTIONS(QUELT_REFERENCE_CHECK)
+#undef QUELT_REFERENCE_CHECK
+    if (vk.vkCreateDebugUtilsMessengerEXT(s.instance, &messenger, nullptr, &s.messenger) != VK_SUCCESS)
+    {
+        error = "the reference's debug messenger could not be made";
+        return false;
+    }
+
+    uint32_t count = 0;
+    vk.vkEnumeratePhysicalDevices(s.instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> devices(count);
+    if (count != 0)
+        vk.vkEnumeratePhysicalDevices(s.instance, &count, devices.data());
+    for (VkPhysicalDevice device : devices)
+    {
+        uint32_t familyCount = 0;
+        vk.vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, nullptr);
+        std::vector<VkQueueFamilyProperties> families(familyCount);
+        vk.vkGetPhysicalDeviceQueueFamilyProperties(device, &familyCount, families.data());
+        for (uint32_t family = 0; family < familyCount && s.physicalDevice == VK_NULL_HANDLE; ++family)
+        {
+            if ((families[family].queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0)
+            {
+                s.physicalDevice = device;
+                s.queueFamily = family;
+            }
+        }
+        if (s.physicalDevice != VK_NULL_HANDLE)
+            break;
+    }
+    if (s.physicalDevice == VK_NULL_HANDLE)
+    {
+        error = "the reference found no Vulkan device with a graphics queue";
+        return false;
+    }
+    vk.vkGetPhysicalDeviceMemoryProperties(s.physicalDevice, &s.memory);
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queue = {};
+    queue.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+    queue.queueFamilyIndex = s.queueFamily;
+    queue.queueCount = 1;
+    queue.pQueuePriorities = &priority;
+    VkDeviceCreateInfo deviceInfo = {};
+    deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+    deviceInfo.queueCreateInfoCount = 1;
+    deviceInfo.pQueueCreateInfos = &queue;
+    if (vk.vkCreateDevice(s.physicalDevice, &deviceInfo, nullptr, &s.device) != VK_SUCCESS)
+    {
+        error = "the reference's Vulkan device could not be made";
+        return false;
+    }
+    vk.vkGetDeviceQueue(s.device, s.queueFamily, 0, &s.queue);
+    VkCommandPoolCreateInfo pool = {};
+    pool.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    pool.queueFamilyIndex = s.queueFamily;
+    if (vk.vkCreateCommandPool(s.device, &pool, nullptr, &s.pool) != VK_SUCCESS)
+    {
+        error = "the reference's command pool could not be made";
+        return false;
+    }
+    return true;
+}
+
+bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, ComparedImage& image, std::string& error)
+{
+    State& s = *m_State;
+    const ReferenceFunctions& vk = s.vk;
+    if (s.device == VK_NULL_HANDLE)
+    {
+        error = "the reference was not started";
+        return false;
+    }
+    if (draw.width < 1 || draw.height < 1 || (draw.samples != 1 && draw.samples != 2 && draw.samples != 4 && draw.samples != 8) ||
+        draw.vertexCode == nullptr || draw.fragmentCode == nullptr)
+    {
+        error = "the reference was asked for an impossible picture";
+        return false;
+    }
+    s.format = draw.linearColorSpace ? kLinearReferenceFormat : kGammaReferenceFormat;
+    const bool multisampled = draw.samples > 1;
+    const bool scaled = draw.shownWidth > 0 && draw.shownHeight > 0;
+    const int32_t readWidth = scaled ? draw.shownWidth : draw.width;
+    const int32_t readHeight = scaled ? draw.shownHeight : draw.height;
+
+    DrawObjects o;
+    bool made = true;
+    if (multisampled)
+        made = MakeImage(s, draw.width, draw.height, draw.samples, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, o.multisampled, error);
+    made = made && MakeImage(s, draw.width, draw.height, 1,
+                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, o.rendered, error);
+    if (scaled)
+        made = made && MakeImage(s, readWidth, readHeight, 1, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
+                           o.shown, error);
+    if (made && !MakeRenderPass(s, draw.samples, o.renderPass))
+    {
+        error = "the reference render pass could not be made";
+        made = false;
+    }
+    if (made)
+    {
+        const VkImageView views[2] = {multisampled ? o.multisampled.view : o.rendered.view, o.rendered.view};
+        VkFramebufferCreateInfo framebuffer = {};
+        framebuffer.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebuffer.renderPass = o.renderPass;
+        framebuffer.attachmentCount = multisampled ? 2 : 1;
+        framebuffer.pAttachments = views;
+        framebuffer.width = uint32_t(draw.width);
+        framebuffer.height = uint32_t(draw.height);
+        framebuffer.layers = 1;
+        if (vk.vkCreateFramebuffer(s.device, &framebuffer, nullptr, &o.framebuffer) != VK_SUCCESS)
+        {
+            error = "the reference framebuffer could not be made";
+            made = false;
+        }
+    }
+    if (made && !MakePipeline(s, draw, o))
+    {
+        error = "the reference pipeline could not be made from the scene's SPIR-V";
+        made = false;
+    }
+    const VkDeviceSize readBytes = VkDeviceSize(readWidth) * VkDeviceSize(readHeight) * 4;
+    if (made)
+    {
+        VkBufferCreateInfo buffer = {};
+        buffer.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+        buffer.size = readBytes;
+        buffer.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        VkMemoryRequirements requirements = {};
+        VkMemoryAllocateInfo allocate = {};
+        allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+        made = vk.vkCreateBuffer(s.device, &buffer, nullptr, &o.readBuffer) == VK_SUCCESS;
+        if (made)
+        {
+            vk.vkGetBufferMemoryRequirements(s.device, o.readBuffer, &requirements);
+            allocate.allocationSize = requirements.size;
+            made = s.FindMemoryType(requirements.memoryTypeBits,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, allocate.memoryTypeIndex) &&
+                   vk.vkAllocateMemory(s.device, &allocate, nullptr, &o.readMemory) == VK_SUCCESS &&
+                   vk.vkBindBufferMemory(s.device, o.readBuffer, o.readMemory, 0) == VK_SUCCESS;
+        }
+        if (!made)
+            error = "the reference read-back buffer could not be made";
+    }
+    if (made)
+    {
+        VkCommandBufferAllocateInfo allocate = {};
+        allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+        allocate.commandPool = s.pool;
+        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        allocate.commandBufferCount = 1;
+        made = vk.vkAllocateCommandBuffers(s.device, &allocate, &o.commands) == VK_SUCCESS;
+    }
+    if (!made)
+    {
+        DestroyDrawObjects(s, o);
+        return false;
+    }
+
+    VkCommandBufferBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vk.vkBeginCommandBuffer(o.commands, &begin);
+    VkClearValue clear = {};
+    std::memcpy(clear.color.float32, draw.clear, sizeof(draw.clear));
+    VkRenderPassBeginInfo pass = {};
+    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    pass.renderPass = o.renderPass;
+    pass.framebuffer = o.framebuffer;
+    pass.renderArea = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
+    pass.clearValueCount = 1;
+    pass.pClearValues = &clear;
+    vk.vkCmdBeginRenderPass(o.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    vk.vkCmdBindPipeline(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.pipeline);
+    if (draw.vertexCount != 0)
+        vk.vkCmdDraw(o.commands, draw.vertexCount, 1, 0, 0);
+    vk.vkCmdEndRenderPass(o.commands);
+
+    VkImage readImage = o.rendered.image;
+    if (scaled)
+    {
+        const VkImageMemoryBarrier toDestination = ImageBarrier(o.shown.image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
+            0, nullptr, 1, &toDestination);
+        VkImageBlit blit = {};
+        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        blit.srcOffsets[1] = {draw.width, draw.height, 1};
+        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        blit.dstOffsets[1] = {readWidth, readHeight, 1};
+        vk.vkCmdBlitImage(o.commands, o.rendered.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.shown.image,
+            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+        const VkImageMemoryBarrier toSource = ImageBarrier(o.shown.image, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+            nullptr, 1, &toSource);
+        readImage = o.shown.image;
+    }
+    VkBufferImageCopy copy = {};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {uint32_t(readWidth), uint32_t(readHeight), 1};
+    vk.vkCmdCopyImageToBuffer(o.commands, readImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.readBuffer, 1, &copy);
+    VkBufferMemoryBarrier toHost = {};
+    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.buffer = o.readBuffer;
+    toHost.size = VK_WHOLE_SIZE;
+    vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0,
+        nullptr);
+    vk.vkEndCommandBuffer(o.commands);
+
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &o.commands;
+    bool read = vk.vkQueueSubmit(s.queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && vk.vkQueueWaitIdle(s.queue) == VK_SUCCESS;
+    void* mapped = nullptr;
+    if (read && vk.vkMapMemory(s.device, o.readMemory, 0, readBytes, 0, &mapped) == VK_SUCCESS)
+    {
+        // Rows come top first already; the channels come blue first.
+        image.width = uint32_t(readWidth);
+        image.height = uint32_t(readHeight);
+        image.rgba.resize(size_t(readBytes));
+        const uint8_t* bgra = static_cast<const uint8_t*>(mapped);
+        for (size_t i = 0; i < size_t(readBytes); i += 4)
+        {
+            image.rgba[i + 0] = bgra[i + 2];
+            image.rgba[i + 1] = bgra[i + 1];
+            image.rgba[i + 2] = bgra[i + 0];
+            image.rgba[i + 3] = bgra[i + 3];
+        }
+        vk.vkUnmapMemory(s.device, o.readMemory);
+    }
+    else
+    {
+        error = "the reference's commands did not run";
+        read = false;
+    }
+    DestroyDrawObjects(s, o);
+    return read;
+}
+
+int SceneVulkanReference::ValidationMessages() const
+{
+    std::lock_guard<std::mutex> lock(m_State->messagesMutex);
+    return m_State->messages;
+}
+
+std::string SceneVulkanReference::ValidationTexts() const
+{
+    std::lock_guard<std::mutex> lock(m_State->messagesMutex);
+    return m_State->texts;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The harness's own minimal Vulkan path, which the Vulkan device's frames are compared with: its
+// own instance and device on lavapipe (validation on, every message counted), offscreen images,
+// its own render passes and pipelines made from the scene's SPIR-V, and its own read-back. It
+// loads the Vulkan library itself and calls it through a small table of its own, so nothing of
+// the device's loader, function table or objects takes part (the device's table may be counted,
+// answered or turned into no-ops while a scene runs).
+//
+//     SceneVulkanReference reference;
+//     if (!reference.Start(error)) ...
+//     SceneVulkanTriangles draw;  // clear colour, SPIR-V, vertex count, size, samples
+//     ComparedImage image;
+//     reference.DrawTriangles(draw, image);
+//
+// Main thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+
+/// One picture: a cleared target with triangles drawn over it, read back.
+struct SceneVulkanTriangles
+{
+    /// The size rendered at.
+    int32_t width = 64;
+    int32_t height = 64;
+    /// Samples of the rendered image (resolved before the read-back).
+    int32_t samples = 1;
+    float clear[4] = {0, 0, 0, 1};
+    /// The stages' SPIR-V; the vertex stage positions its vertices from the vertex index.
+    const uint32_t* vertexCode = nullptr;
+    size_t vertexBytes = 0;
+    const uint32_t* fragmentCode = nullptr;
+    size_t fragmentBytes = 0;
+    uint32_t vertexCount = 3;
+    /// When not 0, the rendered image is scaled onto an image of this size by a linear blit (as a
+    /// swap chain with images of another size shows it), and that image is read back.
+    int32_t shownWidth = 0;
+    int32_t shownHeight = 0;
+    /// Linear colour space: the images take the sRGB format, which encodes what is written.
+    bool linearColorSpace = false;
+};
+
+class SceneVulkanReference
+{
+public:
+    SceneVulkanReference();
+    ~SceneVulkanReference();
+    SceneVulkanReference(const SceneVulkanReference&) = delete;
+    SceneVulkanReference& operator=(const SceneVulkanReference&) = delete;
+
+    /// Opens the library, makes the instance (with the debug-utils messenger) and a device of the
+    /// first physical device with a graphics queue; false with the reason.
+    bool Start(std::string& error);
+    /// Draws and reads back (rows top first, RGBA); false with the reason in the log.
+    bool DrawTriangles(const SceneVulkanTriangles& draw, ComparedImage& image, std::string& error);
+    /// Warnings and errors the validation layer reported to this path's instance.
+    int ValidationMessages() const;
+    std::string ValidationTexts() const;
+
+    /// The path's objects (GfxSceneVulkanReference.cpp's own).
+    struct State;
+
+private:
+    std::unique_ptr<State> m_State;
+};

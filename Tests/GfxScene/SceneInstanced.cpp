@@ -1,0 +1,277 @@
+// Scene "instanced": 1000 cubes (a 10 x 10 x 10 grid, each turned the same way, coloured by its
+// face normals) drawn through the device layer's instancing: an instancing layout built from the
+// program's tables, one mesh drawn from a block of 1000 world matrices, cut into batches of the
+// instancing uniform block's 128 matrices. The reference uploads the same matrices batch by batch
+// into its own uniform buffer and draws with glDrawElementsInstanced. Uniform blocks and
+// instancing need OpenGL core or ES 3; on ES 2.0 the scene reports that and fails.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+constexpr int32_t kCubeCount = 1000;
+constexpr int32_t kInstancesPerBlock = 128;
+constexpr float kInstancedClear[4] = {0.05f, 0.05f, 0.05f, 1.0f};
+
+// The instanced variant in the cross-compiler's form: world matrices of the instancing block
+// indexed by instance, the view-projection loose.
+const char kInstancedVariant[] = R"(#ifdef VERTEX
+$V
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+uniform int quelt_BaseInstanceID;
+layout(std140) uniform QueltInstancing_PerDraw0 {
+    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];
+};
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+out vec4 vs_COLOR0;
+void main()
+{
+    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.75 + vec3(0.25), 1.0);
+}
+#endif
+#ifdef FRAGMENT
+$V
+in vec4 vs_COLOR0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+std::string InstancedVariantText(int32_t level)
+{
+    std::string text = kInstancedVariant;
+    const std::string version = IsGLESContextLevel(level) ? "#version 300 es" : "#version 330";
+    for (size_t at = text.find("$V"); at != std::string::npos; at = text.find("$V", at))
+        text.replace(at, 2, version);
+    return text;
+}
+
+struct CubeVertex
+{
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+void MakeCube(std::vector<CubeVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const float* normal = n[face];
+        // Two axes across the face.
+        const float u[3] = {normal[1] != 0 || normal[2] != 0 ? 1.0f : 0.0f, normal[0] != 0 ? 1.0f : 0.0f, 0.0f};
+        const float v[3] = {normal[1] * u[2] - normal[2] * u[1], normal[2] * u[0] - normal[0] * u[2], normal[0] * u[1] - normal[1] * u[0]};
+        const uint16_t base = uint16_t(vertices.size());
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners)
+        {
+            CubeVertex vertex {};
+            for (int k = 0; k < 3; ++k)
+            {
+                vertex.position[k] = normal[k] + c[0] * u[k] + c[1] * v[k];
+                vertex.normal[k] = normal[k];
+            }
+            vertices.push_back(vertex);
+        }
+        for (uint16_t index : {0, 1, 2, 0, 2, 3})
+            indices.push_back(uint16_t(base + index));
+    }
+}
+
+std::vector<Matrix4x4f> MakeCubeMatrices()
+{
+    std::vector<Matrix4x4f> matrices(kCubeCount);
+    const float ay = 0.6f, ax = 0.4f, scale = 0.05f;
+    for (int32_t i = 0; i < kCubeCount; ++i)
+    {
+        Matrix4x4f& m = matrices[size_t(i)];
+        m.SetIdentity();
+        // Rotation about y, then about x, scaled, then moved to its grid place.
+        const float cy = std::cos(ay), sy = std::sin(ay), cx = std::cos(ax), sx = std::sin(ax);
+        const float r[3][3] = {{cy, 0, sy}, {sx * sy, cx, -sx * cy}, {-cx * sy, sx, cx * cy}};
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t column = 0; column < 3; ++column)
+                m.Get(row, column) = r[row][column] * scale;
+        m.Get(0, 3) = -0.81f + 0.18f * float(i % 10) + 0.02f * float((i / 100) % 10);
+        m.Get(1, 3) = -0.81f + 0.18f * float((i / 10) % 10) + 0.02f * float((i / 100) % 10);
+        m.Get(2, 3) = -0.8f + 0.16f * float((i / 100) % 10);
+    }
+    return matrices;
+}
+
+struct InstancedScene
+{
+    GpuProgram* program = nullptr;
+    GpuProgramCreationRecord* record = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    std::vector<uint8_t> frame;
+} s_Instanced;
+
+bool Run(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    if (context.level == kGLContextLevelES20)
+    {
+        context.Log("instanced: ES 2.0 has no uniform blocks or instancing\n");
+        return false;
+    }
+    const bool vulkan = context.deviceName == "vulkan";
+    if (vulkan)
+        s_Instanced.program = MakeVulkanInstancedProgram(device, s_Instanced.record);
+    else
+        s_Instanced.program = MakeSceneProgram(device, "Test/Instanced", InstancedVariantText(context.level), s_Instanced.record);
+    // The GL device reflects its own tables; the Vulkan program's come with it.
+    const GpuProgramParameters* parameters =
+        vulkan ? &s_Instanced.record->m_Parameters : s_Instanced.record->m_CreatedParameters;
+    if (s_Instanced.program == nullptr || !s_Instanced.program->IsSupported() || parameters == nullptr)
+    {
+        context.Log("instanced: Test/Instanced did not build\n");
+        return false;
+    }
+    const GpuProgramParameters* stages[kInstancingStageCount] = {nullptr, parameters};
+    InstancingProps layout;
+    layout.Build(stages);
+    context.Log("instanced: %u instances a batch\n", layout.GetMaxInstanceCount());
+    if (layout.GetMaxInstanceCount() == 0)
+        return false;
+
+    std::vector<CubeVertex> cubeVertices;
+    std::vector<uint16_t> cubeIndices;
+    MakeCube(cubeVertices, cubeIndices);
+    GfxBufferDesc vertexDesc;
+    vertexDesc.m_Size = uint32_t(cubeVertices.size() * sizeof(CubeVertex));
+    vertexDesc.m_Target = 1;
+    vertexDesc.m_Stride = sizeof(CubeVertex);
+    s_Instanced.vertices = device.CreateBuffer(vertexDesc, cubeVertices.data(), 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.m_Size = uint32_t(cubeIndices.size() * 2);
+    indexDesc.m_Target = 2;
+    indexDesc.m_Stride = 2;
+    s_Instanced.indices = device.CreateBuffer(indexDesc, cubeIndices.data(), 0);
+    VertexChannelLayout channels;
+    channels.channels[0] = {0, 0, 0, 3};
+    channels.channels[1] = {0, 12, 0, 3};
+    MeshBuffers buffers;
+    buffers.m_IndexBuffer = s_Instanced.indices;
+    buffers.m_Streams[0].m_Buffer = s_Instanced.vertices;
+    buffers.m_Streams[0].m_Stride = sizeof(CubeVertex);
+    buffers.m_StreamCount = 1;
+    buffers.m_Declaration = device.GetVertexDeclaration(channels);
+    if (s_Instanced.vertices == nullptr || s_Instanced.indices == nullptr || buffers.m_Declaration == nullptr)
+        return false;
+
+    SetSceneClipSpaceDrawing(device);
+    device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
+
+    device.BeginFrame();
+    RenderTargetSetup window;
+    window.color[0] = device.GetBackBufferColorSurface();
+    window.depth = device.GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    device.SetRenderTargets(window);
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    device.Clear(7, ColorRGBAf(kInstancedClear[0], kInstancedClear[1], kInstancedClear[2], kInstancedClear[3]), 1.0f, 0);
+    ShaderParameterSheet pass;
+    BindScenePass(device, s_Instanced.program, parameters, pass);
+    const std::vector<Matrix4x4f> matrices = MakeCubeMatrices();
+    ShaderParameterSheet block;
+    AddInstanceMatricesProperty(block, matrices.data(), kCubeCount, nullptr);
+    DrawBuffersRange range;
+    range.m_IndexCount = int32_t(cubeIndices.size());
+    range.m_VertexCount = int32_t(cubeVertices.size());
+    layout.DrawFromArrays(block, buffers, range, 0x3);
+    return CaptureSceneFrame(device, context.width, context.height, s_Instanced.frame);
+}
+
+bool ReadResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_Instanced.frame, context.width, context.height);
+    return true;
+}
+
+bool DrawReference(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    ReferenceProgram program;
+    if (!MakeReferenceProgram(gl, InstancedVariantText(context.level), context.level, program))
+        return false;
+    gl.glUseProgram(program.program);
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
+    gl.glUniform1i(gl.glGetUniformLocation(program.program, "quelt_BaseInstanceID"), 0);
+    GLuint block = 0;
+    gl.glGenBuffers(1, &block);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, block);
+    gl.glBufferData(GL_UNIFORM_BUFFER, kInstancesPerBlock * 64, nullptr, GL_DYNAMIC_DRAW);
+    gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, block);
+    gl.glUniformBlockBinding(program.program, gl.glGetUniformBlockIndex(program.program, "QueltInstancing_PerDraw0"), 0);
+
+    std::vector<CubeVertex> cubeVertices;
+    std::vector<uint16_t> cubeIndices;
+    MakeCube(cubeVertices, cubeIndices);
+    ReferenceGeometry geometry = MakeReferenceGeometry(gl, cubeVertices.data(), cubeVertices.size() * sizeof(CubeVertex),
+        cubeIndices.data(), cubeIndices.size() * 2, program, false);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearReferenceTarget(gl, context, kInstancedClear);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    const std::vector<Matrix4x4f> matrices = MakeCubeMatrices();
+    for (int32_t start = 0; start < kCubeCount; start += kInstancesPerBlock)
+    {
+        const int32_t count = std::min(kInstancesPerBlock, kCubeCount - start);
+        gl.glBindBuffer(GL_UNIFORM_BUFFER, block);
+        gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, count * 64, matrices.data() + start);
+        gl.glDrawElementsInstanced(GL_TRIANGLES, GLsizei(cubeIndices.size()), GL_UNSIGNED_SHORT, nullptr, count);
+    }
+    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    ReleaseReferenceGeometry(gl, geometry);
+    gl.glDeleteBuffers(1, &block);
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program.program);
+    return read;
+}
+
+void Finish(GfxSceneContext& context)
+{
+    ReleaseSceneObjects(*context.device, s_Instanced.vertices, s_Instanced.indices, s_Instanced.program, s_Instanced.record);
+    s_Instanced = InstancedScene();
+}
+} // namespace
+
+extern const GfxScene kSceneInstanced;
+const GfxScene kSceneInstanced = {"instanced", "1000 cubes through the device layer's instancing", &Run, &ReadResult,
+    &DrawReference, &Finish};

@@ -1,0 +1,90 @@
+#pragma once
+// Test helper: runs the scene harness (QueltGfxScene) as a child process into a fresh scratch
+// folder, and reads back what it wrote. GL devices run on SDL2's offscreen driver; the Vulkan
+// device runs in a window of the X server DISPLAY names, with the validation layer on
+// (synchronisation validation included) and HOME, XDG_CACHE_HOME and the temporary folder in the
+// scratch folder.
+//
+//     const GfxSceneRun run = RunGfxScene("targets", "--device gles2");
+//     EXPECT_EQ(run.status, 0) << run.log;
+//     EXPECT_EQ(run.Compare().status, kImagesMatch);
+//
+// Test thread.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Tests/TestPaths.h"
+
+struct GfxSceneRun
+{
+    /// The harness's exit status (-1 when it did not exit normally).
+    int status = -1;
+    /// What it printed, then its log file.
+    std::string output;
+    std::string log;
+    std::string folder;
+
+    std::string FramePath() const { return folder + "/frame.png"; }
+    std::string ReferencePath() const { return folder + "/reference.png"; }
+    /// What the harness and the engine printed, for failure messages: the output and the log's end.
+    std::string Report() const { return output + log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+    /// frame.png against reference.png, exactly.
+    ImageCompareResult Compare() const { return CompareImageFiles(FramePath(), ReferencePath(), ImageCompareOptions()); }
+    bool ReadFrame(ComparedImage& image) const
+    {
+        std::string error;
+        return ReadPngImage(FramePath(), image, error);
+    }
+};
+
+inline GfxSceneRun RunGfxScene(const std::string& scene, const std::string& arguments)
+{
+    GfxSceneRun run;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelt-gfx-scene-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        return run;
+    run.folder = buffer.data();
+    const bool vulkan = arguments.find("--device vulkan") != std::string::npos;
+    const std::string environment =
+        vulkan ? "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
+                 "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT HOME=" +
+                     run.folder + " TMPDIR=" + run.folder + " XDG_CACHE_HOME=" + run.folder + "/cache "
+               : "SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME=" + run.folder + " ";
+    const std::string command = environment +
+                                TestProgramPath("QueltGfxScene") + " " + arguments + " --scene " + scene + " --out " +
+                                run.folder + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char chunk[4096];
+    size_t count;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), pipe)) != 0)
+        run.output.append(chunk, count);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream logFile(run.folder + "/scene.log");
+    std::stringstream text;
+    text << logFile.rdbuf();
+    run.log = text.str();
+    return run;
+}
+
+/// Removes the run's folder.
+inline void RemoveGfxSceneRun(const GfxSceneRun& run)
+{
+    if (run.folder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(run.folder, ignored);
+}
