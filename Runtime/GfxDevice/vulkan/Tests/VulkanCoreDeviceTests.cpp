@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/Tests/TestXWindow.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
@@ -32,36 +33,9 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
-// The few Xlib calls the window needs, declared as the library exports them: its header's macros
-// would reach every source of the test batch.
-extern "C"
-{
-Display* XOpenDisplay(const char* name);
-int XCloseDisplay(Display* display);
-Window XDefaultRootWindow(Display* display);
-Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width, unsigned int height,
-    unsigned int borderWidth, unsigned long border, unsigned long background);
-int XMapWindow(Display* display, Window window);
-int XDestroyWindow(Display* display, Window window);
-int XSync(Display* display, int discard);
-}
-
 namespace
 {
 constexpr uint32_t kClearEverything = 7;
-
-// The test window's X11 handles, as the platform would report them for a window.
-Display* g_Display = nullptr;
-unsigned long g_Window = 0;
-
-bool QueryTestWindow(void* window, void** outDisplay, unsigned long* outWindow)
-{
-    if (window == nullptr || g_Display == nullptr)
-        return false;
-    *outDisplay = g_Display;
-    *outWindow = g_Window;
-    return true;
-}
 
 // The sample counts the swap-chain format reports for colour attachments, when faked.
 VkSampleCountFlags g_FakedSampleCounts = 0;
@@ -93,12 +67,7 @@ protected:
         VulkanValidationTest::SetUp();
         if (HasFatalFailure())
             return;
-        g_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(g_Display, nullptr) << "The swap-chain tests need an X server: run them through scripts/with-xserver.sh";
-        g_Window = XCreateSimpleWindow(g_Display, XDefaultRootWindow(g_Display), 0, 0, 64, 64, 0, 0, 0);
-        XMapWindow(g_Display, g_Window);
-        XSync(g_Display, 0);
-        SetVulkanNativeWindowQuery(&QueryTestWindow);
+        ASSERT_TRUE(m_Window.Open(64, 64)) << "The swap-chain tests need an X server: run them through scripts/with-xserver.sh";
         DestroyTextureIdMap();
         CreateTextureIdMap();
         InstallVKRenderSurfaceServices();
@@ -106,16 +75,9 @@ protected:
     void TearDown() override
     {
         DestroyDevice();
-        SetVulkanNativeWindowQuery(nullptr);
         SetVulkanProcessorCountQuery(nullptr);
         DestroyTextureIdMap();
-        if (g_Display != nullptr)
-        {
-            XDestroyWindow(g_Display, g_Window);
-            XCloseDisplay(g_Display);
-            g_Display = nullptr;
-            g_Window = 0;
-        }
+        m_Window.Close();
         VulkanValidationTest::TearDown();
     }
 
@@ -144,6 +106,7 @@ protected:
         m_Device->PresentFrame();
     }
 
+    TestXWindow m_Window;
     std::unique_ptr<VulkanCoreDevice> m_Device;
 };
 
@@ -493,7 +456,7 @@ TEST_F(VulkanCoreDeviceTest, ASurfaceThatCannotBeMadeOrHasNoFittingFormatIsRefus
         // The device goes on without a swap chain: frames are recorded and submitted, never presented.
         ClearAndPresent();
         EXPECT_EQ(m_Device->GetImageIndex(), kVKImageIndexNotAcquired);
-        SetVulkanNativeWindowQuery(&QueryTestWindow);
+        SetVulkanNativeWindowQuery(&TestXWindow::QueryHandles);
         SetActiveColorSpaceHook(nullptr);
     }
     {

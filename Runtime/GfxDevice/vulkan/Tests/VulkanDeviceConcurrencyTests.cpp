@@ -9,26 +9,13 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Tests/TestXWindow.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/Math/Color.h"
-
-// The few Xlib calls the window needs, declared as the library exports them: its header's macros
-// would reach every source of the test batch.
-extern "C"
-{
-Display* XOpenDisplay(const char* name);
-int XCloseDisplay(Display* display);
-Window XDefaultRootWindow(Display* display);
-Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width, unsigned int height,
-    unsigned int borderWidth, unsigned long border, unsigned long background);
-int XMapWindow(Display* display, Window window);
-int XDestroyWindow(Display* display, Window window);
-int XSync(Display* display, int discard);
-}
 
 namespace
 {
@@ -252,33 +239,13 @@ TEST_F(VulkanDeviceConcurrency, GraphicsJobsBatchesOfFourAndNineItems)
     }
 }
 
-namespace
-{
-// The window of the present-and-rebuild race, as the platform would report it.
-Display* s_RaceDisplay = nullptr;
-unsigned long s_RaceWindow = 0;
-
-bool QueryRaceWindow(void* window, void** outDisplay, unsigned long* outWindow)
-{
-    if (window == nullptr || s_RaceDisplay == nullptr)
-        return false;
-    *outDisplay = s_RaceDisplay;
-    *outWindow = s_RaceWindow;
-    return true;
-}
-} // namespace
-
 // With graphics jobs on, every present runs on the "Vulkan Submission Thread" while the device
 // thread goes on: swap-chain rebuilds (resizes) come in between presents that may still be
 // running, and the swap chain's mutex and the executor's idle wait keep them apart.
 TEST_F(VulkanDeviceConcurrency, PresentOnTheSubmissionThreadRacingARebuild)
 {
-    s_RaceDisplay = XOpenDisplay(nullptr);
-    ASSERT_NE(s_RaceDisplay, nullptr) << "run through scripts/with-xserver.sh";
-    s_RaceWindow = XCreateSimpleWindow(s_RaceDisplay, XDefaultRootWindow(s_RaceDisplay), 0, 0, 96, 64, 0, 0, 0);
-    XMapWindow(s_RaceDisplay, s_RaceWindow);
-    XSync(s_RaceDisplay, 0);
-    SetVulkanNativeWindowQuery(&QueryRaceWindow);
+    TestXWindow window;
+    ASSERT_TRUE(window.Open(96, 64)) << "run through scripts/with-xserver.sh";
     InstallVKRenderSurfaceServices();
     {
         VulkanCoreDevice& core = MakeCoreDevice(true, 2);
@@ -305,9 +272,5 @@ TEST_F(VulkanDeviceConcurrency, PresentOnTheSubmissionThreadRacingARebuild)
         core.FinishRendering();
         DestroyCoreDevice();
     }
-    SetVulkanNativeWindowQuery(nullptr);
-    XDestroyWindow(s_RaceDisplay, s_RaceWindow);
-    XCloseDisplay(s_RaceDisplay);
-    s_RaceDisplay = nullptr;
-    s_RaceWindow = 0;
+    window.Close();
 }
