@@ -1,5 +1,5 @@
 // Read-back operations of the Vulkan core device: pixels of the current colour target into the
-// caller's memory (ReadbackImage, CaptureScreenshot) and a part of it into a render texture
+// caller's memory (ReadbackImage, CaptureScreenshot) and a region of it into a render texture
 // (GrabIntoRenderTexture). Rectangles reaching past the target are refused for read-backs and
 // clipped for grabs (VKReadbackRegion.h); a job device reads nothing back.
 #include "Runtime/GfxDevice/GraphicsFormat.h"

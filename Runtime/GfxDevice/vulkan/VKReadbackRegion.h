@@ -3,7 +3,7 @@
 // calls the image's pixels. Callers give rectangles with rows counted from the bottom of the
 // target; images count them from the top (y' = height - y - h). A rectangle that reaches past
 // the target would name a copy outside the image, which drivers are free to crash on: read-backs
-// into the caller's memory refuse it, grabs keep the part inside. Pure functions, any thread.
+// into the caller's memory refuse it, grabs keep what lies inside. Pure functions, any thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
@@ -21,7 +21,7 @@ struct VKImageRegion
 /// empty rectangle or one reaching past any edge.
 bool ReadbackRegionInTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,
     int32_t targetHeight, VKImageRegion& out);
-/// The part of a bottom-up rectangle inside the target, as an image region, shrunk further to at
+/// What of a bottom-up rectangle lies inside the target, as an image region, shrunk further to at
 /// most maxWidth x maxHeight (the grab's destination), keeping its first columns and top rows,
 /// which land at (0, 0) of the destination. False when nothing is left.
 bool ClipGrabRegionToTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,

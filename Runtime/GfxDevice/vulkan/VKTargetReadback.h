@@ -1,6 +1,6 @@
 #pragma once
 // Reading a render target's pixels back to the CPU (read-backs and screenshots) and copying a
-// part of it into another image (grabs), as the core device records them. A read-back is two
+// region of it into another image (grabs), as the core device records them. A read-back is two
 // steps around the device's wait for the GPU:
 //
 //     VKPendingReadback pending;
@@ -10,7 +10,7 @@
 //     return FinishTargetReadback(pending, destination, 0, 0);
 //
 // Rectangles come bottom-up from the caller (VKReadbackRegion.h): a read-back refuses one that
-// reaches past the target, a grab keeps the part inside. Multisampled targets are resolved into a
+// reaches past the target, a grab keeps what lies inside. Multisampled targets are resolved into a
 // temporary image first; temporaries go to their release queue stamped with the recorder's fence
 // value. The device's recording thread only.
 #include <cstdint>
@@ -46,7 +46,7 @@ bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKB
 bool FinishTargetReadback(VKPendingReadback& pending, const ImageView& destination, int32_t destinationX,
     int32_t destinationY);
 
-/// Records the copy of the part of the rectangle inside the target to (0, 0) of the destination
+/// Records the copy of what of the rectangle lies inside the target to (0, 0) of the destination
 /// (a blit when the formats differ). False, with nothing recorded, when nothing of it is left.
 bool RecordGrabIntoImage(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target, int32_t x, int32_t y,
     int32_t width, int32_t height, VKImage& destination);

@@ -905,7 +905,7 @@ TYPED_TEST(GLComputeTest, ScriptRangesOutsideTheBufferAreRefusedAndAPartWriteOfA
     EXPECT_EQ(log.CountContaining("ComputeBuffer.SetData"), 1u);
     EXPECT_EQ(this->template Read<uint32_t>(id, 16), values);
 
-    // The GPU still reads the buffer: the part written lands in a replacement that holds the rest.
+    // The GPU still reads the buffer: the written range lands in a replacement that holds the rest.
     BufferGLES& owner = *this->Device().FindComputeBuffer(id)->m_Owner;
     owner.m_Buffer->RecordUse();
     ASSERT_TRUE(owner.m_Buffer->IsInFlight());
