@@ -36,7 +36,8 @@ namespace QueltEngine
             return CompareBaseObjects(this, otherObject);
         }
 
-        /// Equal objects hash alike: a gone one hashes as null does.
+        /// Equal objects hash alike: a gone one hashes as null does, so an object's hash changes
+        /// when it is destroyed (a set keyed by it no longer finds it).
         public override int GetHashCode()
         {
             return m_CachedPtr.GetHashCode();

@@ -77,7 +77,8 @@ namespace QueltEngine
 
         public static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-        /// q and -q are the same rotation and compare equal.
+        /// Equal when the dot product of the (unit) rotations is within kEpsilon of 1. The signs
+        /// count: q and -q turn alike but compare unequal (Angle takes them as one).
         public static bool operator ==(Quaternion lhs, Quaternion rhs) { return Dot(lhs, rhs) > 1f - kEpsilon; }
         public static bool operator !=(Quaternion lhs, Quaternion rhs) { return !(lhs == rhs); }
 
