@@ -1,7 +1,8 @@
 // The sample game's walker, on its "Walker" GameObject: each frame it turns by a fixed rate and
 // walks along its heading by its speed, both times the frame's delta time, for a fixed number of
-// frames; then it names its nearest neighbour and logs where it ended. Every frame's delta time is
-// logged with all its digits, so that the walk can be replayed outside the game.
+// frames; then it names its nearest neighbour, counts the active GameObjects by name and logs
+// where it ended. Every frame's delta time is logged with all its digits, so that the walk can be
+// replayed outside the game.
 using System.Collections.Generic;
 using System.Linq;
 using QueltEngine;
@@ -40,8 +41,9 @@ public class Walker : MonoBehaviour
             .Where(other => other != transform)
             .OrderBy(other => Vector3.Distance(other.position, position))
             .First();
-        HashSet<string> names = new HashSet<string>(FindObjectsOfType<Transform>().Select(other => other.name));
+        HashSet<string> names = new HashSet<string>(FindObjectsOfType<Transform>().Where(other => other.gameObject.activeInHierarchy)
+            .Select(other => other.name));
         Debug.Log("Walker ends at (" + position.x.ToString("R") + ", " + position.y.ToString("R") + ", " + position.z.ToString("R")
-            + ") nearest " + nearest.name + " among " + names.Count + " names");
+            + ") nearest " + nearest.name + " among " + names.Count + " active names");
     }
 }

@@ -139,6 +139,7 @@ TEST_F(SampleGameScriptTest, TheWalkerEndsWhereItsLoggedStepsLeadInTheEnginesMat
     float x = 0, y = 0, z = 0;
     const std::string line = ends[0];
     ASSERT_EQ(std::sscanf(line.c_str(), "Walker ends at (%f, %f, %f) nearest ", &x, &y, &z), 3) << line;
+    ASSERT_EQ(line.substr(line.size() - std::string(" active names").size()), " active names") << line;
     // The name may hold spaces: the count after it is found from the line's end.
     const size_t nearestAt = line.find(") nearest ") + std::string(") nearest ").size();
     const size_t amongAt = line.rfind(" among ");
@@ -164,7 +165,7 @@ TEST_F(SampleGameScriptTest, TheWalkerEndsWhereItsLoggedStepsLeadInTheEnginesMat
         }
     }
     EXPECT_EQ(nearestName, expectedNearest) << line;
-    // Every GameObject of the scene, the walker with them, each by its own name.
+    // Every GameObject of the scene is active, the walker with them, each by its own name.
     EXPECT_EQ(names, int(std::size(kSampleGameMainSceneWorld)) + 1) << line;
 }
 
