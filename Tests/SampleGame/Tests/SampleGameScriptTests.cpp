@@ -95,8 +95,10 @@ protected:
         change(folder + "/QueltPlayer_Data");
         const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
         ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-        *run = RunProgram("cd '" + folder + "' && HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 " +
-            "./QueltPlayer -batchmode -nographics -logfile out.log");
+        // No `cd` first: the sanitizers' options that RunProgram puts before the command line must
+        // reach the player itself.
+        *run = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 '" + folder +
+            "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
         *log = ReadSampleGameFile(folder + "/out.log");
     }
 
