@@ -3,7 +3,6 @@
 // the data folder and nowhere else.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
