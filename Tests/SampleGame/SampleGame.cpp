@@ -53,7 +53,7 @@ constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
 constexpr const char* kSampleGameScriptAssembly = "Assembly-CSharp.dll";
 // The script classes of the game's own scripts, in the order of their script assets and of the
 // components they make.
-const std::vector<std::string> kSampleGameScriptClasses = {"Player", "PlayerListener"};
+const std::vector<std::string> kSampleGameScriptClasses = {"Player", "PlayerListener", "Walker"};
 
 const std::vector<std::string>& SampleGameScriptClasses(const SampleGameOptions& options)
 {
@@ -63,7 +63,8 @@ const std::vector<std::string>& SampleGameScriptClasses(const SampleGameOptions&
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll"};
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
 constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
-// The row of the first scene whose GameObject carries the script components.
+// The row of the first scene whose GameObject carries the script components that have no
+// GameObject of their class's name.
 constexpr size_t kSampleGameScriptedNode = 1;
 
 // Path ID of a script asset in the scripts file (its preload data is at 1).
@@ -92,13 +93,15 @@ struct SampleGameNode
     Quaternionf rotation;
 };
 
-// Each scene: a root with two children, one of which has a child, and a second root.
+// Each scene: a root with two children, one of which has a child, and further roots.
 const SampleGameNode kSampleGameMainScene[] = {
     {"Ground", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
     {"Player", 0, Vector3f(0, 1, 0), Quaternionf(0, 0, 0, 1)},
     {"Camera Rig", 0, Vector3f(0, 3, -6), Quaternionf(0.6f, 0, 0, 0.8f)},
     {"Lantern", 1, Vector3f(0.5f, 0.25f, 0), Quaternionf(0, 0, 0, 1)},
     {"Sun", -1, Vector3f(0, 20, 0), Quaternionf(0, 0.6f, 0, 0.8f)},
+    // Moved by its script only; no renderer draws it.
+    {"Walker", -1, Vector3f(2, 0, 3), Quaternionf(0, 0, 0, 1)},
 };
 const SampleGameNode kSampleGameSecondScene[] = {
     {"Arena", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
@@ -326,6 +329,18 @@ int64_t SampleGameTransformPathID(size_t node)
     return static_cast<int64_t>(node) * 2 + 2;
 }
 
+// The GameObject of the scene that carries a script component: the one of its class's name, else
+// the scripted one.
+GameObject& SampleGameScriptNode(const SampleGameScene& scene, const std::string& scriptClass, const std::vector<GameObject*>& gameObjects)
+{
+    for (size_t i = 0; i < scene.nodeCount; ++i)
+    {
+        if (scriptClass == scene.nodes[i].name)
+            return *gameObjects[i];
+    }
+    return *gameObjects[kSampleGameScriptedNode];
+}
+
 // `scriptClasses` empty: the scene carries no scripts.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses)
 {
@@ -375,17 +390,14 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         {
             auto* behaviour = MakeSampleGameObject<MonoBehaviour>(made);
             behaviour->SetScriptInstanceIDUnchecked(SampleGameScriptWriteID(i));
-            gameObjects[kSampleGameScriptedNode]->AppendComponent(*behaviour);
+            SampleGameScriptNode(scene, scriptClasses[i], gameObjects).AppendComponent(*behaviour);
             fixture.MapReference(behaviour->GetInstanceID(), 0, SampleGameGameObjectPathID(scene.nodeCount) + int64_t(i));
             behaviours.push_back(behaviour);
         }
     }
-    // The scripted GameObject and its fathers are active, so that its scripts run.
-    if (withScripts)
-    {
-        for (int node = int(kSampleGameScriptedNode); node >= 0; node = scene.nodes[node].parent)
-            gameObjects[size_t(node)]->Activate();
-    }
+    // Every GameObject is active, as a game's scenes are; so the scripts run.
+    for (GameObject* gameObject : gameObjects)
+        gameObject->Activate();
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));

@@ -30,13 +30,14 @@ struct SampleGameOptions
     /// the player needs to start.
     bool withManagedRuntime = true;
     /// The game's scripts: the assembly the build compiles from Tests/SampleGame/Managed, listed by
-    /// the managed manager, its script assets, and the "Player" GameObject of the first scene
-    /// carrying a "Player" and a "PlayerListener" script component. The player script quits the
-    /// game after a few frames. Needs the managed runtime.
+    /// the managed manager, its script assets, the "Player" GameObject of the first scene carrying
+    /// a "Player" and a "PlayerListener" script component and its "Walker" GameObject a "Walker"
+    /// one. The player script quits the game after a few frames; the walker walks a few of them
+    /// and logs where it ended. Needs the managed runtime.
     bool withScripts = false;
     /// With scripts: the assembly to carry as the game's scripts in place of the sample game's own,
-    /// and the classes of its script components on the "Player" GameObject (both empty: the sample
-    /// game's).
+    /// and the classes of its script components, each on the GameObject of its name or else on the
+    /// "Player" GameObject (both empty: the sample game's).
     std::string scriptAssembly;
     std::vector<std::string> scriptClasses;
     /// The player settings' company and product names, which name the per-user folder.

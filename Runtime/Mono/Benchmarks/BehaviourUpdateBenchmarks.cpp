@@ -2,7 +2,10 @@
 // the same calls in the same run:
 // - Update on 10,000 behaviours for 100 frames, run in the player loop's order, against 100 passes
 //   of mono_runtime_invoke over the same 10,000 cached Update methods and instances;
-// - one behaviour's 10,000 coroutines, each resumed once per frame, against one such pass.
+// - one behaviour's 10,000 coroutines, each resumed once per frame, against one such pass;
+// - 1,000 behaviours whose Update moves their transform with vector arithmetic, for 100 frames,
+//   against the same arithmetic for the same transforms in one plain C# loop that sets each
+//   position through one internal call.
 #include "Runtime/Mono/Benchmarks/BehaviourUpdateBenchmarks.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +14,10 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
 extern "C" MonoObject* mono_runtime_invoke(MonoMethod* method, void* object, void** parameters, MonoObject** exception);
 
@@ -20,6 +26,8 @@ namespace
 constexpr int kUpdatedBehaviours = 10000;
 constexpr int kUpdatedFrames = 100;
 constexpr int kResumedCoroutines = 10000;
+constexpr int kMovedTransforms = 1000;
+constexpr int kMovedFrames = 100;
 
 // One scene for every benchmark of the program, never torn down: the runtime outlives it.
 struct BehaviourBenchmarkWorld
@@ -29,6 +37,7 @@ struct BehaviourBenchmarkWorld
     std::vector<MonoMethod*> updateMethods;
     std::vector<MonoObject*> instances;
     MonoBehaviour* coroutines = nullptr;
+    std::vector<MonoBehaviour*> movers;
 };
 
 BehaviourBenchmarkWorld* MakeBehaviourBenchmarkWorld()
@@ -47,8 +56,13 @@ BehaviourBenchmarkWorld* MakeBehaviourBenchmarkWorld()
         world->instances.push_back(reinterpret_cast<MonoObject*>(counter.GetInstance()));
     }
     world->coroutines = &world->scene.AddScript(world->scene.MakeGameObject("Coroutines"), "ResumingCoroutines");
+    for (int i = 0; i < kMovedTransforms; ++i)
+        world->movers.push_back(&world->scene.AddScript(world->scene.MakeGameObject("Mover"), "TransformMover"));
     // The first frame runs every Start: the measured frames call Update alone.
     world->scene.RunFrame();
+    // The movers take part in their own benchmark only.
+    for (MonoBehaviour* mover : world->movers)
+        mover->SetEnabled(false);
     return world;
 }
 
@@ -127,9 +141,63 @@ void BM_CoroutineResume_Runtime(benchmark::State& state)
         InvokeEveryUpdateDirectly(*world);
     state.SetItemsProcessed(state.iterations() * kResumedCoroutines);
 }
+void SetMoversEnabled(BehaviourBenchmarkWorld& world, bool enabled)
+{
+    for (MonoBehaviour* mover : world.movers)
+        mover->SetEnabled(enabled);
+}
+
+// Each walker must stand where its own moves took it: a frame that skipped them would show.
+void CheckMoversPlaced(benchmark::State& state)
+{
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr misplaced = CallTestScript("TransformMover", "CountMisplaced", nullptr, &exception);
+    if (exception != nullptr || misplaced == nullptr || *static_cast<int32_t*>(UnboxScriptingObject(misplaced)) != 0)
+        state.SkipWithError("the movers do not stand where they were moved");
+}
+
+void BM_TransformMove_PlayerLoop(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    // The counters sit out, so that the frames call the movers alone.
+    SetCountersEnabled(*world, false);
+    SetMoversEnabled(*world, true);
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < kMovedFrames; ++frame)
+            world->scene.RunFrame(0.02);
+    }
+    SetMoversEnabled(*world, false);
+    SetCountersEnabled(*world, true);
+    CheckMoversPlaced(state);
+    state.SetItemsProcessed(state.iterations() * kMovedFrames * kMovedTransforms);
+}
+
+void BM_TransformMove_Runtime(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    ScriptingMethodPtr moveAll = FindScriptingMethod(BehaviourTestClass("TransformMover"), "MoveAll", 1);
+    if (moveAll == nullptr)
+        return state.SkipWithError("TransformMover.MoveAll is missing");
+    int32_t frames = kMovedFrames;
+    void* arguments[] = {&frames};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(::mono_runtime_invoke(reinterpret_cast<MonoMethod*>(moveAll), nullptr, arguments, &exception));
+    }
+    CheckMoversPlaced(state);
+    state.SetItemsProcessed(state.iterations() * kMovedFrames * kMovedTransforms);
+}
 } // namespace
 
 BENCHMARK(BM_BehaviourUpdate_PlayerLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BehaviourUpdate_Runtime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CoroutineResume_PlayerLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CoroutineResume_Runtime)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransformMove_PlayerLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransformMove_Runtime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

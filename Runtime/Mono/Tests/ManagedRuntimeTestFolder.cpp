@@ -95,6 +95,11 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.TilemapModule.dll", "QueltEngine.TilemapModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
+    // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).
+    for (const char* assembly : {"System.dll", "System.Core.dll", "System.Xml.dll", "System.Configuration.dll",
+             "System.Security.dll", "System.Numerics.dll", "Mono.Security.dll"})
+        if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
+            return false;
     if (!options.extraAssembly.empty())
         for (const std::string& file : {options.extraAssembly, options.extraAssembly + ".mdb"})
             if (!LinkFile(runtimeBuildFolder + "/Managed/" + file, managed + "/" + file, error))

@@ -3,7 +3,7 @@
 // the build made ("<build>/TestPrograms/ManagedRuntime"): the runtime library of the chosen
 // flavour under "Mono/x86_64" (or "MonoBleedingEdge/x86_64"), its "etc" folder with the runtime's
 // configuration ("etc/mono/config"), and "Managed"
-// with the engine's assemblies and the core library. Files are linked, not copied. Also the
+// with the engine's assemblies, the class libraries and the core library. Files are linked, not copied. Also the
 // scratch folder such a data folder goes into, and a run of a program that starts the runtime
 // (a process can start it only once).
 //

@@ -292,6 +292,7 @@ const char* const kSampleGameContents =
     "Camera Rig: father Ground, children [] at (0, 3, -6) turned (0.6, 0, 0)\n"
     "Lantern: father Player, children [] at (0.5, 0.25, 0) turned (0, 0, 0)\n"
     "Sun: father -, children [] at (0, 20, 0) turned (0, 0.6, 0)\n"
+    "Walker: father -, children [] at (2, 0, 3) turned (0, 0, 0)\n"
     "sharedassets0: preload data of 0 assets\n"
     "level1:\n"
     "Arena: father -, children [Gate, Tower] at (0, 0, 0) turned (0, 0, 0)\n"

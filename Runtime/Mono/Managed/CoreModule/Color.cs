@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 namespace QueltEngine
 {
     [StructLayout(LayoutKind.Sequential)]
-    public struct Color
+    public partial struct Color
     {
         public float r;
         public float g;
@@ -21,9 +21,6 @@ namespace QueltEngine
         }
 
         public Color(float r, float g, float b) : this(r, g, b, 1f) {}
-
-        public static Color white { get { return new Color(1f, 1f, 1f, 1f); } }
-        public static Color black { get { return new Color(0f, 0f, 0f, 1f); } }
 
         public override string ToString()
         {

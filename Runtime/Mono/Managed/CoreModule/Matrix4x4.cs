@@ -23,19 +23,5 @@ namespace QueltEngine
         public float m13;
         public float m23;
         public float m33;
-
-        public float this[int index]
-        {
-            get
-            {
-                switch (index)
-                {
-                    case 0: return m00; case 1: return m10; case 2: return m20; case 3: return m30;
-                    case 4: return m01; case 5: return m11; case 6: return m21; case 7: return m31;
-                    case 8: return m02; case 9: return m12; case 10: return m22; case 11: return m32;
-                    case 12: return m03; case 13: return m13; case 14: return m23; default: return m33;
-                }
-            }
-        }
     }
 }

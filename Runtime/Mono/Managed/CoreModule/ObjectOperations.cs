@@ -47,9 +47,10 @@ namespace QueltEngine
             return Instantiate(original, parent, false);
         }
 
+        // Only a missing parent means none: a destroyed one reaches the engine, which refuses it.
         public static Object Instantiate(Object original, Transform parent, bool instantiateInWorldSpace)
         {
-            if (parent == null)
+            if ((object)parent == null)
                 return Internal_CloneSingle(original);
             return Internal_CloneSingleWithParent(original, parent, instantiateInWorldSpace);
         }
@@ -61,7 +62,7 @@ namespace QueltEngine
 
         public static Object Instantiate(Object original, Vector3 position, Quaternion rotation, Transform parent)
         {
-            if (parent == null)
+            if ((object)parent == null)
                 return INTERNAL_CALL_Internal_InstantiateSingle(original, ref position, ref rotation);
             return INTERNAL_CALL_Internal_InstantiateSingleWithParent(original, parent, ref position, ref rotation);
         }

@@ -88,6 +88,7 @@ namespace QueltEngine
                 INTERNAL_CALL_Internal_ToEulerRad(ref this, out radians);
                 return new Vector3(radians.x * kRadiansToDegrees, radians.y * kRadiansToDegrees, radians.z * kRadiansToDegrees);
             }
+            set { this = Euler(value.x, value.y, value.z); }
         }
 
         /// The rotation's angle in radians and its unit axis.

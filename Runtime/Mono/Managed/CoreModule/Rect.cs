@@ -18,10 +18,5 @@ namespace QueltEngine
             m_Width = width;
             m_Height = height;
         }
-
-        public float x { get { return m_XMin; } }
-        public float y { get { return m_YMin; } }
-        public float width { get { return m_Width; } }
-        public float height { get { return m_Height; } }
     }
 }

@@ -93,9 +93,10 @@ namespace QueltEngine
             INTERNAL_CALL_SetPositionAndRotation(this, ref position, ref rotation);
         }
 
+        // A destroyed target reaches the engine, which refuses it; only a missing one is skipped.
         public void LookAt(Transform target)
         {
-            if (target != null)
+            if ((object)target != null)
                 LookAt(target.position, new Vector3(0f, 1f, 0f));
         }
 
@@ -173,7 +174,7 @@ namespace QueltEngine
     {
         public void Add(Object driver, RectTransform rectTransform, DrivenTransformProperties drivenProperties)
         {
-            if (CanRecordModifications() && rectTransform != null)
+            if (CanRecordModifications() && (object)rectTransform != null)
                 rectTransform.AddDrivenProperties(driver, drivenProperties);
         }
     }

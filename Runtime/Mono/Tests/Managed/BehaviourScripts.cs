@@ -200,3 +200,56 @@ namespace QueltTests
         }
     }
 }
+
+namespace QueltTests
+{
+    // The benchmarks' walkers: each Update moves the behaviour's transform by its velocity with
+    // vector arithmetic and sets the position through one internal call. MoveAll does the same for
+    // every walker in one plain loop, for as many frames: the floor of the player loop's cost.
+    public class TransformMover : MonoBehaviour
+    {
+        const float kStep = 0.02f;
+        static readonly System.Collections.Generic.List<TransformMover> s_Movers = new System.Collections.Generic.List<TransformMover>();
+
+        QueltEngine.Transform m_Transform;
+        Vector3 m_Position;
+        Vector3 m_Velocity;
+
+        void Awake()
+        {
+            m_Transform = transform;
+            m_Velocity = new Vector3(s_Movers.Count % 7, 1f, -0.5f);
+            s_Movers.Add(this);
+        }
+
+        void Update()
+        {
+            m_Position = m_Position + m_Velocity * kStep;
+            m_Transform.position = m_Position;
+        }
+
+        public static void MoveAll(int frames)
+        {
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                for (int i = 0; i < s_Movers.Count; ++i)
+                {
+                    TransformMover mover = s_Movers[i];
+                    mover.m_Position = mover.m_Position + mover.m_Velocity * kStep;
+                    mover.m_Transform.position = mover.m_Position;
+                }
+            }
+        }
+
+        /// Where every walker should be after its moves, checked against its transform; 0 when
+        /// each stands there.
+        public static int CountMisplaced()
+        {
+            int misplaced = 0;
+            foreach (TransformMover mover in s_Movers)
+                if (mover.m_Transform.position != mover.m_Position)
+                    ++misplaced;
+            return misplaced;
+        }
+    }
+}

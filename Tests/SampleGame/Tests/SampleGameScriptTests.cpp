@@ -1,0 +1,190 @@
+// The sample game played by the real player: its walker script, written against the engine's C#
+// API, ends where the same steps lead in the engine's own math, and finds its class libraries in
+// the data folder and nowhere else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+// What the walker script walks: the same numbers as Tests/SampleGame/Managed/Walker.cs.
+constexpr int kWalkerSteps = 8;
+constexpr float kWalkerSpeed = 40.0f;
+constexpr float kWalkerTurnDegreesPerSecond = 1800.0f;
+const Vector3f kWalkerStart(2.0f, 0.0f, 3.0f);
+
+// The other GameObjects of the first scene where the writer places them (no father turns or
+// scales its children).
+struct SampleGameWorldNode
+{
+    const char* name;
+    Vector3f position;
+};
+const SampleGameWorldNode kSampleGameMainSceneWorld[] = {
+    {"Ground", Vector3f(0, 0, 0)},
+    {"Player", Vector3f(0, 1, 0)},
+    {"Camera Rig", Vector3f(0, 3, -6)},
+    {"Lantern", Vector3f(0.5f, 1.25f, 0)},
+    {"Sun", Vector3f(0, 20, 0)},
+};
+
+std::string ReadSampleGameFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SampleGameLinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+class SampleGameScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+    }
+
+    // Writes the scripted game beside a copy of the player (which finds its data folder by its
+    // own name), lets `change` alter the data folder, and runs the player as `make run` does.
+    template<class Change>
+    void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log)
+    {
+        ASSERT_FALSE(scratch.Path().empty());
+        const std::string folder = scratch.Path();
+        SampleGameOptions options;
+        options.withScripts = true;
+        std::string error;
+        ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
+        change(folder + "/QueltPlayer_Data");
+        const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+        ASSERT_EQ(copy.waitStatus, 0) << copy.output;
+        // No `cd` first: the sanitizers' options that RunProgram puts before the command line must
+        // reach the player itself.
+        *run = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 '" + folder +
+            "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
+        *log = ReadSampleGameFile(folder + "/out.log");
+    }
+
+    bool m_MadeFileSystem = false;
+};
+
+TEST_F(SampleGameScriptTest, TheWalkerEndsWhereItsLoggedStepsLeadInTheEnginesMathAndNamesItsNearestNeighbour)
+{
+    ScratchFolder scratch("QueltSampleGameWalker");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
+
+    // Replays the frames' delta times: turn about up, then walk along the heading.
+    const std::vector<std::string> steps = SampleGameLinesStartingWith(log, "Walker.Step ");
+    ASSERT_EQ(steps.size(), size_t(kWalkerSteps)) << log;
+    Quaternionf heading = Quaternionf::kIdentity;
+    Vector3f position = kWalkerStart;
+    float walked = 0.0f;
+    for (int step = 0; step < kWalkerSteps; ++step)
+    {
+        const std::string prefix = "Walker.Step " + std::to_string(step + 1) + " deltaTime ";
+        ASSERT_EQ(steps[size_t(step)].rfind(prefix, 0), 0u) << steps[size_t(step)];
+        const float deltaTime = std::strtof(steps[size_t(step)].c_str() + prefix.size(), nullptr);
+        ASSERT_GT(deltaTime, 0.0f) << steps[size_t(step)];
+        const float radians = kWalkerTurnDegreesPerSecond * deltaTime * (3.14159265358979f / 180.0f);
+        heading = heading * AxisAngleToQuaternion(Vector3f(0, 1, 0), radians);
+        position = position + RotateVectorByQuat(heading, Vector3f(0, 0, 1)) * kWalkerSpeed * deltaTime;
+        walked += kWalkerSpeed * deltaTime;
+    }
+    // The walk turns: its end is well short of the path's length, so a wrong turn shows.
+    ASSERT_GT(walked, 1.0f);
+
+    const std::vector<std::string> ends = SampleGameLinesStartingWith(log, "Walker ends at (");
+    ASSERT_EQ(ends.size(), 1u) << log;
+    float x = 0, y = 0, z = 0;
+    const std::string line = ends[0];
+    ASSERT_EQ(std::sscanf(line.c_str(), "Walker ends at (%f, %f, %f) nearest ", &x, &y, &z), 3) << line;
+    ASSERT_EQ(line.substr(line.size() - std::string(" active names").size()), " active names") << line;
+    // The name may hold spaces: the count after it is found from the line's end.
+    const size_t nearestAt = line.find(") nearest ") + std::string(") nearest ").size();
+    const size_t amongAt = line.rfind(" among ");
+    ASSERT_NE(amongAt, std::string::npos) << line;
+    const std::string nearestName = line.substr(nearestAt, amongAt - nearestAt);
+    const int names = std::atoi(line.c_str() + amongAt + std::string(" among ").size());
+
+    // The binding's angle-axis rounds its half angle in its own order of float operations.
+    constexpr float kTolerance = 1e-4f;
+    EXPECT_NEAR(x, position.x, kTolerance) << line;
+    EXPECT_NEAR(y, position.y, kTolerance) << line;
+    EXPECT_NEAR(z, position.z, kTolerance) << line;
+
+    std::string expectedNearest;
+    float nearestDistance = std::numeric_limits<float>::infinity();
+    for (const SampleGameWorldNode& node : kSampleGameMainSceneWorld)
+    {
+        const float distance = Magnitude(node.position - position);
+        if (distance < nearestDistance)
+        {
+            nearestDistance = distance;
+            expectedNearest = node.name;
+        }
+    }
+    EXPECT_EQ(nearestName, expectedNearest) << line;
+    // Every GameObject of the scene is active, the walker with them, each by its own name.
+    EXPECT_EQ(names, int(std::size(kSampleGameMainSceneWorld)) + 1) << line;
+}
+
+TEST_F(SampleGameScriptTest, WithoutItsClassLibraryTheScriptFailsToLoadItAndTheGameStillQuits)
+{
+    // The runtime finds System.Core in the data folder only: the installed runtime's copy is not
+    // looked at.
+    ScratchFolder scratch("QueltSampleGameNoCore");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string& dataFolder) { std::filesystem::remove(dataFolder + "/Managed/System.Core.dll"); },
+        &run, &log);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    EXPECT_NE(log.find("Could not load file or assembly 'System.Core"), std::string::npos) << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Walker ends at (").size(), 0u) << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Walker.Step ").size(), size_t(kWalkerSteps)) << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
+}
+} // namespace
