@@ -640,6 +640,27 @@ TEST_F(CachingManagerTest, ClearingAnAddedCacheDeletesOnlyItsVersionFolders)
     EXPECT_EQ(ReadWholeFile(folder + "/photos/holiday.jpg"), "not a bundle");
 }
 
+// Only folders whose version info reads as one are versions; of the rest of the cache folder,
+// clearing removes just the bundle folders it emptied itself.
+TEST_F(CachingManagerTest, ClearingKeepsFoldersThatAreNoVersionsAndRemovesOnlyTheBundleFoldersItEmptied)
+{
+    const std::string root = DefaultFolder();
+    WriteCachedVersion(root + "/old/" + kCachedHashText, GetUnixTime() - 100, 8);
+    // A bundle name holding "/" nests its folders.
+    WriteCachedVersion(root + "/group/sub/" + kCachedHashText, GetUnixTime() - 100, 8);
+    MakeFolders(root + "/notes");
+    WriteWholeFile(root + "/notes/__info", "shopping list\n");
+    WriteWholeFile(root + "/notes/todo.txt", "milk");
+    MakeFolders(root + "/photos/album");
+
+    CachingManager& manager = StartManager();
+    EXPECT_TRUE(manager.ClearCache());
+    EXPECT_EQ(CachedFolderNames(root), (std::vector<std::string>{"notes", "photos"}));
+    EXPECT_EQ(ReadWholeFile(root + "/notes/__info"), "shopping list\n");
+    EXPECT_EQ(ReadWholeFile(root + "/notes/todo.txt"), "milk");
+    EXPECT_EQ(CachedFolderNames(root + "/photos"), std::vector<std::string>{"album"});
+}
+
 TEST_F(CachingManagerTest, TheSearchOrderAndTheCacheForWritingFollowTheListOperations)
 {
     CachingManager& manager = StartManager();
