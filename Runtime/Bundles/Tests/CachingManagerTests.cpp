@@ -590,6 +590,29 @@ TEST_F(CachingManagerTest, StartUpDeletesTheVersionsOfExpiredCacheFoldersButNoth
     EXPECT_EQ(names, (std::vector<std::string>{"Later_App", "Other_App"}));
 }
 
+// A cache info another player left damaged, or cut short by a crash, states no expiration: the
+// cache is not expired by it.
+TEST_F(CachingManagerTest, ACacheInfoThatDoesNotReadAsATimeExpiresNothingAtStartUp)
+{
+    const int64_t now = GetUnixTime();
+    const std::pair<const char*, const char*> caches[] = {
+        {"Damaged_App", "\xff\xfe garbage\n1\n0\n"},
+        {"Cut_App", "17"},
+        {"Empty_App", ""},
+    };
+    for (const auto& [name, info] : caches)
+    {
+        WriteCachedVersion(m_Home + "/" + name + "/kept/" + kCachedHashText, now - 100, 8);
+        WriteWholeFile(m_Home + "/" + name + "/__info", info);
+    }
+    StartManager();
+    for (const auto& [name, info] : caches)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(CachedPathExists(m_Home + "/" + name + "/kept/" + kCachedHashText + "/__data"));
+    }
+}
+
 TEST_F(CachingManagerTest, AReadOnlyCacheIsNeverWrittenToNorDeletedFrom)
 {
     const int64_t now = GetUnixTime();
