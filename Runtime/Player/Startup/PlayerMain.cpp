@@ -338,6 +338,10 @@ void PlayerMainSplashTurn(PlayerMainSplashState& splash)
         splash.loading = false;
 }
 
+// How long a paused turn waits for a window event: the paused-frame callbacks run 20 times a
+// second.
+constexpr int32_t kPausedTurnEventWaitMilliseconds = 50;
+
 void PlayerMainFrameTurn(bool batchMode)
 {
     PlayerPlatformServices& platform = GetPlayerPlatformServices();
@@ -345,6 +349,9 @@ void PlayerMainFrameTurn(bool batchMode)
     if (GetPlayerPauseState() == kPlayerPaused)
     {
         GetCallbackRegistry().pausedFrame.Invoke();
+        // Only an event (a focus gain, a close request) changes a paused player: waiting for one,
+        // with a timeout so that the paused-frame callbacks still run, keeps it from spinning a core.
+        platform.WaitForEvents(kPausedTurnEventWaitMilliseconds);
         return;
     }
     if (GetPlayerPauseState() == kPlayerPauseRequested)

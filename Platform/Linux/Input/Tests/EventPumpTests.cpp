@@ -245,3 +245,29 @@ TEST_F(EventPumpTest, AQuitEventRequestsQuit)
     PumpPlatformEvents();
     EXPECT_TRUE(m_Input->quitRequested);
 }
+
+// The paused player's wait: it sleeps until an event comes (which it handles) or the timeout
+// passes, using next to no processor time either way.
+TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
+{
+    const auto seconds = [](clockid_t clock) {
+        timespec time;
+        clock_gettime(clock, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+    };
+    PumpPlatformEvents();
+    const double wallBefore = seconds(CLOCK_MONOTONIC);
+    const double processorBefore = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    WaitForPlatformEvent(400);
+    const double waited = seconds(CLOCK_MONOTONIC) - wallBefore;
+    EXPECT_GE(waited, 0.35);
+    EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.1 * waited) << "waited " << waited << " s";
+
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    const double pendingBefore = seconds(CLOCK_MONOTONIC);
+    WaitForPlatformEvent(5000);
+    EXPECT_LT(seconds(CLOCK_MONOTONIC) - pendingBefore, 1.0);
+    EXPECT_TRUE(m_Input->quitRequested);
+}
