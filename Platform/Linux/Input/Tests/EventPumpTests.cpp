@@ -247,7 +247,8 @@ TEST_F(EventPumpTest, AQuitEventRequestsQuit)
 }
 
 // The paused player's wait: it sleeps until an event comes (which it handles) or the timeout
-// passes, using next to no processor time either way.
+// passes, using next to no processor time either way. The window system may bring events of its
+// own meanwhile, so the waits repeat until the time is up or the pushed event has been handled.
 TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
 {
     const auto seconds = [](clockid_t clock) {
@@ -258,16 +259,17 @@ TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
     PumpPlatformEvents();
     const double wallBefore = seconds(CLOCK_MONOTONIC);
     const double processorBefore = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    WaitForPlatformEvent(400);
+    while (seconds(CLOCK_MONOTONIC) - wallBefore < 0.4)
+        WaitForPlatformEvent(100);
     const double waited = seconds(CLOCK_MONOTONIC) - wallBefore;
-    EXPECT_GE(waited, 0.35);
     EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.1 * waited) << "waited " << waited << " s";
 
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     const double pendingBefore = seconds(CLOCK_MONOTONIC);
-    WaitForPlatformEvent(5000);
-    EXPECT_LT(seconds(CLOCK_MONOTONIC) - pendingBefore, 1.0);
+    while (!m_Input->quitRequested && seconds(CLOCK_MONOTONIC) - pendingBefore < 5.0)
+        WaitForPlatformEvent(5000);
     EXPECT_TRUE(m_Input->quitRequested);
+    EXPECT_LT(seconds(CLOCK_MONOTONIC) - pendingBefore, 1.0) << "a pending event ends the wait";
 }
