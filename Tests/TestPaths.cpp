@@ -1,7 +1,7 @@
 #include "Tests/TestPaths.h"
 
-#if !defined(QUELT_TEST_SOURCE_DIR) || !defined(QUELT_TEST_PROGRAM_DIR)
-#error "the build names the source tree and the test program folder"
+#if !defined(QUELT_TEST_SOURCE_DIR) || !defined(QUELT_TEST_PROGRAM_DIR) || !defined(QUELT_TEST_PLAYER_DIR)
+#error "the build names the source tree, the test program folder and the player's folder"
 #endif
 
 std::string TestSourcePath(const std::string& relative)
@@ -12,4 +12,9 @@ std::string TestSourcePath(const std::string& relative)
 std::string TestProgramPath(const std::string& fileName)
 {
     return std::string(QUELT_TEST_PROGRAM_DIR) + "/" + fileName;
+}
+
+std::string TestPlayerPath(const std::string& fileName)
+{
+    return std::string(QUELT_TEST_PLAYER_DIR) + "/" + fileName;
 }

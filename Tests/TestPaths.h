@@ -1,6 +1,6 @@
 #pragma once
 // Test helper: where tests find their data files and the helper programs the build made for them.
-// The two folders are compiled into TestPaths.cpp alone, so every other test object is the same in
+// The folders are compiled into TestPaths.cpp alone, so every other test object is the same in
 // any checkout of a commit and the compiler cache can share it between checkouts.
 #include <string>
 
@@ -9,3 +9,7 @@ std::string TestSourcePath(const std::string& relative);
 
 /// Absolute path of a program or plug-in the build made for the tests, by its file name.
 std::string TestProgramPath(const std::string& fileName);
+
+/// Absolute path of a file in the folder the build puts the player in ("QueltPlayer", and the
+/// sample game's "QueltPlayer_Data" beside it, which `make run` runs).
+std::string TestPlayerPath(const std::string& fileName);

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Memory/Text/TextComparison.h"
 
 // Between fork and exec the child may only make calls that are safe in a copy of a threaded
 // process: no allocation, no locks. So the argument vector is built beforehand, and a failure in
@@ -278,14 +279,27 @@ void SetDefaultOpenCommand(const core::string& command)
 
 bool IsOpenableURL(const core::string& url)
 {
-    return !url.empty() && url[0] != '-' && url.find('\0') == core::string::npos;
+    // A zero byte would end the argument early, after the check saw the whole text.
+    if (url.find('\0') != core::string::npos)
+        return false;
+    static const char* const kOpenableSchemes[] = {"http", "https", "mailto", "file"};
+    const size_t colon = url.find(':');
+    if (colon == core::string::npos || colon == 0)
+        return false;
+    for (const char* scheme : kOpenableSchemes)
+    {
+        if (std::strlen(scheme) == colon && StrNICmp(url.c_str(), scheme, colon) == 0)
+            return true;
+    }
+    return false;
 }
 
 void OpenURL(const core::string& url)
 {
     if (!IsOpenableURL(url))
     {
-        const core::string message = FormatString("OpenURL refused '%s': a URL may not be empty or start with '-'", url.c_str());
+        const core::string message =
+            FormatString("OpenURL refused '%s': only http, https, mailto and file URLs are opened", url.c_str());
         ReportFixedPlace(message.c_str(), kLogModeError);
         return;
     }

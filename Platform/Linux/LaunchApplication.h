@@ -23,13 +23,15 @@ core::string GetDefaultOpenCommand();
 /// Replaces the default open command (for desktops without the usual opener, and tests).
 void SetDefaultOpenCommand(const core::string& command);
 
-/// True when the URL may be handed to the opener: not empty, not starting with '-' (which the
-/// opener would read as one of its options) and without a zero byte (which would cut the argument
-/// short). The scheme is the desktop's business: games open their own schemes too.
+/// True when the URL starts with a scheme the desktop's browser may be handed: "http", "https",
+/// "mailto" or "file" (any letter case) followed by ':', and holds no zero byte (which would cut
+/// the argument short). Other schemes can name arbitrary programs' handlers, and a text without a
+/// scheme (a bare path, or an option of the opener) is opened as whatever the desktop makes of it.
 bool IsOpenableURL(const core::string& url);
 /// Hands an openable URL to "xdg-open" (found on the executable path) as its one argument, without
-/// a shell and without waiting; any other URL is refused with the error "OpenURL refused '%s': a
-/// URL may not be empty or start with '-'". A failed fork reports "Error spawning child process: %s".
+/// a shell and without waiting; any other URL is refused with the error "OpenURL refused '%s': only
+/// http, https, mailto and file URLs are opened". A failed fork reports "Error spawning child
+/// process: %s".
 void OpenURL(const core::string& url);
 
 /// The descriptor bound a child made by fork must cover, read before forking (reading it in the

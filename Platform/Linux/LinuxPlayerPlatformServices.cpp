@@ -104,6 +104,16 @@ void LinuxPlayerPlatformServices::PumpEvents()
     input->quitRequestedSecondary = true;
 }
 
+void LinuxPlayerPlatformServices::WaitForEvents(int32_t timeoutMilliseconds)
+{
+    if (!m_WindowSystemStarted)
+    {
+        PlayerPlatformServices::WaitForEvents(timeoutMilliseconds);
+        return;
+    }
+    WaitForPlatformEvent(timeoutMilliseconds);
+}
+
 void LinuxPlayerPlatformServices::RunScreenSelector()
 {
     if (m_WindowSystemStarted)

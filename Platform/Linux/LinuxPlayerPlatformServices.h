@@ -17,6 +17,7 @@ public:
     /// Turns a termination signal received since the last pump into the input manager's quit
     /// request. See: PlayerPlatformServices.
     void PumpEvents() override;
+    void WaitForEvents(int32_t timeoutMilliseconds) override;
     /// See: PlayerPlatformServices.
     bool AcquireSingleInstanceLock(const char* lockFilePath) override;
     /// The runtime folder "Mono" (legacy) or "MonoBleedingEdge" (boot option

@@ -12,8 +12,10 @@
 SingleInstanceLock::SingleInstanceLock(const core::string& lockFilePath)
     : m_Path(lockFilePath, kMemString)
 {
-    // As creat() does, but never handed on to a launched program.
-    m_Descriptor = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+    // Created when missing, never handed on to a launched program. Neither emptied nor followed
+    // when it is a link: a link (or a hard link) placed as "Lock" must not let the player empty a
+    // file elsewhere, and the lock needs no content.
+    m_Descriptor = open(m_Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0700);
     if (m_Descriptor < 0)
         PrintConsole("Error opening %s: %s\n", m_Path.c_str(), std::strerror(errno));
 }

@@ -8,8 +8,9 @@
 class SingleInstanceLock
 {
 public:
-    /// Creates (or empties) the lock file, owner-only; when that fails prints
-    /// "Error opening %s: %s\n" and the lock can never be taken.
+    /// Opens the lock file, created owner-only when missing; an existing file keeps its content,
+    /// and a symbolic link is refused. When that fails prints "Error opening %s: %s\n" and the lock
+    /// can never be taken.
     explicit SingleInstanceLock(const core::string& lockFilePath);
     /// Releases the lock and closes the file, which stays where it is.
     virtual ~SingleInstanceLock();

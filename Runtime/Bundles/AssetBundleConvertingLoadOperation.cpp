@@ -187,7 +187,8 @@ bool AssetBundleConvertingLoadOperation::PrepareCacheOutputFolder()
     if (m_CacheRelativePath.empty() || cache == nullptr || cache->IsReadOnly() || manager == nullptr)
         return false;
     const core::string destination = cache->GetPathFor(m_CacheRelativePath, false);
-    // Only a version folder (one holding "__info") inside the cache is ever replaced.
+    // Only a version folder (one whose "__info" reads as a version info) inside the cache is ever
+    // replaced.
     if (IsFileOrDirectoryCreated(destination) && !DeleteCacheVersionFolder(destination, cache->GetPath()))
     {
         ReportWarning(FormatString("Couldn't remove existing cached file '%s'.", destination.c_str()).c_str());

@@ -12,8 +12,8 @@
 // are read without it.
 //
 // Deletions never leave the cache folder: a version folder is deleted only when it lies inside the
-// cache folder once links are resolved, holds a version info "__info" and no process (this one
-// included) holds its "__lock". A read-only cache is never written to nor deleted from.
+// cache folder once links are resolved, holds a version info "__info" that reads as one and no
+// process (this one included) holds its "__lock". A read-only cache is never written to nor deleted from.
 //
 // Main thread, except the reader and what load operations call while they write (the index
 // operations and the space operations, each under the lock).
@@ -101,10 +101,11 @@ public:
     void StartReadingIndex(bool startThread);
     /// Waits until the reader has finished its pass (tests and the clearing).
     void WaitForIndexRead();
-    /// Reads the cache info "__info" of the folder: its first line becomes the expiration time.
+    /// Reads the cache info "__info" of the folder: its first line, when it is a whole number,
+    /// becomes the expiration time (a damaged or cut one leaves the expiration as it is).
     void ReadInfoFile();
-    /// Writes the cache info; with refreshExpiration the expiration becomes now plus the delay
-    /// first. Nothing is written, silently, when the file cannot be opened.
+    /// Writes the cache info (replacing it whole, WriteCacheTextFile); with refreshExpiration the
+    /// expiration becomes now plus the delay first. Nothing is written, silently, when that fails.
     void WriteInfoFile(bool refreshExpiration);
 
     /// The folder joined with relative; with create, passed through EnsureDirectoryExists.

@@ -1,14 +1,14 @@
 #include "Runtime/Bundles/CacheInfoFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/FileSystem/File.h"
-#include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -18,6 +18,11 @@ namespace
 {
 // Far above what any info file holds (a count and a list of file names).
 constexpr off_t kCacheTextFileMaximumSize = 1 << 20;
+
+// Names of the files an info text is written to before it replaces the info: the process and a
+// count make them unique between the threads and players writing into one folder.
+constexpr int kCacheTemporaryFileAttempts = 16;
+std::atomic<uint32_t> s_CacheTemporaryFileCounter{0};
 
 // The non-empty "\n"-separated pieces of the text, each NUL-terminated (a NUL inside a piece ends
 // its number, as it would end a C text).
@@ -40,6 +45,27 @@ CacheFileNameList SplitCacheInfoLines(const char* text, size_t length)
 int64_t CacheInfoNumber(const core::string& line)
 {
     return StringToInt64(line.c_str());
+}
+
+// Only a line that is one whole decimal number within 64 bits: a damaged line read as a number
+// (text as 0, "12abc" as 12) would date the cache in 1970 and expire it.
+bool ParseWholeCacheInfoNumber(const core::string& line, int64_t& value)
+{
+    size_t digits = line.size() > 0 && (line[0] == '-' || line[0] == '+') ? 1 : 0;
+    if (digits == line.size())
+        return false;
+    for (size_t i = digits; i < line.size(); ++i)
+    {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(line.c_str(), &end, 10);
+    if (errno == ERANGE || end != line.c_str() + line.size())
+        return false;
+    value = static_cast<int64_t>(parsed);
+    return true;
 }
 } // namespace
 
@@ -100,8 +126,14 @@ CacheInfoFields ParseCacheInfoText(const char* text, size_t length)
     const CacheFileNameList lines = SplitCacheInfoLines(text, length);
     if (lines.empty())
         return fields;
-    fields.hasExpiration = true;
-    fields.expirationTime = CacheInfoNumber(lines[0]);
+    // A first line without its line break was cut short while written: "17" of "1767225600".
+    const bool firstLineEnded = lines.size() > 1 || text[length - 1] == '\n';
+    int64_t expiration = 0;
+    if (firstLineEnded && ParseWholeCacheInfoNumber(lines[0], expiration))
+    {
+        fields.hasExpiration = true;
+        fields.expirationTime = expiration;
+    }
     if (lines.size() >= 3 && CacheInfoNumber(lines[1]) >= 1)
     {
         fields.complete = true;
@@ -113,9 +145,10 @@ CacheInfoFields ParseCacheInfoText(const char* text, size_t length)
 bool ReadCacheTextFile(const core::string& path, core::string& text)
 {
     // Only a small regular file is read: a pipe left under the name would block the reader (and the
-    // main thread's lookups) for good, a device or a huge file would never end.
+    // main thread's lookups) for good, a device or a huge file would never end; a link is not
+    // followed to a file elsewhere.
     const core::string nativePath = PathToAbsolutePath(path);
-    const int descriptor = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (descriptor < 0)
         return false;
     struct stat info;
@@ -144,11 +177,44 @@ bool ReadCacheTextFile(const core::string& path, core::string& text)
 
 bool WriteCacheTextFile(const core::string& path, const core::string& text)
 {
-    File file;
-    if (!file.Open(path, kFileAccessWrite, kFileOpenRetry))
+    // Another player may read the file at any moment: the text goes to a file of its own beside it
+    // first and replaces the old one in one rename, so a reader sees the old text or the new one,
+    // never a prefix. A link under the name is refused, as the lock files refuse theirs.
+    const core::string nativePath = PathToAbsolutePath(path);
+    struct stat named;
+    if (lstat(nativePath.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
         return false;
-    const bool written = file.Write(text.c_str(), text.size());
-    return file.Close() && written;
+    core::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < kCacheTemporaryFileAttempts && descriptor < 0; ++attempt)
+    {
+        temporary = FormatString("%s.%ld.%u.tmp", nativePath.c_str(), static_cast<long>(getpid()),
+            s_CacheTemporaryFileCounter.fetch_add(1, std::memory_order_relaxed));
+        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            return false;
+    }
+    if (descriptor < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t count = write(descriptor, text.c_str() + done, text.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    // On disk before the rename: after a crash the name holds the old text or the whole new one.
+    bool written = done == text.size() && fsync(descriptor) == 0;
+    written = close(descriptor) == 0 && written;
+    if (!written || rename(temporary.c_str(), nativePath.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool ReadCacheInfoFile(const core::string& versionFolder, int64_t* outTime, CacheFileNameList* outFileNames)

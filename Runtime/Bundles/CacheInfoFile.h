@@ -8,7 +8,7 @@
 // written after 2038 must not read as a date in 1901 (which would expire every version at once).
 //
 // The files are outside input: the parsers accept any bytes and never read past their length.
-// Pure text functions: any thread; the file functions: any thread, one writer per folder.
+// Pure text functions: any thread; the file functions: any thread.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,7 +34,8 @@ bool ParseVersionInfoText(const char* text, size_t length, int64_t* outTime, Cac
 /// What a cache info holds.
 struct CacheInfoFields
 {
-    /// Set when the text had a first line.
+    /// Set when the text's first line is whole (ended by "\n") and one decimal number within 64
+    /// bits; a damaged or cut first line states no expiration.
     bool hasExpiration = false;
     int64_t expirationTime = 0;
     /// Format 1 or later with a third line.
@@ -48,13 +49,15 @@ CacheInfoFields ParseCacheInfoText(const char* text, size_t length);
 
 /// Reads "__info" of the version folder (ParseVersionInfoText); false when it cannot be read.
 bool ReadCacheInfoFile(const core::string& versionFolder, int64_t* outTime, CacheFileNameList* outFileNames);
-/// Writes "__info" of the version folder (created or truncated, with retries); the text's length,
-/// or 0 when the file could not be opened or written whole.
+/// Writes "__info" of the version folder (WriteCacheTextFile); the text's length, or 0 when it
+/// could not be written whole.
 uint64_t WriteCacheInfoFile(const core::string& versionFolder, const CacheFileNameList& fileNames, int64_t time);
 /// WriteCacheInfoFile with GetUnixTime.
 uint64_t WriteCacheInfoFileNow(const core::string& versionFolder, const CacheFileNameList& fileNames);
-/// Writes text as the file at path (created or truncated, with retries); false on any failure.
+/// Writes text as the file at path: into a new file beside it, flushed to disk, that then replaces
+/// it in one rename, so a reader (of any process) sees the old text or the whole new one. False,
+/// the file unchanged, on any failure and when path is a symbolic link.
 bool WriteCacheTextFile(const core::string& path, const core::string& text);
 /// Reads the whole file at path; false when it cannot be opened or read whole, or is no regular
-/// file of at most 1 MiB.
+/// file of at most 1 MiB (a symbolic link is none).
 bool ReadCacheTextFile(const core::string& path, core::string& text);

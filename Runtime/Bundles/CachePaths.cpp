@@ -2,6 +2,7 @@
 
 #include <openssl/sha.h>
 
+#include "Runtime/Bundles/CacheInfoFile.h"
 #include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/FileSystem/FileEntry.h"
 #include "Runtime/FileSystem/FileOperations.h"
@@ -126,7 +127,9 @@ bool IsPathInsideCacheFolder(const core::string& path, const core::string& folde
 
 bool IsCacheVersionFolder(const core::string& path)
 {
-    return IsDirectoryCreated(path) && IsFileCreated(AppendPathName(path, core::string("__info")));
+    // A file merely named "__info" says nothing: only a version info that reads as one makes a
+    // folder the cache's to delete.
+    return IsDirectoryCreated(path) && ReadCacheInfoFile(path, nullptr, nullptr);
 }
 
 bool DeleteCacheVersionFolder(const core::string& path, const core::string& cacheFolder)

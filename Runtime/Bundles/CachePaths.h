@@ -30,9 +30,9 @@ core::string GetLegacyCacheFolderName(const core::string& url, const Hash128& ha
 /// True when the path, with every link resolved, lies strictly inside the folder (also resolved).
 /// False when either does not exist. Any thread (asks the file system).
 bool IsPathInsideCacheFolder(const core::string& path, const core::string& folder);
-/// True when the folder holds a version info file "__info": the only kind of folder the cache
-/// ever deletes. Any thread (asks the file system).
+/// True when the folder holds a version info "__info" that reads as one (ReadCacheInfoFile): the
+/// only kind of folder the cache ever deletes. Any thread (asks the file system).
 bool IsCacheVersionFolder(const core::string& path);
-/// Deletes the version folder with its content when it lies inside cacheFolder, holds "__info" and
+/// Deletes the version folder with its content when it lies inside cacheFolder, is a version and
 /// no process locks it; false, nothing deleted, otherwise or when the deletion fails. Any thread.
 bool DeleteCacheVersionFolder(const core::string& path, const core::string& cacheFolder);

@@ -1,5 +1,6 @@
 #include "Runtime/Bundles/CachingFolders.h"
 
+#include "Runtime/Bundles/CacheInfoFile.h"
 #include "Runtime/Bundles/CachePaths.h"
 #include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -10,7 +11,6 @@
 #include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/FileSystem/FolderListing.h"
 #include "Runtime/FileSystem/TemporaryPaths.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -141,17 +141,21 @@ bool DeleteCacheFolderVersions(const core::string& cacheFolder)
         if (!IsCacheVersionFolder(folder->first))
             continue;
         if (IsFileLocked(folder->first) || !DeleteCacheVersionFolder(folder->first, cacheFolder))
+        {
             allDeleted = false;
+            continue;
+        }
+        // The bundle folders this deletion emptied go too, up to the cache folder; an empty folder
+        // the clear found as it was is left alone.
+        for (core::string parent = DeleteLastPathNameComponent(folder->first);
+             IsPathInsideCacheFolder(parent, cacheFolder) && IsDirectoryEmpty(parent);
+             parent = DeleteLastPathNameComponent(parent))
+            DeleteFile(parent);
     }
-    // Bundle folders emptied above go too, deepest first; a folder still holding anything stays.
-    FileNameSet names;
-    GetFolderContentsAtPathRecursive(cacheFolder, names, kFolderContentsFullPath, core::string());
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-    {
-        if (IsDirectoryCreated(*name) && IsDirectoryEmpty(*name) && IsPathInsideCacheFolder(*name, cacheFolder))
-            DeleteFile(*name);
-    }
-    DeleteFile(AppendPathName(cacheFolder, core::string("__info")));
+    const core::string info = AppendPathName(cacheFolder, core::string("__info"));
+    core::string text;
+    if (ReadCacheTextFile(info, text) && ParseCacheInfoText(text.c_str(), text.size()).hasExpiration)
+        DeleteFile(info);
     if (IsDirectoryEmpty(cacheFolder))
         DeleteFile(cacheFolder);
     return allDeleted;

@@ -25,9 +25,10 @@ void CleanCachingTempFolder(const core::string& root);
 /// exists" when to exists, and reported with the error code when the move fails.
 bool MoveCacheFile(const core::string& from, const core::string& to);
 
-/// Deletes the version folders of the cache folder that hold "__info" and that no process locks,
-/// then the folders left empty, the cache info and the folder itself when it is empty. False when a
-/// version was locked or could not be deleted (the others still go).
+/// Deletes the version folders of the cache folder (IsCacheVersionFolder) that no process locks,
+/// then the bundle folders those deletions left empty, the cache info when it reads as one, and the
+/// folder itself when it is empty. False when a version was locked or could not be deleted (the
+/// others still go).
 bool DeleteCacheFolderVersions(const core::string& cacheFolder);
 
 /// Folder path to the total length of the files directly inside it, in path order.

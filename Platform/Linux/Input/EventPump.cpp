@@ -358,6 +358,13 @@ void PumpPlatformEvents()
         ApplyAnyJoystickButtons();
 }
 
+void WaitForPlatformEvent(int32_t timeoutMilliseconds)
+{
+    SDL_Event event;
+    if (WaitEvent(&event, timeoutMilliseconds))
+        HandlePlatformEvent(event);
+}
+
 void ResetAllInputState()
 {
     s_Pump.mouseDelta = Vector2f(0.0f, 0.0f);

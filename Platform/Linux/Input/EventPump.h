@@ -14,6 +14,9 @@ union SDL_Event;
 /// input manager and applies the shared joystick buttons.
 void PumpPlatformEvents();
 void HandlePlatformEvent(const SDL_Event& event);
+/// Returns after the timeout, or once an event comes, which is handled at once (the ones after it
+/// wait for PumpPlatformEvents).
+void WaitForPlatformEvent(int32_t timeoutMilliseconds);
 /// Zeroes the motion accumulator and resets the input manager's state when it exists.
 void ResetAllInputState();
 /// Zeroes the mouse position and the motion and wheel accumulators.

@@ -370,7 +370,7 @@ protected:
 };
 } // namespace
 
-TEST_F(OpenURLTest, AnyURLButAnOptionOrAnEmptyOneReachesTheOpenerVerbatimAsItsOneArgument)
+TEST_F(OpenURLTest, OnlyWebMailAndFileURLsReachTheOpenerAndTheyArriveVerbatim)
 {
     struct Row
     {
@@ -382,12 +382,15 @@ TEST_F(OpenURLTest, AnyURLButAnOptionOrAnEmptyOneReachesTheOpenerVerbatimAsItsOn
         {"HTTP://EXAMPLE.COM", true},
         {"mailto:someone@example.com", true},
         {"file:///tmp/some file.txt", true},
-        // Games open their own schemes, and the desktop decides what a scheme means.
-        {"questgame://level/3?from=menu", true},
-        {"example.com", true},
-        {"a-b --help", true},
+        // Another scheme can name any program's handler.
+        {"questgame://level/3?from=menu", false},
+        {"javascript:alert(1)", false},
+        {"httpx://example.com", false},
+        // Without a scheme: a bare path (a launcher file in Downloads) or one of the opener's options.
+        {"/home/user/Downloads/game.desktop", false},
+        {"example.com", false},
         {"--help", false},
-        {"-", false},
+        {":http", false},
         {"", false},
     };
     for (const Row& row : rows)
@@ -406,7 +409,7 @@ TEST_F(OpenURLTest, AnyURLButAnOptionOrAnEmptyOneReachesTheOpenerVerbatimAsItsOn
         else
         {
             EXPECT_EQ(capture.Messages(),
-                std::vector<std::string> {std::string("OpenURL refused '") + row.url + "': a URL may not be empty or start with '-'"});
+                std::vector<std::string> {std::string("OpenURL refused '") + row.url + "': only http, https, mailto and file URLs are opened"});
             EXPECT_FALSE(Exists(Path("opened")));
         }
         EXPECT_TRUE(HasNoChildren());

@@ -526,14 +526,24 @@ TEST_F(PlayerProgramTest, AGameWhoseAssetsAreOnlyThePackedArchiveStarts)
     EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
 }
 
-TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0ButAnotherGameStarts)
+TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0BeforeItsCodeLoadsButAnotherGameStarts)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    // A plug-in that never loads: preloading names it, so its line shows that preloading ran.
+    ASSERT_EQ(mkdir(Path("QueltPlayer_Data/Plugins").c_str(), 0755), 0);
+    std::ofstream(Path("QueltPlayer_Data/Plugins/libQueltProgramTestPlugin.so")) << "not a library";
     const pid_t first = Start("QueltPlayer", {"-batchmode", "-nographics", "-single-instance", "-logfile", Path("first.log")}, "first");
     ASSERT_TRUE(WaitForText(first, "first.log", "UnloadTime: ", 60.0)) << Read("first.log");
+    const std::string firstText = Read("first.log") + Read("first");
+    for (const char* line : {"Mono path[", "Unable to preload the following plugins:", "Initialize engine version: "})
+        EXPECT_NE(firstText.find(line), std::string::npos) << line << "\n" << firstText;
 
+    // The second start ends before the runtime, the plug-ins and the engine load.
     EXPECT_EQ(Run({"-batchmode", "-nographics", "-single-instance", "-logfile", Path("second.log")}, "second"), 0);
-    EXPECT_NE(Read("second.log").find("Player is already running"), std::string::npos) << Read("second.log");
+    const std::string secondText = Read("second.log") + Read("second");
+    EXPECT_NE(secondText.find("Player is already running"), std::string::npos) << secondText;
+    for (const char* line : {"Mono path[", "Unable to preload the following plugins:", "Initialize engine version: "})
+        EXPECT_EQ(secondText.find(line), std::string::npos) << line << "\n" << secondText;
     EXPECT_TRUE(IsRunning(first));
 
     // The boot configuration's key alone asks for the lock as well.
@@ -542,7 +552,7 @@ TEST_F(PlayerProgramTest, ASecondSingleInstanceStartOfTheSameGameEndsWithStatus0
     EXPECT_NE(Read("boot.log").find("Player is already running"), std::string::npos) << Read("boot.log");
     EXPECT_TRUE(IsRunning(first));
 
-    // Another game's lock lives in its own preferences folder.
+    // Another game's lock is its own.
     PlacePlayer("OtherGame");
     SampleGameOptions other;
     other.productName = "Other Sample Game";

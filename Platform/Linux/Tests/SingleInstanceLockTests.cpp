@@ -1,8 +1,10 @@
 // The single-instance lock: held by another process, free, released, or not to be had at all.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -115,6 +117,55 @@ TEST_F(SingleInstanceLockTest, AFileThatCannotBeCreatedIsReportedAndNeverBlocks)
     EXPECT_EQ(lock.GetDescriptor(), -1);
     EXPECT_FALSE(lock.AcquireSingleInstanceLock());
     EXPECT_EQ(console.Text(), "Error opening " + missing + ": No such file or directory\n");
+}
+
+// What lies under the name "Lock" already is never emptied, and a link is not followed: the
+// player would otherwise empty or create a file elsewhere.
+TEST_F(SingleInstanceLockTest, AnExistingFileKeepsItsContentAndALinkIsRefused)
+{
+    const std::string target = m_Folder + "/precious";
+    const std::string missing = m_Folder + "/never-made";
+    struct Row
+    {
+        const char* label;
+        enum { kHardLink, kLink, kDanglingLink } kind;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"a hard link to another file", Row::kHardLink, true},
+        {"a link to another file", Row::kLink, false},
+        {"a link to a missing file", Row::kDanglingLink, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        std::remove(m_LockFile.c_str());
+        {
+            FILE* file = std::fopen(target.c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            std::fputs("the user's own text", file);
+            std::fclose(file);
+        }
+        if (row.kind == Row::kHardLink)
+            ASSERT_EQ(link(target.c_str(), m_LockFile.c_str()), 0);
+        else
+            ASSERT_EQ(symlink(row.kind == Row::kLink ? target.c_str() : missing.c_str(), m_LockFile.c_str()), 0);
+        ConsoleCapture console;
+        {
+            SingleInstanceLock lock{core::string(m_LockFile.c_str())};
+            EXPECT_EQ(lock.GetDescriptor() >= 0, row.opened);
+            EXPECT_FALSE(lock.AcquireSingleInstanceLock());
+        }
+        if (row.opened)
+            EXPECT_EQ(console.Text(), "");
+        else
+            EXPECT_EQ(console.Text(), "Error opening " + m_LockFile + ": " + std::strerror(ELOOP) + "\n");
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 19);
+        EXPECT_NE(access(missing.c_str(), F_OK), 0);
+    }
+    std::remove(target.c_str());
 }
 
 TEST_F(SingleInstanceLockTest, TheLockDescriptorClosesWhenAProgramIsExecuted)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/Bundles/CachePaths.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -104,22 +106,32 @@ TEST_F(CacheDeletionGuardTest, DeletesOnlyVersionFoldersThatReallyLieInsideTheCa
 {
     MakeFolder("cache");
     MakeFolder("cache/bundle");
+    const std::string versionInfo = "-1\n1700000000\n1\n__data\n";
     MakeFolder("cache/bundle/version");
-    WriteScratchFile("cache/bundle/version/__info", {'-', '1', '\n'});
+    WriteScratchFile("cache/bundle/version/__info", std::vector<uint8_t>(versionInfo.begin(), versionInfo.end()));
     MakeFolder("cache/bundle/noinfo");
     WriteScratchFile("cache/bundle/noinfo/keep", {1});
+    // A file named "__info" that is no version info: a marker alone, or text.
+    MakeFolder("cache/bundle/marker");
+    WriteScratchFile("cache/bundle/marker/__info", {'-', '1', '\n'});
+    MakeFolder("cache/bundle/notes");
+    WriteScratchFile("cache/bundle/notes/__info", {'n', 'o', 't', 'e', 's', '\n'});
     MakeFolder("elsewhere");
-    WriteScratchFile("elsewhere/__info", {'-', '1', '\n'});
+    WriteScratchFile("elsewhere/__info", std::vector<uint8_t>(versionInfo.begin(), versionInfo.end()));
     ASSERT_EQ(symlink(ScratchPath("elsewhere").c_str(), ScratchPath("cache/bundle/link").c_str()), 0);
 
     const core::string cache = Path("cache");
-    // A folder without "__info" is not a version; a link out of the cache is not inside it; the
+    // A folder without a version info is not a version; a link out of the cache is not inside it; the
     // cache folder is not inside itself.
     EXPECT_FALSE(DeleteCacheVersionFolder(Path("cache/bundle/noinfo"), cache));
+    EXPECT_FALSE(DeleteCacheVersionFolder(Path("cache/bundle/marker"), cache));
+    EXPECT_FALSE(DeleteCacheVersionFolder(Path("cache/bundle/notes"), cache));
     EXPECT_FALSE(DeleteCacheVersionFolder(Path("cache/bundle/link"), cache));
     EXPECT_FALSE(DeleteCacheVersionFolder(Path("cache/bundle/../../elsewhere"), cache));
     EXPECT_FALSE(IsPathInsideCacheFolder(cache, cache));
     EXPECT_TRUE(Exists("cache/bundle/noinfo/keep"));
+    EXPECT_TRUE(Exists("cache/bundle/marker/__info"));
+    EXPECT_TRUE(Exists("cache/bundle/notes/__info"));
     EXPECT_TRUE(Exists("elsewhere/__info"));
 
     EXPECT_TRUE(DeleteCacheVersionFolder(Path("cache/bundle/version"), cache));

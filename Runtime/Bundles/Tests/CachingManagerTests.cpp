@@ -590,6 +590,29 @@ TEST_F(CachingManagerTest, StartUpDeletesTheVersionsOfExpiredCacheFoldersButNoth
     EXPECT_EQ(names, (std::vector<std::string>{"Later_App", "Other_App"}));
 }
 
+// A cache info another player left damaged, or cut short by a crash, states no expiration: the
+// cache is not expired by it.
+TEST_F(CachingManagerTest, ACacheInfoThatDoesNotReadAsATimeExpiresNothingAtStartUp)
+{
+    const int64_t now = GetUnixTime();
+    const std::pair<const char*, const char*> caches[] = {
+        {"Damaged_App", "\xff\xfe garbage\n1\n0\n"},
+        {"Cut_App", "17"},
+        {"Empty_App", ""},
+    };
+    for (const auto& [name, info] : caches)
+    {
+        WriteCachedVersion(m_Home + "/" + name + "/kept/" + kCachedHashText, now - 100, 8);
+        WriteWholeFile(m_Home + "/" + name + "/__info", info);
+    }
+    StartManager();
+    for (const auto& [name, info] : caches)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(CachedPathExists(m_Home + "/" + name + "/kept/" + kCachedHashText + "/__data"));
+    }
+}
+
 TEST_F(CachingManagerTest, AReadOnlyCacheIsNeverWrittenToNorDeletedFrom)
 {
     const int64_t now = GetUnixTime();
@@ -638,6 +661,27 @@ TEST_F(CachingManagerTest, ClearingAnAddedCacheDeletesOnlyItsVersionFolders)
     // Eviction of the entry that is no version leaves it too.
     EXPECT_TRUE(manager.ClearExpiration(-1000000));
     EXPECT_EQ(ReadWholeFile(folder + "/photos/holiday.jpg"), "not a bundle");
+}
+
+// Only folders whose version info reads as one are versions; of the rest of the cache folder,
+// clearing removes just the bundle folders it emptied itself.
+TEST_F(CachingManagerTest, ClearingKeepsFoldersThatAreNoVersionsAndRemovesOnlyTheBundleFoldersItEmptied)
+{
+    const std::string root = DefaultFolder();
+    WriteCachedVersion(root + "/old/" + kCachedHashText, GetUnixTime() - 100, 8);
+    // A bundle name holding "/" nests its folders.
+    WriteCachedVersion(root + "/group/sub/" + kCachedHashText, GetUnixTime() - 100, 8);
+    MakeFolders(root + "/notes");
+    WriteWholeFile(root + "/notes/__info", "shopping list\n");
+    WriteWholeFile(root + "/notes/todo.txt", "milk");
+    MakeFolders(root + "/photos/album");
+
+    CachingManager& manager = StartManager();
+    EXPECT_TRUE(manager.ClearCache());
+    EXPECT_EQ(CachedFolderNames(root), (std::vector<std::string>{"notes", "photos"}));
+    EXPECT_EQ(ReadWholeFile(root + "/notes/__info"), "shopping list\n");
+    EXPECT_EQ(ReadWholeFile(root + "/notes/todo.txt"), "milk");
+    EXPECT_EQ(CachedFolderNames(root + "/photos"), std::vector<std::string>{"album"});
 }
 
 TEST_F(CachingManagerTest, TheSearchOrderAndTheCacheForWritingFollowTheListOperations)

@@ -7,12 +7,14 @@
 // [SECTION] PlayerMain
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogStartup.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -21,6 +23,7 @@
 #include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -335,6 +338,10 @@ void PlayerMainSplashTurn(PlayerMainSplashState& splash)
         splash.loading = false;
 }
 
+// How long a paused turn waits for a window event: the paused-frame callbacks run 20 times a
+// second.
+constexpr int32_t kPausedTurnEventWaitMilliseconds = 50;
+
 void PlayerMainFrameTurn(bool batchMode)
 {
     PlayerPlatformServices& platform = GetPlayerPlatformServices();
@@ -342,6 +349,9 @@ void PlayerMainFrameTurn(bool batchMode)
     if (GetPlayerPauseState() == kPlayerPaused)
     {
         GetCallbackRegistry().pausedFrame.Invoke();
+        // Only an event (a focus gain, a close request) changes a paused player: waiting for one,
+        // with a timeout so that the paused-frame callbacks still run, keeps it from spinning a core.
+        platform.WaitForEvents(kPausedTurnEventWaitMilliseconds);
         return;
     }
     if (GetPlayerPauseState() == kPlayerPauseRequested)
@@ -402,6 +412,24 @@ void PlayerMainInstallApplicationServices()
 
 // [SECTION] PlayerMain
 
+// The lock file of the game in the data folder. The game's company and product names come with
+// its player settings, which only the engine's start loads, so the preferences folder answers
+// "unknown"/"unknown" here; a folder in it named by a hash of the data folder's path (links
+// resolved) keeps two different games from blocking each other.
+core::string PlayerMainSingleInstanceLockFile(const core::string& dataFolder)
+{
+    const core::string prefsFolder = GetPlayerPrefsFolder();
+    if (prefsFolder.empty())
+        return core::string("Lock");
+    char resolved[PATH_MAX];
+    const core::string identity = realpath(dataFolder.c_str(), resolved) != nullptr ? core::string(resolved) : dataFolder;
+    const core::string folder = AppendPathName(prefsFolder,
+        FormatString("%016llx", static_cast<unsigned long long>(CityHash64(identity.c_str(), identity.size()))));
+    if (!IsDirectoryCreated(folder))
+        CreateDirectoryRecursive(folder);
+    return AppendPathName(folder, core::string("Lock"));
+}
+
 // Everything between the engine core's start and its shutdown; the local strings end with it.
 int PlayerMainRun(int argc, char** argv)
 {
@@ -439,6 +467,17 @@ int PlayerMainRun(int argc, char** argv)
         PrintConsole("There is no data folder\n");
         return kPlayerExitFailure;
     }
+    // Taken before the managed runtime and the game's plug-ins load and before the engine starts:
+    // a second start of the same game ends here, having run none of the game's code.
+    if (options.singleInstance)
+    {
+        const core::string lockFile = PlayerMainSingleInstanceLockFile(dataFolder);
+        if (platform.AcquireSingleInstanceLock(lockFile.c_str()))
+        {
+            ReportFixedPlace("Player is already running", kLogModeError);
+            return kPlayerExitNormal;
+        }
+    }
 
     ManagedRuntimeServices& managedRuntime = GetManagedRuntimeServices();
     managedRuntime.ParseScriptingRuntimeVersion();
@@ -464,17 +503,6 @@ int PlayerMainRun(int argc, char** argv)
     // The check reports the refusal itself; it is not printed a second time.
     if (!CheckBuildSettingsCompatibility().empty())
         return kPlayerExitFailure;
-    // Taken once the player settings are loaded: the lock lives in the game's own preferences
-    // folder, named after its company and product, so two different games never block each other.
-    if (options.singleInstance)
-    {
-        const core::string lockFile = AppendPathName(GetPlayerPrefsFolder(), core::string("Lock"));
-        if (platform.AcquireSingleInstanceLock(lockFile.c_str()))
-        {
-            ReportFixedPlace("Player is already running", kLogModeError);
-            return kPlayerExitNormal;
-        }
-    }
     if (PlayerSettings* settings = GetPlayerSettingsPtr())
         ApplyForceGfxJobsOption(*settings);
 

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Startup/PlayerPlatformServices.h"
 
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 
@@ -17,6 +18,12 @@ void PlayerPlatformServices::ResetAllInputState()
     ResetMouseAccumulators();
     if (InputManager* inputManager = GetInputManagerPtr())
         inputManager->ResetInputState();
+}
+
+void PlayerPlatformServices::WaitForEvents(int32_t timeoutMilliseconds)
+{
+    // No window system brings events here: a paused headless player only waits out the time.
+    Thread::Sleep(static_cast<double>(timeoutMilliseconds) / 1000.0);
 }
 
 void PlayerPlatformServices::GetMonoRuntimePaths(core::string& libraryPath, core::string& runtimeFolder)

@@ -23,6 +23,9 @@ public:
     virtual void ShutdownWindowSystem() {}
     /// Drains window, input and joystick events once.
     virtual void PumpEvents() {}
+    /// Returns once a window event came (and was handled) or after the timeout: the paused
+    /// player's turns wait here instead of spinning. Headless, the timeout is slept.
+    virtual void WaitForEvents(int32_t timeoutMilliseconds);
     /// The start-up screen-selector dialog, which may change the window preferences.
     virtual void RunScreenSelector() {}
     /// Asks for a core-profile OpenGL context of the version of index 5..12.

@@ -1,12 +1,13 @@
 // The sample game read back by the player's own readers: the global managers through the two
 // start-up loading steps, the levels and shared assets through the stored-object manager, from
-// loose files and from the packed data archive.
+// loose files and from the packed data archive; and the game the build writes, run by the player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/PreloadData.h"
@@ -35,6 +37,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
 
 
 namespace
@@ -434,4 +437,24 @@ TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
     EXPECT_FALSE(written);
     EXPECT_EQ(error, "the archive is written through the file system, which is not created");
     EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is written";
+}
+
+// `make run`: the player the build made, on the game the build wrote beside it, with the run
+// target's command line and time limit (its RUN_LIMIT_SECONDS), quits by itself with status 0.
+// The per-user folders are a scratch folder's, so the run leaves nothing in the user's own.
+TEST(SampleGameRun, ThePlayerBesideTheBuiltGameRunsItHeadlessUntilItsScriptQuitsWithStatus0)
+{
+    constexpr int kRunLimitSeconds = 120;
+    ScratchFolder home("QueltSampleGameRun");
+    ASSERT_FALSE(home.Path().empty());
+    ASSERT_TRUE(std::filesystem::exists(TestPlayerPath("QueltPlayer_Data/globalgamemanagers")));
+    const std::string folders = "HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.Path() + "/config' XDG_CACHE_HOME='" +
+        home.Path() + "/cache' XDG_DATA_HOME='" + home.Path() + "/data' ";
+    const ProgramRun run = RunProgram("cd '" + home.Path() + "' && " + folders + "timeout -k 10 " +
+        std::to_string(kRunLimitSeconds) + " '" + TestPlayerPath("QueltPlayer") + "' -batchmode -nographics -logfile -");
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
+    const int status = WEXITSTATUS(run.waitStatus);
+    EXPECT_NE(status, 124) << "the player did not quit within " << kRunLimitSeconds << " s\n" << run.output;
+    EXPECT_EQ(status, 0) << run.output;
+    EXPECT_NE(run.output.find("Player quits after"), std::string::npos) << run.output;
 }

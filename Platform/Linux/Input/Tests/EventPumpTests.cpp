@@ -245,3 +245,31 @@ TEST_F(EventPumpTest, AQuitEventRequestsQuit)
     PumpPlatformEvents();
     EXPECT_TRUE(m_Input->quitRequested);
 }
+
+// The paused player's wait: it sleeps until an event comes (which it handles) or the timeout
+// passes, using next to no processor time either way. The window system may bring events of its
+// own meanwhile, so the waits repeat until the time is up or the pushed event has been handled.
+TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
+{
+    const auto seconds = [](clockid_t clock) {
+        timespec time;
+        clock_gettime(clock, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+    };
+    PumpPlatformEvents();
+    const double wallBefore = seconds(CLOCK_MONOTONIC);
+    const double processorBefore = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    while (seconds(CLOCK_MONOTONIC) - wallBefore < 0.4)
+        WaitForPlatformEvent(100);
+    const double waited = seconds(CLOCK_MONOTONIC) - wallBefore;
+    EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.1 * waited) << "waited " << waited << " s";
+
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    const double pendingBefore = seconds(CLOCK_MONOTONIC);
+    while (!m_Input->quitRequested && seconds(CLOCK_MONOTONIC) - pendingBefore < 5.0)
+        WaitForPlatformEvent(5000);
+    EXPECT_TRUE(m_Input->quitRequested);
+    EXPECT_LT(seconds(CLOCK_MONOTONIC) - pendingBefore, 1.0) << "a pending event ends the wait";
+}

@@ -53,6 +53,10 @@ namespace QueltEngine
 
     public static partial class Caching
     {
+        // The call without an argument is an internal call of its own (ClearCache): both must not
+        // share one internal-call name, or one of them would run the other's native function.
+        public static bool ClearCache(int expiration) { return ClearCacheExpiration(expiration); }
+
         public static Cache AddCache(string cachePath) { return AddCache(cachePath, false); }
 
         public static Cache AddCache(string cachePath, bool isReadonly)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <ftw.h>
 #include <functional>
 #include <string>
@@ -205,6 +206,46 @@ public:
             action();
     }
     void EnableScreenSaver() override { RecordPlayerLifecycle("screen saver enabled"); }
+    void WaitForEvents(int32_t timeoutMilliseconds) override
+    {
+        RecordPlayerLifecycle("wait for events: " + std::to_string(timeoutMilliseconds) + " ms");
+    }
+};
+
+// The headless platform's wait, measured: the pumps of the first second of wall time record the
+// process's processor time then, and the one after it quits.
+class PlayerMainLoopPausedSecondPlatform : public PlayerPlatformServices
+{
+public:
+    void PumpEvents() override
+    {
+        const double now = ClockSeconds(CLOCK_MONOTONIC);
+        if (m_StartWall < 0.0)
+        {
+            m_StartWall = now;
+            m_StartProcessor = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            return;
+        }
+        if (now - m_StartWall < 1.0 || GetInputManagerPtr()->quitRequested)
+            return;
+        const double used = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - m_StartProcessor;
+        // A spinning loop uses about the whole second.
+        RecordPlayerLifecycle(used < 0.25 ? std::string("a paused second used little processor time")
+                                          : "a paused second used " + std::to_string(used) + " s of processor time");
+        InputManager* input = GetInputManagerPtr();
+        input->quitRequested = input->quitRequestedSecondary = true;
+    }
+
+private:
+    static double ClockSeconds(clockid_t clock)
+    {
+        timespec time;
+        clock_gettime(clock, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+    }
+
+    double m_StartWall = -1.0;
+    double m_StartProcessor = 0.0;
 };
 
 void PlayerMainLoopRecordFrame()
@@ -290,8 +331,8 @@ protected:
 
     /// The journal of one run of the loop, then "loop ended: <pause state>"; the child's status
     /// when it did not end well.
-    std::string RunLoop(
-        bool batchMode, PlayerMainLoopPumps pumps, PlayerLoopFunction frame = &PlayerMainLoopRecordFrame)
+    std::string RunLoop(bool batchMode, PlayerMainLoopPumps pumps, PlayerLoopFunction frame = &PlayerMainLoopRecordFrame,
+        bool pausedSecond = false)
     {
         const EngineChildResult result = RunInEngineChild([&] {
             ApplicationServices application;
@@ -300,7 +341,8 @@ protected:
             // Only the loop's own calls are of interest here, not what the modules are told.
             SetPlayerLifecycleServices(nullptr);
             PlayerMainLoopScriptedPlatform platform;
-            SetPlayerPlatformServices(&platform);
+            PlayerMainLoopPausedSecondPlatform timed;
+            SetPlayerPlatformServices(pausedSecond ? static_cast<PlayerPlatformServices*>(&timed) : &platform);
             g_PlayerMainLoopPumps = std::move(pumps);
             g_PlayerMainLoopTurn = 0;
 
@@ -339,7 +381,9 @@ TEST_F(PlayerMainLoopTest, PauseStatesDecideWhetherATurnRunsAFrameOrOnlyThePause
 {
     // Every turn pumps first, so a change the events bring decides that very turn.
     const std::function<void()> quit = [this] { RaiseQuit(); };
-    const std::string paused = PlayerMainLoopLines({"paused frame: first, with its user data", "paused frame: second"});
+    // A paused turn then waits for the next event, so that it does not spin.
+    const std::string paused = PlayerMainLoopLines(
+        {"paused frame: first, with its user data", "paused frame: second", "wait for events: 50 ms"});
     struct Row
     {
         const char* what;
@@ -393,7 +437,7 @@ TEST_F(PlayerMainLoopTest, AQuitThatAScriptCancelsKeepsTheLoopRunningUntilALater
                 "pump: running", "frame"})},
         {"from paused", kPlayerPaused,
             PlayerMainLoopLines({"pump: paused", "paused frame: first, with its user data", "paused frame: second",
-                "OnApplicationQuit", "pump: running", "frame", "pump: running", "frame"})},
+                "wait for events: 50 ms", "OnApplicationQuit", "pump: running", "frame", "pump: running", "frame"})},
     };
     const std::function<void()> quit = [this] { RaiseQuit(); };
     for (const Row& row : rows)
@@ -426,4 +470,14 @@ TEST_F(PlayerMainLoopTest, EveryFrameStartsWithTheLoopsBatchModeHandedToTheComma
         EXPECT_EQ(RunLoop(batchMode, {other, other, otherThenQuit}, &PlayerMainLoopRecordFrameBatchMode),
             turn + turn + turn + kPlayerMainLoopQuitGoesThrough);
     }
+}
+
+// A paused player's turns wait for events instead of returning at once: over a second of wall
+// time the process uses a small part of a second of processor time.
+TEST_F(PlayerMainLoopTest, APausedPlayerWaitsForEventsInsteadOfSpinning)
+{
+    StartFrom(kPlayerPaused);
+    const std::string turns = RunLoop(true, {}, &PlayerMainLoopRecordFrame, true);
+    EXPECT_NE(turns.find("a paused second used little processor time\n"), std::string::npos) << turns;
+    EXPECT_EQ(turns.find("frame\n"), std::string::npos) << turns;
 }

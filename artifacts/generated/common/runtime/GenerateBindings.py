@@ -47,6 +47,7 @@ def read_table(path):
     registrars = []
     current = None
     klass = None
+    names = {}
     with open(path, encoding="utf-8") as table:
         for number, raw in enumerate(table, 1):
             line = raw.strip()
@@ -92,8 +93,15 @@ def read_table(path):
                         member = method_name(declaration)
                     else:
                         member = keyword + "_" + property_name(declaration)
-                    current["calls"].append({"kind": keyword, "function": function, "declaration": declaration,
-                                             "class": klass, "member": member})
+                    call = {"kind": keyword, "function": function, "declaration": declaration, "class": klass,
+                            "member": member}
+                    # The runtime keeps one function per name: a second call of the name (an
+                    # overload) would run the first one's function, or the first the second's.
+                    name = full_name(call)
+                    if name in names:
+                        raise TableError("'%s' is registered twice (first on line %d)" % (name, names[name]))
+                    names[name] = number
+                    current["calls"].append(call)
                 else:
                     raise TableError("unknown keyword '%s'" % keyword)
             except TableError as error:

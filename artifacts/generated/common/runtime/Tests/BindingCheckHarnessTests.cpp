@@ -199,6 +199,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Layer index out of bounds", 2},
         {"OpenURL refused '-checks-never-opened'", 1},
         {"OpenURL refused ''", 1},
+        {"OpenURL refused 'questgame://level/3 --help'", 1},
+        {"OpenURL refused '/tmp/checks-never-opened.desktop'", 1},
         {"Application.Unload is only supported on iOS, Android and Windows Store apps.", 1},
         {"InvalidOperationException: ApplicationChecks: a listener threw", 1},
         {"External Call: checkFunction(\"1\",\"\",\"two\");", 1},
@@ -268,9 +270,9 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         }
         EXPECT_EQ(LinesStartingWith(run.log, "SystemInfo.graphicsMultiThreaded: "),
             std::vector<std::string>{row.threaded ? "SystemInfo.graphicsMultiThreaded: True" : "SystemInfo.graphicsMultiThreaded: False"});
-        // The opener ran once per openable URL, whatever its scheme, with the URL as its one
-        // argument; the URL that reads as an option and the empty one never reached it.
-        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n1\nquestgame://level/3 --help\n");
+        // The opener ran once per web or file URL, with the URL as its one argument; the other
+        // scheme, the bare path, the URL that reads as an option and the empty one never reached it.
+        EXPECT_EQ(run.openerRecord, "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n1\nfile:///tmp/checks opened.txt\n");
         // The scripts' last Save left one key in the preferences file after their DeleteAll.
         const std::string prefs = ReadWholeFile(run.prefsFolder + "/prefs");
         EXPECT_NE(prefs.find("<quelt_prefs"), std::string::npos) << prefs;

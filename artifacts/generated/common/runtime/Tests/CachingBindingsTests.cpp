@@ -3,14 +3,19 @@
 // its report, the free space never goes below 0, and the list answers by position and folder.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Bundles/Cache.h"
+#include "Runtime/Bundles/CacheInfoFile.h"
 #include "Runtime/Bundles/CachingManager.h"
+#include "Runtime/Core/Files/FileAccess.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -161,5 +166,36 @@ TEST_F(CachingBindingsTest, TheListAnswersByPositionMovesInOrderAndIsReadyOnceEv
     after(&b, &a);
     EXPECT_EQ(index(a), aIndex);
     EXPECT_EQ(index(b), aIndex + 1);
+}
+
+// Each of the two clearing calls reaches its own operation: the one without an argument clears,
+// the one with seconds expires only what is older.
+TEST_F(CachingBindingsTest, ClearCacheClearsAndClearCacheExpirationExpiresOnlyOlderVersions)
+{
+    auto clear = CachingBinding<bool()>("Caching::ClearCache");
+    auto expire = CachingBinding<bool(int32_t)>("Caching::ClearCacheExpiration");
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(expire, nullptr);
+
+    const std::string folder = m_Scratch.Path() + "/Versions";
+    const int64_t now = GetUnixTime();
+    const std::string old = folder + "/old/00112233445566778899aabbccddeeff";
+    const std::string recent = folder + "/recent/00112233445566778899aabbccddeeff";
+    for (const auto& [version, time] : {std::pair<std::string, int64_t>{old, now - 1000}, {recent, now - 10}})
+    {
+        ASSERT_TRUE(CreateDirectoryRecursive(core::string(version.c_str())));
+        std::ofstream(version + "/__data") << "data";
+        CacheFileNameList names;
+        names.emplace_back("__data");
+        std::ofstream(version + "/__info") << BuildVersionInfoText(names, time).c_str();
+    }
+    const int32_t added = m_Manager->AddCache(core::string(folder.c_str()), false);
+    m_Manager->FindCacheByHandle(added)->WaitForIndexRead();
+
+    EXPECT_TRUE(expire(500));
+    EXPECT_NE(access(old.c_str(), F_OK), 0);
+    EXPECT_EQ(access(recent.c_str(), F_OK), 0);
+    EXPECT_TRUE(clear());
+    EXPECT_NE(access(recent.c_str(), F_OK), 0);
 }
 } // namespace

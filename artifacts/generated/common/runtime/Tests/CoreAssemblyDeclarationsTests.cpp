@@ -1,6 +1,7 @@
 // The core assembly against the registrars: every method the compiled assembly declares as an
-// internal call is bound by a registrar, and every name a registrar binds is declared there (a
-// name nothing declares would silently stay unbound).
+// internal call is bound by a registrar, every name a registrar binds is declared there (a name
+// nothing declares would silently stay unbound), and no name is declared twice (two extern
+// overloads share one internal call, so one of them runs the other's native function).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -21,10 +22,11 @@ void CollectName(const char* fullName, const void*)
     s_BoundNames.insert(fullName);
 }
 
-std::set<std::string> DeclaredInternalCalls(const std::string& assembly, std::string* failure)
+// Every declaration's name, an overloaded name once per overload.
+std::multiset<std::string> DeclaredInternalCalls(const std::string& assembly, std::string* failure)
 {
     const ProgramRun run = RunCommandLine("mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") + "' '" + assembly + "'");
-    std::set<std::string> names;
+    std::multiset<std::string> names;
     if (run.waitStatus != 0)
     {
         *failure = run.output;
@@ -52,7 +54,7 @@ bool IsOfUnboundClass(const std::string& name)
     return false;
 }
 
-TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
+TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoNameDeclaredTwice)
 {
     s_BoundNames.clear();
     {
@@ -60,7 +62,7 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
         RegisterAllInternalCalls();
     }
     std::string failure;
-    const std::set<std::string> declared =
+    const std::multiset<std::string> declared =
         DeclaredInternalCalls(TestProgramPath("ManagedRuntime/Managed/QueltEngine.CoreModule.dll"), &failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
@@ -75,10 +77,11 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundAndEveryBoundNameDeclared)
             continue;
         }
         EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound: " << name;
+        EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
     }
     EXPECT_GT(unbound, 0u) << "the unbound services' calls are declared";
     for (const std::string& name : s_BoundNames)
-        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+        EXPECT_NE(declared.count(name), 0u) << "bound but not declared: " << name;
     // A name the lister spells differently from the registrars would fail both ways above; this
     // one is known to be declared.
     EXPECT_EQ(declared.count("QueltEngine.Transform::INTERNAL_get_position"), 1u);

@@ -1,8 +1,11 @@
 // The core registrar table through a counting sink: the 82 rows run in order (the CrashReport
 // registrar twice), every built row registers exactly the number of calls its classes have, a
-// placeholder row registers nothing, and the modules' registrars run after the rows.
+// placeholder row registers nothing, no name is registered twice, and the modules' registrars run
+// after the rows.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,13 @@ void CountRegistration(const char* fullName, const void* function)
 {
     EXPECT_NE(function, nullptr) << fullName;
     s_RegisteredNames.emplace_back(fullName);
+}
+
+std::map<std::string, std::set<const void*>> s_Functions;
+
+void CollectFunction(const char* fullName, const void* function)
+{
+    s_Functions[fullName].insert(function);
 }
 
 // The number of internal calls of each row's classes, in row order.
@@ -52,6 +62,34 @@ TEST(CoreBindingRegistrars, TheCrashReportRegistrarStandsTwice)
     const CoreBindingRow* rows = GetCoreBindingRows();
     EXPECT_EQ(rows[3].registrar, rows[7].registrar);
     EXPECT_STREQ(rows[3].classes, "CrashReport");
+}
+
+// The runtime keeps one function per name: a name registered twice leaves one of its calls
+// running the other's native function (with the other's arguments).
+TEST(CoreBindingRegistrars, NoNameIsRegisteredTwice)
+{
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    std::set<void (*)()> registrars;
+    std::map<std::string, int> registrations;
+    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+    {
+        // The one registrar that stands in two rows registers the same calls both times.
+        if (!registrars.insert(rows[i].registrar).second)
+            continue;
+        for (const std::string& name : RegisterRow(rows[i]))
+            ++registrations[name];
+    }
+    for (const auto& [name, count] : registrations)
+        EXPECT_EQ(count, 1) << name;
+
+    // Over the whole registration, the modules' registrars included, a name meets one function.
+    s_Functions.clear();
+    {
+        InternalCallSinkScope collecting(&CollectFunction);
+        RegisterAllInternalCalls();
+    }
+    for (const auto& [name, functions] : s_Functions)
+        EXPECT_EQ(functions.size(), 1u) << name;
 }
 
 std::vector<std::string> s_ModuleOrder;

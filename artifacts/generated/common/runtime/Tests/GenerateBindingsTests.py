@@ -68,6 +68,10 @@ registrar RegisterEmpty
             ("registrar R\nstatic struct QueltEngine.A\n", "Family.bindings:2: only a class can be static"),
             ("registrar R\nclass QueltEngine.Outer/Inner\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
             ("registrar R\nclass Quelt-Engine.A\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
+            ("registrar R\nstatic class QueltEngine.A\ncall F public static extern bool M()\ncall G public static extern bool M(int a)\n",
+             "Family.bindings:4: 'QueltEngine.A::M' is registered twice (first on line 3)"),
+            ("registrar R\nclass QueltEngine.A\nget F public extern int size\nregistrar S\nclass QueltEngine.A\ncall G public extern int get_size()\n",
+             "Family.bindings:6: 'QueltEngine.A::get_size' is registered twice (first on line 3)"),
         ]
         for table, message in cases:
             status, error, _ = generate(table)

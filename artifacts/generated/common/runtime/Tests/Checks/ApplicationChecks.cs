@@ -219,11 +219,13 @@ public class ApplicationChecks : CheckGroup
         string expected = "1\nhttp://quelt.example/a b?c=1&d=\"2\"\n";
         string text = WaitForRecord(record, expected);
         Check.Equal(expected, text, "the opener got the URL as its one argument, the refused ones never");
-        // A game's own scheme is the desktop's to resolve, not refused here.
+        // Another scheme, or a bare path, never reaches it; a file URL does.
         Application.OpenURL("questgame://level/3 --help");
-        expected += "1\nquestgame://level/3 --help\n";
+        Application.OpenURL("/tmp/checks-never-opened.desktop");
+        Application.OpenURL("file:///tmp/checks opened.txt");
+        expected += "1\nfile:///tmp/checks opened.txt\n";
         text = WaitForRecord(record, expected);
-        Check.Equal(expected, text, "a URL of the game's own scheme reaches the opener as one argument");
+        Check.Equal(expected, text, "only the file URL reached the opener after the refused ones");
         Check.Equal("", ZombieChildren(), "no opener is left as a zombie of the player");
     }
 

@@ -1,6 +1,7 @@
 // Prints the internal-call name of every method an assembly declares as an internal call, one a
-// line: "Namespace.Class::Method", a nested class after its outer class and a slash. The core
-// bindings' assembly check compares them with the names the registrars bind.
+// line in ordinal order: "Namespace.Class::Method", a nested class after its outer class and a
+// slash; overloads print their shared name once each. The core bindings' assembly check compares
+// them with the names the registrars bind.
 using System;
 using System.Collections.Generic;
 using System.Reflection;
@@ -34,7 +35,9 @@ static class ListInternalCalls
             Console.Error.WriteLine("ListInternalCalls: " + exception.LoaderExceptions[0].Message);
             return 1;
         }
-        SortedSet<string> names = new SortedSet<string>(StringComparer.Ordinal);
+        // One line per declaration, overloads included: two externs of one name share one
+        // internal call, so the checker must see both.
+        List<string> names = new List<string>();
         foreach (Type type in types)
         {
             List<MethodBase> methods = new List<MethodBase>(type.GetMethods(kEveryMember));
@@ -45,6 +48,7 @@ static class ListInternalCalls
                     names.Add(ClassName(type) + "::" + method.Name);
             }
         }
+        names.Sort(StringComparer.Ordinal);
         foreach (string name in names)
             Console.WriteLine(name);
         return 0;
