@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -778,5 +779,68 @@ TEST_F(GLCoreTextureDeviceTest, APluginTextureUpdateUploadsWhatThePluginLeftBetw
     update.texture = 9999;
     m_Device->IssuePluginCustomTextureUpdate(&RecordPluginUpdate, &update);
     EXPECT_TRUE(gPluginUpdate.events.empty());
+}
+} // namespace
+
+// [SECTION] GL state a plug-in leaves behind
+
+namespace
+{
+// What a native plug-in leaves bound between its two brackets: a pixel buffer for each direction
+// and a texture on every unit, none of them through the device.
+template <typename Test>
+void CheckInvalidateStateUnbindsWhatAPluginLeft(Test& test, GfxDeviceGLES& device)
+{
+    GLApiWrapper& api = device.GetApi();
+    const GLint units = std::min<GLint>(GetGpuCapabilities().maxTextureUnits, kGLTextureUnitCount);
+    std::vector<GLuint> textures(size_t(units), 0);
+    api.glGenTextures(units, textures.data());
+    for (GLint unit = 0; unit < units; ++unit)
+    {
+        api.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        api.glBindTexture(GL_TEXTURE_2D, textures[size_t(unit)]);
+    }
+    api.glActiveTexture(GL_TEXTURE0 + GLenum(units / 2));
+    GLuint buffers[2] = {};
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
+    api.glBufferData(GL_PIXEL_UNPACK_BUFFER, 64, nullptr, GL_STREAM_DRAW);
+    api.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[1]);
+    api.glBufferData(GL_PIXEL_PACK_BUFFER, 64, nullptr, GL_STREAM_READ);
+
+    device.InvalidateState();
+
+    GLint binding = -1;
+    api.glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &binding);
+    EXPECT_EQ(0, binding) << "an upload would read from the plug-in's buffer";
+    api.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &binding);
+    EXPECT_EQ(0, binding) << "a read-back would write into the plug-in's buffer";
+    for (GLint unit = 0; unit < units; ++unit)
+    {
+        api.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+        EXPECT_EQ(0, binding) << "unit " << unit << " still holds the plug-in's texture";
+    }
+    api.glActiveTexture(GL_TEXTURE0);
+
+    // An upload after the reset takes its texels from client memory.
+    const TextureID id = test.m_NextId++;
+    const std::vector<uint8_t> texels = Pattern(4, 4, 1, 0, 0);
+    device.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    EXPECT_TRUE(SameTexels(texels, test.Read(id, 0, 0, 4, 4), 4));
+
+    api.glDeleteBuffers(2, buffers);
+    api.glDeleteTextures(units, textures.data());
+    device.InvalidateState();
+}
+
+TEST_F(GLCoreTextureDeviceTest, InvalidateStateUnbindsThePixelBuffersAndTexturesAPluginLeft)
+{
+    CheckInvalidateStateUnbindsWhatAPluginLeft(*this, *m_Device);
+}
+
+TEST_F(GLESTextureDeviceTest, InvalidateStateUnbindsThePixelBuffersAndTexturesAPluginLeft)
+{
+    CheckInvalidateStateUnbindsWhatAPluginLeft(*this, *m_Device);
 }
 } // namespace
