@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Math/Color.h"
 
@@ -334,6 +335,43 @@ TEST_F(GLRenderTargetTest, DestroyingTheActiveTextureFallsBackToTheWindowAndForg
     // Destroying a surface no set uses reports nothing.
     Destroy(depth);
     EXPECT_EQ(log.CountContaining("Destroying active render texture"), 1u);
+}
+
+// A plug-in's texture registered over a render surface's id takes its place: the next draw into
+// the surface lands in the plug-in's texture, not in a framebuffer cached for the texture the id
+// named before (which registration deleted), whether the surface was left or is asked for again.
+TEST_F(GLRenderTargetTest, DrawingAfterANativeTextureTookTheSurfacesIdReachesTheNewTexture)
+{
+    for (const bool leftBetween : {true, false})
+    {
+        SCOPED_TRACE(leftBetween ? "the window was active between the draws" : "the surface was asked for again");
+        RenderSurface* color = Color(4, 4);
+        m_Device->SetRenderTargets(Targets(color, nullptr));
+        m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+
+        GLuint native = 0;
+        GL().glGenTextures(1, &native);
+        GL().glBindTexture(GL_TEXTURE_2D, native);
+        GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        m_Device->InvalidateState();
+        m_Device->RegisterNativeTexture(color->m_TextureID, intptr_t(native), 2);
+        ASSERT_EQ(GLTexture(color), native);
+
+        if (leftBetween)
+            m_Device->SetRenderTargets(WindowTargets());
+        m_Device->SetRenderTargets(Targets(color, nullptr));
+        m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+
+        const std::vector<uint8_t> green = {0, 255, 0, 255};
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 16; ++i)
+            expected.insert(expected.end(), green.begin(), green.end());
+        EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), native, GL_TEXTURE_2D, 0, 0, 4, 4), expected);
+        m_Device->InvalidateState();
+        m_Device->SetRenderTargets(WindowTargets());
+        Destroy(color);
+        GL().glDeleteTextures(1, &native);
+    }
 }
 
 TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithTheSurface)
