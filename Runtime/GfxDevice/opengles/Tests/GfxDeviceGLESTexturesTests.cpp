@@ -286,6 +286,22 @@ TEST_F(GLESClampedTextureDeviceTest, ADXT1TextureFallsBackToRGBA8WithOneWarning)
     EXPECT_TRUE(SameTexels(level2, Read(id, 2, 0, 2, 2), 2));
 }
 
+// A fallback the converters cannot reach is reported once for the texture, not once for every
+// level of every face, and the texture holds zeros rather than anything uninitialised.
+TEST_F(GLESClampedTextureDeviceTest, AFormatTheConvertersCannotReachIsReportedOncePerTexture)
+{
+    const TextureID id = m_NextId++;
+    // BC7: 16-byte blocks; a cube of three levels (8x8, 4x4, 2x2) is 4 + 1 + 1 blocks a face.
+    const size_t faceSize = (4 + 1 + 1) * 16;
+    const std::vector<uint8_t> faces(6 * faceSize, 0x5A);
+    LogCapture log;
+    m_Device->UploadTextureCube(id, faces.data(), faces.size(), faceSize, 8, kFormatRGBA_BC7_UNorm, 3, 0);
+    ASSERT_NE(kFormatRGBA_BC7_UNorm, Record(id).format) << "the clamped device samples BC7 itself";
+    EXPECT_EQ(1u, log.CountContaining("ConvertImageFormat: no conversion from graphics format 106"));
+    EXPECT_TRUE(SameTexels(std::vector<uint8_t>(8 * 8 * 4, 0), Read(id, 0, 5, 8, 8), 8));
+    EXPECT_TRUE(SameTexels(std::vector<uint8_t>(2 * 2 * 4, 0), Read(id, 2, 3, 2, 2), 2));
+}
+
 // [SECTION] Graphics.CopyTexture
 
 TEST_F(GLCoreTextureDeviceTest, CopyTextureCopiesEveryLevelBetweenTexturesOfOneFormatGroup)
