@@ -820,6 +820,104 @@ TEST_F(GLRenderTargetTest, AMultisampledRenderbufferResolvesIntoTheTexture)
     EXPECT_EQ(ReadPixel(5, 5), (std::vector<uint8_t>{64, 128, 191, 255}));
 }
 
+// A triangle whose edges cross pixels off the pixel grid: only samples inside a pixel tell how
+// much of it the triangle covers.
+constexpr const char* kOffGridTriangleVertexShader = R"(#version 330 core
+const vec2 kCorners[3] = vec2[3](vec2(-0.83, -0.71), vec2(-0.27, 0.88), vec2(0.79, -0.46));
+void main()
+{
+    gl_Position = vec4(kCorners[gl_VertexID], 0.0, 1.0);
+}
+)";
+
+constexpr const char* kWhiteFragmentShader = R"(#version 330 core
+out vec4 fragmentColor;
+void main()
+{
+    fragmentColor = vec4(1.0);
+}
+)";
+
+// Draws the triangle into whatever framebuffer GL has bound, with every state that could change
+// coverage set here; the caller invalidates the device's state after it.
+void DrawOffGridTriangle(GLApiWrapper& gl, int32_t size)
+{
+    uint32_t vertex = gl.CreateShader(kGLVertexShader, kOffGridTriangleVertexShader);
+    uint32_t fragment = gl.CreateShader(kGLFragmentShader, kWhiteFragmentShader);
+    uint32_t program = gl.CreateProgram(vertex, 0, 0, 0, fragment);
+    gl.LinkProgram(program);
+    ASSERT_TRUE(gl.CheckProgram(program));
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glUseProgram(program);
+    for (GLenum cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_STENCIL_TEST})
+        gl.glDisable(cap);
+    gl.glEnable(GL_MULTISAMPLE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glViewport(0, 0, size, size);
+    gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    gl.glDeleteProgram(program);
+}
+
+// A 4x surface of the device, drawn and resolved through the device, holds what GL itself gives
+// for the same triangle in a 4x renderbuffer resolved by a blit: partly covered edge pixels.
+TEST_F(GLRenderTargetTest, AFourTimesMultisampledSurfaceResolvesEdgesAsGLsOwnFourTimesTarget)
+{
+    constexpr int32_t kSize = 16;
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, kSize, kSize, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    RenderSurface* resolved = Color(kSize, kSize);
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m_Device->BeforeDrawCall();
+    DrawOffGridTriangle(GL(), kSize);
+    m_Device->InvalidateState();
+    m_Device->ResolveColorSurface(multisampled, resolved);
+    const std::vector<uint8_t> device = GLTextureTestSupport::ReadTexels(GL(), GLTexture(resolved), GL_TEXTURE_2D, 0, 0, kSize, kSize);
+    m_Device->InvalidateState();
+
+    // The reference: GL's own 4x renderbuffer of the surface's internal format.
+    GLint internalFormat = 0;
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, AsSurfaceGLES(multisampled)->renderbuffer);
+    GL().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internalFormat);
+    GLuint renderbuffer = 0, texture = 0, framebuffers[2] = {};
+    GL().glGenRenderbuffers(1, &renderbuffer);
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GL().glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GLenum(internalFormat), kSize, kSize);
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GL().glGenTextures(1, &texture);
+    GL().glBindTexture(GL_TEXTURE_2D, texture);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GLenum(internalFormat), kSize, kSize);
+    GL().glGenFramebuffers(2, framebuffers);
+    GL().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[0]);
+    GL().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    GL().glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    GL().glClear(GL_COLOR_BUFFER_BIT);
+    DrawOffGridTriangle(GL(), kSize);
+    GL().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    GL().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+    GL().glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GL().glBlitFramebuffer(0, 0, kSize, kSize, 0, 0, kSize, kSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const std::vector<uint8_t> reference = GLTextureTestSupport::ReadTexels(GL(), texture, GL_TEXTURE_2D, 0, 0, kSize, kSize);
+    GL().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GL().glDeleteFramebuffers(2, framebuffers);
+    GL().glDeleteRenderbuffers(1, &renderbuffer);
+    GL().glDeleteTextures(1, &texture);
+    m_Device->InvalidateState();
+
+    size_t partlyCovered = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+        partlyCovered += reference[i] != 0 && reference[i] != 255 ? 1 : 0;
+    ASSERT_GT(partlyCovered, 0u) << "the triangle's edges must cut pixels for the comparison to mean anything";
+    EXPECT_EQ(device, reference);
+}
+
 TEST_F(GLRenderTargetTest, TheDefaultFormatsAreTheWindowsAndHalfFloatWhereItRenders)
 {
     EXPECT_EQ(m_Device->GetDefaultRTFormat(), GetGpuCapabilities().gles.backBufferFormat);
