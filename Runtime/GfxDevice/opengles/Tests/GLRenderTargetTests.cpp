@@ -551,6 +551,37 @@ protected:
 
 // Each context keeps its own cache, and a surface destroyed while one is not current leaves that
 // context's framebuffers when it is current again.
+// A plug-in's texture registered over a surface's id while another context is current: the
+// context that drew into the surface forgets its framebuffer of the old texture when it is current
+// again, and its still active set draws into the new texture.
+TEST_F(GLRenderTargetSecondContextTest, AContextWhoseActiveSurfaceGotANewTextureDrawsIntoItWhenCurrentAgain)
+{
+    FrameBufferGLES& secondFrame = Frame();
+    m_Device->SetRenderTargets(Targets(m_Color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+
+    SwitchTo(GetMaster());
+    GLuint native = 0;
+    GL().glGenTextures(1, &native);
+    GL().glBindTexture(GL_TEXTURE_2D, native);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+    m_Device->InvalidateState();
+    m_Device->RegisterNativeTexture(m_Color->m_TextureID, intptr_t(native), 2);
+    EXPECT_EQ(secondFrame.GetPendingTextureReleases().size(), 1u) << "queued for the context that is not current";
+
+    SwitchTo(m_SecondContext);
+    EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
+    m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 64; ++i)
+        expected.insert(expected.end(), {0, 255, 0, 255});
+    EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), native, GL_TEXTURE_2D, 0, 0, 8, 8), expected);
+    m_Device->InvalidateState();
+    m_Device->SetRenderTargets(WindowTargets());
+    Destroy(m_Color);
+    GL().glDeleteTextures(1, &native);
+}
+
 TEST_F(GLRenderTargetSecondContextTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
 {
     FrameBufferGLES& secondFrame = Frame();
