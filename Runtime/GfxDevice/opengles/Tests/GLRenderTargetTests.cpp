@@ -374,6 +374,29 @@ TEST_F(GLRenderTargetTest, DrawingAfterANativeTextureTookTheSurfacesIdReachesThe
     }
 }
 
+// An upload in another shape into a surface's texture id replaces its immutable storage with a
+// new GL texture: the surface's next draw reaches that one.
+TEST_F(GLRenderTargetTest, DrawingAfterAnUploadOfAnotherShapeReachesTheNewStorage)
+{
+    RenderSurface* color = Color(4, 4);
+    m_Device->SetRenderTargets(Targets(color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    const GLuint before = GLTexture(color);
+
+    const std::vector<uint8_t> texels(2 * 4 * 4, 0);
+    m_Device->UploadTexture2D(color->m_TextureID, 2, texels.data(), texels.size(), 4, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const GLuint after = GLTexture(color);
+    ASSERT_NE(before, after) << "immutable storage of another shape needs a new texture";
+
+    m_Device->SetRenderTargets(Targets(color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.insert(expected.end(), {0, 255, 0, 255});
+    EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), after, GL_TEXTURE_2D, 0, 0, 4, 2), expected);
+    m_Device->InvalidateState();
+}
+
 TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithTheSurface)
 {
     RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
