@@ -4,7 +4,11 @@
 // DXT1 decodes texel for texel as its 4x4 blocks do, opaque, with blocks over the image's edge cut;
 // a format converts into itself as a copy; 8-bit RGBA or BGRA converted into another basic format
 // and back comes back unchanged; and a pair without converter answers false with the destination
-// zero-filled.
+// zero-filled. One input in four instead gives any 32-bit width, height and depth, as a damaged
+// texture header may: the size of rows, images and mip chains of any format is then checked
+// against exact arithmetic, and nothing of that size is allocated (a size past a size_t answers
+// SIZE_MAX, one that is not positive 0).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -57,12 +61,50 @@ void CheckDXT1Decode(const std::vector<uint8_t>& blocks, const std::vector<uint8
                 QUELT_FUZZ_CHECK(actual[3] == 255, "a DXT1 texel is not opaque");
             }
 }
+// The sizes of a header's dimensions, worked out in 128 bits.
+void CheckSizeArithmetic(const uint8_t* data, size_t size)
+{
+    if (size < 17)
+        return;
+    int32_t dimensions[3];
+    std::memcpy(dimensions, data + 5, sizeof(dimensions));
+    const int32_t width = dimensions[0], height = dimensions[1], depth = dimensions[2];
+    const GraphicsFormat format = GraphicsFormat(data[4] % kGraphicsFormatCount);
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    using Wide = unsigned __int128;
+    const auto clamp = [](Wide value) { return value > Wide(SIZE_MAX) ? SIZE_MAX : size_t(value); };
+    const auto blocks = [](int32_t texels, uint8_t extent) { return (Wide(uint32_t(texels)) + extent - 1) / extent; };
+
+    const bool sized = desc.blockWidth != 0 && desc.blockHeight != 0;
+    const size_t row = width > 0 && desc.blockWidth != 0 ? clamp(blocks(width, desc.blockWidth) * desc.blockSize) : 0;
+    QUELT_FUZZ_CHECK(RowByteSizeOfFormat(width, format) == row, "a row's byte size is not its blocks' bytes");
+    const size_t level = width > 0 && height > 0 && sized
+        ? clamp(blocks(width, desc.blockWidth) * blocks(height, desc.blockHeight) * desc.blockSize)
+        : 0;
+    QUELT_FUZZ_CHECK(ComputeLevelSize(width, height, format) == level, "an image's byte size is not its blocks' bytes, saturated");
+    const size_t image = depth > 0 ? clamp(Wide(uint32_t(depth)) * level) : 0;
+    QUELT_FUZZ_CHECK(ComputeImageSize(width, height, depth, format) == image, "a volume's byte size is not its images' bytes, saturated");
+
+    int32_t largest = std::max(width, std::max(height, depth));
+    int32_t levels = 1;
+    while (largest > 1)
+    {
+        largest /= 2;
+        ++levels;
+    }
+    QUELT_FUZZ_CHECK(CountMipLevels(width, height, depth) == levels, "a mip chain does not halve its largest side down to one");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 6)
         return 0;
+    if ((data[3] & 0x30) == 0x30)
+    {
+        CheckSizeArithmetic(data, size);
+        return 0;
+    }
     // Sizes below 64 x 64 x 4 keep every run quick; odd ones leave blocks over the edges.
     const int32_t width = 1 + data[0] % 64;
     const int32_t height = 1 + data[1] % 64;

@@ -4,8 +4,11 @@
 // a Vulkan device here the target does nothing.
 //
 // Input: byte 0 the buffer size / 4 - 1, byte 1 the value count (mod 9), 4 bytes per value
-// {offset / 4, type (mod 3: float, int, uint), columns (mod 4) + 1, array size (mod 4), bit 7 of
-// the last byte a matrix}, then the stream.
+// {offset byte, type and offset kind, columns (mod 4) + 1, array size (mod 4), bit 7 of the last
+// byte a matrix}, then the stream. The second byte's bits 0-1 give the type (mod 3: float, int,
+// uint) and bits 2-3 how its offset is made from the first: 0 the byte times 4, 1 that far below
+// the int32 limit, 2 that far above the negative limit, 3 around the buffer's end (unaligned), so
+// that offsets a program blob may carry, near either limit, are tried too.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -95,13 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* record = data + position;
         char name[32];
         std::snprintf(name, sizeof(name), "_FuzzValue%u", i);
-        const int32_t offset = int32_t(record[0]) * 4;
+        int32_t offset = int32_t(record[0]) * 4;
+        switch ((record[1] >> 2) & 3)
+        {
+            case 1: offset = INT32_MAX - int32_t(record[0]); break;
+            case 2: offset = INT32_MIN + int32_t(record[0]) * 4; break;
+            case 3: offset = int32_t(bufferSize) - 64 + int32_t(record[0] % 128); break;
+            default: break;
+        }
         const int32_t columns = record[2] % 4 + 1;
         const int32_t arraySize = record[3] & 3;
         if ((record[3] & 0x80) != 0)
             parameters.AddMatrixParam(name, offset, arraySize, kShaderParamDataFloat, 4, 4, 0, nullptr);
         else
-            parameters.AddVectorParam(name, offset, arraySize, kTypes[record[1] % 3], columns, 0, nullptr);
+            parameters.AddVectorParam(name, offset, arraySize, kTypes[(record[1] & 3) % 3], columns, 0, nullptr);
     }
     parameters.MakeReady();
 

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -29,7 +30,8 @@ constexpr uint32_t kBatchChannelNormalBit = 1u << 1;
 constexpr uint32_t kBatchChannelColorBit = 1u << 2;
 constexpr uint32_t kBatchChannelTexCoord0Bit = 1u << 3;
 constexpr uint32_t kBatchChannelTangentBit = 1u << 7;
-// The channels a batch may synthesise when the shader reads them and a mesh lacks them.
+// The channels a batch may synthesise when the shader reads them, a mesh lacks them and the
+// device's capabilities name them among its default streams.
 constexpr uint32_t kBatchSynthesizableChannels =
     kBatchChannelNormalBit | kBatchChannelColorBit | kBatchChannelTexCoord0Bit | kBatchChannelTangentBit;
 
@@ -238,7 +240,9 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
         return;
     device->NotifyMeshDraw(2, nullptr, nullptr, 0);
 
-    const uint32_t synthesisMask = channelMask & kBatchSynthesizableChannels & ~intersectionMask;
+    // Only what the device can give a default for is made up for the meshes that lack it.
+    const uint32_t synthesisMask =
+        channelMask & kBatchSynthesizableChannels & GetGpuCapabilities().defaultStreamChannels & ~intersectionMask;
     VertexChannelLayout outputLayout;
     const uint32_t stride = services->m_GetBatchOutputLayout(intersectionMask, formats, synthesisMask, outputLayout);
     VertexDeclaration* declaration = services->m_GetDeclaration(outputLayout);

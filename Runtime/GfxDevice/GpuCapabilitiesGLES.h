@@ -18,6 +18,8 @@ struct GpuCapabilitiesGLES
     int32_t maxAtomicCounterBufferBindings;
     int32_t maxUniformBlockSize;
     int32_t maxVertexUniformComponents;
+    /// GL_MAX_CLIP_DISTANCES where the context has clip distances, else 0.
+    int32_t maxClipDistances;
     uint64_t minBufferAllocationSize;
     int32_t esMajorVersion;
     /// Render-texture format of the default framebuffer (4 for 5-6-5 colour on ES, else 0).

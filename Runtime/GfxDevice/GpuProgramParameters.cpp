@@ -215,11 +215,20 @@ void GpuProgramParameters::MakeReady()
     SortAndCountValueParams(m_ValueParams, m_ScalarCount, m_VectorCount, m_MatrixCount);
     for (ConstantBuffer& buffer : m_ConstantBuffers)
         SortAndCountValueParams(buffer.m_ValueParams, buffer.m_ScalarCount, buffer.m_VectorCount, buffer.m_MatrixCount);
-    if (ComputeStreamBytes(*this) > UINT32_MAX)
+    // A stream entry names its parameter by a 16-bit position, and 0xFFFF ends a block: a table of
+    // 65,535 entries or more would end its block early and the reader would take the rest of the
+    // values for the blocks after it.
+    bool tooManyEntries = m_ValueParams.size() >= kMaxValueParamTableSize;
+    for (const ConstantBuffer& buffer : m_ConstantBuffers)
+        tooManyEntries = tooManyEntries || buffer.m_ValueParams.size() >= kMaxValueParamTableSize;
+    if (tooManyEntries)
+        ReportError("GpuProgramParameters: a table of the program has 65535 values or more, more than a stream can address; its values are dropped.");
+    if (tooManyEntries || ComputeStreamBytes(*this) > UINT32_MAX)
     {
         // A stream this large cannot be addressed: the program keeps no values rather than
         // writing past its stream.
-        ReportError("GpuProgramParameters: the program's values need more than 4 GiB per stream; its values are dropped.");
+        if (!tooManyEntries)
+            ReportError("GpuProgramParameters: the program's values need more than 4 GiB per stream; its values are dropped.");
         m_ValueParams.clear();
         m_ScalarCount = m_VectorCount = m_MatrixCount = 0;
         for (ConstantBuffer& buffer : m_ConstantBuffers)

@@ -24,6 +24,8 @@ enum ShaderParamType : int32_t;
 
 /// The largest element count of one value parameter: a stream entry counts elements in 16 bits.
 constexpr int32_t kMaxValueParamArraySize = 0xFFFF;
+/// Entries a value table may hold: positions run 0..0xFFFE, since 0xFFFF ends a stream block.
+constexpr size_t kMaxValueParamTableSize = 0xFFFF;
 
 /// ValueParameter flags.
 constexpr uint8_t kValueParamMatrix = 1u << 0;

@@ -189,6 +189,51 @@ TEST_F(GpuProgramValueStreamTest, ArraySizesFromProgramDataAreClampedAndHugeTabl
     EXPECT_EQ(ToVector(out), ExpectedStream().EndBlock().U32(1).U32(1).U32(0xFFFFFFFFu).U32(0).U32(0xFFFFFFFFu).U32(0).Bytes());
 }
 
+// Entry positions are 16 bits and 0xFFFF ends a block: the largest table a stream can address has
+// 65,534 as its last position. One more entry, in the global table or a constant buffer's, drops
+// the program's values with one error; the texture after them still reads back.
+TEST_F(GpuProgramValueStreamTest, ATableOfMoreEntriesThanAPositionCanNameIsRefused)
+{
+    for (const int32_t constantBuffer : {-1, 0})
+    {
+        for (const size_t entries : {kMaxValueParamTableSize - 1, kMaxValueParamTableSize, kMaxValueParamTableSize + 1})
+        {
+            SCOPED_TRACE(testing::Message() << "constant buffer " << constantBuffer << ", " << entries << " entries");
+            GpuProgramParameters params;
+            if (constantBuffer >= 0)
+            {
+                ConstantBuffer buffer;
+                buffer.m_NameID = NameId("StreamTestManyValues");
+                buffer.m_Size = 16;
+                params.m_ConstantBuffers.push_back(buffer);
+            }
+            for (size_t i = 0; i < entries; ++i)
+                params.AddVectorParam("_StreamTestMany", int32_t(i), 1, kShaderParamDataFloat, 1, constantBuffer, nullptr);
+            params.AddTextureParam("_StreamTestKeptTexture", 1, -1, 2, nullptr);
+            LogCapture log;
+            params.MakeReady();
+            const bool kept = entries < kMaxValueParamTableSize;
+            EXPECT_EQ(log.Entries().size(), kept ? 0u : 1u);
+
+            ShaderParameterSheet sheet;
+            dynamic_array<uint8_t> out;
+            WriteValues(params, &sheet, nullptr, out, 0, nullptr, nullptr);
+            ASSERT_EQ(out.size(), size_t(params.m_ValuesSize));
+            const uint8_t* end = out.data() + out.size();
+            size_t visited = 0;
+            const auto count = [&](uint32_t, uint32_t, const uint8_t*) { ++visited; };
+            const uint8_t* at = ReadValueBlock(out.data(), end, params, -1, count);
+            for (int32_t buffer = 0; at != nullptr && buffer < int32_t(params.m_ConstantBuffers.size()); ++buffer)
+                at = ReadValueBlock(at, end, params, buffer, count);
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(visited, kept ? entries : 0u);
+            uint32_t textures = 0;
+            std::memcpy(&textures, at, 4);
+            EXPECT_EQ(textures, 1u) << "the texture block follows the value blocks";
+        }
+    }
+}
+
 TEST_F(GpuProgramValueStreamTest, TablesAreSortedScalarsVectorsMatricesAndCounted)
 {
     GpuProgramParameters params;

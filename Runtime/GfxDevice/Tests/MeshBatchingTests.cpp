@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/BatchIndices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -204,7 +205,14 @@ protected:
         s_DrawnAlone.push_back({nodeIndex, static_cast<uint32_t>(subMesh)});
     }
 
-    void SetUp() override { s_DrawnAlone.clear(); }
+    void SetUp() override
+    {
+        s_DrawnAlone.clear();
+        // A device that gives a default for every channel a batch may make up.
+        m_SavedCaps = GetGpuCapabilities();
+        GetGpuCapabilities().defaultStreamChannels = kTestMeshNormal | kTestMeshColor | kTestMeshTexCoord0 | kTestMeshTangent;
+    }
+    void TearDown() override { GetGpuCapabilities() = m_SavedCaps; }
 
     RenderNode& AddNode(SharedMeshData* mesh, const Vector3f& translation = Vector3f())
     {
@@ -232,6 +240,7 @@ protected:
     static inline std::vector<RenderNodeQueueEntry> s_DrawnAlone;
 
     BatchingTestDevice m_Device;
+    GpuCapabilities m_SavedCaps;
     TestMeshDrawServices m_Services;
     std::vector<RenderNode> m_Nodes;
     std::vector<RenderNodeQueueEntry> m_Entries;
@@ -421,6 +430,38 @@ TEST_F(MeshBatchingTest, ColorAndTexCoord0AMeshLacksGetNeutralValuesInTheirOwnSl
             EXPECT_EQ(uv[1], c.texCoord[1]);
         }
         EXPECT_FLOAT_EQ(ReadTestVertexFloat3(vertices, 24, 3, 0).x, 1.0f);
+    }
+}
+
+// A channel the device has no default for is not made up: the batch's vertices leave it out, as
+// the device's draw then does.
+TEST_F(MeshBatchingTest, OnlyChannelsTheDeviceGivesDefaultsForAreMadeUp)
+{
+    GetGpuCapabilities().defaultStreamChannels = kTestMeshNormal | kTestMeshColor | kTestMeshTangent;
+    SharedMeshData mesh;
+    SetTestMeshLayout(mesh, kTestMeshPosition, 3);
+    for (uint32_t v = 0; v < 3; ++v)
+        SetTestMeshPosition(mesh, v, Vector3f(float(v), 2.0f * float(v), 0.5f));
+    AddTestSubMesh(mesh, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+    m_Nodes.reserve(2);
+    AddNode(&mesh);
+    AddNode(&mesh, Vector3f(10.0f, 0.0f, 0.0f));
+    Draw(kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0);
+
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_VertexCount, 6u);
+    // Position then the made-up colour: 16-byte vertices, no texture coordinate.
+    constexpr uint32_t kStride = 16;
+    const uint8_t* vertices = static_cast<const uint8_t*>(released[0].m_Chunk.m_Vertices);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (uint32_t v = 0; v < 6; ++v)
+    {
+        SCOPED_TRACE(v);
+        const Vector3f position = ReadTestVertexFloat3(vertices, kStride, v, 0);
+        EXPECT_FLOAT_EQ(position.x, float(v % 3) + (v >= 3 ? 10.0f : 0.0f));
+        EXPECT_FLOAT_EQ(position.y, 2.0f * float(v % 3));
+        EXPECT_EQ(std::memcmp(vertices + v * kStride + 12, white, 4), 0);
     }
 }
 

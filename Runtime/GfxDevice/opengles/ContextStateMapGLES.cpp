@@ -107,6 +107,17 @@ void ContextStateMapGLES::DeferSurfaceRelease(RenderSurface* surface)
     }
 }
 
+void ContextStateMapGLES::ReleaseTextureFramebuffers(uint32_t textureID)
+{
+    for (auto& entry : m_Records)
+    {
+        if (entry.first == m_CurrentContext)
+            entry.second->m_FrameBuffer.ReleaseTextureFramebuffers(textureID);
+        else
+            entry.second->m_FrameBuffer.DeferTextureRelease(textureID);
+    }
+}
+
 void ContextStateMapGLES::ResetAll()
 {
     for (auto& entry : m_Records)

@@ -48,6 +48,9 @@ public:
     GLObjectHandle GetBackBufferFramebuffer();
     /// Queues the surface's release on every record but the current one.
     void DeferSurfaceRelease(RenderSurface* surface);
+    /// The GL texture behind `textureID` changed: every context's framebuffers that attach the id
+    /// go, the current context's now, the others' when they are next current.
+    void ReleaseTextureFramebuffers(uint32_t textureID);
     /// After the contexts were recreated: every record's framebuffers forgotten, the current
     /// reference cleared so that the next MakeCurrent looks the context up again.
     void ResetAll();

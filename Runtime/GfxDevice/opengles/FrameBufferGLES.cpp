@@ -446,12 +446,28 @@ void FrameBufferGLES::DeferSurfaceRelease(RenderSurface* surface)
         m_PendingRenderbufferReleases.push_back(s->stencilRenderbuffer);
 }
 
+void FrameBufferGLES::DeferTextureRelease(uint32_t textureID)
+{
+    if (textureID != 0)
+        m_PendingTextureReleases.push_back(textureID);
+}
+
+void FrameBufferGLES::ReleaseTextureFramebuffers(uint32_t textureID)
+{
+    DeferTextureRelease(textureID);
+    ProcessDeferredReleases();
+}
+
 void FrameBufferGLES::ProcessDeferredReleases()
 {
     const GLObjectHandle backBuffer = m_BackBufferFramebuffer;
     bool backBufferReleased = false;
+    bool activeReleased = false;
+    bool anyReleased = false;
     const auto release = [&](FramebufferMap::iterator entry) {
         backBufferReleased = backBufferReleased || (entry->second.name != 0 && entry->second == backBuffer);
+        activeReleased = activeReleased || entry->second == m_ActiveFramebuffer;
+        anyReleased = true;
         return ReleaseEntry(entry);
     };
     for (const uint32_t texture : m_PendingTextureReleases)
@@ -462,6 +478,17 @@ void FrameBufferGLES::ProcessDeferredReleases()
             entry = entry->second.name != 0 && FramebufferDescUsesRenderbuffer(entry->first, renderbuffer) ? release(entry)
                                                                                                          : std::next(entry);
     FreePendingReleases();
+    if (anyReleased)
+    {
+        // Releasing binds each framebuffer to detach it: what GL has bound is no longer the bound
+        // set's, so the next draw binds again.
+        m_BoundFramebuffer = m_Api.GetBoundFramebuffer(kGLDrawFramebuffer);
+        m_TargetsPending = true;
+    }
+    // The active set is still asked for (its texture got new GL storage): it gets a framebuffer
+    // of what its surfaces hold now.
+    if (activeReleased && !backBufferReleased && m_Initialised)
+        m_ActiveFramebuffer = GetFramebuffer(m_ActiveTargets);
     if (!backBufferReleased)
         return;
     // The back buffer had been moved to a surface that is gone: the window is the back buffer

@@ -68,6 +68,12 @@ public:
     /// On a context that is not current: the surface leaves the target sets and its GL names are
     /// queued. No GL call.
     void DeferSurfaceRelease(RenderSurface* surface);
+    /// The GL texture behind a texture id changed (a plug-in's registered over it, storage of
+    /// another shape): the framebuffers that attach it go, and a set still active gets one of the
+    /// new texture, bound at the next draw. Context current.
+    void ReleaseTextureFramebuffers(uint32_t textureID);
+    /// The same queued for a context that is not current; no GL call.
+    void DeferTextureRelease(uint32_t textureID);
     /// Releases the cached framebuffers that use a queued texture or renderbuffer.
     void ProcessDeferredReleases();
     /// Frees both pending-release lists.

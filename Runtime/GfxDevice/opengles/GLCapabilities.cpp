@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GLCapabilities.h"
 #include "Runtime/GfxDevice/opengles/GLDormantFeatureOverrides.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -263,6 +264,7 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
     gles.usesProgramPointSize = core || es3;
     gles.hasMultiview = es3 && unclamped && ext("GL_OVR_multiview");
     gles.hasClipDistance = core || (unclamped && ext("GL_EXT_clip_cull_distance"));
+    gles.maxClipDistances = gles.hasClipDistance ? std::clamp(api.GetInteger(GL_MAX_CLIP_DISTANCES), 0, 32) : 0;
     gles.hasDepthClamp = core || (unclamped && ext("GL_ARB_depth_clamp"));
     if (!es2)
         gles.hasHighpFragment = true;

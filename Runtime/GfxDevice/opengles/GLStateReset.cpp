@@ -35,7 +35,9 @@ void GLApiWrapper::ResetState()
     Enable(kGLDither);
     if (core && caps.hasMultisampling)
         Enable(kGLMultisample);
-    if (gles.isDesktopGLContext)
+    // "-force-desktop-glcontext" marks ES contexts as desktop too, but they have no switch for
+    // seamless cube maps (ES 3 filters across faces always); enabling it there is GL_INVALID_ENUM.
+    if (gles.isDesktopGLContext && core)
         Enable(kGLTextureCubeMapSeamless);
 
     // 4. Depth and blending.
@@ -108,6 +110,13 @@ void GLApiWrapper::ResetState()
     {
         glBindBuffer(GL_COPY_READ_BUFFER, 0);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    // The device never binds pixel buffers itself, so one left by a plug-in would turn every later
+    // upload and read-back into an offset into that buffer.
+    if (core || gles.contextLevel >= kGLContextLevelES30)
+    {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
 
     // 12-15. Indexed binding points.

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -131,6 +132,9 @@ size_t GLApiWrapper::UploadTextureImages(uint32_t texture, uint32_t target, int3
     int32_t mipCount, uint8_t* conversionBuffer)
 {
     size_t uploaded = 0;
+    // A pair the converters cannot handle fails alike for every level and face: it is reported
+    // for the first, and the rest get the zeros a failed conversion leaves.
+    bool convertible = true;
     for (int32_t image = 0; image < imageCount; ++image)
     {
         const uint8_t* source = data + size_t(image) * imageStride;
@@ -147,8 +151,11 @@ size_t GLApiWrapper::UploadTextureImages(uint32_t texture, uint32_t target, int3
             }
             else
             {
-                ConvertImageFormat(sourceFormat, source, uploadFormat, conversionBuffer, w, h, d);
                 const size_t convertedSize = ComputeImageSize(w, h, d, uploadFormat);
+                if (convertible)
+                    convertible = ConvertImageFormat(sourceFormat, source, uploadFormat, conversionBuffer, w, h, d);
+                else
+                    std::memset(conversionBuffer, 0, convertedSize);
                 UploadTextureLevel(texture, target, image, uploadFormat, level, w, h, d, convertedSize, conversionBuffer);
                 uploaded += convertedSize;
             }

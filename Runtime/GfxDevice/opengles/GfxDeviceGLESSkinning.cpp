@@ -5,10 +5,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/opengles/BoneStorageGLES.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeferredSkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/GPUSkinningInfoGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningProgramCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/SkinningVertexShaderGLES.h"
 #include "Runtime/Memory/Containers/String.h"
 
 GPUSkinningInfo* GfxDeviceGLES::CreateGPUSkinningInfo()
@@ -31,6 +33,32 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f
         static_cast<GPUSkinningInfoGLES*>(info)->Update(poses, boneCount);
 }
 
+namespace
+{
+// Bytes of one vertex's position, normal and tangent as the source holds them and the capture
+// writes them.
+uint64_t SkinnedVertexBytes(uint32_t channelMask)
+{
+    return 12u + ((channelMask & kSkinningNormalChannelBit) != 0 ? 12u : 0u) + ((channelMask & kSkinningTangentChannelBit) != 0 ? 16u : 0u);
+}
+
+// The request's buffers hold its vertex count: the draw reads that many vertices from the source
+// and the skin stream and the capture writes that many into the destination, and GL checks none
+// of it against the buffers' sizes.
+bool SkinningBuffersHoldTheVertices(const VertexStreamSource& source, const GfxBuffer& skinStream, const GfxBuffer& destination,
+    uint32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
+{
+    const uint64_t vertexBytes = SkinnedVertexBytes(channelMask);
+    // Bone counts other than 2 and 4 skin with one bone, as their program does.
+    const uint64_t skinStride = SkinStreamStride(bonesPerVertex > 0 ? uint32_t(bonesPerVertex) : 1u);
+    const uint64_t count = vertexCount;
+    return source.m_Stride >= vertexBytes &&
+           static_cast<const BufferGLES*>(source.m_Buffer)->GetSize() >= (count - 1) * source.m_Stride + vertexBytes &&
+           static_cast<const BufferGLES&>(skinStream).GetSize() >= count * skinStride &&
+           static_cast<const BufferGLES&>(destination).GetSize() >= count * vertexBytes;
+}
+} // namespace
+
 void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info,
     GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch)
 {
@@ -41,6 +69,8 @@ void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinS
         failure = "GPU skinning: a mesh is not skinned, its skinning record holds no bone matrices yet";
     else if (source.m_Buffer == nullptr || skinStream == nullptr || destination == nullptr || vertexCount <= 0)
         failure = "GPU skinning: a mesh is not skinned, it has no vertices or one of its buffers is missing";
+    else if (!SkinningBuffersHoldTheVertices(source, *skinStream, *destination, uint32_t(vertexCount), bonesPerVertex, channelMask))
+        failure = "GPU skinning: a mesh is not skinned, one of its buffers is smaller than its vertex count needs";
     else
     {
         program = SkinningProgramCache::Get(m_GLApi, channelMask, bonesPerVertex, skinning->GetStorage()->GetKind(),

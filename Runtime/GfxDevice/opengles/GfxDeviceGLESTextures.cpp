@@ -132,6 +132,18 @@ bool FindCopyTextures(GLApiWrapper& gl, TextureID sourceId, TextureID destinatio
     }
     return true;
 }
+
+// An upload in another shape may give the id a new GL texture (immutable storage cannot change):
+// a render surface of the id then draws into the new one, not through a cached framebuffer that
+// attaches the deleted one.
+void UploadWholeTexture(GLApiWrapper& gl, ContextStateMapGLES* contexts, TextureID id, TextureGLES& record, int32_t format,
+    const uint8_t* data, size_t imageStride, int32_t width, int32_t height, int32_t depth, int32_t mipCount)
+{
+    const uint32_t before = record.glName;
+    gl.UploadTexture(record, GraphicsFormat(format), data, imageStride, width, height, depth, mipCount);
+    if (before != 0 && record.glName != before && contexts != nullptr && contexts->GetCurrent() != nullptr)
+        contexts->ReleaseTextureFramebuffers(id);
+}
 } // namespace
 
 // [SECTION] Binding and sampling parameters
@@ -176,12 +188,17 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeText
     // plug-in's takes its place; one a plug-in registered before stays its plug-in's.
     if (!record->nativeTexture && uint32_t(nativeTexture) != record->glName)
         ReleaseTextureObjectsGLES(m_GLApi, &m_State, *record);
+    const bool renamed = uint32_t(nativeTexture) != record->glName;
     record->glName = uint32_t(nativeTexture);
     record->nativeTexture = true;
     record->target = m_GLApi.ResolveTextureTarget(dimension, record->glName);
     // A dimension without a GL target (reported by the resolver) leaves nothing to bind.
     if (record->target == 0)
         EraseTextureGLES(texture);
+    // A render surface of the id draws into the new texture from now on, not through a cached
+    // framebuffer that attaches the old one.
+    if (renamed && m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
+        m_ContextRegistry->ReleaseTextureFramebuffers(texture);
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
@@ -210,7 +227,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const 
     if (!CheckTextureUpload("UploadTexture2D", data, dataSize, width, height, 1, 1, 0, format, mipCount))
         return;
     if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2D", texture, target))
-        m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, 1, mipCount);
+        UploadWholeTexture(m_GLApi, m_ContextRegistry.get(), texture, *record, format, data, 0, width, height, 1, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
@@ -243,7 +260,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
     if (!CheckTextureUpload("UploadTextureCube", data, dataSize, width, width, 1, 6, faceSize, format, mipCount))
         return;
     if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCube", texture, GL_TEXTURE_CUBE_MAP))
-        m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, 1, mipCount);
+        UploadWholeTexture(m_GLApi, m_ContextRegistry.get(), texture, *record, format, data, faceSize, width, width, 1, mipCount);
 }
 
 void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
@@ -252,7 +269,7 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     if (!CheckTextureUpload("UploadTexture3D", data, dataSize, width, height, depth, 1, 0, format, mipCount))
         return;
     if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture3D", texture, GL_TEXTURE_3D))
-        m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, 0, width, height, depth, mipCount);
+        UploadWholeTexture(m_GLApi, m_ContextRegistry.get(), texture, *record, format, data, 0, width, height, depth, mipCount);
 }
 
 // The array forms carry no total size: each layer's chain must fit its stride, and the caller's
@@ -264,7 +281,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     if (!CheckTextureUpload("UploadTexture2DArray", data, dataSize, width, height, 1, sliceCount, sliceSize, format, mipCount))
         return;
     if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTexture2DArray", texture, GL_TEXTURE_2D_ARRAY))
-        m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, sliceSize, width, height, sliceCount, mipCount);
+        UploadWholeTexture(m_GLApi, m_ContextRegistry.get(), texture, *record, format, data, sliceSize, width, height, sliceCount, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t cubemapCount,
@@ -275,7 +292,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
     if (!CheckTextureUpload("UploadTextureCubeArray", data, dataSize, width, width, 1, faces, faceSize, format, mipCount))
         return;
     if (TextureGLES* record = PrepareUploadTarget(m_GLApi, m_State, "UploadTextureCubeArray", texture, GL_TEXTURE_CUBE_MAP_ARRAY))
-        m_GLApi.UploadTexture(*record, GraphicsFormat(format), data, faceSize, width, width, faces, mipCount);
+        UploadWholeTexture(m_GLApi, m_ContextRegistry.get(), texture, *record, format, data, faceSize, width, width, faces, mipCount);
 }
 
 // [SECTION] Deletion and mipmaps

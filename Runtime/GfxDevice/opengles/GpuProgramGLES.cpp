@@ -266,7 +266,10 @@ void CreateGLSLGpuProgram(GpuProgramGLES& program, int32_t type, const char* sou
 
     GLSLProgramStageTexts stages;
     SplitGLSLProgramStages(source, size, stages);
-    program.m_ClipDistanceMask = GetGpuCapabilities().gles.hasClipDistance ? ScanGLSLClipDistanceMask(stages.vertex) : 0;
+    // The text's numbers are not bounded by the device: a distance past its last cannot be enabled.
+    const GpuCapabilitiesGLES& gles = GetGpuCapabilities().gles;
+    const uint32_t deviceClipMask = gles.maxClipDistances >= 32 ? ~0u : (1u << std::max(gles.maxClipDistances, 0)) - 1;
+    program.m_ClipDistanceMask = gles.hasClipDistance ? ScanGLSLClipDistanceMask(stages.vertex) & deviceClipMask : 0;
     if (!CompileAndLinkGLSLProgram(*gl, program, stages, channelMask))
     {
         PrintGLSLCreationFailed(record);

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GLDormantFeatureOverrides.h"
 #include "Runtime/GfxDevice/opengles/GLSLProgramStages.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramBinaryFileGLES.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -24,7 +25,7 @@ namespace
 {
 core::string* g_ProgramBinaryCacheFolder = nullptr;
 
-// The expected version record: a 32-bit version word, then 16 version bytes.
+// The version record the cache writes: a 32-bit version word, then 16 version bytes, all zero.
 struct ProgramBinaryVersion
 {
     int32_t m_Word;
@@ -32,12 +33,6 @@ struct ProgramBinaryVersion
 };
 static_assert(sizeof(ProgramBinaryVersion) == kProgramBinaryVersionSize, "the version file is 20 bytes");
 constexpr ProgramBinaryVersion kExpectedVersion = {0, {}};
-
-// Program files hold the format GLenum in front of the binary.
-constexpr long kProgramBinaryHeaderSize = 4;
-// glProgramBinary takes the length as a GLsizei, and no driver hands out a longer binary: a longer
-// file is not one of ours, and neither is a folder, whose end some file systems place far out.
-constexpr long kProgramBinaryFileMaxSize = long(INT32_MAX) + kProgramBinaryHeaderSize;
 
 core::string ProductCacheFolder()
 {
@@ -56,18 +51,6 @@ core::string VersionFilePath()
     core::string path(*g_ProgramBinaryCacheFolder);
     path.append("version");
     return path;
-}
-
-bool IsVersionFileValid(const core::string& path)
-{
-    FILE* file = fopen64(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    ProgramBinaryVersion version = {};
-    const bool read = fread(&version, sizeof(version), 1, file) == 1;
-    fclose(file);
-    return read && version.m_Word == kExpectedVersion.m_Word &&
-           std::memcmp(version.m_Bytes, kExpectedVersion.m_Bytes, sizeof(version.m_Bytes)) == 0;
 }
 
 void WriteVersionFile(const core::string& path)
@@ -116,7 +99,7 @@ void InitProgramBinaryCache()
     g_ProgramBinaryCacheFolder = new core::string(folder);
 
     const core::string version = VersionFilePath();
-    if (!IsDirectoryCreated(folder) || !IsVersionFileValid(version))
+    if (!IsDirectoryCreated(folder) || !IsProgramBinaryVersionFileValid(version.c_str()))
     {
         if (IsDirectoryCreated(folder))
             DeleteFileOrDirectory(folder);
@@ -171,44 +154,18 @@ void ComputeProgramBinaryCacheKey(const char* const stages[5], char (&key)[kProg
 bool LoadProgramBinary(GLApiWrapper& gl, GpuProgramGLES& program, const core::string& vertex, uint32_t& channelMask,
     const core::string& path)
 {
-    FILE* file = fopen64(path.c_str(), "rb");
-    if (file == nullptr)
+    dynamic_array<uint8_t> contents(kMemTempAlloc);
+    if (!ReadProgramBinaryFile(path.c_str(), contents))
         return false;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        size = ftell(file);
-    if (size < kProgramBinaryHeaderSize || size > kProgramBinaryFileMaxSize || fseek(file, 0, SEEK_SET) != 0)
-    {
-        fclose(file);
-        return false;
-    }
-    uint8_t* data = static_cast<uint8_t*>(AllocateMemory(size_t(size), 1, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-    if (data == nullptr)
-    {
-        fclose(file);
-        return false;
-    }
-    size_t read = 0;
-    while ((read = fread(data, size_t(size), 1, file)) != 1 && ferror(file) != 0 && errno == EINTR)
-        clearerr(file);
-    fclose(file);
-    if (read != 1)
-    {
-        FreeMemory(data, kMemTempAlloc);
-        return false;
-    }
-
+    const uint8_t* data = contents.data();
     GLenum format = 0;
     std::memcpy(&format, data, sizeof(format));
     const uint8_t* binary = data + kProgramBinaryHeaderSize;
-    const GLsizei binarySize = GLsizei(size - kProgramBinaryHeaderSize);
+    const GLsizei binarySize = GLsizei(contents.size() - kProgramBinaryHeaderSize);
 
     uint32_t glProgram = gl.CreateProgramObject();
     if (glProgram == 0)
-    {
-        FreeMemory(data, kMemTempAlloc);
         return false;
-    }
     bool linked = false;
     if (BindGLSLAttributeLocations(gl, vertex, glProgram, channelMask))
     {
@@ -228,7 +185,6 @@ bool LoadProgramBinary(GLApiWrapper& gl, GpuProgramGLES& program, const core::st
             linked = status != 0;
         }
     }
-    FreeMemory(data, kMemTempAlloc);
     if (linked)
     {
         program.m_GLProgram = glProgram;
@@ -245,7 +201,8 @@ bool SaveProgramBinary(GLApiWrapper& gl, const GpuProgramGLES& program, const co
         return false;
     GLint length = 0;
     gl.glGetProgramiv(program.m_GLProgram, GL_PROGRAM_BINARY_LENGTH, &length);
-    if (length <= 0)
+    // A binary longer than a program file may hold would never be read back.
+    if (length <= 0 || size_t(length) > kProgramBinaryMaxSize)
         return false;
     dynamic_array<uint8_t> data(kMemTempAlloc);
     data.resize_initialized(size_t(length) + kProgramBinaryHeaderSize, 0);

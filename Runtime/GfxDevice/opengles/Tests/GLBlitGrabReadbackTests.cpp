@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/TextureBlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTextureTestSupport.h"
 #include "Runtime/Math/Color.h"
 
 namespace
@@ -281,6 +282,82 @@ TEST_F(GLBlitGrabReadbackTest, AGrabTakesTheRoadItsSourceAllows)
         m_Device->BeforeDrawCall();
         EXPECT_EQ((std::vector<uint8_t> {64, 128, 191, 255}), ReadPixel(3, 3));
         EXPECT_EQ(GLenum(GL_NO_ERROR), GL().glGetError());
+    }
+}
+
+// A sub-rectangle grab takes exactly its rectangle, whichever road its source allows: every texel
+// of the source differs from its neighbours in both directions, so a rectangle off by one texel
+// either way shows.
+TEST_F(GLBlitGrabReadbackTest, ASubRectangleGrabTakesItsOwnTexelsOnEveryRoad)
+{
+    constexpr int32_t kSize = 32;
+    // Texel (x, y) is (8x, 8y, 7, 255): distinct per column and per row, and exact in half floats.
+    std::vector<uint8_t> pattern(size_t(kSize) * kSize * 4);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            uint8_t* texel = &pattern[size_t(y * kSize + x) * 4];
+            texel[0] = uint8_t(x * 8);
+            texel[1] = uint8_t(y * 8);
+            texel[2] = 7;
+            texel[3] = 255;
+        }
+    struct Road
+    {
+        const char* name;
+        int32_t samples;
+        int32_t format;
+        bool texture;
+    };
+    const Road roads[] = {
+        {"render texture, drawn from", 1, 0, true},
+        {"multisampled, resolved into a temporary first", 4, 0, false},
+        {"float, blitted into a temporary first", 1, 11, true},
+        {"renderbuffer, copied", 1, 0, false},
+    };
+    constexpr int32_t kX = 3, kY = 5, kWidth = 6, kHeight = 4;
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        RenderSurface* source = m_Device->CreateRenderColorSurface(road.texture ? m_Device->CreateTextureID() : 0, kSize, kSize,
+            road.samples, 1, 2, road.format, 0);
+        m_Surfaces.push_back(source);
+        RenderSurface* destination = Color(16, 16);
+        m_Device->SetRenderTargets(Targets(destination, nullptr));
+        m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+
+        // The pattern reaches the source through GL's own blit from a texture of it.
+        const GLObjectHandle sourceFramebuffer = Frame().GetFramebuffer(Targets(source, nullptr));
+        GLuint texture = 0, framebuffer = 0;
+        GL().glGenTextures(1, &texture);
+        GL().glBindTexture(GL_TEXTURE_2D, texture);
+        GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kSize, kSize);
+        GL().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+        GL().glGenFramebuffers(1, &framebuffer);
+        GL().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        GL().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        GL().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sourceFramebuffer.name);
+        GL().glDisable(GL_SCISSOR_TEST);
+        GL().glBlitFramebuffer(0, 0, kSize, kSize, 0, 0, kSize, kSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        GL().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GL().glDeleteFramebuffers(1, &framebuffer);
+        GL().glDeleteTextures(1, &texture);
+        m_Device->InvalidateState();
+
+        m_Device->SetRenderTargets(Targets(source, nullptr));
+        m_Device->BeforeDrawCall();
+        m_Device->GrabIntoRenderTexture(destination, nullptr, kX, kY, kWidth, kHeight);
+        const std::vector<uint8_t> grabbed = GLTextureTestSupport::ReadTexels(GL(), GLTexture(destination), GL_TEXTURE_2D, 0, 0, 16, 16);
+        m_Device->InvalidateState();
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                const uint8_t* texel = &grabbed[size_t(y * 16 + x) * 4];
+                EXPECT_EQ((std::vector<uint8_t> {uint8_t((kX + x) * 8), uint8_t((kY + y) * 8), 7, 255}),
+                    std::vector<uint8_t>(texel, texel + 4))
+                    << "destination texel (" << x << ", " << y << ")";
+            }
+        m_Device->SetRenderTargets(WindowTargets());
     }
 }
 

@@ -3,6 +3,7 @@
 // its binary and compiles nothing; a missing or short version file makes the folder anew; short
 // and rejected program files are misses; and as shipped nothing is ever written.
 #include "Runtime/GfxDevice/opengles/ProgramBinaryCacheGLES.h"
+#include "Runtime/GfxDevice/opengles/ProgramBinaryFileGLES.h"
 
 #include <gtest/gtest.h>
 
@@ -332,8 +333,8 @@ TEST_F(GLProgramBinaryCacheTest, ShortAndRejectedProgramFilesAreMisses)
 TEST_F(GLProgramBinaryCacheTest, FilesThatCannotHoldABinaryAreMissesWithoutAGLCall)
 {
     StartDevice(true);
-    // Past the longest binary glProgramBinary can be given; sparse, so it costs no disk.
-    const uintmax_t oversized = uintmax_t(INT32_MAX) + 4 + 1;
+    // One byte past the longest binary a program file holds; sparse, so it costs no disk.
+    const uintmax_t oversized = uintmax_t(kProgramBinaryHeaderSize + kProgramBinaryMaxSize) + 1;
     const struct
     {
         const char* name;
@@ -364,6 +365,60 @@ TEST_F(GLProgramBinaryCacheTest, FilesThatCannotHoldABinaryAreMissesWithoutAGLCa
         EXPECT_EQ(0u, program.m_GLProgram);
         fs::remove_all(path, ignored);
     }
+}
+
+// The readers alone: a program file of the longest binary is read whole, one byte more is not;
+// the version file needs its 20 zero bytes.
+TEST_F(GLProgramBinaryCacheTest, TheFileReadersTakeOnlyFilesOfTheSizesTheCacheWrites)
+{
+    const fs::path folder = fs::temp_directory_path() / ("quelt-program-files-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "file").string();
+    const struct
+    {
+        const char* name;
+        uintmax_t size;
+        bool read;
+    } programs[] = {
+        {"the format word alone", kProgramBinaryHeaderSize, true},
+        {"the longest binary", kProgramBinaryHeaderSize + kProgramBinaryMaxSize, true},
+        {"one byte longer", kProgramBinaryHeaderSize + kProgramBinaryMaxSize + 1, false},
+        {"shorter than the format word", kProgramBinaryHeaderSize - 1, false},
+    };
+    for (const auto& c : programs)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, {});
+        fs::resize_file(path, c.size);
+        dynamic_array<uint8_t> contents(kMemTempAlloc);
+        contents.push_back(7);
+        EXPECT_EQ(c.read, ReadProgramBinaryFile(path.c_str(), contents));
+        EXPECT_EQ(c.read ? size_t(c.size) : 0u, contents.size());
+    }
+    dynamic_array<uint8_t> contents(kMemTempAlloc);
+    EXPECT_FALSE(ReadProgramBinaryFile((folder / "absent").string().c_str(), contents));
+    EXPECT_FALSE(ReadProgramBinaryFile(folder.string().c_str(), contents)) << "a folder is no program file";
+
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool valid;
+    } versions[] = {
+        {"twenty zero bytes", std::vector<uint8_t>(20, 0), true},
+        {"nineteen", std::vector<uint8_t>(19, 0), false},
+        {"another version word", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"another last version byte", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+    };
+    for (const auto& c : versions)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(c.valid, IsProgramBinaryVersionFileValid(path.c_str()));
+    }
+    EXPECT_FALSE(IsProgramBinaryVersionFileValid((folder / "absent").string().c_str()));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 TEST_F(GLProgramBinaryCacheTest, AsShippedNothingIsWrittenUnderTheCacheFolder)

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLRenderTargetTestFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/VREyeTextureServicesGLES.h"
 #include "Runtime/Math/Color.h"
 
@@ -336,6 +337,66 @@ TEST_F(GLRenderTargetTest, DestroyingTheActiveTextureFallsBackToTheWindowAndForg
     EXPECT_EQ(log.CountContaining("Destroying active render texture"), 1u);
 }
 
+// A plug-in's texture registered over a render surface's id takes its place: the next draw into
+// the surface lands in the plug-in's texture, not in a framebuffer cached for the texture the id
+// named before (which registration deleted), whether the surface was left or is asked for again.
+TEST_F(GLRenderTargetTest, DrawingAfterANativeTextureTookTheSurfacesIdReachesTheNewTexture)
+{
+    for (const bool leftBetween : {true, false})
+    {
+        SCOPED_TRACE(leftBetween ? "the window was active between the draws" : "the surface was asked for again");
+        RenderSurface* color = Color(4, 4);
+        m_Device->SetRenderTargets(Targets(color, nullptr));
+        m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+
+        GLuint native = 0;
+        GL().glGenTextures(1, &native);
+        GL().glBindTexture(GL_TEXTURE_2D, native);
+        GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        m_Device->InvalidateState();
+        m_Device->RegisterNativeTexture(color->m_TextureID, intptr_t(native), 2);
+        ASSERT_EQ(GLTexture(color), native);
+
+        if (leftBetween)
+            m_Device->SetRenderTargets(WindowTargets());
+        m_Device->SetRenderTargets(Targets(color, nullptr));
+        m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+
+        const std::vector<uint8_t> green = {0, 255, 0, 255};
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 16; ++i)
+            expected.insert(expected.end(), green.begin(), green.end());
+        EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), native, GL_TEXTURE_2D, 0, 0, 4, 4), expected);
+        m_Device->InvalidateState();
+        m_Device->SetRenderTargets(WindowTargets());
+        Destroy(color);
+        GL().glDeleteTextures(1, &native);
+    }
+}
+
+// An upload in another shape into a surface's texture id replaces its immutable storage with a
+// new GL texture: the surface's next draw reaches that one.
+TEST_F(GLRenderTargetTest, DrawingAfterAnUploadOfAnotherShapeReachesTheNewStorage)
+{
+    RenderSurface* color = Color(4, 4);
+    m_Device->SetRenderTargets(Targets(color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    const GLuint before = GLTexture(color);
+
+    const std::vector<uint8_t> texels(2 * 4 * 4, 0);
+    m_Device->UploadTexture2D(color->m_TextureID, 2, texels.data(), texels.size(), 4, 2, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    const GLuint after = GLTexture(color);
+    ASSERT_NE(before, after) << "immutable storage of another shape needs a new texture";
+
+    m_Device->SetRenderTargets(Targets(color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.insert(expected.end(), {0, 255, 0, 255});
+    EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), after, GL_TEXTURE_2D, 0, 0, 4, 2), expected);
+    m_Device->InvalidateState();
+}
+
 TEST_F(GLRenderTargetTest, AutomaticMipmapsAreOwedOncePerBindAndForgottenWithTheSurface)
 {
     RenderSurface* automatic = Color(8, 8, 0, kSurfaceMipmapped | kSurfaceAutoMipmaps);
@@ -513,6 +574,37 @@ protected:
 
 // Each context keeps its own cache, and a surface destroyed while one is not current leaves that
 // context's framebuffers when it is current again.
+// A plug-in's texture registered over a surface's id while another context is current: the
+// context that drew into the surface forgets its framebuffer of the old texture when it is current
+// again, and its still active set draws into the new texture.
+TEST_F(GLRenderTargetSecondContextTest, AContextWhoseActiveSurfaceGotANewTextureDrawsIntoItWhenCurrentAgain)
+{
+    FrameBufferGLES& secondFrame = Frame();
+    m_Device->SetRenderTargets(Targets(m_Color, nullptr));
+    m_Device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+
+    SwitchTo(GetMaster());
+    GLuint native = 0;
+    GL().glGenTextures(1, &native);
+    GL().glBindTexture(GL_TEXTURE_2D, native);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+    m_Device->InvalidateState();
+    m_Device->RegisterNativeTexture(m_Color->m_TextureID, intptr_t(native), 2);
+    EXPECT_EQ(secondFrame.GetPendingTextureReleases().size(), 1u) << "queued for the context that is not current";
+
+    SwitchTo(m_SecondContext);
+    EXPECT_TRUE(secondFrame.GetPendingTextureReleases().empty());
+    m_Device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 64; ++i)
+        expected.insert(expected.end(), {0, 255, 0, 255});
+    EXPECT_EQ(GLTextureTestSupport::ReadTexels(GL(), native, GL_TEXTURE_2D, 0, 0, 8, 8), expected);
+    m_Device->InvalidateState();
+    m_Device->SetRenderTargets(WindowTargets());
+    Destroy(m_Color);
+    GL().glDeleteTextures(1, &native);
+}
+
 TEST_F(GLRenderTargetSecondContextTest, EachContextKeepsItsCacheAndReleasesForeignSurfacesWhenCurrentAgain)
 {
     FrameBufferGLES& secondFrame = Frame();
@@ -780,6 +872,104 @@ TEST_F(GLRenderTargetTest, AMultisampledRenderbufferResolvesIntoTheTexture)
     m_Device->SetRenderTargets(Targets(resolved, nullptr));
     m_Device->BeforeDrawCall();
     EXPECT_EQ(ReadPixel(5, 5), (std::vector<uint8_t>{64, 128, 191, 255}));
+}
+
+// A triangle whose edges cross pixels off the pixel grid: only samples inside a pixel tell how
+// much of it the triangle covers.
+constexpr const char* kOffGridTriangleVertexShader = R"(#version 330 core
+const vec2 kCorners[3] = vec2[3](vec2(-0.83, -0.71), vec2(-0.27, 0.88), vec2(0.79, -0.46));
+void main()
+{
+    gl_Position = vec4(kCorners[gl_VertexID], 0.0, 1.0);
+}
+)";
+
+constexpr const char* kWhiteFragmentShader = R"(#version 330 core
+out vec4 fragmentColor;
+void main()
+{
+    fragmentColor = vec4(1.0);
+}
+)";
+
+// Draws the triangle into whatever framebuffer GL has bound, with every state that could change
+// coverage set here; the caller invalidates the device's state after it.
+void DrawOffGridTriangle(GLApiWrapper& gl, int32_t size)
+{
+    uint32_t vertex = gl.CreateShader(kGLVertexShader, kOffGridTriangleVertexShader);
+    uint32_t fragment = gl.CreateShader(kGLFragmentShader, kWhiteFragmentShader);
+    uint32_t program = gl.CreateProgram(vertex, 0, 0, 0, fragment);
+    gl.LinkProgram(program);
+    ASSERT_TRUE(gl.CheckProgram(program));
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glUseProgram(program);
+    for (GLenum cap : {GL_CULL_FACE, GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_STENCIL_TEST})
+        gl.glDisable(cap);
+    gl.glEnable(GL_MULTISAMPLE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glViewport(0, 0, size, size);
+    gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    gl.glDeleteProgram(program);
+}
+
+// A 4x surface of the device, drawn and resolved through the device, holds what GL itself gives
+// for the same triangle in a 4x renderbuffer resolved by a blit: partly covered edge pixels.
+TEST_F(GLRenderTargetTest, AFourTimesMultisampledSurfaceResolvesEdgesAsGLsOwnFourTimesTarget)
+{
+    constexpr int32_t kSize = 16;
+    RenderSurface* multisampled = m_Device->CreateRenderColorSurface(0, kSize, kSize, 4, 1, 2, 0, 0);
+    m_Surfaces.push_back(multisampled);
+    RenderSurface* resolved = Color(kSize, kSize);
+    m_Device->SetRenderTargets(Targets(multisampled, nullptr));
+    m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m_Device->BeforeDrawCall();
+    DrawOffGridTriangle(GL(), kSize);
+    m_Device->InvalidateState();
+    m_Device->ResolveColorSurface(multisampled, resolved);
+    const std::vector<uint8_t> device = GLTextureTestSupport::ReadTexels(GL(), GLTexture(resolved), GL_TEXTURE_2D, 0, 0, kSize, kSize);
+    m_Device->InvalidateState();
+
+    // The reference: GL's own 4x renderbuffer of the surface's internal format.
+    GLint internalFormat = 0;
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, AsSurfaceGLES(multisampled)->renderbuffer);
+    GL().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internalFormat);
+    GLuint renderbuffer = 0, texture = 0, framebuffers[2] = {};
+    GL().glGenRenderbuffers(1, &renderbuffer);
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GL().glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GLenum(internalFormat), kSize, kSize);
+    GL().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GL().glGenTextures(1, &texture);
+    GL().glBindTexture(GL_TEXTURE_2D, texture);
+    GL().glTexStorage2D(GL_TEXTURE_2D, 1, GLenum(internalFormat), kSize, kSize);
+    GL().glGenFramebuffers(2, framebuffers);
+    GL().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[0]);
+    GL().glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    GL().glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    GL().glClear(GL_COLOR_BUFFER_BIT);
+    DrawOffGridTriangle(GL(), kSize);
+    GL().glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    GL().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+    GL().glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GL().glBlitFramebuffer(0, 0, kSize, kSize, 0, 0, kSize, kSize, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const std::vector<uint8_t> reference = GLTextureTestSupport::ReadTexels(GL(), texture, GL_TEXTURE_2D, 0, 0, kSize, kSize);
+    GL().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GL().glDeleteFramebuffers(2, framebuffers);
+    GL().glDeleteRenderbuffers(1, &renderbuffer);
+    GL().glDeleteTextures(1, &texture);
+    m_Device->InvalidateState();
+
+    size_t partlyCovered = 0;
+    for (size_t i = 0; i < reference.size(); i += 4)
+        partlyCovered += reference[i] != 0 && reference[i] != 255 ? 1 : 0;
+    ASSERT_GT(partlyCovered, 0u) << "the triangle's edges must cut pixels for the comparison to mean anything";
+    EXPECT_EQ(device, reference);
 }
 
 TEST_F(GLRenderTargetTest, TheDefaultFormatsAreTheWindowsAndHalfFloatWhereItRenders)

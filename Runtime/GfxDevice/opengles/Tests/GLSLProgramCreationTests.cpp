@@ -327,6 +327,22 @@ TEST_F(GLSLProgramCreationCoreTest, TheClipMaskOrsTheClipDistanceNumbersOfTheVer
     EXPECT_EQ(7u, built.program->m_ClipDistanceMask);
 }
 
+// A program's text may name more clip distances than the device has; enabling one past the
+// device's last is GL_INVALID_ENUM at every bind.
+TEST_F(GLSLProgramCreationCoreTest, ClipDistancesBeyondTheDevicesLastAreDroppedWhenTheProgramIsMade)
+{
+    GLint deviceCount = 0;
+    Api().glGetIntegerv(GL_MAX_CLIP_DISTANCES, &deviceCount);
+    ASSERT_GT(deviceCount, 0);
+    ASSERT_LT(deviceCount, 9) << "the fixture's 0x1ff needs a device with fewer than nine";
+    GLSLBuiltProgram built = Build("Test/Clip", ProgramReading("// HLSLcc_ClipDistances_511\n"
+                                                               "in vec4 in_POSITION0;\n", "in_POSITION0"));
+    ASSERT_TRUE(built.program->IsSupported());
+    EXPECT_EQ(0x1ffu & ((1u << deviceCount) - 1), built.program->m_ClipDistanceMask);
+    Api().SetClipDistances(built.program->m_ClipDistanceMask);
+    Api().SetClipDistances(0);
+}
+
 TEST_F(GLSLProgramCreationCoreTest, TheFactoryMakesGLProgramsThroughTheDevicesHook)
 {
     SetExecutingGfxDevice(m_Device);

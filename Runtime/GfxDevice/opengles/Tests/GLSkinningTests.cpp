@@ -546,6 +546,63 @@ TEST_F(GLCoreSkinningTest, ARequestThatCannotRunSaysWhyOnce)
     ExpectSkinnedLikeTheCPU(mesh, gpu.destination, "after the pose upload");
 }
 
+// A request is checked against its own buffers before anything is drawn: each buffer must hold
+// the vertex count at the request's strides (a skin stream of three bones per vertex is read as
+// one bone's, as its program does). Buffers of exactly the needed size skin as the CPU does.
+TEST_F(GLCoreSkinningTest, ARequestWhoseBuffersCannotHoldItsVerticesIsNotDrawn)
+{
+    const SkinningTestMesh mesh = SkinningTestMesh::Make(16, 8, 4, 0x83, 5);
+    const size_t sourceBytes = mesh.source.size() * 4;
+    const size_t skinBytes = mesh.skin.size();
+    const size_t outputBytes = mesh.OutputFloats() * 4;
+    const uint32_t vertexBytes = mesh.SourceStride();
+    struct Case
+    {
+        const char* name;
+        size_t source, skin, destination;
+        uint32_t stride;
+        int32_t bonesPerVertex;
+    };
+    const Case cases[] = {
+        {"the source one vertex short", sourceBytes - vertexBytes, skinBytes, outputBytes, vertexBytes, 4},
+        {"the skin stream one vertex short", sourceBytes, skinBytes - mesh.SkinStride(), outputBytes, vertexBytes, 4},
+        {"the destination one vertex short", sourceBytes, skinBytes, outputBytes - vertexBytes, vertexBytes, 4},
+        {"a source stride below the channels' bytes", sourceBytes, skinBytes, outputBytes, vertexBytes - 4, 4},
+        {"a one-bone skin stream for four bones", sourceBytes, size_t(mesh.vertexCount) * 4, outputBytes, vertexBytes, 4},
+    };
+    GPUSkinningInfo* info = MakeSkin();
+    ASSERT_NE(nullptr, info);
+    m_Device->UpdateSkinPoseBuffer(info, mesh.bones.data(), int32_t(mesh.bones.size()));
+    std::vector<uint8_t> padded(std::max(sourceBytes, skinBytes), 0);
+    LogCapture log;
+    GLCallCounter<&GLApiWrapper::glDrawArrays> draws(Api());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::memcpy(padded.data(), mesh.source.data(), std::min(c.source, sourceBytes));
+        GfxBuffer* source = MakeVertexBuffer(c.source, padded.data());
+        GfxBuffer* skin = MakeVertexBuffer(c.skin, mesh.skin.data());
+        GfxBuffer* destination = MakeVertexBuffer(c.destination, nullptr);
+        VertexStreamSource stream;
+        stream.m_Buffer = source;
+        stream.m_Stride = c.stride;
+        m_Device->SkinOnGPU(stream, skin, info, destination, int32_t(mesh.vertexCount), c.bonesPerVertex, mesh.channelMask, true);
+        EXPECT_EQ(0u, GetDeferredSkinningCount());
+        EXPECT_EQ(0, draws.Count()) << "nothing may be drawn for the request";
+    }
+    EXPECT_EQ(1, log.CountContaining("a mesh is not skinned")) << "said once, not per request";
+
+    GfxBuffer* source = MakeVertexBuffer(sourceBytes, mesh.source.data());
+    GfxBuffer* skin = MakeVertexBuffer(skinBytes, mesh.skin.data());
+    GfxBuffer* destination = MakeVertexBuffer(outputBytes, nullptr);
+    VertexStreamSource stream;
+    stream.m_Buffer = source;
+    stream.m_Stride = vertexBytes;
+    m_Device->SkinOnGPU(stream, skin, info, destination, int32_t(mesh.vertexCount), 4, mesh.channelMask, true);
+    EXPECT_EQ(1, draws.Count());
+    ExpectSkinnedLikeTheCPU(mesh, destination, "buffers of exactly the needed size");
+}
+
 TEST_F(GLShippedSkinningTest, AsShippedTheDeviceMakesNoSkinningRecord)
 {
     EXPECT_FALSE(GetGpuCapabilities().hasGPUSkinning);

@@ -239,6 +239,17 @@ TEST_F(GLESStateCacheTest, TheResetLeavesNoErrorAndEveryCheckPasses)
     EXPECT_TRUE(m_DebugErrors.empty());
 }
 
+// "-force-desktop-glcontext" marks an ES context as desktop GL; the reset still enables only
+// what the ES context has.
+TEST_F(GLESStateCacheTest, AContextMarkedDesktopOnTheCommandLineResetsWithoutAnError)
+{
+    GetGpuCapabilities().gles.isDesktopGLContext = true;
+    m_Api.ResetState();
+    EXPECT_TRUE(m_DebugErrors.empty());
+    EXPECT_FALSE(m_Api.IsEnabled(kGLTextureCubeMapSeamless));
+    EXPECT_TRUE(GLStateCacheChecks(m_Api).CheckEnabledCaps());
+}
+
 TEST_F(GLESStateCacheTest, WireframeDoesNothingAndOneDrawBufferUsesGlDrawBuffers)
 {
     GLCallCounter<&GLApiWrapper::glPolygonMode> polygonModes(m_Api);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -283,6 +284,22 @@ TEST_F(GLESClampedTextureDeviceTest, ADXT1TextureFallsBackToRGBA8WithOneWarning)
     // to black), then index 0 (white).
     const std::vector<uint8_t> level2 = {85, 85, 85, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     EXPECT_TRUE(SameTexels(level2, Read(id, 2, 0, 2, 2), 2));
+}
+
+// A fallback the converters cannot reach is reported once for the texture, not once for every
+// level of every face, and the texture holds zeros rather than anything uninitialised.
+TEST_F(GLESClampedTextureDeviceTest, AFormatTheConvertersCannotReachIsReportedOncePerTexture)
+{
+    const TextureID id = m_NextId++;
+    // BC7: 16-byte blocks; a cube of three levels (8x8, 4x4, 2x2) is 4 + 1 + 1 blocks a face.
+    const size_t faceSize = (4 + 1 + 1) * 16;
+    const std::vector<uint8_t> faces(6 * faceSize, 0x5A);
+    LogCapture log;
+    m_Device->UploadTextureCube(id, faces.data(), faces.size(), faceSize, 8, kFormatRGBA_BC7_UNorm, 3, 0);
+    ASSERT_NE(kFormatRGBA_BC7_UNorm, Record(id).format) << "the clamped device samples BC7 itself";
+    EXPECT_EQ(1u, log.CountContaining("ConvertImageFormat: no conversion from graphics format 106"));
+    EXPECT_TRUE(SameTexels(std::vector<uint8_t>(8 * 8 * 4, 0), Read(id, 0, 5, 8, 8), 8));
+    EXPECT_TRUE(SameTexels(std::vector<uint8_t>(2 * 2 * 4, 0), Read(id, 2, 3, 2, 2), 2));
 }
 
 // [SECTION] Graphics.CopyTexture
@@ -778,5 +795,68 @@ TEST_F(GLCoreTextureDeviceTest, APluginTextureUpdateUploadsWhatThePluginLeftBetw
     update.texture = 9999;
     m_Device->IssuePluginCustomTextureUpdate(&RecordPluginUpdate, &update);
     EXPECT_TRUE(gPluginUpdate.events.empty());
+}
+} // namespace
+
+// [SECTION] GL state a plug-in leaves behind
+
+namespace
+{
+// What a native plug-in leaves bound between its two brackets: a pixel buffer for each direction
+// and a texture on every unit, none of them through the device.
+template <typename Test>
+void CheckInvalidateStateUnbindsWhatAPluginLeft(Test& test, GfxDeviceGLES& device)
+{
+    GLApiWrapper& api = device.GetApi();
+    const GLint units = std::min<GLint>(GetGpuCapabilities().maxTextureUnits, kGLTextureUnitCount);
+    std::vector<GLuint> textures(size_t(units), 0);
+    api.glGenTextures(units, textures.data());
+    for (GLint unit = 0; unit < units; ++unit)
+    {
+        api.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        api.glBindTexture(GL_TEXTURE_2D, textures[size_t(unit)]);
+    }
+    api.glActiveTexture(GL_TEXTURE0 + GLenum(units / 2));
+    GLuint buffers[2] = {};
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
+    api.glBufferData(GL_PIXEL_UNPACK_BUFFER, 64, nullptr, GL_STREAM_DRAW);
+    api.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[1]);
+    api.glBufferData(GL_PIXEL_PACK_BUFFER, 64, nullptr, GL_STREAM_READ);
+
+    device.InvalidateState();
+
+    GLint binding = -1;
+    api.glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &binding);
+    EXPECT_EQ(0, binding) << "an upload would read from the plug-in's buffer";
+    api.glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &binding);
+    EXPECT_EQ(0, binding) << "a read-back would write into the plug-in's buffer";
+    for (GLint unit = 0; unit < units; ++unit)
+    {
+        api.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+        EXPECT_EQ(0, binding) << "unit " << unit << " still holds the plug-in's texture";
+    }
+    api.glActiveTexture(GL_TEXTURE0);
+
+    // An upload after the reset takes its texels from client memory.
+    const TextureID id = test.m_NextId++;
+    const std::vector<uint8_t> texels = Pattern(4, 4, 1, 0, 0);
+    device.UploadTexture2D(id, 2, texels.data(), texels.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    EXPECT_TRUE(SameTexels(texels, test.Read(id, 0, 0, 4, 4), 4));
+
+    api.glDeleteBuffers(2, buffers);
+    api.glDeleteTextures(units, textures.data());
+    device.InvalidateState();
+}
+
+TEST_F(GLCoreTextureDeviceTest, InvalidateStateUnbindsThePixelBuffersAndTexturesAPluginLeft)
+{
+    CheckInvalidateStateUnbindsWhatAPluginLeft(*this, *m_Device);
+}
+
+TEST_F(GLESTextureDeviceTest, InvalidateStateUnbindsThePixelBuffersAndTexturesAPluginLeft)
+{
+    CheckInvalidateStateUnbindsWhatAPluginLeft(*this, *m_Device);
 }
 } // namespace
