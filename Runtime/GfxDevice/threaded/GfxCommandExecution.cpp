@@ -226,6 +226,10 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     }
 
     int32_t answer = kGfxCommandLoopContinue;
+    // The semaphore that answers a waiting thread, posted once this command is done with the
+    // worker: the woken main thread may execute commands through this same worker (it replays
+    // recorded blocks while it owns the device).
+    Semaphore* answerAfter = nullptr;
     switch (GfxCommandId(id))
     {
     QUELT_GFX_EXECUTE(InvalidateState) device.InvalidateState(); QUELT_GFX_END
@@ -479,7 +483,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const SparseTextureInfo info = device.CreateSparseTexture(p.sparse.U32(0), p.sparse.I32(4), p.sparse.I32(8), p.sparse.I32(12), p.sparse.I32(16));
         if (void* result = p.sparse.Ptr(24))
             memcpy(result, &info, sizeof(info));
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(UploadSparseTextureTile)
         const GfxRec<24, 4>& t = p.tile;
@@ -507,14 +511,14 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         else
             device.PresentFrameWithBlit(blitPass);
         if (p.present.U8(0) == 1)
-            SignalSemaphore(m_PresentDone);
+            answerAfter = &m_PresentDone;
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(HandleInvalidState)
         const bool valid = device.HandleInvalidState();
         if (p.result != nullptr)
             *static_cast<bool*>(p.result) = valid;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(Flush)
         device.Flush();
@@ -523,14 +527,14 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(FinishRendering)
         device.FinishRendering();
         reader.Release();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(InsertCPUFence)
         uint32_t next = m_FenceCounter.load(std::memory_order_relaxed) + 1;
         if (next == 0)
             next = 1;
         m_FenceCounter.store(next, std::memory_order_release);
-        SignalSemaphore(m_FenceSignal);
+        answerAfter = &m_FenceSignal;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ImmediateVertex) device.ImmediateVertex(p.x, p.y, p.z); QUELT_GFX_END
     QUELT_GFX_EXECUTE(ImmediateNormal) device.ImmediateNormal(p.x, p.y, p.z); QUELT_GFX_END
@@ -544,7 +548,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const bool done = device.CaptureScreenshot(c.I32(0), c.I32(4), c.I32(8), c.I32(12), static_cast<uint8_t*>(c.Ptr(16)));
         if (void* result = c.Ptr(24))
             *static_cast<bool*>(result) = done;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ReadbackImage)
         // The image is the caller's pixel memory; the int32 at 24 carries the pixel format.
@@ -552,7 +556,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const bool done = device.ReadbackImage(r.I32(8), r.I32(12), r.I32(16), r.I32(20), static_cast<uint8_t*>(r.Ptr(0)), r.I32(24));
         if (void* result = r.Ptr(32))
             *static_cast<bool*>(result) = done;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(GrabIntoRenderTexture)
         const GfxRec<32, 8>& g = p.grab;
@@ -564,7 +568,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             color->m_RealSurface = device.GetBackBufferColorSurface();
         if (auto* depth = static_cast<ClientSurfaceSlots*>(p.backBufferDepth))
             depth->m_RealSurface = device.GetBackBufferDepthSurface();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ResetFrameStats) device.ResetFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(BeginFrameStats)
@@ -581,7 +585,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(SetGlobalDepthBias) device.SetGlobalDepthBias(p.bias, p.slopeBias); QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetWireframe) device.SetWireframe(p.wire != 0); QUELT_GFX_END
     QUELT_GFX_EXECUTE(Quit)
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
         answer = kGfxCommandLoopStop;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateBuffer)
@@ -710,11 +714,11 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(AcquireThreadOwnership)
         device.AcquireThreadOwnership();
         SetGfxExecutionThreadId(CurrentThread::GetID());
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ReleaseThreadOwnership)
         device.ReleaseThreadOwnership();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(IssuePluginEvent) device.IssuePluginEvent(int32_t(p.eventId)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(IssuePluginCustomTextureUpdate)
@@ -737,7 +741,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(GetComputeBufferData)
         device.GetComputeBufferData(p.buffer, p.destination, size_t(p.size), size_t(uint32_t(p.offset)));
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeBufferCounterValue) device.SetComputeBufferCounterValue(p.buffer, p.value); QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyComputeBufferCount) device.CopyComputeBufferCount(p.source, p.destination, p.byteOffset); QUELT_GFX_END
@@ -759,7 +763,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const GfxRec<40, 8>& r = p.resolve;
         device.ResolveComputeProgramResources(RealProgram(r.Ptr(0)), *static_cast<ComputeShaderKernel*>(r.Ptr(8)),
             *static_cast<ComputeShaderConstantBuffers*>(r.Ptr(16)), static_cast<ComputeShaderLooseValues*>(r.Ptr(24)), r.U8(32) != 0);
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateComputeConstantBuffers)
         void* const* records = static_cast<void* const*>(p.records);
@@ -918,5 +922,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         return kGfxCommandLoopStop;
     }
     m_LastCommand = id;
+    if (answerAfter != nullptr)
+        SignalSemaphore(*answerAfter);
     return answer;
 }
