@@ -719,7 +719,7 @@ TEST(GfxDeviceWorkerConcurrency, ConstantBufferEntriesSurviveTheStreamedDataThat
     EXPECT_EQ(0x5C, device->lastCopyByte);
 }
 
-TEST(GfxDeviceWorkerDeathTest, TheWorkerThreadEndsTheProcessWhenItStopsOnBadInput)
+TEST(GfxDeviceWorkerConcurrencyDeathTest, TheWorkerThreadEndsTheProcessWhenItStopsOnBadInput)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The fatal messages go to the log's output; the abort is what the client relies on.

@@ -151,7 +151,7 @@ TEST(RecordingGfxDeviceResourcesConcurrency, ASurfaceMadeUsedAndFreedInOneFrameR
     EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end()) != order.end());
 }
 
-TEST(RecordingGfxDeviceResourcesTest, EqualStateDescriptionsGiveOneObjectMadeOnce)
+TEST(RecordingGfxDeviceResourcesConcurrency, EqualStateDescriptionsGiveOneObjectMadeOnce)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -176,7 +176,7 @@ TEST(RecordingGfxDeviceResourcesTest, EqualStateDescriptionsGiveOneObjectMadeOnc
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, AnUnchangedProjectionFlipRecordsNothing)
+TEST(RecordingGfxDeviceResourcesConcurrency, AnUnchangedProjectionFlipRecordsNothing)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -193,7 +193,7 @@ TEST(RecordingGfxDeviceResourcesTest, AnUnchangedProjectionFlipRecordsNothing)
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, DestroyingAComputeProgramClearsTheHandleOnce)
+TEST(RecordingGfxDeviceResourcesConcurrency, DestroyingAComputeProgramClearsTheHandleOnce)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -212,7 +212,7 @@ TEST(RecordingGfxDeviceResourcesTest, DestroyingAComputeProgramClearsTheHandleOn
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, SixteenConstantBuffersAreMadeAndDestroyedInOneCall)
+TEST(RecordingGfxDeviceResourcesConcurrency, SixteenConstantBuffersAreMadeAndDestroyedInOneCall)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
