@@ -520,21 +520,6 @@ TEST_F(WorkerTest, BadInputInsideARecordedBlockStopsTheStreamThatReplaysIt)
     EXPECT_EQ(1, block.references) << "the stopped replay still drops its reference";
 }
 
-TEST_F(WorkerTest, TheKernelResourceCommandStopsTheStreamInsteadOfHandingOnItsRows)
-{
-    GfxUpdateComputeResourcesPayload resources;
-    std::vector<uint8_t> rows(2 * 24, 1);
-    resources.texturesCount = 2;
-    resources.textures = rows.data();
-    Write(resources);
-    Write(GfxDisableScissorPayload());
-    LogCapture capture;
-    EXPECT_EQ(1, Run());
-    EXPECT_EQ(1u, capture.CountContaining("at command 10167 (Last command: 0): the command has no execution"));
-    EXPECT_TRUE(m_Worker.HasStoppedOnBadInput());
-    EXPECT_FALSE(m_Device->GetTrace().WasCalled(53));
-}
-
 TEST_F(WorkerTest, AProgramRequestWhoseSourceCannotBeCopiedGivesNoProgram)
 {
     GpuProgram* result = reinterpret_cast<GpuProgram*>(uintptr_t(16));
@@ -675,6 +660,21 @@ TEST(GfxDeviceWorkerConcurrency, AWriterWaitingForSpaceThatFewCommandsHoldIsNotL
         EXPECT_EQ(testCase.commands, run->threaded.device->GetTrace().CountCalls(182));
         delete run;
     }
+}
+
+TEST(GfxDeviceWorkerConcurrency, TheRenderThreadTimeLeavesOutTheTimeTheWorkerWaitedForCommands)
+{
+    ThreadedWorker threaded(65536);
+    ASSERT_TRUE(threaded.worker->StartThread());
+    WriteGfxCommand(threaded.writer, GfxBeginFrameStatsPayload());
+    threaded.writer.Publish();
+    // The worker runs out of commands and sleeps for most of this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteGfxCommand(threaded.writer, GfxEndFrameStatsPayload());
+    threaded.Quit();
+    const float renderThreadTime = threaded.device->GetFrameStats().GetRenderThreadTime();
+    EXPECT_LT(renderThreadTime, 0.15f) << "the 300 ms the worker slept are not its work";
+    EXPECT_GT(renderThreadTime, -0.05f);
 }
 
 TEST(GfxDeviceWorkerConcurrency, ConstantBufferEntriesSurviveTheStreamedDataThatFollowsThem)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -575,7 +576,12 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         device.GetFrameStats().BeginFrameStats();
         ResetWorkerWaitTime();
     QUELT_GFX_END
-    QUELT_GFX_EXECUTE(EndFrameStats) device.GetFrameStats().EndRenderThreadStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndFrameStats)
+        // Time spent waiting for commands since BeginFrameStats is not the worker's own work.
+        GfxDeviceStats& stats = device.GetFrameStats();
+        stats.EndRenderThreadStats();
+        stats.SubtractRenderThreadTime(float(double(GetWorkerWaitTimeNanoseconds()) * 1e-9));
+    QUELT_GFX_END
     QUELT_GFX_EXECUTE(SaveFrameStats) device.SaveFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(RestoreFrameStats) device.RestoreFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(SynchronizeFrameStats)
@@ -806,11 +812,43 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeProgram) device.SetComputeProgram(RealProgram(p.box)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(UpdateComputeResources)
-        // The device's kernel resource record has no layout yet and no client writes this command:
-        // its rows cannot be handed on, so the stream stops like any command without an execution.
-        StopOnBadInput(id, "the command has no execution");
-        m_LastCommand = id;
-        return kGfxCommandLoopStop;
+        // The reader refused counts above the record's lists; the entries are read word by word.
+        ComputeKernelResources resources;
+        auto word = [](const void* entries, uint32_t index) {
+            uint32_t value;
+            memcpy(&value, static_cast<const uint8_t*>(entries) + index * 4, 4);
+            return value;
+        };
+        resources.m_TextureCount = int32_t(p.texturesCount);
+        for (uint32_t i = 0; i < p.texturesCount; ++i)
+        {
+            resources.m_TextureIDs[i] = word(p.textures, i * 3);
+            resources.m_TextureDimensions[i] = int32_t(word(p.textures, i * 3 + 1));
+            resources.m_TextureBindPoints[i] = int32_t(word(p.textures, i * 3 + 2));
+        }
+        resources.m_BuiltinSamplerCount = int32_t(p.samplersCount);
+        for (uint32_t i = 0; i < p.samplersCount; ++i)
+            resources.m_BuiltinSamplerSlots[i] = word(p.samplers, i);
+        resources.m_InBufferCount = int32_t(p.buffersCount);
+        for (uint32_t i = 0; i < p.buffersCount; ++i)
+        {
+            resources.m_InBufferIDs[i] = word(p.buffers, i * 5);
+            resources.m_InBufferBindPoints[i] = int32_t(word(p.buffers, i * 5 + 1));
+            resources.m_InBufferCounters[i] = {int32_t(word(p.buffers, i * 5 + 2)), int32_t(word(p.buffers, i * 5 + 3))};
+            resources.m_InBufferAccessFlags[i] = word(p.buffers, i * 5 + 4);
+        }
+        resources.m_OutCount = int32_t(p.randomWriteTargetsCount);
+        for (uint32_t i = 0; i < p.randomWriteTargetsCount; ++i)
+        {
+            resources.m_OutBufferIDs[i] = word(p.randomWriteTargets, i * 7);
+            resources.m_OutTextureIDs[i] = word(p.randomWriteTargets, i * 7 + 1);
+            resources.m_OutTextureDimensions[i] = int32_t(word(p.randomWriteTargets, i * 7 + 2));
+            resources.m_OutBindPoints[i] = word(p.randomWriteTargets, i * 7 + 3);
+            resources.m_OutCounters[i] = {int32_t(word(p.randomWriteTargets, i * 7 + 4)), int32_t(word(p.randomWriteTargets, i * 7 + 5))};
+            resources.m_OutAccessFlags[i] = word(p.randomWriteTargets, i * 7 + 6);
+        }
+        device.UpdateComputeResources(resources);
+        reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgram) device.DispatchComputeProgram(RealProgram(p.box), p.x, p.y, p.z); QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgramIndirect)
