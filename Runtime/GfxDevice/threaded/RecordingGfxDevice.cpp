@@ -1267,7 +1267,9 @@ void RecordingGfxDevice::SetActiveContext(void* context)
     if (queue == nullptr)
     {
         m_RealDevice->SetActiveContext(context);
-        AttachBackBufferRecords(m_RealDevice->GetBackBufferColorSurface(), m_RealDevice->GetBackBufferDepthSurface());
+        // Asked in the order the worker asks them, colour first.
+        RenderSurface* color = m_RealDevice->GetBackBufferColorSurface();
+        AttachBackBufferRecords(color, m_RealDevice->GetBackBufferDepthSurface());
         return;
     }
     GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandSetActiveContext);
