@@ -352,7 +352,8 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     void* external = device.CreateExternalBufferRef();
     device.UpdateExternalBufferRef(external, vertexBytes, 16);
     device.ReleaseExternalBufferRef(external);
-    device.CreateDynamicVBO();
+    // The caller owns the buffer it is handed.
+    delete device.CreateDynamicVBO();
 
     // Sheets and shaders.
     ShaderParameterSheet sheet;
