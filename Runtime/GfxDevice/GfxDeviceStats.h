@@ -50,6 +50,8 @@ public:
     void SubtractFrameTime(float seconds) { m_FrameTime -= seconds; }
     /// EndFrameStats for the graphics worker: the time goes to the render-thread time.
     void EndRenderThreadStats();
+    /// Takes `seconds` off the render-thread time: time the graphics worker spent waiting for commands.
+    void SubtractRenderThreadTime(float seconds) { m_RenderThreadTime -= seconds; }
     /// Copies the counters, totals, both times and the pointers from `other`.
     void CopyFrom(const GfxDeviceStats& other);
 

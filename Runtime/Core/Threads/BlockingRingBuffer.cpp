@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -75,6 +76,8 @@ void BlockingRingBuffer::ResetCountsAndStates()
 {
     m_ReleasedCount.store(0, std::memory_order_relaxed);
     m_WrittenCount.store(0, std::memory_order_relaxed);
+    m_ReaderConsumedTotal = 0;
+    m_ReaderHasConsumedMark = false;
     for (SideState* side : {&m_Reader, &m_Writer})
     {
         side->buffer = nullptr;
@@ -138,6 +141,18 @@ void BlockingRingBuffer::ClearState()
 
 void* BlockingRingBuffer::GetWriteDataPointerSlow(uint32_t start, uint32_t end)
 {
+    if (m_Mode == kModeBlockingRing)
+    {
+        // Past the end of the lap the item needs the reader to release as many bytes of this lap
+        // as it is long, and the reader cannot release more than was written in it.
+        const uint32_t size = end - start;
+        if (size > m_Writer.size || (end > m_Writer.size && size > m_Writer.position))
+        {
+            ReportFixedPlace("A ring buffer item needs more space than the reader can release; it is refused",
+                kLogModeError);
+            return nullptr;
+        }
+    }
     WaitForSpace(start, end);
     // The space could not be had (a growing buffer or a chained block that was refused
     // memory): the item is refused and the position stays, so nothing is written out of bounds.
@@ -158,11 +173,24 @@ void BlockingRingBuffer::SubmitData()
 
 void BlockingRingBuffer::ReleaseReadData()
 {
+    PublishReleasedCount(m_Reader.position + m_Reader.base);
+}
+
+void BlockingRingBuffer::PublishReleasedCount(uint32_t total)
+{
     FullFence();
-    m_ReleasedCount.store(m_Reader.position + m_Reader.base, std::memory_order_release);
+    m_ReleasedCount.store(total, std::memory_order_release);
     FullFence();
     if (TakeSleeper(m_Reader.otherSleeping) && m_WriterSemaphore != nullptr)
         m_WriterSemaphore->Signal();
+}
+
+void BlockingRingBuffer::ReleaseToConsumedMark()
+{
+    // Only this side stores the released count, so reading it back needs no ordering.
+    if (m_ReaderHasConsumedMark &&
+        int32_t(m_ReaderConsumedTotal - m_ReleasedCount.load(std::memory_order_relaxed)) > 0)
+        PublishReleasedCount(m_ReaderConsumedTotal);
 }
 
 void BlockingRingBuffer::WriteStreamingData(const void* source, uint32_t size, uint32_t alignment, uint32_t chunkSize)
@@ -240,6 +268,8 @@ void BlockingRingBuffer::WaitForData(uint32_t& start, uint32_t& end)
         m_Reader.availableEnd = available;
         if (end <= available)
             return;
+        if (spinCount == 0 && m_Mode == kModeBlockingRing)
+            ReleaseToConsumedMark();
         if (m_ReaderIdleCallback != nullptr)
         {
             if (m_ReaderIdleCallback())

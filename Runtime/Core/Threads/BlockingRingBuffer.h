@@ -55,7 +55,11 @@ public:
     virtual void ClearState();
 
     /// Space for an item of `size` bytes at `alignment` (a power of two); waits for it. Null when
-    /// a growing or chained buffer is refused the memory for it. Writer thread.
+    /// a growing or chained buffer is refused the memory for it, and when a ring's item needs more
+    /// space than the reader could ever release: an item larger than the ring, or one that moves
+    /// to the next lap and is larger than all the writer wrote in this one. Such an item is
+    /// reported and refused instead of waited for. A writer that wants every item of up to half
+    /// the ring to pass keeps its records within half the ring. Writer thread.
     void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
     {
         uint32_t start = AlignPosition(m_Writer.position, alignment);
@@ -86,6 +90,16 @@ public:
     void SubmitData();
     /// Hands everything read so far back to the writer and wakes a sleeping writer. Reader thread.
     void ReleaseReadData();
+    /// Marks everything read so far as consumed without releasing it yet: when the reader of a
+    /// ring must wait for data, it first releases up to the mark. A reader that holds in-place
+    /// items of a record it has not finished marks where the record starts, so a writer waiting
+    /// for space to finish that record is not left waiting for bytes the reader no longer needs.
+    /// Reader thread.
+    void MarkReadConsumed()
+    {
+        m_ReaderConsumedTotal = m_Reader.position + m_Reader.base;
+        m_ReaderHasConsumedMark = true;
+    }
 
     /// Moves `size` bytes of any size through the buffer in chunks of at most `chunkSize`. In a ring
     /// a chunk's space must not exceed (ring size - alignment) / 2: a chunk that wraps lands on the
@@ -152,6 +166,10 @@ protected:
     void SleepReader(uint32_t seenWrittenCount);
     /// The writer's sleep, the mirror of SleepReader.
     void SleepWriter(uint32_t seenReleasedCount);
+    /// Releases up to the reader's consumed mark when that lies past the last release.
+    void ReleaseToConsumedMark();
+    /// Stores the released count and wakes a sleeping writer.
+    void PublishReleasedCount(uint32_t total);
 
     /// One side's view of the buffer; changed only by that side.
     struct SideState
@@ -182,6 +200,9 @@ protected:
     alignas(64) SideState m_Reader;
     /// The writer's state; its otherSleeping is the reader-sleeping counter.
     alignas(64) SideState m_Writer;
+    /// The reader's consumed mark (absolute), valid once set; the reader's alone.
+    alignas(64) uint32_t m_ReaderConsumedTotal = 0;
+    bool m_ReaderHasConsumedMark = false;
 
     alignas(64) BlockingHook m_ReaderBlockingHook = nullptr;
     BlockingHook m_WriterBlockingHook = nullptr;

@@ -257,15 +257,15 @@ TEST(GfxCommandFormat, ElementsFollowTheirAlignmentRules)
     odd.oddNegativeScale = 1;
     WriteGfxCommand(writer, odd); // id 20, byte 24
     GfxUpdateComputeResourcesPayload resources;
-    const uint32_t entry[4] = {1, 2, 0x55, 0x66}; // two uint32 and an 8-byte value, packed
+    const uint32_t entry[5] = {1, 2, 0x55, 0x66, 0x77}; // two uint32, an 8-byte value and the view bits, packed
     resources.buffersCount = 1;
     resources.buffers = entry;
-    WriteGfxCommand(writer, resources); // id 28, counts 32, 36, 40 and the entry at 44, count 60
+    WriteGfxCommand(writer, resources); // id 28, counts 32, 36, 40 and the entry at 44, count 64
     GfxSetTextureNamePayload name;
     name.texture = 9;
     name.nameSize = 4;
     name.name = "abc";
-    WriteGfxCommand(writer, name); // id 64, texture 68, n 72, text 76
+    WriteGfxCommand(writer, name); // id 68, texture 72, n 76, text 80
 
     const uint8_t* bytes = recording.GetReadBuffer();
     auto word = [bytes](uint32_t offset) {
@@ -285,12 +285,13 @@ TEST(GfxCommandFormat, ElementsFollowTheirAlignmentRules)
     EXPECT_EQ(0u, word(36));
     EXPECT_EQ(1u, word(40));
     EXPECT_EQ(0x55u, word(52)) << "the 8-byte value follows its two uint32 at 4 modulo 8, unpadded";
-    EXPECT_EQ(0u, word(60));
-    EXPECT_EQ(uint32_t(kGfxCommandSetTextureName), word(64));
-    EXPECT_EQ(9u, word(68));
-    EXPECT_EQ(4u, word(72));
-    EXPECT_STREQ("abc", reinterpret_cast<const char*>(bytes + 76));
-    EXPECT_EQ(80u, recording.GetCurrentSize());
+    EXPECT_EQ(0x77u, word(60));
+    EXPECT_EQ(0u, word(64));
+    EXPECT_EQ(uint32_t(kGfxCommandSetTextureName), word(68));
+    EXPECT_EQ(9u, word(72));
+    EXPECT_EQ(4u, word(76));
+    EXPECT_STREQ("abc", reinterpret_cast<const char*>(bytes + 80));
+    EXPECT_EQ(84u, recording.GetCurrentSize());
 }
 
 TEST(GfxCommandFormat, ACountAboveTheWorkersArraysFailsTheReader)

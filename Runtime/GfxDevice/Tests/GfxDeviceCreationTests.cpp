@@ -558,7 +558,12 @@ TEST_F(GfxDeviceCreationTest, TheInstalledServicesTellPluginsOfTheMainDeviceAndB
     EXPECT_NE(&GetPluginDeviceServices(), &plugins) << "the neutral services are back";
 }
 
-TEST_F(GfxDeviceCreationTest, WithAThreadedDeviceTheOwnerOfTheRealDeviceActivatesDisplaysAndBracketsPluginEvents)
+// Starts the worker thread: runs on the ThreadSanitizer build (suites named *Concurrency).
+class GfxDeviceCreationConcurrency : public GfxDeviceCreationTest
+{
+};
+
+TEST_F(GfxDeviceCreationConcurrency, WithAThreadedDeviceTheOwnerOfTheRealDeviceActivatesDisplaysAndBracketsPluginEvents)
 {
     UseSettings({});
     GetGfxDeviceOptions().threadingMode = kGfxThreadingMultiThreaded;

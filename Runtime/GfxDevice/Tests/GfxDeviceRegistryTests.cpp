@@ -20,7 +20,12 @@ protected:
     }
 };
 
-TEST_F(GfxDeviceRegistryTest, AnotherThreadSeesOnlyTheMainDeviceUntilItSetsItsOwn)
+// The cases that start a thread; they run on the ThreadSanitizer build (suites named *Concurrency).
+class GfxDeviceRegistryConcurrency : public GfxDeviceRegistryTest
+{
+};
+
+TEST_F(GfxDeviceRegistryConcurrency, AnotherThreadSeesOnlyTheMainDeviceUntilItSetsItsOwn)
 {
     TracingGfxDevice mainDevice;
     TracingGfxDevice workerDevice;
@@ -73,7 +78,7 @@ TEST_F(GfxDeviceRegistryTest, BehindAClientTheExecutingDeviceIsDestroyedOnItsOwn
     EXPECT_EQ(GetGfxDevice(), &client) << "the client stays the main device";
 }
 
-TEST_F(GfxDeviceRegistryTest, TheExecutionThreadIsTheMainThreadUntilMoved)
+TEST_F(GfxDeviceRegistryConcurrency, TheExecutionThreadIsTheMainThreadUntilMoved)
 {
     EXPECT_TRUE(IsGfxExecutionThread());
     bool workerBefore = true;

@@ -388,7 +388,8 @@ TEST(GfxDeviceStateTest, ThreadableDevicesRefuseToSetShadersOnTheMainThread)
 
 namespace
 {
-class GfxDeviceRenderJobTest : public ::testing::Test
+// Job threads run the render jobs: the suite runs on the ThreadSanitizer build.
+class GfxDeviceRenderJobConcurrency : public ::testing::Test
 {
 protected:
     void SetUp() override { InitializeJobSystem(); }
@@ -405,7 +406,7 @@ void SlowCountingRenderJob(void* userData)
     static_cast<std::atomic<int>*>(userData)->fetch_add(1);
 }
 
-TEST_F(GfxDeviceRenderJobTest, EndingTheJobFrameWaitsForEveryScheduledRenderJob)
+TEST_F(GfxDeviceRenderJobConcurrency, EndingTheJobFrameWaitsForEveryScheduledRenderJob)
 {
     TracingGfxDevice device;
     std::atomic<int> finished{0};
@@ -453,7 +454,7 @@ void RecordingRenderJob(RenderJobContext* context, void* userData)
     run.log.push_back(entry);
 }
 
-TEST_F(GfxDeviceRenderJobTest, ExecutingRenderJobsRunsEachContextOnThisDeviceAndReleasesItAfterItsJob)
+TEST_F(GfxDeviceRenderJobConcurrency, ExecutingRenderJobsRunsEachContextOnThisDeviceAndReleasesItAfterItsJob)
 {
     TracingGfxDevice device;
     RenderJobRun run;

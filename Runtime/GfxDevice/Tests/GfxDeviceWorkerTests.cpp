@@ -520,21 +520,6 @@ TEST_F(WorkerTest, BadInputInsideARecordedBlockStopsTheStreamThatReplaysIt)
     EXPECT_EQ(1, block.references) << "the stopped replay still drops its reference";
 }
 
-TEST_F(WorkerTest, TheKernelResourceCommandStopsTheStreamInsteadOfHandingOnItsRows)
-{
-    GfxUpdateComputeResourcesPayload resources;
-    std::vector<uint8_t> rows(2 * 24, 1);
-    resources.texturesCount = 2;
-    resources.textures = rows.data();
-    Write(resources);
-    Write(GfxDisableScissorPayload());
-    LogCapture capture;
-    EXPECT_EQ(1, Run());
-    EXPECT_EQ(1u, capture.CountContaining("at command 10167 (Last command: 0): the command has no execution"));
-    EXPECT_TRUE(m_Worker.HasStoppedOnBadInput());
-    EXPECT_FALSE(m_Device->GetTrace().WasCalled(53));
-}
-
 TEST_F(WorkerTest, AProgramRequestWhoseSourceCannotBeCopiedGivesNoProgram)
 {
     GpuProgram* result = reinterpret_cast<GpuProgram*>(uintptr_t(16));
@@ -624,43 +609,72 @@ TEST(GfxDeviceWorkerRelease, TheWorkerReleasesAfterEverySixtyFourCommandsWhileMo
 
 TEST(GfxDeviceWorkerConcurrency, AWriterWaitingForSpaceThatFewCommandsHoldIsNotLeftWaiting)
 {
-    // Each command takes exactly a sixteenth of the ring: the writer runs out of space at a
-    // command's start long before the worker has read 64 commands, so only a release before the
-    // worker sleeps for the next command frees it.
-    struct Run
+    // Far fewer than 64 commands fill the 16 KiB ring, so only a release before the worker waits
+    // frees the writer: for the next command when each takes a sixteenth of the ring and the
+    // writer runs out at a command's start, for the rest of a command when a name does not fit
+    // before the end of the lap and the worker has already read the command's head.
+    struct Case
     {
-        ThreadedWorker threaded{16384};
-        std::atomic<bool> done{false};
+        const char* what;
+        size_t nameBytes; // the terminating zero included
+        int commands;
     };
-    Run* run = new Run();
-    ASSERT_TRUE(run->threaded.worker->StartThread());
-    constexpr int kCommands = 40;
-    std::thread writer([run] {
-        std::vector<char> name(1024 - 12, 'n'); // after the id, the texture and the byte count
-        name.back() = '\0';
-        for (int index = 0; index < kCommands; ++index)
-        {
-            GfxSetTextureNamePayload named;
-            named.texture = uint32_t(index);
-            named.nameSize = uint32_t(name.size());
-            named.name = name.data();
-            WriteGfxCommand(run->threaded.writer, named);
-        }
-        run->threaded.Quit();
-        run->done.store(true);
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!run->done.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!run->done.load())
+    const Case cases[] = {
+        {"commands of a sixteenth of the ring", 1024 - 12, 40},
+        {"names that wrap past the end of the lap", 3000, 8},
+    };
+    for (const Case& testCase : cases)
     {
-        // Both sides sleep for good: leave them (and their memory) to the process's end.
-        writer.detach();
-        FAIL() << "the writer and the worker both wait";
+        SCOPED_TRACE(testCase.what);
+        struct Run
+        {
+            ThreadedWorker threaded{16384};
+            std::atomic<bool> done{false};
+        };
+        Run* run = new Run();
+        ASSERT_TRUE(run->threaded.worker->StartThread());
+        std::thread writer([run, testCase] {
+            std::vector<char> name(testCase.nameBytes, 'n');
+            name.back() = '\0';
+            for (int index = 0; index < testCase.commands; ++index)
+            {
+                GfxSetTextureNamePayload named;
+                named.texture = uint32_t(index);
+                named.nameSize = uint32_t(name.size());
+                named.name = name.data();
+                WriteGfxCommand(run->threaded.writer, named);
+            }
+            run->threaded.Quit();
+            run->done.store(true);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!run->done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!run->done.load())
+        {
+            // Both sides sleep for good: leave them (and their memory) to the process's end.
+            writer.detach();
+            FAIL() << "the writer and the worker both wait";
+        }
+        writer.join();
+        EXPECT_EQ(testCase.commands, run->threaded.device->GetTrace().CountCalls(182));
+        delete run;
     }
-    writer.join();
-    EXPECT_EQ(kCommands, run->threaded.device->GetTrace().CountCalls(182));
-    delete run;
+}
+
+TEST(GfxDeviceWorkerConcurrency, TheRenderThreadTimeLeavesOutTheTimeTheWorkerWaitedForCommands)
+{
+    ThreadedWorker threaded(65536);
+    ASSERT_TRUE(threaded.worker->StartThread());
+    WriteGfxCommand(threaded.writer, GfxBeginFrameStatsPayload());
+    threaded.writer.Publish();
+    // The worker runs out of commands and sleeps for most of this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteGfxCommand(threaded.writer, GfxEndFrameStatsPayload());
+    threaded.Quit();
+    const float renderThreadTime = threaded.device->GetFrameStats().GetRenderThreadTime();
+    EXPECT_LT(renderThreadTime, 0.15f) << "the 300 ms the worker slept are not its work";
+    EXPECT_GT(renderThreadTime, -0.05f);
 }
 
 TEST(GfxDeviceWorkerConcurrency, ConstantBufferEntriesSurviveTheStreamedDataThatFollowsThem)
@@ -705,7 +719,7 @@ TEST(GfxDeviceWorkerConcurrency, ConstantBufferEntriesSurviveTheStreamedDataThat
     EXPECT_EQ(0x5C, device->lastCopyByte);
 }
 
-TEST(GfxDeviceWorkerDeathTest, TheWorkerThreadEndsTheProcessWhenItStopsOnBadInput)
+TEST(GfxDeviceWorkerConcurrencyDeathTest, TheWorkerThreadEndsTheProcessWhenItStopsOnBadInput)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The fatal messages go to the log's output; the abort is what the client relies on.

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
@@ -114,7 +115,7 @@ void FillPixelPattern(uint8_t* pixels, int32_t width, int32_t height)
 void GfxCallTrace::Add(int32_t slot, const char* name, std::string arguments)
 {
     const std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Calls.push_back(TracedGfxCall{slot, name, std::move(arguments)});
+    m_Calls.push_back(TracedGfxCall{slot, name, std::move(arguments), CurrentThread::IsMainThread()});
 }
 
 int GfxCallTrace::CountCalls(int32_t slot) const

@@ -28,6 +28,8 @@ struct TracedGfxCall
     /// The arguments as "a, b, c": numbers in decimal, bools as true/false, pointers as null or
     /// set, strings quoted, rectangles, colours and matrices as {...} of their numbers.
     std::string arguments;
+    /// Made on the main thread (not on a worker replaying commands).
+    bool onMainThread = false;
 };
 
 /// The calls of one or more devices, oldest first. A trace outlives the devices that write into

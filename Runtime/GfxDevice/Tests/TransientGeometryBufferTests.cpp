@@ -278,7 +278,12 @@ TEST_F(TransientGeometryBufferTest, ChunksWithNothingToDrawOrFromAnotherFrameDra
     EXPECT_TRUE(buffer.draws.empty());
 }
 
-TEST_F(TransientGeometryBufferTest, ABufferMadeOffTheMainThreadNumbersWithTheRenderThreadCounters)
+// Starts a thread: runs on the ThreadSanitizer build (suites named *Concurrency).
+class TransientGeometryBufferConcurrency : public TransientGeometryBufferTest
+{
+};
+
+TEST_F(TransientGeometryBufferConcurrency, ABufferMadeOffTheMainThreadNumbersWithTheRenderThreadCounters)
 {
     std::unique_ptr<RecordingTransientBuffer> buffer;
     std::thread([&] { buffer = std::make_unique<RecordingTransientBuffer>(); }).join();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -226,6 +227,10 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     }
 
     int32_t answer = kGfxCommandLoopContinue;
+    // The semaphore that answers a waiting thread, posted once this command is done with the
+    // worker: the woken main thread may execute commands through this same worker (it replays
+    // recorded blocks while it owns the device).
+    Semaphore* answerAfter = nullptr;
     switch (GfxCommandId(id))
     {
     QUELT_GFX_EXECUTE(InvalidateState) device.InvalidateState(); QUELT_GFX_END
@@ -479,7 +484,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const SparseTextureInfo info = device.CreateSparseTexture(p.sparse.U32(0), p.sparse.I32(4), p.sparse.I32(8), p.sparse.I32(12), p.sparse.I32(16));
         if (void* result = p.sparse.Ptr(24))
             memcpy(result, &info, sizeof(info));
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(UploadSparseTextureTile)
         const GfxRec<24, 4>& t = p.tile;
@@ -507,14 +512,14 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         else
             device.PresentFrameWithBlit(blitPass);
         if (p.present.U8(0) == 1)
-            SignalSemaphore(m_PresentDone);
+            answerAfter = &m_PresentDone;
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(HandleInvalidState)
         const bool valid = device.HandleInvalidState();
         if (p.result != nullptr)
             *static_cast<bool*>(p.result) = valid;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(Flush)
         device.Flush();
@@ -523,14 +528,14 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(FinishRendering)
         device.FinishRendering();
         reader.Release();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(InsertCPUFence)
         uint32_t next = m_FenceCounter.load(std::memory_order_relaxed) + 1;
         if (next == 0)
             next = 1;
         m_FenceCounter.store(next, std::memory_order_release);
-        SignalSemaphore(m_FenceSignal);
+        answerAfter = &m_FenceSignal;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ImmediateVertex) device.ImmediateVertex(p.x, p.y, p.z); QUELT_GFX_END
     QUELT_GFX_EXECUTE(ImmediateNormal) device.ImmediateNormal(p.x, p.y, p.z); QUELT_GFX_END
@@ -544,7 +549,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const bool done = device.CaptureScreenshot(c.I32(0), c.I32(4), c.I32(8), c.I32(12), static_cast<uint8_t*>(c.Ptr(16)));
         if (void* result = c.Ptr(24))
             *static_cast<bool*>(result) = done;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ReadbackImage)
         // The image is the caller's pixel memory; the int32 at 24 carries the pixel format.
@@ -552,7 +557,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const bool done = device.ReadbackImage(r.I32(8), r.I32(12), r.I32(16), r.I32(20), static_cast<uint8_t*>(r.Ptr(0)), r.I32(24));
         if (void* result = r.Ptr(32))
             *static_cast<bool*>(result) = done;
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(GrabIntoRenderTexture)
         const GfxRec<32, 8>& g = p.grab;
@@ -564,14 +569,19 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             color->m_RealSurface = device.GetBackBufferColorSurface();
         if (auto* depth = static_cast<ClientSurfaceSlots*>(p.backBufferDepth))
             depth->m_RealSurface = device.GetBackBufferDepthSurface();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ResetFrameStats) device.ResetFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(BeginFrameStats)
         device.GetFrameStats().BeginFrameStats();
         ResetWorkerWaitTime();
     QUELT_GFX_END
-    QUELT_GFX_EXECUTE(EndFrameStats) device.GetFrameStats().EndRenderThreadStats(); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndFrameStats)
+        // Time spent waiting for commands since BeginFrameStats is not the worker's own work.
+        GfxDeviceStats& stats = device.GetFrameStats();
+        stats.EndRenderThreadStats();
+        stats.SubtractRenderThreadTime(float(double(GetWorkerWaitTimeNanoseconds()) * 1e-9));
+    QUELT_GFX_END
     QUELT_GFX_EXECUTE(SaveFrameStats) device.SaveFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(RestoreFrameStats) device.RestoreFrameStats(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(SynchronizeFrameStats)
@@ -581,7 +591,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(SetGlobalDepthBias) device.SetGlobalDepthBias(p.bias, p.slopeBias); QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetWireframe) device.SetWireframe(p.wire != 0); QUELT_GFX_END
     QUELT_GFX_EXECUTE(Quit)
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
         answer = kGfxCommandLoopStop;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateBuffer)
@@ -710,11 +720,11 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(AcquireThreadOwnership)
         device.AcquireThreadOwnership();
         SetGfxExecutionThreadId(CurrentThread::GetID());
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ReleaseThreadOwnership)
         device.ReleaseThreadOwnership();
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(IssuePluginEvent) device.IssuePluginEvent(int32_t(p.eventId)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(IssuePluginCustomTextureUpdate)
@@ -737,7 +747,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(GetComputeBufferData)
         device.GetComputeBufferData(p.buffer, p.destination, size_t(p.size), size_t(uint32_t(p.offset)));
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeBufferCounterValue) device.SetComputeBufferCounterValue(p.buffer, p.value); QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyComputeBufferCount) device.CopyComputeBufferCount(p.source, p.destination, p.byteOffset); QUELT_GFX_END
@@ -759,7 +769,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         const GfxRec<40, 8>& r = p.resolve;
         device.ResolveComputeProgramResources(RealProgram(r.Ptr(0)), *static_cast<ComputeShaderKernel*>(r.Ptr(8)),
             *static_cast<ComputeShaderConstantBuffers*>(r.Ptr(16)), static_cast<ComputeShaderLooseValues*>(r.Ptr(24)), r.U8(32) != 0);
-        SignalSemaphore(m_CommandDone);
+        answerAfter = &m_CommandDone;
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateComputeConstantBuffers)
         void* const* records = static_cast<void* const*>(p.records);
@@ -802,11 +812,43 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeProgram) device.SetComputeProgram(RealProgram(p.box)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(UpdateComputeResources)
-        // The device's kernel resource record has no layout yet and no client writes this command:
-        // its rows cannot be handed on, so the stream stops like any command without an execution.
-        StopOnBadInput(id, "the command has no execution");
-        m_LastCommand = id;
-        return kGfxCommandLoopStop;
+        // The reader refused counts above the record's lists; the entries are read word by word.
+        ComputeKernelResources resources;
+        auto word = [](const void* entries, uint32_t index) {
+            uint32_t value;
+            memcpy(&value, static_cast<const uint8_t*>(entries) + index * 4, 4);
+            return value;
+        };
+        resources.m_TextureCount = int32_t(p.texturesCount);
+        for (uint32_t i = 0; i < p.texturesCount; ++i)
+        {
+            resources.m_TextureIDs[i] = word(p.textures, i * 3);
+            resources.m_TextureDimensions[i] = int32_t(word(p.textures, i * 3 + 1));
+            resources.m_TextureBindPoints[i] = int32_t(word(p.textures, i * 3 + 2));
+        }
+        resources.m_BuiltinSamplerCount = int32_t(p.samplersCount);
+        for (uint32_t i = 0; i < p.samplersCount; ++i)
+            resources.m_BuiltinSamplerSlots[i] = word(p.samplers, i);
+        resources.m_InBufferCount = int32_t(p.buffersCount);
+        for (uint32_t i = 0; i < p.buffersCount; ++i)
+        {
+            resources.m_InBufferIDs[i] = word(p.buffers, i * 5);
+            resources.m_InBufferBindPoints[i] = int32_t(word(p.buffers, i * 5 + 1));
+            resources.m_InBufferCounters[i] = {int32_t(word(p.buffers, i * 5 + 2)), int32_t(word(p.buffers, i * 5 + 3))};
+            resources.m_InBufferAccessFlags[i] = word(p.buffers, i * 5 + 4);
+        }
+        resources.m_OutCount = int32_t(p.randomWriteTargetsCount);
+        for (uint32_t i = 0; i < p.randomWriteTargetsCount; ++i)
+        {
+            resources.m_OutBufferIDs[i] = word(p.randomWriteTargets, i * 7);
+            resources.m_OutTextureIDs[i] = word(p.randomWriteTargets, i * 7 + 1);
+            resources.m_OutTextureDimensions[i] = int32_t(word(p.randomWriteTargets, i * 7 + 2));
+            resources.m_OutBindPoints[i] = word(p.randomWriteTargets, i * 7 + 3);
+            resources.m_OutCounters[i] = {int32_t(word(p.randomWriteTargets, i * 7 + 4)), int32_t(word(p.randomWriteTargets, i * 7 + 5))};
+            resources.m_OutAccessFlags[i] = word(p.randomWriteTargets, i * 7 + 6);
+        }
+        device.UpdateComputeResources(resources);
+        reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgram) device.DispatchComputeProgram(RealProgram(p.box), p.x, p.y, p.z); QUELT_GFX_END
     QUELT_GFX_EXECUTE(DispatchComputeProgramIndirect)
@@ -918,5 +960,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         return kGfxCommandLoopStop;
     }
     m_LastCommand = id;
+    if (answerAfter != nullptr)
+        SignalSemaphore(*answerAfter);
     return answer;
 }

@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
+#include <cstdio>
+
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
 
 bool IsGfxDataBlockStreamed(const BlockingRingBuffer& queue, uint64_t size)
@@ -16,6 +19,17 @@ bool IsGfxDataBlockStreamed(const BlockingRingBuffer& queue, uint64_t size)
         // A recording grows to hold any block, and its replay reads what it recorded.
         return false;
     }
+}
+
+bool GfxCommandFitsQueue(const BlockingRingBuffer& queue, uint64_t commandBytes, const char* operation)
+{
+    if (queue.GetMode() != BlockingRingBuffer::kModeBlockingRing || commandBytes <= queue.GetHalfCapacity())
+        return true;
+    char message[192];
+    snprintf(message, sizeof(message), "%s: %llu bytes of arguments do not fit in the graphics command queue; the call is dropped",
+        operation, static_cast<unsigned long long>(commandBytes));
+    ReportError(message);
+    return false;
 }
 
 void GfxCommandWriter::WriteBytes(const void* bytes, uint64_t size)

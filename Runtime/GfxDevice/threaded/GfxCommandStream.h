@@ -38,6 +38,14 @@ constexpr uint64_t GfxCheckedProduct(uint64_t a, uint64_t b) { return b != 0 && 
 /// buffer (a chained queue's chunk). Either side.
 bool IsGfxDataBlockStreamed(const BlockingRingBuffer& queue, uint64_t size);
 
+/// True when a command of `commandBytes` (id, payload and padding; copied data blocks excepted,
+/// since reading one gives back what came before it) always passes through `queue`. In a ring a
+/// command's items pass, wherever the lap ends, only while the whole command fits in half the
+/// ring: the reader keeps the command's bytes until it has read all of it. Other queues grow.
+/// Otherwise it reports that the client operation `operation` is dropped, and the caller writes
+/// nothing of the command, so the stream stays whole.
+bool GfxCommandFitsQueue(const BlockingRingBuffer& queue, uint64_t commandBytes, const char* operation);
+
 /// The writing end. One thread: the one that owns the client.
 class GfxCommandWriter
 {

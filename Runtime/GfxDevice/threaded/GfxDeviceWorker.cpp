@@ -99,13 +99,10 @@ void GfxDeviceWorker::RunCommands(BlockingRingBuffer& queue)
     int sinceRelease = 0;
     for (;;)
     {
-        // About to sleep for the next command while holding read commands: the writer may be
-        // waiting for exactly those bytes. Between commands no in-place pointer is live.
-        if (sinceRelease != 0 && !queue.HasData())
-        {
-            queue.ReleaseReadData();
-            sinceRelease = 0;
-        }
+        // Between commands no in-place pointer is live: whenever the queue makes this side wait,
+        // for the next command or for the rest of this one, it first gives back every command
+        // executed before, since the writer may be waiting for exactly those bytes.
+        queue.MarkReadConsumed();
         if (RunCommandLoop(queue) != kGfxCommandLoopContinue)
             break;
         if (++sinceRelease == kGfxWorkerReleaseInterval)

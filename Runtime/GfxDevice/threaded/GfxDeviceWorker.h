@@ -51,7 +51,8 @@ public:
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
     /// Executes commands from `queue` until one stops it (quit, end of a block or job queue, or
-    /// bad input); releases the queue every 64 commands and before it waits for the next one.
+    /// bad input); releases the queue every 64 commands and before it waits for the next command or
+    /// the rest of one.
     /// The executing thread.
     virtual void RunCommands(BlockingRingBuffer& queue);
     /// Reports an id without an entry: "Gfx command not handled: %d (Last command: %d)".

@@ -498,6 +498,8 @@ void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, 
     head.Put(0, uint32_t(index));
     head.Put(8, uint64_t(byteSize));
     head.Put(16, uint8_t(data != nullptr ? 1 : 0));
+    if (data != nullptr && !GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(byteSize), "UpdateConstantBuffer"))
+        return;
     GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateConstantBuffer);
     WriteClientRecord(writer, head, 8);
     if (data != nullptr)
@@ -1265,7 +1267,9 @@ void RecordingGfxDevice::SetActiveContext(void* context)
     if (queue == nullptr)
     {
         m_RealDevice->SetActiveContext(context);
-        AttachBackBufferRecords(m_RealDevice->GetBackBufferColorSurface(), m_RealDevice->GetBackBufferDepthSurface());
+        // Asked in the order the worker asks them, colour first.
+        RenderSurface* color = m_RealDevice->GetBackBufferColorSurface();
+        AttachBackBufferRecords(color, m_RealDevice->GetBackBufferDepthSurface());
         return;
     }
     GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandSetActiveContext);
@@ -1379,6 +1383,8 @@ void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
     }
     SetNotReplayable();
     const uint32_t length = ClientNameLength(name);
+    if (!GfxCommandFitsQueue(*m_CurrentQueue, 12 + AlignGfxStreamSize(length), "SetTextureName"))
+        return;
     GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureName);
     writer.WriteU32(texture);
     writer.WriteU32(length);
@@ -1391,6 +1397,8 @@ namespace
 void WriteClientNamedObject(BlockingRingBuffer* queue, GfxCommandId id, const void* object, const char* name)
 {
     const uint32_t length = ClientNameLength(name);
+    if (!GfxCommandFitsQueue(*queue, 24 + AlignGfxStreamSize(length), "Naming a device object"))
+        return;
     ClientPayloadRecord<16> head;
     head.Put(0, object);
     head.Put(8, length);
@@ -1512,6 +1520,8 @@ void RecordingGfxDevice::InvokePluginCallback(GfxPluginCallback callback, int32_
     }
     // A size in the last argument asks for the data to be copied; without one its address goes.
     const uint64_t size = reserved > 0 && data != nullptr ? uint64_t(reserved) : 0;
+    if (!GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(size), "InvokePluginCallback"))
+        return;
     GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInvokePluginCallback);
     writer.WriteU64(uint64_t(uintptr_t(callback)));
     writer.WriteU32(uint32_t(eventId));

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientVertexDeclarationCache.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 namespace
@@ -227,16 +228,13 @@ void RecordingGfxDevice::SkinOnGPU(GPUSkinningInfo* info, GfxBuffer* destination
         m_RealDevice->SkinOnGPU(RealSkinOf(info), RealBufferOf(destination), vertexCount);
         return;
     }
-    struct
-    {
-        GPUSkinningInfo* skin;
-        GfxBuffer* destination;
-        int32_t vertexCount;
-        uint8_t unused[36];
-    } payload {info, destination, vertexCount, {}};
-    static_assert(sizeof(payload) == 56);
+    // The record's layout leaves room for a source stream and further counts that this
+    // interface does not pass: the skinning object at 24, the destination at 32, the count at 40.
+    GfxSkinOnGPUPayload p;
+    p.skinning.Set<const void*>(24, info);
+    p.skinning.Set<const void*>(32, destination);
+    p.skinning.Set<uint32_t>(40, uint32_t(vertexCount));
     GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSkinOnGPU);
-    writer.WriteRecord(&payload, sizeof(payload), 8);
+    WriteGfxCommand(writer, p);
     PublishQueue();
 }

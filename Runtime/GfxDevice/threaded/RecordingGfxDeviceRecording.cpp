@@ -199,6 +199,12 @@ void RecordingGfxDevice::SetShadersMainThread(const ShaderStagePrograms& stages,
     }
 
     BlockingRingBuffer& queue = *m_CurrentQueue;
+    uint64_t commandBytes = 8 + sizeof(ShaderStagePrograms);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        if (stages.programs[stage] != nullptr)
+            commandBytes += 4 + AlignGfxStreamSize(stages.parameters[stage] != nullptr ? stages.parameters[stage]->m_ValuesSize : 0);
+    if (!GfxCommandFitsQueue(queue, commandBytes, "SetShaders"))
+        return;
     GfxCommandWriter writer(queue);
     writer.WriteCommandId(kGfxCommandSetShaders);
     writer.WriteRecord(&stages, sizeof(ShaderStagePrograms), 8);
@@ -240,6 +246,8 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
     }
     // The sheet travels as its flat image, which the worker views without copying.
     const size_t size = properties.GetSerializedSize();
+    if (!GfxCommandFitsQueue(*m_CurrentQueue, 16 + AlignGfxStreamSize(size), "ApplyPropertiesToCurrentProgram"))
+        return;
     GfxCommandWriter writer(*m_CurrentQueue);
     writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
     writer.WriteU64(size);

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderTargetValidation.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Color.h"
 
@@ -704,17 +706,59 @@ void RecordingGfxDevice::UpdateComputeConstantBuffers(uint32_t count, ConstantBu
 
 void RecordingGfxDevice::UpdateComputeResources(const ComputeKernelResources& resources)
 {
-    // The resource lists have no stream form yet: the real device is taken over for the call,
-    // after the worker has replayed everything recorded before it.
     if (!m_Serialize)
     {
         m_RealDevice->UpdateComputeResources(resources);
         return;
     }
-    SetNotReplayable();
-    AcquireThreadOwnership();
-    m_RealDevice->UpdateComputeResources(resources);
-    ReleaseThreadOwnership();
+    // Every list goes as its count and entries of 32-bit words (see the command's format).
+    constexpr uint32_t kMax = ComputeKernelResources::kMaxEntries;
+    auto count = [](int32_t value) { return uint32_t(std::clamp<int32_t>(value, 0, int32_t(kMax))); };
+    uint32_t textures[kMax * 3] = {};
+    uint32_t samplers[kMax] = {};
+    uint32_t buffers[kMax * 5] = {};
+    uint32_t targets[kMax * 7] = {};
+    GfxUpdateComputeResourcesPayload p;
+    p.texturesCount = count(resources.m_TextureCount);
+    for (uint32_t i = 0; i < p.texturesCount; ++i)
+    {
+        uint32_t* entry = textures + i * 3;
+        entry[0] = resources.m_TextureIDs[i];
+        entry[1] = uint32_t(resources.m_TextureDimensions[i]);
+        entry[2] = uint32_t(resources.m_TextureBindPoints[i]);
+    }
+    p.samplersCount = count(resources.m_BuiltinSamplerCount);
+    for (uint32_t i = 0; i < p.samplersCount; ++i)
+        samplers[i] = resources.m_BuiltinSamplerSlots[i];
+    p.buffersCount = count(resources.m_InBufferCount);
+    for (uint32_t i = 0; i < p.buffersCount; ++i)
+    {
+        uint32_t* entry = buffers + i * 5;
+        entry[0] = resources.m_InBufferIDs[i];
+        entry[1] = uint32_t(resources.m_InBufferBindPoints[i]);
+        entry[2] = uint32_t(resources.m_InBufferCounters[i].m_BindPoint);
+        entry[3] = uint32_t(resources.m_InBufferCounters[i].m_Offset);
+        entry[4] = resources.m_InBufferAccessFlags[i];
+    }
+    p.randomWriteTargetsCount = count(resources.m_OutCount);
+    for (uint32_t i = 0; i < p.randomWriteTargetsCount; ++i)
+    {
+        uint32_t* entry = targets + i * 7;
+        entry[0] = resources.m_OutBufferIDs[i];
+        entry[1] = resources.m_OutTextureIDs[i];
+        entry[2] = uint32_t(resources.m_OutTextureDimensions[i]);
+        entry[3] = resources.m_OutBindPoints[i];
+        entry[4] = uint32_t(resources.m_OutCounters[i].m_BindPoint);
+        entry[5] = uint32_t(resources.m_OutCounters[i].m_Offset);
+        entry[6] = resources.m_OutAccessFlags[i];
+    }
+    p.textures = textures;
+    p.samplers = samplers;
+    p.buffers = buffers;
+    p.randomWriteTargets = targets;
+    GfxCommandWriter writer(*m_CurrentQueue);
+    WriteGfxCommand(writer, p);
+    PublishQueue();
 }
 
 void RecordingGfxDevice::SetComputeProgram(ComputeProgramHandle program)

@@ -136,6 +136,24 @@ TEST(BlockingRingBuffer, ARequestEndingAtTheBufferSizeStaysAndOneByteMoreWrapsOn
     EXPECT_EQ(ring.ReaderBase(), 256u);
 }
 
+TEST(BlockingRingBuffer, AnItemNoReleaseCouldMakeRoomForIsRefusedAtOnce)
+{
+    // Each of these would wait for ever: the reader has read and released everything written.
+    TestRing ring(BlockingRingBuffer::kModeBlockingRing, 256);
+    EXPECT_EQ(ring.GetWriteDataPointer(257, 4), nullptr) << "larger than the ring";
+    ASSERT_NE(ring.GetWriteDataPointer(100, 4), nullptr);
+    ring.SubmitData();
+    ring.GetReadDataPointer(100, 4);
+    ring.ReleaseReadData();
+    EXPECT_EQ(ring.GetWriteDataPointer(160, 4), nullptr) << "on the next lap it needs 160 released bytes of this one's 100";
+    EXPECT_EQ(ring.WriterBase(), 0u) << "a refused item leaves the lap";
+    EXPECT_EQ(ring.GetWriteDataPointer(156, 4), ring.WriterBuffer() + 100) << "the rest of the lap still serves";
+    ring.SubmitData();
+    ring.GetReadDataPointer(156, 4);
+    ring.ReleaseReadData();
+    EXPECT_EQ(ring.GetWriteDataPointer(200, 4), ring.WriterBuffer()) << "a lap of 256 written and released";
+}
+
 TEST(BlockingRingBuffer, AnItemThatStraddlesTheEndMovesWholeToTheNextLap)
 {
     TestRing ring(BlockingRingBuffer::kModeBlockingRing, 256);

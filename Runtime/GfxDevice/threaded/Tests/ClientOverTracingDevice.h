@@ -14,10 +14,11 @@ class ClientOverTracingDevice
 {
 public:
     /// `real` (made with this fixture's trace, or null for a plain tracing device) is taken over.
-    explicit ClientOverTracingDevice(uint32_t flags, TracingGfxDevice* real = nullptr)
+    explicit ClientOverTracingDevice(uint32_t flags, TracingGfxDevice* real = nullptr,
+        uint32_t queueSize = kRecordingGfxDeviceMainQueueSize)
     {
         m_Real = real != nullptr ? real : new TracingGfxDevice(kGfxRendererOpenGLCore, &m_Trace);
-        m_Client = new RecordingGfxDevice(kMemGfxDevice, flags, kRecordingGfxDeviceMainQueueSize);
+        m_Client = new RecordingGfxDevice(kMemGfxDevice, flags, queueSize);
         m_Client->SetWorker(new GfxDeviceWorker(m_Client->GetMainQueue()), false);
         m_Client->GetWorker()->SetRealDevice(m_Real);
         m_Client->SetRealDevice(m_Real);

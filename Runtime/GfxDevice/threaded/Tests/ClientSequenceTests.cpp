@@ -1,22 +1,29 @@
-// One scripted frame that goes through the device interface slot by slot, with resources made,
-// used and freed inside it, run three ways: on the tracing device directly, through a client
-// without a worker (flags 0) and through a threaded client (flags 4). What reaches the real device
-// through commands, and every answer the caller waits for, must be the same all three ways.
+// One scripted frame that calls every slot of the device interface, with resources made, used and
+// freed inside it, run three ways: on the tracing device directly, through a client without a
+// worker (flags 0) and through a threaded client (flags 4). Every call the real device sees is
+// compared, with the slots a client answers or asks for itself named; the calls that reach it
+// through commands must also come in the same order, and every answer the caller waits for must
+// be the same all three ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
@@ -27,6 +34,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
@@ -47,6 +55,13 @@ struct SequenceAnswers
         bytes.insert(bytes.end(), first, first + size);
     }
 };
+
+int32_t SequencePropertyName(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
 
 Matrix4x4f SequenceMatrix(float seed)
 {
@@ -297,6 +312,168 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.DrawNullGeometryIndexed(0, indices, 6, 1, 0);
     device.DrawNullGeometryIndexedIndirect(0, indices, computeBuffer, 0);
 
+    // Plug-in brackets, queries, default formats and native objects.
+    device.BeginPluginEvent();
+    device.EndPluginEvent();
+    answers.Add(device.GetRendererLevel());
+    answers.Add(device.GetRenderJobCount(100));
+    answers.Add(device.GetMinRenderNodesPerJob());
+    answers.Add(device.CheckRenderTextureSize(64, 32));
+    answers.Add(device.GetDefaultRTFormat());
+    answers.Add(device.GetDefaultHDRRTFormat());
+    answers.Add(device.IsValidState());
+    answers.Add(device.HandleInvalidState());
+    answers.Add(device.IsDisplayOutputReady());
+    answers.Add(device.GetDeviceCacheKey());
+    // A threaded client answers the present timing itself (1), so it is not compared.
+    device.GetPresentTiming();
+    answers.Add(device.CanAdvanceFrame());
+    answers.Add(device.HasPendingRenderJobs());
+    device.NotifyExecutingDevice(3);
+    device.FlushJobVertexDeclarations();
+    device.Flush();
+    device.BeforeDrawCall();
+    device.AfterDrawCall();
+    device.NotifyMeshDraw(0, nullptr, nullptr, 0);
+    device.ReservedDeviceHook();
+    device.SynchronizeFrameStats();
+    answers.Add(device.GetNativeGfxDevice());
+    answers.Add(device.GetNativeTexturePointer(40));
+    answers.Add(device.GetNativeIndexBufferPointer(indices));
+    answers.Add(device.GetNativeComputeBufferPointer(computeBuffer));
+    alignas(8) uint8_t pluginParameters[32] = {1, 2, 3};
+    device.IssuePluginCustomBlit(nullptr, pluginParameters);
+    device.IssuePluginCustomTextureUpdate(nullptr, pluginParameters);
+    const TextureID madeTexture = device.CreateTextureID();
+    device.FreeTextureID(madeTexture);
+    const ComputeBufferID madeBuffer = device.CreateComputeBufferID();
+    device.FreeComputeBufferID(madeBuffer);
+    device.SetActiveContext(nullptr);
+    void* external = device.CreateExternalBufferRef();
+    device.UpdateExternalBufferRef(external, vertexBytes, 16);
+    device.ReleaseExternalBufferRef(external);
+    // The caller owns the buffer it is handed.
+    delete device.CreateDynamicVBO();
+
+    // Sheets and shaders.
+    ShaderParameterSheet sheet;
+    sheet.SetFloat(SequencePropertyName("_SequenceValue"), 2.0f);
+    device.ApplyPropertiesToCurrentProgram(sheet);
+    ShaderParameterSheet* shared = new ShaderParameterSheet();
+    shared->SetFloat(SequencePropertyName("_SequenceValue"), 4.0f);
+    device.ApplySharedPropertiesToCurrentProgram(*shared);
+    const ShaderStagePrograms noPrograms;
+    device.SetShadersMainThread(noPrograms, nullptr, nullptr);
+
+    // Dynamic batching, transient geometry jobs and skinning.
+    alignas(16) uint8_t meshStorage[96] = {};
+    const MeshVertexDataInfo& mesh = *reinterpret_cast<const MeshVertexDataInfo*>(meshStorage);
+    // A device without a transient buffer refuses the batch; the calls go on regardless, so that
+    // every way of running makes the same calls.
+    device.BeginDynamicBatching(1, 1, 12, declaration, 4, 6, 0);
+    device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 0);
+    device.EndDynamicBatching(0);
+    alignas(16) uint8_t chunkStorage[64] = {};
+    device.ScheduleDynamicVBOGeometryJobs(nullptr, nullptr, nullptr, nullptr, 0, 0,
+        reinterpret_cast<TransientGeometryChunk*>(chunkStorage));
+    device.ReleaseSharedTextureData(nullptr);
+    GPUSkinningInfo* skinning = device.CreateGPUSkinningInfo();
+    const Matrix4x4f poses[2] = {world, world};
+    device.UpdateSkinPoseBuffer(skinning, poses, 2);
+    device.SkinOnGPU(skinning, vertices, 4);
+    device.DeleteGPUSkinningInfo(skinning);
+    device.SkinOnGPUWithCompute(nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+
+    // Compute programs.
+    const uint8_t code[4] = {1, 2, 3, 4};
+    ComputeProgramHandle compute = device.CreateComputeProgram(code, sizeof(code));
+    device.SetComputeProgramName(compute, "kernel");
+    ComputeShaderKernel kernel;
+    ComputeShaderConstantBuffers kernelBuffers;
+    ComputeShaderLooseValues looseValues;
+    device.ResolveComputeProgramResources(compute, kernel, kernelBuffers, &looseValues, false);
+    const uint32_t constantSizes[2] = {16, 32};
+    ConstantBufferHandle constantBuffers[2] = {};
+    device.CreateComputeConstantBuffers(2, constantSizes, constantBuffers);
+    uint8_t cpuCopy[48] = {5, 6, 7};
+    const uint32_t cpuOffsets[2] = {0, 16};
+    const int32_t bindPoints[2] = {0, 1};
+    device.UpdateComputeConstantBuffers(2, constantBuffers, 3, sizeof(cpuCopy), cpuCopy, constantSizes, cpuOffsets, bindPoints);
+    ComputeValueParam valueParam;
+    const float computeValue = 1.5f;
+    device.SetComputeValueParam(compute, valueParam, sizeof(computeValue), &computeValue);
+    ComputeKernelResources resources;
+    resources.m_TextureCount = 1;
+    resources.m_TextureIDs[0] = 40;
+    device.UpdateComputeResources(resources);
+    device.SetComputeProgram(compute);
+    device.DispatchComputeProgram(compute, 1, 2, 3);
+    device.DispatchComputeProgramIndirect(compute, computeBuffer, 4);
+    device.DestroyComputeConstantBuffers(2, constantBuffers);
+    device.DestroyComputeProgram(compute);
+
+    // Surfaces made slot by slot, a render pass over one, the back buffer's surfaces.
+    RenderSurface* colors[8] = {};
+    RenderSurface* activeDepth = nullptr;
+    device.GetActiveRenderColorSurface(0);
+    device.GetActiveRenderDepthSurface();
+    device.GetActiveRenderTargets(colors, &activeDepth);
+    device.GetRenderSurfaceSize(true);
+    RenderSurface* passColor = device.AllocRenderSurface(true);
+    RenderSurface* copyColor = device.AllocRenderSurface(true);
+    if (passColor != nullptr && copyColor != nullptr)
+    {
+        passColor->m_Width = passColor->m_Height = 16;
+        device.CreateColorSurfacePlatform(passColor, 0);
+        device.CopyRenderSurfaceDesc(copyColor, passColor);
+        RenderSurface* passDepth = device.AllocRenderSurface(false);
+        if (passDepth != nullptr)
+        {
+            passDepth->m_Width = passDepth->m_Height = 16;
+            device.CreateDepthSurfacePlatform(passDepth, 0);
+            RenderPassAttachment attachments[2];
+            attachments[0].surface = passColor;
+            attachments[1].surface = passDepth;
+            RenderSubPass subPasses[2];
+            subPasses[0].colorAttachments.push_back(0);
+            subPasses[1].colorAttachments.push_back(0);
+            device.GetNativeRenderBufferPtr(passColor);
+            device.BeginRenderPass(16, 16, 1, attachments, 2, 1, subPasses, 2);
+            device.NextSubPass();
+            device.EndRenderPass();
+            device.DestroyRenderSurfacePlatform(passDepth);
+            device.DeallocRenderSurface(passDepth);
+        }
+        device.DestroyRenderSurfacePlatform(passColor);
+    }
+    device.DeallocRenderSurface(copyColor);
+    device.DeallocRenderSurface(passColor);
+    device.SetBackBufferColorDepthSurface(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface());
+
+    // Fences, recorded blocks, device ownership, displays, uploads and render jobs.
+    device.WaitOnCPUFence(device.InsertCPUFence());
+    device.GetNextCPUFence();
+    const bool recording = device.BeginRecording();
+    device.SetScissorRect(rect);
+    GfxDisplayList* block = nullptr;
+    if (device.EndRecording(&block, nullptr) && recording && block != nullptr)
+        block->Release();
+    device.AcquireThreadOwnership();
+    device.ReleaseThreadOwnership();
+    device.InitDisplayContext(1);
+    device.SetActiveDisplay(0);
+    device.ProcessAsyncUploads(2, 16, false);
+    device.WaitForAsyncUpload(0, nullptr, 0, 16);
+    GfxDeviceTransformContext savedState;
+    device.SaveDeviceState(savedState);
+    device.RestoreDeviceState(savedState);
+    device.CopyContextDataFrom(device);
+    device.ExecuteRenderJobs(0, nullptr, nullptr, nullptr, nullptr);
+    device.BeginTransientGeometryFrame(1);
+    device.FinishRendering();
+    if (shared->Release())
+        delete shared;
+
     // Displays, stereo and frame end.
     device.SetDisplayRenderingActive(true);
     device.ResetBackBufferState();
@@ -306,27 +483,10 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.DeleteBuffer(vertices);
     device.EndFrame();
     device.PresentFrame();
+    device.BeginFrame();
+    device.EndFrame();
+    device.PresentFrameWithBlit(0);
     device.FinishRendering();
-}
-
-// The calls that reach the real device through commands in every way of running: the slots the
-// client records and replays as themselves. Queries the client asks the real device directly
-// come from another thread than the replay, so their place among the others is not fixed.
-std::string ReplayedCalls(const GfxCallTrace& trace)
-{
-    std::string out;
-    for (const TracedGfxCall& call : trace.GetCalls())
-    {
-        if (call.slot < 0 || call.slot >= kClientOperationCount)
-            continue;
-        const ClientOperation& row = kClientOperations[call.slot];
-        const bool replayed = row.command != 0 && (row.recordsWhen == ClientRecordsWhen::Serialize
-                                                      || row.recordsWhen == ClientRecordsWhen::Threaded
-                                                      || row.recordsWhen == ClientRecordsWhen::Either);
-        if (replayed)
-            out += std::string(call.name) + "(" + call.arguments + ")\n";
-    }
-    return out;
 }
 
 // What the command stream carries, where it is less than the call: the texture parameters command
@@ -363,52 +523,193 @@ std::string AsCommandsCarryThem(const std::string& calls)
 
 struct SequenceRun
 {
-    std::string calls;
+    std::vector<TracedGfxCall> calls;
     SequenceAnswers answers;
 };
 
+// The trace of the real device behind a client, kept past the client's end so that it also
+// holds the real device's destruction.
+GfxCallTrace* g_SequenceTrace = nullptr;
+
+TracingGfxDevice* MakeSequenceRealDevice()
+{
+    return new TracingGfxDevice(kGfxRendererOpenGLCore, g_SequenceTrace);
+}
+
 SequenceRun RunDirect()
 {
-    TracingGfxDevice device(kGfxRendererOpenGLCore);
-    device.SetAsThreadDevice();
-    SetExecutingGfxDevice(&device);
-    SetGfxExecutionThreadId(CurrentThread::GetID());
+    GfxCallTrace trace;
     SequenceRun run;
-    RunSlotSequence(device, run.answers);
-    run.calls = ReplayedCalls(device.GetTrace());
-    SetExecutingGfxDevice(nullptr);
-    SetThreadGfxDevice(nullptr);
+    {
+        TracingGfxDevice* device = new TracingGfxDevice(kGfxRendererOpenGLCore, &trace);
+        device->SetAsThreadDevice();
+        SetExecutingGfxDevice(device);
+        SetGfxExecutionThreadId(CurrentThread::GetID());
+        RunSlotSequence(*device, run.answers);
+        SetExecutingGfxDevice(nullptr);
+        SetThreadGfxDevice(nullptr);
+        delete device;
+    }
+    run.calls = trace.GetCalls();
     return run;
 }
 
 SequenceRun RunThroughClient(uint32_t flags)
 {
-    ScopedTestClient client(flags);
+    GfxCallTrace trace;
+    g_SequenceTrace = &trace;
     SequenceRun run;
-    if (client.Get() == nullptr)
-        return run;
-    client->SetAsThreadDevice();
-    client->FinishRendering();
-    client.GetReal().GetTrace().Clear();
-    RunSlotSequence(*client.Get(), run.answers);
-    run.calls = ReplayedCalls(client.GetReal().GetTrace());
-    SetThreadGfxDevice(nullptr);
+    {
+        ScopedTestClient client(flags, &MakeSequenceRealDevice);
+        if (client.Get() == nullptr)
+            return run;
+        client->SetAsThreadDevice();
+        client->FinishRendering();
+        trace.Clear();
+        RunSlotSequence(*client.Get(), run.answers);
+        SetThreadGfxDevice(nullptr);
+    }
+    g_SequenceTrace = nullptr;
+    run.calls = trace.GetCalls();
     return run;
+}
+
+// Slots whose calls a client keeps from the real device: it answers them from its mirrors, runs
+// the device layer's own body for them on itself, or keeps its own records, ids and fences. On a
+// device called directly their base bodies also make further calls of these slots.
+const char* const kAnsweredOnTheClient[] = {
+    // Mirrors of state, transforms, stereo, viewport, scissor and the bound targets.
+    "InvalidateState", "SetActiveTier", "SetGlobalStencilRefBits", "GetSRGBWrite", "GetWireframe",
+    "SetWorldMatrixAndType", "UpdateStereoViewProjection", "SetStereoMatrix", "GetStereoMatrix",
+    "SetStereoViewport", "SetStereoEyeRects", "SetStereoHook", "SetStereoActiveEye", "SaveStereoConstants",
+    "RestoreStereoConstants", "GetWorldViewMatrix", "GetWorldMatrix", "GetViewMatrix", "GetProjectionMatrix",
+    "GetDeviceProjectionMatrix", "GetGPUProjectionMatrix", "GetViewport", "GetViewportForReadback",
+    "IsScissorEnabled", "GetScissorRect", "IsShaderActive", "GetGlobalDepthBias", "HasActiveRandomWriteTarget",
+    "GetActiveRenderColorSurfaceCount", "GetActiveRenderColorSurface", "GetActiveRenderDepthSurface",
+    "GetActiveRenderTargets", "GetCurrentTargetWidth", "GetCurrentTargetHeight", "IsRenderingToBackBuffer",
+    "GetRenderSurfaceSize",
+    // Device-layer bodies the client runs on itself, and its own records.
+    "EndAsyncJobFrame", "GetNativeVertexBufferPointer", "CreateRenderColorSurface", "CreateRenderDepthSurface",
+    "DestroyRenderSurface", "ResetActiveTargetsContentState", "ResetSurfaceContentState", "CreateDynamicVBO",
+    "BeginPluginEvent", "EndPluginEvent", "HandleInvalidState", "CanAdvanceFrame", "HasPendingRenderJobs",
+    "FlushJobVertexDeclarations", "BeforeDrawCall", "AfterDrawCall", "NotifyMeshDraw", "ReservedDeviceHook",
+    "CreateTextureID", "FreeTextureID", "CreateComputeBufferID", "FreeComputeBufferID", "CreateExternalBufferRef",
+    "UpdateExternalBufferRef", "ReleaseExternalBufferRef", "DeleteGPUSkinningInfo", "SkinOnGPUWithCompute",
+    "SetComputeValueParam", "InitDisplayContext", "SaveDeviceState", "RestoreDeviceState", "CopyContextDataFrom",
+    "ExecuteRenderJobs",
+    // Fences, recordings and ownership are the client's own.
+    "InsertCPUFence", "WaitOnCPUFence", "GetNextCPUFence", "BeginRecording", "EndRecording",
+    "AcquireThreadOwnership", "ReleaseThreadOwnership",
+    // A client hands the shaders on in the threadable form; a device called directly refuses this one.
+    "SetShadersMainThread",
+};
+
+// Slots a client calls on the real device for itself: to fill its mirrors (the cache key, the GPU
+// projection, the back buffer's surfaces, a program's declaration), to check the device before it
+// records, to hand shaders on in the threadable form, and the targets of each sub-pass a render
+// pass emulated on the real device binds.
+const char* const kAskedByTheClient[] = {
+    "GetDeviceCacheKey", "GetGPUProjectionMatrix", "GetBackBufferColorSurface", "GetBackBufferDepthSurface",
+    "GetVertexDeclaration", "IsValidState", "SetShadersThreadable", "SetRenderTargets",
+};
+
+// What differs between the two clients by design: the threaded one answers the present timing and
+// the statistics copy itself, hands the real device to the main thread and back for the calls
+// that take it there, and learns the back buffer's surfaces from the worker.
+const char* const kThreadedClientDifferences[] = {
+    "GetPresentTiming", "SynchronizeFrameStats", "AcquireThreadOwnership", "ReleaseThreadOwnership",
+    "GetBackBufferColorSurface", "GetBackBufferDepthSurface",
+};
+
+template<size_t N>
+bool IsListed(const char* const (&list)[N], const char* name)
+{
+    for (const char* listed : list)
+        if (std::strcmp(listed, name) == 0)
+            return true;
+    return false;
+}
+
+// The lines of `text` in sorted order: for calls whose order is not fixed.
+std::string SortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+std::string CallLine(const TracedGfxCall& call)
+{
+    return std::string(call.name) + "(" + call.arguments + ")";
+}
+
+// Every call as a sorted list of lines, but for the slots `keep` refuses.
+template<class Keep>
+std::string SortedCalls(const std::vector<TracedGfxCall>& calls, Keep keep)
+{
+    std::string lines;
+    for (const TracedGfxCall& call : calls)
+        if (keep(call))
+            lines += CallLine(call) + "\n";
+    return SortedLines(AsCommandsCarryThem(lines));
+}
+
+// The calls as the command stream carries them (AsCommandsCarryThem), one a line.
+template<class Keep>
+std::string CallsInOrder(const std::vector<TracedGfxCall>& calls, Keep keep)
+{
+    std::string out;
+    for (const TracedGfxCall& call : calls)
+        if (keep(call))
+            out += CallLine(call) + "\n";
+    return AsCommandsCarryThem(out);
 }
 
 TEST(ClientSequenceConcurrency, EverySlotGivesTheSameCallsAndAnswersDirectUnthreadedAndThreaded)
 {
     const SequenceRun direct = RunDirect();
+    const SequenceRun unthreaded = RunThroughClient(0);
+    const SequenceRun threaded = RunThroughClient(kRecordingGfxDeviceThreadedFlag);
     ASSERT_FALSE(direct.calls.empty());
-    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
-    {
-        SCOPED_TRACE(flags == 0 ? "unthreaded client" : "threaded client");
-        const SequenceRun client = RunThroughClient(flags);
-        if (flags == 0)
-            EXPECT_EQ(client.calls, direct.calls);
-        else
-            EXPECT_EQ(AsCommandsCarryThem(client.calls), AsCommandsCarryThem(direct.calls));
-        EXPECT_EQ(client.answers.bytes, direct.answers.bytes);
-    }
+    EXPECT_EQ(unthreaded.answers.bytes, direct.answers.bytes);
+    EXPECT_EQ(threaded.answers.bytes, direct.answers.bytes);
+
+    // Every call of the direct run reaches the real device through either client, and nothing
+    // else does, but for the slots a client answers itself or asks for itself.
+    auto comparedWithDirect = [](const TracedGfxCall& call) {
+        return !IsListed(kAnsweredOnTheClient, call.name) && !IsListed(kAskedByTheClient, call.name);
+    };
+    auto comparedWithDirectThreaded = [&](const TracedGfxCall& call) {
+        return comparedWithDirect(call) && !IsListed(kThreadedClientDifferences, call.name);
+    };
+    EXPECT_EQ(SortedCalls(unthreaded.calls, comparedWithDirect), SortedCalls(direct.calls, comparedWithDirect))
+        << "unthreaded client";
+    EXPECT_EQ(SortedCalls(threaded.calls, comparedWithDirectThreaded), SortedCalls(direct.calls, comparedWithDirectThreaded))
+        << "threaded client";
+
+    // Both clients make the same calls, every one of them: the slots that reach the real device
+    // through commands in the same order, those the client asks on its own thread in any order.
+    auto comparedBetweenClients = [](const TracedGfxCall& call) { return !IsListed(kThreadedClientDifferences, call.name); };
+    EXPECT_EQ(SortedCalls(threaded.calls, comparedBetweenClients), SortedCalls(unthreaded.calls, comparedBetweenClients));
+    std::vector<std::string> replayedSlots;
+    std::vector<std::string> askedSlots;
+    for (const TracedGfxCall& call : threaded.calls)
+        (call.onMainThread ? askedSlots : replayedSlots).push_back(call.name);
+    auto replayedOnly = [&](const TracedGfxCall& call) {
+        const bool replayed = std::find(replayedSlots.begin(), replayedSlots.end(), call.name) != replayedSlots.end();
+        const bool asked = std::find(askedSlots.begin(), askedSlots.end(), call.name) != askedSlots.end();
+        return replayed && !asked && comparedBetweenClients(call);
+    };
+    EXPECT_EQ(CallsInOrder(threaded.calls, replayedOnly), CallsInOrder(unthreaded.calls, replayedOnly));
 }
 } // namespace

@@ -164,7 +164,7 @@ TEST(RecordingGfxDeviceRecordingTest, AnImmediateClientRunsTheBlocksCommandsOnly
     EXPECT_EQ(block, nullptr);
 }
 
-TEST(RecordingGfxDeviceRecordingTest, ATwoStageProgramMakesBothItsStagesActiveAndBlocksKeepThem)
+TEST(RecordingGfxDeviceRecordingConcurrency, ATwoStageProgramMakesBothItsStagesActiveAndBlocksKeepThem)
 {
     for (const ClientMode& mode : kClientModes)
     {
@@ -216,7 +216,7 @@ TEST(RecordingGfxDeviceRecordingTest, AReplayGivesTheBlocksStencilBitsAgain)
     block->Release();
 }
 
-TEST(RecordingGfxDeviceRecordingTest, AWaitingCallInsideARecordingAnswersAtOnceAndSpoilsTheBlock)
+TEST(RecordingGfxDeviceRecordingConcurrency, AWaitingCallInsideARecordingAnswersAtOnceAndSpoilsTheBlock)
 {
     for (const ClientMode& mode : kClientModes)
     {
@@ -240,7 +240,7 @@ TEST(RecordingGfxDeviceRecordingTest, AWaitingCallInsideARecordingAnswersAtOnceA
     }
 }
 
-TEST(RecordingGfxDeviceRecordingTest, AFenceInsideABlockCountsOnceHoweverOftenTheBlockReplays)
+TEST(RecordingGfxDeviceRecordingConcurrency, AFenceInsideABlockCountsOnceHoweverOftenTheBlockReplays)
 {
     ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
     RecordingGfxDevice& client = fixture.Client();
@@ -256,7 +256,7 @@ TEST(RecordingGfxDeviceRecordingTest, AFenceInsideABlockCountsOnceHoweverOftenTh
     EXPECT_EQ(client.GetNextCPUFence(), fence + 1);
 }
 
-TEST(RecordingGfxDeviceRecordingTest, AnOwnedDeviceStaysDirectAfterARecording)
+TEST(RecordingGfxDeviceRecordingConcurrency, AnOwnedDeviceStaysDirectAfterARecording)
 {
     ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag);
     RecordingGfxDevice& client = fixture.Client();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
@@ -151,7 +153,7 @@ TEST(RecordingGfxDeviceResourcesConcurrency, ASurfaceMadeUsedAndFreedInOneFrameR
     EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end()) != order.end());
 }
 
-TEST(RecordingGfxDeviceResourcesTest, EqualStateDescriptionsGiveOneObjectMadeOnce)
+TEST(RecordingGfxDeviceResourcesConcurrency, EqualStateDescriptionsGiveOneObjectMadeOnce)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -176,7 +178,7 @@ TEST(RecordingGfxDeviceResourcesTest, EqualStateDescriptionsGiveOneObjectMadeOnc
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, AnUnchangedProjectionFlipRecordsNothing)
+TEST(RecordingGfxDeviceResourcesConcurrency, AnUnchangedProjectionFlipRecordsNothing)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -193,7 +195,7 @@ TEST(RecordingGfxDeviceResourcesTest, AnUnchangedProjectionFlipRecordsNothing)
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, DestroyingAComputeProgramClearsTheHandleOnce)
+TEST(RecordingGfxDeviceResourcesConcurrency, DestroyingAComputeProgramClearsTheHandleOnce)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -212,7 +214,7 @@ TEST(RecordingGfxDeviceResourcesTest, DestroyingAComputeProgramClearsTheHandleOn
     }
 }
 
-TEST(RecordingGfxDeviceResourcesTest, SixteenConstantBuffersAreMadeAndDestroyedInOneCall)
+TEST(RecordingGfxDeviceResourcesConcurrency, SixteenConstantBuffersAreMadeAndDestroyedInOneCall)
 {
     for (const ResourceClientMode& mode : kResourceModes)
     {
@@ -320,6 +322,99 @@ TEST(RecordingGfxDeviceResourcesConcurrency, AnArrayUploadCarriesEverySlice)
     ASSERT_EQ(uploaded.size(), 4096u);
     EXPECT_EQ(uploaded[4095], uint8_t(4095 * 7));
     EXPECT_EQ(uploaded[1024], uint8_t(1024 * 7));
+}
+
+// Keeps the kernel resources the real device was given, and the thread that gave them.
+class ComputeResourcesCaptureDevice : public TracingGfxDevice
+{
+public:
+    ComputeResourcesCaptureDevice(std::vector<ComputeKernelResources>* updates, std::vector<bool>* onMainThread)
+        : TracingGfxDevice(kGfxRendererOpenGLCore, nullptr), m_Updates(updates), m_OnMainThread(onMainThread)
+    {
+    }
+
+    void UpdateComputeResources(const ComputeKernelResources& resources) override
+    {
+        TracingGfxDevice::UpdateComputeResources(resources);
+        m_Updates->push_back(resources);
+        m_OnMainThread->push_back(CurrentThread::IsMainThread());
+    }
+
+private:
+    std::vector<ComputeKernelResources>* m_Updates;
+    std::vector<bool>* m_OnMainThread;
+};
+
+TEST(RecordingGfxDeviceResourcesConcurrency, KernelResourcesReachTheRealDeviceWithEveryListFromTheQueue)
+{
+    // Every field distinct, and the last entry of every list full, so that a dropped or shifted
+    // field shows.
+    ComputeKernelResources resources;
+    constexpr int32_t kMax = ComputeKernelResources::kMaxEntries;
+    resources.m_TextureCount = 2;
+    resources.m_BuiltinSamplerCount = 3;
+    resources.m_InBufferCount = kMax;
+    resources.m_OutCount = 2;
+    for (int32_t i = 0; i < kMax; ++i)
+    {
+        resources.m_TextureIDs[i] = TextureID(100 + i);
+        resources.m_TextureDimensions[i] = 2 + i;
+        resources.m_TextureBindPoints[i] = 10 + i;
+        resources.m_BuiltinSamplerSlots[i] = uint32_t(0x10000 * (i + 1) + i);
+        resources.m_InBufferIDs[i] = ComputeBufferID(200 + i);
+        resources.m_InBufferBindPoints[i] = 20 + i;
+        resources.m_InBufferCounters[i] = {30 + i, 40 + i};
+        resources.m_InBufferAccessFlags[i] = uint32_t(1u << 26) | uint32_t(i);
+        resources.m_OutBufferIDs[i] = ComputeBufferID(300 + i);
+        resources.m_OutTextureIDs[i] = TextureID(400 + i);
+        resources.m_OutTextureDimensions[i] = 5 + i;
+        resources.m_OutBindPoints[i] = uint32_t(50 + i);
+        resources.m_OutCounters[i] = {60 + i, 70 + i};
+        resources.m_OutAccessFlags[i] = uint32_t(1u << 27) | uint32_t(i);
+    }
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        std::vector<ComputeKernelResources> updates;
+        std::vector<bool> onMainThread;
+        {
+            ClientOverTracingDevice fixture(mode.flags, new ComputeResourcesCaptureDevice(&updates, &onMainThread));
+            fixture.Client().UpdateComputeResources(resources);
+            fixture.Finish();
+        }
+        ASSERT_EQ(updates.size(), 1u);
+        const ComputeKernelResources& got = updates[0];
+        EXPECT_EQ(got.m_TextureCount, 2);
+        EXPECT_EQ(got.m_BuiltinSamplerCount, 3);
+        EXPECT_EQ(got.m_InBufferCount, kMax);
+        EXPECT_EQ(got.m_OutCount, 2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got.m_TextureIDs[i], resources.m_TextureIDs[i]);
+            EXPECT_EQ(got.m_TextureDimensions[i], resources.m_TextureDimensions[i]);
+            EXPECT_EQ(got.m_TextureBindPoints[i], resources.m_TextureBindPoints[i]);
+            EXPECT_EQ(got.m_OutBufferIDs[i], resources.m_OutBufferIDs[i]);
+            EXPECT_EQ(got.m_OutTextureIDs[i], resources.m_OutTextureIDs[i]);
+            EXPECT_EQ(got.m_OutTextureDimensions[i], resources.m_OutTextureDimensions[i]);
+            EXPECT_EQ(got.m_OutBindPoints[i], resources.m_OutBindPoints[i]);
+            EXPECT_EQ(got.m_OutCounters[i].m_BindPoint, resources.m_OutCounters[i].m_BindPoint);
+            EXPECT_EQ(got.m_OutCounters[i].m_Offset, resources.m_OutCounters[i].m_Offset);
+            EXPECT_EQ(got.m_OutAccessFlags[i], resources.m_OutAccessFlags[i]);
+        }
+        EXPECT_EQ(got.m_BuiltinSamplerSlots[2], resources.m_BuiltinSamplerSlots[2]);
+        for (int32_t i = 0; i < kMax; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got.m_InBufferIDs[i], resources.m_InBufferIDs[i]);
+            EXPECT_EQ(got.m_InBufferBindPoints[i], resources.m_InBufferBindPoints[i]);
+            EXPECT_EQ(got.m_InBufferCounters[i].m_BindPoint, resources.m_InBufferCounters[i].m_BindPoint);
+            EXPECT_EQ(got.m_InBufferCounters[i].m_Offset, resources.m_InBufferCounters[i].m_Offset);
+            EXPECT_EQ(got.m_InBufferAccessFlags[i], resources.m_InBufferAccessFlags[i]);
+        }
+        // Through the queue, in order with the calls around it: on the worker when there is one.
+        EXPECT_EQ(onMainThread[0], mode.flags == 0);
+    }
 }
 
 TEST(RecordingGfxDeviceResourcesTest, CopyingTheClientsOwnContextChangesNothing)

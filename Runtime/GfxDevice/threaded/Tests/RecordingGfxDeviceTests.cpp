@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -18,6 +20,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandId.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/GfxDevice/threaded/Tests/ClientTestDevices.h"
 
 namespace
@@ -308,3 +311,26 @@ TEST(RecordingGfxDeviceConcurrency, DestroyingTheClientRunsEverythingQueuedBefor
     EXPECT_EQ(GetExecutingGfxDevice(), nullptr);
 }
 } // namespace
+
+TEST(RecordingGfxDeviceConcurrency, NamesAsLongAsTheQueueAllowsArriveAndALongerOneIsDroppedWithAnError)
+{
+    // A 16 KiB queue: 3,000-byte names leave the lap unfinished every few commands, well before
+    // the worker's periodic release; a 9,000-byte name could never pass through the ring.
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag, nullptr, 16384);
+    RecordingGfxDevice& client = fixture.Client();
+    const std::string longName(2999, 'n');
+    for (uint32_t texture = 1; texture <= 8; ++texture)
+        client.SetTextureName(TextureID(texture), longName.c_str());
+    LogCapture log;
+    const std::string tooLong(9000, 't');
+    client.SetTextureName(TextureID(9), tooLong.c_str());
+    EXPECT_TRUE(log.Contains("SetTextureName: 9016 bytes of arguments do not fit in the graphics command queue; the call is dropped"));
+    client.SetTextureName(TextureID(10), "after");
+    client.FinishRendering();
+    fixture.Finish();
+    std::vector<std::string> named;
+    for (const TracedGfxCall& call : fixture.Trace().GetCalls())
+        if (call.slot == 182)
+            named.push_back(call.arguments.substr(0, call.arguments.find(',')));
+    EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "10"}), named);
+}
