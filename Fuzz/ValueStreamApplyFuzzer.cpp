@@ -4,8 +4,9 @@
 // a Vulkan device here the target does nothing.
 //
 // Input: byte 0 the buffer size / 4 - 1, byte 1 the value count (mod 9), 4 bytes per value
-// {offset / 4, type (mod 3: float, int, uint), columns (mod 4) + 1, array size (mod 4), bit 7 of
-// the last byte a matrix}, then the stream.
+// {offset / 4, type (mod 3: float, int, uint; a matrix's rows (mod 4) + 1), columns (mod 4) + 1,
+// array size (mod 4), bit 7 of the last byte a matrix}, then the stream. Matrices of every shape,
+// down to one column, which sort among the scalars and hold 4 bytes per element in the stream.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t columns = record[2] % 4 + 1;
         const int32_t arraySize = record[3] & 3;
         if ((record[3] & 0x80) != 0)
-            parameters.AddMatrixParam(name, offset, arraySize, kShaderParamDataFloat, 4, 4, 0, nullptr);
+            parameters.AddMatrixParam(name, offset, arraySize, kShaderParamDataFloat, record[1] % 4 + 1, columns, 0, nullptr);
         else
             parameters.AddVectorParam(name, offset, arraySize, kTypes[record[1] % 3], columns, 0, nullptr);
     }

@@ -619,6 +619,47 @@ TEST_F(RenderStateBlockTest, EntriesThatWouldWritePastTheBufferAreSkipped)
     EXPECT_EQ(ApplyConstantBufferValues(*m_ConstantBuffers, 1, values.tables, 3, begin, end), nullptr);
 }
 
+TEST_F(RenderStateBlockTest, OneColumnMatricesTakeOnlyTheBytesTheStreamHolds)
+{
+    // With only one-column parameters in a table, its matrices sort among the scalars: the stream
+    // carries 4 bytes per element for them, not a whole matrix.
+    GpuProgramParameters tables;
+    ConstantBuffer buffer;
+    buffer.m_NameID = InternName("OneColumnBuffer");
+    buffer.m_Size = 160;
+    buffer.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageFragment));
+    tables.m_ConstantBuffers.push_back(buffer);
+    tables.AddVectorParam("_Before", 16, 0, kShaderParamDataFloat, 1, 0, nullptr);
+    tables.AddMatrixParam("_OneByOne", 0, 0, kShaderParamDataFloat, 1, 1, 0, nullptr);
+    tables.AddMatrixParam("_FourByOne", 64, 0, kShaderParamDataFloat, 4, 1, 0, nullptr);
+    tables.MakeReady();
+    const dynamic_array<ValueParameter>& params = tables.m_ConstantBuffers[0].m_ValueParams;
+    const VKConstantBufferDesc desc = {uint32_t(buffer.m_BindIndex), 160};
+    ASSERT_TRUE(m_ConstantBuffers->Setup(1, &desc, 1, 256));
+    uint8_t* data = m_ConstantBuffers->GetEntry(0).data;
+    std::memset(data, 0, 160);
+
+    ValueStream stream;
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const float value = float(i + 1) * 10.0f;
+        stream.Entry(uint16_t(i), 1, &value, 4);
+    }
+    stream.EndBlock();
+    // Exactly the stream's bytes on the heap, so reading past them is caught.
+    const std::vector<uint8_t> bytes = stream.Bytes();
+    EXPECT_EQ(ApplyConstantBufferValues(*m_ConstantBuffers, 1, tables, 0, bytes.data(), bytes.data() + bytes.size()),
+        bytes.data() + bytes.size());
+
+    std::vector<uint8_t> expected(160, 0);
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const float value = float(i + 1) * 10.0f;
+        std::memcpy(expected.data() + params[i].m_Index, &value, 4);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 160), expected);
+}
+
 // A descriptor-set provider over the program's own caches.
 class ProgramSets final : public VKDescriptorSetProvider
 {
