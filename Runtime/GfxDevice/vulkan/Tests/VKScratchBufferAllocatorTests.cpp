@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
@@ -167,6 +170,52 @@ TEST_F(VKScratchBufferAllocatorTest, NonCoherentMemoryFlushesEachWrittenPieceAnd
     m_Flusher->Reset();
     m_Flusher->Flush();
     EXPECT_EQ(g_FlushedRanges.size(), 2u) << "nothing new was written";
+}
+
+TEST_F(VKScratchBufferAllocatorTest, ConstantBufferWritesAfterABulkFlushAreFlushedWhereTheyAreWritten)
+{
+    VKCapabilityOverrides overrides;
+    overrides.nonCoherentMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    VKScratchBufferAllocator& scratch = MakeGeometry(1, 256);
+    ASSERT_TRUE(scratch.NeedsFlush());
+    VKConstantBufferSet buffers(scratch, 256);
+    const VKConstantBufferDesc descs[2] = {{1, 64}, {2, 32}};
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Observe(&RecordFlush);
+    g_FlushedRanges.clear();
+    const float value[4] = {1, 2, 3, 4};
+    VKDescriptorState state(VK_PIPELINE_BIND_POINT_GRAPHICS);
+
+    // Setup's piece is flushed as allocated before anything is written into it, and once
+    // committed a write moves the entry to a piece allocated after the last flush.
+    ASSERT_TRUE(buffers.Setup(1, descs, 2, 0));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    for (bool committed : {false, true})
+    {
+        SCOPED_TRACE(committed ? "after a commit" : "right after Setup");
+        if (committed)
+        {
+            buffers.Commit(state);
+            ASSERT_TRUE(buffers.SetData(1, 1, value, sizeof(value), 0, false));
+            m_Flusher->Flush();
+            m_Flusher->Reset();
+        }
+        g_FlushedRanges.clear();
+        ASSERT_TRUE(buffers.SetData(1, 1, value, sizeof(value), 16, true));
+        m_Flusher->Flush();
+        m_Flusher->Reset();
+        const VKConstantBufferEntry& entry = buffers.GetEntry(1);
+        VKScratchAllocation written;
+        written.data = entry.data + 16;
+        written.offset = int64_t(entry.offset) + 16;
+        written.size = sizeof(value);
+        written.upload = entry.upload;
+        ASSERT_NE(entry.upload, nullptr);
+        ASSERT_EQ(g_FlushedRanges.size(), 1u) << "the write after the flush is flushed";
+        EXPECT_TRUE(Covers(g_FlushedRanges[0], written));
+    }
 }
 
 TEST_F(VKScratchBufferAllocatorTest, AFailedFirstChunkStillLetsLaterNonCoherentChunksBeFlushed)
