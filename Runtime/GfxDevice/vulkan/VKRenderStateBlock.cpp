@@ -289,6 +289,7 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     m_Program = program;
     m_DrawState.key.program = program;
     m_Parameters = parameters;
+    ResolveStageConstantBuffers();
     if (program == nullptr)
         return;
     if (parameters != nullptr)
@@ -323,6 +324,41 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     // Every program gets its own bits, also one whose expressions read nothing: a constant
     // expression is evaluated rather than the previous program's bits kept.
     m_DrawState.key.specializationBits = program->EvaluateSpecializationBits(*m_ConstantBuffers);
+}
+
+static_assert(kVKStageConstantBufferRecordCount == kGpuProgramStageDescriptionCount &&
+        kVKStageConstantBufferBindingCount == kGpuProgramStageBindingCount,
+    "one record per stage description, with its bindings");
+
+void VKRenderStateBlock::ResolveStageConstantBuffers()
+{
+    for (VKStageConstantBufferRecord& record : m_StageConstantBuffers)
+        record = VKStageConstantBufferRecord();
+    if (m_Parameters == nullptr)
+        return;
+    // Buffers are named by their identity in the description and found by it in the list.
+    const dynamic_array<ConstantBuffer>& list = m_Parameters->m_ConstantBuffers;
+    const auto find = [&list](int32_t identity) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].m_NameID == identity)
+                return int32_t(i);
+        return int32_t(-1);
+    };
+    for (int stage = 0; stage < kVKStageConstantBufferRecordCount; ++stage)
+    {
+        const GpuProgramStageConstantBuffers& description = m_Parameters->m_StageConstantBuffers[stage];
+        if (description.constantBuffer < 0)
+            continue;
+        VKStageConstantBufferRecord& record = m_StageConstantBuffers[stage];
+        record.flags = kVKStageConstantBuffersUsed;
+        record.description = &description;
+        record.constantBuffer = find(description.constantBuffer);
+        for (int i = 0; i < kVKStageConstantBufferBindingCount && description.bindings[i] >= 0; ++i)
+        {
+            record.bindings[i] = description.bindings[i];
+            record.buffers[i] = find(description.buffers[i]);
+        }
+    }
 }
 
 const uint8_t* ApplyConstantBufferValues(VKConstantBufferSet& constantBuffers, uint64_t frame,
@@ -399,4 +435,6 @@ void CopyRenderStateBlock(VKRenderStateBlock& to, const RectInt& viewport, const
     to.m_Descriptors = descriptors;
     to.m_Program = nullptr;
     to.m_Parameters = nullptr;
+    for (VKStageConstantBufferRecord& record : to.m_StageConstantBuffers)
+        record = VKStageConstantBufferRecord();
 }
