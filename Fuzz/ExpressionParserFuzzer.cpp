@@ -25,7 +25,8 @@ bool EndsWithExpressionFailureLine(const core::string& errors)
         --start;
     const char* line = text + start;
     return std::strncmp(line, "syntax error", 12) == 0 || std::strcmp(line, "syntax is ambiguous\n") == 0 ||
-        std::strcmp(line, "memory exhausted\n") == 0 || std::strcmp(line, "expression nested too deeply\n") == 0;
+        std::strcmp(line, "memory exhausted\n") == 0 || std::strcmp(line, "expression nested too deeply\n") == 0 ||
+        std::strcmp(line, "expression has too many terms\n") == 0;
 }
 } // namespace
 

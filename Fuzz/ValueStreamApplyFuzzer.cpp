@@ -6,9 +6,11 @@
 // Input: byte 0 the buffer size / 4 - 1, byte 1 the value count (mod 9), 4 bytes per value
 // {offset byte, type and offset kind, columns (mod 4) + 1, array size (mod 4), bit 7 of the last
 // byte a matrix}, then the stream. The second byte's bits 0-1 give the type (mod 3: float, int,
-// uint) and bits 2-3 how its offset is made from the first: 0 the byte times 4, 1 that far below
+// uint), bits 2-3 how its offset is made from the first: 0 the byte times 4, 1 that far below
 // the int32 limit, 2 that far above the negative limit, 3 around the buffer's end (unaligned), so
-// that offsets a program blob may carry, near either limit, are tried too.
+// that offsets a program blob may carry, near either limit, are tried too; bits 4-5 a matrix's
+// rows (mod 4) + 1. Matrices of every shape, down to one column, which sort among the scalars and
+// hold 4 bytes per element in the stream.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -109,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t columns = record[2] % 4 + 1;
         const int32_t arraySize = record[3] & 3;
         if ((record[3] & 0x80) != 0)
-            parameters.AddMatrixParam(name, offset, arraySize, kShaderParamDataFloat, 4, 4, 0, nullptr);
+            parameters.AddMatrixParam(name, offset, arraySize, kShaderParamDataFloat, ((record[1] >> 4) & 3) + 1, columns, 0, nullptr);
         else
             parameters.AddVectorParam(name, offset, arraySize, kTypes[(record[1] & 3) % 3], columns, 0, nullptr);
     }

@@ -172,6 +172,24 @@ private:
     dynamic_array<int32_t> m_Names;
 };
 
+/// Stage descriptions of a program's parameters: one per stage entry of a pass.
+constexpr int kGpuProgramStageDescriptionCount = 6;
+/// Constant-buffer bindings one stage description holds.
+constexpr int kGpuProgramStageBindingCount = 4;
+/// Built-in constant buffers a program may have.
+constexpr int kGpuProgramBuiltinBufferCount = 8;
+
+/// The constant buffers one shader stage reads, each named by its buffer's identity (the
+/// buffer's name id, ConstantBuffer::m_NameID).
+struct GpuProgramStageConstantBuffers
+{
+    /// Identity of the stage's own constant buffer; -1: none.
+    int32_t constantBuffer = -1;
+    /// Up to four (binding, buffer identity) pairs; a negative binding ends the list early.
+    int32_t bindings[kGpuProgramStageBindingCount] = {-1, -1, -1, -1};
+    int32_t buffers[kGpuProgramStageBindingCount] = {-1, -1, -1, -1};
+};
+
 class GpuProgramParameters
 {
 public:
@@ -210,6 +228,9 @@ public:
     dynamic_array<ImageBinding> m_ImageBindings;
     dynamic_array<int32_t> m_AtomicCounterBindings;
     dynamic_array<ShaderExpressionParameter> m_ExpressionParams;
+    GpuProgramStageConstantBuffers m_StageConstantBuffers[kGpuProgramStageDescriptionCount];
+    /// Index of each built-in constant buffer; -1 when the program lacks it.
+    int32_t m_BuiltinConstantBuffers[kGpuProgramBuiltinBufferCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     BuiltinInstanceMatrixBinding m_BuiltinMatrices[kBuiltinInstanceMatrixParamCount];
     BuiltinInstanceMatrixPosition m_BuiltinMatrixExtras[kBuiltinInstanceMatrixParamCount][kBuiltinInstanceMatrixExtraCount];
 

@@ -43,6 +43,8 @@ struct SampleGameOptions
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";
+    /// The player settings' resizable window: the window system may then give the window a new size.
+    bool resizableWindow = false;
     /// Assets of the resource index, stored beside it in the global managers' file: a text asset
     /// with the text, or, without one, a GameObject of that name with its Transform (a prefab).
     /// The path is the index key (lower case, "/" separated, no extension).

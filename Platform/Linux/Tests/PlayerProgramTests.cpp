@@ -27,6 +27,7 @@
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Platform/Linux/Tests/TestXServer.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -884,4 +885,100 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheVulkanDeviceAndAPluginHearsItC
         }
         EXPECT_EQ(log.find("VULKAN DEBUG:"), std::string::npos) << log;
     }
+}
+
+namespace
+{
+// The pixels of an xwd dump (after its header and colour map), with its width and height.
+struct PlayerWindowPixels
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::string pixels;
+};
+
+PlayerWindowPixels PlayerDumpPixels(const std::string& dump)
+{
+    PlayerWindowPixels result;
+    if (dump.size() < 100)
+        return result;
+    const uint32_t headerSize = PlayerProgramDumpField(dump, 0);
+    const uint32_t colorCount = PlayerProgramDumpField(dump, 19);
+    const size_t start = size_t(headerSize) + size_t(colorCount) * 12;
+    if (start > dump.size())
+        return result;
+    result.width = PlayerProgramDumpField(dump, 4);
+    result.height = PlayerProgramDumpField(dump, 5);
+    result.pixels = dump.substr(start);
+    return result;
+}
+} // namespace
+
+// The window system resizes the Vulkan player's window (lavapipe never answers out of date for
+// it): the player rebuilds its swap chain at the new size, and the frame it shows there is the one
+// a run started at that size shows.
+TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemShowsTheFrameOfARunStartedAtTheNewSize)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    ASSERT_EQ(mkdir(Path("cache").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("tmp").c_str(), 0755), 0);
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "XDG_CACHE_HOME=" + Path("cache"),
+        "TMPDIR=" + Path("tmp"), "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"};
+    SampleGameOptions options;
+    options.resizableWindow = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    TestXServer server(display);
+    ASSERT_TRUE(server.IsOpen()) << "cannot open the X display " << display;
+
+    // Starts the game at a size and returns its pid once its level is loaded and its window known.
+    const auto startGame = [&](const std::string& name, int width, int height, unsigned long& window) {
+        const pid_t player = Start("QueltPlayer",
+            {"-force-vulkan", "-screen-fullscreen", "0", "-screen-width", std::to_string(width), "-screen-height",
+                std::to_string(height), "-logfile", Path(name + ".log")},
+            name);
+        EXPECT_TRUE(WaitForText(player, name + ".log", "UnloadTime: ", 60.0)) << Read(name + ".log") << Read(name);
+        window = 0;
+        EXPECT_TRUE(PollUntil([&] { return (window = server.FindWindowOfProcess(player)) != 0; }))
+            << "no window of the player";
+        return player;
+    };
+    const auto screenshot = [&](unsigned long window, const std::string& file) {
+        const std::string command = "xwd -silent -id " + std::to_string(window) + " -out '" + Path(file) + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? PlayerDumpPixels(Read(file)) : PlayerWindowPixels();
+    };
+    const auto stopGame = [&](pid_t player, const std::string& name) {
+        ASSERT_EQ(kill(player, SIGTERM), 0);
+        EXPECT_EQ(Wait(player, 60.0), 0) << Read(name + ".log") << Read(name);
+        const std::string log = Read(name + ".log");
+        EXPECT_EQ(log.find("VULKAN DEBUG:"), std::string::npos) << log;
+        for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
+            EXPECT_EQ(Read(name).find(message), std::string::npos) << message << "\n" << Read(name);
+    };
+
+    // The reference: a run that starts at 800x600, its frame once a few have been presented.
+    unsigned long referenceWindow = 0;
+    const pid_t referenceRun = startGame("reference", 800, 600, referenceWindow);
+    PlayerWindowPixels reference;
+    ASSERT_TRUE(PollUntil([&] {
+        reference = screenshot(referenceWindow, "reference.xwd");
+        return reference.width == 800 && reference.height == 600 && !reference.pixels.empty();
+    })) << "no 800x600 frame of the reference run";
+    stopGame(referenceRun, "reference");
+
+    unsigned long window = 0;
+    const pid_t player = startGame("resized", 640, 480, window);
+    ASSERT_NE(window, 0u);
+    server.ResizeWindow(window, 800, 600);
+    EXPECT_TRUE(WaitForText(player, "resized.log", "InitializeOrResetSwapChain 800x600 samples=1\n", 60.0)) << Read("resized.log");
+    PlayerWindowPixels frame;
+    const bool same = PollUntil([&] {
+        frame = screenshot(window, "resized.xwd");
+        return frame.width == 800 && frame.height == 600 && frame.pixels == reference.pixels;
+    });
+    EXPECT_TRUE(same) << "the frame at " << frame.width << "x" << frame.height << " differs from the reference's";
+    const std::string log = Read("resized.log");
+    EXPECT_NE(log.find("InitializeOrResetSwapChain 640x480 samples=1\n"), std::string::npos) << log;
+    stopGame(player, "resized");
 }

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
 #include "Runtime/GfxDevice/vulkan/VKSpirvValidation.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
 static const char* const kComputeProgramUnit = "Runtime/GfxDevice/vulkan/ComputeProgramVK";
 
@@ -24,6 +27,12 @@ ComputeProgramVK::~ComputeProgramVK()
 {
     if (m_Device != VK_NULL_HANDLE)
     {
+        // Waiting for the device uses its one queue, which the submission thread may be
+        // submitting on: the executor's idle wait lets that thread finish what it was handed
+        // first, and it then waits for more without touching the queue.
+        if (VulkanCoreDevice* core = GetVulkanCoreDevice())
+            if (VKTaskExecutor* executor = core->GetTaskExecutor())
+                executor->WaitUntilIdle();
         vkDeviceWaitIdle(m_Device);
         if (m_Pipeline != VK_NULL_HANDLE)
             vkDestroyPipeline(m_Device, m_Pipeline, nullptr);

@@ -25,7 +25,8 @@ class ComputeProgramVK : public VKProgramBase
 public:
     /// Copies the code; nothing is created yet.
     ComputeProgramVK(VkDevice device, const void* spirv, size_t size);
-    /// Waits for the device to be idle, then destroys pipeline, layouts and module.
+    /// Lets the core device's submission thread (if any) finish its tasks, waits for the device
+    /// to be idle, then destroys pipeline, layouts and module. On the thread that drives the device.
     ~ComputeProgramVK() override;
 
     /// Creates the module; false when that fails.

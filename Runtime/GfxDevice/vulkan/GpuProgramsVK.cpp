@@ -225,6 +225,8 @@ GpuProgram* CreateVulkanGpuProgram(const void* blob, size_t size, const GpuProgr
     std::memcpy(program->m_InputLocations, vertexInputs.locations, sizeof(program->m_InputLocations));
     program->m_InputChannelMask = vertexInputs.channelMask;
     program->m_Parameters = new GpuProgramParameters(parameters);
+    for (int i = 0; i < kGpuProgramBuiltinBufferCount; ++i)
+        program->m_DeviceSlots[i] = parameters.m_BuiltinConstantBuffers[i];
     if (!BuildVulkanProgramFromSPIRV(*program))
     {
         delete program;

@@ -52,10 +52,12 @@ bool IsKnownSpirvVersion(uint32_t version)
     return version == 0x00010000u || version == 0x00010100u;
 }
 
-// The frequent opcodes get the small numbers: each pair swaps.
+// The frequent opcodes get the small numbers: each pair swaps. The shader compiler's streams also
+// swap FMul, FAdd, TypePointer and FNegate into 10, 11, 14 and 15.
 uint32_t RemapSmolOpcode(uint32_t op)
 {
-    static const uint32_t kPairs[][2] = {{0, 71}, {1, 61}, {2, 62}, {3, 65}, {4, 79}, {7, 72}, {8, 248}, {9, 59}};
+    static const uint32_t kPairs[][2] = {{0, 71}, {1, 61}, {2, 62}, {3, 65}, {4, 79}, {7, 72}, {8, 248}, {9, 59},
+        {10, 133}, {11, 129}, {14, 32}, {15, 127}};
     for (const auto& pair : kPairs)
     {
         if (op == pair[0])
@@ -222,7 +224,9 @@ bool DecodeSmolInstructions(SmolReader& in, SpirvWriter& out, size_t& wordsWritt
                 return false;
             ++p;
         }
-        uint32_t result = 0;
+        // Operands of an instruction without a result (a store, an image write) are coded against
+        // the last result before it.
+        uint32_t result = previousResult;
         if (data.hasResult && p < wordCount)
         {
             uint32_t delta = 0;
@@ -383,7 +387,7 @@ bool AppendSmolEncoding(const void* spirvData, size_t spirvSize, std::vector<uin
         uint32_t p = 1;
         if (data.hasType && p < wordCount)
             WriteVarint(output, w[p++]);
-        uint32_t result = 0;
+        uint32_t result = previousResult;
         if (data.hasResult && p < wordCount)
         {
             result = w[p++];

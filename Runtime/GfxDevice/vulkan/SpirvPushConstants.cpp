@@ -28,6 +28,8 @@ enum SpirvOpcode : uint32_t
     kRewriteOpMemberDecorate = 72,
 };
 
+// A struct of a SPIR-V 1.0 storage buffer (Uniform storage class).
+constexpr uint32_t kDecorationBufferBlock = 3;
 constexpr uint32_t kDecorationBinding = 33;
 constexpr uint32_t kDecorationDescriptorSet = 34;
 constexpr uint32_t kDecorationOffset = 35;
@@ -46,6 +48,7 @@ struct SpirvIdInfo
     uint32_t lastMemberOffset = 0;
     int32_t descriptorSet = -1;
     int32_t binding = -1;
+    bool bufferBlock = false;
     size_t descriptorSetDecoration = kRewriteNoPosition;
     size_t bindingDecoration = kRewriteNoPosition;
     size_t pointerInstruction = kRewriteNoPosition;
@@ -151,6 +154,8 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
             case kRewriteOpDecorate:
                 if (!needs(2))
                     return false;
+                if (w[2] == kDecorationBufferBlock)
+                    ids[w[1]].bufferBlock = true;
                 if (w[2] == kDecorationBinding || w[2] == kDecorationDescriptorSet)
                 {
                     // The deletion removes exactly four words.
@@ -195,7 +200,11 @@ bool PlanPushConstantRewrite(const uint32_t* words, size_t count, uint32_t sizeL
                 const SpirvIdInfo& pointerType = ids[w[1]];
                 if (pointerType.pointerInstruction == kRewriteNoPosition)
                     break;
-                const uint64_t size = ids[words[pointerType.pointerInstruction + 3]].size;
+                const SpirvIdInfo& block = ids[words[pointerType.pointerInstruction + 3]];
+                // A storage buffer is written by the shader: push constants are read-only.
+                if (block.bufferBlock)
+                    break;
+                const uint64_t size = block.size;
                 if (size == 0 || RoundUpTo16(size) > sizeLimit)
                     break;
                 const SpirvIdInfo& variable = ids[w[2]];

@@ -20,7 +20,8 @@ constexpr uint32_t kSpirvMaxMemberIndex = 16383;
 /// Largest type size the walk accepts, in bytes; a larger product is a malformed module.
 constexpr uint64_t kSpirvMaxTypeSize = 0x7FFFFFFFu;
 
-/// Converts the first uniform block whose size, rounded up to 16 bytes, is at most `sizeLimit`
+/// Converts the first uniform block (never a storage buffer: its struct decorated BufferBlock)
+/// whose size, rounded up to 16 bytes, is at most `sizeLimit`
 /// and that carries both a Binding and a DescriptorSet decoration: the variable and its pointer
 /// type move to the push-constant storage class, the two decorations are deleted (8 words) and
 /// each access chain into the block gets a push-constant pointer type (one new type per distinct

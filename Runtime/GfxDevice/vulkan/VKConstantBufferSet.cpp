@@ -38,6 +38,7 @@ bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc*
         entry.offset = uint64_t(piece.offset) + offset;
         entry.size = buffers[i].size;
         entry.dirty = true;
+        entry.upload = piece.upload;
         m_Entries.push_back(entry);
         offset += buffers[i].size;
     }
@@ -51,6 +52,9 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
     VKConstantBufferEntry& entry = m_Entries[index];
     if (uint64_t(offset) + length > entry.size || (length != 0 && source == nullptr))
         return false;
+    // What changed: the whole entry after a move, else the bytes written.
+    uint32_t changedStart = offset;
+    uint32_t changedLength = length;
     if (!entry.dirty)
     {
         if (!force && std::memcmp(entry.data + offset, source, length) == 0)
@@ -64,9 +68,21 @@ bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const voi
         entry.buffer = piece.buffer;
         entry.offset = uint64_t(piece.offset);
         entry.dirty = true;
+        entry.upload = piece.upload;
+        changedStart = 0;
+        changedLength = entry.size;
     }
     if (length != 0)
         std::memcpy(entry.data + offset, source, length);
+    // On memory that is not coherent the chunk's bulk flush covers only what was allocated by its
+    // time; bytes written into a piece after that reach the GPU through this flush.
+    VKScratchAllocation changed;
+    changed.data = entry.data + changedStart;
+    changed.buffer = entry.buffer;
+    changed.offset = int64_t(entry.offset + changedStart);
+    changed.size = changedLength;
+    changed.upload = entry.upload;
+    m_Scratch.FlushAllocation(changed);
     return true;
 }
 

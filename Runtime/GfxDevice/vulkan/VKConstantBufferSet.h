@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class VKBufferResource;
 class VKDescriptorState;
 class VKScratchBufferAllocator;
 
@@ -27,9 +28,12 @@ struct VKConstantBufferEntry
     uint32_t bindingWord = 0;
     uint8_t* data = nullptr;
     VkBuffer buffer = VK_NULL_HANDLE;
+    /// Offset in `buffer`, which is also the offset in `upload`.
     uint64_t offset = 0;
     uint32_t size = 0;
     bool dirty = false;
+    /// The mapped scratch buffer written, for flushing what a write changed.
+    VKBufferResource* upload = nullptr;
 };
 
 class VKConstantBufferSet

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
@@ -10,7 +11,9 @@ namespace
 const char kFenceUnit[] = "Runtime/GfxDevice/vulkan/VKFence";
 
 int g_FencePoolSize = 0;
-uint64_t g_CompletedFenceCount = 0;
+// Written by the device thread only; job and submission threads read it without a lock. It only
+// grows, and a reader that sees an older value merely keeps a resource a frame longer.
+std::atomic<uint64_t> g_CompletedFenceCount{0};
 // Oldest first.
 dynamic_array<VkFence> g_FencesInFlight(kMemDynamicArray);
 dynamic_array<VkFence> g_FreeFences(kMemDynamicArray);
@@ -21,7 +24,7 @@ namespace VKFence
 uint64_t Initialize(VkDevice device, int count)
 {
     g_FencePoolSize = count;
-    g_CompletedFenceCount = 0;
+    g_CompletedFenceCount.store(0, std::memory_order_relaxed);
     g_FencesInFlight.reserve(static_cast<size_t>(count));
     g_FreeFences.reserve(static_cast<size_t>(count));
     VkFenceCreateInfo info = {};
@@ -32,7 +35,7 @@ uint64_t Initialize(VkDevice device, int count)
         vkCreateFence(device, &info, nullptr, &fence);
         g_FreeFences.push_back(fence);
     }
-    return g_CompletedFenceCount + 1;
+    return g_CompletedFenceCount.load(std::memory_order_relaxed) + 1;
 }
 
 VkFence Acquire(VkDevice device, uint64_t* nextFenceValue)
@@ -76,19 +79,19 @@ void Update(VkDevice device, uint64_t)
     for (size_t i = 0; i < remaining; ++i)
         g_FencesInFlight[i] = g_FencesInFlight[finished + i];
     g_FencesInFlight.resize_uninitialized(remaining);
-    g_CompletedFenceCount += finished;
+    g_CompletedFenceCount.fetch_add(finished, std::memory_order_relaxed);
 }
 
 uint64_t GetCompletedCount()
 {
-    return g_CompletedFenceCount;
+    return g_CompletedFenceCount.load(std::memory_order_relaxed);
 }
 
 void Shutdown(VkDevice device)
 {
     if (!g_FencesInFlight.empty())
         vkWaitForFences(device, static_cast<uint32_t>(g_FencesInFlight.size()), g_FencesInFlight.data(), VK_TRUE, UINT64_MAX);
-    g_CompletedFenceCount += static_cast<uint64_t>(g_FencePoolSize);
+    g_CompletedFenceCount.fetch_add(static_cast<uint64_t>(g_FencePoolSize), std::memory_order_relaxed);
     for (VkFence fence : g_FencesInFlight)
         vkDestroyFence(device, fence, nullptr);
     for (VkFence fence : g_FreeFences)

@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/vulkan/VKPipelineCacheFile.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -74,12 +76,36 @@ void CreatePipelineCache(VKPipelineCacheFile& file, const void* data, size_t siz
     vkCreatePipelineCache(file.device, &info, nullptr, &file.cache);
 }
 
+// The cache file for reading, or null. Only a regular file reached without a link counts: a FIFO
+// at the path would block the start-up in its open or read, and a link may lead anywhere.
+FILE* OpenRegularFileForReading(const char* path, long long& fileSize)
+{
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status = {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(descriptor);
+        return nullptr;
+    }
+    FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+    {
+        close(descriptor);
+        return nullptr;
+    }
+    fileSize = (long long)status.st_size;
+    return stream;
+}
+
 // Reads the file into a new buffer (freed by the caller under "TempAlloc") and returns it with
 // its size; null after logging the one line of the first problem found.
 void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VKPipelineCacheDriverHeader& driverHeader)
 {
     const char* path = file.path.c_str();
-    FILE* stream = fopen(path, "rb");
+    long long fileSize = 0;
+    FILE* stream = OpenRegularFileForReading(path, fileSize);
     if (stream == nullptr)
     {
         PrintConsole("Vulkan PSO: cache data not found [path=%s]\n", path);
@@ -87,8 +113,6 @@ void* ReadPipelineCacheData(VKPipelineCacheFile& file, uint32_t& dataSize, VKPip
     }
     void* data = nullptr;
     PipelineCacheFileHeader header = {};
-    struct stat status = {};
-    const long long fileSize = fstat(fileno(stream), &status) == 0 ? (long long)status.st_size : 0;
     if (fread(&header, 1, sizeof(header), stream) != sizeof(header))
     {
         PrintConsole("Vulkan PSO: Failed to read from cache data file [path=%s]\n", path);
@@ -148,7 +172,17 @@ enum PipelineCacheWrite
 PipelineCacheWrite WritePipelineCacheFile(const VKPipelineCacheFile& file, const void* data, uint32_t size)
 {
     const core::string temporary = file.path + ".tmp";
-    FILE* stream = fopen(temporary.c_str(), "wb");
+    // Whatever a crashed run or someone else left at the temporary name (a FIFO would block the
+    // open, a link would be written through) goes; the new file is created afresh, never through
+    // a link and never blocking.
+    unlink(temporary.c_str());
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    FILE* stream = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (stream == nullptr && descriptor >= 0)
+    {
+        close(descriptor);
+        remove(temporary.c_str());
+    }
     if (stream == nullptr)
     {
         PrintConsole("Vulkan PSO: Failed to open pipeline cache data file for writing path[%s]\n", file.path.c_str());

@@ -43,11 +43,18 @@ int32_t ToInteger(float value)
     return int32_t(value);
 }
 
+// A matrix that sorts among the scalars or vectors of its table (one column, nothing wider before
+// it) holds only that section's element size in the stream: it is read as that, never as 64 bytes.
+bool IsStreamMatrix(const ValueParameter& parameter, uint32_t streamElementSize)
+{
+    return parameter.IsMatrix() && streamElementSize >= 64;
+}
+
 // One value entry in std140 form: `out` receives `bytes` bytes for the constant buffer.
-uint32_t ConvertValue(const ValueParameter& parameter, int32_t count, const uint8_t* values, uint8_t* out)
+uint32_t ConvertValue(const ValueParameter& parameter, bool matrix, int32_t count, const uint8_t* values, uint8_t* out)
 {
     const bool integer = IsIntegerType(parameter.m_Type);
-    if (parameter.IsMatrix())
+    if (matrix)
     {
         std::memcpy(out, values, size_t(count) * 64);
         return uint32_t(count) * 64;
@@ -83,9 +90,9 @@ uint32_t ConvertValue(const ValueParameter& parameter, int32_t count, const uint
     return bytes;
 }
 
-uint32_t ConvertedSize(const ValueParameter& parameter, int32_t count)
+uint32_t ConvertedSize(const ValueParameter& parameter, bool matrix, int32_t count)
 {
-    if (parameter.IsMatrix())
+    if (matrix)
         return uint32_t(count) * 64;
     const int32_t columns = parameter.m_ColCount < 1 ? 1 : parameter.m_ColCount > 4 ? 4 : parameter.m_ColCount;
     if (columns == 1 && count == 1 && !IsIntegerType(parameter.m_Type))
@@ -282,6 +289,7 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     m_Program = program;
     m_DrawState.key.program = program;
     m_Parameters = parameters;
+    ResolveStageConstantBuffers();
     if (program == nullptr)
         return;
     if (parameters != nullptr)
@@ -318,6 +326,41 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     m_DrawState.key.specializationBits = program->EvaluateSpecializationBits(*m_ConstantBuffers);
 }
 
+static_assert(kVKStageConstantBufferRecordCount == kGpuProgramStageDescriptionCount &&
+        kVKStageConstantBufferBindingCount == kGpuProgramStageBindingCount,
+    "one record per stage description, with its bindings");
+
+void VKRenderStateBlock::ResolveStageConstantBuffers()
+{
+    for (VKStageConstantBufferRecord& record : m_StageConstantBuffers)
+        record = VKStageConstantBufferRecord();
+    if (m_Parameters == nullptr)
+        return;
+    // Buffers are named by their identity in the description and found by it in the list.
+    const dynamic_array<ConstantBuffer>& list = m_Parameters->m_ConstantBuffers;
+    const auto find = [&list](int32_t identity) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].m_NameID == identity)
+                return int32_t(i);
+        return int32_t(-1);
+    };
+    for (int stage = 0; stage < kVKStageConstantBufferRecordCount; ++stage)
+    {
+        const GpuProgramStageConstantBuffers& description = m_Parameters->m_StageConstantBuffers[stage];
+        if (description.constantBuffer < 0)
+            continue;
+        VKStageConstantBufferRecord& record = m_StageConstantBuffers[stage];
+        record.flags = kVKStageConstantBuffersUsed;
+        record.description = &description;
+        record.constantBuffer = find(description.constantBuffer);
+        for (int i = 0; i < kVKStageConstantBufferBindingCount && description.bindings[i] >= 0; ++i)
+        {
+            record.bindings[i] = description.bindings[i];
+            record.buffers[i] = find(description.buffers[i]);
+        }
+    }
+}
+
 const uint8_t* ApplyConstantBufferValues(VKConstantBufferSet& constantBuffers, uint64_t frame,
     const GpuProgramParameters& parameters, int32_t constantBuffer, const uint8_t* position, const uint8_t* end)
 {
@@ -329,12 +372,14 @@ const uint8_t* ApplyConstantBufferValues(VKConstantBufferSet& constantBuffers, u
             uint32_t(constantBuffer) >= constantBuffers.GetCount())
             return;
         const ValueParameter& parameter = buffer->m_ValueParams[entry];
-        const uint32_t bytes = ConvertedSize(parameter, count);
+        const bool matrix =
+            IsStreamMatrix(parameter, ValueStreamDetail::GetValueEntryElementSize(parameters, constantBuffer, uint32_t(entry)));
+        const uint32_t bytes = ConvertedSize(parameter, matrix, count);
         // The stream and the description come from files: nothing lands outside the buffer.
         if (parameter.m_Index < 0 || buffer->m_Size < 0 || uint64_t(parameter.m_Index) + bytes > uint64_t(buffer->m_Size))
             return;
         // Float matrices and vectors already lie in the stream as std140 places them.
-        if (!IsIntegerType(parameter.m_Type) && (parameter.IsMatrix() || parameter.m_ColCount > 1 || count == 1))
+        if (!IsIntegerType(parameter.m_Type) && (matrix || parameter.m_ColCount > 1 || count == 1))
         {
             constantBuffers.SetData(frame, uint32_t(constantBuffer), values, bytes, uint32_t(parameter.m_Index), false);
             return;
@@ -342,7 +387,7 @@ const uint8_t* ApplyConstantBufferValues(VKConstantBufferSet& constantBuffers, u
         uint8_t stack[kStackConversionBytes];
         uint8_t* converted = bytes <= sizeof(stack) ? stack
                                                     : static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-        ConvertValue(parameter, count, values, converted);
+        ConvertValue(parameter, matrix, count, values, converted);
         constantBuffers.SetData(frame, uint32_t(constantBuffer), converted, bytes, uint32_t(parameter.m_Index), false);
         if (converted != stack)
             FreeMemory(converted, kMemTempAlloc);
@@ -390,4 +435,6 @@ void CopyRenderStateBlock(VKRenderStateBlock& to, const RectInt& viewport, const
     to.m_Descriptors = descriptors;
     to.m_Program = nullptr;
     to.m_Parameters = nullptr;
+    for (VKStageConstantBufferRecord& record : to.m_StageConstantBuffers)
+        record = VKStageConstantBufferRecord();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
 
 class GpuProgramParameters;
+struct GpuProgramStageConstantBuffers;
 class GraphicsProgramVK;
 class VKCommandBuffer;
 struct FramebufferSetup;
@@ -47,6 +48,24 @@ struct VKRenderStateBindingServices
 };
 /// Installs the services; null takes them away.
 void SetVKRenderStateBindingServices(const VKRenderStateBindingServices* services);
+
+/// Per-stage constant-buffer records of the bound program, one per stage description of its parameters.
+constexpr int kVKStageConstantBufferRecordCount = 6;
+constexpr int kVKStageConstantBufferBindingCount = 4;
+/// Record flag: the stage has a constant buffer of its own.
+constexpr uint32_t kVKStageConstantBuffersUsed = 1u << 0;
+
+/// One stage's constant buffers, resolved from the identities of the stage's description to
+/// positions in the parameters' constant-buffer list (-1: not found).
+struct VKStageConstantBufferRecord
+{
+    uint32_t flags = 0;
+    const GpuProgramStageConstantBuffers* description = nullptr;
+    int32_t constantBuffer = -1;
+    /// Bindings in the description's order; the first -1 ends them.
+    int32_t bindings[kVKStageConstantBufferBindingCount] = {-1, -1, -1, -1};
+    int32_t buffers[kVKStageConstantBufferBindingCount] = {-1, -1, -1, -1};
+};
 
 /// Engine stage types of IsShaderActive.
 enum VKEngineShaderStage
@@ -102,6 +121,7 @@ public:
     const RectInt& GetViewport() const { return m_Viewport; }
     const RectInt& GetScissor() const { return m_Scissor; }
     GraphicsProgramVK* GetProgram() const { return m_Program; }
+    const VKStageConstantBufferRecord& GetStageConstantBuffers(int stage) const { return m_StageConstantBuffers[stage]; }
     VKDrawState& GetDrawState() { return m_DrawState; }
     const VKDrawState& GetDrawState() const { return m_DrawState; }
     VKDescriptorState& GetDescriptorState() { return m_Descriptors; }
@@ -114,6 +134,8 @@ private:
     friend void CopyRenderStateBlock(VKRenderStateBlock& to, const RectInt& viewport, const RectInt& scissor,
         VKConstantBufferSet& constantBuffers, const VKDrawState& from, const VKDescriptorState& descriptors);
 
+    /// Clears the per-stage records and fills those whose stage has a constant buffer.
+    void ResolveStageConstantBuffers();
     // Whether the current target is drawn upside down, and its height.
     bool IsTargetFlipped(int32_t& height) const;
     RectInt Flipped(const RectInt& rect) const;
@@ -122,6 +144,7 @@ private:
     RectInt m_Scissor;
     GraphicsProgramVK* m_Program = nullptr;
     const GpuProgramParameters* m_Parameters = nullptr;
+    VKStageConstantBufferRecord m_StageConstantBuffers[kVKStageConstantBufferRecordCount];
     VKConstantBufferSet* m_ConstantBuffers;
     VKDrawState m_DrawState;
     VKDescriptorState m_Descriptors;

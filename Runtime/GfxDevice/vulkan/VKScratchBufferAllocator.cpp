@@ -25,8 +25,8 @@ VKScratchBufferAllocator::VKScratchBufferAllocator(VKBufferAllocator& bufferAllo
 
 VKScratchBufferAllocator::~VKScratchBufferAllocator()
 {
-    DestroyChunk(m_Current.exchange(nullptr));
-    ReleaseRetiredChunks();
+    DestroyChunk(m_Current.exchange(nullptr), true);
+    ReleaseRetiredChunks(true);
     for (VKScratchChunk* chunk : m_FreeRecords)
     {
         chunk->~VKScratchChunk();
@@ -112,7 +112,7 @@ VKScratchChunk* VKScratchBufferAllocator::AcquireChunk(uint32_t minimumSize)
         VKScratchChunk* front = m_Retired.front();
         if (front->capacity < minimumSize)
         {
-            ReleaseRetiredChunks();
+            ReleaseRetiredChunks(false);
             return CreateChunk(minimumSize);
         }
         VKReleaseQueue* queue = front->upload->GetQueue();
@@ -137,7 +137,7 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
     VKBufferResource* upload = m_BufferAllocator.CreateBuffer(size, usage, flags);
     if (upload == nullptr || upload->GetMapped() == nullptr)
     {
-        Release(upload, false);
+        ReleaseBuffer(upload, false);
         return nullptr;
     }
     VKBufferResource* deviceLocal = nullptr;
@@ -147,7 +147,7 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         if (deviceLocal == nullptr)
         {
-            Release(upload, false);
+            ReleaseBuffer(upload, false);
             return nullptr;
         }
     }
@@ -183,20 +183,28 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
     return chunk;
 }
 
-void VKScratchBufferAllocator::DestroyChunk(VKScratchChunk* chunk)
+void VKScratchBufferAllocator::ReleaseBuffer(VKBufferResource* buffer, bool onDeviceThread)
+{
+    // Allocation runs on job threads, and destroying a buffer sends resource events into a
+    // registry that the device thread alone changes: from there the buffer always goes through
+    // the release queue, which the device thread collects.
+    Release(buffer, !onDeviceThread);
+}
+
+void VKScratchBufferAllocator::DestroyChunk(VKScratchChunk* chunk, bool onDeviceThread)
 {
     if (chunk == nullptr)
         return;
     chunk->allocatedEnd.store(kClosedChunkEnd, std::memory_order_relaxed);
-    Release(chunk->upload, false);
-    Release(chunk->deviceLocal, false);
+    ReleaseBuffer(chunk->upload, onDeviceThread);
+    ReleaseBuffer(chunk->deviceLocal, onDeviceThread);
     m_FreeRecords.push_back(chunk);
 }
 
-void VKScratchBufferAllocator::ReleaseRetiredChunks()
+void VKScratchBufferAllocator::ReleaseRetiredChunks(bool onDeviceThread)
 {
     for (VKScratchChunk* chunk : m_Retired)
-        DestroyChunk(chunk);
+        DestroyChunk(chunk, onDeviceThread);
     m_Retired.clear();
 }
 

@@ -86,8 +86,10 @@ private:
     void CopyToDeviceLocal(VKScratchChunk* chunk, VKCommandBuffer* commandBuffer);
     VKScratchChunk* AcquireChunk(uint32_t minimumSize);
     VKScratchChunk* CreateChunk(uint32_t size);
-    void DestroyChunk(VKScratchChunk* chunk);
-    void ReleaseRetiredChunks();
+    /// `onDeviceThread` false: the chunk changes on whichever thread allocates.
+    void ReleaseBuffer(VKBufferResource* buffer, bool onDeviceThread);
+    void DestroyChunk(VKScratchChunk* chunk, bool onDeviceThread);
+    void ReleaseRetiredChunks(bool onDeviceThread);
     void QueueFlush(VKBufferResource* upload, uint64_t start, uint64_t end);
 
     std::atomic<VKScratchChunk*> m_Current{nullptr};

@@ -71,6 +71,8 @@ VKTaskExecutor::~VKTaskExecutor()
 {
     if (m_Mode == 2)
     {
+        // The thread ends only at its quit task, never at the thread's quit flag.
+        Stop();
         m_Thread->WaitForExit(true);
         DeleteExecutorObject(m_IdleSemaphore, kMemGfxDevice);
         DeleteExecutorObject(m_Thread, kMemGfxDevice);
@@ -97,7 +99,7 @@ void* VKTaskExecutor::SubmissionThreadMain(void* executor)
     char systemName[16] = {};
     std::strncpy(systemName, self->m_Thread->GetName(), sizeof(systemName) - 1);
     pthread_setname_np(pthread_self(), systemName);
-    self->ProcessTasks();
+    self->ProcessTasks(false);
     return nullptr;
 }
 
@@ -231,17 +233,19 @@ void VKTaskExecutor::Present(VKSwapChain* swapChain, int32_t imageIndex)
 
 void VKTaskExecutor::WaitUntilIdle()
 {
-    if (m_Mode == 2)
+    if (m_Mode == 2 && m_Thread->IsRunning())
     {
         DeleteExecutorObject(m_IdleSemaphore, kMemGfxDevice);
         m_IdleSemaphore = NewExecutorObject<Semaphore>(kMemGfxDevice);
         WriteSimpleTask(kTaskSyncPoint);
         m_IdleSemaphore->WaitForSignal();
     }
-    else if (m_Mode == 1)
+    else if (m_Mode == 1 || m_Mode == 2)
     {
+        // Before Start, after Stop or when the thread could not be started nobody else reads the
+        // stream: the caller runs what was written, as the caller-run mode does.
         WriteSimpleTask(kTaskSyncPoint);
-        ProcessTasks();
+        ProcessTasks(true);
     }
 }
 
@@ -259,7 +263,7 @@ void VKTaskExecutor::Stop()
         WaitUntilIdle();
 }
 
-void VKTaskExecutor::ProcessTasks()
+void VKTaskExecutor::ProcessTasks(bool untilSyncPoint)
 {
     BlockingRingBuffer& stream = *m_Stream;
     for (;;)
@@ -327,7 +331,7 @@ void VKTaskExecutor::ProcessTasks()
             }
             case kTaskSyncPoint:
                 stream.ReleaseReadData();
-                if (m_Mode == 1)
+                if (untilSyncPoint)
                     return;
                 m_IdleSemaphore->Signal();
                 break;

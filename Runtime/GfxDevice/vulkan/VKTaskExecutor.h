@@ -99,7 +99,8 @@ public:
 
 private:
     static void* SubmissionThreadMain(void* executor);
-    void ProcessTasks();
+    /// Runs tasks until the quit task, or until the next sync point with `untilSyncPoint`.
+    void ProcessTasks(bool untilSyncPoint);
     void DoSubmit(VkFence fence, VkSemaphore signalSemaphore);
     void FlushSecondaryCommandBuffers(VkCommandBuffer commandBuffer);
     void FlushBarriers(VkCommandBuffer commandBuffer);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
@@ -12,7 +13,7 @@ struct TargetsCase
     const char* arguments;
 };
 
-TEST(GfxSceneTargets, TheRenderTextureAndTheBackBufferReadBackTheClearColourOnEveryDevice)
+TEST(GfxSceneTargets, TheRenderTextureAndTheBackBufferReadBackTheClearAndTheTriangleOnEveryDevice)
 {
     const TargetsCase cases[] = {
         {"--device glcore"},
@@ -31,10 +32,24 @@ TEST(GfxSceneTargets, TheRenderTextureAndTheBackBufferReadBackTheClearColourOnEv
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.log;
         ComparedImage frame;
         ASSERT_TRUE(run.ReadFrame(frame));
-        // The render texture above the back buffer: every pixel of both is the clear colour.
-        const ComparedImage expected = ComparedImage::Filled(frame.width, frame.height, 64, 128, 191, 255);
-        const ImageCompareResult exact = CompareImages(frame, expected, ImageCompareOptions());
-        EXPECT_EQ(exact.status, kImagesMatch) << exact.message;
+        // The render texture above the back buffer: each the clear colour with one red triangle in
+        // its lower left part, drawn over the same pixels in both.
+        ASSERT_EQ(frame.height % 2, 0u);
+        const uint32_t half = frame.height / 2;
+        size_t red[2] = {0, 0};
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+            {
+                const uint8_t* pixel = frame.Pixel(x, y);
+                const std::vector<int> value(pixel, pixel + 4);
+                if (value == std::vector<int> {255, 0, 0, 255})
+                    ++red[y / half];
+                else
+                    EXPECT_EQ(value, (std::vector<int> {64, 128, 191, 255})) << x << ", " << y;
+            }
+        EXPECT_GT(red[0], size_t(frame.width) * half / 8);
+        EXPECT_EQ(red[0], red[1]);
+        EXPECT_EQ(frame.Pixel(frame.width - 1, 0)[2], 191) << "the right column is clear";
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         RemoveGfxSceneRun(run);

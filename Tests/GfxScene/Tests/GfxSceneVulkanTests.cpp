@@ -72,6 +72,11 @@ TEST_F(GfxSceneVulkanTest, ClearTriangleFramesEqualTheReferenceInEverySwapChainS
         {"--frames 3 --size 1280x720 --window 1920x1080",
             {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 1"},
             1920, 1080},
+        // The same size shown at its own size: the scaling above can hide a pixel's shift, here
+        // every pixel of the 1280x720 frame is compared.
+        {"--frames 3 --size 1280x720 --window 1280x720",
+            {"InitializeOrResetSwapChain 1280x720 samples=1\n", "swap chain 1280x720, 3 images, format 44, present mode 1, intermediate images 0"},
+            1280, 720},
         {"--frames 3 --msaa 4", {"InitializeOrResetSwapChain 64x64 samples=4\n"}, 64, 64},
         // Without vertical sync the swap chain presents IMMEDIATE (0), with it MAILBOX (1).
         {"--frames 3 --vsync 0", {"format 44, present mode 0,"}, 64, 64},

@@ -30,10 +30,17 @@ bool ShaderExpression::Parse(InputNameTable& names, core::string* errorText)
     const int status = RunExpressionParser(scanner, m_Context);
     EndExpressionScan(scanner);
     m_Parsed = status == 0;
-    if (m_Context->m_NestedTooDeeply || (m_Parsed && m_Context->m_DeepestNode > kMaxExpressionTreeDepth))
+    // Both are refused rather than left to overflow the stack of the parsing or the evaluating
+    // thread. Held tokens come from nesting (parentheses, calls, prefix operators); with nesting
+    // bounded that way, a tree past the depth limit is a long chain of terms, which nests nothing.
+    if (m_Context->m_NestedTooDeeply)
     {
-        // Refused rather than left to overflow the stack of the parsing or the evaluating thread.
         ReportExpressionError(nullptr, m_Context, "expression nested too deeply");
+        m_Parsed = false;
+    }
+    else if (m_Parsed && m_Context->m_DeepestNode > kMaxExpressionTreeDepth)
+    {
+        ReportExpressionError(nullptr, m_Context, "expression has too many terms");
         m_Parsed = false;
     }
     return m_Parsed;

@@ -22,10 +22,11 @@ public:
 
     /// True when the whole text was accepted. Identifiers are resolved (and appended) through
     /// `names`; syntax and type messages go to `errorText` when it is not null. Type messages
-    /// alone do not fail the parse. A tree deeper than kMaxExpressionTreeDepth levels, or a text
-    /// that makes the parser hold more than kMaxExpressionPendingTokens tokens unreduced (deep
-    /// parentheses, long runs of prefix operators), is refused with "expression nested too
-    /// deeply". Stack: the worst accepted or refused text needs about 150 KB of the calling
+    /// alone do not fail the parse. A text that makes the parser hold more than
+    /// kMaxExpressionPendingTokens tokens unreduced (deep parentheses, long runs of prefix
+    /// operators) is refused with "expression nested too deeply", one whose tree is deeper than
+    /// kMaxExpressionTreeDepth levels (a chain of more terms) with "expression has too many
+    /// terms". Stack: the worst accepted or refused text needs about 150 KB of the calling
     /// thread's stack, so a 256 KB thread stack is enough.
     bool Parse(InputNameTable& names, core::string* errorText);
     /// Runs every statement in order and fills `result` with the last one's value. Never

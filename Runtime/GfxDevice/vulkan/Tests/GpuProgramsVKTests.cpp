@@ -288,6 +288,27 @@ TEST_F(GpuProgramsVKTest, VertexAndFragmentStagesGiveTwoModulesAndAThreeSetLayou
     delete program;
 }
 
+TEST_F(GpuProgramsVKTest, TheBuiltInConstantBufferIndicesBecomeTheProgramsSlotsAndItsBuiltInMask)
+{
+    ScopedPushConstantMode mode(0);
+    TestParameters parameters = VertexFragmentParameters();
+    const int32_t builtins[kGpuProgramBuiltinBufferCount] = {1, -1, 0, -1, -1, -1, -1, 1};
+    std::memcpy(parameters.tables.m_BuiltinConstantBuffers, builtins, sizeof(builtins));
+    GraphicsProgramVK* program = Create(WriteProgramBlob(0, VertexFragmentStages()), parameters);
+    ASSERT_NE(program, nullptr);
+    ASSERT_FALSE(program->IsPlaceholder());
+    for (int i = 0; i < kGpuProgramBuiltinBufferCount; ++i)
+        EXPECT_EQ(program->m_DeviceSlots[i], builtins[i]) << i;
+    EXPECT_EQ(program->m_BuiltinMask, 0x85u);
+    delete program;
+
+    // Without built-in buffers: every slot absent, no bit.
+    GraphicsProgramVK* plain = Create(WriteProgramBlob(0, VertexFragmentStages()), VertexFragmentParameters());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_BuiltinMask, 0u);
+    delete plain;
+}
+
 TEST_F(GpuProgramsVKTest, PushConstantModeTurnsTheSmallFragmentBlockIntoTheRangeAndDropsItsBinding)
 {
     ScopedPushConstantMode mode(1);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/SmolVOpcodes.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SpirvTestModules.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -33,8 +38,16 @@ void SetHeaderWord(std::vector<uint8_t>& stream, int index, uint32_t value)
 
 bool IsDebugOpcode(uint32_t opcode)
 {
-    // Sources, names, strings, lines and module-processed notes.
-    return (opcode >= 2 && opcode <= 8) || opcode == 317 || opcode == 330;
+    // Sources, source extensions, names, member names and lines; continued sources, strings and
+    // module-processed notes stay.
+    return (opcode >= 3 && opcode <= 6) || opcode == 8;
+}
+
+// The shader compiler's reference data: its opcode table and streams it wrote.
+std::string ReadSmolData(const std::string& fileName)
+{
+    std::ifstream file(TestSourcePath("Runtime/GfxDevice/vulkan/Tests/Data/smolv/" + fileName), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint32_t> WithoutDebugInstructions(const std::vector<uint32_t>& words)
@@ -77,6 +90,70 @@ TEST(SmolV, EveryTestShaderRoundTripsByteForByteAndStripsToAValidModule)
             }
             EXPECT_EQ(ValidateSpirv(strippedModule), "");
         }
+}
+
+TEST(SmolV, TheOpcodeTableEqualsTheShaderCompilersRowForRow)
+{
+    std::istringstream table(ReadSmolData("opcodes.tsv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line)) << "no opcode table";
+    int rows = 0;
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        int opcode, hasResult, hasType, delta, varRest, isDebug;
+        std::string name;
+        ASSERT_TRUE(fields >> opcode >> name >> hasResult >> hasType >> delta >> varRest >> isDebug) << line;
+        ASSERT_EQ(opcode, rows);
+        ASSERT_LT(opcode, kSmolVOpcodeCount);
+        const SmolVOpcodeData& row = kSmolVOpcodes[opcode];
+        EXPECT_EQ(row.name, name) << opcode;
+        EXPECT_EQ(int(row.hasResult), hasResult) << name;
+        EXPECT_EQ(int(row.hasType), hasType) << name;
+        EXPECT_EQ(int(row.deltaFromResult), delta) << name;
+        EXPECT_EQ(int(row.varRest), varRest) << name;
+        EXPECT_EQ(int(row.isDebug), isDebug) << name;
+        ++rows;
+    }
+    EXPECT_EQ(rows, kSmolVOpcodeCount);
+}
+
+TEST(SmolV, StreamsOfTheShaderCompilerDecodeAndEncodeByteForByte)
+{
+    struct VectorCase
+    {
+        const char* spirv;
+        const char* stream;
+        const char* decoded;
+        uint32_t flags;
+    };
+    const VectorCase cases[] = {
+        {"lit.vert.spv", "lit.vert.smolv", "lit.vert.spv", 0},
+        {"lit.frag.spv", "lit.frag.smolv", "lit.frag.spv", 0},
+        {"lit.vert.spv", "lit.vert.stripped.smolv", "lit.vert.stripped.spv", smolv::kEncodeFlagStripDebugInfo},
+        {"lit.frag.spv", "lit.frag.stripped.smolv", "lit.frag.stripped.spv", smolv::kEncodeFlagStripDebugInfo},
+    };
+    for (const VectorCase& row : cases)
+    {
+        SCOPED_TRACE(row.stream);
+        const std::string spirv = ReadSmolData(row.spirv);
+        const std::string stream = ReadSmolData(row.stream);
+        const std::string decoded = ReadSmolData(row.decoded);
+        ASSERT_FALSE(spirv.empty() || stream.empty() || decoded.empty());
+
+        const size_t size = smolv::GetDecodedBufferSize(stream.data(), stream.size());
+        EXPECT_EQ(size, decoded.size());
+        std::string output(decoded.size(), '\0');
+        EXPECT_TRUE(smolv::Decode(stream.data(), stream.size(), output.data(), output.size()));
+        EXPECT_TRUE(output == decoded) << "the decoded module differs from the compiler's";
+
+        std::vector<uint32_t> words(spirv.size() / 4);
+        std::memcpy(words.data(), spirv.data(), words.size() * 4);
+        std::vector<uint8_t> encoded;
+        EXPECT_TRUE(smolv::Encode(words.data(), words.size() * 4, encoded, row.flags));
+        EXPECT_TRUE(std::string(encoded.begin(), encoded.end()) == stream) << "the stream differs from the compiler's";
+        EXPECT_EQ(ValidateSpirv(reinterpret_cast<const uint32_t*>(output.data()), output.size() / 4), "");
+    }
 }
 
 TEST(SmolV, AShuffleOfTheFirstFourComponentsIsCompact)

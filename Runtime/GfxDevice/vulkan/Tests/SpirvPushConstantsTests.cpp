@@ -74,6 +74,10 @@ const ConversionCase kConversionCases[] = {
     {"ArrayLast.frag", 64, -1, 0, 0},
     {"Mat3Block.frag", 64, int32_t(0x38000000 | 4), 64, 1},
     {"Mat3Block.frag", 48, -1, 0, 0},
+    // A storage block (Uniform storage, struct decorated BufferBlock) is written by the shader:
+    // never a push constant, whatever its size; the uniform block after it is.
+    {"StorageBlock.frag", 128, -1, 0, 0},
+    {"StorageThenUniformBlock.frag", 128, int32_t(0x38000000 | 2), 16, 1},
     // Three reads of different types, one of them in a function after main.
     {"Shapes.vert", 128, int32_t(0x38000000 | 0), 80, 3},
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
@@ -14,7 +16,36 @@ protected:
     // An empty submission signals the fence once everything before it is done.
     void Submit(VkFence fence) { ASSERT_EQ(vkQueueSubmit(Context().graphicsQueue, 0, nullptr, fence), VK_SUCCESS); }
 };
+using VKFenceConcurrencyTest = VKFenceTest;
 } // namespace
+
+TEST_F(VKFenceConcurrencyTest, JobThreadsReadTheCompletedCountWhileTheDeviceThreadRetiresFrames)
+{
+    constexpr uint64_t kFrames = 200;
+    uint64_t next = VKFence::Initialize(Device(), 3);
+    std::atomic<bool> done{false};
+    std::atomic<bool> wentBack{false};
+    std::thread reader([&] {
+        uint64_t last = 0;
+        while (!done.load(std::memory_order_acquire))
+        {
+            const uint64_t now = VKFence::GetCompletedCount();
+            if (now < last)
+                wentBack.store(true);
+            last = now;
+        }
+    });
+    for (uint64_t frame = 0; frame < kFrames; ++frame)
+    {
+        Submit(VKFence::Acquire(Device(), &next));
+        VKFence::Update(Device(), next);
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_FALSE(wentBack.load()) << "the count only grows";
+    EXPECT_GE(VKFence::GetCompletedCount(), kFrames - 3);
+    VKFence::Shutdown(Device());
+}
 
 TEST_F(VKFenceTest, ThreeFramesInFlightThenUpdateRetiresThemAndCountsThem)
 {

@@ -1,12 +1,18 @@
 // The pipeline-cache file on lavapipe: files the test writes itself for every check of the load,
 // and the save with lavapipe's own data (a bare header) or with driver data the test supplies
 // through the function table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -154,6 +160,87 @@ TEST_F(PipelineCacheFileTest, EveryProblemWithTheFileIsOneLineAndAnEmptyCache)
         DestroyPipelineCacheFile(file);
         EXPECT_EQ(file.cache, VK_NULL_HANDLE);
     }
+}
+
+// Runs `step` and tells whether it returned within a generous time. When it did not (an open
+// that blocks on a FIFO), `unblock` opens the FIFO's other end so that the step can finish.
+bool ReturnsInTime(const std::function<void()>& step, const std::function<void()>& unblock)
+{
+    std::future<void> done = std::async(std::launch::async, step);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return true;
+    unblock();
+    done.wait();
+    return false;
+}
+
+void OpenAndClose(const std::string& path, int flags)
+{
+    const int descriptor = open(path.c_str(), flags | O_NONBLOCK);
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+TEST_F(PipelineCacheFileTest, OnlyARegularFileIsReadAndTheSaveNeverOpensThroughALinkOrAFifo)
+{
+    const std::string good = m_Path + ".good";
+    const std::vector<uint8_t> goodBytes = FileBytes(1, 0, 48, m_DeviceHeader, 16);
+    std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(goodBytes.data()), std::streamsize(goodBytes.size()));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(m_Path.c_str(), 0600), 0); }},
+        {"a link to a good file", [&] { std::filesystem::create_symlink(good, m_Path); }},
+        {"a folder", [&] { std::filesystem::create_directory(m_Path); }},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(m_Path);
+        row.make();
+        VKPipelineCacheFile file;
+        ConsoleCapture console;
+        EXPECT_TRUE(ReturnsInTime([&] { LoadPipelineCacheFile(file, Device()); }, [&] { OpenAndClose(m_Path, O_WRONLY); }))
+            << "the load blocked";
+        EXPECT_EQ(console.Text(), "Vulkan PSO: cache data not found [path=" + m_Path + "]\n");
+        EXPECT_EQ(file.dataSize, 0u);
+        ExpectUsableCache(file);
+        DestroyPipelineCacheFile(file);
+        std::filesystem::remove(m_Path);
+    }
+
+    // A FIFO or a link left at the temporary name is replaced, never written through.
+    ScopedVulkanEntry<vkGetPipelineCacheData> data;
+    vkGetPipelineCacheData = &FakePipelineCacheData;
+    const Case leftovers[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo((m_Path + ".tmp").c_str(), 0600), 0); }},
+        {"a link", [&] { std::filesystem::create_symlink(good, m_Path + ".tmp"); }},
+    };
+    for (const Case& row : leftovers)
+    {
+        SCOPED_TRACE(row.name);
+        UseFakeDriverData(64);
+        row.make();
+        VKPipelineCacheFile file;
+        LoadPipelineCacheFile(file, Device());
+        ConsoleCapture console;
+        EXPECT_TRUE(ReturnsInTime([&] { SavePipelineCacheFile(file); }, [&] { OpenAndClose(m_Path + ".tmp", O_RDONLY); }))
+            << "the save blocked";
+        EXPECT_NE(console.Text().find("Vulkan PSO: Saved size[96] path[" + m_Path + "] success=1"), std::string::npos)
+            << console.Text();
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_Path)));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(m_Path + ".tmp")));
+        EXPECT_EQ(ReadFile().size(), 32u + 96u);
+        DestroyPipelineCacheFile(file);
+        std::filesystem::remove(m_Path);
+    }
+    std::ifstream kept(good, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), goodBytes)
+        << "the linked file was not written";
+    std::filesystem::remove(good);
 }
 
 // A file that really is as large as it claims, but larger than any driver data worth loading:

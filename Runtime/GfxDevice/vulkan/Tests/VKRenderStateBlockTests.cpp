@@ -619,6 +619,109 @@ TEST_F(RenderStateBlockTest, EntriesThatWouldWritePastTheBufferAreSkipped)
     EXPECT_EQ(ApplyConstantBufferValues(*m_ConstantBuffers, 1, values.tables, 3, begin, end), nullptr);
 }
 
+TEST_F(RenderStateBlockTest, EachStagesConstantBuffersAreResolvedByIdentityWhenParametersAreBound)
+{
+    GpuProgramParameters tables;
+    const int32_t names[3] = {InternName("StageBufferA"), InternName("StageBufferB"), InternName("StageBufferC")};
+    for (int32_t name : names)
+    {
+        ConstantBuffer buffer;
+        buffer.m_NameID = name;
+        buffer.m_Size = 16;
+        tables.m_ConstantBuffers.push_back(buffer);
+    }
+    const int32_t unknown = InternName("StageBufferNotInTheList");
+    GpuProgramStageConstantBuffers& vertex = tables.m_StageConstantBuffers[0];
+    vertex.constantBuffer = names[1];
+    vertex.bindings[0] = 0;
+    vertex.buffers[0] = names[0];
+    vertex.bindings[1] = 3;
+    vertex.buffers[1] = names[2];
+    // Ended early: what follows the first negative binding is not read.
+    vertex.bindings[2] = -1;
+    vertex.bindings[3] = 7;
+    vertex.buffers[3] = names[0];
+    GpuProgramStageConstantBuffers& fragment = tables.m_StageConstantBuffers[1];
+    fragment.constantBuffer = unknown;
+    for (int i = 0; i < 4; ++i)
+    {
+        fragment.bindings[i] = 10 + i;
+        fragment.buffers[i] = i == 2 ? unknown : names[2 - i % 3];
+    }
+    // A stage with bindings but no buffer of its own stays unused.
+    tables.m_StageConstantBuffers[4].bindings[0] = 1;
+    tables.m_StageConstantBuffers[4].buffers[0] = names[0];
+
+    m_Block->BindProgram(1, nullptr, &tables, nullptr, 0);
+    const VKStageConstantBufferRecord& first = m_Block->GetStageConstantBuffers(0);
+    EXPECT_EQ(first.flags, kVKStageConstantBuffersUsed);
+    EXPECT_EQ(first.description, &tables.m_StageConstantBuffers[0]);
+    EXPECT_EQ(first.constantBuffer, 1);
+    EXPECT_EQ(std::vector<int32_t>(first.bindings, first.bindings + 4), (std::vector<int32_t> {0, 3, -1, -1}));
+    EXPECT_EQ(std::vector<int32_t>(first.buffers, first.buffers + 2), (std::vector<int32_t> {0, 2}));
+    const VKStageConstantBufferRecord& second = m_Block->GetStageConstantBuffers(1);
+    EXPECT_EQ(second.flags, kVKStageConstantBuffersUsed);
+    EXPECT_EQ(second.constantBuffer, -1) << "an identity not in the list";
+    EXPECT_EQ(std::vector<int32_t>(second.bindings, second.bindings + 4), (std::vector<int32_t> {10, 11, 12, 13}));
+    EXPECT_EQ(std::vector<int32_t>(second.buffers, second.buffers + 4), (std::vector<int32_t> {2, 1, -1, 2}));
+    for (int stage : {2, 3, 4, 5})
+    {
+        const VKStageConstantBufferRecord& none = m_Block->GetStageConstantBuffers(stage);
+        EXPECT_EQ(none.flags, 0u) << stage;
+        EXPECT_EQ(none.description, nullptr) << stage;
+        EXPECT_EQ(none.bindings[0], -1) << stage;
+    }
+
+    // Binding without parameters clears every record.
+    m_Block->BindProgram(2, nullptr, nullptr, nullptr, 0);
+    for (int stage = 0; stage < kVKStageConstantBufferRecordCount; ++stage)
+    {
+        EXPECT_EQ(m_Block->GetStageConstantBuffers(stage).flags, 0u) << stage;
+        EXPECT_EQ(m_Block->GetStageConstantBuffers(stage).constantBuffer, -1) << stage;
+    }
+}
+
+TEST_F(RenderStateBlockTest, OneColumnMatricesTakeOnlyTheBytesTheStreamHolds)
+{
+    // With only one-column parameters in a table, its matrices sort among the scalars: the stream
+    // carries 4 bytes per element for them, not a whole matrix.
+    GpuProgramParameters tables;
+    ConstantBuffer buffer;
+    buffer.m_NameID = InternName("OneColumnBuffer");
+    buffer.m_Size = 160;
+    buffer.m_BindIndex = int32_t(MakeBindingWord(0, 0, kBindingStageFragment));
+    tables.m_ConstantBuffers.push_back(buffer);
+    tables.AddVectorParam("_Before", 16, 0, kShaderParamDataFloat, 1, 0, nullptr);
+    tables.AddMatrixParam("_OneByOne", 0, 0, kShaderParamDataFloat, 1, 1, 0, nullptr);
+    tables.AddMatrixParam("_FourByOne", 64, 0, kShaderParamDataFloat, 4, 1, 0, nullptr);
+    tables.MakeReady();
+    const dynamic_array<ValueParameter>& params = tables.m_ConstantBuffers[0].m_ValueParams;
+    const VKConstantBufferDesc desc = {uint32_t(buffer.m_BindIndex), 160};
+    ASSERT_TRUE(m_ConstantBuffers->Setup(1, &desc, 1, 256));
+    uint8_t* data = m_ConstantBuffers->GetEntry(0).data;
+    std::memset(data, 0, 160);
+
+    ValueStream stream;
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const float value = float(i + 1) * 10.0f;
+        stream.Entry(uint16_t(i), 1, &value, 4);
+    }
+    stream.EndBlock();
+    // Exactly the stream's bytes on the heap, so reading past them is caught.
+    const std::vector<uint8_t> bytes = stream.Bytes();
+    EXPECT_EQ(ApplyConstantBufferValues(*m_ConstantBuffers, 1, tables, 0, bytes.data(), bytes.data() + bytes.size()),
+        bytes.data() + bytes.size());
+
+    std::vector<uint8_t> expected(160, 0);
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const float value = float(i + 1) * 10.0f;
+        std::memcpy(expected.data() + params[i].m_Index, &value, 4);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 160), expected);
+}
+
 // A descriptor-set provider over the program's own caches.
 class ProgramSets final : public VKDescriptorSetProvider
 {

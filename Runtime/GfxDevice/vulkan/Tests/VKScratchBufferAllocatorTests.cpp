@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanBufferTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
 
 namespace
@@ -169,6 +175,52 @@ TEST_F(VKScratchBufferAllocatorTest, NonCoherentMemoryFlushesEachWrittenPieceAnd
     EXPECT_EQ(g_FlushedRanges.size(), 2u) << "nothing new was written";
 }
 
+TEST_F(VKScratchBufferAllocatorTest, ConstantBufferWritesAfterABulkFlushAreFlushedWhereTheyAreWritten)
+{
+    VKCapabilityOverrides overrides;
+    overrides.nonCoherentMemory = 1;
+    ScopedVulkanCapabilityOverrides scoped(overrides);
+    VKScratchBufferAllocator& scratch = MakeGeometry(1, 256);
+    ASSERT_TRUE(scratch.NeedsFlush());
+    VKConstantBufferSet buffers(scratch, 256);
+    const VKConstantBufferDesc descs[2] = {{1, 64}, {2, 32}};
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges> flushes;
+    ScopedVulkanEntry<vkFlushMappedMemoryRanges>::Observe(&RecordFlush);
+    g_FlushedRanges.clear();
+    const float value[4] = {1, 2, 3, 4};
+    VKDescriptorState state(VK_PIPELINE_BIND_POINT_GRAPHICS);
+
+    // Setup's piece is flushed as allocated before anything is written into it, and once
+    // committed a write moves the entry to a piece allocated after the last flush.
+    ASSERT_TRUE(buffers.Setup(1, descs, 2, 0));
+    m_Flusher->Flush();
+    m_Flusher->Reset();
+    for (bool committed : {false, true})
+    {
+        SCOPED_TRACE(committed ? "after a commit" : "right after Setup");
+        if (committed)
+        {
+            buffers.Commit(state);
+            ASSERT_TRUE(buffers.SetData(1, 1, value, sizeof(value), 0, false));
+            m_Flusher->Flush();
+            m_Flusher->Reset();
+        }
+        g_FlushedRanges.clear();
+        ASSERT_TRUE(buffers.SetData(1, 1, value, sizeof(value), 16, true));
+        m_Flusher->Flush();
+        m_Flusher->Reset();
+        const VKConstantBufferEntry& entry = buffers.GetEntry(1);
+        VKScratchAllocation written;
+        written.data = entry.data + 16;
+        written.offset = int64_t(entry.offset) + 16;
+        written.size = sizeof(value);
+        written.upload = entry.upload;
+        ASSERT_NE(entry.upload, nullptr);
+        ASSERT_EQ(g_FlushedRanges.size(), 1u) << "the write after the flush is flushed";
+        EXPECT_TRUE(Covers(g_FlushedRanges[0], written));
+    }
+}
+
 TEST_F(VKScratchBufferAllocatorTest, AFailedFirstChunkStillLetsLaterNonCoherentChunksBeFlushed)
 {
     VKCapabilityOverrides overrides;
@@ -233,6 +285,68 @@ TEST_F(VKScratchBufferAllocatorTest, ARecordWhoseBuffersWentBackStaysClosedAndIs
     EXPECT_EQ(piece.offset, 0);
     EXPECT_EQ(scratch.GetCurrentChunk(), first) << "the given-back record serves the next chunk";
     EXPECT_EQ(first->capacity, 14 * kMiB);
+}
+
+namespace
+{
+// Notes the thread of every buffer-destroyed event it hears.
+class ThreadNotingListener : public VKResourceListener
+{
+public:
+    ThreadNotingListener() : VKResourceListener(1u << kVKEventAnyBufferDestroyed) {}
+    void OnAnyBufferDestroyed(VkBuffer) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Threads;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::thread::id> m_Threads;
+};
+} // namespace
+
+TEST_F(VKScratchBufferAllocatorTest, ConcurrencyChunksReleasedOnJobThreadsAreDestroyedOnTheDeviceThread)
+{
+    VKScratchBufferAllocator& scratch = MakeGeometry();
+    VKResourceEventRegistry& registry = GetResourceEventRegistry();
+    ThreadNotingListener listener;
+    registry.Register(&listener, listener.GetEventMask());
+    std::atomic<bool> done{false};
+    // A job thread outgrows chunks whose fences have completed: each change releases the
+    // retired, smaller chunk. Meanwhile the device thread's programs come and go as listeners.
+    std::thread job([&] {
+        // 4 MiB chunk: the second 3 MiB moves to a 12 MiB chunk, the second 7 MiB to a 28 MiB one.
+        for (uint64_t size : {3 * kMiB, 3 * kMiB, 7 * kMiB, 7 * kMiB})
+            EXPECT_NE(scratch.Allocate(size, 0).data, nullptr);
+        done.store(true, std::memory_order_release);
+    });
+    std::vector<std::unique_ptr<ThreadNotingListener>> programs;
+    for (int turn = 0; !done.load(std::memory_order_acquire) || turn < 8; ++turn)
+    {
+        programs.push_back(std::make_unique<ThreadNotingListener>());
+        registry.Register(programs.back().get(), programs.back()->GetEventMask());
+        if (programs.size() > 4)
+        {
+            registry.Unregister(programs.front().get());
+            programs.erase(programs.begin());
+        }
+    }
+    job.join();
+    EXPECT_TRUE(listener.Threads().empty()) << "no buffer was destroyed on the job thread";
+    RunAndWait();
+    const std::vector<std::thread::id> threads = listener.Threads();
+    EXPECT_FALSE(threads.empty()) << "the released chunks were destroyed once the device collected them";
+    for (const std::thread::id& thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    for (const std::unique_ptr<ThreadNotingListener>& program : programs)
+        registry.Unregister(program.get());
+    registry.Unregister(&listener);
 }
 
 TEST_F(VKScratchBufferAllocatorTest, ConcurrencyNeverHandsOutOverlappingPieces)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -292,6 +296,60 @@ TEST_F(VKTaskExecutorTest, ReleaseObjectDropsOneReferenceInTaskOrder)
         EXPECT_EQ(destroyed, 1);
         executor->Stop();
     }
+}
+
+namespace
+{
+// Runs `step` on a thread of its own and tells whether it came back within a generous time. A step
+// that blocks for ever is left behind with what it uses (the test has failed by then).
+bool ReturnsInTime(std::function<void()> step)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    std::thread([finished, step = std::move(step)] {
+        step();
+        finished->set_value();
+    }).detach();
+    return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+} // namespace
+
+TEST_F(VKTaskExecutorTest, ConcurrencyWaitingAndDestroyingReturnWithoutARunningSubmissionThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool start;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"waiting before Start", false, false},
+        {"waiting after Stop", true, true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        VKTaskExecutor* executor = new VKTaskExecutor(Context(), 2, *m_Flusher);
+        if (row.start)
+            executor->Start();
+        if (row.stop)
+            executor->Stop();
+        int destroyed = 0;
+        Counted* object = CreateRefCounted<Counted>(kMemGfxDevice, &destroyed);
+        const bool returned = ReturnsInTime([executor, object] {
+            executor->ReleaseObject(object);
+            executor->WaitUntilIdle();
+        });
+        EXPECT_TRUE(returned) << "WaitUntilIdle blocked";
+        if (!returned)
+            continue;
+        EXPECT_EQ(destroyed, 1) << "the tasks written so far ran";
+        EXPECT_TRUE(ReturnsInTime([executor] { delete executor; })) << "the destructor blocked";
+    }
+    // Destroyed while its thread runs, without Stop.
+    VKTaskExecutor* running = new VKTaskExecutor(Context(), 2, *m_Flusher);
+    running->Start();
+    EXPECT_TRUE(ReturnsInTime([running] { delete running; })) << "the destructor joined a thread that never quits";
 }
 
 TEST_F(VKTaskExecutorTest, ConcurrencyALateSemaphoreBlocksOnlyTheSubmissionThread)

@@ -7,15 +7,21 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/vulkan/Tests/TestXWindow.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanCoreDeviceTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/ComputeProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Memory/Pools/RefCountedObject.h"
 
 namespace
 {
@@ -273,4 +279,64 @@ TEST_F(VulkanDeviceConcurrency, PresentOnTheSubmissionThreadRacingARebuild)
         DestroyCoreDevice();
     }
     window.Close();
+}
+
+namespace
+{
+// Marks, when the submission thread drops its last reference, that the tasks before it ran.
+class SubmissionMarker final : public RefCountedObject
+{
+public:
+    SubmissionMarker(MemLabelIdentifier label, std::atomic<bool>& reached) : RefCountedObject(label), m_Reached(reached) {}
+    ~SubmissionMarker() override { m_Reached.store(true); }
+    const char* GetTypeName() const override { return "SubmissionMarker"; }
+
+private:
+    std::atomic<bool>& m_Reached;
+};
+
+std::atomic<bool>* g_MarkerReached = nullptr;
+std::atomic<bool> g_WaitedBeforeTheSubmissionThread{false};
+
+VKAPI_ATTR VkResult VKAPI_CALL NoteDeviceWait(VkDevice)
+{
+    if (g_MarkerReached != nullptr && !g_MarkerReached->load())
+        g_WaitedBeforeTheSubmissionThread.store(true);
+    return VK_SUCCESS;
+}
+} // namespace
+
+// The device's one queue is externally synchronised: a compute program's destruction waits for
+// the device only once the submission thread has run what was handed to it.
+TEST_F(VulkanDeviceConcurrency, DestroyingAComputeProgramWaitsForTheSubmissionThreadFirst)
+{
+    VulkanCoreDevice& core = MakeCoreDevice(true, 4);
+    VKTaskExecutor* executor = core.GetTaskExecutor();
+    ASSERT_NE(executor, nullptr);
+    ASSERT_NE(executor->GetSubmissionThread(), nullptr);
+    ASSERT_TRUE(executor->GetSubmissionThread()->IsRunning());
+    const uint32_t code[5] = {0x07230203, 0x00010000, 0, 1, 0};
+    ComputeProgramVK* program = new ComputeProgramVK(Device(), code, sizeof(code));
+
+    std::atomic<bool> reached{false};
+    Semaphore late;
+    executor->WaitOnSemaphore(&late);
+    executor->ReleaseObject(CreateRefCounted<SubmissionMarker>(kMemGfxDevice, reached));
+    g_MarkerReached = &reached;
+    g_WaitedBeforeTheSubmissionThread.store(false);
+    std::thread signaller([&] {
+        Thread::Sleep(0.2);
+        late.Signal();
+    });
+    {
+        ScopedVulkanEntry<vkDeviceWaitIdle> waits;
+        ScopedVulkanEntry<vkDeviceWaitIdle>::Observe(&NoteDeviceWait);
+        delete program;
+        EXPECT_GE(waits.Calls(), 1);
+    }
+    signaller.join();
+    g_MarkerReached = nullptr;
+    EXPECT_FALSE(g_WaitedBeforeTheSubmissionThread.load()) << "the device wait ran beside the submission thread";
+    executor->WaitUntilIdle();
+    EXPECT_TRUE(reached.load());
 }

@@ -497,7 +497,8 @@ TEST(ShaderExpressionLanguage, TreesDeeperThanEvaluationMayRecurseAreRefused)
         EXPECT_EQ(expression.Parse(names, &errors), row.accepted);
         std::fflush(stdout);
         testing::internal::GetCapturedStdout();
-        EXPECT_STREQ(errors.c_str(), row.accepted ? "" : "expression nested too deeply\n");
+        // These texts nest nothing: a chain of terms is refused with a line of its own.
+        EXPECT_STREQ(errors.c_str(), row.accepted ? "" : "expression has too many terms\n");
         dynamic_array<ExpressionValue> inputs(names.size(), MakeValue(kBaseTypeInt, 1, 1), kMemUtility);
         ExpressionValue result;
         expression.Evaluate(result, inputs);
