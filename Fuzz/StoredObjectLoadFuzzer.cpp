@@ -2,7 +2,8 @@
 // by one of its ways (every object of the path, the file's objects then the pending ones, or one
 // object at a time) and integrated. Loading ends (a stored loop of fathers once hung it), and what
 // it leaves keeps the repairs' promises: every registered Transform's walk up its fathers ends,
-// its father lists it once, and each of its children names it as father.
+// its father lists it once, each of its children names it as father, and it has its slot in its
+// father's block (a root in a block of its own).
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -51,6 +53,13 @@ void CheckLoadedTransforms()
     for (Object* object : transforms)
     {
         const Transform& transform = static_cast<const Transform&>(*object);
+        const TransformHierarchy* block = transform.GetHierarchy();
+        QUELT_FUZZ_CHECK(block != nullptr && block->transformObjects[transform.GetHierarchyIndex()] == &transform,
+            "a loaded Transform is not in a block");
+        if (transform.GetParent() != nullptr)
+            QUELT_FUZZ_CHECK(transform.GetParent()->GetHierarchy() == block, "a loaded Transform is not in its father's block");
+        else
+            QUELT_FUZZ_CHECK(transform.GetHierarchyIndex() == 0, "a loaded root Transform is not first in its block");
         size_t steps = 0;
         for (const Transform* up = transform.GetParent(); up != nullptr; up = up->GetParent())
             QUELT_FUZZ_CHECK(++steps <= transforms.size(), "a loaded Transform is its own ancestor");
