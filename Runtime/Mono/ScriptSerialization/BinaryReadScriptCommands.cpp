@@ -39,12 +39,15 @@ void ReadScriptNestedFieldCommand(const SerializationCommand& command, ScriptTra
 }
 
 // A stored count: refused (and the reader flagged) when the bytes left cannot hold that many
-// elements of at least `minimumBytes` each, so corrupt data never sizes an allocation.
+// elements of at least `minimumBytes` each, so corrupt data never sizes an allocation. Elements
+// that store nothing are bounded by a fixed cap instead.
 template<class Read>
 bool ReadScriptStoredCount(Read& transfer, size_t minimumBytes, int32_t& count)
 {
     count = 0;
     transfer.TransferBasicData(count);
+    if (minimumBytes == 0)
+        return transfer.GetCache().CheckStoredCountAtMost(count, kMaxStoredElementsWithoutBytes);
     return transfer.GetCache().CheckStoredCount(count, minimumBytes);
 }
 

@@ -33,6 +33,18 @@ bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
     return !m_OutOfRange;
 }
 
+bool BlockCacheReader::CheckStoredCountAtMost(int32_t count, int32_t cap)
+{
+    if (m_OutOfRange)
+        return false;
+    if (count < 0 || count > cap)
+    {
+        ReportCorruption();
+        return false;
+    }
+    return true;
+}
+
 void BlockCacheReader::SetPosition(uint64_t position)
 {
     if (m_OutOfRange)

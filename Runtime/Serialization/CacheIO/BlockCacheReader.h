@@ -74,6 +74,11 @@ public:
         return CheckStoredCountSlow(count, minimumBytes);
     }
 
+    /// True when a stored count of elements that may take no bytes at all lies in [0, cap]: the
+    /// bytes left cannot bound it. Otherwise reported as corruption and the flag set; with the flag
+    /// already set every count is refused silently.
+    bool CheckStoredCountAtMost(int32_t count, int32_t cap);
+
     /// Moves to an absolute position, re-pinning the block that holds it (nothing once flagged).
     void SetPosition(uint64_t position);
     /// The absolute position.

@@ -112,19 +112,19 @@ protected:
         return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("FieldKindScript", method, arguments))).c_str();
     }
 
-    std::vector<uint8_t> Write(ScriptingObjectPtr object)
+    std::vector<uint8_t> Write(ScriptingObjectPtr object, ScriptingClassPtr klass = nullptr)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryCacheWriter target(bytes);
         BinaryStreamWriteTransfer transfer;
         transfer.Init(0, -2, 0).Init(target);
-        TransferScriptFields(transfer, object, m_Class, nullptr);
+        TransferScriptFields(transfer, object, klass != nullptr ? klass : m_Class, nullptr);
         transfer.GetCache().Finish();
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
     // Reads all of `stored` into `object`; answers the position reached.
-    uint64_t Read(const std::vector<uint8_t>& stored, ScriptingObjectPtr object)
+    uint64_t Read(const std::vector<uint8_t>& stored, ScriptingObjectPtr object, ScriptingClassPtr klass = nullptr)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.resize_uninitialized(stored.size());
@@ -133,7 +133,7 @@ protected:
         BinaryStreamReadTransfer transfer;
         BlockCacheReader& reader = transfer.Init(0, kMemDefault);
         reader.Init(source, 0, bytes.size());
-        TransferScriptFields(transfer, object, m_Class, nullptr);
+        TransferScriptFields(transfer, object, klass != nullptr ? klass : m_Class, nullptr);
         return reader.End();
     }
 
@@ -252,6 +252,44 @@ TEST_F(ScriptFieldRoundTrip, AStoredArrayCountBeyondTheObjectsBytesLeavesTheFiel
     Read(stored, copy);
     EXPECT_EQ(Field<ScriptingArrayPtr>(copy, "int32Array"), before);
     EXPECT_EQ(GetScriptingArrayLength(before), 5);
+}
+
+// Elements of a class without fields store nothing, so their count is not bounded by the bytes
+// left: a list of 40 of them before a 4-byte field reads back whole, with the field. A count
+// beyond the cap on such lists is refused (the list is not made that long).
+TEST_F(ScriptFieldRoundTrip, AListOfElementsThatStoreNothingIsReadWhateverTheBytesLeftUpToACap)
+{
+    ScriptingClassPtr klass = TestScriptClass("FieldKindEmptyListScript");
+    ASSERT_NE(klass, nullptr);
+    const auto make = [&] {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(klass, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return object;
+    };
+    const auto describe = [](ScriptingObjectPtr object) {
+        void* arguments[] = {object};
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(
+            CallTestScript("FieldKindEmptyListScript", "Describe", arguments))).c_str());
+    };
+    ScriptingObjectPtr source = make();
+    void* arguments[] = {source};
+    CallTestScript("FieldKindEmptyListScript", "Fill", arguments);
+    std::vector<uint8_t> stored = Write(source, klass);
+    ASSERT_EQ(stored.size(), 8u);
+
+    ScriptingObjectPtr copy = make();
+    EXPECT_EQ(Read(stored, copy, klass), stored.size());
+    EXPECT_EQ(describe(copy), "40 1234");
+
+    for (const int32_t count : {kMaxStoredElementsWithoutBytes + 1, 0x7FFFFFFF, -1})
+    {
+        SCOPED_TRACE(count);
+        std::memcpy(stored.data(), &count, 4);
+        ScriptingObjectPtr refused = make();
+        Read(stored, refused, klass);
+        EXPECT_EQ(describe(refused).substr(0, 2), "0 ");
+    }
 }
 
 TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOtherwiseGetsANewOne)

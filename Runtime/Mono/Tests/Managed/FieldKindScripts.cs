@@ -285,6 +285,33 @@ namespace QueltTests
         public static void ResetStatic() { staticField = 0; }
     }
 
+    // A serializable class without fields: its elements store nothing.
+    [Serializable]
+    public class FieldKindEmpty
+    {
+    }
+
+    // A list of elements that store nothing, longer than the bytes stored after its count, then a
+    // field that must still be read.
+    public class FieldKindEmptyListScript : ScriptableObject
+    {
+        public List<FieldKindEmpty> empties;
+        public int after;
+
+        public static void Fill(FieldKindEmptyListScript s)
+        {
+            s.empties = new List<FieldKindEmpty>();
+            for (int i = 0; i < 40; ++i)
+                s.empties.Add(new FieldKindEmpty());
+            s.after = 1234;
+        }
+
+        public static string Describe(FieldKindEmptyListScript s)
+        {
+            return (s.empties != null ? s.empties.Count.ToString() : "null") + " " + s.after;
+        }
+    }
+
     // Eight fields of mixed kinds, read ten thousand at a time by the field read benchmark beside a
     // native class of the same fields.
     public class FieldReadBenchScript : ScriptableObject
