@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,33 +59,45 @@ constexpr const char* kFieldKindScriptsAssembly = "QueltMonoTestScripts.dll";
 
 // The constructors and finalisers of the managed curve and gradient make and free their engine
 // values through these calls, as the engine's own bindings do (which this runner does not link).
-void TestCurveInit(ScriptingObjectPtr self, ScriptingArrayPtr /*keys*/)
+// The values stay listed until their finaliser runs, which need not happen before the process ends.
+std::mutex& EngineValuesLock()
 {
-    void* block = AllocateMemory(sizeof(AnimationCurveFloat), alignof(AnimationCurveFloat), kMemAnimation);
-    ConnectWrapperToNative(self, new (block) AnimationCurveFloat());
+    static std::mutex lock;
+    return lock;
 }
-void TestCurveCleanup(ScriptingObjectPtr self)
+std::set<void*>& LiveEngineValues()
 {
-    if (auto* curve = static_cast<AnimationCurveFloat*>(GetWrapperNativePointer(self)))
+    static std::set<void*> values;
+    return values;
+}
+template<class Native>
+void MakeTestEngineValue(ScriptingObjectPtr self)
+{
+    void* block = AllocateMemory(sizeof(Native), alignof(Native), kMemDefault);
     {
-        curve->~AnimationCurveFloat();
-        FreeMemory(curve, kMemAnimation);
-        ConnectWrapperToNative(self, static_cast<void*>(nullptr));
+        std::lock_guard<std::mutex> guard(EngineValuesLock());
+        LiveEngineValues().insert(block);
     }
+    ConnectWrapperToNative(self, new (block) Native());
 }
-void TestGradientInit(ScriptingObjectPtr self)
+template<class Native>
+void FreeTestEngineValue(ScriptingObjectPtr self)
 {
-    void* block = AllocateMemory(sizeof(Gradient), alignof(Gradient), kMemDefault);
-    ConnectWrapperToNative(self, new (block) Gradient());
-}
-void TestGradientCleanup(ScriptingObjectPtr self)
-{
-    if (auto* gradient = static_cast<Gradient*>(GetWrapperNativePointer(self)))
+    Native* value = static_cast<Native*>(GetWrapperNativePointer(self));
+    if (value == nullptr)
+        return;
     {
-        FreeMemory(gradient, kMemDefault);
-        ConnectWrapperToNative(self, static_cast<void*>(nullptr));
+        std::lock_guard<std::mutex> guard(EngineValuesLock());
+        LiveEngineValues().erase(value);
     }
+    value->~Native();
+    FreeMemory(value, kMemDefault);
+    ConnectWrapperToNative(self, static_cast<void*>(nullptr));
 }
+void TestCurveInit(ScriptingObjectPtr self, ScriptingArrayPtr /*keys*/) { MakeTestEngineValue<AnimationCurveFloat>(self); }
+void TestCurveCleanup(ScriptingObjectPtr self) { FreeTestEngineValue<AnimationCurveFloat>(self); }
+void TestGradientInit(ScriptingObjectPtr self) { MakeTestEngineValue<Gradient>(self); }
+void TestGradientCleanup(ScriptingObjectPtr self) { FreeTestEngineValue<Gradient>(self); }
 void EnsureEngineValueCalls()
 {
     static const bool registered = [] {
