@@ -65,10 +65,11 @@ std::mutex& EngineValuesLock()
     static std::mutex lock;
     return lock;
 }
+// Never destroyed: the values are still reachable when the process checks for leaks at its end.
 std::set<void*>& LiveEngineValues()
 {
-    static std::set<void*> values;
-    return values;
+    static std::set<void*>* values = new std::set<void*>;
+    return *values;
 }
 template<class Native>
 void MakeTestEngineValue(ScriptingObjectPtr self)
