@@ -3,14 +3,19 @@
 // object at a time) and integrated. Loading ends (a stored loop of fathers once hung it), and what
 // it leaves keeps the repairs' promises: every registered Transform's walk up its fathers ends,
 // its father lists it once, each of its children names it as father, and it has its slot in its
-// father's block (a root in a block of its own).
+// father's block (a root in a block of its own). Bit 2 of the last byte opens the file by its
+// path beside companion resource images (the input's own bytes as its "resG" and "res"), as a
+// scene's file is opened, instead of as a stream without them: the file then holds both images,
+// each exactly the companion's bytes.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileContents.h"
+#include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -22,6 +27,7 @@
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -144,9 +150,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const core::string path(kStoredObjectLoadFuzzPath);
     if (!WriteBytesToFile(data, size, path))
         return 0;
+    const bool withImages = size != 0 && (data[size - 1] & 4) != 0;
+    for (const char* extension : {".resG", ".res"})
+    {
+        const core::string imagePath = path + extension;
+        if (withImages)
+            WriteBytesToFile(data, size, imagePath);
+        else
+            DeleteFile(imagePath);
+    }
     CreateStoredObjectManager();
     StoredObjectManager& manager = *GetStoredObjectManager();
-    if (manager.LoadStream(path, path, 0, 0, -1))
+    bool opened = false;
+    if (withImages)
+    {
+        manager.Lock();
+        if (const SerializedFile* file = manager.GetSerializedFileOfPath(path))
+        {
+            opened = true;
+            for (const int32_t kind : {int32_t(kResourceImageGPU), int32_t(kResourceImageDefault)})
+            {
+                const ResourceImage* image = file->GetResourceImages().images[kind];
+                QUELT_FUZZ_CHECK(image != nullptr, "a file opened beside a resource image does not hold it");
+                QUELT_FUZZ_CHECK(image->GetSize() == size && std::memcmp(image->GetData(), data, size) == 0,
+                    "a resource image does not hold its companion's bytes");
+            }
+        }
+        manager.Unlock();
+    }
+    else
+    {
+        opened = manager.LoadStream(path, path, 0, 0, -1);
+    }
+    if (opened)
     {
         // The last byte picks the way, so that each way meets every kind of damage.
         LoadOneWay(manager, path, size != 0 ? data[size - 1] : 0);
