@@ -46,8 +46,6 @@ bool ReadScriptStoredCount(Read& transfer, size_t minimumBytes, int32_t& count)
 {
     count = 0;
     transfer.TransferBasicData(count);
-    if (minimumBytes == 0)
-        return transfer.GetCache().CheckStoredCountAtMost(count, kMaxStoredElementsWithoutBytes);
     return transfer.GetCache().CheckStoredCount(count, minimumBytes);
 }
 

@@ -121,11 +121,8 @@ void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, Scrip
     ScriptingClassPtr elementClass, const ScriptTransferContext& context, const BlockCacheReader* reader = nullptr);
 /// The fewest stored bytes one element run by `nested` can take, so that a stored count the data
 /// cannot hold is refused before an array of that many elements is made. 0 for elements that store
-/// nothing (a class without serialized fields): their count is bounded by
-/// kMaxStoredElementsWithoutBytes instead.
+/// nothing (a class without serialized fields): the reader bounds their count by its fixed cap
+/// instead (BlockCacheReader::CheckStoredCount).
 size_t MinimumStoredElementBytes(const SerializationCommandCursor& nested);
-/// The most elements that store nothing a stored collection may hold. Each still becomes an
-/// element (a managed object for a class), so four stored bytes must not make any number of them.
-inline constexpr int32_t kMaxStoredElementsWithoutBytes = 1 << 16;
 /// The byte size of one element of an existing array, or of a new array of `elementClass`.
 int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr elementClass);

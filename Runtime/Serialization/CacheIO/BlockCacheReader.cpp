@@ -24,25 +24,13 @@ bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
 {
     if (m_OutOfRange)
         return false;
-    if (count < 0)
+    if (count < 0 || (minimumBytes == 0 && count > kMaxStoredElementsWithoutBytes))
     {
         ReportCorruption();
         return false;
     }
     CheckRange(GetPosition(), static_cast<uint64_t>(count) * minimumBytes);
     return !m_OutOfRange;
-}
-
-bool BlockCacheReader::CheckStoredCountAtMost(int32_t count, int32_t cap)
-{
-    if (m_OutOfRange)
-        return false;
-    if (count < 0 || count > cap)
-    {
-        ReportCorruption();
-        return false;
-    }
-    return true;
 }
 
 void BlockCacheReader::SetPosition(uint64_t position)

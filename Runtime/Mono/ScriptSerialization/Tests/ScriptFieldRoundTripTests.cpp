@@ -316,7 +316,8 @@ TEST_F(ScriptFieldRoundTrip, AStoredArrayCountBeyondTheObjectsBytesLeavesTheFiel
 }
 
 // Elements of a class without fields store nothing, so their count is not bounded by the bytes
-// left: a list of 40 of them before a 4-byte field reads back whole, with the field. A count
+// left: a list of 40 of them before a 4-byte field reads back whole, with the field, by the binary
+// read and by the type-checked read. A count
 // beyond the cap on such lists is refused (the list is not made that long).
 TEST_F(ScriptFieldRoundTrip, AListOfElementsThatStoreNothingIsReadWhateverTheBytesLeftUpToACap)
 {
@@ -342,6 +343,26 @@ TEST_F(ScriptFieldRoundTrip, AListOfElementsThatStoreNothingIsReadWhateverTheByt
     ScriptingObjectPtr copy = make();
     EXPECT_EQ(Read(stored, copy, klass), stored.size());
     EXPECT_EQ(describe(copy), "40 1234");
+
+    {
+        SCOPED_TRACE("type-checked read under the written tree");
+        TypeTree tree;
+        BuildTree(source, tree, klass);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.size());
+        std::memcpy(bytes.data(), stored.data(), stored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr checked = make();
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "FieldKindEmptyListScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, checked, klass, nullptr);
+        transfer.EndField();
+        EXPECT_FALSE(reader.IsOutOfRange());
+        reader.End();
+        EXPECT_EQ(describe(checked), "40 1234");
+    }
 
     for (const int32_t count : {kMaxStoredElementsWithoutBytes + 1, 0x7FFFFFFF, -1})
     {
@@ -909,5 +930,32 @@ TEST_F(ScriptFieldRoundTrip, CurveAndGradientFieldsTravelAsTheirEngineValues)
         EXPECT_FALSE(reader.IsOutOfRange());
         reader.End();
         expectSameValues(copy);
+    }
+    {
+        SCOPED_TRACE("type-checked read of data that lacks the fields");
+        ScriptingClassPtr otherClass = TestScriptClass("FieldKindEmptyListScript");
+        ScriptingObjectPtr other = make(otherClass);
+        void* arguments[] = {other};
+        CallTestScript("FieldKindEmptyListScript", "Fill", arguments);
+        const std::vector<uint8_t> otherStored = Write(other, otherClass);
+        TypeTree otherTree;
+        BuildTree(other, otherTree, otherClass);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(otherStored.size());
+        std::memcpy(bytes.data(), otherStored.data(), otherStored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr copy = make(klass);
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(otherTree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "EngineValueFieldScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, copy, klass, nullptr);
+        transfer.EndField();
+        reader.End();
+        // Nothing is created for an absent field (a list field gets its empty list, as every list
+        // does); the field both classes have is read.
+        for (const char* name : {"curve", "gradient", "curveArray"})
+            EXPECT_EQ(objectIn(copy, name), nullptr) << name;
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(slot(copy, "after")), 1234);
     }
 }
