@@ -724,10 +724,11 @@ TEST_F(StoredSceneLoadTest, ADamagedHierarchyIsRepairedBeforeItsLoadedStateIsApp
     }
 }
 
-// A level whose GameObject component list and Transform father and child links are damaged so
-// that the repairs leave a Transform its tree's block is not built along. Every way of loading it
-// ends with every Transform in a block (a Transform the build did not reach is a root of its own).
-TEST_F(StoredSceneLoadTest, ATransformTheBlockBuildDoesNotReachGetsABlockOfItsOwnAndLoadingGoesOn)
+// A level whose GameObject component list and Transform father and child links are damaged: a
+// Transform is re-attached (and its state applied) while a father above it is not yet listed by
+// its own father, so the block built down from the root missed it. Every way of loading it ends
+// with every Transform in its father's block, or first in a block of its own when it is a root.
+TEST_F(StoredSceneLoadTest, ATransformWhoseFathersAreNotYetListedIsBuiltIntoItsTreesBlockAndLoadingGoesOn)
 {
     std::ifstream file(TestSourcePath("Fuzz/Corpus/StoredObjectLoadFuzzer/transform-without-hierarchy"), std::ios::binary);
     ASSERT_TRUE(file.good());
