@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogHooks.h"
@@ -207,6 +208,15 @@ void MonoManager::ApplyLoadedState(int32_t mode)
     if (BeginReloadAssembly(context) == kReloadEngineAssembliesFailed)
         return;
     OnEngineAssembliesLoaded();
+    if (ReportMissingEngineCoreClasses())
+    {
+        // Nothing of the game runs on a table without them: the engine's images go as after a
+        // failed load.
+        ClearEngineImages();
+        ClearScriptingClassMaps();
+        ClearCommonScriptingClasses();
+        return;
+    }
     RebuildScriptingClassMaps();
     const AssemblyMask mask = GetAvailableAssemblyMask();
     EndReloadAssembly(context, mask);
@@ -265,6 +275,34 @@ int MonoManager::BeginReloadAssembly(AssemblyReloadContext& context)
         return kReloadEngineAssembliesFailed;
     }
     return kReloadContinue;
+}
+
+bool MonoManager::ReportMissingEngineCoreClasses()
+{
+    static constexpr std::pair<int, const char*> kEssential[] = {{kCoreRowObject, "QueltEngine.Object"},
+        {kCoreRowComponent, "QueltEngine.Component"}, {kCoreRowMonoBehaviour, "QueltEngine.MonoBehaviour"},
+        {kCoreRowScriptableObject, "QueltEngine.ScriptableObject"}};
+    // A game that lists no core module (it has no scripts) has none of these classes either.
+    bool coreModuleLoaded = false;
+    for (size_t i = 0; i < kEngineAssemblyCount && i < m_AssemblyNames.size(); ++i)
+        coreModuleLoaded |= m_AssemblyNames[i] == kCoreModuleAssemblyName && GetAssemblyImage(i) != nullptr;
+    if (!coreModuleLoaded)
+        return false;
+    const CoreScriptingClasses& table = GetCoreScriptingClasses();
+    core::string missing;
+    for (const auto& [row, name] : kEssential)
+    {
+        if (table.Class(row) != nullptr)
+            continue;
+        if (!missing.empty())
+            missing += ", ";
+        missing += name;
+    }
+    if (missing.empty())
+        return false;
+    m_LacksEngineCoreClasses = true;
+    PrintConsole("The engine's core assembly lacks %s\n", missing.c_str());
+    return true;
 }
 
 void MonoManager::ClearEngineImages()

@@ -75,6 +75,9 @@ public:
 
     /// Fills the common classes and tells the managed stack-trace utility the project folder.
     virtual void OnEngineAssembliesLoaded();
+    /// True once a reload found the core module without the classes every script derives from
+    /// (another valid assembly in its place): it said so and stopped before the game's assemblies.
+    bool LacksEngineCoreClasses() const { return m_LacksEngineCoreClasses; }
 
     int BeginReloadAssembly(AssemblyReloadContext& context);
     /// True when some assembly failed to load.
@@ -129,12 +132,16 @@ private:
     };
     size_t FindScriptCacheSlot(uintptr_t key) const;
     void ClearEngineImages();
+    /// Says once which of the core classes the filled table lacks when the core module loaded;
+    /// true when any is missing.
+    bool ReportMissingEngineCoreClasses();
 
     dynamic_array<int32_t> m_Scripts;
     dynamic_array<ScriptCacheEntry> m_ScriptCaches;
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes;
     dynamic_array<ScriptingImagePtr> m_AssemblyImages;
+    bool m_LacksEngineCoreClasses = false;
 };
 
 /// GlobalManagerTable slot 5, or null.

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedRuntimeStartup.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 
 void MonoRuntimeServices::ParseScriptingRuntimeVersion()
@@ -16,6 +17,12 @@ bool MonoRuntimeServices::LoadManagedRuntime(const dynamic_array<core::string>& 
     const core::string& configFolder, const core::string& libraryPath, int argc, char** argv)
 {
     return ::LoadManagedRuntime(assemblyFolders, configFolder, libraryPath, argc, argv);
+}
+
+bool MonoRuntimeServices::LacksEngineCoreClasses() const
+{
+    const MonoManager* manager = GetMonoManager();
+    return manager != nullptr && manager->LacksEngineCoreClasses();
 }
 
 void MonoRuntimeServices::RemoveCrashHandling()

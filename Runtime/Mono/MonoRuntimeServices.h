@@ -12,6 +12,8 @@ public:
     /// See: LoadManagedRuntime (LoadManagedRuntime.h).
     bool LoadManagedRuntime(const dynamic_array<core::string>& assemblyFolders, const core::string& configFolder,
         const core::string& libraryPath, int argc, char** argv) override;
+    /// See: MonoManager::LacksEngineCoreClasses.
+    bool LacksEngineCoreClasses() const override;
     /// Shuts the runtime down when it was started (ShutdownManagedRuntime).
     void RemoveCrashHandling() override;
     /// Creates the class load-order table (ClassLoadOrderTable.h) and the attribute manager.

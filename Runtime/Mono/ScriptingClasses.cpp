@@ -82,8 +82,14 @@ ScriptingClassPtr GetScriptingClassNestingType(ScriptingClassPtr klass) { return
 ScriptingTypePtr GetScriptingClassType(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_get_type(klass); }
 uint32_t GetScriptingClassFlags(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_get_flags(klass); }
 int GetScriptingClassInstanceSize(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_instance_size(klass); }
-bool IsScriptingSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent) { return GetManagedRuntimeApi().mono_class_is_subclass_of(klass, parent, 1) != 0; }
-bool IsScriptingSubclassOfNoInterfaces(ScriptingClassPtr klass, ScriptingClassPtr parent) { return GetManagedRuntimeApi().mono_class_is_subclass_of(klass, parent, 0) != 0; }
+bool IsScriptingSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent)
+{
+    return klass != nullptr && parent != nullptr && GetManagedRuntimeApi().mono_class_is_subclass_of(klass, parent, 1) != 0;
+}
+bool IsScriptingSubclassOfNoInterfaces(ScriptingClassPtr klass, ScriptingClassPtr parent)
+{
+    return klass != nullptr && parent != nullptr && GetManagedRuntimeApi().mono_class_is_subclass_of(klass, parent, 0) != 0;
+}
 bool IsScriptingClassValueType(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_is_valuetype(klass) != 0; }
 bool IsScriptingClassBlittable(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_is_blittable(klass) != 0; }
 bool IsScriptingClassEnum(ScriptingClassPtr klass) { return GetManagedRuntimeApi().mono_class_is_enum(klass) != 0; }

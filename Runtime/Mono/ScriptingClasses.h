@@ -24,7 +24,8 @@ ScriptingClassPtr GetScriptingClassNestingType(ScriptingClassPtr klass);
 ScriptingTypePtr GetScriptingClassType(ScriptingClassPtr klass);
 uint32_t GetScriptingClassFlags(ScriptingClassPtr klass);
 int GetScriptingClassInstanceSize(ScriptingClassPtr klass);
-/// True also for the class itself; the first form counts interfaces.
+/// True also for the class itself; the first form counts interfaces. False when either class is
+/// null (a class the loaded assemblies lack), which the runtime is never asked about.
 bool IsScriptingSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr parent);
 bool IsScriptingSubclassOfNoInterfaces(ScriptingClassPtr klass, ScriptingClassPtr parent);
 bool IsScriptingClassValueType(ScriptingClassPtr klass);

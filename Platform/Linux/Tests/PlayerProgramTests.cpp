@@ -633,6 +633,49 @@ TEST_F(PlayerProgramTest, AMissingFirstLevelOrItsSharedAssetsAreReportedAndTheGa
     }
 }
 
+// A first level whose GameObject component list and Transform links are damaged (repaired while
+// it loads) once crashed the player while the scene was integrated.
+TEST_F(PlayerProgramTest, ADamagedFirstLevelIsRepairedWithItsMessagesAndTheGameGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
+    {
+        std::ifstream damaged(TestSourcePath("Fuzz/Corpus/StoredObjectLoadFuzzer/transform-without-hierarchy"), std::ios::binary);
+        ASSERT_TRUE(damaged.good());
+        std::ofstream level(Path("QueltPlayer_Data/level0"), std::ios::binary | std::ios::trunc);
+        level << damaged.rdbuf();
+    }
+    const pid_t player = Start("QueltPlayer", {"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output");
+    ASSERT_TRUE(WaitForText(player, "Player.log", "UnloadTime: ", 60.0)) << Read("Player.log") << Read("output");
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("Player.log") << Read("output");
+    EXPECT_NE(Read("Player.log").find("CheckConsistency: GameObject does not reference component Transform. Fixing."),
+        std::string::npos)
+        << Read("Player.log");
+}
+
+// A valid assembly without the engine's core classes in the core module's place: the start ends
+// as a runtime that cannot load does, having said why once, and never aborts inside the runtime.
+TEST_F(PlayerProgramTest, ACoreModuleLackingTheEnginesCoreClassesEndsTheStartWithStatus1)
+{
+    SampleGameOptions options;
+    options.withScripts = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    const std::string core = Path("QueltPlayer_Data/Managed/QueltEngine.CoreModule.dll");
+    const std::string tilemap = Path("QueltPlayer_Data/Managed/QueltEngine.TilemapModule.dll");
+    ASSERT_EQ(std::rename(core.c_str(), Path("core").c_str()), 0);
+    ASSERT_EQ(std::rename(tilemap.c_str(), core.c_str()), 0);
+    ASSERT_EQ(std::rename(Path("core").c_str(), tilemap.c_str()), 0);
+    EXPECT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output"), 1)
+        << Read("Player.log") << Read("output");
+    const std::string log = Read("Player.log");
+    const std::string lacks = "The engine's core assembly lacks ";
+    const size_t first = log.find(lacks);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(lacks, first + 1), std::string::npos) << "said once\n" << log;
+    EXPECT_NE(log.find("QueltEngine.MonoBehaviour", first), std::string::npos) << log;
+    EXPECT_EQ(log.find("Player.Awake"), std::string::npos) << log;
+}
+
 TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));

@@ -2,6 +2,8 @@
 // unloading bundles with and without the objects loaded from them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -278,4 +280,43 @@ TEST_F(BundleLoadingTest, UnloadingTellsTheUploadsAboutEveryFileOfTheBundle)
     SetAssetBundleUnloadServices(nullptr);
     EXPECT_EQ(s_ClosingFiles, (std::vector<std::string>{"archive:/CAB-withresource/CAB-withresource",
                                   "archive:/CAB-withresource/CAB-withresource.resS"}));
+}
+
+// The bundle-load fuzz target's seeds: two archives written by the fixture writer, each loaded
+// from memory or from a file as byte 0 says, the first's length in bytes 1 to 4.
+TEST_F(BundleLoadingTest, WritesTheBundleLoadFuzzSeedsWhenAskedTo)
+{
+    const char* folder = std::getenv("QUELT_WRITE_BUNDLE_LOAD_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "QUELT_WRITE_BUNDLE_LOAD_SEEDS names no folder";
+    const auto write = [&](const char* name, uint8_t ways, const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
+        std::vector<uint8_t> input = {ways, uint8_t(first.size()), uint8_t(first.size() >> 8), uint8_t(first.size() >> 16),
+            uint8_t(first.size() >> 24)};
+        input.insert(input.end(), first.begin(), first.end());
+        input.insert(input.end(), second.begin(), second.end());
+        FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), file), input.size());
+        std::fclose(file);
+    };
+    BundleFixtureBuilder shared("shared");
+    const int64_t palette = shared.AddTextAsset("palette", "colours");
+    const int64_t swatch = shared.AddTextAsset("swatch", "red");
+    shared.AddEntry("assets/palette.txt", palette, {shared.Local(palette), shared.Local(swatch)});
+    BundleFixtureBuilder main("main");
+    const int64_t hero = main.AddTextAsset("hero", "hero text");
+    main.AddEntry("assets/hero.txt", hero, {main.Local(hero), main.External("shared", palette)});
+    main.SetMainAsset(hero, {main.Local(hero)});
+    main.AddDependency("shared");
+    write("dependent-pair-from-memory", 0, shared.WriteArchive(BundleArchiveKind::kUncompressed),
+        main.WriteArchive(BundleArchiveKind::kLz4Chunks));
+    write("dependent-pair-from-files", 3, shared.WriteArchive(BundleArchiveKind::kLz4Chunks),
+        main.WriteArchive(BundleArchiveKind::kUncompressed));
+    const std::vector<uint8_t> same = main.WriteArchive(BundleArchiveKind::kUncompressed);
+    write("same-bundle-twice", 1, same, same);
+    BundleFixtureBuilder odd("odd");
+    const int64_t lone = odd.AddTextAsset("lone", "alone");
+    odd.AddEntryWithSlice("assets/outside.txt", odd.Local(lone), 5, 9);
+    odd.AppendPreload({odd.Local(lone), odd.External("missing", 7)});
+    write("slice-outside-the-table", 2, odd.WriteArchive(BundleArchiveKind::kLz4Chunks), {});
 }

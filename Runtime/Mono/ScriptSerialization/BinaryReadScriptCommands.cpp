@@ -39,7 +39,8 @@ void ReadScriptNestedFieldCommand(const SerializationCommand& command, ScriptTra
 }
 
 // A stored count: refused (and the reader flagged) when the bytes left cannot hold that many
-// elements of at least `minimumBytes` each, so corrupt data never sizes an allocation.
+// elements of at least `minimumBytes` each, so corrupt data never sizes an allocation. Elements
+// that store nothing are bounded by a fixed cap instead.
 template<class Read>
 bool ReadScriptStoredCount(Read& transfer, size_t minimumBytes, int32_t& count)
 {

@@ -94,8 +94,13 @@ KeptScriptFields* KeepScriptFieldBytes(BlockCacheReader& reader, uint32_t option
     KeptScriptFields* kept = MakeKeptScriptFields();
     if (kept == nullptr)
         return nullptr;
-    // The range is the object's own, which the reader checked against the file.
-    kept->bytes.resize_uninitialized(size_t(end - position));
+    // The range is the object's own, which the reader checked against the file; its copy may
+    // still be more than the memory at hand.
+    if (!kept->bytes.resize_uninitialized(size_t(end - position)))
+    {
+        DestroyKeptScriptFields(kept);
+        return nullptr;
+    }
     reader.ReadBytes(kept->bytes.data(), kept->bytes.size());
     if (reader.IsOutOfRange())
     {
@@ -124,7 +129,11 @@ KeptScriptFields* KeepTypeCheckedScriptFields(TypeCheckedReadTransfer& transfer)
     // The stored fields are found by walking the stored layout from the root's first byte, so the
     // whole object is kept; its range is the object's own, which the reader checked against the file.
     const uint64_t resume = reader.GetPosition();
-    kept->bytes.resize_uninitialized(size_t(end - start));
+    if (!kept->bytes.resize_uninitialized(size_t(end - start)))
+    {
+        DestroyKeptScriptFields(kept);
+        return nullptr;
+    }
     reader.SetPosition(start);
     reader.ReadBytes(kept->bytes.data(), kept->bytes.size());
     const bool failed = reader.IsOutOfRange();

@@ -257,6 +257,5 @@ size_t MinimumStoredBytesOf(const SerializationCommand* begin, const Serializati
 
 size_t MinimumStoredElementBytes(const SerializationCommandCursor& nested)
 {
-    const size_t bytes = MinimumStoredBytesOf(nested.begin, nested.end);
-    return bytes != 0 ? bytes : 1;
+    return MinimumStoredBytesOf(nested.begin, nested.end);
 }

@@ -119,8 +119,10 @@ void RunNestedFieldCommand(const SerializationCommand& command, ScriptTransferCo
 /// a read passes its reader, and the elements stop as soon as it is out of range.
 void RunNestedCommandsPerElement(const SerializationCommandCursor& nested, ScriptingArrayPtr array, int32_t count,
     ScriptingClassPtr elementClass, const ScriptTransferContext& context, const BlockCacheReader* reader = nullptr);
-/// The fewest stored bytes one element run by `nested` can take (at least 1), so that a stored
-/// count the data cannot hold is refused before an array of that many elements is made.
+/// The fewest stored bytes one element run by `nested` can take, so that a stored count the data
+/// cannot hold is refused before an array of that many elements is made. 0 for elements that store
+/// nothing (a class without serialized fields): the reader bounds their count by its fixed cap
+/// instead (BlockCacheReader::CheckStoredCount).
 size_t MinimumStoredElementBytes(const SerializationCommandCursor& nested);
 /// The byte size of one element of an existing array, or of a new array of `elementClass`.
 int32_t GetScriptArrayElementSize(ScriptingArrayPtr array, ScriptingClassPtr elementClass);

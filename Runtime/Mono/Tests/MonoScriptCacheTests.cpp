@@ -210,6 +210,30 @@ TEST_F(MonoScriptCacheTest, ClassesThatCannotBeScriptsGetTheirKindAndNoMethods)
     }
 }
 
+// A core module without the classes scripts derive from (another valid assembly in its place)
+// leaves their rows null: a script class is then not derived, and the runtime is never asked about
+// a null class (it aborts the process).
+TEST_F(MonoScriptCacheTest, WithoutTheCoreBaseClassesAScriptClassIsNotDerived)
+{
+    ScriptingClassPtr script = TestScriptClass("CachePlainStart");
+    ASSERT_NE(script, nullptr);
+    CoreScriptingClasses& table = const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses());
+    void* const behaviour = table.rows[kCoreRowMonoBehaviour];
+    void* const asset = table.rows[kCoreRowScriptableObject];
+    table.rows[kCoreRowMonoBehaviour] = nullptr;
+    table.rows[kCoreRowScriptableObject] = nullptr;
+    MonoScriptCache* cache = CreateMonoScriptCache(script, nullptr, 0);
+    table.rows[kCoreRowMonoBehaviour] = behaviour;
+    table.rows[kCoreRowScriptableObject] = asset;
+    EXPECT_EQ(cache->scriptType, kScriptTypeNotDerived);
+    EXPECT_FALSE(cache->IsUsable());
+    ReleaseMonoScriptCache(cache);
+
+    EXPECT_FALSE(IsScriptingSubclassOf(script, nullptr));
+    EXPECT_FALSE(IsScriptingSubclassOfNoInterfaces(nullptr, script));
+    EXPECT_TRUE(IsScriptingSubclassOf(script, static_cast<ScriptingClassPtr>(behaviour)));
+}
+
 TEST_F(MonoScriptCacheTest, OneClassSharesOneCacheUntilItsLastHolderReleasesIt)
 {
     ScriptingClassPtr klass = TestScriptClass("CacheUpdateWithInt");

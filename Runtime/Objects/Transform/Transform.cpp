@@ -91,11 +91,7 @@ void Transform::ApplyLoadedState(int32_t mode)
 {
     Component::ApplyLoadedState(mode);
     if (hierarchy == nullptr)
-    {
-        // The block is built along the children: a transform its father does not list would get none.
-        EnsureListedByFather();
         BuildLoadedTransformHierarchy(*this);
-    }
     hierarchy->SetChangeMessageBit(hierarchyIndex, AnswersTransformChanged(*this));
     if (mode == 0)
     {

@@ -90,6 +90,19 @@ void RepairChildLinksOfTree(Transform& transform)
     for (Transform* child : transform.GetChildren())
         RepairChildLinksOfTree(*child);
 }
+
+// The block is built down the child lists from the root, so a father on the way up that its own
+// father does not list (it has not been checked yet) would leave the transform out of the block.
+// Each is listed now, as its own check would list it later.
+void ListWayUpInFathers(Transform& transform)
+{
+    for (Transform* up = &transform; up->GetParent() != nullptr; up = up->GetParent())
+    {
+        Transform& father = *up->GetParent();
+        if (FindChildPosition(father, up) == father.GetChildren().size())
+            father.GetChildrenInternal().push_back(up);
+    }
+}
 } // namespace
 
 void RemoveChildEntry(Transform& parent, const Transform& child)
@@ -132,6 +145,7 @@ void BuildLoadedTransformHierarchy(Transform& transform)
 {
     // The walk to the root must end, whether or not a consistency check ran before.
     BreakParentCycle(transform);
+    ListWayUpInFathers(transform);
     RepairChildLinksOfTree(*transform.GetRoot());
     BuildTransformHierarchy(transform);
 }

@@ -24,6 +24,9 @@ public:
         (void)assemblyFolders, (void)configFolder, (void)libraryPath, (void)argc, (void)argv;
         return true;
     }
+    /// True when the engine's assemblies loaded but the core one lacks the classes scripts derive
+    /// from (the loading said so): the start cannot go on.
+    virtual bool LacksEngineCoreClasses() const { return false; }
     /// Removes the runtime's crash handling at quit.
     virtual void RemoveCrashHandling() {}
     /// Creates the runtime service behind the execution-order comparison, and the managed-attribute

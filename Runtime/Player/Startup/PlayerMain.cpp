@@ -531,6 +531,10 @@ int PlayerMainRun(int argc, char** argv)
         PrintConsole("Failed to initialize player\n");
         return kPlayerExitFailure;
     }
+    // Loading the managers said what the core assembly lacks; as with a runtime that does not
+    // load, the start ends.
+    if (managedRuntime.LacksEngineCoreClasses())
+        return kPlayerExitFailure;
     if (!PlayerMainSetUpScreen(options))
         return kPlayerExitFailure;
 

@@ -24,7 +24,7 @@ bool BlockCacheReader::CheckStoredCountSlow(int32_t count, size_t minimumBytes)
 {
     if (m_OutOfRange)
         return false;
-    if (count < 0)
+    if (count < 0 || (minimumBytes == 0 && count > kMaxStoredElementsWithoutBytes))
     {
         ReportCorruption();
         return false;

@@ -18,6 +18,10 @@
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"  // the image references it carries
 
 /// Reads an object's bytes from a cache source through its blocks.
+/// The most elements a stored count may name when they take no bytes at all. Each still becomes an
+/// element (a managed object, say), so four stored bytes must not make any number of them.
+inline constexpr int32_t kMaxStoredElementsWithoutBytes = 1 << 16;
+
 class BlockCacheReader
 {
 public:
@@ -63,13 +67,15 @@ public:
             CheckRange(position, size);
     }
     /// True when a stored count of elements, each taking at least `minimumBytes`, can lie in the
-    /// bytes left of the range. A negative count, or one the bytes left cannot hold, is reported as
-    /// corruption and sets the flag; with the flag already set every count is refused silently.
+    /// bytes left of the range; elements that may take no bytes at all (0) cannot be bounded so and
+    /// are bounded by kMaxStoredElementsWithoutBytes. A negative count, or one past its bound, is
+    /// reported as corruption and sets the flag; with the flag already set every count is refused
+    /// silently.
     bool CheckStoredCount(int32_t count, size_t minimumBytes)
     {
         // The pinned block never reaches past the range or the source: a count that fits in it is
         // sound without further checks.
-        if (count >= 0 && static_cast<uint64_t>(count) * minimumBytes <= BytesLeftInBlock())
+        if (count >= 0 && minimumBytes != 0 && static_cast<uint64_t>(count) * minimumBytes <= BytesLeftInBlock())
             return !m_OutOfRange;
         return CheckStoredCountSlow(count, minimumBytes);
     }

@@ -25,19 +25,20 @@ bool HasFixedStoredSize(const TypeTreeNode& node)
     return node.m_ByteSize != -1 && (node.m_MetaFlag & (kTransferMetaAlignBytes | kTransferMetaAnyChildAligned)) == 0;
 }
 
-// The fewest bytes one stored value of the node can take, at least 1: a count of elements is
-// corrupt when the object's bytes left could not hold that many.
+// The fewest bytes one stored value of the node can take: a count of elements is corrupt when the
+// object's bytes left could not hold that many. 0 for a value that stores nothing (a class without
+// fields), whose count the reader bounds by its cap instead.
 uint64_t MinimumStoredBytes(TypeTreeIterator node, StoredTreeShape& shape)
 {
     const TypeTreeNode& data = node.GetNode();
     if (data.m_ByteSize != -1)
-        return std::max<uint64_t>(static_cast<uint32_t>(data.m_ByteSize), 1);
+        return static_cast<uint32_t>(data.m_ByteSize);
     if (data.m_IsArray != 0)
         return 4;
     uint64_t total = 0;
     for (TypeTreeIterator child = node.FirstChild(); !child.IsNull() && total < 4096; child = shape.Next(child))
         total += shape.MinimumBytes(child);
-    return std::max<uint64_t>(total, 1);
+    return total;
 }
 
 int32_t ReadStoredCount(BlockCacheReader& reader, uint64_t position, bool swap)
@@ -102,12 +103,13 @@ uint64_t StoredTreeShape::MinimumBytes(TypeTreeIterator node)
         return MinimumStoredBytes(node, *this);
     Bind(node.GetTree());
     const uint64_t position = node.GetPosition();
+    // Kept plus one: 0 marks a node not worked out yet.
     if (m_MinimumBytes[position] == 0)
     {
         const uint64_t bytes = MinimumStoredBytes(node, *this);
-        m_MinimumBytes[position] = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
+        m_MinimumBytes[position] = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX - 1)) + 1;
     }
-    return m_MinimumBytes[position];
+    return m_MinimumBytes[position] - 1;
 }
 
 void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& position, uint64_t end, bool swap,
@@ -137,7 +139,9 @@ void SkipStoredField(TypeTreeIterator node, BlockCacheReader& reader, uint64_t& 
         }
         else
         {
-            for (int32_t i = 0; i < count && !reader.IsOutOfRange() && position <= end; ++i)
+            // Elements that store nothing move the position only by their first one's padding.
+            const int32_t walked = shape.MinimumBytes(element) == 0 ? std::min(count, 1) : count;
+            for (int32_t i = 0; i < walked && !reader.IsOutOfRange() && position <= end; ++i)
                 SkipStoredField(element, reader, position, end, swap, shape);
         }
     }

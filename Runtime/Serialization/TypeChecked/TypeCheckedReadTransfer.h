@@ -60,7 +60,7 @@ public:
     void Clear();
     /// The node's next sibling, or null.
     TypeTreeIterator Next(TypeTreeIterator node);
-    /// The fewest stored bytes of one value of `node`, at least 1.
+    /// The fewest stored bytes of one value of `node`; 0 for one that stores nothing.
     uint64_t MinimumBytes(TypeTreeIterator node);
 
 private:
@@ -68,7 +68,7 @@ private:
 
     const TypeTree* m_Tree = nullptr;
     dynamic_array<uint32_t> m_Next;          // by node position; 0 = no next sibling
-    dynamic_array<uint32_t> m_MinimumBytes;  // by node position; 0 = not yet worked out
+    dynamic_array<uint32_t> m_MinimumBytes;  // by node position, plus one; 0 = not yet worked out
 };
 
 /// Moves `position` past the stored data of `node` read through `reader` (counts byte-swapped

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptSerialization/KeptScriptFields.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptSerialization/Tests/ScriptFieldTestSupport.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
@@ -28,6 +30,8 @@
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/Tests/TypeTreeTestBuilder.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectLoadProgress.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
@@ -41,6 +45,27 @@ constexpr int64_t kGameObjectPathID = 2;
 constexpr int64_t kTransformPathID = 3;
 constexpr int64_t kFirstBehaviourPathID = 4;
 constexpr int64_t kSecondBehaviourPathID = 5;
+
+// A source claiming more bytes than any array may hold, all of them zero: an object range over it
+// is one whose bytes cannot be kept.
+class EndlessZeroSource final : public CacheReaderBase
+{
+public:
+    static constexpr uint64_t kLength = uint64_t(1) << 63;
+    void Read(void* destination, uint64_t, uint64_t size) override { std::memset(destination, 0, size_t(size)); }
+    void LockCacheBlock(int32_t, uint8_t** begin, uint8_t** end) override
+    {
+        *begin = m_Block;
+        *end = m_Block + sizeof(m_Block);
+    }
+    void UnlockCacheBlock(int32_t) override {}
+    uint64_t GetCacheSize() const override { return sizeof(m_Block); }
+    core::string GetPathName() const override { return core::string("endless"); }
+    uint64_t GetFileLength() const override { return kLength; }
+
+private:
+    uint8_t m_Block[256] = {};
+};
 
 class KeptScriptFieldsTest : public StoredObjectScratchTest
 {
@@ -263,4 +288,28 @@ TEST_F(KeptScriptFieldsTest, ABehaviourWithValueFieldsStoredUnderTheCurrentTreeT
     file->Release();
     DestroyObject(&gameObject);
     DestroyObjectsOfType(MonoScript::GetClassTypeRecord());
+}
+
+// Keeping the bytes of an object takes a copy of its whole range; when that copy cannot be had,
+// nothing is kept (the fields are read as the data lacks them) rather than an empty copy.
+TEST(KeptScriptFieldBytes, AnObjectWhoseBytesCannotBeCopiedIsNotKept)
+{
+    EndlessZeroSource source;
+    {
+        BlockCacheReader reader;
+        reader.Init(source, 0, EndlessZeroSource::kLength);
+        EXPECT_EQ(KeepScriptFieldBytes(reader, 0, false), nullptr);
+        reader.End();
+    }
+    {
+        TypeTree tree;
+        BuildTypeTree(tree, {{0, "MonoBehaviour", "Base", -1}, {1, "int", "number", 4}});
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, EndlessZeroSource::kLength, 0, kMemDefault);
+        reader.Init(source, 0, EndlessZeroSource::kLength);
+        ASSERT_NE(transfer.BeginField("Base", "MonoBehaviour", nullptr, true), kTypeCheckedFieldAbsent);
+        EXPECT_EQ(KeepTypeCheckedScriptFields(transfer), nullptr);
+        transfer.EndField();
+        reader.End();
+    }
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Curves/AnimationCurve.h"
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -27,6 +32,7 @@
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptSerialization/Tests/NativeBenchFields.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
@@ -50,6 +56,60 @@
 namespace
 {
 constexpr const char* kFieldKindScriptsAssembly = "QueltMonoTestScripts.dll";
+
+// The constructors and finalisers of the managed curve and gradient make and free their engine
+// values through these calls, as the engine's own bindings do (which this runner does not link).
+// The values stay listed until their finaliser runs, which need not happen before the process ends.
+std::mutex& EngineValuesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+// Never destroyed: the values are still reachable when the process checks for leaks at its end.
+std::set<void*>& LiveEngineValues()
+{
+    static std::set<void*>* values = new std::set<void*>;
+    return *values;
+}
+template<class Native>
+void MakeTestEngineValue(ScriptingObjectPtr self)
+{
+    void* block = AllocateMemory(sizeof(Native), alignof(Native), kMemDefault);
+    {
+        std::lock_guard<std::mutex> guard(EngineValuesLock());
+        LiveEngineValues().insert(block);
+    }
+    ConnectWrapperToNative(self, new (block) Native());
+}
+template<class Native>
+void FreeTestEngineValue(ScriptingObjectPtr self)
+{
+    Native* value = static_cast<Native*>(GetWrapperNativePointer(self));
+    if (value == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(EngineValuesLock());
+        LiveEngineValues().erase(value);
+    }
+    value->~Native();
+    FreeMemory(value, kMemDefault);
+    ConnectWrapperToNative(self, static_cast<void*>(nullptr));
+}
+void TestCurveInit(ScriptingObjectPtr self, ScriptingArrayPtr /*keys*/) { MakeTestEngineValue<AnimationCurveFloat>(self); }
+void TestCurveCleanup(ScriptingObjectPtr self) { FreeTestEngineValue<AnimationCurveFloat>(self); }
+void TestGradientInit(ScriptingObjectPtr self) { MakeTestEngineValue<Gradient>(self); }
+void TestGradientCleanup(ScriptingObjectPtr self) { FreeTestEngineValue<Gradient>(self); }
+void EnsureEngineValueCalls()
+{
+    static const bool registered = [] {
+        RegisterInternalCall("QueltEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&TestCurveInit));
+        RegisterInternalCall("QueltEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&TestCurveCleanup));
+        RegisterInternalCall("QueltEngine.Gradient::Init", reinterpret_cast<const void*>(&TestGradientInit));
+        RegisterInternalCall("QueltEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&TestGradientCleanup));
+        return true;
+    }();
+    (void)registered;
+}
 
 // The test scripts loaded as the game's assembly (only a loaded game assembly's classes nest as
 // serializable classes), with the builtin tables built by the load.
@@ -112,19 +172,19 @@ protected:
         return ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(CallTestScript("FieldKindScript", method, arguments))).c_str();
     }
 
-    std::vector<uint8_t> Write(ScriptingObjectPtr object)
+    std::vector<uint8_t> Write(ScriptingObjectPtr object, ScriptingClassPtr klass = nullptr)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryCacheWriter target(bytes);
         BinaryStreamWriteTransfer transfer;
         transfer.Init(0, -2, 0).Init(target);
-        TransferScriptFields(transfer, object, m_Class, nullptr);
+        TransferScriptFields(transfer, object, klass != nullptr ? klass : m_Class, nullptr);
         transfer.GetCache().Finish();
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
     // Reads all of `stored` into `object`; answers the position reached.
-    uint64_t Read(const std::vector<uint8_t>& stored, ScriptingObjectPtr object)
+    uint64_t Read(const std::vector<uint8_t>& stored, ScriptingObjectPtr object, ScriptingClassPtr klass = nullptr)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.resize_uninitialized(stored.size());
@@ -133,7 +193,7 @@ protected:
         BinaryStreamReadTransfer transfer;
         BlockCacheReader& reader = transfer.Init(0, kMemDefault);
         reader.Init(source, 0, bytes.size());
-        TransferScriptFields(transfer, object, m_Class, nullptr);
+        TransferScriptFields(transfer, object, klass != nullptr ? klass : m_Class, nullptr);
         return reader.End();
     }
 
@@ -154,12 +214,13 @@ protected:
     }
 
     // The tree of the class's fields, with the object's fields as the recorded data.
-    void BuildTree(ScriptingObjectPtr object, TypeTree& tree)
+    void BuildTree(ScriptingObjectPtr object, TypeTree& tree, ScriptingClassPtr klass = nullptr)
     {
-        ScriptFieldsRoot root = {object, m_Class, nullptr};
+        klass = klass != nullptr ? klass : m_Class;
+        ScriptFieldsRoot root = {object, klass, nullptr};
         TypeTreeBuildTransfer transfer;
-        transfer.Init(&tree, kNoTransferOptions, object, GetScriptingClassInstanceSize(m_Class));
-        transfer.TransferRoot(root, "FieldKindScript");
+        transfer.Init(&tree, kNoTransferOptions, object, GetScriptingClassInstanceSize(klass));
+        transfer.TransferRoot(root, GetScriptingClassName(klass));
     }
 
     MonoManagerTestScope m_Manager;
@@ -252,6 +313,65 @@ TEST_F(ScriptFieldRoundTrip, AStoredArrayCountBeyondTheObjectsBytesLeavesTheFiel
     Read(stored, copy);
     EXPECT_EQ(Field<ScriptingArrayPtr>(copy, "int32Array"), before);
     EXPECT_EQ(GetScriptingArrayLength(before), 5);
+}
+
+// Elements of a class without fields store nothing, so their count is not bounded by the bytes
+// left: a list of 40 of them before a 4-byte field reads back whole, with the field, by the binary
+// read and by the type-checked read. A count
+// beyond the cap on such lists is refused (the list is not made that long).
+TEST_F(ScriptFieldRoundTrip, AListOfElementsThatStoreNothingIsReadWhateverTheBytesLeftUpToACap)
+{
+    ScriptingClassPtr klass = TestScriptClass("FieldKindEmptyListScript");
+    ASSERT_NE(klass, nullptr);
+    const auto make = [&] {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(klass, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return object;
+    };
+    const auto describe = [](ScriptingObjectPtr object) {
+        void* arguments[] = {object};
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(
+            CallTestScript("FieldKindEmptyListScript", "Describe", arguments))).c_str());
+    };
+    ScriptingObjectPtr source = make();
+    void* arguments[] = {source};
+    CallTestScript("FieldKindEmptyListScript", "Fill", arguments);
+    std::vector<uint8_t> stored = Write(source, klass);
+    ASSERT_EQ(stored.size(), 8u);
+
+    ScriptingObjectPtr copy = make();
+    EXPECT_EQ(Read(stored, copy, klass), stored.size());
+    EXPECT_EQ(describe(copy), "40 1234");
+
+    {
+        SCOPED_TRACE("type-checked read under the written tree");
+        TypeTree tree;
+        BuildTree(source, tree, klass);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.size());
+        std::memcpy(bytes.data(), stored.data(), stored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr checked = make();
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "FieldKindEmptyListScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, checked, klass, nullptr);
+        transfer.EndField();
+        EXPECT_FALSE(reader.IsOutOfRange());
+        reader.End();
+        EXPECT_EQ(describe(checked), "40 1234");
+    }
+
+    for (const int32_t count : {kMaxStoredElementsWithoutBytes + 1, 0x7FFFFFFF, -1})
+    {
+        SCOPED_TRACE(count);
+        std::memcpy(stored.data(), &count, 4);
+        ScriptingObjectPtr refused = make();
+        Read(stored, refused, klass);
+        EXPECT_EQ(describe(refused).substr(0, 2), "0 ");
+    }
 }
 
 TEST_F(ScriptFieldRoundTrip, AStringFieldHoldingTheStoredTextKeepsItsStringAndOtherwiseGetsANewOne)
@@ -663,4 +783,179 @@ TEST_F(ScriptFieldRoundTrip, TheTypeTreeDescribesEachValueFieldAsItIsStored)
         EXPECT_EQ(FindChild(root, name).ByteOffset(), GetScriptingFieldOffset(GetScriptingClassFieldByName(m_Class, name)));
     }
     EXPECT_EQ(FindChild(root, "int32Array").ByteOffset(), -1);
+}
+
+// Curve and gradient fields, alone and in an array and a list, travel as their engine values: a
+// fresh object gets new managed objects holding the stored values, writing it again gives the same
+// bytes, a field that holds an object keeps that object, and the type-checked read of the same
+// bytes under their tree gives the same values. A null array slot travels as the default value.
+TEST_F(ScriptFieldRoundTrip, CurveAndGradientFieldsTravelAsTheirEngineValues)
+{
+    EnsureEngineValueCalls();
+    ScriptingClassPtr klass = TestScriptClass("EngineValueFieldScript");
+    ASSERT_NE(klass, nullptr);
+    ScriptingClassPtr curveClass = FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "AnimationCurve");
+    ScriptingClassPtr gradientClass = FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "Gradient");
+    ASSERT_NE(curveClass, nullptr);
+    ASSERT_NE(gradientClass, nullptr);
+    ScriptingObjectPtr exception = nullptr;
+    const auto make = [&](ScriptingClassPtr of) {
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(of, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return object;
+    };
+    const auto slot = [&](ScriptingObjectPtr object, const char* name) {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
+        EXPECT_NE(field, nullptr) << name;
+        return reinterpret_cast<char*>(object) + GetScriptingFieldOffset(field);
+    };
+    const auto objectIn = [&](ScriptingObjectPtr object, const char* name) { return LoadScriptReference(slot(object, name)); };
+    const auto curveOf = [](ScriptingObjectPtr object) { return static_cast<AnimationCurveFloat*>(GetWrapperNativePointer(object)); };
+    const auto gradientOf = [](ScriptingObjectPtr object) { return static_cast<Gradient*>(GetWrapperNativePointer(object)); };
+    // The list's backing array is its first reference field after the header.
+    const auto listArray = [](ScriptingObjectPtr list) { return reinterpret_cast<ScriptingArrayPtr>(LoadScriptReference(reinterpret_cast<char*>(list) + 16)); };
+
+    ScriptingObjectPtr source = make(klass);
+    {
+        ScriptingObjectPtr curve = make(curveClass);
+        const Keyframe<float> keys[] = {Keyframe<float>(0.0f, 1.0f, 0.5f, -0.5f), Keyframe<float>(2.0f, 3.0f, 0.0f, 0.25f)};
+        curveOf(curve)->SetKeys(keys, 2);
+        curveOf(curve)->m_PreInfinity = 8;
+        curveOf(curve)->m_PostInfinity = 4;
+        curveOf(curve)->m_RotationOrder = 2;
+        StoreScriptReference(slot(source, "curve"), curve);
+        ScriptingObjectPtr gradient = make(gradientClass);
+        const GradientColorKey colors[] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+        const GradientAlphaKey alphas[] = {{0.25f, 0.0f}, {0.75f, 1.0f}};
+        gradientOf(gradient)->SetKeys(colors, 3, alphas, 2);
+        gradientOf(gradient)->m_Mode = kGradientModeFixed;
+        StoreScriptReference(slot(source, "gradient"), gradient);
+        void* arguments[] = {source};
+        CallTestScript("EngineValueFieldScript", "MakeCollections", arguments);
+        ScriptingArrayPtr curves = reinterpret_cast<ScriptingArrayPtr>(objectIn(source, "curveArray"));
+        const Keyframe<float> single[] = {Keyframe<float>(1.0f, 5.0f, 0.0f, 0.0f)};
+        curveOf(GetScriptingArrayElementObject(curves, 0))->SetKeys(single, 1);
+        ScriptingArrayPtr gradients = listArray(objectIn(source, "gradientList"));
+        gradientOf(GetScriptingArrayElementObject(gradients, 1))->m_Mode = kGradientModeFixed;
+        *reinterpret_cast<int32_t*>(slot(source, "after")) = 4321;
+    }
+    const std::vector<uint8_t> stored = Write(source, klass);
+
+    const auto expectSameValues = [&](ScriptingObjectPtr copy) {
+        const AnimationCurveFloat* curve = curveOf(objectIn(copy, "curve"));
+        ASSERT_NE(curve, nullptr);
+        const AnimationCurveFloat& expected = *curveOf(objectIn(source, "curve"));
+        ASSERT_EQ(curve->GetKeyCount(), 2);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(curve->GetKey(i).time, expected.GetKey(i).time);
+            EXPECT_EQ(curve->GetKey(i).value, expected.GetKey(i).value);
+            EXPECT_EQ(curve->GetKey(i).inSlope, expected.GetKey(i).inSlope);
+            EXPECT_EQ(curve->GetKey(i).outSlope, expected.GetKey(i).outSlope);
+        }
+        EXPECT_EQ(curve->m_PreInfinity, 8);
+        EXPECT_EQ(curve->m_PostInfinity, 4);
+        EXPECT_EQ(curve->m_RotationOrder, 2);
+        const Gradient* gradient = gradientOf(objectIn(copy, "gradient"));
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_EQ(gradient->m_NumColorKeys, 3);
+        EXPECT_EQ(gradient->m_NumAlphaKeys, 2);
+        EXPECT_EQ(gradient->m_Mode, kGradientModeFixed);
+        EXPECT_EQ(gradient->m_ColorTimes[1], gradientOf(objectIn(source, "gradient"))->m_ColorTimes[1]);
+        EXPECT_EQ(gradient->m_Keys[2].b, 1.0f);
+        EXPECT_EQ(gradient->m_Keys[1].a, 0.75f);
+        void* arguments[] = {copy};
+        const ScriptingObjectPtr counts = CallTestScript("EngineValueFieldScript", "Counts", arguments);
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(UnboxScriptingInt32(counts), 22);
+        ScriptingArrayPtr curves = reinterpret_cast<ScriptingArrayPtr>(objectIn(copy, "curveArray"));
+        ASSERT_NE(curveOf(GetScriptingArrayElementObject(curves, 0)), nullptr);
+        EXPECT_EQ(curveOf(GetScriptingArrayElementObject(curves, 0))->GetKey(0).value, 5.0f);
+        ASSERT_NE(curveOf(GetScriptingArrayElementObject(curves, 1)), nullptr);
+        EXPECT_EQ(curveOf(GetScriptingArrayElementObject(curves, 1))->GetKeyCount(), 0);
+        EXPECT_EQ(gradientOf(GetScriptingArrayElementObject(listArray(objectIn(copy, "gradientList")), 1))->m_Mode,
+            kGradientModeFixed);
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(slot(copy, "after")), 4321);
+        EXPECT_EQ(Write(copy, klass), stored);
+    };
+    {
+        SCOPED_TRACE("binary read into a fresh object");
+        ScriptingObjectPtr copy = make(klass);
+        EXPECT_EQ(Read(stored, copy, klass), stored.size());
+        expectSameValues(copy);
+    }
+    {
+        SCOPED_TRACE("binary read over held objects");
+        ScriptingObjectPtr copy = make(klass);
+        ScriptingObjectPtr held = make(curveClass);
+        StoreScriptReference(slot(copy, "curve"), held);
+        Read(stored, copy, klass);
+        EXPECT_EQ(objectIn(copy, "curve"), held);
+        expectSameValues(copy);
+    }
+
+    TypeTree tree;
+    BuildTree(source, tree, klass);
+    const TypeTreeIterator root = tree.Root();
+    // The engine curve's own description (its hidden members' flag reaches their children).
+    EXPECT_EQ(NodeShape(FindChild(root, "curve")),
+        "curve AnimationCurve v2 -1 8000(m_Curve vector -1 8001(Array Array -1 4001(size int 4 1, data Keyframe v2 16 1("
+        "time float 4 1, value float 4 1, inSlope float 4 1, outSlope float 4 1))), m_PreInfinity int 4 1, "
+        "m_PostInfinity int 4 1, m_RotationOrder int 4 1)");
+    const TypeTreeIterator gradient = FindChild(root, "gradient");
+    ASSERT_FALSE(gradient.IsNull());
+    EXPECT_STREQ(gradient.Type(), "Gradient");
+    EXPECT_EQ(gradient.GetNode().m_Version, 2);
+    EXPECT_STREQ(gradient.FirstChild().Name(), "key0");
+    for (const auto& [field, element] : {std::pair<const char*, const char*>{"curveArray", "data AnimationCurve v2 -1 8000(m_Curve "},
+             std::pair<const char*, const char*>{"gradientList", "data Gradient v2 "}})
+    {
+        SCOPED_TRACE(field);
+        const std::string shape = NodeShape(FindChild(root, field));
+        EXPECT_EQ(shape.rfind(std::string(field) + " vector -1 8000(Array Array -1 c000(size int 4 0, " + element, 0), 0u) << shape;
+    }
+    {
+        SCOPED_TRACE("type-checked read under the stored tree");
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.size());
+        std::memcpy(bytes.data(), stored.data(), stored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr copy = make(klass);
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "EngineValueFieldScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, copy, klass, nullptr);
+        transfer.EndField();
+        EXPECT_FALSE(reader.IsOutOfRange());
+        reader.End();
+        expectSameValues(copy);
+    }
+    {
+        SCOPED_TRACE("type-checked read of data that lacks the fields");
+        ScriptingClassPtr otherClass = TestScriptClass("FieldKindEmptyListScript");
+        ScriptingObjectPtr other = make(otherClass);
+        void* arguments[] = {other};
+        CallTestScript("FieldKindEmptyListScript", "Fill", arguments);
+        const std::vector<uint8_t> otherStored = Write(other, otherClass);
+        TypeTree otherTree;
+        BuildTree(other, otherTree, otherClass);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(otherStored.size());
+        std::memcpy(bytes.data(), otherStored.data(), otherStored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr copy = make(klass);
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(otherTree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "EngineValueFieldScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, copy, klass, nullptr);
+        transfer.EndField();
+        reader.End();
+        // Nothing is created for an absent field (a list field gets its empty list, as every list
+        // does); the field both classes have is read.
+        for (const char* name : {"curve", "gradient", "curveArray"})
+            EXPECT_EQ(objectIn(copy, name), nullptr) << name;
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(slot(copy, "after")), 1234);
+    }
 }

@@ -285,6 +285,55 @@ namespace QueltTests
         public static void ResetStatic() { staticField = 0; }
     }
 
+    // Fields of the engine-backed classes, alone and in collections, then a plain field after them.
+    public class EngineValueFieldScript : ScriptableObject
+    {
+        public AnimationCurve curve;
+        public Gradient gradient;
+        public AnimationCurve[] curveArray;
+        public List<Gradient> gradientList;
+        public int after;
+
+        // Collections of new objects (the engine fills their values); the array's last slot is null.
+        public static void MakeCollections(EngineValueFieldScript s)
+        {
+            s.curveArray = new AnimationCurve[] { new AnimationCurve(), null };
+            s.gradientList = new List<Gradient> { new Gradient(), new Gradient() };
+        }
+
+        public static int Counts(EngineValueFieldScript s)
+        {
+            return (s.curveArray != null ? s.curveArray.Length : -1) * 10 + (s.gradientList != null ? s.gradientList.Count : -1);
+        }
+    }
+
+    // A serializable class without fields: its elements store nothing.
+    [Serializable]
+    public class FieldKindEmpty
+    {
+    }
+
+    // A list of elements that store nothing, longer than the bytes stored after its count, then a
+    // field that must still be read.
+    public class FieldKindEmptyListScript : ScriptableObject
+    {
+        public List<FieldKindEmpty> empties;
+        public int after;
+
+        public static void Fill(FieldKindEmptyListScript s)
+        {
+            s.empties = new List<FieldKindEmpty>();
+            for (int i = 0; i < 40; ++i)
+                s.empties.Add(new FieldKindEmpty());
+            s.after = 1234;
+        }
+
+        public static string Describe(FieldKindEmptyListScript s)
+        {
+            return (s.empties != null ? s.empties.Count.ToString() : "null") + " " + s.after;
+        }
+    }
+
     // Eight fields of mixed kinds, read ten thousand at a time by the field read benchmark beside a
     // native class of the same fields.
     public class FieldReadBenchScript : ScriptableObject

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
@@ -33,6 +35,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -716,6 +719,67 @@ TEST_F(StoredSceneLoadTest, ADamagedHierarchyIsRepairedBeforeItsLoadedStateIsApp
         }
 
         // The next way starts from nothing.
+        TearDown();
+        SetUp();
+    }
+}
+
+// A level whose GameObject component list and Transform father and child links are damaged: a
+// Transform is re-attached (and its state applied) while a father above it is not yet listed by
+// its own father, so the block built down from the root missed it. Every way of loading it ends
+// with every Transform in its father's block, or first in a block of its own when it is a root.
+TEST_F(StoredSceneLoadTest, ATransformWhoseFathersAreNotYetListedIsBuiltIntoItsTreesBlockAndLoadingGoesOn)
+{
+    std::ifstream file(TestSourcePath("Fuzz/Corpus/StoredObjectLoadFuzzer/transform-without-hierarchy"), std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const int way : {0, 1, 2})
+    {
+        SCOPED_TRACE(way);
+        MountArchive({{"level0", bytes}});
+        const core::string path("archive:/level0");
+        LogCapture capture;
+        ASSERT_TRUE(m_Manager->LoadStream(path, path, 0, 0, -1));
+        if (way == 0)
+            m_Manager->LoadAllObjectsOfPath(path);
+        else if (way == 1)
+        {
+            StoredObjectLoadProgress progress;
+            m_Manager->LoadFileObjects(path, nullptr, nullptr, -1, false, progress);
+            m_Manager->FinishLoading();
+        }
+        else
+        {
+            m_Manager->Lock();
+            std::vector<int64_t> pathIDs;
+            for (const ObjectTableEntry& entry : m_Manager->GetSerializedFileOfPath(path)->GetObjects())
+                pathIDs.push_back(entry.pathID);
+            m_Manager->Unlock();
+            for (const int64_t pathID : pathIDs)
+                m_Manager->LoadObject(m_Manager->GetInstanceIDForPathAndLocalID(path, pathID));
+        }
+        m_Manager->IntegrateAllPending();
+        EXPECT_FALSE(m_Manager->HasPendingObjects());
+
+        const std::vector<std::string> messages = capture.Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "CheckConsistency: GameObject does not reference component Transform. Fixing."),
+            messages.end());
+        dynamic_array<Object*> transforms(kMemTempAlloc);
+        FindObjectsOfType(Transform::GetClassTypeRecord(), transforms);
+        EXPECT_FALSE(transforms.empty());
+        for (Object* object : transforms)
+        {
+            const Transform& transform = static_cast<const Transform&>(*object);
+            const TransformHierarchy* block = transform.GetHierarchy();
+            ASSERT_NE(block, nullptr) << transform.GetInstanceID();
+            EXPECT_EQ(block->transformObjects[transform.GetHierarchyIndex()], &transform);
+            if (const Transform* father = transform.GetParent())
+                EXPECT_EQ(father->GetHierarchy(), block) << transform.GetInstanceID();
+            else
+                EXPECT_EQ(transform.GetHierarchyIndex(), 0) << transform.GetInstanceID();
+        }
+
         TearDown();
         SetUp();
     }
