@@ -239,14 +239,14 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
         return;
     }
     // The sheet travels as its flat image, which the worker views without copying.
-    const size_t size = properties.GetSerializedSize();
+    const size_t size = properties.GetFlatSize();
     GfxCommandWriter writer(*m_CurrentQueue);
     writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
     writer.WriteU64(size);
     if (size == 0)
         return;
     if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
-        properties.SerializeTo(image);
+        properties.WriteFlat(image);
 }
 
 void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
