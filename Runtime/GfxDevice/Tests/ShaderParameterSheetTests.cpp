@@ -202,6 +202,48 @@ TEST(GlobalShaderStateTest, TheGlobalSheetIsOneAndMadeAnewAfterDestruction)
     EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), -1);
 }
 
+TEST(GlobalShaderStateTest, AFreshStateHasTheCreationValues)
+{
+    DestroyGlobalShaderState();
+    DestroyGlobalShaderState(); // destroying what does not exist is harmless
+    CreateGlobalShaderState();
+    const GlobalShaderState& state = GetGlobalShaderState();
+    EXPECT_TRUE(state.GetKeywords().IsEmpty());
+    EXPECT_TRUE(state.GetApplyPassStencil());
+    EXPECT_EQ(state.GetReserved(), 0);
+    EXPECT_FALSE(state.AreGraphicsJobsEnabled()) << "no player settings: graphics jobs off";
+    EXPECT_EQ(state.GetGlobalSheet().GetLabel(), kMemShader);
+    DestroyGlobalShaderState();
+}
+
+TEST(GlobalShaderStateTest, AChangedWorkingCopyLeavesTheGlobalStateAlone)
+{
+    DestroyGlobalShaderState();
+    GlobalShaderState& global = GetGlobalShaderState();
+    global.GetKeywords().Enable(3);
+    global.SetReserved(7);
+    global.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 1.0f);
+
+    GlobalShaderState copy {GlobalShaderState::WorkingCopy {}};
+    EXPECT_TRUE(copy.GetApplyPassStencil());
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), 0);
+    copy.CopyFrom(global);
+    EXPECT_TRUE(copy.GetKeywords() == global.GetKeywords());
+    EXPECT_EQ(copy.GetReserved(), 7);
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), global.GetGlobalSheet().GetCount());
+
+    copy.GetKeywords().Enable(200);
+    copy.SetApplyPassStencil(false);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 5.0f);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyOnly"), 5.0f);
+    EXPECT_FALSE(global.GetKeywords().IsEnabled(200));
+    EXPECT_TRUE(global.GetApplyPassStencil());
+    const ShaderParameterSheet& sheet = global.GetGlobalSheet();
+    EXPECT_EQ(sheet.GetFloatAt(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyFloat"))), 1.0f);
+    EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyOnly")), -1);
+    DestroyGlobalShaderState();
+}
+
 TEST(GlobalShaderStateTest, TheFramebufferInputsArePresentFromTheStart)
 {
     DestroyGlobalShaderState();
