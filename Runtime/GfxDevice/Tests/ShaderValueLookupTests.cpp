@@ -77,6 +77,20 @@ TEST(ShaderValueLookupDefaults, BuiltinIdsReadTheStoreBeforeAnySheet)
     EXPECT_EQ(LookupShaderValue(both, kShaderParamFloat, &first, &second, &builtins).source, kShaderValueFromLocal);
 }
 
+TEST(ShaderValueLookupDefaults, WritesPastTheBuiltinListsTouchNoNeighbour)
+{
+    BuiltinShaderParamValues builtins;
+    const Vector4f lastVector = builtins.GetVectorParam(kBuiltinVectorParamCount - 1);
+    const Matrix4x4f firstMatrix = builtins.GetMatrixParam(0);
+    builtins.GetWritableVectorParam(kBuiltinVectorParamCount) = Vector4f(5, 5, 5, 5);
+    builtins.GetWritableVectorParam(-1) = Vector4f(5, 5, 5, 5);
+    builtins.GetWritableMatrixParam(kBuiltinMatrixParamCount).SetIdentity();
+    builtins.SetTexParam(kBuiltinTexParamCount, 7, 2);
+    EXPECT_EQ(std::memcmp(&builtins.GetVectorParam(kBuiltinVectorParamCount - 1), &lastVector, sizeof(lastVector)), 0);
+    EXPECT_EQ(std::memcmp(&builtins.GetMatrixParam(0), &firstMatrix, sizeof(firstMatrix)), 0);
+    EXPECT_EQ(builtins.GetTexParam(kBuiltinTexParamCount - 1).m_TextureID, 0u);
+}
+
 TEST(ShaderValueLookupDefaults, ABufferPropertyHoldingNoBufferFallsThrough)
 {
     const int32_t name = LookupName("_LookupBuffer");
