@@ -1,10 +1,12 @@
-// Scene "builtin-values" (GL core): the built-in time values written for a time of 10 s, a
+// Scene "builtin-values" (GL core and Vulkan): the built-in time values written for a time of 10 s, a
 // deltaTime of 0.001 and a smoothDeltaTime of 0.5 into the device's own store, and a colour in the
 // global shader sheet; a triangle over the whole back buffer is drawn with a fixture program whose
 // colour is (_Time.x, _Color.g, _Color.b, _Color.a), both found by the parameter lookup (the
 // built-in store and the global sheet; the pass's own sheet is empty). The store's "_Time" and
 // "quelt_DeltaTime" are logged. The reference draws the same triangle with the same GLSL through
-// raw GL, its uniforms set to the values the Part's formulas give.
+// raw GL, its uniforms set to the values the time formulas give. On Vulkan the same program in
+// SPIR-V (a block of "_Time" and "_Color" in set 2) draws into the back buffer, and the harness's
+// own Vulkan path draws the reference with a fragment stage of the expected colour.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+#include "Tests/GfxScene/Shaders/BuiltinValues.vert.h"
+#include "Tests/GfxScene/Shaders/BuiltinValuesReference.frag.h"
 
 namespace
 {
@@ -104,13 +110,23 @@ void LogVector(const GfxSceneContext& context, const char* name, const Vector4f&
 bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    if (context.deviceName != "glcore")
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
     {
         context.Log("builtin-values: the fixture program is desktop GLSL; run it on glcore\n");
         return false;
     }
-    s_Scene.program = MakeSceneProgram(device, "Test/BuiltinValues", kBuiltinValuesProgram, s_Scene.record);
-    const GpuProgramParameters* parameters = s_Scene.record != nullptr ? s_Scene.record->m_CreatedParameters : nullptr;
+    const GpuProgramParameters* parameters = nullptr;
+    if (vulkan)
+    {
+        s_Scene.program = MakeVulkanBuiltinValuesProgram(device, s_Scene.record);
+        parameters = s_Scene.record != nullptr ? &s_Scene.record->m_Parameters : nullptr;
+    }
+    else
+    {
+        s_Scene.program = MakeSceneProgram(device, "Test/BuiltinValues", kBuiltinValuesProgram, s_Scene.record);
+        parameters = s_Scene.record != nullptr ? s_Scene.record->m_CreatedParameters : nullptr;
+    }
     if (s_Scene.program == nullptr || !s_Scene.program->IsSupported() || parameters == nullptr)
     {
         context.Log("builtin-values: the fixture program did not build\n");
@@ -142,6 +158,11 @@ bool Run(GfxSceneContext& context)
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     BindWithGlobalSheet(device, *parameters, local, global);
     device.DrawNullGeometry(0, 3, 1);
+    if (vulkan)
+    {
+        device.EndFrame();
+        return true;
+    }
     if (!CaptureSceneFrame(device, context.width, context.height, s_Scene.frame))
     {
         context.Log("builtin-values: CaptureScreenshot failed\n");
@@ -189,6 +210,30 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     return read;
 }
 
+bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    SceneVulkanTriangles draw;
+    draw.width = context.width;
+    draw.height = context.height;
+    draw.samples = context.samples;
+    for (int i = 0; i < 3; ++i)
+        draw.clear[i] = 0.0f;
+    draw.clear[3] = 1.0f;
+    draw.vertexCode = kBuiltinValues_vert;
+    draw.vertexBytes = sizeof(kBuiltinValues_vert);
+    draw.fragmentCode = kBuiltinValuesReference_frag;
+    draw.fragmentBytes = sizeof(kBuiltinValuesReference_frag);
+    draw.vertexCount = 3;
+    draw.linearColorSpace = context.linearColorSpace;
+    draw.shownWidth = context.shownWidth;
+    draw.shownHeight = context.shownHeight;
+    std::string error;
+    if (context.vulkanReference->DrawTriangles(draw, image, error))
+        return true;
+    context.Log("builtin-values: %s\n", error.c_str());
+    return false;
+}
+
 void Finish(GfxSceneContext& context)
 {
     if (s_Scene.program != nullptr)
@@ -202,4 +247,4 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneBuiltinValues;
 const GfxScene kSceneBuiltinValues = {"builtin-values",
     "a triangle coloured by the built-in time values and a global-sheet colour, both found by the parameter lookup",
-    &Run, &ReadResult, &DrawReference, &Finish};
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference};

@@ -1,6 +1,6 @@
-// The "builtin-values" scene on the GL device: the time values in the device's store, and a
+// The "builtin-values" scene on the GL and Vulkan devices: the time values in the device's store, and a
 // triangle coloured by "_Time".x and a global-sheet "_Color" through the parameter lookup, equal to
-// the raw GL reference in every threading mode.
+// the raw GL reference in every threading mode and to the raw Vulkan reference with no validation message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,17 +8,34 @@
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
+namespace
+{
+struct BuiltinValuesCase
+{
+    const char* arguments;
+    /// The log's closing line of a clean run.
+    const char* clean;
+};
+} // namespace
+
+// On Vulkan the reference is the harness's own Vulkan path, with the validation layer on.
 TEST(GfxSceneBuiltinValues, TheTimeValuesAndTheGlobalColourReachTheProgram)
 {
-    for (const char* threading : {"direct", "st", "mt"})
+    const BuiltinValuesCase cases[] = {
+        {"--device glcore --threading direct", "QueltGfxScene: status 0, 0 GL errors"},
+        {"--device glcore --threading st", "QueltGfxScene: status 0, 0 GL errors"},
+        {"--device glcore --threading mt", "QueltGfxScene: status 0, 0 GL errors"},
+        {"--device vulkan", "QueltGfxScene: status 0, 0 validation messages"},
+    };
+    for (const BuiltinValuesCase& c : cases)
     {
-        const std::string arguments = std::string("--device glcore --threading ") + threading;
-        SCOPED_TRACE(arguments);
-        const GfxSceneRun run = RunGfxScene("builtin-values", arguments);
+        SCOPED_TRACE(c.arguments);
+        const GfxSceneRun run = RunGfxScene("builtin-values", c.arguments);
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("builtin-values: _Time 0.5 10 20 30\n"), std::string::npos) << run.log;
         EXPECT_NE(run.log.find("builtin-values: quelt_DeltaTime 0.005 200 0.2 5\n"), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos);
+        EXPECT_NE(run.log.find(c.clean), std::string::npos) << run.Report();
+        EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
 
