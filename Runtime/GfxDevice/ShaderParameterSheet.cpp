@@ -399,6 +399,43 @@ void ShaderParameterSheet::SetVector(int32_t nameID, const Vector4f& value, uint
     }
 }
 
+void ShaderParameterSheet::SetVectorComponent(int32_t nameID, int32_t component, const Vector4f& defaultValue,
+    uint32_t flags, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    const int32_t existing = (flags & kShaderPropertyFlagAppend) ? -1 : Find(kShaderParamVector, nameID);
+    float stored[4] = {defaultValue.x, defaultValue.y, defaultValue.z, defaultValue.w};
+    if (existing >= 0)
+        std::memcpy(stored, GetValueData(existing), sizeof(stored));
+    else if ((flags & kShaderPropertyFlagColor) && component != 3)
+        for (int i = 0; i < 3; ++i)
+            stored[i] = ShaderColorGammaToLinear(stored[i]);
+    int32_t index = -1;
+    uint8_t* at = FindOrAddSingle(nameID, kShaderParamVector, flags, &index);
+    if (at == nullptr)
+        return;
+    if (flags & kShaderPropertyFlagColor)
+        m_Packed[index] |= kShaderParamColorFlag;
+    if ((m_Packed[index] & kShaderParamColorFlag) && component != 3)
+        value = ShaderColorGammaToLinear(value);
+    stored[component] = value;
+    std::memcpy(at, stored, sizeof(stored));
+}
+
+void ShaderParameterSheet::CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex)
+{
+    if (sourceIndex < source.GetSectionBegin(kShaderParamVector) || sourceIndex >= source.GetSectionEnd(kShaderParamVector))
+        return;
+    const int32_t nameID = source.GetNameID(sourceIndex);
+    float stored[4];
+    std::memcpy(stored, source.GetValueData(sourceIndex), sizeof(stored));
+    SetVector(nameID, Vector4f(stored[0], stored[1], stored[2], stored[3]), 0);
+    const int32_t index = Find(kShaderParamVector, nameID);
+    if (index >= 0 && MakeOwned())
+        m_Packed[index] |= source.GetPackedWord(sourceIndex) & (kShaderParamColorFlag | kShaderParamDerivedFlag);
+}
+
 void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 {
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamMatrix, 0))

@@ -138,6 +138,13 @@ public:
     void SetFloat(int32_t nameID, float value, uint32_t flags = 0);
     void SetVector(int32_t nameID, const Vector4f& value, uint32_t flags = 0);
     void SetMatrix(int32_t nameID, const Matrix4x4f& value);
+    /// Sets component `component` (0 to 3) of a vector property to `value`, starting from the
+    /// stored vector or, for a new property, from `defaultValue` (its x, y, z taken as gamma with
+    /// the colour flag). Colour components but alpha are stored linear in linear colour space.
+    void SetVectorComponent(int32_t nameID, int32_t component, const Vector4f& defaultValue, uint32_t flags, float value);
+    /// Sets the vector of `source`'s property `sourceIndex` under its name (flags 0) and takes over
+    /// its colour and derived flags.
+    void CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex);
     void SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension);
     void SetBuffer(int32_t nameID, ComputeBufferID buffer);
     /// Empties the sheet; `keepStorage` keeps the owned arrays for refilling, otherwise they are

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/ColorUtilities.h"
@@ -111,6 +112,40 @@ TEST(ShaderParameterSheetValues, TheStoredColourFlagKeepsConvertingLaterWrites)
     EXPECT_NEAR(FloatAt(sheet, 0), 0.21404114f, 1e-6f);
     EXPECT_NEAR(sheet.GetFloatAt(0), 0.5f, 1e-5f);
     EXPECT_EQ(sheet.GetPackedWord(0) & kShaderParamColorFlag, kShaderParamColorFlag);
+}
+
+TEST(ShaderParameterSheetValues, VectorComponentsConvertColoursButNotAlpha)
+{
+    ScopedColorSpace space(1);
+    ShaderParameterSheet sheet;
+    const Vector4f defaults(0.5f, 0.5f, 0.5f, 0.5f);
+    // A new colour starts from the default taken as gamma; alpha is never converted.
+    sheet.SetVectorComponent(Name("_SheetComponent"), 0, defaults, kShaderPropertyFlagColor, 1.0f);
+    const int32_t index = sheet.Find(kShaderParamVector, Name("_SheetComponent"));
+    EXPECT_EQ(FloatAt(sheet, index, 0), 1.0f);
+    EXPECT_NEAR(FloatAt(sheet, index, 1), 0.21404114f, 1e-6f);
+    EXPECT_EQ(FloatAt(sheet, index, 3), 0.5f);
+    sheet.SetVectorComponent(Name("_SheetComponent"), 3, defaults, 0, 0.5f);
+    EXPECT_EQ(FloatAt(sheet, index, 3), 0.5f);
+    sheet.SetVectorComponent(Name("_SheetComponent"), 2, defaults, 0, 0.5f); // the stored flag converts
+    EXPECT_NEAR(FloatAt(sheet, index, 2), 0.21404114f, 1e-6f);
+    EXPECT_EQ(FloatAt(sheet, index, 0), 1.0f) << "the other components stay";
+    // Without the colour flag nothing converts, and alpha as a component of a new colour neither.
+    sheet.SetVectorComponent(Name("_SheetPlainComponent"), 1, defaults, 0, 0.5f);
+    const int32_t plain = sheet.Find(kShaderParamVector, Name("_SheetPlainComponent"));
+    EXPECT_EQ(FloatAt(sheet, plain, 0), 0.5f);
+    EXPECT_EQ(FloatAt(sheet, plain, 1), 0.5f);
+    sheet.SetVectorComponent(Name("_SheetAlphaComponent"), 3, defaults, kShaderPropertyFlagColor, 0.25f);
+    const int32_t alpha = sheet.Find(kShaderParamVector, Name("_SheetAlphaComponent"));
+    EXPECT_EQ(FloatAt(sheet, alpha, 0), 0.5f);
+    EXPECT_EQ(FloatAt(sheet, alpha, 3), 0.25f);
+
+    ShaderParameterSheet copy;
+    copy.CopyVectorPropertyFrom(sheet, index);
+    const int32_t copied = copy.Find(kShaderParamVector, Name("_SheetComponent"));
+    ASSERT_GE(copied, 0);
+    EXPECT_EQ(std::memcmp(copy.GetValueData(copied), sheet.GetValueData(index), 16), 0);
+    EXPECT_EQ(copy.GetPackedWord(copied) & kShaderParamColorFlag, kShaderParamColorFlag);
 }
 
 TEST(ShaderParameterSheetValues, ArraysAreCappedAndKeepTheirFirstSize)
@@ -297,6 +332,30 @@ TEST(ShaderParameterSheetValues, PendingPropertiesCommitToTheEndsOfTheirSections
     EXPECT_EQ(FloatAt(sheet, 4, 2), 4.0f);
     EXPECT_EQ(FloatAt(sheet, 1), 2.0f);
     EXPECT_EQ(sheet.FindTexture(Name("_PendTex"))->textureID, 5u);
+}
+
+int s_AssertFailures = 0;
+void CountAssertFailure(const char*, const char*, const char*, int32_t)
+{
+    ++s_AssertFailures;
+}
+
+// The commit moves floats, vectors and matrices only: queuing a texture or buffer is refused.
+TEST(ShaderParameterSheetValues, QueuingATextureOrBufferAsserts)
+{
+    s_AssertFailures = 0;
+    const AssertFailureHook previous = GetAssertFailureHook();
+    SetAssertFailureHook(&CountAssertFailure);
+    ShaderParameterSheet sheet;
+    EXPECT_EQ(sheet.QueuePendingProperty(Name("_PendTex"), kShaderParamTexture, 1), nullptr);
+    EXPECT_EQ(sheet.QueuePendingProperty(Name("_PendBuf"), kShaderParamBuffer, 1), nullptr);
+    SetAssertFailureHook(previous);
+#if QUELT_ENABLE_ASSERTS
+    EXPECT_EQ(s_AssertFailures, 2);
+#endif
+    EXPECT_EQ(sheet.GetPendingCount(), 0);
+    sheet.CommitPendingProperties();
+    EXPECT_EQ(sheet.GetCount(), 0);
 }
 
 TEST(ShaderParameterSheetValues, CommittingIntoAViewedImageLeavesTheImageAlone)
