@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
+#include "Runtime/GfxDevice/TextureDefaults.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
@@ -89,6 +90,32 @@ TEST(ShaderValueLookupDefaults, WritesPastTheBuiltinListsTouchNoNeighbour)
     EXPECT_EQ(std::memcmp(&builtins.GetVectorParam(kBuiltinVectorParamCount - 1), &lastVector, sizeof(lastVector)), 0);
     EXPECT_EQ(std::memcmp(&builtins.GetMatrixParam(0), &firstMatrix, sizeof(firstMatrix)), 0);
     EXPECT_EQ(builtins.GetTexParam(kBuiltinTexParamCount - 1).m_TextureID, 0u);
+}
+
+TextureID DefaultTextureOfDimension(int32_t dimension)
+{
+    return TextureID(100 + dimension);
+}
+
+// A texture nobody set: the default texture of the wanted dimension, once the textures subsystem
+// names one; a 3D texture is skipped for a 2D request and taken for "any" (1).
+TEST(ShaderValueLookupDefaults, MissingTexturesTakeTheInstalledDefault)
+{
+    const int32_t name = LookupName("_LookupVolume");
+    ShaderParameterSheet local;
+    local.SetTextureProperty(name, 9, 3);
+    EXPECT_EQ(LookupShaderTexture(name, 3, &local, nullptr, nullptr).value.textureID, 9u);
+    EXPECT_EQ(LookupShaderTexture(name, 1, &local, nullptr, nullptr).value.textureID, 9u);
+    EXPECT_EQ(LookupShaderTexture(name, 2, &local, nullptr, nullptr).source, kShaderValueNotFound);
+    EXPECT_EQ(LookupShaderTexture(LookupName("_LookupNoTexture"), 2, &local, nullptr, nullptr).value.textureID, 0u);
+
+    SetDefaultTextureHook(&DefaultTextureOfDimension);
+    const ShaderTextureLookup missing = LookupShaderTexture(LookupName("_LookupNoTexture"), 2, &local, nullptr, nullptr);
+    EXPECT_EQ(missing.value.textureID, 102u);
+    EXPECT_EQ(missing.value.dimension, 2);
+    EXPECT_EQ(missing.source, kShaderValueNotFound);
+    SetDefaultTextureHook(nullptr);
+    EXPECT_EQ(GetDefaultTextureID(2), 0u);
 }
 
 TEST(ShaderValueLookupDefaults, ABufferPropertyHoldingNoBufferFallsThrough)
