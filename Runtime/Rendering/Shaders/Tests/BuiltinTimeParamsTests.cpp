@@ -10,6 +10,7 @@
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
 namespace
@@ -64,5 +65,22 @@ TEST(BuiltinTimeParams, TheStartUpAndFrameSeamsWriteTheDeviceStore)
     EXPECT_GE(TimeVector(store, "quelt_DeltaTime").x, 0.005f);
     EXPECT_LE(TimeVector(store, "quelt_DeltaTime").x, 0.2f);
     SetGfxDevice(previous);
+}
+} // namespace
+
+namespace
+{
+// The engine's shader-lookup step sets the global maximum LOD once per shader-system life.
+TEST(ShaderGlobals, TheMaximumLODIsSetOncePerLife)
+{
+    ResetShaderGlobalsOnce();
+    GetEngineGraphicsServices().InitializeShaderLookup();
+    EXPECT_EQ(GetGlobalMaximumLOD(), 2147483647);
+    SetGlobalMaximumLOD(300);
+    GetEngineGraphicsServices().InitializeShaderLookup();
+    EXPECT_EQ(GetGlobalMaximumLOD(), 300) << "a second call in the same life changes nothing";
+    ResetShaderGlobalsOnce();
+    InitShaderGlobalsOnce();
+    EXPECT_EQ(GetGlobalMaximumLOD(), 2147483647);
 }
 } // namespace
