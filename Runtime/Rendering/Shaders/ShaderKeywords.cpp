@@ -74,6 +74,8 @@ int32_t ShaderKeywordRegistry::GetIndex(const char* name)
 {
     if (name == nullptr || m_Names == nullptr)
         return kInvalidShaderKeywordIndex;
+    bool full = false;
+    core::string message;
     {
         ReadWriteSpinLock::ReadScope read(m_Lock);
         const auto found = m_Names->indices.find(name);
@@ -81,7 +83,8 @@ int32_t ShaderKeywordRegistry::GetIndex(const char* name)
             return found->second;
         if (m_Names->indices.size() >= size_t(kShaderKeywordCount))
         {
-            core::string message = FormatString(
+            full = true;
+            message = FormatString(
                 "Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will have to delete "
                 "some shaders or make them use less keywords.\nKeywords used in project now:",
                 kShaderKeywordCount, name);
@@ -90,9 +93,13 @@ int32_t ShaderKeywordRegistry::GetIndex(const char* name)
                 message += " ";
                 message += entry.first;
             }
-            LogOnce(message, kLogModeError, 0);
-            return kInvalidShaderKeywordIndex;
         }
+    }
+    if (full)
+    {
+        // Reported outside the lock: the log's own lock and callbacks never run under it.
+        LogOnce(message, kLogModeError, 0);
+        return kInvalidShaderKeywordIndex;
     }
     char* copy = CopyKeywordName(name);
     ReadWriteSpinLock::WriteScope write(m_Lock);
