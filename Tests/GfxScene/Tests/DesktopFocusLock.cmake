@@ -5,4 +5,5 @@ set_tests_properties(
   GfxSceneVulkanTest.ClearTriangleFramesEqualTheReferenceInEverySwapChainSetUp
   GfxSceneVulkanTest.TheThreadingAndGraphicsJobsConfigurationsGiveByteIdenticalFrames
   GfxSceneVulkanTest.TheImmediateSceneAgreesWithTheGLFrameInEveryConfiguration
+  GfxSceneBuiltinValues.TheTimeValuesAndTheGlobalColourReachTheProgram
   PROPERTIES RESOURCE_LOCK QueltDesktopFocus)
