@@ -41,21 +41,25 @@ struct BuiltinShaderParamValues
     /// Zero vectors and matrices, except the x of "quelt_LightPosition0".."7", which is 1.
     BuiltinShaderParamValues();
 
+    /// Writes by index. Indices come from ids scripts pass, so one outside the list writes a
+    /// discarded slot instead of a neighbour.
     Vector4f& GetWritableVectorParam(int index)
     {
         m_Dirty = true;
-        return m_Vectors[index];
+        return index >= 0 && index < kBuiltinVectorParamCount ? m_Vectors[index] : m_DiscardedVector;
     }
     Matrix4x4f& GetWritableMatrixParam(int index)
     {
         m_Dirty = true;
-        return m_Matrices[index];
+        return index >= 0 && index < kBuiltinMatrixParamCount ? m_Matrices[index] : m_DiscardedMatrix;
     }
     const Vector4f& GetVectorParam(int index) const { return m_Vectors[index]; }
     const Matrix4x4f& GetMatrixParam(int index) const { return m_Matrices[index]; }
     const BuiltinTexParam& GetTexParam(int index) const { return m_Textures[index]; }
     void SetTexParam(int index, uint32_t textureID, int32_t dimension)
     {
+        if (index < 0 || index >= kBuiltinTexParamCount)
+            return;
         m_Dirty = true;
         m_Textures[index].m_TextureID = textureID;
         m_Textures[index].m_Dimension = dimension;
@@ -69,4 +73,7 @@ struct BuiltinShaderParamValues
     Vector4f m_Vectors[kBuiltinVectorParamCount];
     Matrix4x4f m_Matrices[kBuiltinMatrixParamCount];
     BuiltinTexParam m_Textures[kBuiltinTexParamCount];
+    /// Where writes past the lists go; never read.
+    Vector4f m_DiscardedVector;
+    Matrix4x4f m_DiscardedMatrix;
 };

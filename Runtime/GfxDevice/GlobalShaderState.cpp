@@ -46,6 +46,24 @@ GlobalShaderState::GlobalShaderState() : m_GlobalSheet(kMemShader), m_GraphicsJo
     }
 }
 
+void GlobalShaderState::ReadGraphicsJobsSetting()
+{
+    m_GraphicsJobs = CopyGraphicsJobsSetting();
+}
+
+GlobalShaderState::GlobalShaderState(WorkingCopy) : m_GlobalSheet(kMemShader), m_GraphicsJobs(false) {}
+
+void GlobalShaderState::CopyFrom(const GlobalShaderState& source)
+{
+    if (&source == this)
+        return;
+    m_Reserved = source.m_Reserved;
+    m_Keywords = source.m_Keywords;
+    m_GlobalSheet.CopyFrom(source.m_GlobalSheet);
+    m_ApplyPassStencil = source.m_ApplyPassStencil;
+    m_GraphicsJobs = source.m_GraphicsJobs;
+}
+
 int32_t GlobalShaderState::FindFramebufferInput(int32_t nameID) const
 {
     if (nameID == kNonInitializedPropertyId)
@@ -111,6 +129,11 @@ GlobalShaderState& GetGlobalShaderState()
         FreeGlobalShaderState(created);
         return *state;
     }
+}
+
+void CreateGlobalShaderState()
+{
+    GetGlobalShaderState().ReadGraphicsJobsSetting();
 }
 
 void DestroyGlobalShaderState()

@@ -1,48 +1,76 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
+#include <xxhash.h>
+
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
 {
 constexpr uint32_t kSheetElementSizes[kShaderParamTypeCount] = {4, 16, 64, sizeof(ShaderTextureValue), sizeof(ComputeBufferID)};
 
-// 64-bit FNV-1a, continued across calls so that the full hash extends the layout hash.
-constexpr uint64_t kSheetHashBasis = 0xCBF29CE484222325ull;
-constexpr uint64_t kSheetHashPrime = 0x100000001B3ull;
+// Value offsets keep vectors and matrices 16-byte aligned and texture values 8-byte aligned (a
+// texture value is read and written as one 8-byte word).
+constexpr uint32_t kSheetValueAlignments[kShaderParamTypeCount] = {4, 16, 16, 8, 4};
 
-uint64_t ContinueSheetHash(uint64_t hash, const void* data, size_t size)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-    {
-        hash ^= bytes[i];
-        hash *= kSheetHashPrime;
-    }
-    return hash;
-}
-
-void StoreSheetU16(uint8_t* at, uint16_t value) { std::memcpy(at, &value, sizeof(value)); }
 void StoreSheetU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof(value)); }
-uint16_t LoadSheetU16(const uint8_t* at)
-{
-    uint16_t value;
-    std::memcpy(&value, at, sizeof(value));
-    return value;
-}
 uint32_t LoadSheetU32(const uint8_t* at)
 {
     uint32_t value;
     std::memcpy(&value, at, sizeof(value));
     return value;
 }
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+
+void ReportArrayCap(int32_t nameID, uint64_t count)
+{
+    const core::string message = FormatString("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+        GetPropertyName(nameID), int(count), kMaxShaderParamArraySize);
+    ReportWarning(message.c_str());
+}
 } // namespace
+
+float ShaderColorGammaToLinear(float value)
+{
+    if (!IsLinearColorSpace())
+        return value;
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return powf((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return value;
+    return powf(value, 2.2f);
+}
+
+float ShaderColorLinearToGamma(float value)
+{
+    if (!IsLinearColorSpace())
+        return value;
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * powf(value, 0.41666669f) - 0.055f;
+    if (value == 1.0f)
+        return value;
+    return powf(value, 0.45454547f);
+}
 
 static_assert(sizeof(ShaderTextureValue) == 8, "a texture value is one 8-byte word");
 
@@ -73,21 +101,28 @@ uint32_t GetShaderParamElementSize(ShaderParamType type)
 
 ShaderParameterSheet::ShaderParameterSheet(MemLabelIdentifier label) : m_Label(label) {}
 
+ShaderParameterSheet::ShaderParameterSheet(MemLabelIdentifier label, const ShaderParameterSheet& source) : m_Label(label)
+{
+    CopyFrom(source);
+}
+
 ShaderParameterSheet::~ShaderParameterSheet()
 {
     FreeArrays();
+    if (m_Pending != nullptr)
+        FreeMemory(m_Pending, m_Label);
 }
 
 void ShaderParameterSheet::FreeArrays()
 {
     if (m_OwnsArrays)
     {
-        if (m_Names != nullptr)
-            FreeMemory(m_Names, m_Label);
-        if (m_Packed != nullptr)
-            FreeMemory(m_Packed, m_Label);
         if (m_Values != nullptr)
             FreeMemory(m_Values, m_Label);
+        if (m_Packed != nullptr)
+            FreeMemory(m_Packed, m_Label);
+        if (m_Names != nullptr)
+            FreeMemory(m_Names, m_Label);
     }
     m_Names = nullptr;
     m_Packed = nullptr;
@@ -98,9 +133,10 @@ void ShaderParameterSheet::FreeArrays()
     m_Hash = m_LayoutHash = 0;
 }
 
-void ShaderParameterSheet::Clear()
+void ShaderParameterSheet::Clear(bool keepStorage)
 {
-    if (!m_OwnsArrays)
+    m_PendingCount = 0;
+    if (!m_OwnsArrays || !keepStorage)
     {
         FreeArrays();
         return;
@@ -111,9 +147,47 @@ void ShaderParameterSheet::Clear()
     m_Hash = m_LayoutHash = 0;
 }
 
+bool ShaderParameterSheet::MakeOwned()
+{
+    if (m_OwnsArrays)
+        return true;
+    // A viewed image: the arrays move into owned storage of exactly their size.
+    int32_t* names = nullptr;
+    uint32_t* packed = nullptr;
+    uint8_t* values = nullptr;
+    if (m_Count != 0)
+    {
+        names = static_cast<int32_t*>(AllocateMemory(m_Count * sizeof(int32_t), alignof(int32_t), m_Label));
+        packed = static_cast<uint32_t*>(AllocateMemory(m_Count * sizeof(uint32_t), alignof(uint32_t), m_Label));
+    }
+    if (m_ValueSize != 0)
+        values = static_cast<uint8_t*>(AllocateMemory(m_ValueSize, 16, m_Label));
+    if ((m_Count != 0 && (names == nullptr || packed == nullptr)) || (m_ValueSize != 0 && values == nullptr))
+    {
+        FreeMemory(names, m_Label);
+        FreeMemory(packed, m_Label);
+        FreeMemory(values, m_Label);
+        return false;
+    }
+    if (m_Count != 0)
+    {
+        std::memcpy(names, m_Names, m_Count * sizeof(int32_t));
+        std::memcpy(packed, m_Packed, m_Count * sizeof(uint32_t));
+    }
+    if (m_ValueSize != 0)
+        std::memcpy(values, m_Values, m_ValueSize);
+    m_Names = names;
+    m_Packed = packed;
+    m_Values = values;
+    m_NameCapacity = m_Count;
+    m_ValueCapacity = m_ValueSize;
+    m_OwnsArrays = true;
+    return true;
+}
+
 void ShaderParameterSheet::Reserve(uint32_t nameCapacity)
 {
-    if (!m_OwnsArrays || nameCapacity <= m_NameCapacity)
+    if (!MakeOwned() || nameCapacity <= m_NameCapacity)
         return;
     void* names = ReallocateMemory(m_Names, nameCapacity * sizeof(int32_t), alignof(int32_t), m_Label);
     if (names == nullptr)
@@ -128,13 +202,20 @@ void ShaderParameterSheet::Reserve(uint32_t nameCapacity)
 
 void ShaderParameterSheet::ReserveValueBytes(uint32_t byteCapacity)
 {
-    if (!m_OwnsArrays || byteCapacity <= m_ValueCapacity)
+    if (!MakeOwned() || byteCapacity <= m_ValueCapacity)
         return;
     void* values = ReallocateMemory(m_Values, byteCapacity, 16, m_Label);
     if (values == nullptr)
         return;
     m_Values = static_cast<uint8_t*>(values);
     m_ValueCapacity = byteCapacity;
+}
+
+bool ShaderParameterSheet::GrowNames(uint32_t size)
+{
+    if (size > m_NameCapacity)
+        Reserve(size > m_NameCapacity * 2 ? size : m_NameCapacity * 2);
+    return size <= m_NameCapacity;
 }
 
 int32_t ShaderParameterSheet::Find(ShaderParamType type, int32_t nameID) const
@@ -147,35 +228,59 @@ int32_t ShaderParameterSheet::Find(ShaderParamType type, int32_t nameID) const
     return -1;
 }
 
+bool ShaderParameterSheet::HasProperty(int32_t nameID) const
+{
+    for (uint32_t i = 0; i < m_Count; ++i)
+        if (m_Names[i] == nameID)
+            return true;
+    return false;
+}
+
 const ShaderTextureValue* ShaderParameterSheet::FindTexture(int32_t nameID) const
 {
     const int32_t index = Find(kShaderParamTexture, nameID);
     return index < 0 ? nullptr : reinterpret_cast<const ShaderTextureValue*>(GetValueData(index));
 }
 
-uint8_t* ShaderParameterSheet::AddProperty(int32_t nameID, ShaderParamType type, uint32_t count)
+bool ShaderParameterSheet::AppendValueBytes(ShaderParamType type, uint32_t bytes, uint32_t& offset)
 {
-    if (!m_OwnsArrays || type < 0 || type >= kShaderParamTypeCount || count == 0 || Find(type, nameID) >= 0)
-        return nullptr;
-    const uint32_t bytes = kSheetElementSizes[type] * count;
-    // Offsets keep 16-byte alignment for vectors and matrices.
-    const uint32_t offset = (m_ValueSize + 15u) & ~15u;
-    if (offset + bytes > kMaxShaderParamValueBytes)
-    {
-        ReportError("ShaderParameterSheet: the sheet's values exceed 1 MiB; the property is not added.");
-        return nullptr;
-    }
-    if (m_Count == m_NameCapacity)
-        Reserve(m_NameCapacity == 0 ? 8 : m_NameCapacity * 2);
+    const uint32_t alignment = kSheetValueAlignments[type];
+    offset = (m_ValueSize + alignment - 1) & ~(alignment - 1);
+    if (uint64_t(offset) + bytes > kMaxShaderParamValueBytes)
+        return false;
+    ReserveValueBytes(offset + bytes);
     if (offset + bytes > m_ValueCapacity)
+        return false;
+    if (offset > m_ValueSize)
+        std::memset(m_Values + m_ValueSize, 0, offset - m_ValueSize);
+    m_ValueSize = offset + bytes;
+    return true;
+}
+
+int32_t ShaderParameterSheet::AddNewProperty(int32_t nameID, ShaderParamType type, uint32_t count)
+{
+    if (type < 0 || type >= kShaderParamTypeCount)
+        return -1;
+    if (count == 0 || count > uint32_t(kMaxShaderParamArraySize))
     {
-        uint32_t capacity = m_ValueCapacity == 0 ? 256 : m_ValueCapacity;
-        while (capacity < offset + bytes)
-            capacity *= 2;
-        ReserveValueBytes(capacity);
+        const core::string message = FormatString(
+            "Property (%s) of %u elements is not added: a sheet property holds 1 to %d elements.",
+            GetPropertyName(nameID), count, kMaxShaderParamArraySize);
+        ReportError(message.c_str());
+        return -1;
     }
-    if (m_Count == m_NameCapacity || offset + bytes > m_ValueCapacity)
-        return nullptr;
+    if (!MakeOwned() || !GrowNames(m_Count + 1))
+        return -1;
+    uint32_t offset = 0;
+    if (!AppendValueBytes(type, kSheetElementSizes[type] * count, offset))
+    {
+        // The location word addresses 20 bits of offset: a larger sheet would alias properties.
+        const core::string message = FormatString(
+            "Property (%s) is not added: the sheet's values would pass %u bytes.", GetPropertyName(nameID),
+            kMaxShaderParamValueBytes);
+        ReportError(message.c_str());
+        return -1;
+    }
 
     // The property goes to the end of its section; the later sections move up by one.
     const uint32_t at = uint32_t(m_SectionEnds[type]);
@@ -186,73 +291,189 @@ uint8_t* ShaderParameterSheet::AddProperty(int32_t nameID, ShaderParamType type,
     for (int32_t section = type; section < kShaderParamTypeCount; ++section)
         ++m_SectionEnds[section];
     ++m_Count;
-    if (offset > m_ValueSize)
-        std::memset(m_Values + m_ValueSize, 0, offset - m_ValueSize);
-    m_ValueSize = offset + bytes;
-    return m_Values + offset;
+    return int32_t(at);
+}
+
+int32_t ShaderParameterSheet::FindOrAddProperty(int32_t nameID, ShaderParamType type, uint32_t count, uint32_t flags)
+{
+    if ((flags & kShaderPropertyFlagAppend) == 0)
+    {
+        const int32_t index = Find(type, nameID);
+        if (index >= 0)
+            return index;
+    }
+    return AddNewProperty(nameID, type, count);
 }
 
 void* ShaderParameterSheet::AddUninitializedArray(int32_t nameID, ShaderParamType type, int32_t count)
 {
-    if (type > kShaderParamMatrix || count <= 0)
+    if (type < 0 || type > kShaderParamMatrix || count <= 0 || Find(type, nameID) >= 0)
         return nullptr;
     if (count > kMaxShaderParamArraySize)
     {
-        char message[512];
-        std::snprintf(message, sizeof(message), "Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
-            GetPropertyName(nameID), count, kMaxShaderParamArraySize);
-        ReportWarning(message);
+        ReportArrayCap(nameID, uint64_t(count));
         count = kMaxShaderParamArraySize;
     }
-    return AddProperty(nameID, type, uint32_t(count));
+    const int32_t index = AddNewProperty(nameID, type, uint32_t(count));
+    return index < 0 ? nullptr : GetWritableValueData(index);
 }
 
-bool ShaderParameterSheet::AddArrayProperty(int32_t nameID, ShaderParamType type, const void* values, int32_t count)
+int32_t ShaderParameterSheet::AddArrayProperty(int32_t nameID, ShaderParamType type, const void* values, uint64_t count)
 {
-    void* destination = AddUninitializedArray(nameID, type, count);
-    if (destination == nullptr)
-        return false;
-    const int32_t stored = int32_t(GetShaderParamCount(m_Packed[Find(type, nameID)]));
-    std::memcpy(destination, values, size_t(stored) * kSheetElementSizes[type]);
-    return true;
+    if (type < 0 || type >= kShaderParamTypeCount || count == 0)
+        return -1;
+    if (count > uint64_t(kMaxShaderParamArraySize))
+    {
+        ReportArrayCap(nameID, count);
+        count = kMaxShaderParamArraySize;
+    }
+    int32_t index = Find(type, nameID);
+    if (index < 0)
+        index = AddNewProperty(nameID, type, uint32_t(count));
+    if (index < 0 || !MakeOwned())
+        return -1;
+    const uint64_t stored = uint64_t(GetArraySize(index));
+    if (count > stored)
+    {
+        const core::string message = FormatString(
+            "Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.", GetPropertyName(nameID),
+            int(count), int(stored));
+        ReportWarning(message.c_str());
+        count = stored;
+    }
+    const size_t bytes = size_t(count) * kSheetElementSizes[type];
+    if (values != nullptr)
+        std::memcpy(GetWritableValueData(index), values, bytes);
+    else
+        std::memset(GetWritableValueData(index), 0, bytes);
+    return index;
 }
 
-uint8_t* ShaderParameterSheet::FindOrAddSingle(int32_t nameID, ShaderParamType type)
+void ShaderParameterSheet::ReserveArrayProperty(int32_t nameID, ShaderParamType type, uint64_t count)
 {
-    const int32_t index = Find(type, nameID);
-    if (index >= 0)
-        return m_OwnsArrays ? GetWritableValueData(index) : nullptr;
-    return AddProperty(nameID, type, 1);
+    if (type < 0 || type >= kShaderParamTypeCount || count == 0 || Find(type, nameID) >= 0)
+        return;
+    if (count > uint64_t(kMaxShaderParamArraySize))
+    {
+        ReportArrayCap(nameID, count);
+        count = kMaxShaderParamArraySize;
+    }
+    AddNewProperty(nameID, type, uint32_t(count));
 }
 
-void ShaderParameterSheet::SetFloat(int32_t nameID, float value)
+uint8_t* ShaderParameterSheet::FindOrAddSingle(int32_t nameID, ShaderParamType type, uint32_t flags, int32_t* found)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamFloat))
+    const int32_t index = FindOrAddProperty(nameID, type, 1, flags);
+    if (index < 0 || !MakeOwned())
+        return nullptr;
+    if (found != nullptr)
+        *found = index;
+    return GetWritableValueData(index);
+}
+
+void ShaderParameterSheet::SetFloat(int32_t nameID, float value, uint32_t flags)
+{
+    int32_t index = -1;
+    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamFloat, flags, &index))
+    {
+        if (flags & kShaderPropertyFlagColor)
+            m_Packed[index] |= kShaderParamColorFlag;
+        if (m_Packed[index] & kShaderParamColorFlag)
+            value = ShaderColorGammaToLinear(value);
         std::memcpy(at, &value, sizeof(value));
+    }
 }
 
-void ShaderParameterSheet::SetVector(int32_t nameID, const Vector4f& value)
+void ShaderParameterSheet::SetVector(int32_t nameID, const Vector4f& value, uint32_t flags)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamVector))
-        std::memcpy(at, &value, 16);
+    int32_t index = -1;
+    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamVector, flags, &index))
+    {
+        if (flags & kShaderPropertyFlagColor)
+            m_Packed[index] |= kShaderParamColorFlag;
+        float stored[4] = {value.x, value.y, value.z, value.w};
+        if (m_Packed[index] & kShaderParamColorFlag)
+            for (int i = 0; i < 3; ++i)
+                stored[i] = ShaderColorGammaToLinear(stored[i]);
+        std::memcpy(at, stored, 16);
+    }
+}
+
+void ShaderParameterSheet::SetVectorComponent(int32_t nameID, int32_t component, const Vector4f& defaultValue,
+    uint32_t flags, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    const int32_t existing = (flags & kShaderPropertyFlagAppend) ? -1 : Find(kShaderParamVector, nameID);
+    float stored[4] = {defaultValue.x, defaultValue.y, defaultValue.z, defaultValue.w};
+    if (existing >= 0)
+        std::memcpy(stored, GetValueData(existing), sizeof(stored));
+    else if ((flags & kShaderPropertyFlagColor) && component != 3)
+        for (int i = 0; i < 3; ++i)
+            stored[i] = ShaderColorGammaToLinear(stored[i]);
+    int32_t index = -1;
+    uint8_t* at = FindOrAddSingle(nameID, kShaderParamVector, flags, &index);
+    if (at == nullptr)
+        return;
+    if (flags & kShaderPropertyFlagColor)
+        m_Packed[index] |= kShaderParamColorFlag;
+    if ((m_Packed[index] & kShaderParamColorFlag) && component != 3)
+        value = ShaderColorGammaToLinear(value);
+    stored[component] = value;
+    std::memcpy(at, stored, sizeof(stored));
+}
+
+void ShaderParameterSheet::CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex)
+{
+    if (sourceIndex < source.GetSectionBegin(kShaderParamVector) || sourceIndex >= source.GetSectionEnd(kShaderParamVector))
+        return;
+    const int32_t nameID = source.GetNameID(sourceIndex);
+    float stored[4];
+    std::memcpy(stored, source.GetValueData(sourceIndex), sizeof(stored));
+    SetVector(nameID, Vector4f(stored[0], stored[1], stored[2], stored[3]), 0);
+    const int32_t index = Find(kShaderParamVector, nameID);
+    if (index >= 0 && MakeOwned())
+        m_Packed[index] |= source.GetPackedWord(sourceIndex) & (kShaderParamColorFlag | kShaderParamDerivedFlag);
 }
 
 void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamMatrix))
+    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamMatrix, 0))
         std::memcpy(at, &value, 64);
 }
 
 void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamTexture))
+    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamTexture, 0))
         StoreShaderTextureValue(at, ShaderTextureValue {textureID, dimension});
 }
 
 void ShaderParameterSheet::SetBuffer(int32_t nameID, ComputeBufferID buffer)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamBuffer))
+    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamBuffer, 0))
         std::memcpy(at, &buffer, sizeof(buffer));
+}
+
+float ShaderParameterSheet::GetFloatAt(int32_t index) const
+{
+    float value;
+    std::memcpy(&value, GetValueData(index), sizeof(value));
+    return (m_Packed[index] & kShaderParamColorFlag) ? ShaderColorLinearToGamma(value) : value;
+}
+
+Vector4f ShaderParameterSheet::GetVectorAt(int32_t index) const
+{
+    float stored[4];
+    std::memcpy(stored, GetValueData(index), 16);
+    if (m_Packed[index] & kShaderParamColorFlag)
+        for (int i = 0; i < 3; ++i)
+            stored[i] = ShaderColorLinearToGamma(stored[i]);
+    Vector4f value;
+    value.x = stored[0];
+    value.y = stored[1];
+    value.z = stored[2];
+    value.w = stored[3];
+    return value;
 }
 
 void ShaderParameterSheet::CopyFrom(const ShaderParameterSheet& other)
@@ -261,7 +482,7 @@ void ShaderParameterSheet::CopyFrom(const ShaderParameterSheet& other)
         return;
     if (!m_OwnsArrays)
         FreeArrays();
-    Clear();
+    Clear(true);
     Reserve(other.m_Count);
     ReserveValueBytes(other.m_ValueSize);
     if (m_NameCapacity < other.m_Count || m_ValueCapacity < other.m_ValueSize)
@@ -280,6 +501,140 @@ void ShaderParameterSheet::CopyFrom(const ShaderParameterSheet& other)
     m_LayoutHash = other.m_LayoutHash;
 }
 
+void* ShaderParameterSheet::QueuePendingProperty(int32_t nameID, ShaderParamType type, uint32_t count)
+{
+    // The commit moves the float, vector and matrix sections only.
+    QUELT_ASSERT(type >= kShaderParamFloat && type <= kShaderParamMatrix,
+        "Only float, vector and matrix properties can be queued on a sheet");
+    if (type < kShaderParamFloat || type > kShaderParamMatrix || count == 0 || count > uint32_t(kMaxShaderParamArraySize))
+        return nullptr;
+    if (!MakeOwned())
+        return nullptr;
+    if (m_PendingCount == m_PendingCapacity)
+    {
+        const uint32_t capacity = m_PendingCapacity == 0 ? 8 : m_PendingCapacity * 2;
+        void* grown = ReallocateMemory(m_Pending, capacity * sizeof(ShaderPendingProperty), alignof(ShaderPendingProperty), m_Label);
+        if (grown == nullptr)
+            return nullptr;
+        m_Pending = static_cast<ShaderPendingProperty*>(grown);
+        m_PendingCapacity = capacity;
+    }
+    uint32_t offset = 0;
+    if (!AppendValueBytes(type, kSheetElementSizes[type] * count, offset))
+    {
+        const core::string message = FormatString(
+            "Property (%s) is not added: the sheet's values would pass %u bytes.", GetPropertyName(nameID),
+            kMaxShaderParamValueBytes);
+        ReportError(message.c_str());
+        return nullptr;
+    }
+    m_Pending[m_PendingCount++] = ShaderPendingProperty {int32_t(type), nameID, PackShaderParamWord(offset, count)};
+    return m_Values + offset;
+}
+
+bool ShaderParameterSheet::HasPendingProperty(ShaderParamType type, int32_t nameID) const
+{
+    for (uint32_t i = 0; i < m_PendingCount; ++i)
+        if (m_Pending[i].section == int32_t(type) && m_Pending[i].nameID == nameID)
+            return true;
+    return false;
+}
+
+void ShaderParameterSheet::CommitPendingProperties()
+{
+    if (m_PendingCount == 0)
+        return;
+    uint32_t queued[3] = {};
+    for (uint32_t i = 0; i < m_PendingCount; ++i)
+        ++queued[m_Pending[i].section];
+    const uint32_t newSize = m_Count + m_PendingCount;
+    if (newSize > m_NameCapacity)
+        Reserve(newSize);
+    if (newSize > m_NameCapacity)
+        return;
+
+    // Each section moves once, last first, to leave room behind each queued section.
+    int32_t newBegin[kShaderParamTypeCount];
+    int32_t insertAt[3];
+    int32_t total = 0;
+    for (int32_t section = 0; section < kShaderParamTypeCount; ++section)
+    {
+        newBegin[section] = total;
+        total += GetSectionEnd(ShaderParamType(section)) - GetSectionBegin(ShaderParamType(section));
+        if (section <= kShaderParamMatrix)
+        {
+            insertAt[section] = total;
+            total += int32_t(queued[section]);
+        }
+    }
+    for (int32_t section = kShaderParamTypeCount - 1; section >= 0; --section)
+    {
+        const int32_t begin = GetSectionBegin(ShaderParamType(section));
+        const int32_t length = GetSectionEnd(ShaderParamType(section)) - begin;
+        if (length != 0 && newBegin[section] != begin)
+        {
+            std::memmove(m_Names + newBegin[section], m_Names + begin, size_t(length) * sizeof(int32_t));
+            std::memmove(m_Packed + newBegin[section], m_Packed + begin, size_t(length) * sizeof(uint32_t));
+        }
+    }
+    m_SectionEnds[0] += int32_t(queued[0]);
+    m_SectionEnds[1] += int32_t(queued[0] + queued[1]);
+    m_SectionEnds[2] += int32_t(queued[0] + queued[1] + queued[2]);
+    m_SectionEnds[3] += int32_t(queued[0] + queued[1] + queued[2]);
+    m_SectionEnds[4] += int32_t(queued[0] + queued[1] + queued[2]);
+    for (uint32_t i = 0; i < m_PendingCount; ++i)
+    {
+        const ShaderPendingProperty& pending = m_Pending[i];
+        const int32_t index = insertAt[pending.section]++;
+        m_Names[index] = pending.nameID;
+        m_Packed[index] = pending.word;
+    }
+    m_Count = newSize;
+    m_PendingCount = 0;
+}
+
+void ShaderParameterSheet::Lerp(const ShaderParameterSheet& start, const ShaderParameterSheet& end, float t)
+{
+    for (int32_t i = start.GetSectionBegin(kShaderParamFloat); i < start.GetSectionEnd(kShaderParamFloat); ++i)
+    {
+        const int32_t nameID = start.GetNameID(i);
+        float s;
+        std::memcpy(&s, start.GetValueData(i), sizeof(s));
+        float e = 0.0f;
+        const int32_t endIndex = end.Find(kShaderParamFloat, nameID);
+        if (endIndex >= 0)
+            std::memcpy(&e, end.GetValueData(endIndex), sizeof(e));
+        float result = e * t + (1.0f - t) * s;
+        if (start.GetPackedWord(i) & kShaderParamColorFlag)
+            SetFloat(nameID, ShaderColorLinearToGamma(result), kShaderPropertyFlagColor);
+        else
+            SetFloat(nameID, result, 0);
+    }
+    for (int32_t i = start.GetSectionBegin(kShaderParamVector); i < start.GetSectionEnd(kShaderParamVector); ++i)
+    {
+        const int32_t nameID = start.GetNameID(i);
+        float s[4];
+        std::memcpy(s, start.GetValueData(i), 16);
+        float e[4] = {};
+        const int32_t endIndex = end.Find(kShaderParamVector, nameID);
+        if (endIndex >= 0)
+            std::memcpy(e, end.GetValueData(endIndex), 16);
+        float blended[4];
+        for (int c = 0; c < 4; ++c)
+            blended[c] = s[c] * (1.0f - t) + e[c] * t;
+        const bool color = (start.GetPackedWord(i) & kShaderParamColorFlag) != 0;
+        if (color)
+            for (int c = 0; c < 3; ++c)
+                blended[c] = ShaderColorLinearToGamma(blended[c]);
+        Vector4f value;
+        value.x = blended[0];
+        value.y = blended[1];
+        value.z = blended[2];
+        value.w = blended[3];
+        SetVector(nameID, value, color ? kShaderPropertyFlagColor : 0);
+    }
+}
+
 void ShaderParameterSheet::ComputeHash()
 {
     if (m_Count == 0)
@@ -287,25 +642,23 @@ void ShaderParameterSheet::ComputeHash()
         m_Hash = m_LayoutHash = 0;
         return;
     }
-    uint64_t hash = ContinueSheetHash(kSheetHashBasis, m_Names, m_Count * sizeof(int32_t));
-    hash = ContinueSheetHash(hash, m_Packed, m_Count * sizeof(uint32_t));
-    m_LayoutHash = hash;
-    m_Hash = ContinueSheetHash(hash, m_Values, m_ValueSize);
+    uint32_t layout = XXH32(m_Names, m_Count * sizeof(int32_t), kShaderParameterSheetHashSeed);
+    layout = XXH32(m_Packed, m_Count * sizeof(uint32_t), layout);
+    m_LayoutHash = layout;
+    m_Hash = XXH32(m_Values, m_ValueSize, layout);
 }
 
-size_t ShaderParameterSheet::GetSerializedSize() const
+size_t ShaderParameterSheet::GetFlatSize() const
 {
-    return kImageHeadSize + size_t(m_Count) * 8 + m_ValueSize + kImageTailSize;
+    return kFlatHeadSize + size_t(m_Count) * 8 + m_ValueSize + kFlatTailSize;
 }
 
-void ShaderParameterSheet::SerializeTo(uint8_t* destination) const
+void ShaderParameterSheet::WriteFlat(uint8_t* destination) const
 {
-    std::memset(destination, 0, kImageHeadSize);
+    StoreSheetU32(destination, 0);
     for (int32_t section = 0; section < kShaderParamTypeCount; ++section)
-        StoreSheetU16(destination + 2 * section, uint16_t(m_SectionEnds[section]));
-    StoreSheetU32(destination + 16, m_ValueSize);
-    StoreSheetU32(destination + 20, m_Count);
-    uint8_t* at = destination + kImageHeadSize;
+        StoreSheetU32(destination + 4 + 4 * section, uint32_t(m_SectionEnds[section]));
+    uint8_t* at = destination + kFlatHeadSize;
     if (m_Count != 0)
     {
         std::memcpy(at, m_Names, m_Count * sizeof(int32_t));
@@ -315,35 +668,35 @@ void ShaderParameterSheet::SerializeTo(uint8_t* destination) const
     if (m_ValueSize != 0)
         std::memcpy(at, m_Values, m_ValueSize);
     at += m_ValueSize;
-    StoreSheetU32(at, uint32_t(m_LayoutHash));
-    StoreSheetU32(at + 4, uint32_t(m_Hash));
+    StoreSheetU32(at, m_Hash);
+    StoreSheetU32(at + 4, m_LayoutHash);
 }
 
-bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
+bool ShaderParameterSheet::AttachFlat(const uint8_t* image, size_t size)
 {
     FreeArrays();
-    if (image == nullptr || size < kImageHeadSize + kImageTailSize)
+    m_PendingCount = 0;
+    if (image == nullptr || size < kFlatHeadSize + kFlatTailSize || (reinterpret_cast<uintptr_t>(image) & 3u) != 0)
         return false;
-    const uint32_t count = LoadSheetU32(image + 20);
-    const uint32_t valueSize = LoadSheetU32(image + 16);
-    if (count > (size - kImageHeadSize - kImageTailSize) / 8 ||
-        size - kImageHeadSize - kImageTailSize - size_t(count) * 8 != valueSize || valueSize > kMaxShaderParamValueBytes)
+    // The image may come from outside the process's own writer: every bound and location is
+    // checked before the sheet indexes with it.
+    if (LoadSheetU32(image) != 0)
         return false;
     int32_t ends[kShaderParamTypeCount];
-    int32_t previous = 0;
+    uint32_t previous = 0;
     for (int32_t section = 0; section < kShaderParamTypeCount; ++section)
     {
-        ends[section] = LoadSheetU16(image + 2 * section);
-        if (ends[section] < previous || uint32_t(ends[section]) > count)
+        const uint32_t end = LoadSheetU32(image + 4 + 4 * section);
+        if (end < previous || end > (size - kFlatHeadSize - kFlatTailSize) / 8)
             return false;
-        previous = ends[section];
+        ends[section] = int32_t(end);
+        previous = end;
     }
-    if (uint32_t(ends[kShaderParamTypeCount - 1]) != count)
+    const uint32_t count = uint32_t(ends[kShaderParamTypeCount - 1]);
+    const size_t valueSize = size - kFlatHeadSize - kFlatTailSize - size_t(count) * 8;
+    if (valueSize > kMaxShaderParamValueBytes)
         return false;
-    // Every property's values must lie inside the value bytes at a multiple of 4 (readers load
-    // them as words); names and packed words may be unaligned in the image, so they are checked
-    // through byte loads.
-    const uint8_t* names = image + kImageHeadSize;
+    const uint8_t* names = image + kFlatHeadSize;
     const uint8_t* packed = names + size_t(count) * 4;
     int32_t section = 0;
     for (uint32_t i = 0; i < count; ++i)
@@ -355,15 +708,14 @@ bool ShaderParameterSheet::InitFromImage(const uint8_t* image, size_t size)
         if (last > valueSize || (GetShaderParamOffset(word) & 3u) != 0)
             return false;
     }
-    if ((reinterpret_cast<uintptr_t>(names) & 3u) != 0)
-        return false; // the reading code indexes the arrays directly
     std::memcpy(m_SectionEnds, ends, sizeof(ends));
     m_Names = const_cast<int32_t*>(reinterpret_cast<const int32_t*>(names));
     m_Packed = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(packed));
     m_Values = const_cast<uint8_t*>(packed + size_t(count) * 4);
     m_Count = m_NameCapacity = count;
-    m_ValueSize = m_ValueCapacity = valueSize;
+    m_ValueSize = m_ValueCapacity = uint32_t(valueSize);
     m_OwnsArrays = false;
-    ComputeHash();
+    m_Hash = LoadSheetU32(image + size - kFlatTailSize);
+    m_LayoutHash = LoadSheetU32(image + size - 4);
     return true;
 }

@@ -2,12 +2,17 @@
 // A property sheet: named shader values (floats, vectors, matrices, textures, buffers) as the
 // device layer reads them when it writes a program's value stream. The names of each kind form
 // one contiguous section of the name list, in the order floats, vectors, matrices, textures,
-// buffers; each property has one packed word (byte offset of its values in bits 0-19, element
-// count in bits 20-29) and its values live in one byte block. The materials subsystem builds on
-// this record; the device layer and the threaded device read it by field.
+// buffers; each property has one location word (byte offset of its values in bits 0-19, element
+// count in bits 20-29, the colour flag in bit 30, the derived-from-a-texture flag in bit 31) and
+// its values live in one byte block. The materials subsystem builds on this record; the device
+// layer and the threaded device read it by field.
 //
-// A sheet can also view a flat byte image (the form SerializeTo writes) without copying: its
-// arrays are then not owned and the sheet is read-only.
+// Colour values (properties with the colour flag) are stored in linear space when the project
+// renders in linear colour space: the setters convert from gamma on the way in, GetFloatAt and
+// GetVectorAt back on the way out; alpha is never converted.
+//
+// A sheet can also view its flat image (WriteFlat) without copying (AttachFlat): its arrays are
+// then not owned, and the first change copies them into owned storage.
 //
 // One thread writes a sheet; readers on other threads take a reference (AddRef / Release) and
 // read it only while nobody writes it.
@@ -40,6 +45,19 @@ constexpr uint32_t kShaderParamCountShift = 20;
 constexpr uint32_t kShaderParamCountMask = 0x3FFu;
 /// The value bytes a sheet can hold: what bits 0-19 of the packed word address.
 constexpr uint32_t kMaxShaderParamValueBytes = kShaderParamOffsetMask + 1;
+/// Location word flags.
+constexpr uint32_t kShaderParamColorFlag = 0x40000000u;
+constexpr uint32_t kShaderParamDerivedFlag = 0x80000000u;
+/// Setter flags: the value is a colour; the caller knows the name is absent (append unlooked).
+constexpr uint32_t kShaderPropertyFlagColor = 1u;
+constexpr uint32_t kShaderPropertyFlagAppend = 2u;
+/// The seed of the sheet hashes (XXH32).
+constexpr uint32_t kShaderParameterSheetHashSeed = 0x8F37154Bu;
+
+/// The colour conversions of colour properties, in 32-bit floats; they convert only while the
+/// active colour space is linear (GetActiveColorSpace() == 1) and return `value` otherwise.
+float ShaderColorGammaToLinear(float value);
+float ShaderColorLinearToGamma(float value);
 
 /// A texture value: the texture (0 when none) and its dimension code.
 struct ShaderTextureValue
@@ -64,17 +82,25 @@ constexpr uint32_t PackShaderParamWord(uint32_t offset, uint32_t count)
 constexpr uint32_t GetShaderParamOffset(uint32_t packed) { return packed & kShaderParamOffsetMask; }
 constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kShaderParamCountShift) & kShaderParamCountMask; }
 
+/// A property queued for CommitPendingProperties.
+struct ShaderPendingProperty
+{
+    int32_t section;
+    int32_t nameID;
+    uint32_t word;
+};
+
 class ShaderParameterSheet
 {
 public:
-    /// Byte layout of the flat image: a 24-byte head (five 16-bit section ends, then zero up to
-    /// byte 16; the property count in the upper 32 bits of the third 8-byte word, the value byte
-    /// count in its lower 32), the names, the packed words, the values, two closing 32-bit words
-    /// (the low halves of the layout and full hashes).
-    static constexpr size_t kImageHeadSize = 24;
-    static constexpr size_t kImageTailSize = 8;
+    /// Byte layout of the flat image: the six section bounds (32-bit), the names, the location
+    /// words, the values, the hash and the layout hash: values + 8 * count + 32 bytes.
+    static constexpr size_t kFlatHeadSize = 24;
+    static constexpr size_t kFlatTailSize = 8;
 
     explicit ShaderParameterSheet(MemLabelIdentifier label = kMemMaterial);
+    /// A copy of `source` under `label` with one reference: each array at exactly its size.
+    ShaderParameterSheet(MemLabelIdentifier label, const ShaderParameterSheet& source);
     ~ShaderParameterSheet();
     ShaderParameterSheet(const ShaderParameterSheet&) = delete;
     ShaderParameterSheet& operator=(const ShaderParameterSheet&) = delete;
@@ -85,25 +111,60 @@ public:
     bool Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
-    // Building (owned arrays only; a view refuses every change).
+    // Building. A change to a sheet that views an image first copies its arrays.
     void Reserve(uint32_t nameCapacity);
     void ReserveValueBytes(uint32_t byteCapacity);
+    /// Appends a property of `count` elements at the end of its section without looking the
+    /// name up, its values unset; its index, or -1 (with an error) when the count is 0 or above
+    /// 1023 or its values would pass the 20-bit offset, which the location word cannot hold.
+    int32_t AddNewProperty(int32_t nameID, ShaderParamType type, uint32_t count);
+    /// The index of `nameID` in its section, or a new property of `count` elements; with
+    /// kShaderPropertyFlagAppend the name is not looked up.
+    int32_t FindOrAddProperty(int32_t nameID, ShaderParamType type, uint32_t count, uint32_t flags);
     /// Adds a float (0), vector (1) or matrix (2) array of `count` elements with unset values and
-    /// returns its values; null for count 0, an existing name, a full sheet or a view. Counts
-    /// of 1024 or more are capped at 1023 with a warning.
+    /// returns its values; null for count 0, an existing name or a refused property. Counts
+    /// above 1023 are capped at 1023 with a warning.
     void* AddUninitializedArray(int32_t nameID, ShaderParamType type, int32_t count);
-    /// The same with the values copied from `values`.
-    bool AddArrayProperty(int32_t nameID, ShaderParamType type, const void* values, int32_t count);
-    /// Set one value, adding the property when absent (one element).
-    void SetFloat(int32_t nameID, float value);
-    void SetVector(int32_t nameID, const Vector4f& value);
+    /// Writes `count` elements from `values` (zeroes for null) into the array `nameID` of
+    /// `type`, creating it when absent: counts above 1023 are capped with a warning, and an
+    /// existing array keeps its size (a longer write is capped to it, with a warning). The index,
+    /// or -1 for count 0 or a refused property.
+    int32_t AddArrayProperty(int32_t nameID, ShaderParamType type, const void* values, uint64_t count);
+    /// Creates the array with unset elements when the name is absent; nothing for count 0 or an
+    /// existing property.
+    void ReserveArrayProperty(int32_t nameID, ShaderParamType type, uint64_t count);
+    /// Set one value, adding the property when absent (one element). With the colour flag, or
+    /// on a property that has it, colours are stored linear in linear colour space.
+    void SetFloat(int32_t nameID, float value, uint32_t flags = 0);
+    void SetVector(int32_t nameID, const Vector4f& value, uint32_t flags = 0);
     void SetMatrix(int32_t nameID, const Matrix4x4f& value);
+    /// Sets component `component` (0 to 3) of a vector property to `value`, starting from the
+    /// stored vector or, for a new property, from `defaultValue` (its x, y, z taken as gamma with
+    /// the colour flag). Colour components but alpha are stored linear in linear colour space.
+    void SetVectorComponent(int32_t nameID, int32_t component, const Vector4f& defaultValue, uint32_t flags, float value);
+    /// Sets the vector of `source`'s property `sourceIndex` under its name (flags 0) and takes over
+    /// its colour and derived flags.
+    void CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex);
     void SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension);
     void SetBuffer(int32_t nameID, ComputeBufferID buffer);
-    /// Empties the sheet (a view becomes an empty owning sheet).
-    void Clear();
-    /// Replaces this sheet's properties by a copy of `other`'s (owned arrays).
+    /// Empties the sheet; `keepStorage` keeps the owned arrays for refilling, otherwise they are
+    /// freed. A viewed image is never freed.
+    void Clear(bool keepStorage = true);
+    /// Replaces this sheet's properties by a copy of `other`'s (owned arrays), keeping its label
+    /// and reference count.
     void CopyFrom(const ShaderParameterSheet& other);
+
+    /// Queues a float, vector or matrix property (sections 0 to 2 only) whose name is absent:
+    /// its values are appended now, its name goes in with CommitPendingProperties. The values.
+    void* QueuePendingProperty(int32_t nameID, ShaderParamType type, uint32_t count);
+    /// Moves every queued property to the end of its section, in queue order.
+    void CommitPendingProperties();
+    bool HasPendingProperty(ShaderParamType type, int32_t nameID) const;
+    int32_t GetPendingCount() const { return int32_t(m_PendingCount); }
+
+    /// Blends the floats and vectors of `start` towards `end` (absent there: towards 0) by `t`
+    /// into this sheet; colours blend in their stored space and go in through the setters.
+    void Lerp(const ShaderParameterSheet& start, const ShaderParameterSheet& end, float t);
 
     // Reading.
     int32_t GetCount() const { return int32_t(m_Count); }
@@ -111,36 +172,47 @@ public:
     int32_t GetSectionEnd(ShaderParamType type) const { return m_SectionEnds[type]; }
     /// The property index of `nameID` in its section, or -1.
     int32_t Find(ShaderParamType type, int32_t nameID) const;
+    /// True when any section holds `nameID`.
+    bool HasProperty(int32_t nameID) const;
     int32_t GetNameID(int32_t index) const { return m_Names[index]; }
     uint32_t GetPackedWord(int32_t index) const { return m_Packed[index]; }
     int32_t GetArraySize(int32_t index) const { return int32_t(GetShaderParamCount(m_Packed[index])); }
     const uint8_t* GetValueData(int32_t index) const { return m_Values + GetShaderParamOffset(m_Packed[index]); }
     uint8_t* GetWritableValueData(int32_t index) { return m_Values + GetShaderParamOffset(m_Packed[index]); }
+    /// The stored float or vector, colours converted back to gamma in linear colour space.
+    float GetFloatAt(int32_t index) const;
+    Vector4f GetVectorAt(int32_t index) const;
     const ShaderTextureValue* FindTexture(int32_t nameID) const;
     const uint8_t* GetValueBytes() const { return m_Values; }
     uint32_t GetValueByteSize() const { return m_ValueSize; }
+    uint32_t GetValueByteCapacity() const { return m_ValueCapacity; }
+    uint32_t GetNameCapacity() const { return m_NameCapacity; }
     const int32_t* GetNames() const { return m_Names; }
     const uint32_t* GetPackedWords() const { return m_Packed; }
     bool OwnsArrays() const { return m_OwnsArrays; }
     MemLabelIdentifier GetLabel() const { return m_Label; }
 
-    /// Recomputes both hashes: the layout hash over names and packed words, the full hash
-    /// continuing over the value bytes. 0 and 0 for an empty sheet.
+    /// Recomputes both hashes (XXH32, seed kShaderParameterSheetHashSeed): the layout hash over
+    /// the names and then the location words, the hash continuing over the value bytes. 0 and 0
+    /// for an empty sheet. Not kept up to date by the setters.
     void ComputeHash();
-    uint64_t GetHash() const { return m_Hash; }
-    uint64_t GetLayoutHash() const { return m_LayoutHash; }
+    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
 
     // The flat image.
-    size_t GetSerializedSize() const;
-    /// Writes the image (GetSerializedSize bytes) at `destination`.
-    void SerializeTo(uint8_t* destination) const;
-    /// Views an image of `size` bytes without copying (it must outlive the sheet's use); false,
-    /// leaving the sheet empty, when the image is malformed.
-    bool InitFromImage(const uint8_t* image, size_t size);
+    size_t GetFlatSize() const;
+    /// Writes the image (GetFlatSize bytes) at `destination`.
+    void WriteFlat(uint8_t* destination) const;
+    /// Views an image of `size` bytes without copying (it must outlive the sheet's use, or the
+    /// sheet be cleared first); false, leaving the sheet empty, when the image is malformed.
+    bool AttachFlat(const uint8_t* image, size_t size);
 
 private:
-    uint8_t* AddProperty(int32_t nameID, ShaderParamType type, uint32_t count);
-    uint8_t* FindOrAddSingle(int32_t nameID, ShaderParamType type);
+    uint8_t* FindOrAddSingle(int32_t nameID, ShaderParamType type, uint32_t flags, int32_t* index = nullptr);
+    /// Appends `bytes` value bytes aligned for `type`; their offset, or false when refused.
+    bool AppendValueBytes(ShaderParamType type, uint32_t bytes, uint32_t& offset);
+    bool GrowNames(uint32_t size);
+    bool MakeOwned();
     void FreeArrays();
 
     std::atomic<int32_t> m_RefCount {1};
@@ -155,6 +227,9 @@ private:
     uint32_t m_ValueSize = 0;
     uint32_t m_ValueCapacity = 0;
     bool m_OwnsArrays = true;
-    uint64_t m_Hash = 0;
-    uint64_t m_LayoutHash = 0;
+    uint32_t m_Hash = 0;
+    uint32_t m_LayoutHash = 0;
+    ShaderPendingProperty* m_Pending = nullptr;
+    uint32_t m_PendingCount = 0;
+    uint32_t m_PendingCapacity = 0;
 };

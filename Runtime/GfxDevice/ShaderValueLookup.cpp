@@ -9,8 +9,14 @@
 
 namespace
 {
-// One element of any kind, for names nobody set.
+// One element of any kind, for names nobody set; a matrix nobody set is the identity.
 alignas(16) constexpr uint8_t kZeroShaderValue[64] = {};
+alignas(16) constexpr float kIdentityShaderMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+const uint8_t* GetDefaultShaderValue(ShaderParamType type)
+{
+    return type == kShaderParamMatrix ? reinterpret_cast<const uint8_t*>(kIdentityShaderMatrix) : kZeroShaderValue;
+}
 
 bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
     ShaderValueLookup& result)
@@ -109,15 +115,17 @@ ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const 
     ShaderValueLookup result;
     if (nameID == kNonInitializedPropertyId)
     {
-        result.data = kZeroShaderValue;
+        result.data = GetDefaultShaderValue(type);
         result.source = kShaderValueNoName;
         return result;
     }
-    if (LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
-        LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result) ||
-        LookupBuiltinValue(builtins, nameID, type, result))
+    // A built-in id addresses the device's store whatever the sheets hold; one the store cannot
+    // answer (another kind, an index past its list) goes on to the sheets and the default.
+    if (LookupBuiltinValue(builtins, nameID, type, result) ||
+        LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
+        LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result))
         return result;
-    result.data = kZeroShaderValue;
+    result.data = GetDefaultShaderValue(type);
     result.availableCount = 1;
     result.source = kShaderValueNotFound;
     return result;
@@ -166,7 +174,12 @@ ShaderBufferLookup LookupShaderBuffer(int32_t nameID, const ShaderParameterSheet
         const int32_t index = sheets[i]->Find(kShaderParamBuffer, nameID);
         if (index < 0)
             continue;
-        std::memcpy(&result.buffer, sheets[i]->GetValueData(index), sizeof(result.buffer));
+        // A property holding no buffer lets the next sheet answer.
+        ComputeBufferID buffer = 0;
+        std::memcpy(&buffer, sheets[i]->GetValueData(index), sizeof(buffer));
+        if (buffer == 0)
+            continue;
+        result.buffer = buffer;
         result.source = sources[i];
         result.sourceOffset = GetShaderParamOffset(sheets[i]->GetPackedWord(index));
         return result;

@@ -33,8 +33,10 @@ struct ShaderBufferLookup
     uint32_t sourceOffset = 0;
 };
 
-/// The value of `nameID` as a float (kShaderParamFloat), vector or matrix. A name not found
-/// yields one zero element; the id -1 yields none. Either sheet and `builtins` may be null.
+/// The value of `nameID` as a float (kShaderParamFloat), vector or matrix: a built-in id from
+/// `builtins`, any other from the local sheet, then the global one. A name not found yields one
+/// zero element (the identity for a matrix); the id -1 yields none. Either sheet and `builtins`
+/// may be null.
 ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
 /// The texture of `nameID` for a parameter of `dimension` (1 accepts any): built-in, local,
@@ -43,5 +45,6 @@ ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const 
 /// found gives the default texture value of `dimension`.
 ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const ShaderParameterSheet* local,
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
-/// The buffer of `nameID`: local, then global; 0 when neither has it.
+/// The buffer of `nameID`: local, then global, skipping a property that holds no buffer; 0 when
+/// neither has one.
 ShaderBufferLookup LookupShaderBuffer(int32_t nameID, const ShaderParameterSheet* local, const ShaderParameterSheet* global);

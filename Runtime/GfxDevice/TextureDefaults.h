@@ -1,16 +1,19 @@
 #pragma once
 // The textures a shader reads when a property holds none: one default texture per dimension.
-// The textures subsystem owns them; until it creates them every dimension's default is "no
-// texture" (id 0), which devices bind as their own blank texture. Any thread.
+// The textures subsystem owns them and installs the hook that names them; until it does every
+// dimension's default is "no texture" (id 0), which devices bind as their own blank texture.
+// Any thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/ShaderParameterSheet.h" // ShaderTextureValue
 
-/// The default texture of a dimension.
-inline TextureID GetDefaultTextureID(int32_t /*dimension*/)
-{
-    return 0;
-}
+/// The default texture of a dimension (0 for none).
+using DefaultTextureHook = TextureID (*)(int32_t dimension);
+/// Installs the textures subsystem's hook (null removes it). Main thread, at start-up or shut-down.
+void SetDefaultTextureHook(DefaultTextureHook hook);
+
+/// The default texture of a dimension: the installed hook's answer, 0 without one.
+TextureID GetDefaultTextureID(int32_t dimension);
 /// The value a texture parameter of `dimension` takes when no sheet has its property.
 inline ShaderTextureValue GetDefaultTextureValue(int32_t dimension)
 {

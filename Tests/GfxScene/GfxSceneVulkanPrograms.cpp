@@ -13,6 +13,8 @@
 #include "Tests/GfxScene/Shaders/Instanced.vert.h"
 #include "Tests/GfxScene/Shaders/Lit.frag.h"
 #include "Tests/GfxScene/Shaders/Lit.vert.h"
+#include "Tests/GfxScene/Shaders/BuiltinValues.frag.h"
+#include "Tests/GfxScene/Shaders/BuiltinValues.vert.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 
@@ -103,6 +105,16 @@ GpuProgram* MakeVulkanInstancedProgram(GfxDevice& device, GpuProgramCreationReco
         MakeBindingWord(0, 1, kBindingStageVertex), kConstantBufferInstancing);
     tables.AddMatrixParam("quelt_ObjectToWorldArray", 0, 128, kShaderParamDataFloat, 4, 4, instancing, nullptr);
     return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kInstanced_vert, kInstanced_frag)));
+}
+
+GpuProgram* MakeVulkanBuiltinValuesProgram(GfxDevice& device, GpuProgramCreationRecord*& record)
+{
+    record = NewRecord("Test/BuiltinValues");
+    GpuProgramParameters& tables = record->m_Parameters;
+    const int32_t fragment = AddConstantBuffer(tables, "BuiltinValuesFragment", 32, MakeBindingWord(2, 0, kBindingStageFragment));
+    tables.AddVectorParam("_Time", 0, 0, kShaderParamDataFloat, 4, fragment, nullptr);
+    tables.AddVectorParam("_Color", 16, 0, kShaderParamDataFloat, 4, fragment, nullptr);
+    return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kBuiltinValues_vert, kBuiltinValues_frag)));
 }
 
 GpuProgram* MakeVulkanBrokenProgram(GfxDevice& device, GpuProgramCreationRecord*& record)

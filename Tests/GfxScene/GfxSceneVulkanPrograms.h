@@ -15,6 +15,9 @@ GpuProgram* MakeVulkanLitProgram(GfxDevice& device, GpuProgramCreationRecord*& r
 /// "Test/Instanced": quelt_MatrixVP and quelt_BaseInstanceID (set 0, binding 0) and the instancing
 /// block of 128 quelt_ObjectToWorldArray matrices (set 0, binding 1).
 GpuProgram* MakeVulkanInstancedProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
+/// "Test/BuiltinValues": a triangle from the vertex index, coloured by the built-in "_Time" and
+/// "_Color" of one block in set 2.
+GpuProgram* MakeVulkanBuiltinValuesProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
 /// "Test/Broken": a blob whose fragment stage runs past its end, which the device refuses before
 /// any Vulkan call; null, with the record, as for a program that did not compile.
 GpuProgram* MakeVulkanBrokenProgram(GfxDevice& device, GpuProgramCreationRecord*& record);

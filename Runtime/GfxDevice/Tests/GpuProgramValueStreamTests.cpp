@@ -317,7 +317,7 @@ TEST_F(GpuProgramValueStreamTest, WriteValuesZeroFillsWhatTheSheetLacksAndPatche
 
     ShaderParameterSheet local;
     const Vector4f two[2] = {MakeVector(1, 2, 3, 4), MakeVector(5, 6, 7, 8)};
-    ASSERT_TRUE(local.AddArrayProperty(NameId("_StreamTestArray"), kShaderParamVector, two, 2));
+    ASSERT_GE(local.AddArrayProperty(NameId("_StreamTestArray"), kShaderParamVector, two, 2), 0);
     ShaderParameterSheet global;
     global.SetFloat(NameId("_StreamTestGlobal"), 9.0f);
 

@@ -73,7 +73,7 @@ TEST(ShaderParameterSheetTest, ThePackedWordHoldsOffsetAndCount)
     ShaderParameterSheet sheet;
     sheet.SetFloat(SheetName("_SheetTestFloat"), 4.0f);
     const float four[4] = {1, 2, 3, 4};
-    ASSERT_TRUE(sheet.AddArrayProperty(SheetName("_SheetTestVector"), kShaderParamVector, four, 1));
+    ASSERT_EQ(sheet.AddArrayProperty(SheetName("_SheetTestVector"), kShaderParamVector, four, 1), 1);
     const uint32_t vectorWord = sheet.GetPackedWord(sheet.Find(kShaderParamVector, SheetName("_SheetTestVector")));
     EXPECT_EQ(GetShaderParamCount(vectorWord), 1u);
     EXPECT_EQ(GetShaderParamOffset(vectorWord) % 16, 0u);
@@ -120,29 +120,39 @@ TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedIma
 {
     ShaderParameterSheet sheet;
     FillMixedSheet(sheet);
-    std::vector<uint8_t> image(sheet.GetSerializedSize());
-    EXPECT_EQ(image.size(), 24u + 8u * 5u + sheet.GetValueByteSize() + 8u);
-    sheet.SerializeTo(image.data());
-    uint64_t third;
-    std::memcpy(&third, image.data() + 16, 8);
-    EXPECT_EQ(third >> 32, 5u) << "the property count is in the upper half of the third head word";
+    sheet.ComputeHash();
+    std::vector<uint8_t> image(sheet.GetFlatSize());
+    EXPECT_EQ(image.size(), sheet.GetValueByteSize() + 8u * 5u + 32u);
+    sheet.WriteFlat(image.data());
+    int32_t bounds[6];
+    std::memcpy(bounds, image.data(), sizeof(bounds));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bounds[i], i) << "the image begins with the six section bounds";
 
     ShaderParameterSheet view;
-    ASSERT_TRUE(view.InitFromImage(image.data(), image.size()));
+    ASSERT_TRUE(view.AttachFlat(image.data(), image.size()));
     EXPECT_FALSE(view.OwnsArrays());
     EXPECT_EQ(view.GetValueBytes(), image.data() + 24 + 40);
-    EXPECT_EQ(view.Find(kShaderParamBuffer, SheetName("_SheetTestBuffer")), 4);
-    sheet.ComputeHash();
+    EXPECT_EQ(view.GetValueByteSize(), sheet.GetValueByteSize());
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(view.GetNameID(i), sheet.GetNameID(i));
+        EXPECT_EQ(view.GetPackedWord(i), sheet.GetPackedWord(i));
+    }
+    for (int32_t type = 0; type < kShaderParamTypeCount; ++type)
+        EXPECT_EQ(view.GetSectionEnd(ShaderParamType(type)), sheet.GetSectionEnd(ShaderParamType(type)));
+    EXPECT_EQ(std::memcmp(view.GetValueBytes(), sheet.GetValueBytes(), sheet.GetValueByteSize()), 0);
     EXPECT_EQ(view.GetHash(), sheet.GetHash());
+    EXPECT_EQ(view.GetLayoutHash(), sheet.GetLayoutHash());
+
+    // A change moves the view into storage of its own and leaves the image as it was.
+    const std::vector<uint8_t> before = image;
     view.SetFloat(SheetName("_SheetTestFloat"), 7.0f);
+    EXPECT_TRUE(view.OwnsArrays());
+    EXPECT_EQ(image, before);
     float stored;
     std::memcpy(&stored, view.GetValueData(0), 4);
-    EXPECT_EQ(stored, 1.0f) << "a view is read-only";
-
-    ShaderParameterSheet copy;
-    copy.CopyFrom(view);
-    EXPECT_TRUE(copy.OwnsArrays());
-    EXPECT_EQ(copy.GetCount(), 5);
+    EXPECT_EQ(stored, 7.0f);
 
     struct Damage
     {
@@ -153,23 +163,22 @@ TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedIma
     };
     const Damage damages[] = {
         {"too short", 0, 0, 31},
+        {"first bound not 0", 0, 1, image.size()},
         {"count past the image", 20, 1000, image.size()},
-        {"value size disagrees", 16, 4, image.size()},
-        {"section ends out of order", 2, 0, image.size()},
+        {"section ends out of order", 4, 3, image.size()},
         {"offset past the values", 24 + 20, PackShaderParamWord(0xFFFF0, 1), image.size()},
         {"offset not a multiple of 4", 24 + 20, PackShaderParamWord(2, 1), image.size()},
         {"odd offset of the last property", 24 + 20 + 16, PackShaderParamWord(1, 1), image.size()},
+        {"count too large for the image", 24 + 20 + 8, PackShaderParamWord(0, 1000), image.size()},
     };
     for (const Damage& damage : damages)
     {
         SCOPED_TRACE(damage.what);
         std::vector<uint8_t> bad = image;
-        if (damage.offset == 2)
-            bad[2] = 0; // the vector section would end before the float section
-        else if (damage.size == image.size())
+        if (damage.size == image.size())
             std::memcpy(bad.data() + damage.offset, &damage.value, 4);
         ShaderParameterSheet refused;
-        EXPECT_FALSE(refused.InitFromImage(bad.data(), damage.size));
+        EXPECT_FALSE(refused.AttachFlat(bad.data(), damage.size));
         EXPECT_EQ(refused.GetCount(), 0);
     }
 }
@@ -191,6 +200,48 @@ TEST(GlobalShaderStateTest, TheGlobalSheetIsOneAndMadeAnewAfterDestruction)
     EXPECT_GE(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), 0);
     DestroyGlobalShaderState();
     EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), -1);
+}
+
+TEST(GlobalShaderStateTest, AFreshStateHasTheCreationValues)
+{
+    DestroyGlobalShaderState();
+    DestroyGlobalShaderState(); // destroying what does not exist is harmless
+    CreateGlobalShaderState();
+    const GlobalShaderState& state = GetGlobalShaderState();
+    EXPECT_TRUE(state.GetKeywords().IsEmpty());
+    EXPECT_TRUE(state.GetApplyPassStencil());
+    EXPECT_EQ(state.GetReserved(), 0);
+    EXPECT_FALSE(state.AreGraphicsJobsEnabled()) << "no player settings: graphics jobs off";
+    EXPECT_EQ(state.GetGlobalSheet().GetLabel(), kMemShader);
+    DestroyGlobalShaderState();
+}
+
+TEST(GlobalShaderStateTest, AChangedWorkingCopyLeavesTheGlobalStateAlone)
+{
+    DestroyGlobalShaderState();
+    GlobalShaderState& global = GetGlobalShaderState();
+    global.GetKeywords().Enable(3);
+    global.SetReserved(7);
+    global.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 1.0f);
+
+    GlobalShaderState copy {GlobalShaderState::WorkingCopy {}};
+    EXPECT_TRUE(copy.GetApplyPassStencil());
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), 0);
+    copy.CopyFrom(global);
+    EXPECT_TRUE(copy.GetKeywords() == global.GetKeywords());
+    EXPECT_EQ(copy.GetReserved(), 7);
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), global.GetGlobalSheet().GetCount());
+
+    copy.GetKeywords().Enable(200);
+    copy.SetApplyPassStencil(false);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 5.0f);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyOnly"), 5.0f);
+    EXPECT_FALSE(global.GetKeywords().IsEnabled(200));
+    EXPECT_TRUE(global.GetApplyPassStencil());
+    const ShaderParameterSheet& sheet = global.GetGlobalSheet();
+    EXPECT_EQ(sheet.GetFloatAt(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyFloat"))), 1.0f);
+    EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyOnly")), -1);
+    DestroyGlobalShaderState();
 }
 
 TEST(GlobalShaderStateTest, TheFramebufferInputsArePresentFromTheStart)

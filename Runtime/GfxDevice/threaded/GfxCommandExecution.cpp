@@ -286,7 +286,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(ApplyPropertiesToCurrentProgram)
         ShaderParameterSheet view(kMemGfxThread);
-        if (!view.InitFromImage(static_cast<const uint8_t*>(p.sheet), size_t(p.size)))
+        if (!view.AttachFlat(static_cast<const uint8_t*>(p.sheet), size_t(p.size)))
         {
             reader.Fail("a parameter sheet image is malformed");
             return Stop(id, reader);

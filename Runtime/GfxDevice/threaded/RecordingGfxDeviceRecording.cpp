@@ -245,7 +245,7 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
         return;
     }
     // The sheet travels as its flat image, which the worker views without copying.
-    const size_t size = properties.GetSerializedSize();
+    const size_t size = properties.GetFlatSize();
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 16 + AlignGfxStreamSize(size), "ApplyPropertiesToCurrentProgram"))
         return;
     GfxCommandWriter writer(*m_CurrentQueue);
@@ -254,7 +254,7 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
     if (size == 0)
         return;
     if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
-        properties.SerializeTo(image);
+        properties.WriteFlat(image);
 }
 
 void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)

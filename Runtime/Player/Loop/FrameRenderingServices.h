@@ -40,6 +40,9 @@ public:
     virtual void EndRendererRegistryFrame() {}
     /// The shader system's end-of-frame processing of its queued shaders.
     virtual void ProcessShaderEndOfFrame() {}
+    /// Writes this frame's built-in shader time values (the time slot, after the time manager's
+    /// update).
+    virtual void UpdateBuiltinTimeParams() {}
 };
 
 /// Installs the rendering services (kept, not copied); null restores the neutral ones.

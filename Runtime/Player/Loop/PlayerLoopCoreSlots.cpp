@@ -108,6 +108,7 @@ void PlayerLoopTimeUpdate()
 
     if (timeManager != nullptr)
         timeManager->Update();
+    rendering.UpdateBuiltinTimeParams();
 }
 
 void PlayerLoopAsyncUploadStep()

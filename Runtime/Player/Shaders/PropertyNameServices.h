@@ -1,8 +1,9 @@
 #pragma once
 // Interned shader property names: each distinct text gets one 32-bit id for the whole process.
-// The shaders subsystem owns the real table (its keywords and lookups) and installs it here when it
-// starts; until then a small built-in table hands out ids 0, 1, 2, ... in the order texts are first
-// seen, so callers above work the same either way. Any thread.
+// The shaders subsystem owns the real table (its queue before start-up, name-of-id and hash lookups)
+// and installs it here ahead of the program's other static constructors; in a program without it
+// (the layers' own test runners) a small built-in table hands out ids 0, 1, 2, ... in the order
+// texts are first seen, so callers above work the same either way. Any thread.
 //
 // The engine-maintained parameters (light colours, matrices, default textures, ...) have reserved
 // ids: the graphics device layer, which owns their name tables, installs BuiltinPropertyNameServices;

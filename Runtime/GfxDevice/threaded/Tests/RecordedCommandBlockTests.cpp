@@ -92,7 +92,7 @@ TEST_F(RecordedCommandBlockTest, ValuesTheSheetLacksTakeTheirKindsDefault)
 
     ShaderParameterSheet sheet;
     const Vector4f two[2] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)};
-    ASSERT_TRUE(sheet.AddArrayProperty(vector, kShaderParamVector, two, 2));
+    ASSERT_GE(sheet.AddArrayProperty(vector, kShaderParamVector, two, 2), 0);
     const std::vector<uint8_t> out = Evaluate(*holder.block, &sheet);
 
     const float expectedVectors[16] = {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -1,0 +1,7 @@
+#version 450
+// The builtin-values scene's triangle past every edge of the target, from the vertex index alone.
+void main()
+{
+    const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(corners[gl_VertexIndex % 3], 0.0, 1.0);
+}
