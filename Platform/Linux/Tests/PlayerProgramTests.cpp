@@ -463,6 +463,9 @@ TEST_F(PlayerProgramTest, AScriptedGameRunsItsScriptsFrameByFrameAndQuitsThrough
             EXPECT_LT(at(ordered[i - 1]), at(ordered[i]));
         }
     }
+    // Scripts of one execution order wake in the order of the scene file.
+    EXPECT_EQ(count("PlayerListener.Awake"), 1);
+    EXPECT_LT(at("Player.Awake"), at("PlayerListener.Awake"));
     const std::vector<std::string> reloads = startingWith("- Completed reload, in ");
     ASSERT_EQ(reloads.size(), 1u);
     EXPECT_LT(at(ordered[0]), at(reloads[0]));
