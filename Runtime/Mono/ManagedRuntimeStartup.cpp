@@ -231,12 +231,11 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     MonoDomain* domain = api.mono_jit_init_version("Quelt Root Domain", version);
     if (domain == nullptr)
         return false;
-    // The root domain's start leaves this thread GC-safe. Naming the main thread registers a GC
-    // root under the collector's lock, which the finalizer or a collector worker may hold just then.
-    {
-        ManagedThreadStateScope managedState;
-        api.mono_thread_set_main(api.mono_thread_current());
-    }
+    // The root domain's start leaves this thread GC-safe; the game runs it in the managed state,
+    // where every runtime call may wait for a lock the finalizer or a collector worker holds
+    // (naming the main thread, the first, registers a GC root under the collector's lock).
+    EnterManagedThreadStateForTheGame();
+    api.mono_thread_set_main(api.mono_thread_current());
 
     const core::string applicationPath = GetApplicationPath();
     const core::string baseFolder = DeleteLastPathNameComponent(applicationPath);
@@ -254,6 +253,7 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
 void ShutdownManagedRuntime()
 {
     SetLogStackTraceCallback(nullptr);
+    WithdrawManagedThreadStateForTheGame();
     WithdrawScriptingLayerServices();
     // The script-field tables name classes of the domain that goes now.
     ClearBuiltinTypeTransferTables();

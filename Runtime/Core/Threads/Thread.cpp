@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/BlockingWait.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t affinityMask)
@@ -70,6 +71,7 @@ timespec Thread::SleepDuration(double seconds)
 void Thread::Sleep(double seconds)
 {
     const timespec duration = SleepDuration(seconds);
+    BlockingWaitScope blocking;
     nanosleep(&duration, nullptr);
 }
 

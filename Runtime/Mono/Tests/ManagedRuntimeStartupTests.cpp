@@ -89,6 +89,11 @@ TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCall
     const Case cases[] = {
         {"naming the main thread", {m_Data}, "root domain created: yes\n"},
         {"a large string", {m_Data, "large-string"}, "large string length: 100000\n"},
+        // The game's calls after start-up, each with the runtime's locks busy.
+        {"filling the class table", {m_Data, "class-table"}, "class table filled: yes\n"},
+        {"looking an array class up", {m_Data, "array-class"}, "array class found: yes\n"},
+        {"creating an exception", {m_Data, "exception"}, "exception created: yes\n"},
+        {"freeing a GC handle", {m_Data, "gc-handle"}, "handle freed: yes\n"},
     };
     // A sanitized program would refuse a library loaded ahead of its sanitizer's runtime.
     const std::string environment =
@@ -100,6 +105,22 @@ TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCall
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(test.expected), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Cannot transition"), std::string::npos) << run.output;
+    }
+}
+
+// The main thread runs in the runtime's managed state; while it sleeps in one of the engine's waits
+// it is GC-safe, so a collection that another thread starts goes on without it. Under the
+// runtime's cooperative suspend a managed thread would have to reach a safe point itself, which a
+// sleeping one never does.
+TEST_F(ManagedRuntimeStartTest, ACollectionOnAnotherThreadGoesOnWhileTheMainThreadWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    for (const char* suspend : {"", "MONO_THREADS_SUSPEND=coop "})
+    {
+        SCOPED_TRACE(suspend);
+        const StartRun run = RunStartProgram({m_Data, "collect-while-waiting"}, std::string(suspend) + "timeout 60 ");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("collection while waiting: done\n"), std::string::npos) << run.output;
     }
 }
 

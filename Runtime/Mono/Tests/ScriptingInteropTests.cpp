@@ -175,9 +175,16 @@ TEST_F(ScriptingInteropTest, StrongHandlesCacheTheirTargetAndWeakOnesLoseItToThe
     EXPECT_EQ(GetScriptingGCHandleRecordTarget(strong), kept);
     EXPECT_TRUE(IsScriptingGCHandleInCurrentDomain(strong));
 
-    [&weak] { AcquireWeakScriptingGCHandle(weak, NewScriptingObject(TestScriptClass("BaseScript"))); }();
-    EXPECT_EQ(weak.m_CachedTarget, nullptr);
-    CollectAll();
+    // The target is made in a frame of its own and the stack scrubbed: the collector scans native
+    // stacks conservatively, and a copy of its address left in a dead frame would keep it.
+    for (int attempt = 0; attempt < 8 && (attempt == 0 || GetScriptingGCHandleRecordTarget(weak) != nullptr); ++attempt)
+    {
+        ReleaseScriptingGCHandle(weak);
+        AcquireWeakHandleToNewObject(weak, TestScriptClass("BaseScript"));
+        EXPECT_EQ(weak.m_CachedTarget, nullptr);
+        ScrubStack();
+        CollectAll();
+    }
     EXPECT_EQ(GetScriptingGCHandleRecordTarget(weak), nullptr);
     EXPECT_FALSE(IsScriptingGCHandleInCurrentDomain(weak));
 
