@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -133,18 +134,44 @@ TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArg
     ExpectInOrder(run.output, {"root domain created: yes\n", "managed arguments: 0\n"});
 }
 
-TEST_F(ManagedRuntimeStartTest, TheLatestRuntimeIsAskedForTheVersionItRuns)
+// The root domain is asked for the version the engine's assemblies were built for, which the
+// runtime has whichever flavour the game chose; without those assemblies, for the flavour's own,
+// where only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
+TEST_F(ManagedRuntimeStartTest, TheRootDomainIsAskedForTheVersionTheEngineAssembliesTarget)
 {
-    ManagedRuntimeFolderOptions latest;
-    latest.latest = true;
-    ASSERT_NO_FATAL_FAILURE(Write(latest));
-    const StartRun run = RunStartProgram({m_Data, "latest"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    ExpectInOrder(run.output, {"Mono config path = '" + m_Data + "/MonoBleedingEdge/etc'\n", "root domain created: yes\n"});
-    // Only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
-    EXPECT_EQ(run.output.find("is unavailable"), std::string::npos) << run.output;
-    ASSERT_NO_FATAL_FAILURE(Write({}));
-    EXPECT_NE(RunStartProgram({m_Data}).output.find("\"v2.0.50727\" is unavailable"), std::string::npos);
+    struct Case
+    {
+        const char* name;
+        bool latest;
+        bool withoutEngineAssemblies;
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"legacy", false, false, false},
+        {"latest", true, false, false},
+        {"legacy, no engine assemblies", false, true, true},
+        {"latest, no engine assemblies", true, true, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ManagedRuntimeFolderOptions options;
+        options.latest = test.latest;
+        ASSERT_NO_FATAL_FAILURE(Write(options));
+        if (test.withoutEngineAssemblies)
+        {
+            for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll"})
+                ASSERT_EQ(unlink((m_Data + "/Managed/" + assembly).c_str()), 0) << assembly;
+        }
+        std::vector<std::string> arguments = {m_Data};
+        if (test.latest)
+            arguments.push_back("latest");
+        const StartRun run = RunStartProgram(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        ExpectInOrder(run.output, {"Mono config path = '" + m_Data + (test.latest ? "/MonoBleedingEdge" : "/Mono") + "/etc'\n",
+                                      "root domain created: yes\n"});
+        EXPECT_EQ(run.output.find("\"v2.0.50727\" is unavailable") != std::string::npos, test.fallsBack) << run.output;
+    }
 }
 
 TEST_F(ManagedRuntimeStartTest, ALibraryLackingThreeFunctionsNamesEachInBindingOrderAndFails)

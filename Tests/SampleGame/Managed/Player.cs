@@ -68,3 +68,10 @@ public class PlayerListener : MonoBehaviour
     void Awake() { Debug.Log("PlayerListener.Awake"); }
     void OnGreeting(string text) { Debug.Log("PlayerListener.OnGreeting " + text); }
 }
+
+// Not on the sample game's GameObject by default: a script whose Awake fails, for the log's report
+// of a script exception.
+public class FailingAwake : MonoBehaviour
+{
+    void Awake() { throw new System.InvalidOperationException("the sample script failed"); }
+}
