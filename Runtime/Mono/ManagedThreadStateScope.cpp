@@ -22,14 +22,15 @@ __attribute__((noinline, no_sanitize("address"))) void LeaveManagedThreadState(v
 }
 
 // The runtime's record of the main thread, which the first switch to the managed state answers;
-// null before start-up, after shutdown, or when the runtime makes no such switches.
+// null before start-up, after shutdown, or when the runtime makes no such switches. Main thread
+// only: every other thread's waits are told too, and leave before reading it.
 void* s_MainThreadRecord = nullptr;
 
 // Before the main thread sleeps: into the GC-safe state, unless the runtime made it GC-safe
 // already (a call from inside one of the runtime's own safe regions), which is left as it is.
 void* EnterMainThreadWait()
 {
-    if (s_MainThreadRecord == nullptr || !CurrentThread::IsMainThread())
+    if (!CurrentThread::IsMainThread() || s_MainThreadRecord == nullptr)
         return nullptr;
     // A switch to the managed state answers null when the thread is managed already; otherwise
     // it was GC-safe, and the switch is undone at once.

@@ -151,7 +151,12 @@ void PlatformThread::Join(const Thread* thread)
     }
     if (m_Thread != 0)
     {
-        const int result = pthread_join(m_Thread, nullptr);
+        int result = 0;
+        {
+            // The thread may still be making a collection of the managed runtime wait for this one.
+            BlockingWaitScope blocking;
+            result = pthread_join(m_Thread, nullptr);
+        }
         if (result != 0)
         {
             char message[64];

@@ -94,6 +94,9 @@ TEST_F(BlockingWaitTest, OnlyWaitsThatSleepAreTold)
     holder.join();
 
     EXPECT_EQ(Count([] { Thread::Sleep(0.001); }), Counts(1, 1));
+    Thread thread;
+    thread.Run([](void*) -> void* { return nullptr; }, nullptr);
+    EXPECT_EQ(Count([&] { thread.WaitForExit(false); }), Counts(1, 1)) << "joining a thread";
     EXPECT_FALSE(s_TokenMismatch.load());
 
     SetBlockingWaitServices(nullptr);
