@@ -61,7 +61,7 @@ protected:
 };
 } // namespace
 
-TEST_F(BlockingWaitTest, OnlyWaitsThatSleepAreTold)
+TEST_F(BlockingWaitTest, OnlyWaitsThatSleepAreToldConcurrency)
 {
     using Counts = std::pair<int, int>;
     Semaphore semaphore;
