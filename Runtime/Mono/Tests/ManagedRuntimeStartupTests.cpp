@@ -76,8 +76,9 @@ TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRoo
 }
 
 // Another runtime thread (the finalizer, a collector worker) may hold a lock of the runtime just
-// when the main thread, which the start leaves GC-safe, makes a call that takes it: the call waits
-// for the lock instead of aborting the process.
+// when the main thread makes a call that takes it, during the start or in the game after it: the
+// call waits for the lock instead of aborting the process (as it did from the GC-safe state the
+// root domain's start leaves the thread in).
 TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCalls)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
