@@ -75,6 +75,11 @@ set(QUELT_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undef
 if(QUELT_SANITIZE)
   add_compile_options(-fsanitize=${QUELT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${QUELT_SANITIZE})
+  # The undefined-behaviour set leaves out float-to-integer overflow; a script's out-of-range
+  # number reaching an int cast is just that fault.
+  if(QUELT_SANITIZE MATCHES "undefined")
+    add_compile_options(-fsanitize=float-cast-overflow)
+  endif()
   add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
   # Sanitizer builds look for faults, not speed: -O1 keeps their reports exact and compiles much
   # faster than -O2, and line tables are all a sanitizer's stack trace needs.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Paths/PathNames.h"
+#include "Runtime/Mono/AssemblyMetadataVersion.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
@@ -179,6 +181,45 @@ void RunInternalCallRegistrars()
     InternalCallRegistrars().Invoke();
 }
 
+namespace
+{
+// The runtime's own symbol format (".mdb" files beside the assemblies).
+constexpr int kDebugFormatMono = 1;
+
+// Whether the folder holds symbol files of its assemblies (".mdb" or ".pdb").
+bool FolderHoldsScriptSymbols(const core::string& folder)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(directory))
+    {
+        const size_t length = std::strlen(entry->d_name);
+        if (length > 4 && (std::strcmp(entry->d_name + length - 4, ".mdb") == 0 || std::strcmp(entry->d_name + length - 4, ".pdb") == 0))
+        {
+            found = true;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+// The version the engine's assemblies were built for, which the runtime then runs without a
+// fallback of its own; the scripting runtime version's text when they name none.
+core::string RootDomainRuntimeVersion(const core::string& managedFolder)
+{
+    for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll"})
+    {
+        const core::string version = ReadAssemblyFileMetadataVersion(AppendPathName(managedFolder, core::string(assembly)).c_str());
+        if (!version.empty())
+            return version;
+    }
+    return core::string(GetScriptingRuntimeVersion() == kScriptingRuntimeLatest ? "v4.0.30319" : "v2.0.50727");
+}
+} // namespace
+
 bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders, const core::string& configFolder,
     int argc, char** argv, bool unused)
 {
@@ -227,16 +268,19 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     char* emptyVector[] = {emptyArgument, nullptr};
     api.mono_quelt_runtime_set_main_args(argc, argv != nullptr ? argv : emptyVector);
 
-    const char* version = GetScriptingRuntimeVersion() == kScriptingRuntimeLatest ? "v4.0.30319" : "v2.0.50727";
-    MonoDomain* domain = api.mono_jit_init_version("Quelt Root Domain", version);
+    // Exceptions of scripts then name the file and line of each frame. The runtime reads the
+    // symbols of an assembly only where they lie beside it, so without any there is nothing to gain.
+    if (FolderHoldsScriptSymbols(assemblyFolders[0]))
+        api.mono_debug_init(kDebugFormatMono);
+    const core::string version = RootDomainRuntimeVersion(assemblyFolders[0]);
+    MonoDomain* domain = api.mono_jit_init_version("Quelt Root Domain", version.c_str());
     if (domain == nullptr)
         return false;
-    // The root domain's start leaves this thread GC-safe. Naming the main thread registers a GC
-    // root under the collector's lock, which the finalizer or a collector worker may hold just then.
-    {
-        ManagedThreadStateScope managedState;
-        api.mono_thread_set_main(api.mono_thread_current());
-    }
+    // The root domain's start leaves this thread GC-safe; the game runs it in the managed state,
+    // where every runtime call may wait for a lock the finalizer or a collector worker holds
+    // (naming the main thread, the first, registers a GC root under the collector's lock).
+    EnterManagedThreadStateForTheGame();
+    api.mono_thread_set_main(api.mono_thread_current());
 
     const core::string applicationPath = GetApplicationPath();
     const core::string baseFolder = DeleteLastPathNameComponent(applicationPath);
@@ -254,6 +298,7 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
 void ShutdownManagedRuntime()
 {
     SetLogStackTraceCallback(nullptr);
+    WithdrawManagedThreadStateForTheGame();
     WithdrawScriptingLayerServices();
     // The script-field tables name classes of the domain that goes now.
     ClearBuiltinTypeTransferTables();

@@ -1,11 +1,21 @@
 #pragma once
 
+/// The main thread runs the game in the runtime's managed (running) state: the root domain's start
+/// leaves it GC-safe, where a runtime call that waits for a lock another runtime thread holds (the
+/// finalizer, a collector worker) would enter the GC-safe state a second time, which the runtime
+/// aborts on. Start-up puts it in the managed state once, right after the root domain exists; from
+/// then on it is GC-safe only while it sleeps in one of the engine's waits (BlockingWait.h), so
+/// that a collection started by another thread need not wait for it. Main thread.
+void EnterManagedThreadStateForTheGame();
+/// Shutdown, before the runtime's cleanup: the engine's waits no longer change the main thread's
+/// state, which stays managed for the cleanup. Main thread.
+void WithdrawManagedThreadStateForTheGame();
+
 /// Puts the calling thread in the runtime's managed (GC-unsafe) state for the scope's life, and
-/// back in the state it had after. A thread the runtime left GC-safe (the one that started the
-/// root domain) must hold one around runtime calls that neither switch to managed state
-/// themselves nor may run GC-safe: a call that allocates or waits for a lock another runtime
-/// thread holds would enter the GC-safe state a second time, which the runtime aborts on. In
-/// managed state already, or on a thread the runtime does not know, the scope changes nothing.
+/// back in the state it had after. A thread the runtime keeps GC-safe holds one around runtime
+/// calls that neither switch to managed state themselves nor may run GC-safe. In managed state
+/// already (the main thread during the game), or on a thread the runtime does not know, the scope
+/// changes nothing.
 class ManagedThreadStateScope
 {
 public:

@@ -473,7 +473,12 @@ void MonoBehaviour::ApplyLoadedState(int32_t mode)
     const int32_t id = GetInstanceID();
     const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy();
     if ((mode & 0x10) != 0 && active && !IsStateMachineBehaviour())
+    {
         CallMessage(*this, kSlotOnDidApplyAnimationProperties);
+        // The script may have destroyed this behaviour (or replaced its instance) meanwhile.
+        if (FindRegisteredObject(id) != this || !IsInstanceValid())
+            return;
+    }
 
     if (IsStateMachineBehaviour())
     {

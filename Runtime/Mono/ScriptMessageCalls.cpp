@@ -47,8 +47,18 @@ int CallElementTypeOfClass(ScriptingClassPtr klass)
     return GetScriptingTypeKind(GetScriptingClassType(klass));
 }
 
+// The value truncated toward zero, or false when the result lies outside int32 or the value is NaN
+// (both comparisons fail for NaN). Float arguments come in widened, which is exact.
+bool TruncateToInt32(double value, int32_t& result)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return false;
+    result = static_cast<int32_t>(std::trunc(value));
+    return true;
+}
+
 // A boxed number of the parameter's element type made from the argument, or null when the pair
-// has no conversion. The same type passes unchanged.
+// has no conversion (a float beyond the int range or NaN has none). The same type passes unchanged.
 ScriptingObjectPtr ConvertBoxedCallNumber(ScriptingObjectPtr argument, int targetType)
 {
     const int sourceType = CallElementTypeOfClass(GetManagedObjectClass(argument));
@@ -61,11 +71,14 @@ ScriptingObjectPtr ConvertBoxedCallNumber(ScriptingObjectPtr argument, int targe
     case kCallElementInt32:
     {
         int32_t value;
+        double source;
         if (sourceType == kCallElementSingle)
-            value = static_cast<int32_t>(std::trunc(*static_cast<float*>(data)));
+            source = static_cast<double>(*static_cast<float*>(data));
         else if (sourceType == kCallElementDouble)
-            value = static_cast<int32_t>(std::trunc(*static_cast<double*>(data)));
+            source = *static_cast<double*>(data);
         else
+            return nullptr;
+        if (!TruncateToInt32(source, value))
             return nullptr;
         return BoxScriptingValue(common.int32, &value);
     }

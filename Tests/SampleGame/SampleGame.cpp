@@ -484,6 +484,14 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         std::filesystem::copy_file(source, assembly, std::filesystem::copy_options::overwrite_existing, failure);
         if (failure)
             return SampleGameFail(error, "cannot copy the game's scripts to " + assembly.string());
+        // Their symbols, when built with them, so that the log names the file and line of a frame.
+        const std::filesystem::path symbols = assembly.string() + ".mdb";
+        if (std::filesystem::exists(source + ".mdb"))
+            std::filesystem::copy_file(source + ".mdb", symbols, std::filesystem::copy_options::overwrite_existing, failure);
+        else
+            std::filesystem::remove(symbols, failure);
+        if (failure)
+            return SampleGameFail(error, "cannot copy the game's script symbols to " + symbols.string());
     }
 
     const SampleGameFiles files = WriteSampleGameFiles(options);

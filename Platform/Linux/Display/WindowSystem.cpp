@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Core/Threads/BlockingWait.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -375,6 +376,8 @@ void DeleteGLContext(PlatformGLContext* context)
 
 void SwapGLWindow(PlatformWindow* window)
 {
+    // With vertical sync the swap sleeps until the display takes the frame.
+    BlockingWaitScope blocking;
     SDL_GL_SwapWindow(window);
 }
 
@@ -545,6 +548,7 @@ bool PollEvent(SDL_Event* event)
 
 bool WaitEvent(SDL_Event* event, int32_t timeoutMilliseconds)
 {
+    BlockingWaitScope blocking;
     return SDL_WaitEventTimeout(event, timeoutMilliseconds) != 0;
 }
 

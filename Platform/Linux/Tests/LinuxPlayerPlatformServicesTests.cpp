@@ -9,7 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include <SDL2/SDL.h>
+
+#include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
+#include "Runtime/Core/Threads/BlockingWait.h"
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BootConfig/BootConfigData.h"
@@ -51,6 +55,25 @@ protected:
     Object* m_PreviousInput = nullptr;
 };
 } // namespace
+
+// Waiting for a window event sleeps: the managed runtime's collector must not wait for the main
+// thread meanwhile, so the wait is told as the engine's own waits are.
+TEST_F(LinuxPlatformSignalTest, WaitingForAWindowEventIsABlockingWait)
+{
+    static int s_Enters = 0;
+    static int s_Leaves = 0;
+    static int s_Token = 0;
+    static constexpr BlockingWaitServices kCounting{[]() -> void* { ++s_Enters; return &s_Token; }, [](void*) { ++s_Leaves; }};
+    m_Services.PumpEvents();
+    SetBlockingWaitServices(&kCounting);
+    SDL_Event event;
+    while (WaitEvent(&event, 10))
+    {
+    }
+    SetBlockingWaitServices(nullptr);
+    EXPECT_GE(s_Enters, 1);
+    EXPECT_EQ(s_Enters, s_Leaves);
+}
 
 TEST_F(LinuxPlatformSignalTest, ATerminationSignalBecomesOneQuitRequestAtTheNextPump)
 {

@@ -464,6 +464,9 @@ TEST_F(PlayerProgramTest, AScriptedGameRunsItsScriptsFrameByFrameAndQuitsThrough
             EXPECT_LT(at(ordered[i - 1]), at(ordered[i]));
         }
     }
+    // Scripts of one execution order wake in the order of the scene file.
+    EXPECT_EQ(count("PlayerListener.Awake"), 1);
+    EXPECT_LT(at("Player.Awake"), at("PlayerListener.Awake"));
     const std::vector<std::string> reloads = startingWith("- Completed reload, in ");
     ASSERT_EQ(reloads.size(), 1u);
     EXPECT_LT(at(ordered[0]), at(reloads[0]));
@@ -487,6 +490,27 @@ TEST_F(PlayerProgramTest, AScriptedGameRunsItsScriptsFrameByFrameAndQuitsThrough
     const std::string quit = "Player quits after " + std::to_string(updates.size()) + " updates";
     EXPECT_EQ(count(quit), 1);
     EXPECT_LT(at(updates.back()), at(quit));
+}
+
+// The data folder carries the assemblies' symbols, so a script's exception names the file and line
+// of its frame; and the runtime runs the version the engine's assemblies target without first
+// warning that the one asked for is unavailable.
+TEST_F(PlayerProgramTest, AScriptExceptionIsLoggedWithItsFileAndLine)
+{
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.scriptClasses = {"Player", "FailingAwake"};
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    ASSERT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output"), 0) << Read("Player.log") << Read("output");
+    const std::string log = Read("Player.log");
+    const size_t failure = log.find("InvalidOperationException: the sample script failed");
+    ASSERT_NE(failure, std::string::npos) << log;
+    const size_t frame = log.find("FailingAwake:Awake () (at ", failure);
+    ASSERT_NE(frame, std::string::npos) << log;
+    const std::string at = log.substr(frame, log.find('\n', frame) - frame);
+    EXPECT_NE(at.find("Player.cs:"), std::string::npos) << at;
+    EXPECT_EQ(log.find("is unavailable"), std::string::npos) << log;
+    EXPECT_NE(log.find("Player quits after"), std::string::npos) << log;
 }
 
 TEST_F(PlayerProgramTest, ARuntimeLibraryLackingThreeFunctionsNamesEachAndEndsWithStatus1)

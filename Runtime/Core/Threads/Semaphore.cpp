@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/BlockingWait.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -41,6 +42,12 @@ void Semaphore::WaitForSignal()
     // A waiter that went on without the post could read what the poster has not written yet (a
     // ring's unreleased bytes, a caller's result), so only an interruption is retried and any
     // other failure ends the process with the reason.
+    if (sem_trywait(&m_Semaphore) == 0)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        return;
+    }
+    BlockingWaitScope blocking;
     for (;;)
     {
         if (sem_wait(&m_Semaphore) == 0)
@@ -70,10 +77,16 @@ bool Semaphore::TryWaitForSignal(double timeoutSeconds)
     const int64_t nanoseconds = int64_t(deadline.tv_nsec) + int64_t(wait * 1e9);
     deadline.tv_sec += time_t(nanoseconds / 1000000000);
     deadline.tv_nsec = long(nanoseconds % 1000000000);
-    int result;
-    do
-        result = sem_timedwait(&m_Semaphore, &deadline);
-    while (result != 0 && errno == EINTR);
+    int result = sem_trywait(&m_Semaphore);
+    if (result != 0 && wait > 0.0)
+    {
+        BlockingWaitScope blocking;
+        do
+            result = sem_timedwait(&m_Semaphore, &deadline);
+        while (result != 0 && errno == EINTR);
+    }
+    else if (result != 0 && errno == EAGAIN)
+        errno = ETIMEDOUT;
     if (result != 0)
     {
         if (errno != ETIMEDOUT)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/BlockingWait.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t affinityMask)
@@ -70,6 +71,7 @@ timespec Thread::SleepDuration(double seconds)
 void Thread::Sleep(double seconds)
 {
     const timespec duration = SleepDuration(seconds);
+    BlockingWaitScope blocking;
     nanosleep(&duration, nullptr);
 }
 
@@ -149,7 +151,12 @@ void PlatformThread::Join(const Thread* thread)
     }
     if (m_Thread != 0)
     {
-        const int result = pthread_join(m_Thread, nullptr);
+        int result = 0;
+        {
+            // The thread may still be making a collection of the managed runtime wait for this one.
+            BlockingWaitScope blocking;
+            result = pthread_join(m_Thread, nullptr);
+        }
         if (result != 0)
         {
             char message[64];

@@ -11,6 +11,7 @@
 //   Start-up, threads and shutdown
 //   Per-class user data
 //   Liveness walk
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -442,7 +443,57 @@ struct ShimLivenessState
     std::vector<uint32_t> pins;
     std::vector<MonoObject*> pending;
     std::vector<MonoObject*> batch;
+    // Per element class of the arrays met: whether an element can hold a reference.
+    std::unordered_map<MonoClass*, bool> elementHoldsReferences;
 };
+
+// Field values the walks have looked at, for the tests: a walk that skips what holds no reference
+// looks at few values however large the arrays of numbers it meets.
+std::atomic<uint64_t> s_ShimLivenessScannedValues{0};
+
+bool ShimIsPrimitiveKind(int kind)
+{
+    return (kind >= MONO_TYPE_BOOLEAN && kind <= MONO_TYPE_R8) || kind == MONO_TYPE_I || kind == MONO_TYPE_U ||
+           kind == MONO_TYPE_PTR || kind == MONO_TYPE_FNPTR;
+}
+
+// Whether a value of `klass` can hold a reference the walk must follow: references do, numbers,
+// pointers and enums do not, and a struct does when one of its instance fields does. Unknown
+// shapes (too deep) count as holding references, so nothing reachable is missed.
+bool ShimValueHoldsReferences(MonoClass* klass, int depth)
+{
+    MonoType* type = mono_class_get_type(klass);
+    if (mono_type_is_reference(type) || !mono_class_is_valuetype(klass))
+        return true;
+    if (mono_class_is_enum(klass) || ShimIsPrimitiveKind(mono_type_get_type(type)))
+        return false;
+    if (depth > 64)
+        return true;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & kFieldAttributeStatic) != 0)
+            continue;
+        MonoType* fieldType = mono_field_get_type(field);
+        if (mono_type_is_reference(fieldType))
+            return true;
+        const int kind = mono_type_get_type(fieldType);
+        if ((kind == MONO_TYPE_VALUETYPE || kind == MONO_TYPE_GENERICINST) &&
+            ShimValueHoldsReferences(mono_class_from_mono_type(fieldType), depth + 1))
+            return true;
+    }
+    return false;
+}
+
+bool ShimElementsHoldReferences(ShimLivenessState& state, MonoClass* elementClass)
+{
+    const auto found = state.elementHoldsReferences.find(elementClass);
+    if (found != state.elementHoldsReferences.end())
+        return found->second;
+    const bool holds = ShimValueHoldsReferences(elementClass, 0);
+    state.elementHoldsReferences.emplace(elementClass, holds);
+    return holds;
+}
 
 void ShimLivenessFlush(ShimLivenessState& state)
 {
@@ -470,6 +521,7 @@ void ShimLivenessScanFields(ShimLivenessState& state, MonoClass* klass, char* da
 // A field value at `address`: a reference is marked, a struct is scanned in place.
 void ShimLivenessScanValue(ShimLivenessState& state, MonoType* type, char* address, int depth)
 {
+    s_ShimLivenessScannedValues.fetch_add(1, std::memory_order_relaxed);
     if (mono_type_is_reference(type))
     {
         MonoObject* target = nullptr;
@@ -516,11 +568,13 @@ void ShimLivenessDrain(ShimLivenessState& state)
         {
             MonoArray* array = reinterpret_cast<MonoArray*>(object);
             MonoClass* elementClass = mono_class_get_element_class(klass);
+            // An array of numbers (a large byte[] say) holds nothing to follow: visiting its
+            // elements would cost calls into the runtime per element.
+            if (!ShimElementsHoldReferences(state, elementClass))
+                continue;
             MonoType* elementType = mono_class_get_type(elementClass);
             const int32_t elementSize = mono_array_element_size(klass);
             const uintptr_t length = mono_array_length(array);
-            if (!mono_type_is_reference(elementType) && !mono_class_is_valuetype(elementClass))
-                continue;
             for (uintptr_t i = 0; i < length; ++i)
                 ShimLivenessScanValue(state, elementType, mono_array_addr_with_size(array, elementSize, i), 0);
             continue;
@@ -556,6 +610,12 @@ void ShimLivenessStatics(MonoAssembly* assembly, ShimLivenessState& state)
 }
 } // namespace
 
+// Not part of the runtime's interface: the tests find it in the loaded library by name.
+QUELT_SHIM_EXPORT uint64_t quelt_shim_liveness_scanned_values()
+{
+    return s_ShimLivenessScannedValues.load(std::memory_order_relaxed);
+}
+
 QUELT_SHIM_EXPORT void mono_quelt_liveness_stop_gc_world() {}
 QUELT_SHIM_EXPORT void mono_quelt_liveness_start_gc_world() {}
 
@@ -563,7 +623,7 @@ QUELT_SHIM_EXPORT void* mono_quelt_liveness_calculation_begin(MonoClass* filter,
     void* userData, ShimWorldFunc onWorldStopped, ShimWorldFunc onWorldStarted)
 {
     ShimLivenessState* state = new ShimLivenessState{filter, maxCount > 0 ? maxCount : 1, report, userData, onWorldStopped,
-        onWorldStarted, {}, {}, {}, {}};
+        onWorldStarted, {}, {}, {}, {}, {}};
     mono_quelt_liveness_stop_gc_world();
     if (onWorldStopped != nullptr)
         onWorldStopped();

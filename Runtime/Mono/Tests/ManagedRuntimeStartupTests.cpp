@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -75,8 +76,9 @@ TEST_F(ManagedRuntimeStartTest, ACompleteRuntimePrintsItsFoldersAndCreatesTheRoo
 }
 
 // Another runtime thread (the finalizer, a collector worker) may hold a lock of the runtime just
-// when the main thread, which the start leaves GC-safe, makes a call that takes it: the call waits
-// for the lock instead of aborting the process.
+// when the main thread makes a call that takes it, during the start or in the game after it: the
+// call waits for the lock instead of aborting the process (as it did from the GC-safe state the
+// root domain's start leaves the thread in).
 TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCalls)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
@@ -89,6 +91,11 @@ TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCall
     const Case cases[] = {
         {"naming the main thread", {m_Data}, "root domain created: yes\n"},
         {"a large string", {m_Data, "large-string"}, "large string length: 100000\n"},
+        // The game's calls after start-up, each with the runtime's locks busy.
+        {"filling the class table", {m_Data, "class-table"}, "class table filled: yes\n"},
+        {"looking an array class up", {m_Data, "array-class"}, "array class found: yes\n"},
+        {"creating an exception", {m_Data, "exception"}, "exception created: yes\n"},
+        {"freeing a GC handle", {m_Data, "gc-handle"}, "handle freed: yes\n"},
     };
     // A sanitized program would refuse a library loaded ahead of its sanitizer's runtime.
     const std::string environment =
@@ -103,6 +110,22 @@ TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCall
     }
 }
 
+// The main thread runs in the runtime's managed state; while it sleeps in one of the engine's waits
+// it is GC-safe, so a collection that another thread starts goes on without it. Under the
+// runtime's cooperative suspend a managed thread would have to reach a safe point itself, which a
+// sleeping one never does.
+TEST_F(ManagedRuntimeStartTest, ACollectionOnAnotherThreadGoesOnWhileTheMainThreadWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(Write({}));
+    for (const char* suspend : {"", "MONO_THREADS_SUSPEND=coop "})
+    {
+        SCOPED_TRACE(suspend);
+        const StartRun run = RunStartProgram({m_Data, "collect-while-waiting"}, std::string(suspend) + "timeout 60 ");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("collection while waiting: done\n"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
@@ -112,18 +135,44 @@ TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArg
     ExpectInOrder(run.output, {"root domain created: yes\n", "managed arguments: 0\n"});
 }
 
-TEST_F(ManagedRuntimeStartTest, TheLatestRuntimeIsAskedForTheVersionItRuns)
+// The root domain is asked for the version the engine's assemblies were built for, which the
+// runtime has whichever flavour the game chose; without those assemblies, for the flavour's own,
+// where only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
+TEST_F(ManagedRuntimeStartTest, TheRootDomainIsAskedForTheVersionTheEngineAssembliesTarget)
 {
-    ManagedRuntimeFolderOptions latest;
-    latest.latest = true;
-    ASSERT_NO_FATAL_FAILURE(Write(latest));
-    const StartRun run = RunStartProgram({m_Data, "latest"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    ExpectInOrder(run.output, {"Mono config path = '" + m_Data + "/MonoBleedingEdge/etc'\n", "root domain created: yes\n"});
-    // Only the legacy request (v2.0.50727) makes the runtime fall back to its own version.
-    EXPECT_EQ(run.output.find("is unavailable"), std::string::npos) << run.output;
-    ASSERT_NO_FATAL_FAILURE(Write({}));
-    EXPECT_NE(RunStartProgram({m_Data}).output.find("\"v2.0.50727\" is unavailable"), std::string::npos);
+    struct Case
+    {
+        const char* name;
+        bool latest;
+        bool withoutEngineAssemblies;
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"legacy", false, false, false},
+        {"latest", true, false, false},
+        {"legacy, no engine assemblies", false, true, true},
+        {"latest, no engine assemblies", true, true, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ManagedRuntimeFolderOptions options;
+        options.latest = test.latest;
+        ASSERT_NO_FATAL_FAILURE(Write(options));
+        if (test.withoutEngineAssemblies)
+        {
+            for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll"})
+                ASSERT_EQ(unlink((m_Data + "/Managed/" + assembly).c_str()), 0) << assembly;
+        }
+        std::vector<std::string> arguments = {m_Data};
+        if (test.latest)
+            arguments.push_back("latest");
+        const StartRun run = RunStartProgram(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        ExpectInOrder(run.output, {"Mono config path = '" + m_Data + (test.latest ? "/MonoBleedingEdge" : "/Mono") + "/etc'\n",
+                                      "root domain created: yes\n"});
+        EXPECT_EQ(run.output.find("\"v2.0.50727\" is unavailable") != std::string::npos, test.fallsBack) << run.output;
+    }
 }
 
 TEST_F(ManagedRuntimeStartTest, ALibraryLackingThreeFunctionsNamesEachInBindingOrderAndFails)

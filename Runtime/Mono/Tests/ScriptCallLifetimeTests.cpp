@@ -74,6 +74,21 @@ TEST_F(ScriptCallLifetimeTest, OnDisableThatDestroysItsBehaviourEndsTheDisable)
     EXPECT_EQ(TakeBehaviourLog(), "OnDisable OnDestroy");
 }
 
+// Animation applies its properties with mode 0x10; the behaviour's answer may destroy it.
+TEST_F(ScriptCallLifetimeTest, ABehaviourThatDestroysItselfWhenAnimationPropertiesAreAppliedIsLeftAlone)
+{
+    GameObject& gameObject = m_Scene.MakeGameObject("Probe");
+    MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "AnimationPropertiesDestroyingProbe");
+    const int32_t id = behaviour.GetInstanceID();
+    TakeBehaviourLog();
+    behaviour.ApplyLoadedState(0x10);
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "OnDidApplyAnimationProperties OnDestroy");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "");
+    EXPECT_EQ(gameObject.GetComponentCount(), 1);
+}
+
 TEST_F(ScriptCallLifetimeTest, AMessageMethodThatDestroysItsBehaviourStartsNoCoroutineOnIt)
 {
     GameObject& gameObject = m_Scene.MakeGameObject("Probe");

@@ -30,6 +30,7 @@ protected:
 
     static ScriptingObjectPtr BoxInt(int32_t value) { return BoxScriptingValue(GetManagedRuntimeApi().mono_get_int32_class(), &value); }
     static ScriptingObjectPtr BoxFloat(float value) { return BoxScriptingValue(GetManagedRuntimeApi().mono_get_single_class(), &value); }
+    static ScriptingObjectPtr BoxDouble(double value) { return BoxScriptingValue(GetManagedRuntimeApi().mono_get_double_class(), &value); }
     static ScriptingObjectPtr Text(const char* value) { return reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8(value)); }
 
     MonoBehaviour& Receiver(GameObject& gameObject, const char* label)
@@ -63,11 +64,22 @@ TEST_F(ScriptObjectOperationsTest, NamedCallsConvertTheirArgumentOrRefuseAWrongP
         const char* called; // what the receiver logs (fractions in tenths)
         const char* error;  // a logged error, or ""
     };
+    constexpr const char* kNoCount = "Method 'QueltTests.MessageReceiver.Count' not found.";
     const Case cases[] = {
         {"Heal", [] { return BoxInt(3); }, "r.Heal30", ""},
         // Float to int truncates toward zero.
         {"Count", [] { return BoxFloat(2.9f); }, "r.Count2", ""},
         {"Count", [] { return BoxFloat(-2.9f); }, "r.Count-2", ""},
+        // The ends of the int range convert; past them, or NaN, there is no conversion, and the
+        // managed call that is asked instead refuses the argument.
+        {"Count", [] { return BoxFloat(2147483520.0f); }, "r.Count2147483520", ""},
+        {"Count", [] { return BoxDouble(2147483647.9); }, "r.Count2147483647", ""},
+        {"Count", [] { return BoxDouble(-2147483648.9); }, "r.Count-2147483648", ""},
+        {"Count", [] { return BoxFloat(3e9f); }, "", kNoCount},
+        {"Count", [] { return BoxFloat(-3e9f); }, "", kNoCount},
+        {"Count", [] { return BoxDouble(2147483648.0); }, "", kNoCount},
+        {"Count", [] { return BoxFloat(std::numeric_limits<float>::quiet_NaN()); }, "", kNoCount},
+        {"Count", [] { return BoxDouble(std::numeric_limits<double>::infinity()); }, "", kNoCount},
         {"Scale", [] { return BoxFloat(1.5f); }, "r.Scale15", ""},
         {"Named", [] { return Text("hi"); }, "r.Named:hi", ""},
         // A method without parameters ignores the argument.

@@ -2,6 +2,8 @@
 // around it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <dlfcn.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,6 +39,22 @@ void RecordLiveObjects(ScriptingObjectPtr* objects, int count, void* userData)
     LivenessRecord& record = *static_cast<LivenessRecord*>(userData);
     record.batches.push_back(count);
     record.objects.insert(objects, objects + count);
+}
+
+// The runtime library's count of field values its walks looked at, found in the library that
+// serves the bound walk functions; null when it has none.
+using ScannedValuesFunc = uint64_t (*)();
+ScannedValuesFunc FindScannedValuesCounter()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(GetManagedRuntimeApi().mono_quelt_liveness_calculation_begin), &info) == 0)
+        return nullptr;
+    void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return nullptr;
+    ScannedValuesFunc counter = reinterpret_cast<ScannedValuesFunc>(dlsym(library, "quelt_shim_liveness_scanned_values"));
+    dlclose(library);
+    return counter;
 }
 } // namespace
 
@@ -77,6 +95,33 @@ TEST_F(ScriptingHeapTest, TheWalkReportsWhatARootAndTheStaticsReachInBoundedBatc
     EXPECT_GT(GetScriptingHeapSize(), 0);
     EXPECT_GT(GetScriptingHeapUsedSize(), 0);
     CollectScriptingGarbage(GetScriptingMaxGeneration());
+}
+
+// An unused-asset sweep walks every static; a large array of numbers there must cost nothing per
+// element, while arrays whose elements hold references are still followed.
+TEST_F(ScriptingHeapTest, TheWalkSkipsArraysWhoseElementsHoldNoReferences)
+{
+    const ScannedValuesFunc scannedValues = FindScannedValuesCounter();
+    ASSERT_NE(scannedValues, nullptr);
+    ScriptingObjectPtr holder = CallTestScript("ArrayHolder", "Build", nullptr);
+    ASSERT_NE(holder, nullptr);
+    ScriptingGCHandleRecord keep;
+    AcquireScriptingGCHandle(keep, holder, kScriptingGCHandleStrong);
+
+    LivenessRecord reached;
+    const uint64_t before = scannedValues();
+    void* walk = LivenessCalculationBegin(TestScriptClass("Companion"), 16, &RecordLiveObjects, &reached, nullptr, nullptr);
+    ASSERT_NE(walk, nullptr);
+    LivenessCalculationFromRoot(holder, walk);
+    LivenessCalculationEnd(walk);
+    const uint64_t scanned = scannedValues() - before;
+    ReleaseScriptingGCHandle(keep);
+
+    // The companions of the struct array and of the object array.
+    EXPECT_EQ(reached.objects.size(), 2u);
+    // The holder's four fields, the carrier's two and the object array's element, not the 4 Mi
+    // bytes or the plain structs' fields.
+    EXPECT_LT(scanned, 100u);
 }
 
 TEST_F(ScriptingHeapTest, StringsFormatAndReadOnlyFromStringObjects)

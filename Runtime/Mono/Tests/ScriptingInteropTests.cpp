@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -24,16 +25,22 @@ protected:
     static void CollectNursery() { GetManagedRuntimeApi().mono_gc_collect(0); }
 };
 
-__attribute__((noinline)) void AcquireWeakHandleToNewObject(ScriptingGCHandleRecord& record, ScriptingClassPtr klass)
+// The collector scans native stacks conservatively: a copy of a new object's address left in a
+// dead frame or a register can keep it. The object is therefore made on a thread of its own that
+// detaches and ends before the collection, so no stack the collector scans held it. The main
+// thread waits on a semaphore meanwhile: a collection the maker starts need not wait for it.
+void AcquireWeakHandleToNewObject(ScriptingGCHandleRecord& record, ScriptingClassPtr klass)
 {
-    AcquireWeakScriptingGCHandle(record, NewScriptingObject(klass));
-}
-
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
+    Semaphore made;
+    std::thread maker([&] {
+        const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+        MonoThread* thread = api.mono_thread_attach(api.mono_get_root_domain());
+        AcquireWeakScriptingGCHandle(record, NewScriptingObject(klass));
+        api.mono_thread_detach(thread);
+        made.Signal();
+    });
+    made.WaitForSignal();
+    maker.join();
 }
 } // namespace
 
@@ -175,7 +182,7 @@ TEST_F(ScriptingInteropTest, StrongHandlesCacheTheirTargetAndWeakOnesLoseItToThe
     EXPECT_EQ(GetScriptingGCHandleRecordTarget(strong), kept);
     EXPECT_TRUE(IsScriptingGCHandleInCurrentDomain(strong));
 
-    [&weak] { AcquireWeakScriptingGCHandle(weak, NewScriptingObject(TestScriptClass("BaseScript"))); }();
+    AcquireWeakHandleToNewObject(weak, TestScriptClass("BaseScript"));
     EXPECT_EQ(weak.m_CachedTarget, nullptr);
     CollectAll();
     EXPECT_EQ(GetScriptingGCHandleRecordTarget(weak), nullptr);
@@ -210,15 +217,8 @@ TEST_F(ScriptingInteropTest, ANativeRecordKeepsOneCompanionAndReplacesOneTheColl
     EXPECT_EQ(ResolveScriptingGCHandle(&record, companionClass), companion);
     ReleaseScriptingGCHandle(record);
 
-    // The collector scans native stacks conservatively: a copy of the new object's address left in
-    // a dead frame can keep it, so the object is made in a frame of its own and the stack scrubbed.
-    for (int attempt = 0; attempt < 8 && (attempt == 0 || GetScriptingGCHandleRecordTarget(record) != nullptr); ++attempt)
-    {
-        ReleaseScriptingGCHandle(record);
-        AcquireWeakHandleToNewObject(record, companionClass);
-        ScrubStack();
-        CollectAll();
-    }
+    AcquireWeakHandleToNewObject(record, companionClass);
+    CollectAll();
     ASSERT_EQ(GetScriptingGCHandleRecordTarget(record), nullptr);
     ScriptingObjectPtr replacement = ResolveScriptingGCHandle(&record, companionClass);
     ASSERT_NE(replacement, nullptr);

@@ -21,7 +21,6 @@
 namespace
 {
 constexpr const char* kTestScriptsAssembly = "QueltMonoTestScripts.dll";
-constexpr int kDebugFormatMono = 1;
 
 struct TestAssemblyImage
 {
@@ -74,12 +73,10 @@ bool StartTestManagedRuntime()
     AddInternalCallRegistrar(&RegisterTestInternalCalls);
     dynamic_array<core::string> assemblyFolders(kMemString);
     assemblyFolders.push_back(core::string((dataFolder + "/Managed").c_str()));
-    // Bound and started as LoadManagedRuntime does, with the runtime's debug information switched
-    // on in between (it must be before the root domain exists): script frames then carry their
-    // file and line, as in a development player.
+    // Bound and started as LoadManagedRuntime does; the folder carries the assemblies' symbols, so
+    // script frames carry their file and line, as in the player.
     if (!BindManagedRuntime((dataFolder + "/Mono/x86_64/libmono.so").c_str()))
         return false;
-    GetManagedRuntimeApi().mono_debug_init(kDebugFormatMono);
     if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
         return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", kTestScriptsAssembly})

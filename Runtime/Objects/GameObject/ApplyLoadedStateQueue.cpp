@@ -95,6 +95,12 @@ ApplyLoadedStateQueue::ApplyLoadedStateQueue(MemLabelIdentifier label)
 
 ApplyLoadedStateQueue::~ApplyLoadedStateQueue() = default;
 
+void ApplyLoadedStateQueue::Init(MemLabelIdentifier label)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket = dynamic_array<Item>(label);
+}
+
 int32_t ApplyLoadedStateQueue::GetBucketForClass(const TypeRecord& type)
 {
     if (ClassLoadBucketHook hook = s_ClassLoadBucketHook.Get())
@@ -126,6 +132,67 @@ void ApplyLoadedStateQueue::Add(Object& object)
     m_Buckets[bucket].push_back(Item{&object, object.GetInstanceID(), type});
 }
 
+void ApplyLoadedStateQueue::RegisterAll()
+{
+    size_t count = 0;
+    for (const dynamic_array<Item>& items : m_Buckets)
+        count += items.size();
+    ObjectRegistryAutoLock registryLock;
+    // One rebuild of the map for the whole batch instead of one per doubling on the way.
+    ObjectRegistry::ReserveLocked(count);
+    const InstanceIDMap* map = GetInstanceIDMap();
+    for (const dynamic_array<Item>& items : m_Buckets)
+    {
+        for (size_t index = 0; index < items.size(); ++index)
+        {
+            PrefetchAhead(map, items, index);
+            if (items[index].object != nullptr)
+                items[index].object->SetTypeIndexAndRegister();
+        }
+    }
+}
+
+void ApplyLoadedStateQueue::ApplyBucket(const dynamic_array<Item>& items, int32_t mode)
+{
+    // By index: an object's ApplyLoadedState may queue nothing here, but it may destroy others,
+    // which the lookup by instance ID then skips.
+    const InstanceIDMap* map = GetInstanceIDMap();
+    for (size_t index = 0; index < items.size(); ++index)
+    {
+        PrefetchAhead(map, items, index);
+        const int32_t instanceID = items[index].instanceID;
+        if (instanceID == 0)
+            continue;
+        if (Object* object = ResolveInstanceID(instanceID))
+            object->ApplyLoadedState(mode);
+    }
+}
+
+void ApplyLoadedStateQueue::ApplyAll()
+{
+    for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
+    {
+        dynamic_array<Item>& items = m_Buckets[bucket];
+        // A loader usually adds in this order already; instance IDs are unique, so the order is total.
+        const auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+        if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
+            std::sort(items.begin(), items.end(), byInstanceID);
+        if (bucket == kGameObjectBucket)
+        {
+            const uint32_t saved = SetDestroyRestrictionFlags(kDestroyRestrictedApplyingLoadedState);
+            ApplyBucket(items, kAfterLoadMode);
+            SetDestroyRestrictionFlags(saved);
+        }
+        else
+            ApplyBucket(items, kAfterLoadMode);
+    }
+}
+
+void ApplyLoadedStateQueue::ApplyLoadedStateForObject(Object& object, int32_t mode)
+{
+    object.ApplyLoadedState(mode);
+}
+
 void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
 {
     for (int32_t bucket = 0; bucket < kBucketCount; ++bucket)
@@ -142,18 +209,7 @@ void ApplyLoadedStateQueue::ApplyAllWithMode(int32_t mode)
                 return a.instanceID > b.instanceID;
             });
         }
-        // By index: an object's ApplyLoadedState may queue nothing here, but it may destroy
-        // others, which the lookup by instance ID then skips.
-        const InstanceIDMap* map = GetInstanceIDMap();
-        for (size_t index = 0; index < items.size(); ++index)
-        {
-            PrefetchAhead(map, items, index);
-            const int32_t instanceID = items[index].instanceID;
-            if (instanceID == 0)
-                continue;
-            if (Object* object = ResolveInstanceID(instanceID))
-                object->ApplyLoadedState(mode);
-        }
+        ApplyBucket(items, mode);
     }
 }
 

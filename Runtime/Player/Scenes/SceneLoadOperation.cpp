@@ -278,7 +278,7 @@ void SceneLoadOperation::IntegrateLoadedSceneObjects()
         m_Scene->MakeLevelManagersCurrent();
     CallbackRegistry& callbacks = GetCallbackRegistry();
     callbacks.sceneActivation.Invoke(m_Scene->GetHandle(), m_LoadedObjects, m_LoadMode);
-    m_LoadedObjects.ApplyAllWithMode(0);
+    m_LoadedObjects.ApplyAll();
     callbacks.sceneActivated.Invoke(m_Scene->GetHandle(), m_LoadedObjects, m_LoadMode);
 }
 

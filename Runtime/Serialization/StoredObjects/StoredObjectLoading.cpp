@@ -35,8 +35,6 @@
 
 namespace
 {
-// ApplyLoadedState's mode after a load.
-constexpr int32_t kApplyLoadedStateAfterLoad = 3;
 // ReadObject's mode for objects the manager reads: references become objects through the
 // manager (produced, not read).
 constexpr int32_t kReadObjectLoadingMode = 1;
@@ -62,7 +60,7 @@ bool IsMonoScript(const Object* object)
 
 void ApplyStateAfterLoad(Object& object)
 {
-    object.ApplyLoadedState(kApplyLoadedStateAfterLoad);
+    ApplyLoadedStateQueue::ApplyLoadedStateForObject(object, ApplyLoadedStateQueue::kAfterLoadMode);
 }
 
 // The repairs of one integrated object, before its loaded state is applied.
@@ -130,24 +128,9 @@ void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStat
 // the pending mutex, and applies the queue once it has released it.
 void RegisterAllPending(PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
-    const size_t count = pending.GetCount();
     QueuePendingByInstanceID(pending, queue);
     pending.Reset();
-    ObjectRegistryAutoLock registryLock;
-    // One rebuild for the whole scene instead of one per doubling on the way.
-    ObjectRegistry::ReserveLocked(count);
-    const InstanceIDMap* map = GetInstanceIDMap();
-    for (int32_t bucket = 0; bucket < ApplyLoadedStateQueue::kBucketCount; ++bucket)
-    {
-        const dynamic_array<ApplyLoadedStateQueue::Item>& items = queue.GetBucket(bucket);
-        for (size_t index = 0; index < items.size(); ++index)
-        {
-            // The IDs' buckets lie scattered over the map: ask for one a few items ahead.
-            if (map != nullptr && index + kInstanceIDPrefetchDistance < items.size())
-                map->Prefetch(items[index + kInstanceIDPrefetchDistance].instanceID);
-            ObjectRegistry::InsertLocked(items[index].object);
-        }
-    }
+    queue.RegisterAll();
 }
 
 // One step of a bulk load's progress record. The share is taken before the scale: scale times a
@@ -650,7 +633,7 @@ void StoredObjectManager::IntegrateAllPending()
         RegisterAllPending(m_Pending, queue);
     }
     queue.CheckConsistencyOfAll();
-    queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
+    queue.ApplyAll();
 }
 
 void StoredObjectManager::FinishLoading()
@@ -669,7 +652,7 @@ void StoredObjectManager::FinishLoading()
             RegisterAllPending(m_Pending, queue);
         }
         queue.CheckConsistencyOfAll();
-        queue.ApplyAllWithMode(kApplyLoadedStateAfterLoad);
+        queue.ApplyAll();
     }
 }
 

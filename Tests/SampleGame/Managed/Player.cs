@@ -61,8 +61,17 @@ public class Player : MonoBehaviour
     }
 }
 
-// A second script on the same GameObject: it receives the player's message.
+// A second script on the same GameObject, of the same execution order, stored after the player's:
+// it wakes after it and receives the player's message.
 public class PlayerListener : MonoBehaviour
 {
+    void Awake() { Debug.Log("PlayerListener.Awake"); }
     void OnGreeting(string text) { Debug.Log("PlayerListener.OnGreeting " + text); }
+}
+
+// Not on the sample game's GameObject by default: a script whose Awake fails, for the log's report
+// of a script exception.
+public class FailingAwake : MonoBehaviour
+{
+    void Awake() { throw new System.InvalidOperationException("the sample script failed"); }
 }

@@ -5,6 +5,12 @@
 // try-lock is passed on.
 //   mono_thread_set_main     registers a GC root under the collector's lock
 //   mono_string_from_utf16   allocates, a large string under the collector's lock
+// and the engine's first calls of a game, after start-up (every runtime call inside them):
+//   FillCommonScriptingClassTable   class and method lookups
+//   GetScriptingArrayClass          the runtime's array class cache
+//   CreateInvalidOperationException an exception object, its class and message
+//   mono_gchandle_free              the handle table's lock
+// The engine's names are matched inside their mangled forms.
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -28,7 +34,8 @@ bool IsRuntimeCode(void* address)
     return dladdr(address, &info) != 0 && info.dli_fname != nullptr && std::strstr(info.dli_fname, "libmonosgen") != nullptr;
 }
 
-constexpr const char* kContendedCalls[] = {"mono_thread_set_main", "mono_string_from_utf16"};
+constexpr const char* kContendedCalls[] = {"mono_thread_set_main", "mono_string_from_utf16", "FillCommonScriptingClassTable",
+    "GetScriptingArrayClass", "CreateInvalidOperationException", "mono_gchandle_free"};
 
 bool IsInsideContendedCall()
 {
@@ -40,7 +47,7 @@ bool IsInsideContendedCall()
         if (dladdr(frames[i], &info) == 0 || info.dli_sname == nullptr)
             continue;
         for (const char* call : kContendedCalls)
-            if (std::strcmp(info.dli_sname, call) == 0)
+            if (std::strstr(info.dli_sname, call) != nullptr)
                 return true;
     }
     return false;

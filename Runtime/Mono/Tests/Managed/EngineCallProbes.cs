@@ -35,6 +35,13 @@ namespace QueltTests
         void OnDestroy() { BehaviourLog.Add("OnDestroy"); }
     }
 
+    public class AnimationPropertiesDestroyingProbe : MonoBehaviour
+    {
+        void OnDidApplyAnimationProperties() { BehaviourLog.Add("OnDidApplyAnimationProperties"); DestroyImmediate(this); }
+        void OnDestroy() { BehaviourLog.Add("OnDestroy"); }
+        void Update() { BehaviourLog.Add("Update"); }
+    }
+
     public class ThrowingDestroyingAwakeProbe : MonoBehaviour
     {
         void Awake() { BehaviourLog.Add("Awake"); DestroyImmediate(this); throw new InvalidOperationException("Awake failed after destroying"); }

@@ -133,3 +133,21 @@ namespace QueltTests
         public static string Last() { return last; }
     }
 }
+
+namespace QueltTests
+{
+    // Arrays for the liveness walk: numbers and plain structs hold nothing to follow; a struct
+    // with a reference and an array of objects do.
+    public class ArrayHolder
+    {
+        public struct Flat { public int count; public double weight; }
+        public struct Carrier { public int count; public Companion payload; }
+
+        public byte[] bytes = new byte[4 << 20];
+        public Flat[] flats = new Flat[100000];
+        public Carrier[] carriers = new Carrier[] { new Carrier { payload = new Companion() } };
+        public object[] objects = new object[] { new Companion() };
+
+        public static ArrayHolder Build() { return new ArrayHolder(); }
+    }
+}

@@ -2,15 +2,23 @@
 // process of its own, and prints what the runtime then sees. Ends with status 1 after "Failed to
 // load mono" when the runtime cannot be bound or started.
 //
-//     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string]
+//     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string] [class-table]
+//                                [array-class] [exception] [gc-handle] [collect-while-waiting]
 //
 // With large-string it also makes, on the main thread, a string too large for the thread's own
-// allocation buffer, and prints its length.
+// allocation buffer, and prints its length. The other words name calls a game makes on the main
+// thread after start-up: filling the common class table, looking an array class up, creating an
+// exception, freeing a GC handle; each prints a line once made. With collect-while-waiting the main
+// thread waits on a semaphore that another thread, attached to the runtime, posts after a full
+// collection, and prints whether the post came within 20 s.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -18,7 +26,10 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/LoadManagedRuntime.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeVersion.h"
 
@@ -39,6 +50,51 @@ void PrintManagedArguments()
         std::printf("managed argument %d: '%s'\n", i,
             ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(GetScriptingArrayElementObject(arguments, i))).c_str());
 }
+
+// One of the calls a game makes on the main thread after start-up, by its word; other words do
+// nothing.
+void MakeGameCall(const char* word)
+{
+    if (std::strcmp(word, "class-table") == 0)
+    {
+        FillCommonScriptingClassTable();
+        const CommonScriptingClasses& common = GetCommonScriptingClasses();
+        std::printf("class table filled: %s\n", common.int32 != nullptr && common.singleArray != nullptr ? "yes" : "no");
+    }
+    else if (std::strcmp(word, "array-class") == 0)
+    {
+        ScriptingClassPtr element = GetManagedRuntimeApi().mono_get_int32_class();
+        std::printf("array class found: %s\n", GetScriptingArrayClass(element, 2) != nullptr ? "yes" : "no");
+    }
+    else if (std::strcmp(word, "exception") == 0)
+        std::printf("exception created: %s\n", CreateInvalidOperationException("made on the main thread") != nullptr ? "yes" : "no");
+    else if (std::strcmp(word, "gc-handle") == 0)
+    {
+        ScriptingGCHandleRecord record;
+        AcquireScriptingGCHandle(record, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringFromUTF8("held")), kScriptingGCHandleStrong);
+        const bool held = record.HasHandle();
+        ReleaseScriptingGCHandle(record);
+        std::printf("handle freed: %s\n", held && !record.HasHandle() ? "yes" : "no");
+    }
+    else if (std::strcmp(word, "collect-while-waiting") == 0)
+    {
+        // The collection stops every thread the runtime knows, the waiting main thread among them.
+        Semaphore collected;
+        std::thread collector([&collected] {
+            const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+            MonoThread* thread = api.mono_thread_attach(api.mono_get_root_domain());
+            api.mono_gc_collect(api.mono_gc_max_generation());
+            collected.Signal();
+            api.mono_thread_detach(thread);
+        });
+        const bool done = collected.TryWaitForSignal(20.0);
+        std::printf("collection while waiting: %s\n", done ? "done" : "timed out");
+        std::fflush(stdout);
+        if (!done)
+            std::_Exit(3);
+        collector.join();
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +104,8 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string]\n");
+        std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string] [class-table] "
+                             "[array-class] [exception] [gc-handle] [collect-while-waiting]\n");
         return 2;
     }
     bool latest = false;
@@ -80,6 +137,8 @@ int main(int argc, char** argv)
         text.push_back(0);
         std::printf("large string length: %d\n", GetScriptingStringLength(ScriptingStringFromUTF16(text.data())));
     }
+    for (int i = 2; i < argc; ++i)
+        MakeGameCall(argv[i]);
     std::fflush(stdout);
     return 0;
 }

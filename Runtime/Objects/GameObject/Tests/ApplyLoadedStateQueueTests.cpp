@@ -9,12 +9,33 @@
 #include "Runtime/Objects/BaseLevels/Tests/BaseLevelTestClasses.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 
 namespace
 {
-using ApplyLoadedStateQueueTest = GameObjectTest;
+class ApplyLoadedStateQueueTest : public GameObjectTest
+{
+protected:
+    /// A recording component with the ID a file's object would have, made as a loading thread
+    /// makes it (not registered) and destroyed when the test ends.
+    RecordingComponent* MakeLoaded(int32_t instanceID)
+    {
+        const TypeRecord* type = RecordingComponent::GetClassTypeRecord();
+        Object* object = CreateObjectOfType(type, type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+        EXPECT_NE(object, nullptr);
+        m_Objects.push_back(object);
+        return static_cast<RecordingComponent*>(object);
+    }
+};
+
+int32_t TestBucketOfGameObjects(const TypeRecord& type)
+{
+    return &type == RecordingComponent::GetClassTypeRecord() ? ApplyLoadedStateQueue::kGameObjectBucket
+                                                             : ApplyLoadedStateQueue::kNoLoadBucketPreference;
+}
 
 int32_t TestBucketForRecordingClasses(const TypeRecord& type)
 {
@@ -169,5 +190,58 @@ TEST_F(ApplyLoadedStateQueueTest, TheScriptBucketIsSortedByExecutionOrderThenByD
     for (const JournalEntry& entry : GetTestJournal())
         applied.push_back(entry.instanceID);
     EXPECT_EQ(applied, expected);
+}
+}
+
+namespace
+{
+// After a load the objects of a bucket are applied in the order of their file (ascending IDs),
+// whatever order they were added in, and GameObjects under the loading restriction alone.
+TEST_F(ApplyLoadedStateQueueTest, AfterALoadEachBucketIsAppliedByAscendingID)
+{
+    struct Case
+    {
+        const char* bucket;
+        ClassLoadBucketHook hook;
+        uint32_t restrictionInside; // the destroy restriction while the bucket is applied
+    };
+    const Case cases[] = {
+        {"other components", nullptr, kDestroyRestrictedInCallbacks},
+        {"GameObjects", &TestBucketOfGameObjects, kDestroyRestrictedApplyingLoadedState},
+        // Execution order plays no part after a load, even in the script bucket.
+        {"scripts", &TestBucketForRecordingClasses, kDestroyRestrictedInCallbacks},
+    };
+    int32_t firstID = 40;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.bucket);
+        SetClassLoadBucketHook(row.hook);
+        SetExecutionOrderHook([](int32_t instanceID, const TypeRecord&) { return -instanceID; });
+        ApplyLoadedStateQueue queue(kMemTempAlloc);
+        queue.Init(kMemTempAlloc);
+        std::vector<uint32_t> restrictions;
+        for (const int32_t offset : {0, -28, -15})
+        {
+            RecordingComponent* component = MakeLoaded(firstID + offset);
+            component->m_OnApply = [&](RecordingComponent&, int32_t) { restrictions.push_back(GetDestroyRestrictionFlags()); };
+            queue.Add(*component);
+        }
+        queue.RegisterAll();
+        for (const int32_t offset : {0, -28, -15})
+            EXPECT_NE(FindRegisteredObject(firstID + offset), nullptr);
+
+        GetTestJournal().clear();
+        const uint32_t saved = SetDestroyRestrictionFlags(kDestroyRestrictedInCallbacks);
+        queue.ApplyAll();
+        EXPECT_EQ(SetDestroyRestrictionFlags(saved), kDestroyRestrictedInCallbacks);
+        SetClassLoadBucketHook(nullptr);
+        SetExecutionOrderHook(nullptr);
+
+        // 40, 12 and 25 added; 12, 25, 40 applied.
+        EXPECT_EQ(GetTestJournal(), (std::vector<JournalEntry>{{firstID - 28, "ApplyLoadedState", 3},
+                                        {firstID - 15, "ApplyLoadedState", 3}, {firstID, "ApplyLoadedState", 3}}));
+        EXPECT_EQ(restrictions, std::vector<uint32_t>(3, row.restrictionInside));
+        firstID += 100;
+    }
 }
 }
