@@ -262,7 +262,9 @@ TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
     while (seconds(CLOCK_MONOTONIC) - wallBefore < 0.4)
         WaitForPlatformEvent(100);
     const double waited = seconds(CLOCK_MONOTONIC) - wallBefore;
-    EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.1 * waited) << "waited " << waited << " s";
+    // A spinning wait costs about the whole time; a quarter leaves room for the events other tests'
+    // windows bring on the shared X server while the machine is busy.
+    EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.25 * waited) << "waited " << waited << " s";
 
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
