@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -66,6 +67,9 @@ public:
     }
     ~LlvmpipeContext()
     {
+        // The driver libraries stay loaded, so that what they keep to themselves is still reported
+        // under their names, which the leak check's suppressions match.
+        KeepGraphicsDriverLibrariesLoaded();
         if (m_Context != nullptr)
             SDL_GL_DeleteContext(m_Context);
         if (m_Window != nullptr)
