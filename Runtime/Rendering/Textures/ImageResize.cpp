@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <stb_image_resize.h>
 
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
@@ -104,17 +106,23 @@ void ResampleFloatImage(const float* source, int32_t sourceWidth, int32_t source
 {
     if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0 || channels <= 0)
         return;
+    // Rows may start at any byte (padded rows): pixels are read and written bytewise.
     const auto rowOf = [](const void* base, int64_t stride, int64_t y) {
-        return reinterpret_cast<const float*>(static_cast<const uint8_t*>(base) + y * stride);
+        return static_cast<const uint8_t*>(base) + y * stride;
+    };
+    const auto load = [](const uint8_t* row, int64_t i) {
+        float f;
+        std::memcpy(&f, row + i * 4, 4);
+        return f;
     };
     // Source rows in working form (colour decoded), then filtered horizontally.
     std::vector<float> decoded(size_t(sourceWidth) * size_t(sourceHeight) * size_t(channels));
     for (int32_t y = 0; y < sourceHeight; ++y)
     {
-        const float* in = rowOf(source, sourceStride, y);
+        const uint8_t* in = rowOf(source, sourceStride, y);
         float* out = &decoded[size_t(y) * size_t(sourceWidth) * size_t(channels)];
         for (int64_t i = 0; i < int64_t(sourceWidth) * channels; ++i)
-            out[i] = sRGB && int32_t(i % channels) != alphaChannel ? SRGBToLinear(in[i]) : in[i];
+            out[i] = sRGB && int32_t(i % channels) != alphaChannel ? SRGBToLinear(load(in, i)) : load(in, i);
     }
     const std::vector<Contribution> across = Contributions(horizontal, sourceWidth, destinationWidth);
     const std::vector<Contribution> down = Contributions(vertical, sourceHeight, destinationHeight);
@@ -134,7 +142,7 @@ void ResampleFloatImage(const float* source, int32_t sourceWidth, int32_t source
         }
     for (int32_t y = 0; y < destinationHeight; ++y)
     {
-        float* out = const_cast<float*>(rowOf(destination, destinationStride, y));
+        uint8_t* out = const_cast<uint8_t*>(rowOf(destination, destinationStride, y));
         const Contribution& c = down[size_t(y)];
         for (int32_t x = 0; x < destinationWidth; ++x)
             for (int32_t ch = 0; ch < channels; ++ch)
@@ -145,7 +153,8 @@ void ResampleFloatImage(const float* source, int32_t sourceWidth, int32_t source
                     const int32_t sy = std::clamp(c.first + int32_t(k), 0, sourceHeight - 1);
                     sum += wide[(size_t(sy) * size_t(destinationWidth) + size_t(x)) * size_t(channels) + size_t(ch)] * c.weights[k];
                 }
-                out[int64_t(x) * channels + ch] = sRGB && ch != alphaChannel ? LinearToSRGB(sum) : sum;
+                const float value = sRGB && ch != alphaChannel ? LinearToSRGB(sum) : sum;
+                std::memcpy(out + (int64_t(x) * channels + ch) * 4, &value, 4);
             }
     }
 }
@@ -156,6 +165,25 @@ void ResizeImageInto(const ImageView& source, const ImageView& destination, int3
     if (source.data == nullptr || destination.data == nullptr || source.format != destination.format ||
         !SetupOf(source.format, setup))
         return;
+    // The resamplers take rows that run downwards and, for float pixels, start at float
+    // boundaries: other views go through packed images of their own.
+    const auto packed = [&](const ImageView& view) {
+        return view.rowBytes > 0 && (!setup.isFloat || view.rowBytes % 4 == 0);
+    };
+    if (!packed(source))
+    {
+        Image copy(source.width, source.height, source.format);
+        CopyConverted(source, copy, kImageCopyNoScale);
+        ResizeImageInto(copy, destination, colorSpace);
+        return;
+    }
+    if (!packed(destination))
+    {
+        Image resized(destination.width, destination.height, destination.format);
+        ResizeImageInto(source, resized, colorSpace);
+        CopyConverted(resized, destination, kImageCopyNoScale);
+        return;
+    }
     const bool shrinkX = destination.width < source.width;
     const bool shrinkY = destination.height < source.height;
     const bool highRange = FormatIsHighRange(source.format);
