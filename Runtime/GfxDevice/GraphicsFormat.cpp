@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/BlitImage.h"
 #include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Memory/Containers/BlockArena.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -519,26 +519,26 @@ core::string GetGraphicsFormatDescription(GraphicsFormat format)
         return core::string("YUV");
     const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
     const uint32_t flags = desc.flags;
-    core::string text;
+    // Built in an arena of 512-byte blocks, as the GL skinning program's text is.
+    BlockArena text(kMemTempAlloc, 512);
+    const auto append = [&text](const char* piece) { BlockArena::AppendText(text, piece, std::strlen(piece)); };
     if (flags & kFormatFlagPacked)
-        text += desc.name;
+        append(desc.name);
     else if (desc.alphaComponents == 1 && desc.colorComponents == 0)
-        text += "Alpha";
+        append("Alpha");
     else
         for (int32_t component : desc.components)
             if (component >= kFormatComponentRed && component <= kFormatComponentAlpha)
-                text += "RGBA"[component];
+                BlockArena::AppendText(text, &"RGBA"[component], 1);
     if (flags & kFormatFlagCompressed)
     {
-        text += " Compressed ";
-        text += desc.name;
+        append(" Compressed ");
+        append(desc.name);
     }
     else if ((flags & kFormatFlagPacked) == 0)
     {
-        const int components = desc.colorComponents + desc.alphaComponents;
-        char bits[12];
-        const int length = std::snprintf(bits, sizeof(bits), "%d", components != 0 ? desc.blockSize * 8 / components : 0);
-        text.append(bits, size_t(length));
+        const int32_t components = desc.colorComponents + desc.alphaComponents;
+        BlockArena::AppendDecimal(text, int32_t(components != 0 ? desc.blockSize * 8 / components : 0));
     }
     if ((flags & (kFormatFlagDepth | kFormatFlagStencil)) == 0)
     {
@@ -548,21 +548,24 @@ core::string GetGraphicsFormatDescription(GraphicsFormat format)
         const bool isNormalized = flags & kFormatFlagNormalized;
         const bool isInteger = flags & kFormatFlagInteger;
         if (flags & kFormatFlagSRGB)
-            text += " sRGB";
+            append(" sRGB");
         else if (isFloat && isUnsigned)
-            text += " UFloat";
+            append(" UFloat");
         else if (isFloat && isSigned)
-            text += " SFloat";
+            append(" SFloat");
         else if (isNormalized && isUnsigned)
-            text += " UNorm";
+            append(" UNorm");
         else if (isNormalized && isSigned)
-            text += " SNorm";
+            append(" SNorm");
         else if (isUnsigned && (isInteger || !isNormalized))
-            text += " UInt";
+            append(" UInt");
         else if (isSigned && (isInteger || !isNormalized))
-            text += " SInt";
+            append(" SInt");
     }
-    return text;
+    core::string joined;
+    for (size_t i = 0; i < text.GetBlockCount(); ++i)
+        joined.append(reinterpret_cast<const char*>(text.GetBlock(i).m_Start), size_t(text.GetBlock(i).m_Used));
+    return joined;
 }
 
 void WarnDecompressingUnsupportedFormat(GraphicsFormat format)
