@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 
+#include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/ImageConversionServices.h"
 #include "Runtime/Memory/Containers/String.h"
 
 #include <gtest/gtest.h>
@@ -357,5 +359,42 @@ TEST(GraphicsFormat, ConvertImagesKeepsBlockDecodesInsideTheDestinationAndConver
     EXPECT_EQ(3, bgra[0][0]);
     EXPECT_EQ(7, bgra[1][0]);
     EXPECT_EQ(8, bgra[1][3]);
+}
+
+// A decoder that, as the textures subsystem's does, writes whole 4x4 blocks of 0x11 bytes into
+// rows of the given length, whatever the level's height.
+bool WholeBlockDecoder(int32_t, int32_t, int32_t width, int32_t height, const void*, int32_t rowPixels, int32_t, void* destination)
+{
+    const int32_t across = (width + 3) / 4, down = (height + 3) / 4;
+    for (int32_t y = 0; y < down * 4; ++y)
+        std::memset(static_cast<uint8_t*>(destination) + size_t(y) * size_t(rowPixels) * 4, 0x11, size_t(across) * 16);
+    return true;
+}
+
+bool DecodesAll(int32_t, int32_t)
+{
+    return true;
+}
+
+TEST(GraphicsFormat, ConvertImagesDecodesWholeBlocksAside)
+{
+    ImageConversionServices services = GetImageConversionServices();
+    services.decodeCompressedBlocksToRGBA = &WholeBlockDecoder;
+    services.canDecodeCompressedBlocksToRGBA = &DecodesAll;
+    SetImageConversionServices(&services);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{6, 5}})
+    {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        std::vector<uint8_t> destination(bytes + 256, 0xAB);
+        std::vector<uint8_t> source(size_t((w + 3) / 4) * size_t((h + 3) / 4) * 16, 0);
+        EXPECT_TRUE(ConvertGraphicsFormatImagesPacked(kFormatRGBA_DXT5_UNorm, source.data(), kFormatR8G8B8A8_UNorm,
+            destination.data(), w, h, 1));
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(0x11, destination[i]) << i;
+        for (size_t i = bytes; i < destination.size(); ++i)
+            ASSERT_EQ(0xAB, destination[i]) << i; // the block rows past the level stay outside
+    }
+    SetImageConversionServices(nullptr);
 }
 } // namespace
