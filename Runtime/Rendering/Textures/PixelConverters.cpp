@@ -90,6 +90,7 @@ void ToARGB32(void* destination, const void* source, uint64_t count)
     for (uint64_t i = 0; i < count; ++i, in += L.bytes, out += 4)
     {
         const uint32_t v = LoadPixel(in, L.bytes);
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             if (L.bits[c] == 0)
@@ -109,6 +110,7 @@ void FromARGB32(void* destination, const void* source, uint64_t count)
     for (uint64_t i = 0; i < count; ++i, in += 4, out += L.bytes)
     {
         uint32_t v = 0;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             if (L.bits[c] != 0)
                 v |= (uint32_t(in[c]) >> (8 - L.bits[c])) << L.shift[c];
@@ -238,6 +240,7 @@ void BilinearScale(const BlitRowArgs& args)
         const uint32_t a1 = LoadPixel(row1 + x * Bytes, Bytes);
         const uint32_t b1 = hasRight ? LoadPixel(row1 + (x + 1) * Bytes, Bytes) : 0;
         uint32_t result = 0;
+#pragma GCC unroll 4
         for (int lane = 0; lane < laneCount; ++lane)
         {
             const int s = laneShift[lane];
@@ -304,6 +307,7 @@ void FloatToFloat(void* destination, const void* source, uint64_t count)
     const auto* in = static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(destination);
     for (uint64_t i = 0; i < count; ++i, in += inBytes, out += outBytes)
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             if (D.index[c] >= 0)
                 StoreComponent(out, D.index[c], D.half, S.index[c] >= 0 ? LoadComponent(in, S.index[c], S.half) : 1.0f);
@@ -321,6 +325,7 @@ void FromARGB32ToFloat(void* destination, const void* source, uint64_t count)
     auto* out = static_cast<uint8_t*>(destination);
     constexpr int argbByte[4] = {1, 2, 3, 0}; // R, G, B, A
     for (uint64_t i = 0; i < count; ++i, in += 4, out += outBytes)
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             if (D.index[c] >= 0)
                 StoreComponent(out, D.index[c], D.half, float(in[argbByte[c]]) * kByteToFloat);
@@ -343,6 +348,7 @@ void FloatToARGB32(void* destination, const void* source, uint64_t count)
     auto* out = static_cast<uint8_t*>(destination);
     constexpr int argbByte[4] = {1, 2, 3, 0};
     for (uint64_t i = 0; i < count; ++i, in += inBytes, out += 4)
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             out[argbByte[c]] = S.index[c] >= 0 ? FloatToByte(LoadComponent(in, S.index[c], S.half)) : 255;
 }
@@ -362,6 +368,7 @@ void FloatBilinear(const BlitRowArgs& args)
         const uint64_t x = p >> 16;
         const float fx = float(p & 65535u) * (1.0f / 65536.0f);
         const bool hasRight = x + 1 < args.sourceCount;
+#pragma GCC unroll 4
         for (int c = 0; c < L.channels; ++c)
         {
             const float a0 = LoadComponent(row0 + x * bytes, c, L.half);
