@@ -76,19 +76,31 @@ void DecodeAlphaBlock(const uint8_t* block, uint8_t (&values)[16])
 class BitReader
 {
 public:
-    explicit BitReader(const uint8_t* block) : m_Block(block) {}
+    explicit BitReader(const uint8_t* block)
+    {
+        std::memcpy(&m_Low, block, 8);
+        std::memcpy(&m_High, block + 8, 8);
+    }
     uint32_t Read(int count)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i, ++m_Position)
-            value |= uint32_t((m_Block[m_Position >> 3] >> (m_Position & 7)) & 1) << i;
-        return value;
+        if (count == 0)
+            return 0;
+        uint64_t bits;
+        if (m_Position >= 64)
+            bits = m_High >> (m_Position - 64);
+        else if (m_Position == 0)
+            bits = m_Low;
+        else
+            bits = (m_Low >> m_Position) | (m_High << (64 - m_Position));
+        m_Position += count;
+        return uint32_t(bits & ((uint64_t(1) << count) - 1));
     }
     int Position() const { return m_Position; }
     void Seek(int position) { m_Position = position; }
 
 private:
-    const uint8_t* m_Block;
+    uint64_t m_Low = 0;
+    uint64_t m_High = 0;
     int m_Position = 0;
 };
 
