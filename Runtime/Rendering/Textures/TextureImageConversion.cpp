@@ -1,9 +1,11 @@
 #include "Runtime/Rendering/Textures/TextureImageConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
 #include "Runtime/GfxDevice/ImageConversionServices.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -30,6 +32,15 @@ bool CanConvert(int32_t source, int32_t destination)
 bool ConvertWholeImages(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat,
     void* destination, int32_t width, int32_t height, int32_t depth)
 {
+    // A format into itself is a copy, also for formats the image code has no views of.
+    if (sourceFormat == destinationFormat)
+    {
+        const size_t bytes = ComputeImageSize(width, height, depth, sourceFormat);
+        if (bytes == 0 || bytes == SIZE_MAX || source == nullptr || destination == nullptr)
+            return false;
+        std::memcpy(destination, source, bytes);
+        return true;
+    }
     return ConvertGraphicsFormatImagesPacked(sourceFormat, source, destinationFormat, destination, width, height, depth);
 }
 

@@ -172,4 +172,27 @@ TEST_F(BlockDecoders, TheDeviceSeamCutsWholeBlocksToItsDestination)
     EXPECT_FALSE(services.canDecodeCompressedBlocksToRGBA(kTexFormatDXT1, kTexFormatRGBAHalf));
     EXPECT_TRUE(services.canDecodeCompressedBlocksToRGBA(kTexFormatBC6H, kTexFormatRGBAHalf));
 }
+
+TEST_F(BlockDecoders, TheDeviceSeamConvertsWholeImagesAndCopiesAFormatIntoItself)
+{
+    const ImageConversionServices& services = GetTextureImageConversionServices();
+    // R16 UNorm has no texture format of its own: into itself it is still a copy.
+    const uint16_t r16[4] = {1, 2, 3, 65535};
+    uint16_t copy[4] = {};
+    EXPECT_TRUE(services.convertImageFormat(kFormatR16_UNorm, r16, kFormatR16_UNorm, copy, 2, 2, 1));
+    EXPECT_EQ(65535, copy[3]);
+    // Two slices of RGBA32 into BGRA32, and a pair without converters refused.
+    const uint8_t rgba[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    uint8_t bgra[2][4] = {};
+    EXPECT_TRUE(services.convertImageFormat(kFormatR8G8B8A8_UNorm, rgba, kFormatB8G8R8A8_UNorm, bgra, 1, 1, 2));
+    EXPECT_EQ(7, bgra[1][0]);
+    EXPECT_FALSE(services.convertImageFormat(kFormatR16_UNorm, r16, kFormatR8G8B8A8_UNorm, bgra, 1, 1, 1));
+    // DXT5 of a 2x3 level into exactly 2x3 RGBA32 pixels.
+    std::vector<uint8_t> block(16, 0);
+    block[0] = 255; // alpha 255 at index 0
+    std::vector<uint8_t> pixels(2 * 3 * 4 + 16, 0xAB);
+    EXPECT_TRUE(services.convertImageFormat(kFormatRGBA_DXT5_UNorm, block.data(), kFormatR8G8B8A8_UNorm, pixels.data(), 2, 3, 1));
+    EXPECT_EQ(255, pixels[3]);
+    EXPECT_EQ(0xAB, pixels[24]);
+}
 } // namespace
