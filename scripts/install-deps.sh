@@ -32,6 +32,8 @@ packages=(
   libsparsehash-dev
   # The graphics tests' image compare program reads and writes PNG frames.
   libpng-dev
+  # The high-quality image resize of the textures subsystem (stb_image_resize).
+  libstb-dev
   # The shader expression parser and scanner are generated at build time.
   bison flex
   # The Vulkan back end opens the loader at run time; its tests use the validation layer, lavapipe,

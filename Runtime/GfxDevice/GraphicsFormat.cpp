@@ -1,5 +1,17 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/BlitImage.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Memory/Containers/BlockArena.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+
 namespace
 {
 // Fields: block size, width, height, depth; component order; fallback; alpha format; texture
@@ -234,4 +246,439 @@ GraphicsFormat GetGraphicsFormatForDepthBufferFormat(int32_t depthBufferFormat)
     if (depthBufferFormat < 0 || depthBufferFormat > 2)
         return kFormatNone;
     return kDepthBufferGraphicsFormats[depthBufferFormat];
+}
+
+namespace
+{
+uint32_t FlagsOf(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).flags;
+}
+
+bool HasFlag(GraphicsFormat format, uint32_t flag)
+{
+    return (FlagsOf(format) & flag) != 0;
+}
+
+// Bytes of one block divided among the components: 4 for 32-bit floats, 2 for halves.
+int BytesPerComponent(GraphicsFormat format)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    const int components = desc.colorComponents + desc.alphaComponents;
+    return components != 0 ? desc.blockSize / components : 0;
+}
+} // namespace
+
+int GetBlockSize(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).blockSize;
+}
+
+int GetColorComponentCount(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).colorComponents;
+}
+
+int GetAlphaComponentCount(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).alphaComponents;
+}
+
+int GetComponentCount(GraphicsFormat format)
+{
+    return GetColorComponentCount(format) + GetAlphaComponentCount(format);
+}
+
+GraphicsFormat GetAlphaFormat(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).alphaFormat;
+}
+
+int32_t GetTextureFormatOfGraphicsFormat(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).textureFormat;
+}
+
+int32_t GetRenderTextureFormatOfGraphicsFormat(GraphicsFormat format)
+{
+    return GetGraphicsFormatDesc(format).renderTextureFormat;
+}
+
+bool HasTextureFormat(GraphicsFormat format)
+{
+    return GetTextureFormatOfGraphicsFormat(format) != 0;
+}
+
+bool HasRenderTextureFormat(GraphicsFormat format)
+{
+    return GetRenderTextureFormatOfGraphicsFormat(format) != kNoRenderTextureFormat;
+}
+
+bool IsCompressedFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagCompressed); }
+bool IsPackedFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagPacked); }
+bool IsSRGBFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagSRGB); }
+bool IsNormalizedFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagNormalized); }
+bool IsUnsignedFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagUnsigned); }
+bool IsSignedFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagSigned); }
+bool IsIEEEFloatFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagFloat); }
+bool IsDepthFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagDepth); }
+bool IsStencilFormat(GraphicsFormat format) { return HasFlag(format, kFormatFlagStencil); }
+
+bool IsUNormFormat(GraphicsFormat format)
+{
+    return HasGraphicsFormatFlags(format, kFormatFlagNormalized | kFormatFlagUnsigned);
+}
+
+bool IsUnnormalizedFormat(GraphicsFormat format)
+{
+    return !HasFlag(format, kFormatFlagNormalized) || HasFlag(format, kFormatFlagInteger);
+}
+
+bool IsFloat32Format(GraphicsFormat format)
+{
+    return HasFlag(format, kFormatFlagFloat) && BytesPerComponent(format) == 4;
+}
+
+bool IsHalfFormat(GraphicsFormat format)
+{
+    return HasFlag(format, kFormatFlagFloat) && BytesPerComponent(format) == 2;
+}
+
+bool IsAlphaOnlyFormat(GraphicsFormat format)
+{
+    return GetAlphaComponentCount(format) == 1 && GetColorComponentCount(format) == 0;
+}
+
+bool HasAlphaChannel(GraphicsFormat format)
+{
+    return GetAlphaComponentCount(format) != 0;
+}
+
+bool IsSwizzledFormat(GraphicsFormat format)
+{
+    const int32_t* components = GetGraphicsFormatDesc(format).components;
+    const int32_t constantOf[4] = {kFormatComponentZero, kFormatComponentZero, kFormatComponentZero, kFormatComponentOne};
+    for (int position = 0; position < 4; ++position)
+        if (components[position] != position && components[position] != constantOf[position])
+            return true;
+    return false;
+}
+
+bool IsPVRTCFormat(GraphicsFormat format)
+{
+    return format >= kFormatRGB_PVRTC_2Bpp_SRGB && format <= kFormatRGBA_PVRTC_4Bpp_UNorm;
+}
+
+bool IsETCFormat(GraphicsFormat format)
+{
+    return format >= kFormatRGB_ETC_UNorm && format <= kFormatRGBA_ETC2_UNorm;
+}
+
+bool IsEACFormat(GraphicsFormat format)
+{
+    return format >= kFormatR_EAC_UNorm && format <= kFormatRG_EAC_SNorm;
+}
+
+int32_t GetMinimumExtent(GraphicsFormat format)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    if ((desc.flags & kFormatFlagMinimumSize) == 0)
+        return 1;
+    return std::max({desc.blockWidth, desc.blockHeight, desc.blockDepth});
+}
+
+int32_t RowByteSizeOfGraphicsFormat(int32_t width, GraphicsFormat format)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    return desc.blockWidth != 0 ? int32_t(int64_t(width) * desc.blockSize / desc.blockWidth) : 0;
+}
+
+uint64_t ComputeGraphicsImageByteSize(int32_t width, int32_t height, GraphicsFormat format)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    if (width <= 0 || height <= 0 || desc.blockWidth == 0 || desc.blockHeight == 0)
+        return 0;
+    uint64_t w = uint64_t(width);
+    uint64_t h = uint64_t(height);
+    if (desc.flags & kFormatFlagMinimumSize)
+    {
+        const uint64_t minimum = uint64_t(GetMinimumExtent(format));
+        w = std::max(w, minimum);
+        h = std::max(h, minimum);
+    }
+    if (IsPVRTCFormat(format) || (format >= kFormatRGB_ETC_UNorm && format <= kFormatRG_EAC_SNorm))
+    {
+        const uint64_t bitsPerPixel = uint64_t(desc.blockSize) * 8 / desc.blockWidth / desc.blockHeight;
+        return (std::max<uint64_t>(w, desc.blockWidth) * bitsPerPixel * std::max<uint64_t>(h, desc.blockHeight) + 7) / 8;
+    }
+    if (desc.flags & kFormatFlagCompressed)
+        return ((w + desc.blockWidth - 1) / desc.blockWidth) * ((h + desc.blockHeight - 1) / desc.blockHeight) * desc.blockSize;
+    // 64-bit: a 16384 x 16384 RGBA float image is 4 GiB.
+    return w * h * desc.blockSize;
+}
+
+uint64_t ComputeGraphicsImageByteSize3D(int32_t width, int32_t height, int32_t depth, GraphicsFormat format)
+{
+    return depth > 0 ? ComputeGraphicsImageByteSize(width, height, format) * uint64_t(depth) : 0;
+}
+
+uint64_t ComputeGraphicsTextureByteSize(int32_t width, int32_t height, int32_t depth, GraphicsFormat format,
+    int32_t mipCount, int32_t arraySize, bool isCube)
+{
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    if (desc.colorComponents == 3 && desc.alphaComponents == 0 && desc.blockSize == 3)
+        format = kFormatR8G8B8A8_UNorm;
+    const int32_t levels = std::min(mipCount, CountMipLevels(width, height, depth));
+    const uint64_t images = uint64_t(std::max(arraySize, 0)) * (isCube ? 6 : 1);
+    uint64_t total = 0;
+    for (int32_t level = 0; level < levels; ++level)
+    {
+        total += ComputeGraphicsImageByteSize(width, height, format) * images * uint64_t(std::max(depth, 0));
+        width = std::max(width / 2, 1);
+        height = std::max(height / 2, 1);
+        depth = std::max(depth / 2, 1);
+    }
+    return total;
+}
+
+bool ConvertGraphicsFormatImages(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat,
+    void* destination, int32_t destinationRowBytes, int32_t width, int32_t height, int32_t imageCount)
+{
+    if (width <= 0 || height <= 0 || imageCount <= 0 || source == nullptr || destination == nullptr)
+        return false;
+    const GraphicsFormatDesc& from = GetGraphicsFormatDesc(sourceFormat);
+    const GraphicsFormatDesc& to = GetGraphicsFormatDesc(destinationFormat);
+    if (from.blockWidth == 0 || to.blockWidth == 0 || (to.flags & kFormatFlagCompressed) != 0)
+        return false;
+    const uint64_t sourceImageBytes = ComputeGraphicsImageByteSize(width, height, sourceFormat);
+    const uint64_t destinationImageBytes = uint64_t(int64_t(destinationRowBytes)) * uint64_t(height);
+    const auto* sourceImage = static_cast<const uint8_t*>(source);
+    auto* destinationImage = static_cast<uint8_t*>(destination);
+
+    if (from.flags & kFormatFlagCompressed)
+    {
+        // Decoders write whole blocks: a level below one block or of a size that is not a whole
+        // number of blocks is decoded aside and only its width x height part is kept.
+        const int32_t roundedWidth = (width + from.blockWidth - 1) / from.blockWidth * from.blockWidth;
+        const int32_t roundedHeight = (height + from.blockHeight - 1) / from.blockHeight * from.blockHeight;
+        const uint64_t pixelBytes = to.blockSize;
+        const uint64_t rowBytes = uint64_t(width) * pixelBytes;
+        if (uint64_t(int64_t(destinationRowBytes)) < rowBytes)
+            return false;
+        dynamic_array<uint8_t> decoded(kMemTempAlloc);
+        if (!decoded.resize_uninitialized(size_t(uint64_t(roundedWidth) * uint64_t(roundedHeight) * pixelBytes)))
+            return false;
+        for (int32_t image = 0; image < imageCount; ++image)
+        {
+            if (!DecodeCompressedBlocksToRGBA(from.textureFormat, to.textureFormat, width, height, sourceImage,
+                    roundedWidth, roundedHeight, decoded.data()))
+                return false;
+            for (int32_t row = 0; row < height; ++row)
+                std::memcpy(destinationImage + uint64_t(row) * uint64_t(destinationRowBytes),
+                    decoded.data() + uint64_t(row) * uint64_t(roundedWidth) * pixelBytes, size_t(rowBytes));
+            sourceImage += sourceImageBytes;
+            destinationImage += destinationImageBytes;
+        }
+        return true;
+    }
+
+    for (int32_t image = 0; image < imageCount; ++image)
+    {
+        ImageView sourceView;
+        sourceView.format = from.textureFormat;
+        sourceView.width = width;
+        sourceView.height = height;
+        sourceView.rowBytes = RowByteSizeOfGraphicsFormat(width, sourceFormat);
+        sourceView.data = const_cast<uint8_t*>(sourceImage);
+        ImageView destinationView;
+        destinationView.format = to.textureFormat;
+        destinationView.width = width;
+        destinationView.height = height;
+        destinationView.rowBytes = destinationRowBytes;
+        destinationView.data = destinationImage;
+        if (!BlitImage(destinationView, sourceView))
+            return false;
+        sourceImage += sourceImageBytes;
+        destinationImage += destinationImageBytes;
+    }
+    return true;
+}
+
+bool ConvertGraphicsFormatImagesPacked(GraphicsFormat sourceFormat, const void* source,
+    GraphicsFormat destinationFormat, void* destination, int32_t width, int32_t height, int32_t imageCount)
+{
+    return ConvertGraphicsFormatImages(sourceFormat, source, destinationFormat, destination,
+        RowByteSizeOfGraphicsFormat(width, destinationFormat), width, height, imageCount);
+}
+
+core::string GetGraphicsFormatDescription(GraphicsFormat format)
+{
+    if (format == kFormatNone)
+        return core::string("None");
+    if (format == kFormatYUV422 || format == kFormatVideo)
+        return core::string("YUV");
+    const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+    const uint32_t flags = desc.flags;
+    // Built in an arena of 512-byte blocks, as the GL skinning program's text is.
+    BlockArena text(kMemTempAlloc, 512);
+    const auto append = [&text](const char* piece) { BlockArena::AppendText(text, piece, std::strlen(piece)); };
+    if (flags & kFormatFlagPacked)
+        append(desc.name);
+    else if (desc.alphaComponents == 1 && desc.colorComponents == 0)
+        append("Alpha");
+    else
+        for (int32_t component : desc.components)
+            if (component >= kFormatComponentRed && component <= kFormatComponentAlpha)
+                BlockArena::AppendText(text, &"RGBA"[component], 1);
+    if (flags & kFormatFlagCompressed)
+    {
+        append(" Compressed ");
+        append(desc.name);
+    }
+    else if ((flags & kFormatFlagPacked) == 0)
+    {
+        const int32_t components = desc.colorComponents + desc.alphaComponents;
+        BlockArena::AppendDecimal(text, int32_t(components != 0 ? desc.blockSize * 8 / components : 0));
+    }
+    if ((flags & (kFormatFlagDepth | kFormatFlagStencil)) == 0)
+    {
+        const bool isFloat = flags & kFormatFlagFloat;
+        const bool isUnsigned = flags & kFormatFlagUnsigned;
+        const bool isSigned = flags & kFormatFlagSigned;
+        const bool isNormalized = flags & kFormatFlagNormalized;
+        const bool isInteger = flags & kFormatFlagInteger;
+        if (flags & kFormatFlagSRGB)
+            append(" sRGB");
+        else if (isFloat && isUnsigned)
+            append(" UFloat");
+        else if (isFloat && isSigned)
+            append(" SFloat");
+        else if (isNormalized && isUnsigned)
+            append(" UNorm");
+        else if (isNormalized && isSigned)
+            append(" SNorm");
+        else if (isUnsigned && (isInteger || !isNormalized))
+            append(" UInt");
+        else if (isSigned && (isInteger || !isNormalized))
+            append(" SInt");
+    }
+    core::string joined;
+    for (size_t i = 0; i < text.GetBlockCount(); ++i)
+        joined.append(reinterpret_cast<const char*>(text.GetBlock(i).m_Start), size_t(text.GetBlock(i).m_Used));
+    return joined;
+}
+
+void WarnDecompressingUnsupportedFormat(GraphicsFormat format)
+{
+    const core::string description = GetGraphicsFormatDescription(format);
+    PrintConsole("%s texture format is not supported, decompressing texture\n", description.c_str());
+}
+
+SampleCountUsage GetSampleCountUsage(int32_t index)
+{
+    static constexpr SampleCountUsage kUsages[4] = {
+        {kFormatUsageRender, 1}, {kFormatUsageRenderMSAA2, 2}, {kFormatUsageRenderMSAA4, 4}, {kFormatUsageRenderMSAA8, 8}};
+    return kUsages[std::clamp(index, 0, 3)];
+}
+
+int32_t SampleCountToIndex(int32_t samples)
+{
+    switch (samples)
+    {
+        case 2: return 1;
+        case 4: return 2;
+        case 8: return 3;
+        default: return 0;
+    }
+}
+
+int32_t ClampSampleCount(int32_t requested, uint32_t usageMaskA, uint32_t usageMaskB)
+{
+    const int32_t wanted = requested >= 1 ? int32_t(std::bit_floor(uint32_t(requested))) : 1;
+    const uint32_t shared = usageMaskA & usageMaskB;
+    for (int32_t index = 3; index >= 0; --index)
+    {
+        const SampleCountUsage usage = GetSampleCountUsage(index);
+        if (usage.samples <= wanted && (shared & GetFormatUsageBit(usage.usage)) != 0)
+            return usage.samples;
+    }
+    return 1;
+}
+
+namespace
+{
+constexpr PixelFormatLayout::Channel Bits(uint32_t count, uint32_t shift)
+{
+    return {count, shift, ((1u << count) - 1u) << shift};
+}
+
+constexpr PixelFormatLayout::Channel Index(uint32_t index)
+{
+    return {1, index, 1u << index};
+}
+
+constexpr PixelFormatLayout::Channel kNone = {0, 0, 0};
+
+constexpr PixelFormatLayout Integer(int32_t bytes, PixelFormatLayout::Channel a, PixelFormatLayout::Channel r,
+    PixelFormatLayout::Channel g, PixelFormatLayout::Channel b)
+{
+    return {1, 0, 0, bytes, kNone, a, r, g, b};
+}
+
+constexpr PixelFormatLayout Float(int32_t bytes, PixelFormatLayout::Channel a, PixelFormatLayout::Channel r,
+    PixelFormatLayout::Channel g, PixelFormatLayout::Channel b)
+{
+    return {0, 1, 0, bytes, kNone, a, r, g, b};
+}
+
+constexpr PixelFormatLayout Half(int32_t bytes, PixelFormatLayout::Channel a, PixelFormatLayout::Channel r,
+    PixelFormatLayout::Channel g, PixelFormatLayout::Channel b)
+{
+    return {0, 0, 1, bytes, kNone, a, r, g, b};
+}
+
+constexpr PixelFormatLayout kRGBA32Layout = Integer(4, Bits(8, 24), Bits(8, 0), Bits(8, 8), Bits(8, 16));
+constexpr PixelFormatLayout kRG16Layout = Integer(2, kNone, Bits(8, 8), Bits(8, 0), kNone);
+
+// Texture formats 0..23; 0, 9 (Alpha16) and 10..12 (blocks) and 22 (RGB9E5) take the RGBA32 layout.
+constexpr PixelFormatLayout kLayouts[24] = {
+    kRGBA32Layout,
+    Integer(1, Bits(8, 0), kNone, kNone, kNone),                             // Alpha8
+    Integer(2, Bits(4, 12), Bits(4, 8), Bits(4, 4), Bits(4, 0)),             // ARGB4444
+    Integer(3, kNone, Bits(8, 0), Bits(8, 8), Bits(8, 16)),                  // RGB24
+    kRGBA32Layout,                                                           // RGBA32
+    Integer(4, Bits(8, 0), Bits(8, 8), Bits(8, 16), Bits(8, 24)),            // ARGB32
+    Float(16, Index(0), Index(1), Index(2), Index(3)),                       // ARGBFloat
+    Integer(2, kNone, Bits(5, 11), Bits(6, 5), Bits(5, 0)),                  // RGB565
+    Integer(3, kNone, Bits(8, 16), Bits(8, 8), Bits(8, 0)),                  // BGR24
+    kRGBA32Layout, kRGBA32Layout, kRGBA32Layout, kRGBA32Layout,
+    Integer(2, Bits(4, 0), Bits(4, 12), Bits(4, 8), Bits(4, 4)),             // RGBA4444
+    Integer(4, Bits(8, 24), Bits(8, 16), Bits(8, 8), Bits(8, 0)),            // BGRA32
+    Half(2, kNone, Index(0), kNone, kNone),                                  // RHalf
+    Half(4, kNone, Index(0), Index(1), kNone),                               // RGHalf
+    Half(8, Index(3), Index(0), Index(1), Index(2)),                         // RGBAHalf
+    Float(4, kNone, Index(0), kNone, kNone),                                 // RFloat
+    Float(8, kNone, Index(0), Index(1), kNone),                              // RGFloat
+    Float(16, Index(3), Index(0), Index(1), Index(2)),                       // RGBAFloat
+    kRG16Layout,                                                             // YUV422
+    kRGBA32Layout,                                                           // RGB9E5
+    Float(12, kNone, Index(0), Index(1), Index(2)),                          // RGBFloat
+};
+constexpr PixelFormatLayout kR8Layout = Integer(1, kNone, Bits(8, 0), kNone, kNone);
+constexpr PixelFormatLayout kABGR32Layout = Integer(4, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8));
+constexpr PixelFormatLayout kARGB1555Layout = Integer(2, Bits(1, 15), Bits(5, 10), Bits(5, 5), Bits(5, 0));
+} // namespace
+
+const PixelFormatLayout& GetPixelFormatLayout(int32_t textureFormat)
+{
+    if (textureFormat >= 0 && textureFormat < 24)
+        return kLayouts[textureFormat];
+    switch (textureFormat)
+    {
+        case 62: return kRG16Layout;
+        case 63: return kR8Layout;
+        case 1000: return kABGR32Layout;
+        case 1002: return kARGB1555Layout;
+        default: return kRGBA32Layout;
+    }
 }

@@ -6,6 +6,8 @@
 // and both read this catalogue, so it lives here. Constant data, any thread.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/StringFwd.h" // core::string
+
 /// A graphics format. 0 names no format and ends every fallback chain.
 enum GraphicsFormat : int32_t
 {
@@ -250,3 +252,95 @@ GraphicsFormat GetGraphicsFormatForRenderTextureFormat(int32_t renderTextureForm
 /// The graphics format of a depth-buffer format: 0 none, 1 16-bit, 2 24-bit with stencil;
 /// outside that kFormatNone.
 GraphicsFormat GetGraphicsFormatForDepthBufferFormat(int32_t depthBufferFormat);
+
+// Field queries and flag tests of a format's descriptor.
+int GetBlockSize(GraphicsFormat format);
+int GetColorComponentCount(GraphicsFormat format);
+int GetAlphaComponentCount(GraphicsFormat format);
+int GetComponentCount(GraphicsFormat format);
+GraphicsFormat GetAlphaFormat(GraphicsFormat format);
+int32_t GetTextureFormatOfGraphicsFormat(GraphicsFormat format);
+int32_t GetRenderTextureFormatOfGraphicsFormat(GraphicsFormat format);
+bool HasTextureFormat(GraphicsFormat format);
+bool HasRenderTextureFormat(GraphicsFormat format);
+bool IsCompressedFormat(GraphicsFormat format);
+bool IsPackedFormat(GraphicsFormat format);
+bool IsSRGBFormat(GraphicsFormat format);
+bool IsNormalizedFormat(GraphicsFormat format);
+bool IsUnsignedFormat(GraphicsFormat format);
+bool IsSignedFormat(GraphicsFormat format);
+bool IsIEEEFloatFormat(GraphicsFormat format);
+bool IsDepthFormat(GraphicsFormat format);
+bool IsStencilFormat(GraphicsFormat format);
+bool IsUNormFormat(GraphicsFormat format);
+/// Not normalized, or integer.
+bool IsUnnormalizedFormat(GraphicsFormat format);
+bool IsFloat32Format(GraphicsFormat format);
+bool IsHalfFormat(GraphicsFormat format);
+bool IsAlphaOnlyFormat(GraphicsFormat format);
+bool HasAlphaChannel(GraphicsFormat format);
+/// Whether the components are not stored in R, G, B, A order (a constant counts as in order).
+bool IsSwizzledFormat(GraphicsFormat format);
+bool IsPVRTCFormat(GraphicsFormat format);
+bool IsETCFormat(GraphicsFormat format);
+bool IsEACFormat(GraphicsFormat format);
+
+/// The smallest width and height an image of a minimum-size format is counted with; 1 otherwise.
+int32_t GetMinimumExtent(GraphicsFormat format);
+/// width x block size / block width.
+int32_t RowByteSizeOfGraphicsFormat(int32_t width, GraphicsFormat format);
+/// Bytes of one image by the graphics-format rule: minimum extents first, then PVRTC, ETC and EAC
+/// by bits per pixel, other block formats in whole blocks, the rest pixel by pixel; 64-bit.
+uint64_t ComputeGraphicsImageByteSize(int32_t width, int32_t height, GraphicsFormat format);
+uint64_t ComputeGraphicsImageByteSize3D(int32_t width, int32_t height, int32_t depth, GraphicsFormat format);
+/// Bytes of a texture's levels; three-byte RGB formats count four bytes per pixel as devices
+/// store them.
+uint64_t ComputeGraphicsTextureByteSize(int32_t width, int32_t height, int32_t depth, GraphicsFormat format,
+    int32_t mipCount, int32_t arraySize, bool isCube);
+
+/// Converts `imageCount` images of width x height: block formats are decoded (through the
+/// installed decoder, into whole blocks held aside, of which the width x height part is kept),
+/// others are copied with pixel conversion. Rows of the destination are `destinationRowBytes`
+/// apart; source images are tightly packed. False when a pair cannot be converted.
+bool ConvertGraphicsFormatImages(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat,
+    void* destination, int32_t destinationRowBytes, int32_t width, int32_t height, int32_t imageCount);
+/// The same with the destination rows tightly packed.
+bool ConvertGraphicsFormatImagesPacked(GraphicsFormat sourceFormat, const void* source,
+    GraphicsFormat destinationFormat, void* destination, int32_t width, int32_t height, int32_t imageCount);
+
+/// A text such as "RGBA8 UNorm", "R5G6B5 UNorm" or "RGB Compressed DXT1 sRGB".
+core::string GetGraphicsFormatDescription(GraphicsFormat format);
+/// Tells the console that `format` is not supported and that the texture is being decompressed.
+void WarnDecompressingUnsupportedFormat(GraphicsFormat format);
+
+/// The usage bit and sample count of sample-count index 0..3 (1, 2, 4 and 8 samples).
+struct SampleCountUsage
+{
+    FormatUsage usage;
+    int32_t samples;
+};
+SampleCountUsage GetSampleCountUsage(int32_t index);
+/// 2 -> 1, 4 -> 2, 8 -> 3, anything else 0.
+int32_t SampleCountToIndex(int32_t samples);
+/// The largest power of two not above `requested`, limited to the largest sample count that both
+/// usage masks allow; 1 when they share none.
+int32_t ClampSampleCount(int32_t requested, uint32_t usageMaskA, uint32_t usageMaskB);
+
+/// The CPU layout of an uncompressed texture format: one of integer, float or half, and per
+/// channel (luminance, alpha, red, green, blue) bit count, shift and mask for integer layouts,
+/// or presence, memory index and 1 << index for float and half layouts.
+struct PixelFormatLayout
+{
+    uint8_t isInteger;
+    uint8_t isFloat;
+    uint8_t isHalf;
+    int32_t bytesPerPixel;
+    struct Channel
+    {
+        uint32_t bits;
+        uint32_t shift;
+        uint32_t mask;
+    } luminance, alpha, red, green, blue;
+};
+/// The layout of a texture format; the RGBA32 layout for every format without one of its own.
+const PixelFormatLayout& GetPixelFormatLayout(int32_t textureFormat);

@@ -15,10 +15,12 @@ const GraphicsFormatDesc& TextureFormatDesc(int32_t textureFormat)
 ImageView ImageView::SubRect(int32_t x, int32_t y, int32_t w, int32_t h) const
 {
     const GraphicsFormatDesc& desc = TextureFormatDesc(format);
-    const int32_t left = std::max(x, 0);
-    const int32_t top = std::max(y, 0);
-    const int32_t right = std::min<int64_t>(int64_t(x) + w, width);
-    const int32_t bottom = std::min<int64_t>(int64_t(y) + h, height);
+    // The far edges are measured from the clamped origin: a rectangle that starts left of or
+    // above the view keeps its full width or height from the view's edge.
+    const int32_t left = std::clamp(x, 0, std::max(width, 0));
+    const int32_t top = std::clamp(y, 0, std::max(height, 0));
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(left) + w, width));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(top) + h, height));
     ImageView view;
     view.format = format;
     view.rowBytes = rowBytes;

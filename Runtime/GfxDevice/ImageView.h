@@ -14,8 +14,9 @@ struct ImageView
     int32_t rowBytes = 0;
     void* data = nullptr;
 
-    /// The rectangle (x, y, w, h) of this view, clipped to it; empty (zero size, no data) when
-    /// nothing of it lies inside or the format is block-compressed.
+    /// The rectangle (x, y, w, h) of this view, clipped to it: the origin is clamped into the view
+    /// first and the width and height are counted from there. Empty (zero size, no data) when
+    /// nothing remains or the format is block-compressed.
     ImageView SubRect(int32_t x, int32_t y, int32_t w, int32_t h) const;
 };
 

@@ -249,6 +249,9 @@ TEST(ImageView, ASubRectIsClippedToItsView)
     EXPECT_EQ(clipped.data, pixels.data() + 32);
     EXPECT_EQ(clipped.width, 4);
     EXPECT_EQ(clipped.height, 1);
+    // The width counts from the clamped origin: (-2, 0, 3, 1) keeps three columns, not one.
+    EXPECT_EQ(whole.SubRect(-2, 0, 3, 1).width, 3);
+    EXPECT_EQ(whole.SubRect(-2, -5, 3, 2).height, 2);
     EXPECT_EQ(whole.SubRect(4, 0, 1, 1).data, nullptr) << "nothing of it inside";
     EXPECT_EQ(View(10, 8, 8, 32, pixels.data()).SubRect(0, 0, 4, 4).data, nullptr) << "no sub-rectangles of blocks";
 }

@@ -1,5 +1,11 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/ImageConversionServices.h"
+#include "Runtime/Memory/Containers/String.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -171,5 +177,224 @@ TEST(GraphicsFormat, RenderTextureAndDepthFormatsMapToTheirStorage)
     EXPECT_EQ(kFormatD16_UNorm, GetGraphicsFormatForDepthBufferFormat(1));
     EXPECT_EQ(kFormatD24_UNorm_S8_UInt, GetGraphicsFormatForDepthBufferFormat(2));
     EXPECT_EQ(kFormatNone, GetGraphicsFormatForDepthBufferFormat(3));
+}
+
+TEST(GraphicsFormat, DescriptionsAreBuiltFromNameComponentsBitsAndKind)
+{
+    struct Row
+    {
+        GraphicsFormat format;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kFormatNone, "None"},
+        {kFormatR8G8B8A8_UNorm, "RGBA8 UNorm"},
+        {kFormatR8_SRGB, "R8 sRGB"},
+        {kFormatA8_UNorm, "Alpha8 UNorm"},
+        {kFormatR5G6B5_UNormPack16, "R5G6B5 UNorm"},
+        {kFormatE5B9G9R9_UFloatPack32, "RGB9E5 UFloat"},
+        {kFormatD24_UNorm_S8_UInt, "D24 UInt S8 UInt"},
+        {kFormatRGBA_DXT1_SRGB, "RGB Compressed DXT1 sRGB"},
+        {kFormatRGBA_ASTC4X4_SRGB, "RGBA Compressed ASTC4X4 sRGB"},
+        {kFormatDefaultDepth, "RGBA4"},
+        {kFormatB5G6R5_UNormPack16, "B5G6B5 UNorm"},
+        {kFormatYUV422, "YUV"},
+        {kFormatVideo, "YUV"},
+        {kFormatR32G32B32A32_SFloat, "RGBA32 SFloat"},
+        {kFormatR16_SNorm, "R16 SNorm"},
+        {kFormatR32_UInt, "R32 UInt"},
+        {kFormatR8G8_SInt, "RG8 SInt"},
+        {kFormatA8R8G8B8_SRGB, "ARGB8 sRGB"},
+        {kFormatB8G8R8_UNorm, "BGR8 UNorm"},
+        {kFormatRGB_BC6H_UFloat, "RGB Compressed BC6H UFloat"},
+    };
+    for (const Row& row : rows)
+        EXPECT_STREQ(row.text, GetGraphicsFormatDescription(row.format).c_str()) << int(row.format);
+}
+
+TEST(GraphicsFormat, FlagTestsAndComponentKinds)
+{
+    for (int f = kFormatR16_SFloat; f <= kFormatR32G32B32A32_SFloat; ++f)
+        EXPECT_TRUE(IsUnnormalizedFormat(GraphicsFormat(f))) << f;
+    EXPECT_FALSE(IsUnnormalizedFormat(kFormatRGBA_DXT5_SRGB));
+    EXPECT_FALSE(IsUnnormalizedFormat(kFormatRGBA_BC7_SRGB));
+    EXPECT_TRUE(IsUnnormalizedFormat(kFormatR8_UInt));
+    EXPECT_TRUE(IsFloat32Format(kFormatR32G32B32A32_SFloat));
+    EXPECT_FALSE(IsFloat32Format(kFormatR16G16B16A16_SFloat));
+    EXPECT_TRUE(IsHalfFormat(kFormatR16_SFloat));
+    EXPECT_FALSE(IsHalfFormat(kFormatB10G11R11_UFloatPack32)); // four bytes among three components
+    EXPECT_TRUE(IsSwizzledFormat(kFormatB8G8R8A8_UNorm));
+    EXPECT_TRUE(IsSwizzledFormat(kFormatA8_UNorm)); // alpha read from the first position
+    EXPECT_FALSE(IsSwizzledFormat(kFormatR8G8B8_UNorm));
+    EXPECT_FALSE(IsSwizzledFormat(kFormatR8_UNorm));
+    EXPECT_TRUE(IsAlphaOnlyFormat(kFormatA16_UNorm));
+    EXPECT_FALSE(HasAlphaChannel(kFormatRGBA_DXT1_UNorm));
+    EXPECT_TRUE(IsUNormFormat(kFormatRGBA_DXT1_UNorm));
+    EXPECT_TRUE(IsPVRTCFormat(kFormatRGBA_PVRTC_4Bpp_UNorm));
+    EXPECT_FALSE(IsPVRTCFormat(kFormatRGB_ATC_UNorm));
+    EXPECT_TRUE(IsETCFormat(kFormatRGB_ETC_UNorm));
+    EXPECT_FALSE(IsETCFormat(kFormatR_EAC_UNorm));
+    EXPECT_TRUE(IsEACFormat(kFormatRG_EAC_SNorm));
+    EXPECT_EQ(4, GetComponentCount(kFormatRGBA_BC7_UNorm));
+    EXPECT_FALSE(HasTextureFormat(kFormatR16_UNorm));
+    EXPECT_TRUE(HasRenderTextureFormat(kFormatR16G16_UNorm));
+}
+
+TEST(GraphicsFormat, ImageSizesUseMinimumExtentsAnd64Bits)
+{
+    EXPECT_EQ(16, GetMinimumExtent(kFormatRGB_PVRTC_2Bpp_SRGB));
+    EXPECT_EQ(8, GetMinimumExtent(kFormatRGBA_PVRTC_4Bpp_UNorm));
+    EXPECT_EQ(4, GetMinimumExtent(kFormatRGB_ETC_UNorm));
+    EXPECT_EQ(1, GetMinimumExtent(kFormatRGBA_ASTC4X4_SRGB));
+    EXPECT_EQ(1, GetMinimumExtent(kFormatR8G8B8A8_UNorm));
+    struct Case
+    {
+        int32_t width, height;
+        GraphicsFormat format;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {5, 5, kFormatRGBA_DXT1_UNorm, 32},
+        {1, 1, kFormatRGB_ETC_UNorm, 8},
+        {3, 3, kFormatR8G8B8A8_UNorm, 36},
+        {6, 6, kFormatRGB_ETC2_UNorm, 18},
+        // The 2-bit formats are at least 16 high here too.
+        {16, 8, kFormatRGB_PVRTC_2Bpp_UNorm, 64},
+        {10, 10, kFormatRGBA_ASTC8X8_UNorm, 64},
+        {0, 4, kFormatR8G8B8A8_UNorm, 0},
+        {4, -1, kFormatRGBA_DXT5_UNorm, 0},
+        // Used to wrap to 0 when counted in 32 bits.
+        {16384, 16384, kFormatR32G32B32A32_SFloat, 16384ull * 16384ull * 16ull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, ComputeGraphicsImageByteSize(c.width, c.height, c.format))
+            << c.width << "x" << c.height << " " << int(c.format);
+    EXPECT_EQ(3u * 36u, ComputeGraphicsImageByteSize3D(3, 3, 3, kFormatR8G8B8A8_UNorm));
+    EXPECT_EQ(16, RowByteSizeOfGraphicsFormat(8, kFormatRGBA_DXT1_UNorm));
+    // An RGB8 cube of three levels counts four bytes per pixel: (64 + 16 + 4) x 6.
+    EXPECT_EQ(504u, ComputeGraphicsTextureByteSize(4, 4, 1, kFormatR8G8B8_UNorm, 3, 1, true));
+    // The level count is limited by the size.
+    EXPECT_EQ(8u + 8u + 8u, ComputeGraphicsTextureByteSize(4, 4, 1, kFormatRGBA_DXT1_UNorm, 20, 1, false));
+    EXPECT_EQ(64u * 2u + 16u * 1u, ComputeGraphicsTextureByteSize(4, 4, 2, kFormatR8G8B8A8_UNorm, 2, 1, false)); // depth halves too
+}
+
+TEST(GraphicsFormat, SampleCountHelpers)
+{
+    EXPECT_EQ(kFormatUsageRenderMSAA4, GetSampleCountUsage(2).usage);
+    EXPECT_EQ(8, GetSampleCountUsage(3).samples);
+    EXPECT_EQ(1, SampleCountToIndex(2));
+    EXPECT_EQ(3, SampleCountToIndex(8));
+    EXPECT_EQ(0, SampleCountToIndex(3));
+    const uint32_t upTo4 = GetFormatUsageBit(kFormatUsageRender) | GetFormatUsageBit(kFormatUsageRenderMSAA2) |
+        GetFormatUsageBit(kFormatUsageRenderMSAA4);
+    const uint32_t all = upTo4 | GetFormatUsageBit(kFormatUsageRenderMSAA8);
+    EXPECT_EQ(4, ClampSampleCount(8, upTo4, all));
+    EXPECT_EQ(4, ClampSampleCount(7, all, all)); // largest power of two not above the request
+    EXPECT_EQ(8, ClampSampleCount(16, all, all));
+    EXPECT_EQ(2, ClampSampleCount(2, all, upTo4));
+    EXPECT_EQ(1, ClampSampleCount(4, GetFormatUsageBit(kFormatUsageRenderMSAA8), upTo4)); // nothing shared
+    EXPECT_EQ(1, ClampSampleCount(0, all, all));
+}
+
+TEST(GraphicsFormat, PixelLayoutsOfTextureFormats)
+{
+    const PixelFormatLayout& rgba32 = GetPixelFormatLayout(4);
+    // Alpha16, DXT5, RGB9E5 and Luminance8 have no layout of their own.
+    for (int32_t format : {9, 12, 22, 1001})
+    {
+        const PixelFormatLayout& layout = GetPixelFormatLayout(format);
+        EXPECT_EQ(4, layout.bytesPerPixel) << format;
+        EXPECT_EQ(rgba32.red.mask, layout.red.mask) << format;
+        EXPECT_EQ(rgba32.blue.mask, layout.blue.mask) << format;
+        EXPECT_EQ(rgba32.alpha.mask, layout.alpha.mask) << format;
+    }
+    EXPECT_EQ(0xFF000000u, rgba32.alpha.mask);
+    const PixelFormatLayout& rgb565 = GetPixelFormatLayout(7);
+    EXPECT_EQ(1, rgb565.isInteger);
+    EXPECT_EQ(0xF800u, rgb565.red.mask);
+    EXPECT_EQ(0x07E0u, rgb565.green.mask);
+    EXPECT_EQ(0u, rgb565.alpha.bits);
+    const PixelFormatLayout& argb1555 = GetPixelFormatLayout(1002);
+    EXPECT_EQ(0x8000u, argb1555.alpha.mask);
+    EXPECT_EQ(10u, argb1555.red.shift);
+    const PixelFormatLayout& rgbaHalf = GetPixelFormatLayout(17);
+    EXPECT_EQ(1, rgbaHalf.isHalf);
+    EXPECT_EQ(3u, rgbaHalf.alpha.shift);
+    EXPECT_EQ(8u, rgbaHalf.alpha.mask);
+    const PixelFormatLayout& argbFloat = GetPixelFormatLayout(6);
+    EXPECT_EQ(1, argbFloat.isFloat);
+    EXPECT_EQ(0u, argbFloat.alpha.shift);
+    EXPECT_EQ(3u, argbFloat.blue.shift);
+    EXPECT_EQ(0xFF00u, GetPixelFormatLayout(62).red.mask); // RG16: red in the high byte
+    EXPECT_EQ(0xFF000000u, GetPixelFormatLayout(1000).red.mask);
+    for (int32_t format : {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 23, 62, 63, 1000, 1002})
+        EXPECT_EQ(0u, GetPixelFormatLayout(format).luminance.mask) << format;
+}
+
+TEST(GraphicsFormat, ConvertImagesKeepsBlockDecodesInsideTheDestinationAndConvertsEveryImage)
+{
+    // A white DXT1 block: both colours 0xFFFF, every index 0.
+    const uint8_t white[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    for (auto [w, h] : {std::pair{2, 3}, std::pair{1, 1}, std::pair{5, 2}})
+    {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const int blocks = ((w + 3) / 4) * ((h + 3) / 4);
+        std::vector<uint8_t> source;
+        for (int b = 0; b < blocks * 2; ++b)
+            source.insert(source.end(), white, white + 8);
+        const size_t imageBytes = size_t(w) * size_t(h) * 4;
+        std::vector<uint8_t> destination(imageBytes * 2 + 64, 0xAB);
+        ASSERT_TRUE(ConvertGraphicsFormatImagesPacked(kFormatRGBA_DXT1_UNorm, source.data(), kFormatR8G8B8A8_UNorm,
+            destination.data(), w, h, 2));
+        for (size_t i = 0; i < imageBytes * 2; ++i)
+            ASSERT_EQ(0xFF, destination[i]) << i; // both images decoded
+        for (size_t i = imageBytes * 2; i < destination.size(); ++i)
+            ASSERT_EQ(0xAB, destination[i]) << i; // nothing past them
+    }
+
+    // Uncompressed: every image is converted, RGBA to BGRA.
+    const uint8_t rgba[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    uint8_t bgra[2][4] = {};
+    ASSERT_TRUE(ConvertGraphicsFormatImagesPacked(kFormatR8G8B8A8_UNorm, rgba, kFormatB8G8R8A8_UNorm, bgra, 1, 1, 2));
+    EXPECT_EQ(3, bgra[0][0]);
+    EXPECT_EQ(7, bgra[1][0]);
+    EXPECT_EQ(8, bgra[1][3]);
+}
+
+// A decoder that, as the textures subsystem's does, writes whole 4x4 blocks of 0x11 bytes into
+// rows of the given length, whatever the level's height.
+bool WholeBlockDecoder(int32_t, int32_t, int32_t width, int32_t height, const void*, int32_t rowPixels, int32_t, void* destination)
+{
+    const int32_t across = (width + 3) / 4, down = (height + 3) / 4;
+    for (int32_t y = 0; y < down * 4; ++y)
+        std::memset(static_cast<uint8_t*>(destination) + size_t(y) * size_t(rowPixels) * 4, 0x11, size_t(across) * 16);
+    return true;
+}
+
+bool DecodesAll(int32_t, int32_t)
+{
+    return true;
+}
+
+TEST(GraphicsFormat, ConvertImagesDecodesWholeBlocksAside)
+{
+    ImageConversionServices services = GetImageConversionServices();
+    services.decodeCompressedBlocksToRGBA = &WholeBlockDecoder;
+    services.canDecodeCompressedBlocksToRGBA = &DecodesAll;
+    SetImageConversionServices(&services);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{6, 5}})
+    {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const size_t bytes = size_t(w) * size_t(h) * 4;
+        std::vector<uint8_t> destination(bytes + 256, 0xAB);
+        std::vector<uint8_t> source(size_t((w + 3) / 4) * size_t((h + 3) / 4) * 16, 0);
+        EXPECT_TRUE(ConvertGraphicsFormatImagesPacked(kFormatRGBA_DXT5_UNorm, source.data(), kFormatR8G8B8A8_UNorm,
+            destination.data(), w, h, 1));
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(0x11, destination[i]) << i;
+        for (size_t i = bytes; i < destination.size(); ++i)
+            ASSERT_EQ(0xAB, destination[i]) << i; // the block rows past the level stay outside
+    }
+    SetImageConversionServices(nullptr);
 }
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "Runtime/Memory/Containers/BlockArena.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Text/NumberText.h"
 
 namespace
 {
@@ -17,23 +16,28 @@ public:
 
     SkinningShaderText& operator<<(const char* text)
     {
-        for (; *text != '\0'; ++text)
-        {
-            if (m_Write == m_End && !NextBlock())
-                return *this;
-            *m_Write++ = uint8_t(*text);
-        }
+        BlockArena::AppendText(m_Arena, text, std::strlen(text));
         return *this;
     }
-    SkinningShaderText& operator<<(int32_t value) { return *this << IntToString(value).c_str(); }
-    SkinningShaderText& operator<<(uint32_t value) { return *this << UnsignedIntToString(value).c_str(); }
+    SkinningShaderText& operator<<(int32_t value)
+    {
+        BlockArena::AppendDecimal(m_Arena, value);
+        return *this;
+    }
+    SkinningShaderText& operator<<(uint32_t value)
+    {
+        BlockArena::AppendDecimal(m_Arena, value);
+        return *this;
+    }
 
     core::string Join()
     {
-        NextBlockRecord();
         core::string text(kMemTempAlloc);
-        text.reserve(size_t(m_Arena.GetCompletedBytes() + m_Arena.GetBlock(m_Arena.GetBlockCount() - 1).m_Used));
-        for (size_t i = 0; i < m_Arena.GetBlockCount(); ++i)
+        const size_t blocks = m_Arena.GetBlockCount();
+        if (blocks == 0)
+            return text;
+        text.reserve(size_t(m_Arena.GetCompletedBytes() + m_Arena.GetBlock(blocks - 1).m_Used));
+        for (size_t i = 0; i < blocks; ++i)
         {
             const BlockArena::Block& block = m_Arena.GetBlock(i);
             text.append(reinterpret_cast<const char*>(block.m_Start), size_t(block.m_Used));
@@ -42,33 +46,7 @@ public:
     }
 
 private:
-    bool NextBlock()
-    {
-        uint8_t* end = m_End;
-        uint8_t* write = m_Arena.NewBlock(end, m_Write != nullptr);
-        if (write == nullptr)
-            return false;
-        m_Write = write;
-        m_End = end;
-        return m_Write != m_End;
-    }
-    // The arena learns how far the current block was written only when it is asked for the next.
-    void NextBlockRecord()
-    {
-        if (m_Write == nullptr)
-        {
-            NextBlock();
-            return;
-        }
-        uint8_t* end = m_Write;
-        uint8_t* write = m_Arena.NewBlock(end, false);
-        m_Write = write;
-        m_End = end;
-    }
-
     BlockArena m_Arena;
-    uint8_t* m_Write = nullptr;
-    uint8_t* m_End = nullptr;
 };
 
 void AppendBoneInputs(SkinningShaderText& text, int32_t bonesPerVertex, int32_t location)

@@ -32,6 +32,22 @@ public:
     /// position. Null, with end and the chain unchanged, when a new block cannot be obtained.
     uint8_t* NewBlock(uint8_t*& end, bool needNew);
 
+    /// Appends the decimal text of a value ("%i" and "%u" of narrow integers widened to 32 bits,
+    /// "%lli", "%llu", "%f" of floats and doubles; at most 254 characters) after the arena's text
+    /// and returns the arena, so appends chain. Text already written never moves.
+    static BlockArena& AppendDecimal(BlockArena& arena, int8_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, int16_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, int32_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, int64_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, uint8_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, uint16_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, uint32_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, uint64_t value);
+    static BlockArena& AppendDecimal(BlockArena& arena, float value);
+    static BlockArena& AppendDecimal(BlockArena& arena, double value);
+    /// Appends `length` bytes of text.
+    static BlockArena& AppendText(BlockArena& arena, const char* text, size_t length);
+
     /// Bytes used in the blocks before the current one.
     uint64_t GetCompletedBytes() const { return m_CompletedBytes; }
     uint64_t GetBlockSize() const { return m_BlockSize; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Memory/Containers/BlockArena.h"
@@ -112,4 +114,79 @@ TEST_F(BlockArenaMemory, ARefusedBlockLeavesTheWriterWhereItWas)
     EXPECT_EQ(arena.GetBlockCount(), 2u);
     EXPECT_EQ(arena.GetCompletedBytes(), 64u);
     EXPECT_EQ(write, arena.GetBlock(1).m_Start);
+}
+
+namespace
+{
+std::string ArenaText(const BlockArena& arena)
+{
+    std::string text;
+    for (size_t i = 0; i < arena.GetBlockCount(); ++i)
+        text.append(reinterpret_cast<const char*>(arena.GetBlock(i).m_Start), size_t(arena.GetBlock(i).m_Used));
+    return text;
+}
+} // namespace
+
+TEST(BlockArena, AppendDecimalWritesEachTypesText)
+{
+    struct Case
+    {
+        void (*append)(BlockArena&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, int8_t(-128)); }, "-128"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, uint8_t(255)); }, "255"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, int16_t(-1)); }, "-1"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, uint16_t(65535)); }, "65535"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, int32_t(-2147483647 - 1)); }, "-2147483648"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, uint32_t(4294967295u)); }, "4294967295"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, INT64_MIN); }, "-9223372036854775808"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, UINT64_MAX); }, "18446744073709551615"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, 0.1f); }, "0.100000"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, 2.5); }, "2.500000"},
+        {[](BlockArena& a) { BlockArena::AppendDecimal(a, -0.0); }, "-0.000000"},
+    };
+    for (const Case& c : cases)
+    {
+        BlockArena arena(kMemTempAlloc, 512);
+        c.append(arena);
+        EXPECT_EQ(c.text, ArenaText(arena));
+        ASSERT_EQ(1u, arena.GetBlockCount());
+        EXPECT_EQ(0u, arena.GetCompletedBytes());
+    }
+    // Chained appends follow each other.
+    BlockArena arena(kMemTempAlloc, 512);
+    BlockArena::AppendDecimal(BlockArena::AppendDecimal(arena, 12), uint8_t(7));
+    EXPECT_EQ("127", ArenaText(arena));
+}
+
+TEST(BlockArena, AppendDecimalSpillsIntoNewBlocksAndKeepsFullOnes)
+{
+    BlockArena arena(kMemTempAlloc, 4);
+    BlockArena::AppendDecimal(arena, 123456);
+    ASSERT_EQ(2u, arena.GetBlockCount());
+    EXPECT_EQ(4u, arena.GetBlock(0).m_Used);
+    EXPECT_EQ(2u, arena.GetBlock(1).m_Used);
+    EXPECT_EQ(4u, arena.GetCompletedBytes());
+    EXPECT_EQ("123456", ArenaText(arena));
+
+    // A text that exactly fills the block adds no block; the next append does.
+    BlockArena exact(kMemTempAlloc, 4);
+    BlockArena::AppendDecimal(exact, 1234);
+    ASSERT_EQ(1u, exact.GetBlockCount());
+    EXPECT_EQ(4u, exact.GetBlock(0).m_Used);
+    BlockArena::AppendDecimal(exact, 5);
+    ASSERT_EQ(2u, exact.GetBlockCount());
+    EXPECT_EQ(4u, exact.GetCompletedBytes());
+    EXPECT_EQ("12345", ArenaText(exact));
+}
+
+TEST(BlockArena, AppendDecimalKeeps254CharactersOfAHugeDouble)
+{
+    BlockArena arena(kMemTempAlloc, 512);
+    BlockArena::AppendDecimal(arena, 1e300);
+    char full[400];
+    std::snprintf(full, sizeof(full), "%f", 1e300);
+    EXPECT_EQ(std::string(full, 254), ArenaText(arena));
 }
