@@ -45,20 +45,56 @@ struct StreamCursor
     size_t Offset() const { return size_t(at - begin); }
 };
 
+// One section (floats, vectors or matrices) of a sorted value table, entries [first, last), each
+// looked for among the sheet's names of the same section. The sheet is read through its arrays and
+// the cursor kept in a register: this runs for every parameter of every pass a frame draws.
+template<uint32_t kElementSize>
+uint8_t* PrepareValueSection(const ValueParameter* table, int32_t first, int32_t last, const ShaderParameterSheet& sheet,
+    ShaderParamType type, uint8_t* at)
+{
+    const int32_t* names = sheet.GetNames();
+    const uint32_t* packed = sheet.GetPackedWords();
+    const uint8_t* values = sheet.GetValueBytes();
+    const int32_t begin = sheet.GetSectionBegin(type);
+    const int32_t end = sheet.GetSectionEnd(type);
+    for (int32_t i = first; i < last; ++i)
+    {
+        const int32_t nameID = table[i].m_NameID;
+        // The first property of the name, as ShaderParameterSheet::Find answers.
+        int32_t index = begin;
+        while (index < end && names[index] != nameID)
+            ++index;
+        if (index >= end)
+            continue;
+        const uint32_t word = packed[index];
+        const int32_t declared = table[i].GetElementCount();
+        const int32_t available = int32_t(GetShaderParamCount(word));
+        const int32_t count = available < declared ? available : declared;
+        const uint16_t header[2] = {uint16_t(i), uint16_t(count)};
+        std::memcpy(at, header, 4);
+        const uint8_t* source = values + GetShaderParamOffset(word);
+        // Most values are one element: a copy of a size known here, inline.
+        if (count == 1)
+            std::memcpy(at + 4, source, kElementSize);
+        else
+            std::memcpy(at + 4, source, size_t(count) * kElementSize);
+        at += 4 + size_t(count) * kElementSize;
+    }
+    return at;
+}
+
 void PrepareValueBlock(const dynamic_array<ValueParameter>& table, int32_t scalarCount, int32_t vectorCount,
     const ShaderParameterSheet& sheet, StreamCursor& cursor)
 {
-    for (size_t i = 0; i < table.size(); ++i)
-    {
-        const ShaderParamType type = GetValueEntrySection(int32_t(i), scalarCount, vectorCount);
-        const int32_t index = sheet.Find(type, table[i].m_NameID);
-        if (index < 0)
-            continue;
-        const int32_t count = std::min(sheet.GetArraySize(index), table[i].GetElementCount());
-        cursor.U16(uint16_t(i));
-        cursor.U16(uint16_t(count));
-        cursor.Bytes(sheet.GetValueData(index), size_t(count) * GetShaderParamElementSize(type));
-    }
+    // The sections as GetValueEntrySection divides the table: scalars, vectors, then matrices.
+    const int32_t size = int32_t(table.size());
+    const int32_t vectorsAt = std::clamp(scalarCount, 0, size);
+    const int32_t matricesAt = std::clamp(scalarCount + vectorCount, vectorsAt, size);
+    uint8_t* at = cursor.at;
+    at = PrepareValueSection<4>(table.data(), 0, vectorsAt, sheet, kShaderParamFloat, at);
+    at = PrepareValueSection<16>(table.data(), vectorsAt, matricesAt, sheet, kShaderParamVector, at);
+    at = PrepareValueSection<64>(table.data(), matricesAt, size, sheet, kShaderParamMatrix, at);
+    cursor.at = at;
     cursor.EndValueBlock();
 }
 

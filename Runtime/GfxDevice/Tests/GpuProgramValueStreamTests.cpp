@@ -139,6 +139,75 @@ TEST_F(GpuProgramValueStreamTest, AVectorOfArraySizeZeroIsOneElementOfTwentyStre
     EXPECT_EQ(ToVector(out), ExpectedStream().Entry(0, 1).Floats({1, 2, 3, 4}).EndBlock().EmptyTail().Bytes());
 }
 
+// PrepareValues takes each value from the sheet's section of its own kind only, copies as many
+// elements as both the sheet holds and the program declares, and leaves out what the sheet lacks.
+TEST_F(GpuProgramValueStreamTest, PrepareValuesCopiesEachSectionsValuesUpToTheShorterCount)
+{
+    struct Row
+    {
+        const char* name;
+        ShaderParamType programKind;
+        int32_t declared;
+        ShaderParamType sheetKind;
+        int32_t held; // elements in the sheet; 0: not there
+        int32_t streamed; // elements in the stream; 0: no entry
+    };
+    const Row rows[] = {
+        {"_StreamTestPrepScalar", kShaderParamFloat, 1, kShaderParamFloat, 1, 1},
+        {"_StreamTestPrepScalarArray", kShaderParamFloat, 3, kShaderParamFloat, 5, 3},
+        {"_StreamTestPrepShort", kShaderParamVector, 3, kShaderParamVector, 2, 2},
+        {"_StreamTestPrepCapped", kShaderParamVector, 2, kShaderParamVector, 4, 2},
+        {"_StreamTestPrepOtherKind", kShaderParamVector, 1, kShaderParamFloat, 1, 0},
+        {"_StreamTestPrepMissing", kShaderParamVector, 1, kShaderParamVector, 0, 0},
+        {"_StreamTestPrepMatrix", kShaderParamMatrix, 2, kShaderParamMatrix, 1, 1},
+        {"_StreamTestPrepMatrixAsVector", kShaderParamMatrix, 1, kShaderParamVector, 1, 0},
+    };
+    GpuProgramParameters params;
+    ShaderParameterSheet sheet;
+    // A property of each kind that the program does not ask for, ahead of the others.
+    const float unrelated[16] = {};
+    for (const ShaderParamType kind : {kShaderParamFloat, kShaderParamVector, kShaderParamMatrix})
+        sheet.AddArrayProperty(NameId("_StreamTestPrepUnrelated"), kind, unrelated, 1);
+    int32_t index = 0;
+    for (const Row& row : rows)
+    {
+        if (row.programKind == kShaderParamMatrix)
+            params.AddMatrixParam(row.name, index, row.declared, kShaderParamDataFloat, 4, 4, -1, nullptr);
+        else
+            params.AddVectorParam(row.name, index, row.declared, kShaderParamDataFloat,
+                row.programKind == kShaderParamFloat ? 1 : 4, -1, nullptr);
+        index += 256;
+        if (row.held == 0)
+            continue;
+        // Element e of row r holds the floats 100 r + e, 100 r + e + 0.5, ...
+        std::vector<float> values(size_t(row.held) * GetShaderParamElementSize(row.sheetKind) / 4);
+        const size_t floatsPerElement = GetShaderParamElementSize(row.sheetKind) / 4;
+        for (size_t f = 0; f < values.size(); ++f)
+            values[f] = float(100 * (&row - rows)) + float(f / floatsPerElement) + 0.5f * float(f % floatsPerElement);
+        ASSERT_TRUE(sheet.AddArrayProperty(NameId(row.name), row.sheetKind, values.data(), row.held)) << row.name;
+    }
+    params.MakeReady();
+
+    ExpectedStream expected;
+    for (size_t position = 0; position < params.m_ValueParams.size(); ++position)
+    {
+        const Row* row = nullptr;
+        for (const Row& candidate : rows)
+            if (NameId(candidate.name) == params.m_ValueParams[position].m_NameID)
+                row = &candidate;
+        ASSERT_NE(row, nullptr);
+        if (row->streamed == 0)
+            continue;
+        expected.Entry(uint16_t(position), uint16_t(row->streamed));
+        const size_t floatsPerElement = GetShaderParamElementSize(row->programKind) / 4;
+        for (size_t f = 0; f < size_t(row->streamed) * floatsPerElement; ++f)
+            expected.F32(float(100 * (row - rows)) + float(f / floatsPerElement) + 0.5f * float(f % floatsPerElement));
+    }
+    dynamic_array<uint8_t> prepared;
+    PrepareValues(params, sheet, prepared);
+    EXPECT_EQ(ToVector(prepared), expected.EndBlock().EmptyTail().Bytes());
+}
+
 // Array sizes come from program data: negative ones must not turn into huge fills, sizes past
 // 16 bits must not be cut in the entry count, and a table past 4 GiB must not wrap the stream size.
 TEST_F(GpuProgramValueStreamTest, ArraySizesFromProgramDataAreClampedAndHugeTablesRefused)

@@ -86,11 +86,15 @@ bool GfxDeviceVK::PrepareDraw()
         const GpuProgramParameters& parameters = *program->m_Parameters;
         VKConstantBufferSet& constants = m_RenderState->GetConstantBuffers();
         const Matrix4x4f& world = m_Context.m_WorldMatrix;
-        Matrix4x4f inverseWorld;
-        if (!world.InvertAffine(inverseWorld))
-            inverseWorld.SetIdentity();
         WriteBuiltinMatrix(constants, m_FenceValue, parameters, kVKBuiltinWorld, world);
-        WriteBuiltinMatrix(constants, m_FenceValue, parameters, kVKBuiltinInverseWorld, inverseWorld);
+        // The inverse only for a program that reads it: most draws' programs do not.
+        if (parameters.m_BuiltinMatrices[kVKBuiltinInverseWorld].m_Index >= 0)
+        {
+            Matrix4x4f inverseWorld;
+            if (!world.InvertAffine(inverseWorld))
+                inverseWorld.SetIdentity();
+            WriteBuiltinMatrix(constants, m_FenceValue, parameters, kVKBuiltinInverseWorld, inverseWorld);
+        }
         const BuiltinShaderParamValues& builtins = m_Context.m_BuiltinParams;
         if (m_TransformChangedBits != 0)
         {

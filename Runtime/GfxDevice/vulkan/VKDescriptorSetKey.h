@@ -1,8 +1,10 @@
 #pragma once
-// The complete contents of one descriptor set, as the binding state builds it (zero-filled): one
-// 24-byte descriptor per binding 0-15, then the set's layout, the binding mask, the key length
+// The complete contents of one descriptor set, as the binding state builds it: one 24-byte
+// descriptor per binding 0-15, then the set's layout, the binding mask, the key length
 // (24 x (highest binding + 1)), a hash cache and one VkDescriptorType byte per binding. Only the
-// first key-length bytes name the contents; the rest follows from the layout.
+// first key-length bytes name the contents; the rest follows from the layout. Those bytes and
+// everything from the layout on are zero where nothing is written; the records past the key
+// length are never read.
 //
 //     VKDescriptorSetKey key = {};
 //     key.descriptors[0].image = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};

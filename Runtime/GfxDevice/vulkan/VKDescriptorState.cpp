@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
@@ -341,10 +342,16 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
             m_PendingOffsets.resize_uninitialized(firstOffset);
         }
 
+        // Zeroed where the key is read: its first key-length bytes of descriptors and everything
+        // from the layout on. The records past the highest binding are never read, and clearing
+        // the whole 416 bytes cost a texture change's draw more than the set lookup.
         VKDescriptorSetKey key;
-        std::memset(static_cast<void*>(&key), 0, sizeof(key));
+        const uint16_t keyLength = static_cast<uint16_t>(sizeof(VKDescriptorRecord) * (block.highestBinding + 1));
+        const size_t tailOffset = offsetof(VKDescriptorSetKey, layout);
+        std::memset(static_cast<void*>(key.descriptors), 0, keyLength);
+        std::memset(reinterpret_cast<uint8_t*>(&key) + tailOffset, 0, sizeof(key) - tailOffset);
         key.layout = block.layout;
-        key.keyLength = static_cast<uint16_t>(sizeof(VKDescriptorRecord) * (block.highestBinding + 1));
+        key.keyLength = keyLength;
         for (uint32_t binding = 0; binding <= block.highestBinding; ++binding)
         {
             const int32_t layoutType = LayoutType(block, binding);

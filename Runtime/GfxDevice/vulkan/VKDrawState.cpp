@@ -9,6 +9,7 @@ VKDrawState::VKDrawState()
 {
     key.Clear();
     key.cullOverride = kPipelineKeyNoCullOverride;
+    boundKey.Clear();
 }
 
 void VKDrawState::ResetKey()
@@ -56,6 +57,11 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
         vkCmdSetStencilReference(handle, VK_STENCIL_FACE_FRONT_AND_BACK, uint32_t(wanted.stencilReference));
         stencilReference = wanted.stencilReference;
     }
+    // The same key as the bound pipeline's finds the same pipeline, unless a program's pipelines
+    // were destroyed since (a new program may then sit at the old one's address).
+    const uint64_t destructions = GetPipelineDestructionCount();
+    if (boundPipeline != VK_NULL_HANDLE && boundDestructions == destructions && wanted.key == boundKey)
+        return true;
     const VkPipeline pipeline = GetGraphicsPipeline(wanted.key, renderPasses);
     if (pipeline == VK_NULL_HANDLE)
         return false;
@@ -64,6 +70,8 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
         vkCmdBindPipeline(handle, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         boundPipeline = pipeline;
     }
+    std::memcpy(&boundKey, &wanted.key, sizeof(boundKey));
+    boundDestructions = destructions;
     return true;
 }
 

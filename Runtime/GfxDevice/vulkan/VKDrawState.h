@@ -135,6 +135,11 @@ struct VKDrawState
     int32_t stencilReference = 0;
     uint8_t flags = 0;
     VkPipeline boundPipeline = VK_NULL_HANDLE;
+    /// The key boundPipeline was found for, and the count of pipeline destructions then: a draw
+    /// whose key is the same, with no pipeline destroyed since, binds the same pipeline without
+    /// hashing the key again.
+    VKPipelineKey boundKey;
+    uint64_t boundDestructions = 0;
 };
 
 /// Key writers: each changes its field of the key and nothing else.

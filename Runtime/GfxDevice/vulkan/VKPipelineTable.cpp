@@ -20,6 +20,7 @@ constexpr size_t kPipelineTableAlignment = 16;
 std::atomic<VkDevice> g_PipelineDevice {VK_NULL_HANDLE};
 std::atomic<VkPipelineCache> g_PipelineCache {VK_NULL_HANDLE};
 std::atomic<VKReleaseQueue*> g_PipelineReleaseQueue {nullptr};
+std::atomic<uint64_t> g_PipelineDestructions {0};
 } // namespace
 
 // A bucket is published by its filled word: a reader that sees it set sees the whole key, and
@@ -148,6 +149,8 @@ VKPipelineTableHolder::~VKPipelineTableHolder()
 void VKPipelineTableHolder::DestroyPipelines(VkDevice device)
 {
     MutexAutoLock lock(m_Mutex);
+    // Counted before any pipeline goes: a recorder that still holds one of them looks it up again.
+    g_PipelineDestructions.fetch_add(1, std::memory_order_relaxed);
     VKPipelineTable* table = m_Table.load(std::memory_order_relaxed);
     for (size_t i = 0; i < table->bucketCount; ++i)
     {
@@ -253,6 +256,8 @@ void SetPipelineCacheHandle(VkPipelineCache cache) { g_PipelineCache.store(cache
 VkPipelineCache GetPipelineCacheHandle() { return g_PipelineCache.load(std::memory_order_acquire); }
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue) { g_PipelineReleaseQueue.store(queue, std::memory_order_release); }
 VKReleaseQueue* GetPipelineTableReleaseQueue() { return g_PipelineReleaseQueue.load(std::memory_order_acquire); }
+
+uint64_t GetPipelineDestructionCount() { return g_PipelineDestructions.load(std::memory_order_relaxed); }
 
 VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program)
 {

@@ -11,6 +11,7 @@
 // A failed creation is remembered as VK_NULL_HANDLE and never retried.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
@@ -65,6 +66,10 @@ void SetPipelineCacheHandle(VkPipelineCache cache);
 VkPipelineCache GetPipelineCacheHandle();
 void SetPipelineTableReleaseQueue(VKReleaseQueue* queue);
 VKReleaseQueue* GetPipelineTableReleaseQueue();
+
+/// How many times a holder's pipelines were destroyed so far (DestroyPipelines): a pipeline found
+/// for a key stays that key's pipeline while this count is unchanged. Any thread.
+uint64_t GetPipelineDestructionCount();
 
 /// The program's table holder, made on first use under the program's pipeline mutex. Any thread.
 VKPipelineTableHolder& PipelineTableOf(GraphicsProgramVK& program);

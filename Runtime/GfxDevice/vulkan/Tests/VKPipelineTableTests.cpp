@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanCallSeam.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 
 namespace
@@ -103,6 +104,35 @@ TEST_F(PipelineTableTest, ApplyingSendsDynamicStateAndBindsOnlyOnChange)
     ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
     EXPECT_EQ(binds.Calls(), 2);
     EXPECT_EQ(viewports.Calls(), 2);
+}
+
+// A repeated key keeps its bound pipeline without a lookup, until pipelines are destroyed: a
+// program made at a destroyed one's address would repeat the key with other pipelines.
+TEST_F(PipelineTableTest, ARepeatedKeyIsLookedUpAgainOncePipelinesWereDestroyed)
+{
+    m_State.key.program = Program();
+    m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
+    m_State.scissor = m_State.viewport;
+    // Nothing is recorded: the command buffer must not hold the pipeline destroyed below.
+    ScopedVulkanCommandNoOps noOps;
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    ScopedVulkanEntry<vkCmdBindPipeline> binds;
+    VKDrawState applied;
+    applied.ResetSentState();
+    for (int draw = 0; draw < 3; ++draw)
+        ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(creates.Calls(), 1);
+    EXPECT_EQ(binds.Calls(), 1);
+    const VkPipeline first = applied.boundPipeline;
+
+    PipelineTableOf(*m_State.key.program).DestroyPipelines(GetVulkanDeviceHandle());
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(creates.Calls(), 2) << "the key's pipeline is made again";
+    EXPECT_EQ(binds.Calls(), 2) << "and bound, not the destroyed one";
+    EXPECT_NE(applied.boundPipeline, first);
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(creates.Calls(), 2);
+    EXPECT_EQ(binds.Calls(), 2);
 }
 
 TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStillHits)
