@@ -181,12 +181,11 @@ public:
     GPUSkinningInfo* CreateGPUSkinningInfo() override;
     void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
     void UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f* poses, int32_t boneCount) override;
-    using ThreadCapableGfxDevice::SkinOnGPU;
     /// Queues the skinning of `vertexCount` vertices of `source` into `destination` under its
     /// program, and runs the queue when `lastOfBatch` is set. The record has been updated at least
     /// once. A combination whose program cannot be built is reported once and not queued.
     void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info, GfxBuffer* destination,
-        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch);
+        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch) override;
 
     // [SECTION] Per-draw program state (GfxDeviceGLESProgramState.cpp)
 

@@ -371,7 +371,9 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         device.UpdateSkinPoseBuffer(RealSkin(skin), reinterpret_cast<const Matrix4x4f*>(p.poses), skin != nullptr ? int32_t(skin->m_PoseCount) : 0);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SkinOnGPU)
-        device.SkinOnGPU(RealSkin(p.skinning.Ptr(24)), RealBuffer(p.skinning.Ptr(32)), int32_t(p.skinning.U32(40)));
+        const VertexStreamSource source{RealBuffer(p.skinning.Ptr(0)), p.skinning.U32(8)};
+        device.SkinOnGPU(source, RealBuffer(p.skinning.Ptr(16)), RealSkin(p.skinning.Ptr(24)), RealBuffer(p.skinning.Ptr(32)),
+            int32_t(p.skinning.U32(40)), int32_t(p.skinning.U32(44)), p.skinning.U32(48), p.skinning.U8(52) != 0);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(UpdateSkinPoseComputeBuffer)
         device.UpdateSkinPoseComputeBuffer(p.buffer, reinterpret_cast<SkinPoseJobData*>(p.poseJob));

@@ -228,7 +228,8 @@ public:
     GPUSkinningInfo* CreateGPUSkinningInfo() override;
     void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
     void UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f* poses, int32_t boneCount) override;
-    void SkinOnGPU(GPUSkinningInfo* info, GfxBuffer* destination, int32_t vertexCount) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info, GfxBuffer* destination,
+        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch) override;
     void FlushJobVertexDeclarations() override;
     void* CreateExternalBufferRef() override;
     void UpdateExternalBufferRef(void*& handle, void* buffer, size_t size) override;

@@ -380,7 +380,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     GPUSkinningInfo* skinning = device.CreateGPUSkinningInfo();
     const Matrix4x4f poses[2] = {world, world};
     device.UpdateSkinPoseBuffer(skinning, poses, 2);
-    device.SkinOnGPU(skinning, vertices, 4);
+    device.SkinOnGPU(VertexStreamSource{vertices, 28}, vertices, skinning, vertices, 4, 2, 0x83, true);
     device.DeleteGPUSkinningInfo(skinning);
     device.SkinOnGPUWithCompute(nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
 
