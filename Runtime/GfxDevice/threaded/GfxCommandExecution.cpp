@@ -345,7 +345,8 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         Matrix4x4f matrix;
         memcpy(matrix.m_Data, p.mesh.bytes, 64);
         device.DynamicBatchMesh(matrix, *reinterpret_cast<const MeshVertexDataInfo*>(p.mesh.bytes + 64), p.mesh.U32(160),
-            p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)));
+            p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)),
+            uint32_t(p.mesh.I32(184)));
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndDynamicBatching) device.EndDynamicBatching(int32_t(p.transformType)); QUELT_GFX_END

@@ -680,11 +680,12 @@ bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t
 }
 
 void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
-    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
 {
     if (!m_Threaded)
     {
-        m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags,
+            transformColor);
         return;
     }
     static_assert(sizeof(MeshVertexDataInfo) == 96, "mesh vertex descriptions travel as 96 bytes");
@@ -696,6 +697,7 @@ void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVe
     mesh.Put(168, uint64_t(uintptr_t(indices)));
     mesh.Put(176, int32_t(indexCount));
     mesh.Put(180, int32_t(transformFlags));
+    mesh.Put(184, int32_t(transformColor));
     GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDynamicBatchMesh);
     WriteClientRecord(writer, mesh, 8);
     writer.Publish();

@@ -371,7 +371,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     // A device without a transient buffer refuses the batch; the calls go on regardless, so that
     // every way of running makes the same calls.
     device.BeginDynamicBatching(1, 1, 12, declaration, 4, 6, 0);
-    device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 0);
+    device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 5, 0x80ff40c0u);
     device.EndDynamicBatching(0);
     alignas(16) uint8_t chunkStorage[64] = {};
     device.ScheduleDynamicVBOGeometryJobs(nullptr, nullptr, nullptr, nullptr, 0, 0,
