@@ -499,12 +499,12 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(CopyTexture) device.CopyTexture(p.copy.U32(0), p.copy.U32(4)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyTextureElement)
         const GfxRec<32, 4>& c = p.copy;
-        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.U32(12), c.I32(16), c.I32(20));
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.U32(16), c.I32(20), c.I32(24), c.I32(28));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyTextureRegion)
         const GfxRec<56, 4>& c = p.copy;
-        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.I32(16), c.I32(20), c.I32(24), c.U32(28), c.I32(32), c.I32(36),
-            c.I32(40), c.I32(44));
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.I32(16), c.I32(20), c.I32(24), c.I32(28), c.U32(32), c.I32(36),
+            c.I32(40), c.I32(44), c.I32(48), c.I32(52));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(BeginFrame) device.BeginFrame(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndFrame) device.EndFrame(); QUELT_GFX_END

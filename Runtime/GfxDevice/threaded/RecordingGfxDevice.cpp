@@ -834,35 +834,34 @@ void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
     StartClientCommand(m_CurrentQueue, kGfxCommandCopyTexture).WriteRecord(ids, sizeof(ids), 4);
 }
 
-void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
-    int32_t destinationElement, int32_t destinationMip)
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,
+    int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount)
 {
     if (!m_Threaded && !m_Serialize)
     {
-        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceMipCount, destination, destinationElement, destinationMip, destinationMipCount);
         return;
     }
     SetNotReplayable();
-    // Eight values: the six arguments and two spare ones the worker ignores.
-    const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), destination,
-        uint32_t(destinationElement), uint32_t(destinationMip), 0, 0};
+    const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), destination,
+        uint32_t(destinationElement), uint32_t(destinationMip), uint32_t(destinationMipCount)};
     StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureElement).WriteRecord(values, sizeof(values), 4);
 }
 
-void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
-    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, int32_t sourceX, int32_t sourceY,
+    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount, int32_t destinationX,
     int32_t destinationY)
 {
     if (!m_Threaded && !m_Serialize)
     {
-        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
-            destinationElement, destinationMip, destinationX, destinationY);
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceMipCount, sourceX, sourceY, width, height, destination,
+            destinationElement, destinationMip, destinationMipCount, destinationX, destinationY);
         return;
     }
     SetNotReplayable();
-    const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceX), uint32_t(sourceY),
-        uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
-        uint32_t(destinationX), uint32_t(destinationY), 0, 0};
+    const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), uint32_t(sourceX),
+        uint32_t(sourceY), uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
+        uint32_t(destinationMipCount), uint32_t(destinationX), uint32_t(destinationY)};
     StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureRegion).WriteRecord(values, sizeof(values), 4);
 }
 

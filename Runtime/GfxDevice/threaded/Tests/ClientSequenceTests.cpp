@@ -252,8 +252,8 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.UploadTexture2DArray(34, texels, 16, 2, 2, 4, 4, 1, 0);
     device.UploadTextureCubeArray(35, texels, 8, 1, 1, 4, 1, 0);
     device.CopyTexture(31, 32);
-    device.CopyTexture(31, 0, 0, 32, 1, 0);
-    device.CopyTexture(31, 0, 0, 0, 0, 2, 2, 32, 0, 0, 1, 1);
+    device.CopyTexture(31, 0, 0, 3, 32, 1, 0, 2);
+    device.CopyTexture(31, 0, 0, 3, 0, 0, 2, 2, 32, 0, 0, 2, 1, 1);
     const SparseTextureInfo sparse = device.CreateSparseTexture(36, 64, 64, 4, 1);
     answers.Add(sparse);
     device.UploadSparseTextureTile(36, 0, 0, 0, texels, 16, 8);
