@@ -32,6 +32,7 @@
 #include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
@@ -47,6 +48,16 @@ inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommand
 {
     GfxCommandWriter writer(*queue);
     writer.WriteCommandId(id);
+    return writer;
+}
+
+// A writer on `queue` with the command written whole by the format table's writer, the one the
+// worker's reader is expanded from.
+template<class Payload>
+GfxCommandWriter WriteClientCommand(BlockingRingBuffer* queue, const Payload& payload)
+{
+    GfxCommandWriter writer(*queue);
+    WriteGfxCommand(writer, payload);
     return writer;
 }
 
@@ -262,7 +273,7 @@ void RecordingGfxDevice::SetMaxBufferedFrames(int32_t frameCount)
         m_RealDevice->SetMaxBufferedFrames(frameCount);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetMaxBufferedFrames).WriteU32(uint32_t(frameCount));
+    WriteClientCommand(m_CurrentQueue, GfxSetMaxBufferedFramesPayload{.frames = uint32_t(frameCount)});
 }
 
 void RecordingGfxDevice::RenderTargetBarrier()
@@ -293,7 +304,7 @@ void RecordingGfxDevice::SetSRGBWrite(bool enable)
         m_RealDevice->SetSRGBWrite(enable);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetSRGBWrite).WriteU32(enable ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetSRGBWritePayload{.enable = enable ? 1u : 0u});
 }
 
 bool RecordingGfxDevice::GetSRGBWrite()
@@ -310,7 +321,7 @@ void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
         m_RealDevice->SetUserBackfaceMode(enable);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetUserBackfaceMode).WriteU32(enable ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetUserBackfaceModePayload{.enable = enable ? 1u : 0u});
 }
 
 void RecordingGfxDevice::SetForceCullMode(int32_t cullMode)
@@ -322,7 +333,7 @@ void RecordingGfxDevice::SetForceCullMode(int32_t cullMode)
         m_RealDevice->SetForceCullMode(cullMode);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetForceCullMode).WriteU32(uint32_t(cullMode));
+    WriteClientCommand(m_CurrentQueue, GfxSetForceCullModePayload{.cullMode = uint32_t(cullMode)});
 }
 
 void RecordingGfxDevice::SetWireframe(bool wire)
@@ -333,7 +344,7 @@ void RecordingGfxDevice::SetWireframe(bool wire)
         m_RealDevice->SetWireframe(wire);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetWireframe).WriteU32(wire ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetWireframePayload{.wire = wire ? 1u : 0u});
 }
 
 bool RecordingGfxDevice::GetWireframe()
@@ -348,7 +359,7 @@ void RecordingGfxDevice::SetOddNegativeScale(bool oddNegativeScale)
         m_RealDevice->SetOddNegativeScale(oddNegativeScale);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetOddNegativeScale).WriteByte(oddNegativeScale ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetOddNegativeScalePayload{.oddNegativeScale = uint8_t(oddNegativeScale ? 1 : 0)});
 }
 
 void RecordingGfxDevice::SetViewport(const RectInt& rect)
@@ -359,7 +370,7 @@ void RecordingGfxDevice::SetViewport(const RectInt& rect)
         m_RealDevice->SetViewport(rect);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetViewport).WriteRecord(&rect, sizeof(RectInt), 4);
+    WriteClientCommand(m_CurrentQueue, GfxSetViewportPayload{.rect = rect});
 }
 
 RectInt RecordingGfxDevice::GetViewport()
@@ -376,7 +387,7 @@ void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
         m_RealDevice->SetScissorRect(rect);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetScissorRect).WriteRecord(&rect, sizeof(RectInt), 4);
+    WriteClientCommand(m_CurrentQueue, GfxSetScissorRectPayload{.rect = rect});
 }
 
 void RecordingGfxDevice::DisableScissor()
@@ -458,8 +469,7 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void
     if (request == nullptr)
         return nullptr;
     // Always through the main queue, even while a block is being recorded.
-    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandProcessGpuProgramRequests);
-    writer.Publish();
+    WriteClientCommand(m_MainQueue, GfxProcessGpuProgramRequestsPayload{}).Publish();
     request->m_Done.WaitForSignal();
     DestroyGpuProgramRequest(request);
     return result;
@@ -473,7 +483,7 @@ void RecordingGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
         return;
     }
     SetNotReplayable();
-    StartClientCommand(m_CurrentQueue, kGfxCommandDestroySubProgram).WriteU64(uint64_t(uintptr_t(subProgram)));
+    WriteClientCommand(m_CurrentQueue, GfxDestroySubProgramPayload{.subProgram = uint64_t(uintptr_t(subProgram))});
 }
 
 void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
@@ -484,7 +494,7 @@ void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
         return;
     }
     SetNotReplayable();
-    StartClientCommand(m_CurrentQueue, kGfxCommandDestroyGpuProgram).WriteU64(uint64_t(uintptr_t(program)));
+    WriteClientCommand(m_CurrentQueue, GfxDestroyGpuProgramPayload{.program = uint64_t(uintptr_t(program))});
 }
 
 void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data)
@@ -642,7 +652,7 @@ void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
     }
     if (!HasGeometryJobs() || !GetGeometryJobs().FreeHandle(jobHandle))
         return;
-    StartClientCommand(m_CurrentQueue, kGfxCommandSyncGeometryJob).WriteI32(int32_t(jobHandle & 0xFFFFFF));
+    WriteClientCommand(m_CurrentQueue, GfxSyncGeometryJobPayload{.entryIndex = int32_t(jobHandle & 0xFFFFFF)});
 }
 
 void RecordingGfxDevice::SyncAllGeometryJobs()
@@ -654,8 +664,7 @@ void RecordingGfxDevice::SyncAllGeometryJobs()
     }
     if (HasGeometryJobs())
         GetGeometryJobs().FreeAllHandles();
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSyncAllGeometryJobs);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxSyncAllGeometryJobsPayload{}).Publish();
 }
 
 bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexChannelMask, uint32_t stride,
@@ -710,9 +719,7 @@ void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)
         m_RealDevice->EndDynamicBatching(transformType);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandEndDynamicBatching);
-    writer.WriteU32(uint32_t(transformType));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxEndDynamicBatchingPayload{.transformType = uint32_t(transformType)}).Publish();
 }
 
 void RecordingGfxDevice::IncrementSetPassCalls()
@@ -732,7 +739,7 @@ void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
         m_RealDevice->ReleaseSharedMeshData(data);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedMeshData).WriteRef(data);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseSharedMeshDataPayload{.data = data});
 }
 
 void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
@@ -742,7 +749,7 @@ void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
         m_RealDevice->ReleaseSharedTextureData(data);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedTextureData).WriteRef(data);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseSharedTextureDataPayload{.data = data});
 }
 
 void RecordingGfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
@@ -752,7 +759,7 @@ void RecordingGfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
         m_RealDevice->ReleaseAsyncCommandHeader(header);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseAsyncCommandHeader).WriteRef(header);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseAsyncCommandHeaderPayload{.header = header});
 }
 
 void RecordingGfxDevice::UpdateSkinPoseComputeBuffer(ComputeBufferID buffer, SkinPoseJobData* jobData)
@@ -762,10 +769,8 @@ void RecordingGfxDevice::UpdateSkinPoseComputeBuffer(ComputeBufferID buffer, Ski
         m_RealDevice->UpdateSkinPoseComputeBuffer(buffer, jobData);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateSkinPoseComputeBuffer);
-    writer.WriteU32(buffer);
-    writer.WriteU64(uint64_t(uintptr_t(jobData)));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue,
+        GfxUpdateSkinPoseComputeBufferPayload{.buffer = buffer, .poseJob = uint64_t(uintptr_t(jobData))}).Publish();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -805,9 +810,7 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
         m_RealDevice->UnregisterNativeTexture(texture);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUnregisterNativeTexture);
-    writer.WriteU32(texture);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxUnregisterNativeTexturePayload{.texture = texture}).Publish();
 }
 
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
@@ -819,7 +822,7 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
         m_RealDevice->DeleteTexture(texture);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandDeleteTexture).WriteU32(texture);
+    WriteClientCommand(m_CurrentQueue, GfxDeleteTexturePayload{.texture = texture});
 }
 
 void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
