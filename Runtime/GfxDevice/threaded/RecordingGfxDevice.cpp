@@ -423,10 +423,11 @@ void RecordingGfxDevice::SetTextures(int32_t shaderStage, int32_t count, const G
     }
     static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings travel as 12 bytes");
     const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextures);
-    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
-    writer.WriteRecord(head, sizeof(head), 4);
-    writer.WriteBytes(textures, uint64_t(bindingCount) * 12);
+    GfxSetTexturesPayload p;
+    p.head.Set<uint32_t>(0, uint32_t(shaderStage));
+    p.head.Set<uint32_t>(4, bindingCount);
+    p.bindings = textures;
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::SetSamplers(int32_t shaderStage, int32_t count, const GfxSamplerBinding* samplers)
@@ -437,10 +438,11 @@ void RecordingGfxDevice::SetSamplers(int32_t shaderStage, int32_t count, const G
         return;
     }
     const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetSamplers);
-    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
-    writer.WriteRecord(head, sizeof(head), 4);
-    writer.WriteBytes(samplers, uint64_t(bindingCount) * 8);
+    GfxSetSamplersPayload p;
+    p.head.Set<uint32_t>(0, uint32_t(shaderStage));
+    p.head.Set<uint32_t>(4, bindingCount);
+    p.bindings = samplers;
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings)
@@ -451,10 +453,10 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, 
         return;
     }
     // The command carries the texture and its sampler settings; the dimension stays behind.
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureParams);
-    writer.WriteU32(texture);
-    writer.WriteRecord(&settings, 40, 4);
-    writer.Publish();
+    GfxSetTextureParamsPayload p;
+    p.texture = texture;
+    std::memcpy(p.parameters.bytes, &settings, sizeof(p.parameters.bytes));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
@@ -833,8 +835,10 @@ void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
         return;
     }
     SetNotReplayable();
-    const uint32_t ids[2] = {source, destination};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTexture).WriteRecord(ids, sizeof(ids), 4);
+    GfxCopyTexturePayload p;
+    p.copy.Set<uint32_t>(0, source);
+    p.copy.Set<uint32_t>(4, destination);
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,
@@ -848,7 +852,10 @@ void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, in
     SetNotReplayable();
     const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), destination,
         uint32_t(destinationElement), uint32_t(destinationMip), uint32_t(destinationMipCount)};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureElement).WriteRecord(values, sizeof(values), 4);
+    GfxCopyTextureElementPayload p;
+    static_assert(sizeof(values) == sizeof(p.copy.bytes), "the copy's eight values fill its record");
+    std::memcpy(p.copy.bytes, values, sizeof(values));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, int32_t sourceX, int32_t sourceY,
@@ -865,7 +872,10 @@ void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, in
     const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), uint32_t(sourceX),
         uint32_t(sourceY), uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
         uint32_t(destinationMipCount), uint32_t(destinationX), uint32_t(destinationY)};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureRegion).WriteRecord(values, sizeof(values), 4);
+    GfxCopyTextureRegionPayload p;
+    static_assert(sizeof(values) == sizeof(p.copy.bytes), "the copy's fourteen values fill its record");
+    std::memcpy(p.copy.bytes, values, sizeof(values));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount)
