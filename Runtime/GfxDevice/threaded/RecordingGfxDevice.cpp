@@ -506,16 +506,14 @@ void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, 
         m_RealDevice->UpdateConstantBuffer(index, byteSize, data);
         return;
     }
-    ClientPayloadRecord<24> head;
-    head.Put(0, uint32_t(index));
-    head.Put(8, uint64_t(byteSize));
-    head.Put(16, uint8_t(data != nullptr ? 1 : 0));
+    GfxUpdateConstantBufferPayload p;
+    p.head.Set(0, uint32_t(index));
+    p.head.Set(8, uint64_t(byteSize));
+    p.head.Set(16, uint8_t(data != nullptr ? 1 : 0));
+    p.data = data;
     if (data != nullptr && !GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(byteSize), "UpdateConstantBuffer"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateConstantBuffer);
-    WriteClientRecord(writer, head, 8);
-    if (data != nullptr)
-        writer.WriteBytes(data, byteSize);
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,12 +608,11 @@ void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, 
         return;
     }
     static_assert(sizeof(GeometryJobData) == 48, "geometry job records travel as 48 bytes");
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleGeometryJobs);
-    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
-    writer.WriteU32(jobCount);
-    if (jobCount != 0)
-        writer.WriteRecord(jobs, jobCount * 48, 8);
-    writer.Publish();
+    GfxScheduleGeometryJobsPayload p;
+    p.jobFunction = uint64_t(uintptr_t(jobFunction));
+    p.count = jobCount;
+    p.jobs = jobs;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction,
@@ -634,15 +631,15 @@ void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunc
     if (outChunk != nullptr)
         *outChunk = chunk;
     static_assert(sizeof(TransientGeometryChunk) == 24, "chunk handles travel as 24 bytes");
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleDynamicVBOGeometryJobs);
-    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
-    writer.WriteU64(uint64_t(uintptr_t(combineFunction)));
-    writer.WriteU64(uint64_t(uintptr_t(fenceCallback)));
-    writer.WriteU32(jobCount);
-    writer.WriteU64(uint64_t(uintptr_t(jobData)));
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRecord(&chunk, 24, 8);
-    writer.Publish();
+    GfxScheduleDynamicVBOGeometryJobsPayload p;
+    p.jobFunction = uint64_t(uintptr_t(jobFunction));
+    p.combineFunction = uint64_t(uintptr_t(combineFunction));
+    p.fenceCallback = uint64_t(uintptr_t(fenceCallback));
+    p.count = jobCount;
+    p.jobData = uint64_t(uintptr_t(jobData));
+    p.topology = uint32_t(topology);
+    std::memcpy(p.chunk.bytes, &chunk, sizeof(chunk));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
@@ -677,16 +674,15 @@ bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t
         return m_RealDevice->BeginDynamicBatching(drawChannelMask, vertexChannelMask, stride,
             GetRealVertexDeclaration(declaration, *m_RealDevice), maxVertices, maxIndices, topology);
     }
-    ClientPayloadRecord<48> batch;
-    batch.Put(0, drawChannelMask);
-    batch.Put(4, vertexChannelMask);
-    batch.Put(8, stride);
-    batch.Put(16, declaration);
-    batch.Put(24, uint64_t(maxVertices));
-    batch.Put(32, uint64_t(maxIndices));
-    batch.Put(40, uint32_t(topology));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginDynamicBatching);
-    WriteClientRecord(writer, batch, 8);
+    GfxBeginDynamicBatchingPayload p;
+    p.batch.Set(0, drawChannelMask);
+    p.batch.Set(4, vertexChannelMask);
+    p.batch.Set(8, stride);
+    p.batch.Set(16, declaration);
+    p.batch.Set(24, uint64_t(maxVertices));
+    p.batch.Set(32, uint64_t(maxIndices));
+    p.batch.Set(40, uint32_t(topology));
+    WriteClientCommand(m_CurrentQueue, p);
     return true;
 }
 
@@ -700,18 +696,16 @@ void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVe
         return;
     }
     static_assert(sizeof(MeshVertexDataInfo) == 96, "mesh vertex descriptions travel as 96 bytes");
-    ClientPayloadRecord<192> mesh;
-    mesh.Put(0, matrix);
-    mesh.Put(64, vertexData);
-    mesh.Put(160, firstVertex);
-    mesh.Put(164, vertexCount);
-    mesh.Put(168, uint64_t(uintptr_t(indices)));
-    mesh.Put(176, int32_t(indexCount));
-    mesh.Put(180, int32_t(transformFlags));
-    mesh.Put(184, int32_t(transformColor));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDynamicBatchMesh);
-    WriteClientRecord(writer, mesh, 8);
-    writer.Publish();
+    GfxDynamicBatchMeshPayload p;
+    std::memcpy(p.mesh.bytes, &matrix, 64);
+    std::memcpy(p.mesh.bytes + 64, &vertexData, 96);
+    p.mesh.Set(160, firstVertex);
+    p.mesh.Set(164, vertexCount);
+    p.mesh.Set(168, uint64_t(uintptr_t(indices)));
+    p.mesh.Set(176, int32_t(indexCount));
+    p.mesh.Set(180, int32_t(transformFlags));
+    p.mesh.Set(184, int32_t(transformColor));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)
