@@ -790,13 +790,11 @@ void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativ
         m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
         return;
     }
-    ClientPayloadRecord<24> native;
-    native.Put(0, texture);
-    native.Put(8, uint64_t(nativeTexture));
-    native.Put(16, uint32_t(dimension));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandRegisterNativeTexture);
-    WriteClientRecord(writer, native, 8);
-    writer.Publish();
+    GfxRegisterNativeTexturePayload p;
+    p.texture.Set(0, texture);
+    p.texture.Set(8, uint64_t(nativeTexture));
+    p.texture.Set(16, uint32_t(dimension));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
@@ -881,16 +879,14 @@ SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int
     if (queue == nullptr)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
     SparseTextureInfo result{};
-    ClientPayloadRecord<32> sparse;
-    sparse.Put(0, texture);
-    sparse.Put(4, width);
-    sparse.Put(8, height);
-    sparse.Put(12, format);
-    sparse.Put(16, mipCount);
-    sparse.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCreateSparseTexture);
-    WriteClientRecord(writer, sparse, 8);
-    writer.Publish();
+    GfxCreateSparseTexturePayload p;
+    p.sparse.Set(0, texture);
+    p.sparse.Set(4, width);
+    p.sparse.Set(8, height);
+    p.sparse.Set(12, format);
+    p.sparse.Set(16, mipCount);
+    p.sparse.Set(24, &result);
+    WriteClientCommand(queue, p).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -962,13 +958,11 @@ void RecordingGfxDevice::PresentFrameWithBlit(int32_t blitPass)
     ++m_PresentCount;
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
-    ClientPayloadRecord<12> present;
-    present.Put(0, uint8_t(wasPending ? 0 : 1));
-    present.Put(4, blitPass);
-    present.Put(8, m_PresentCount);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandPresentFrame);
-    WriteClientRecord(writer, present, 4);
-    writer.Publish();
+    GfxPresentFramePayload p;
+    p.present.Set(0, uint8_t(wasPending ? 0 : 1));
+    p.present.Set(4, blitPass);
+    p.present.Set(8, m_PresentCount);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
@@ -978,9 +972,7 @@ void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
         m_RealDevice->BeginTransientGeometryFrame(frameNumber);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginTransientGeometryFrame);
-    writer.WriteU32(frameNumber);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = frameNumber}).Publish();
 }
 
 bool RecordingGfxDevice::IsValidState()
@@ -1017,8 +1009,7 @@ void RecordingGfxDevice::Flush()
         m_RealDevice->Flush();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandFlush);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxFlushPayload{}).Publish();
 }
 
 void RecordingGfxDevice::FinishRendering()
@@ -1032,8 +1023,7 @@ void RecordingGfxDevice::FinishRendering()
         m_RealDevice->FinishRendering();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandFinishRendering);
-    writer.Publish();
+    WriteClientCommand(queue, GfxFinishRenderingPayload{}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1042,8 +1032,7 @@ uint32_t RecordingGfxDevice::InsertCPUFence()
     if (!m_Threaded)
         return 0;
     // The worker counts fences as it meets them: one inside a block would count once per replay.
-    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandInsertCPUFence);
-    writer.Publish();
+    WriteClientCommand(m_MainQueue, GfxInsertCPUFencePayload{}).Publish();
     m_LastCPUFence = m_LastCPUFence + 1 == 0 ? 1 : m_LastCPUFence + 1;
     return m_LastCPUFence;
 }
@@ -1075,8 +1064,7 @@ void RecordingGfxDevice::AcquireThreadOwnership()
         return;
     if (++m_OwnershipCount > 1)
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandReleaseThreadOwnership);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxReleaseThreadOwnershipPayload{}).Publish();
     WaitForWorkerCommand();
     if (m_RealDevice != nullptr)
         m_RealDevice->AcquireThreadOwnership();
@@ -1093,8 +1081,7 @@ void RecordingGfxDevice::ReleaseThreadOwnership()
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadOwnership();
     m_Serialize = true;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandAcquireThreadOwnership);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxAcquireThreadOwnershipPayload{}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1108,11 +1095,7 @@ void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
         m_RealDevice->ImmediateVertex(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateVertex);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxImmediateVertexPayload{.x = x, .y = y, .z = z}).Publish();
 }
 
 void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
@@ -1122,10 +1105,7 @@ void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
         m_RealDevice->ImmediateNormal(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateNormal);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateNormalPayload{.x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
@@ -1135,11 +1115,7 @@ void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
         m_RealDevice->ImmediateColor(r, g, b, a);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateColor);
-    writer.WriteF32(r);
-    writer.WriteF32(g);
-    writer.WriteF32(b);
-    writer.WriteF32(a);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateColorPayload{.r = r, .g = g, .b = b, .a = a});
 }
 
 void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
@@ -1149,10 +1125,7 @@ void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
         m_RealDevice->ImmediateTexCoordAll(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoordAll);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateTexCoordAllPayload{.x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
@@ -1162,11 +1135,7 @@ void RecordingGfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float
         m_RealDevice->ImmediateTexCoord(unit, x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoord);
-    writer.WriteU32(uint32_t(unit));
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateTexCoordPayload{.unit = uint32_t(unit), .x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMask)
@@ -1176,10 +1145,10 @@ void RecordingGfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMa
         m_RealDevice->ImmediateBegin(primitiveKind, channelMask);
         return;
     }
-    const uint32_t begin[2] = {uint32_t(primitiveKind), uint32_t(channelMask)};
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateBegin);
-    writer.WriteRecord(begin, sizeof(begin), 4);
-    writer.Publish();
+    GfxImmediateBeginPayload p;
+    p.begin.Set(0, uint32_t(primitiveKind));
+    p.begin.Set(4, uint32_t(channelMask));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ImmediateEnd()
@@ -1190,8 +1159,7 @@ void RecordingGfxDevice::ImmediateEnd()
         m_RealDevice->ImmediateEnd();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateEnd);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxImmediateEndPayload{}).Publish();
 }
 
 // ---------------------------------------------------------------------------------------------
