@@ -1498,15 +1498,13 @@ void RecordingGfxDevice::InvokePluginCallback(GfxPluginCallback callback, int32_
     const uint64_t size = reserved > 0 && data != nullptr ? uint64_t(reserved) : 0;
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(size), "InvokePluginCallback"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInvokePluginCallback);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    writer.WriteU32(uint32_t(eventId));
-    writer.WriteU64(size);
-    if (size != 0)
-        writer.WriteBytes(data, size);
-    else
-        writer.WriteU64(uint64_t(uintptr_t(data)));
-    writer.Publish();
+    GfxInvokePluginCallbackPayload p;
+    p.callback = uint64_t(uintptr_t(callback));
+    p.eventId = uint32_t(eventId);
+    p.size = size;
+    p.data = data;
+    p.address = uint64_t(uintptr_t(data));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void* blitParameters)
@@ -1516,13 +1514,11 @@ void RecordingGfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void*
         m_RealDevice->IssuePluginCustomBlit(callback, blitParameters);
         return;
     }
-    ClientPayloadRecord<32> parameters;
+    GfxIssuePluginCustomBlitPayload p;
+    p.callback = uint64_t(uintptr_t(callback));
     if (blitParameters != nullptr)
-        memcpy(parameters.bytes, blitParameters, 32);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomBlit);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    WriteClientRecord(writer, parameters, 8);
-    writer.Publish();
+        memcpy(p.parameters.bytes, blitParameters, 32);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginCustomTextureUpdate(GfxPluginCallback callback, void* updateParameters)
@@ -1532,13 +1528,11 @@ void RecordingGfxDevice::IssuePluginCustomTextureUpdate(GfxPluginCallback callba
         m_RealDevice->IssuePluginCustomTextureUpdate(callback, updateParameters);
         return;
     }
-    ClientPayloadRecord<32> parameters;
+    GfxIssuePluginCustomTextureUpdatePayload p;
+    p.callback = uint64_t(uintptr_t(callback));
     if (updateParameters != nullptr)
-        memcpy(parameters.bytes, updateParameters, 32);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomTextureUpdate);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    WriteClientRecord(writer, parameters, 8);
-    writer.Publish();
+        memcpy(p.parameters.bytes, updateParameters, 32);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginEvent(int32_t eventId)
@@ -1548,7 +1542,7 @@ void RecordingGfxDevice::IssuePluginEvent(int32_t eventId)
         m_RealDevice->IssuePluginEvent(eventId);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEvent).WriteU32(uint32_t(eventId));
+    WriteClientCommand(m_CurrentQueue, GfxIssuePluginEventPayload{.eventId = uint32_t(eventId)});
 }
 
 void RecordingGfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventId)
@@ -1558,9 +1552,8 @@ void RecordingGfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback
         m_RealDevice->IssuePluginEventAndData(callback, eventId);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEventAndData);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    writer.WriteU32(uint32_t(eventId));
+    WriteClientCommand(m_CurrentQueue,
+        GfxIssuePluginEventAndDataPayload{.callback = uint64_t(uintptr_t(callback)), .eventId = uint32_t(eventId)});
 }
 
 void RecordingGfxDevice::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
@@ -1570,9 +1563,7 @@ void RecordingGfxDevice::SetComputeBufferCounterValue(ComputeBufferID buffer, ui
         m_RealDevice->SetComputeBufferCounterValue(buffer, value);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetComputeBufferCounterValue);
-    writer.WriteU32(buffer);
-    writer.WriteU32(value);
+    WriteClientCommand(m_CurrentQueue, GfxSetComputeBufferCounterValuePayload{.buffer = buffer, .value = value});
 }
 
 void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
@@ -1582,10 +1573,8 @@ void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeB
         m_RealDevice->CopyComputeBufferCount(source, destination, byteOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCopyComputeBufferCount);
-    writer.WriteU32(source);
-    writer.WriteU32(destination);
-    writer.WriteU32(byteOffset);
+    WriteClientCommand(m_CurrentQueue,
+        GfxCopyComputeBufferCountPayload{.source = source, .destination = destination, .byteOffset = byteOffset});
 }
 
 void RecordingGfxDevice::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
@@ -1596,9 +1585,7 @@ void RecordingGfxDevice::SetRandomWriteTargetTexture(int32_t index, TextureID te
         m_RealDevice->SetRandomWriteTargetTexture(index, texture);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetTexture);
-    writer.WriteU32(uint32_t(index));
-    writer.WriteU32(texture);
+    WriteClientCommand(m_CurrentQueue, GfxSetRandomWriteTargetTexturePayload{.index = uint32_t(index), .texture = texture});
 }
 
 void RecordingGfxDevice::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer)
@@ -1609,9 +1596,7 @@ void RecordingGfxDevice::SetRandomWriteTargetBuffer(int32_t index, ComputeBuffer
         m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetBuffer);
-    writer.WriteU32(uint32_t(index));
-    writer.WriteU32(buffer);
+    WriteClientCommand(m_CurrentQueue, GfxSetRandomWriteTargetBufferPayload{.index = uint32_t(index), .buffer = buffer});
 }
 
 void RecordingGfxDevice::ClearRandomWriteTargets()
@@ -1638,10 +1623,8 @@ void RecordingGfxDevice::DrawNullGeometry(int32_t topology, int32_t vertexCount,
         m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometry);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteU32(uint32_t(vertexCount));
-    writer.WriteU32(uint32_t(instanceCount));
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryPayload{.topology = uint32_t(topology),
+        .vertexCount = uint32_t(vertexCount), .instanceCount = uint32_t(instanceCount)});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -1651,10 +1634,8 @@ void RecordingGfxDevice::DrawNullGeometryIndirect(int32_t topology, ComputeBuffe
         m_RealDevice->DrawNullGeometryIndirect(topology, argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndirect);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndirectPayload{.topology = uint32_t(topology),
+        .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount, int32_t startIndex)
@@ -1664,12 +1645,8 @@ void RecordingGfxDevice::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* in
         m_RealDevice->DrawNullGeometryIndexed(topology, GetRealBuffer(indexBuffer), indexCount, instanceCount, startIndex);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexed);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRef(indexBuffer);
-    writer.WriteU32(uint32_t(indexCount));
-    writer.WriteU32(uint32_t(instanceCount));
-    writer.WriteU32(uint32_t(startIndex));
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndexedPayload{.topology = uint32_t(topology), .indexBuffer = indexBuffer,
+        .indexCount = uint32_t(indexCount), .instanceCount = uint32_t(instanceCount), .startIndex = uint32_t(startIndex)});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -1679,11 +1656,8 @@ void RecordingGfxDevice::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBu
         m_RealDevice->DrawNullGeometryIndexedIndirect(topology, GetRealBuffer(indexBuffer), argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexedIndirect);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRef(indexBuffer);
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndexedIndirectPayload{.topology = uint32_t(topology),
+        .indexBuffer = indexBuffer, .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1696,7 +1670,7 @@ void RecordingGfxDevice::SetDisplayRenderingActive(bool active)
         m_RealDevice->SetDisplayRenderingActive(active);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetDisplayRenderingActive).WriteU32(active ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetDisplayRenderingActivePayload{.active = active ? 1u : 0u});
 }
 
 void RecordingGfxDevice::ResetBackBufferState()
@@ -1706,7 +1680,7 @@ void RecordingGfxDevice::ResetBackBufferState()
         m_RealDevice->ResetBackBufferState();
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandResetBackBufferState).WriteU32(0);
+    WriteClientCommand(m_CurrentQueue, GfxResetBackBufferStatePayload{.value = 0});
 }
 
 void RecordingGfxDevice::SetStereoRenderingMode(int32_t mode)
@@ -1720,7 +1694,7 @@ void RecordingGfxDevice::SetStereoRenderingMode(int32_t mode)
         m_RealDevice->SetStereoRenderingMode(mode);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetStereoRenderingMode).WriteU32(uint32_t(mode));
+    WriteClientCommand(m_CurrentQueue, GfxSetStereoRenderingModePayload{.mode = uint32_t(mode)});
 }
 
 void RecordingGfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
@@ -1730,8 +1704,10 @@ void RecordingGfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
         m_RealDevice->IssueVRDeviceEvent(eventKind, value);
         return;
     }
-    const uint32_t values[2] = {uint32_t(eventKind), value};
-    StartClientCommand(m_CurrentQueue, kGfxCommandIssueVRDeviceEvent).WriteRecord(values, sizeof(values), 4);
+    GfxIssueVRDeviceEventPayload p;
+    p.event.Set(0, uint32_t(eventKind));
+    p.event.Set(4, uint32_t(value));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 bool RecordingGfxDevice::IsDisplayOutputReady()
