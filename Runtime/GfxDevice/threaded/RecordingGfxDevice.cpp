@@ -1175,16 +1175,14 @@ bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t
         return m_RealDevice->CaptureScreenshot(left, bottom, width, height, outRGBA);
     // The worker writes the answer into this frame before it signals.
     bool result = false;
-    ClientPayloadRecord<32> capture;
-    capture.Put(0, left);
-    capture.Put(4, bottom);
-    capture.Put(8, width);
-    capture.Put(12, height);
-    capture.Put(16, outRGBA);
-    capture.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCaptureScreenshot);
-    WriteClientRecord(writer, capture, 8);
-    writer.Publish();
+    GfxCaptureScreenshotPayload payload;
+    payload.capture.Set(0, left);
+    payload.capture.Set(4, bottom);
+    payload.capture.Set(8, width);
+    payload.capture.Set(12, height);
+    payload.capture.Set(16, outRGBA);
+    payload.capture.Set(24, &result);
+    WriteClientCommand(queue, payload).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -1198,19 +1196,17 @@ bool RecordingGfxDevice::ReadbackImage(int32_t left, int32_t bottom, int32_t wid
     if (queue == nullptr)
         return m_RealDevice->ReadbackImage(left, bottom, width, height, outPixels, format);
     bool result = false;
-    ClientPayloadRecord<40> readback;
-    readback.Put(0, outPixels);
-    readback.Put(8, left);
-    readback.Put(12, bottom);
-    readback.Put(16, width);
-    readback.Put(20, height);
+    GfxReadbackImagePayload payload;
+    payload.readback.Set(0, outPixels);
+    payload.readback.Set(8, left);
+    payload.readback.Set(12, bottom);
+    payload.readback.Set(16, width);
+    payload.readback.Set(20, height);
     // The destination x slot carries the pixel format; destination y is unused by this device.
-    readback.Put(24, format);
-    readback.Put(28, int32_t(0));
-    readback.Put(32, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandReadbackImage);
-    WriteClientRecord(writer, readback, 8);
-    writer.Publish();
+    payload.readback.Set(24, format);
+    payload.readback.Set(28, int32_t(0));
+    payload.readback.Set(32, &result);
+    WriteClientCommand(queue, payload).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -1222,16 +1218,14 @@ void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface* color, RenderSurfa
         m_RealDevice->GrabIntoRenderTexture(GetRealSurface(color), GetRealSurface(depth), x, y, width, height);
         return;
     }
-    ClientPayloadRecord<32> grab;
-    grab.Put(0, color);
-    grab.Put(8, depth);
-    grab.Put(16, x);
-    grab.Put(20, y);
-    grab.Put(24, width);
-    grab.Put(28, height);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandGrabIntoRenderTexture);
-    WriteClientRecord(writer, grab, 8);
-    writer.Publish();
+    GfxGrabIntoRenderTexturePayload payload;
+    payload.grab.Set(0, color);
+    payload.grab.Set(8, depth);
+    payload.grab.Set(16, x);
+    payload.grab.Set(20, y);
+    payload.grab.Set(24, width);
+    payload.grab.Set(28, height);
+    WriteClientCommand(m_CurrentQueue, payload).Publish();
 }
 
 void RecordingGfxDevice::SetActiveContext(void* context)
