@@ -1242,11 +1242,8 @@ void RecordingGfxDevice::SetActiveContext(void* context)
         AttachBackBufferRecords(color, m_RealDevice->GetBackBufferDepthSurface());
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandSetActiveContext);
-    writer.WriteRef(context);
-    writer.WriteRef(m_BackBufferColor);
-    writer.WriteRef(m_BackBufferDepth);
-    writer.Publish();
+    WriteClientCommand(queue, GfxSetActiveContextPayload{.context = context, .backBufferColor = m_BackBufferColor,
+        .backBufferDepth = m_BackBufferDepth}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1336,9 +1333,7 @@ void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
         m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetGlobalDepthBias);
-    writer.WriteF32(bias);
-    writer.WriteF32(slopeBias);
+    WriteClientCommand(m_CurrentQueue, GfxSetGlobalDepthBiasPayload{.bias = bias, .slopeBias = slopeBias});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1355,26 +1350,24 @@ void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
     const uint32_t length = ClientNameLength(name);
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 12 + AlignGfxStreamSize(length), "SetTextureName"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureName);
-    writer.WriteU32(texture);
-    writer.WriteU32(length);
-    writer.WriteBytes(name != nullptr ? name : "", length);
+    WriteClientCommand(m_CurrentQueue,
+        GfxSetTextureNamePayload{.texture = texture, .nameSize = length, .name = name != nullptr ? name : ""});
 }
 
 namespace
 {
 // The four name commands that carry a 16-byte head: the object at 0 and the text length at 8.
-void WriteClientNamedObject(BlockingRingBuffer* queue, GfxCommandId id, const void* object, const char* name)
+template<class Payload>
+void WriteClientNamedObject(BlockingRingBuffer* queue, const void* object, const char* name)
 {
     const uint32_t length = ClientNameLength(name);
     if (!GfxCommandFitsQueue(*queue, 24 + AlignGfxStreamSize(length), "Naming a device object"))
         return;
-    ClientPayloadRecord<16> head;
-    head.Put(0, object);
-    head.Put(8, length);
-    GfxCommandWriter writer = StartClientCommand(queue, id);
-    WriteClientRecord(writer, head, 8);
-    writer.WriteBytes(name != nullptr ? name : "", length);
+    Payload payload;
+    payload.head.Set(0, object);
+    payload.head.Set(8, length);
+    payload.name = name != nullptr ? name : "";
+    WriteClientCommand(queue, payload);
 }
 } // namespace
 
@@ -1386,7 +1379,7 @@ void RecordingGfxDevice::SetRenderSurfaceName(RenderSurface* surface, const char
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetRenderSurfaceName, surface, name);
+    WriteClientNamedObject<GfxSetRenderSurfaceNamePayload>(m_CurrentQueue, surface, name);
 }
 
 void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -1397,7 +1390,7 @@ void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetBufferName, buffer, name);
+    WriteClientNamedObject<GfxSetBufferNamePayload>(m_CurrentQueue, buffer, name);
 }
 
 void RecordingGfxDevice::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -1408,7 +1401,7 @@ void RecordingGfxDevice::SetGpuProgramName(GpuProgram* program, const char* name
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetGpuProgramName, program, name);
+    WriteClientNamedObject<GfxSetGpuProgramNamePayload>(m_CurrentQueue, program, name);
 }
 
 void RecordingGfxDevice::SetComputeProgramName(ComputeProgramHandle program, const char* name)
@@ -1419,7 +1412,7 @@ void RecordingGfxDevice::SetComputeProgramName(ComputeProgramHandle program, con
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetComputeProgramName, reinterpret_cast<const void*>(program), name);
+    WriteClientNamedObject<GfxSetComputeProgramNamePayload>(m_CurrentQueue, reinterpret_cast<const void*>(program), name);
 }
 
 int32_t RecordingGfxDevice::GetDefaultRTFormat()
@@ -1718,9 +1711,7 @@ int32_t RecordingGfxDevice::SetActiveDisplay(int32_t displayIndex)
 {
     if (!m_Serialize)
         return m_RealDevice->SetActiveDisplay(displayIndex);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetActiveDisplay);
-    writer.WriteU32(uint32_t(displayIndex));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxSetActiveDisplayPayload{.displayIndex = uint32_t(displayIndex)}).Publish();
     return 1;
 }
 
@@ -1731,11 +1722,8 @@ void RecordingGfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int3
         m_RealDevice->ProcessAsyncUploads(timeSliceMilliseconds, bufferSize, persistentBuffer);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandProcessAsyncUploads);
-    writer.WriteU32(uint32_t(timeSliceMilliseconds));
-    writer.WriteU32(uint32_t(bufferSize));
-    writer.WriteU32(persistentBuffer ? 1 : 0);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxProcessAsyncUploadsPayload{.timeSlice = uint32_t(timeSliceMilliseconds),
+        .bufferSize = uint32_t(bufferSize), .persistentBuffer = persistentBuffer ? 1u : 0u}).Publish();
 }
 
 void RecordingGfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
@@ -1745,14 +1733,12 @@ void RecordingGfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploa
         m_RealDevice->WaitForAsyncUpload(persistentBuffer, upload, completionBufferSize, bufferSize);
         return;
     }
-    ClientPayloadRecord<16> request;
-    request.Put(0, uint64_t(uintptr_t(upload)));
-    request.Put(8, uint64_t(uint32_t(completionBufferSize)));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandWaitForAsyncUpload);
-    writer.WriteU32(uint32_t(persistentBuffer));
-    WriteClientRecord(writer, request, 8);
-    writer.WriteU32(uint32_t(bufferSize));
-    writer.Publish();
+    GfxWaitForAsyncUploadPayload payload;
+    payload.persistentBuffer = uint32_t(persistentBuffer);
+    payload.upload.Set(0, uint64_t(uintptr_t(upload)));
+    payload.upload.Set(8, uint64_t(uint32_t(completionBufferSize)));
+    payload.bufferSize = uint32_t(bufferSize);
+    WriteClientCommand(m_CurrentQueue, payload).Publish();
 }
 
 bool RecordingGfxDevice::CanAdvanceFrame()
