@@ -51,16 +51,6 @@ inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommand
     return writer;
 }
 
-// A writer on `queue` with the command written whole by the format table's writer, the one the
-// worker's reader is expanded from.
-template<class Payload>
-GfxCommandWriter WriteClientCommand(BlockingRingBuffer* queue, const Payload& payload)
-{
-    GfxCommandWriter writer(*queue);
-    WriteGfxCommand(writer, payload);
-    return writer;
-}
-
 // Records of the stream's fixed layouts, filled field by field and written as one element.
 template<uint32_t Size>
 struct ClientPayloadRecord
